@@ -1,0 +1,49 @@
+#pragma once
+// UTF-8 <-> UTF-16 conversion and the code-unit helpers. Malformed input
+// (bad bytes, overlong forms, surrogates in UTF-8, lone surrogates in UTF-16)
+// becomes U+FFFD, one per maximal bad subsequence; nothing ever throws.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Zerant {
+
+std::u16string Utf8ZuUtf16(std::string_view utf8);
+std::string Utf16ZuUtf8(std::u16string_view utf16);
+
+// Number of UTF-16 code units the UTF-8 text converts to.
+std::size_t Utf16Laenge(std::string_view utf8);
+
+// The longest prefix of at most maxUnits UTF-16 code units that does not end
+// inside a surrogate pair.
+std::u16string_view Utf16Praefix(std::u16string_view text, std::size_t maxUnits);
+
+// Decodes one code point at text[index] (a lone surrogate yields U+FFFD) and
+// advances index by one or two units.
+char32_t LiesCodepunkt(std::u16string_view text, std::size_t& index) noexcept;
+void AnhaengenUtf16(std::u16string& out, char32_t codePoint);
+void AnhaengenUtf8(std::string& out, char32_t codePoint);
+
+// ASCII case folding for protocol keywords and file extensions: only A-Z and
+// a-z are affected, whatever the locale.
+char AsciiKlein(char c) noexcept;
+char AsciiGross(char c) noexcept;
+std::string AsciiKlein(std::string_view text);
+std::string AsciiGross(std::string_view text);
+bool GleichOhneAsciiFall(std::string_view a, std::string_view b) noexcept;
+bool EndetOhneAsciiFall(std::string_view text, std::string_view suffix) noexcept;
+bool BeginntOhneAsciiFall(std::string_view text, std::string_view prefix) noexcept;
+
+// Comparator and hash for maps keyed "ordinal ignore case" (ASCII).
+struct AsciiFallLos {
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+struct AsciiFallLosGleich {
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return GleichOhneAsciiFall(a, b); }
+};
+struct AsciiFallLosHash {
+    std::size_t operator()(std::string_view text) const noexcept;
+};
+
+}

@@ -1,0 +1,71 @@
+# Build conventions shared by every component.
+
+add_library(zerant_warnings INTERFACE)
+target_compile_options(zerant_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Werror
+  # Results must not depend on the machine: no fused multiply-add contraction.
+  -ffp-contract=off)
+
+# Standalone Asio with C++20 coroutines. g++ 12 reports a false
+# -Wmismatched-new-delete inside Asio's coroutine frames; clang 14 with
+# libstdc++ 12 needs co_await support switched on explicitly.
+add_library(zerant_asio INTERFACE)
+target_compile_definitions(zerant_asio INTERFACE ASIO_NO_DEPRECATED ASIO_HAS_CO_AWAIT=1 ASIO_HAS_STD_COROUTINE=1)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(zerant_asio INTERFACE -Wno-mismatched-new-delete)
+endif()
+find_package(Threads REQUIRED)
+target_link_libraries(zerant_asio INTERFACE Threads::Threads)
+
+# zerant_component(<target> [DEPS <libs...>] [TEST_DEPS <libs...>])
+#
+# One library per component folder: every .cpp in the folder. Tests are the
+# .cpp files in tests/, built into <target>_tests and registered with ctest.
+function(zerant_component target)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE zerant_warnings)
+
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(ZERANT_TESTS AND test_sources)
+    add_executable(${target}_tests ${test_sources})
+    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
+      GTest::gtest GTest::gtest_main zerant_warnings)
+    target_compile_definitions(${target}_tests PRIVATE
+      ZERANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      ZERANT_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+    gtest_discover_tests(${target}_tests
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "TZ=Europe/Berlin")
+  endif()
+endfunction()
+
+# zerant_fuzz(<name> <source> DEPS <libs...>): a libFuzzer target whose seed
+# corpus is fuzz/seeds/<name>/. Outside the fuzz preset the same entry point is
+# linked to a small driver that replays the seeds, so every target builds and
+# runs its seeds under the sanitizers in the ordinary test run.
+function(zerant_fuzz name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name})
+  if(ZERANT_FUZZ)
+    add_executable(fuzz_${name} ${source})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(fuzz_${name} ${source} ${PROJECT_SOURCE_DIR}/fuzz/SeedDriver.cpp)
+    if(ZERANT_TESTS)
+      add_test(NAME fuzz_${name}_seeds COMMAND fuzz_${name} ${seeds})
+    endif()
+  endif()
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS} zerant_warnings)
+endfunction()
+
+# zerant_bench(<name> <sources...> DEPS <libs...>)
+function(zerant_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(bench_${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark zerant_warnings)
+endfunction()
