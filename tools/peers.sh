@@ -38,5 +38,6 @@ peers_start() {
 }
 
 for peer_file in "$ROOT"/tools/peers/*.sh; do
-  [ -e "$peer_file" ] && source "$peer_file"
+  if [ -e "$peer_file" ]; then source "$peer_file"; fi
 done
+unset peer_file
