@@ -20,8 +20,12 @@ std::size_t Utf16Laenge(std::string_view utf8);
 std::u16string_view Utf16Praefix(std::u16string_view text, std::size_t maxUnits);
 
 // Decodes one code point at text[index] (a lone surrogate yields U+FFFD) and
-// advances index by one or two units.
+// advances index by one or two units. Requires index < text.size().
 char32_t LiesCodepunkt(std::u16string_view text, std::size_t& index) noexcept;
+// The same over UTF-8: a maximal bad subsequence yields one U+FFFD and is
+// skipped as a whole. Requires index < utf8.size().
+char32_t LiesCodepunkt(std::string_view utf8, std::size_t& index) noexcept;
+// A surrogate or a value above U+10FFFF is appended as U+FFFD.
 void AnhaengenUtf16(std::u16string& out, char32_t codePoint);
 void AnhaengenUtf8(std::string& out, char32_t codePoint);
 
