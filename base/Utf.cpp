@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Zerant {
 namespace {
 
@@ -90,6 +94,37 @@ inline bool AchtAsciiBytes(const unsigned char* p) noexcept
     return (wort & kHoheBits) == 0;
 }
 
+// Copies the longest run of ASCII bytes from the start of [p, ende) into o,
+// widening each byte to a unit, and returns how many it copied.
+inline std::size_t KopiereAscii(const unsigned char* p, const unsigned char* ende, char16_t* o) noexcept
+{
+    std::size_t n = 0;
+    const auto rest = [&] { return std::size_t(ende - p) - n; };
+#if defined(__SSE2__)
+    const __m128i null = _mm_setzero_si128();
+    while (rest() >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+        if (_mm_movemask_epi8(bytes) != 0) {
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n), _mm_unpacklo_epi8(bytes, null));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n + 8), _mm_unpackhi_epi8(bytes, null));
+        n += 16;
+    }
+#endif
+    while (rest() >= 8 && AchtAsciiBytes(p + n)) {
+        for (std::size_t k = 0; k < 8; ++k) {
+            o[n + k] = p[n + k];
+        }
+        n += 8;
+    }
+    while (rest() > 0 && p[n] < 0x80) {
+        o[n] = p[n];
+        ++n;
+    }
+    return n;
+}
+
 inline std::size_t Utf8Laenge(char32_t c) noexcept
 {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
@@ -141,19 +176,26 @@ std::u16string Utf8ZuUtf16(std::string_view utf8)
     const unsigned char* p = Bytes(utf8);
     const unsigned char* const ende = p + utf8.size();
     while (p < ende) {
-        while (ende - p >= 8 && AchtAsciiBytes(p)) {
-            for (int k = 0; k < 8; ++k) {
-                o[k] = p[k];
-            }
-            p += 8;
-            o += 8;
-        }
-        if (p == ende) {
-            break;
-        }
         if (*p < 0x80) {
-            *o++ = *p++;
+            const std::size_t n = KopiereAscii(p, ende, o);
+            p += n;
+            o += n;
             continue;
+        }
+        // Well-formed two- and three-byte sequences (Latin, Greek, Cyrillic,
+        // CJK) skip the general decoder.
+        if (ende - p >= 2 && *p >= 0xC2 && *p <= 0xDF && (p[1] & 0xC0) == 0x80) {
+            *o++ = char16_t(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+            continue;
+        }
+        if (ende - p >= 3 && (*p & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            const char32_t c = char32_t(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            if (c >= 0x800 && !IstSurrogat(c)) {
+                *o++ = char16_t(c);
+                p += 3;
+                continue;
+            }
         }
         const auto d = DekodiereUtf8(p, std::size_t(ende - p));
         p += d.laenge;

@@ -49,7 +49,7 @@ TEST(Utf, utf8_to_utf16_replaces_each_maximal_bad_subsequence_once)
     }
 }
 
-// The ASCII fast path reads eight bytes at once: a non-ASCII sequence at
+// The ASCII fast path reads 16 and 8 bytes at once: a non-ASCII sequence at
 // every offset around those blocks must come out the same as in the middle.
 TEST(Utf, ascii_fast_path_hands_over_at_every_offset)
 {
@@ -61,8 +61,8 @@ TEST(Utf, ascii_fast_path_hands_over_at_every_offset)
         {"\xE2\x82", {F}},
     };
     for (const auto& [bytes, units] : einschuebe) {
-        for (std::size_t vorne = 0; vorne < 20; ++vorne) {
-            for (std::size_t hinten : {0, 1, 7, 8, 9}) {
+        for (std::size_t vorne = 0; vorne < 40; ++vorne) {
+            for (std::size_t hinten : {0, 1, 7, 8, 9, 15, 16, 17, 25}) {
                 const std::string eingabe = std::string(vorne, 'x') + bytes + std::string(hinten, 'y');
                 const std::u16string erwartet = std::u16string(vorne, u'x') + units + std::u16string(hinten, u'y');
                 ASSERT_EQ(Utf8ZuUtf16(eingabe), erwartet) << vorne << " " << hinten;
