@@ -3,8 +3,12 @@
 // (its path from the repository root in `ziel`, its text from `erzeuge`);
 // the library in lib/ reads properties and builds compact tables.
 //
-// To regenerate (the output is committed):
-//   cd tools/unicode && npm ci && node erzeuge.mjs
+// To regenerate (the output is committed; the build never runs this):
+//   source tools/deps.sh && zerant_install_unicode_data "$PWD"   # from the repository root: npm ci here
+//   node tools/unicode/erzeuge.mjs
+// A new table is one more file in ausgaben/ that exports `ziel` and
+// `erzeuge(generator)`, built from lib/UnicodeDaten.mjs (reading a property)
+// and lib/CppTabelle.mjs (zweiStufenTabelle, bereichsTabelle, cppDatei).
 // `node erzeuge.mjs ausgaben/<datei>.mjs ...` regenerates only those files;
 // `node erzeuge.mjs --pruefe` writes nothing and fails when a committed file
 // differs from what the generator makes now.
