@@ -10,6 +10,40 @@
 
 namespace Zerant {
 
+namespace Detail {
+[[noreturn]] void WirfZeitspanneZuLang();
+
+// Signed overflow is undefined behaviour, so every tick computation of a span
+// is checked; a span too long for 64 bits fails with ArgumentOutOfRangeException.
+constexpr std::int64_t MalGeprueft(std::int64_t wert, std::int64_t faktor) // faktor > 0
+{
+    if (wert > INT64_MAX / faktor || wert < INT64_MIN / faktor)
+        WirfZeitspanneZuLang();
+    return wert * faktor;
+}
+
+constexpr std::int64_t NegiertGeprueft(std::int64_t wert)
+{
+    if (wert == INT64_MIN)
+        WirfZeitspanneZuLang();
+    return -wert;
+}
+
+constexpr std::int64_t PlusGeprueft(std::int64_t a, std::int64_t b)
+{
+    if ((b > 0 && a > INT64_MAX - b) || (b < 0 && a < INT64_MIN - b))
+        WirfZeitspanneZuLang();
+    return a + b;
+}
+
+constexpr std::int64_t MinusGeprueft(std::int64_t a, std::int64_t b)
+{
+    if ((b < 0 && a > INT64_MAX + b) || (b > 0 && a < INT64_MIN + b))
+        WirfZeitspanneZuLang();
+    return a - b;
+}
+}
+
 class TimeSpan {
 public:
     static constexpr std::int64_t TicksPerMillisecond = 10'000;
@@ -20,11 +54,15 @@ public:
 
     constexpr TimeSpan() noexcept = default;
     constexpr explicit TimeSpan(std::int64_t ticks) noexcept : m_ticks(ticks) {}
-    static constexpr TimeSpan FromDays(std::int64_t d) noexcept { return TimeSpan(d * TicksPerDay); }
-    static constexpr TimeSpan FromHours(std::int64_t h) noexcept { return TimeSpan(h * TicksPerHour); }
-    static constexpr TimeSpan FromMinutes(std::int64_t m) noexcept { return TimeSpan(m * TicksPerMinute); }
-    static constexpr TimeSpan FromSeconds(std::int64_t s) noexcept { return TimeSpan(s * TicksPerSecond); }
-    static constexpr TimeSpan FromMilliseconds(std::int64_t ms) noexcept { return TimeSpan(ms * TicksPerMillisecond); }
+    // These fail with ArgumentOutOfRangeException when the span does not fit.
+    static constexpr TimeSpan FromDays(std::int64_t d) { return TimeSpan(Detail::MalGeprueft(d, TicksPerDay)); }
+    static constexpr TimeSpan FromHours(std::int64_t h) { return TimeSpan(Detail::MalGeprueft(h, TicksPerHour)); }
+    static constexpr TimeSpan FromMinutes(std::int64_t m) { return TimeSpan(Detail::MalGeprueft(m, TicksPerMinute)); }
+    static constexpr TimeSpan FromSeconds(std::int64_t s) { return TimeSpan(Detail::MalGeprueft(s, TicksPerSecond)); }
+    static constexpr TimeSpan FromMilliseconds(std::int64_t ms)
+    {
+        return TimeSpan(Detail::MalGeprueft(ms, TicksPerMillisecond));
+    }
 
     constexpr std::int64_t Ticks() const noexcept { return m_ticks; }
     double TotalDays() const noexcept;
@@ -33,9 +71,12 @@ public:
     double TotalSeconds() const noexcept;
     double TotalMilliseconds() const noexcept;
 
-    constexpr TimeSpan operator-() const noexcept { return TimeSpan(-m_ticks); }
-    constexpr TimeSpan operator+(TimeSpan o) const noexcept { return TimeSpan(m_ticks + o.m_ticks); }
-    constexpr TimeSpan operator-(TimeSpan o) const noexcept { return TimeSpan(m_ticks - o.m_ticks); }
+    constexpr TimeSpan operator-() const { return TimeSpan(Detail::NegiertGeprueft(m_ticks)); }
+    constexpr TimeSpan operator+(TimeSpan o) const { return TimeSpan(Detail::PlusGeprueft(m_ticks, o.m_ticks)); }
+    constexpr TimeSpan operator-(TimeSpan o) const
+    {
+        return TimeSpan(Detail::MinusGeprueft(m_ticks, o.m_ticks));
+    }
     constexpr auto operator<=>(const TimeSpan&) const noexcept = default;
 
 private:
@@ -95,10 +136,12 @@ public:
     DateTime AddMonths(int months) const; // clamps the day to the month's length
     DateTime AddYears(int years) const;
 
-    // "O": yyyy-MM-ddTHH:mm:ss.fffffff, then "Z" for UTC or the local offset.
+    // "O": yyyy-MM-ddTHH:mm:ss.fffffff, then "Z" for UTC, the local offset
+    // (+hh:mm) for Local, nothing for Unspecified. Independent of the locale.
     std::string ToIsoString() const;
     // Parses the "O" form (and the same with fewer fraction digits or none);
-    // FormatException otherwise.
+    // FormatException otherwise. "Z" gives UTC, an offset gives the local time
+    // of that moment (kind Local), neither gives Unspecified.
     static DateTime ParseIso(std::string_view text);
 
     // Equality and order look at the ticks only.
@@ -106,7 +149,7 @@ public:
     friend constexpr auto operator<=>(const DateTime& a, const DateTime& b) noexcept { return a.m_ticks <=> b.m_ticks; }
     TimeSpan operator-(const DateTime& o) const noexcept { return TimeSpan(m_ticks - o.m_ticks); }
     DateTime operator+(TimeSpan s) const { return Add(s); }
-    DateTime operator-(TimeSpan s) const { return Add(-s); }
+    DateTime operator-(TimeSpan s) const { return AddTicks(Detail::NegiertGeprueft(s.Ticks())); }
 
     std::string ToString() const; // "dd.MM.yyyy HH:mm:ss"
 
@@ -115,8 +158,12 @@ private:
     DateTimeKind m_kind = DateTimeKind::Unspecified;
 };
 
-// The offset of the local time zone at a UTC or local moment (for a local
-// time in a daylight-saving gap or overlap, the C library's choice).
+// The offset of the local time zone at a UTC moment, or at a local (or
+// unspecified) clock time. A clock time that occurs twice (the hour when
+// daylight saving ends) counts as standard time; one that does not occur (the
+// hour skipped when it begins) takes the offset in force before the skip. Cut
+// to whole minutes, like every offset of a DateTimeOffset (only the local mean
+// time of the 19th century has seconds).
 TimeSpan LokalerVersatz(DateTime moment);
 
 class DateTimeOffset {

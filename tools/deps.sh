@@ -15,6 +15,7 @@ ZERANT_TEST_PACKAGES=(
   dovecot-imapd python3-aiosmtpd
   dbus-daemon dbus-bin gnome-keyring libsecret-tools python3-dbus python3-gi
   openssl
+  tzdata
 )
 
 zerant_install_packages() {

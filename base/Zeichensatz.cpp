@@ -1,0 +1,284 @@
+#include "base/Zeichensatz.h"
+
+#include "base/Exception.h"
+#include "base/Utf.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace Zerant {
+
+namespace {
+
+struct Eintrag {
+    int codepage;
+    const char* iconvName;
+    // Bytes one replacement stands for when iconv rejects a sequence: a code
+    // unit of the encoding (byte-oriented encodings resynchronise byte by byte).
+    std::size_t einheit;
+    // The charset names and aliases, lower case, separated by blanks.
+    std::string_view namen;
+};
+
+// The one table of names and code pages.
+constexpr Eintrag kTabelle[] = {
+    { 65001, "UTF-8", 1, "utf-8 utf8 unicode-1-1-utf-8 unicode-2-0-utf-8 x-unicode20utf8" },
+    { 1200, "UTF-16LE", 2, "utf-16 utf-16le unicode ucs-2 iso-10646-ucs-2 csunicode" },
+    { 1201, "UTF-16BE", 2, "utf-16be unicodefffe" },
+    { 12000, "UTF-32LE", 4, "utf-32 utf-32le" },
+    { 12001, "UTF-32BE", 4, "utf-32be" },
+    { 20127, "ASCII", 1,
+        "us-ascii ascii us ansi_x3.4-1968 ansi_x3.4-1986 iso646-us iso-ir-6 iso_646.irv:1991 cp367 ibm367 csascii" },
+    { 1250, "CP1250", 1, "windows-1250 cp1250 x-cp1250" },
+    { 1251, "CP1251", 1, "windows-1251 cp1251 x-cp1251" },
+    { 1252, "CP1252", 1, "windows-1252 cp1252 x-ansi" },
+    { 1253, "CP1253", 1, "windows-1253 cp1253" },
+    { 1254, "CP1254", 1, "windows-1254 cp1254" },
+    { 1255, "CP1255", 1, "windows-1255 cp1255" },
+    { 1256, "CP1256", 1, "windows-1256 cp1256" },
+    { 1257, "CP1257", 1, "windows-1257 cp1257" },
+    { 1258, "CP1258", 1, "windows-1258 cp1258" },
+    { 874, "CP874", 1, "windows-874 cp874 dos-874 tis-620 iso-8859-11" },
+    { 28591, "ISO-8859-1", 1,
+        "iso-8859-1 iso8859-1 iso_8859-1 iso_8859-1:1987 latin1 l1 iso-ir-100 cp819 ibm819 csisolatin1" },
+    { 28592, "ISO-8859-2", 1, "iso-8859-2 iso8859-2 iso_8859-2 iso_8859-2:1987 latin2 l2 iso-ir-101 csisolatin2" },
+    { 28593, "ISO-8859-3", 1, "iso-8859-3 iso8859-3 iso_8859-3 iso_8859-3:1988 latin3 l3 iso-ir-109 csisolatin3" },
+    { 28594, "ISO-8859-4", 1, "iso-8859-4 iso8859-4 iso_8859-4 iso_8859-4:1988 latin4 l4 iso-ir-110 csisolatin4" },
+    { 28595, "ISO-8859-5", 1, "iso-8859-5 iso8859-5 iso_8859-5 iso_8859-5:1988 cyrillic iso-ir-144 csisolatincyrillic" },
+    { 28596, "ISO-8859-6", 1,
+        "iso-8859-6 iso8859-6 iso_8859-6 iso_8859-6:1987 arabic iso-ir-127 ecma-114 csisolatinarabic" },
+    { 28597, "ISO-8859-7", 1,
+        "iso-8859-7 iso8859-7 iso_8859-7 iso_8859-7:1987 greek greek8 iso-ir-126 ecma-118 elot_928 csisolatingreek" },
+    { 28598, "ISO-8859-8", 1,
+        "iso-8859-8 iso8859-8 iso_8859-8 iso_8859-8:1988 iso-8859-8-i hebrew iso-ir-138 csisolatinhebrew" },
+    { 28599, "ISO-8859-9", 1, "iso-8859-9 iso8859-9 iso_8859-9 iso_8859-9:1989 latin5 l5 iso-ir-148 csisolatin5" },
+    { 28603, "ISO-8859-13", 1, "iso-8859-13 iso8859-13 iso_8859-13 latin7 l7" },
+    { 28605, "ISO-8859-15", 1, "iso-8859-15 iso8859-15 iso_8859-15 latin-9 latin9 l9 csisolatin9" },
+    { 20866, "KOI8-R", 1, "koi8-r koi8 koi cskoi8r" },
+    { 21866, "KOI8-U", 1, "koi8-u koi8-ru" },
+    { 932, "CP932", 1, "shift_jis shift-jis sjis cp932 windows-31j ms_kanji csshiftjis x-sjis x-ms-cp932" },
+    { 936, "CP936", 1, "gb2312 gbk cp936 windows-936 ms936 x-gbk gb2312-80 csgb2312 chinese" },
+    { 949, "CP949", 1,
+        "ks_c_5601-1987 ks_c_5601-1989 ks_c_5601 ksc5601 ksc_5601 euc-kr cp949 windows-949 uhc korean "
+        "iso-ir-149 csksc56011987 cseuckr" },
+    { 950, "CP950", 1, "big5 cp950 windows-950 csbig5 x-x-big5" },
+    { 50220, "ISO-2022-JP", 1, "iso-2022-jp csiso2022jp" },
+    { 51932, "EUC-JP", 1, "euc-jp x-euc-jp x-euc cseucpkdfmtjapanese" },
+    { 54936, "GB18030", 1, "gb18030" },
+    { 437, "CP437", 1, "ibm437 cp437 437 cspc8codepage437" },
+    { 850, "CP850", 1, "ibm850 cp850 850 cspc850multilingual" },
+    { 852, "CP852", 1, "ibm852 cp852 852 cspcp852" },
+    { 866, "CP866", 1, "ibm866 cp866 866 csibm866" },
+};
+
+bool HatNamen(const Eintrag& eintrag, std::string_view name) noexcept
+{
+    std::string_view rest = eintrag.namen;
+    while (!rest.empty()) {
+        std::size_t ende = rest.find(' ');
+        if (GleichOhneAsciiFall(rest.substr(0, ende), name))
+            return true;
+        if (ende == std::string_view::npos)
+            break;
+        rest.remove_prefix(ende + 1);
+    }
+    return false;
+}
+
+const Eintrag* FindeName(std::string_view name) noexcept
+{
+    if (name.empty())
+        return nullptr;
+    for (const Eintrag& eintrag : kTabelle)
+        if (HatNamen(eintrag, name))
+            return &eintrag;
+    return nullptr;
+}
+
+const Eintrag* FindeCodepage(int codePage) noexcept
+{
+    for (const Eintrag& eintrag : kTabelle)
+        if (eintrag.codepage == codePage)
+            return &eintrag;
+    return nullptr;
+}
+
+const Eintrag& BekannterName(std::string_view name)
+{
+    if (const Eintrag* eintrag = FindeName(name))
+        return *eintrag;
+    throw ArgumentException("Der Zeichensatz „" + std::string(name.substr(0, 64)) + "“ ist unbekannt.", "name");
+}
+
+const Eintrag& BekannteCodepage(int codePage)
+{
+    if (const Eintrag* eintrag = FindeCodepage(codePage))
+        return *eintrag;
+    throw ArgumentException("Die Codepage " + std::to_string(codePage) + " ist unbekannt.", "codePage");
+}
+
+// A descriptor opened per call: glibc caches the conversion modules, so an
+// open and close costs a fraction of a microsecond (measured), and no pool
+// needs sharing between threads.
+class Wandler {
+public:
+    Wandler(const char* nach, const char* von)
+        : m_cd(iconv_open(nach, von))
+    {
+        if (m_cd == reinterpret_cast<iconv_t>(-1))
+            throw NotSupportedException(std::string("Das System kann nicht von ") + von + " nach " + nach
+                + " umwandeln.");
+    }
+    ~Wandler() { iconv_close(m_cd); }
+    Wandler(const Wandler&) = delete;
+    Wandler& operator=(const Wandler&) = delete;
+
+    // One iconv step over [ein, ein + einLaenge) into the free tail of aus,
+    // which grows as needed. Returns 0 when the input is used up, else the
+    // errno (EILSEQ or EINVAL) that stopped it, with ein left at the bad spot.
+    int Schritt(const char*& ein, std::size_t& einLaenge, std::string& aus, std::size_t& ausLaenge)
+    {
+        for (;;) {
+            if (aus.size() - ausLaenge < 16)
+                aus.resize(aus.size() * 2 + 16);
+            char* ziel = aus.data() + ausLaenge;
+            std::size_t frei = aus.size() - ausLaenge;
+            char* zielVorher = ziel;
+            std::size_t r = iconv(m_cd, ein != nullptr ? const_cast<char**>(&ein) : nullptr, &einLaenge, &ziel, &frei);
+            ausLaenge += static_cast<std::size_t>(ziel - zielVorher);
+            if (r != static_cast<std::size_t>(-1))
+                return 0;
+            if (errno != E2BIG)
+                return errno;
+        }
+    }
+
+    // Ends a stateful encoding (the return to ASCII of ISO-2022-JP).
+    void Beende(std::string& aus, std::size_t& ausLaenge)
+    {
+        const char* keine = nullptr;
+        std::size_t null = 0;
+        Schritt(keine, null, aus, ausLaenge);
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+constexpr std::string_view kErsatzUtf8 = "\xEF\xBF\xBD";
+
+std::string DekodiereMit(const Eintrag& eintrag, std::span<const std::uint8_t> bytes)
+{
+    std::string_view ein(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // UTF-8 goes through the project's converter, so that malformed input is
+    // replaced the same way everywhere (one U+FFFD per maximal bad sequence).
+    if (eintrag.codepage == 65001)
+        return Utf16ZuUtf8(Utf8ZuUtf16(ein));
+
+    Wandler wandler("UTF-8", eintrag.iconvName);
+    std::string aus(bytes.size() + bytes.size() / 2 + 16, '\0');
+    std::size_t ausLaenge = 0;
+    const char* zeiger = ein.data();
+    std::size_t rest = ein.size();
+    while (rest > 0) {
+        int fehler = wandler.Schritt(zeiger, rest, aus, ausLaenge);
+        if (fehler == 0)
+            break;
+        // EILSEQ: a bad sequence, skipped one unit at a time. EINVAL: the
+        // input ends inside a sequence.
+        std::size_t ueberspringe = fehler == EILSEQ ? std::min(eintrag.einheit, rest) : rest;
+        zeiger += ueberspringe;
+        rest -= ueberspringe;
+        if (aus.size() - ausLaenge < kErsatzUtf8.size())
+            aus.resize(aus.size() * 2 + 16);
+        aus.replace(ausLaenge, kErsatzUtf8.size(), kErsatzUtf8);
+        ausLaenge += kErsatzUtf8.size();
+    }
+    wandler.Beende(aus, ausLaenge);
+    aus.resize(ausLaenge);
+    return aus;
+}
+
+std::vector<std::uint8_t> KodiereMit(const Eintrag& eintrag, std::string_view utf8)
+{
+    // Through UTF-16 so that malformed UTF-8 has already become U+FFFD and
+    // every rejected character is a known number of units long.
+    std::u16string utf16 = Utf8ZuUtf16(utf8);
+    Wandler wandler(eintrag.iconvName, "UTF-16LE");
+    std::string le;
+    le.reserve(utf16.size() * 2);
+    for (char16_t einheit : utf16) {
+        le += static_cast<char>(einheit & 0xFF);
+        le += static_cast<char>(einheit >> 8);
+    }
+
+    std::string aus(utf16.size() * 2 + 16, '\0');
+    std::size_t ausLaenge = 0;
+    const char* zeiger = le.data();
+    std::size_t rest = le.size();
+    while (rest > 0) {
+        if (wandler.Schritt(zeiger, rest, aus, ausLaenge) == 0)
+            break;
+        // A character the charset lacks: a surrogate pair or one unit.
+        char16_t erste = static_cast<char16_t>(static_cast<unsigned char>(zeiger[0])
+            | static_cast<unsigned char>(zeiger[1]) << 8);
+        std::size_t ueberspringe = (erste >= 0xD800 && erste <= 0xDBFF && rest >= 4) ? 4 : 2;
+        zeiger += ueberspringe;
+        rest -= ueberspringe;
+        const char* frage = "?\0";
+        std::size_t frageLaenge = 2;
+        wandler.Schritt(frage, frageLaenge, aus, ausLaenge);
+    }
+    wandler.Beende(aus, ausLaenge);
+    return std::vector<std::uint8_t>(aus.begin(), aus.begin() + static_cast<std::ptrdiff_t>(ausLaenge));
+}
+
+}
+
+std::optional<std::string> Zeichensatz::IconvName(std::string_view name)
+{
+    if (const Eintrag* eintrag = FindeName(name))
+        return std::string(eintrag->iconvName);
+    return std::nullopt;
+}
+
+std::optional<std::string> Zeichensatz::IconvNameAusCodepage(int codePage)
+{
+    if (const Eintrag* eintrag = FindeCodepage(codePage))
+        return std::string(eintrag->iconvName);
+    return std::nullopt;
+}
+
+std::optional<int> Zeichensatz::CodepageAusName(std::string_view name)
+{
+    if (const Eintrag* eintrag = FindeName(name))
+        return eintrag->codepage;
+    return std::nullopt;
+}
+
+bool Zeichensatz::Bekannt(std::string_view name)
+{
+    return FindeName(name) != nullptr;
+}
+
+std::string Zeichensatz::Dekodiere(std::string_view name, std::span<const std::uint8_t> bytes)
+{
+    return DekodiereMit(BekannterName(name), bytes);
+}
+
+std::string Zeichensatz::DekodiereCodepage(int codePage, std::span<const std::uint8_t> bytes)
+{
+    return DekodiereMit(BekannteCodepage(codePage), bytes);
+}
+
+std::vector<std::uint8_t> Zeichensatz::Kodiere(std::string_view name, std::string_view utf8)
+{
+    return KodiereMit(BekannterName(name), utf8);
+}
+
+std::vector<std::uint8_t> Zeichensatz::KodiereCodepage(int codePage, std::string_view utf8)
+{
+    return KodiereMit(BekannteCodepage(codePage), utf8);
+}
+
+}
