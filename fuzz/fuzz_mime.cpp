@@ -1,0 +1,40 @@
+// The MIME parser and the header decoders on arbitrary bytes: every part's
+// text, file name and header values are read as the conversion reads them.
+#include "mail/mime/Kodierung.h"
+#include "mail/mime/Kopfzeilen.h"
+#include "mail/mime/MimeLeser.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+using namespace Zerant::Global::Mail;
+
+namespace {
+
+void Besuche(const MimeTeil& teil)
+{
+    (void)teil.Text();
+    (void)teil.IstAnhang();
+    for (const auto& [name, wert] : teil.Felder()) {
+        (void)Kopfzeilen::Dekodiere(wert);
+        (void)Kopfzeilen::Adressen(wert);
+        (void)Kopfzeilen::Datum(wert);
+    }
+    for (const auto& kind : teil.Teile())
+        Besuche(kind);
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> bytes(data, size);
+    Besuche(MimeLeser::Teil(bytes));
+    (void)Kodierung::QuotedPrintable(bytes, true);
+    (void)Kodierung::Base64(bytes);
+    const std::string text = Kodierung::Utf8(bytes);
+    (void)Kopfzeilen::Kodiere(text);
+    (void)MimeTeil::Parameterliste(text);
+    return 0;
+}
