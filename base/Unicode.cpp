@@ -15,9 +15,6 @@ bool IstWhiteSpace(char32_t c) noexcept;
 
 namespace {
 
-constexpr bool IstHoch(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
-constexpr bool IstTief(char16_t unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 using Abbildung = char32_t (*)(char32_t) noexcept;
 
 // Maps code point by code point. A lone surrogate has no case and is copied
@@ -28,11 +25,11 @@ std::u16string MitAbbildung(std::u16string_view text, Abbildung abbilden)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
-        if (IstHoch(unit) && i + 1 < text.size() && IstTief(text[i + 1])) {
+        if (IstHochSurrogat(unit) && i + 1 < text.size() && IstTiefSurrogat(text[i + 1])) {
             std::size_t index = i;
             AnhaengenUtf16(out, abbilden(LiesCodepunkt(text, index)));
             ++i;
-        } else if (IstHoch(unit) || IstTief(unit)) {
+        } else if (IstSurrogat(unit)) {
             out.push_back(unit);
         } else {
             AnhaengenUtf16(out, abbilden(unit));

@@ -73,10 +73,6 @@ inline Dekodiert DekodiereUtf8(const unsigned char* p, std::size_t rest) noexcep
     return {codepunkt, folgeBytes + 1};
 }
 
-constexpr bool IstHoch(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
-constexpr bool IstTief(char16_t unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
-constexpr bool IstSurrogat(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
-
 constexpr char32_t Zusammen(char16_t hoch, char16_t tief) noexcept
 {
     return 0x10000 + ((char32_t(hoch) - 0xD800) << 10) + (char32_t(tief) - 0xDC00);
@@ -159,7 +155,7 @@ inline Dekodiert DekodiereUtf16(std::u16string_view text, std::size_t i) noexcep
     if (!IstSurrogat(unit)) {
         return {unit, 1};
     }
-    if (IstHoch(unit) && i + 1 < text.size() && IstTief(text[i + 1])) {
+    if (IstHochSurrogat(unit) && i + 1 < text.size() && IstTiefSurrogat(text[i + 1])) {
         return {Zusammen(unit, text[i + 1]), 2};
     }
     return {kErsatz, 1};
@@ -257,7 +253,7 @@ std::u16string_view Utf16Praefix(std::u16string_view text, std::size_t maxUnits)
         return text;
     }
     std::size_t n = maxUnits;
-    if (n > 0 && IstHoch(text[n - 1]) && IstTief(text[n])) {
+    if (n > 0 && IstHochSurrogat(text[n - 1]) && IstTiefSurrogat(text[n])) {
         --n;
     }
     return text.substr(0, n);

@@ -19,6 +19,10 @@ std::size_t Utf16Laenge(std::string_view utf8);
 // inside a surrogate pair.
 std::u16string_view Utf16Praefix(std::u16string_view text, std::size_t maxUnits);
 
+constexpr bool IstHochSurrogat(char32_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool IstTiefSurrogat(char32_t unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
+constexpr bool IstSurrogat(char32_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDFFF; }
+
 // Decodes one code point at text[index] (a lone surrogate yields U+FFFD) and
 // advances index by one or two units. Requires index < text.size().
 char32_t LiesCodepunkt(std::u16string_view text, std::size_t& index) noexcept;

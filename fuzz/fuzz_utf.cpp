@@ -20,8 +20,6 @@ void Pruefe(bool bedingung)
     }
 }
 
-bool IstSurrogat(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-
 void AlsUtf8(std::string_view bytes)
 {
     const std::u16string utf16 = Zerant::Utf8ZuUtf16(bytes);
@@ -48,7 +46,7 @@ void AlsUtf16(std::string_view bytes)
     // Same length: each lone surrogate became exactly one U+FFFD.
     Pruefe(zurueck.size() == utf16.size());
     for (std::size_t i = 0; i < utf16.size(); ++i) {
-        Pruefe(zurueck[i] == utf16[i] || (IstSurrogat(utf16[i]) && zurueck[i] == 0xFFFD));
+        Pruefe(zurueck[i] == utf16[i] || (Zerant::IstSurrogat(utf16[i]) && zurueck[i] == 0xFFFD));
     }
     Pruefe(Zerant::Utf16ZuUtf8(zurueck) == utf8);
 
