@@ -14,12 +14,16 @@ namespace Zerant {
 // Throws the failure kind for errno: FileNotFoundException (ENOENT),
 // DirectoryNotFoundException (ENOTDIR, or ENOENT when the parent is missing),
 // UnauthorizedAccessException (EACCES, EPERM, EROFS), IOException otherwise.
-// The message names the path and the system's reason in German.
+// The message names the path and the system's reason in German; `action` is
+// the German noun of what failed ("Lesen", "Schreiben", ...), giving
+// "Fehler beim Lesen von „<path>“: Die Datei wurde nicht gefunden."
 [[noreturn]] void WirfDateifehler(int error, const std::filesystem::path& path, std::string_view action = {});
 
 // Writes content to path + ".neu" created with `mode`, fsyncs it, renames it
-// over path and fsyncs the directory. On any failure the old file is intact
-// and the ".neu" file is removed.
+// over path and fsyncs the directory. On any failure up to the rename the old
+// file is intact and the ".neu" file is removed; a failure to sync the
+// directory afterwards is reported, with the new content already in place.
+// A ".neu" left over from an earlier attempt is replaced.
 void ErsetzeAtomar(const std::filesystem::path& path, std::span<const std::uint8_t> content, mode_t mode = 0600);
 void ErsetzeAtomar(const std::filesystem::path& path, std::string_view content, mode_t mode = 0600);
 
@@ -33,6 +37,8 @@ enum class DateiFreigabe { Keine, Lesen };
 // IOException "Die Datei wird von einem anderen Programm verwendet: <path>".
 class OffeneDatei {
 public:
+    // Lesen and LesenSchreiben open an existing file; Erzeugen creates it or
+    // empties it (only once the lock is held); Neu fails when it exists.
     enum class Modus { Lesen, LesenSchreiben, Erzeugen, Neu };
 
     OffeneDatei() = default;
@@ -47,8 +53,10 @@ public:
     bool Offen() const noexcept { return m_fd >= 0; }
     const std::filesystem::path& Pfad() const noexcept { return m_path; }
 
-    // Positioned whole reads and writes; a short read past the end fails with
-    // IOException unless `exact` is false (then the count read is returned).
+    // Positioned whole reads and writes (interrupted and partial transfers are
+    // continued); a short read past the end fails with IOException unless
+    // `exact` is false (then the count read is returned). Every operation on a
+    // closed file fails with ObjectDisposedException.
     std::size_t LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer, bool exact = true) const;
     void SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data);
     std::uint64_t Laenge() const;
