@@ -69,19 +69,6 @@ bool ElternFehlen(const std::filesystem::path& path)
     return stat(eltern.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
 }
 
-void SchreibeAlles(int fd, std::span<const std::uint8_t> data, const std::filesystem::path& path)
-{
-    while (!data.empty()) {
-        ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            WirfDateifehler(errno, path, "Schreiben");
-        }
-        data = data.subspan(static_cast<std::size_t>(n));
-    }
-}
-
 template <typename F>
 auto OhneUnterbrechung(F aufruf)
 {
@@ -90,6 +77,31 @@ auto OhneUnterbrechung(F aufruf)
         if (r >= 0 || errno != EINTR)
             return r;
     }
+}
+
+// Repeats a read or write (schritt(bytes done) moves some of the rest) until
+// `laenge` bytes have moved or it moves none; returns the bytes moved.
+template <typename F>
+std::size_t Uebertrage(std::size_t laenge, const std::filesystem::path& path, const char* aktion, F schritt)
+{
+    std::size_t fertig = 0;
+    while (fertig < laenge) {
+        ssize_t n = OhneUnterbrechung([&] { return schritt(fertig); });
+        if (n < 0)
+            WirfDateifehler(errno, path, aktion);
+        if (n == 0)
+            break;
+        fertig += static_cast<std::size_t>(n);
+    }
+    return fertig;
+}
+
+void SchreibeAlles(int fd, std::span<const std::uint8_t> data, const std::filesystem::path& path)
+{
+    std::size_t geschrieben = Uebertrage(data.size(), path, "Schreiben",
+        [&](std::size_t fertig) { return write(fd, data.data() + fertig, data.size() - fertig); });
+    if (geschrieben < data.size())
+        WirfDateifehler(EIO, path, "Schreiben");
 }
 
 // Closes on leaving the scope unless released.
@@ -280,23 +292,13 @@ std::size_t OffeneDatei::LiesAn(std::uint64_t offset, std::span<std::uint8_t> bu
 {
     PruefeOffen(m_fd);
     off_t position = Position(offset, buffer.size());
-    std::size_t gelesen = 0;
-    while (gelesen < buffer.size()) {
-        ssize_t n = OhneUnterbrechung([&] {
-            return pread(m_fd, buffer.data() + gelesen, buffer.size() - gelesen,
-                position + static_cast<off_t>(gelesen));
-        });
-        if (n < 0)
-            WirfDateifehler(errno, m_path, "Lesen");
-        if (n == 0) {
-            if (exact)
-                throw IOException("Unerwartetes Dateiende in „" + m_path.string() + "“: " + std::to_string(buffer.size())
-                    + " Bytes ab Position " + std::to_string(offset) + " verlangt, " + std::to_string(gelesen)
-                    + " vorhanden.");
-            break;
-        }
-        gelesen += static_cast<std::size_t>(n);
-    }
+    std::size_t gelesen = Uebertrage(buffer.size(), m_path, "Lesen", [&](std::size_t fertig) {
+        return pread(m_fd, buffer.data() + fertig, buffer.size() - fertig, position + static_cast<off_t>(fertig));
+    });
+    if (exact && gelesen < buffer.size())
+        throw IOException("Unerwartetes Dateiende in „" + m_path.string() + "“: " + std::to_string(buffer.size())
+            + " Bytes ab Position " + std::to_string(offset) + " verlangt, " + std::to_string(gelesen)
+            + " vorhanden.");
     return gelesen;
 }
 
@@ -304,18 +306,11 @@ void OffeneDatei::SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t>
 {
     PruefeOffen(m_fd);
     off_t position = Position(offset, data.size());
-    std::size_t geschrieben = 0;
-    while (geschrieben < data.size()) {
-        ssize_t n = OhneUnterbrechung([&] {
-            return pwrite(m_fd, data.data() + geschrieben, data.size() - geschrieben,
-                position + static_cast<off_t>(geschrieben));
-        });
-        if (n < 0)
-            WirfDateifehler(errno, m_path, "Schreiben");
-        if (n == 0)
-            WirfDateifehler(EIO, m_path, "Schreiben");
-        geschrieben += static_cast<std::size_t>(n);
-    }
+    std::size_t geschrieben = Uebertrage(data.size(), m_path, "Schreiben", [&](std::size_t fertig) {
+        return pwrite(m_fd, data.data() + fertig, data.size() - fertig, position + static_cast<off_t>(fertig));
+    });
+    if (geschrieben < data.size())
+        WirfDateifehler(EIO, m_path, "Schreiben");
 }
 
 std::uint64_t OffeneDatei::Laenge() const

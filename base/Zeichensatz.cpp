@@ -172,8 +172,13 @@ std::string DekodiereMit(const Eintrag& eintrag, std::span<const std::uint8_t> b
     std::string_view ein(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     // UTF-8 goes through the project's converter, so that malformed input is
     // replaced the same way everywhere (one U+FFFD per maximal bad sequence).
-    if (eintrag.codepage == 65001)
-        return Utf16ZuUtf8(Utf8ZuUtf16(ein));
+    if (eintrag.codepage == 65001) {
+        std::string aus;
+        aus.reserve(ein.size());
+        for (std::size_t i = 0; i < ein.size();)
+            AnhaengenUtf8(aus, LiesCodepunkt(ein, i));
+        return aus;
+    }
 
     Wandler wandler("UTF-8", eintrag.iconvName);
     std::string aus(bytes.size() + bytes.size() / 2 + 16, '\0');
@@ -222,7 +227,7 @@ std::vector<std::uint8_t> KodiereMit(const Eintrag& eintrag, std::string_view ut
         // A character the charset lacks: a surrogate pair or one unit.
         char16_t erste = static_cast<char16_t>(static_cast<unsigned char>(zeiger[0])
             | static_cast<unsigned char>(zeiger[1]) << 8);
-        std::size_t ueberspringe = (erste >= 0xD800 && erste <= 0xDBFF && rest >= 4) ? 4 : 2;
+        std::size_t ueberspringe = IstHochSurrogat(erste) && rest >= 4 ? 4 : 2;
         zeiger += ueberspringe;
         rest -= ueberspringe;
         const char* frage = "?\0";
