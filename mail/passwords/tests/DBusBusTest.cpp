@@ -1,0 +1,175 @@
+// The session-bus client against a scripted peer on a real socket.
+#include "base/Async.h"
+#include "mail/passwords/DBusBus.h"
+#include "mail/passwords/KennwortspeicherException.h"
+#include "mail/passwords/tests/Testbus.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/system_error.hpp>
+
+#include <cstdlib>
+
+using namespace Zerant;
+using namespace Zerant::Global::Kennwort;
+using Zerant::Global::DBus::DBusNachricht;
+using Zerant::Global::DBus::DBusSchreiber;
+using Test::Testbus;
+
+namespace {
+
+std::unique_ptr<DBusBus> Verbinde(const Testbus& bus)
+{
+    auto verbunden = LaufeSynchron(DBusBus::VerbindeAsync(bus.Adresse(), 1000, {}));
+    EXPECT_TRUE(verbunden);
+    return verbunden;
+}
+
+DBusNachricht Rufe(DBusBus& bus, const std::string& ziel = "org.freedesktop.DBus")
+{
+    return LaufeSynchron(bus.RufeAsync(ziel, "/p", "org.zerant.Test", "M", "", nullptr, {}));
+}
+
+std::string Fehler(DBusBus& bus)
+{
+    try {
+        Rufe(bus);
+    } catch (const KennwortspeicherException& e) {
+        return e.what();
+    }
+    return "(kein Fehler)";
+}
+
+DBusNachricht FehlerAntwort(std::uint32_t auf, std::optional<std::string> name)
+{
+    DBusNachricht m;
+    m.Art = DBusNachricht::kFehler;
+    m.Nummer = 77;
+    m.AntwortAuf = auf;
+    m.Fehlername = std::move(name);
+    m.Absender = "org.freedesktop.DBus";
+    return m;
+}
+
+}
+
+TEST(DBusBus, gives_none_without_a_unix_address)
+{
+    const char* alt = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string gemerkt = alt ? alt : "";
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(LaufeSynchron(DBusBus::VerbindeAsync(std::nullopt, std::nullopt, {})), nullptr);
+    EXPECT_EQ(LaufeSynchron(DBusBus::VerbindeAsync("tcp:host=localhost,port=1", std::nullopt, {})), nullptr);
+    if (alt)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", gemerkt.c_str(), 1);
+}
+
+TEST(DBusBus, keeps_signals_and_takes_only_the_callees_reply)
+{
+    Testbus peer([](Testbus& b, const DBusNachricht& m) {
+        if (m.Mitglied == "GetNameOwner") {
+            DBusSchreiber name;
+            name.String(":1.50");
+            b.Sende(Testbus::Rueckgabe(m.Nummer, "org.freedesktop.DBus", &name, "s"));
+            return;
+        }
+        // 300 signals, then replies to another serial and from a stranger,
+        // then the callee's reply split into small pieces.
+        Testbus::Bytes flut;
+        for (int i = 0; i < 300; ++i) {
+            const auto s = Testbus::Signal("/s/" + std::to_string(i), "Zeichen");
+            flut.insert(flut.end(), s.begin(), s.end());
+        }
+        b.Sende(flut);
+        b.Sende(Testbus::Rueckgabe(m.Nummer + 1, ":1.50"));
+        b.Sende(Testbus::Rueckgabe(m.Nummer, ":1.66"));
+        DBusSchreiber rumpf;
+        rumpf.String("echt");
+        b.Sende(Testbus::Rueckgabe(m.Nummer, ":1.50", &rumpf, "s"), 3);
+        b.Sende(Testbus::Signal("/danach", "Zeichen"));
+    });
+    auto bus = Verbinde(peer);
+    EXPECT_EQ(bus->EindeutigerName(), ":1.1");
+    const auto antwort = Rufe(*bus, "org.zerant.Dienst");
+    EXPECT_EQ(antwort.Absender, ":1.50");
+    EXPECT_EQ(antwort.Leser().String(), "echt");
+
+    // The queue kept the first 256 signals in order; the rest were dropped,
+    // so the wait skips from /s/255 to the signal sent after the reply.
+    std::vector<std::string> pfade;
+    for (int i = 0; i < 257; ++i) {
+        const auto s = LaufeSynchron(bus->WarteAufSignalAsync([](const DBusNachricht&) { return true; }, {}));
+        pfade.push_back(*s.Pfad);
+    }
+    EXPECT_EQ(pfade.front(), "/s/0");
+    EXPECT_EQ(pfade[255], "/s/255");
+    EXPECT_EQ(pfade[256], "/danach");
+    EXPECT_THROW(LaufeSynchron(bus->WarteAufSignalAsync(nullptr, {})), ArgumentNullException);
+    LaufeSynchron(bus->DisposeAsync());
+}
+
+TEST(DBusBus, turns_error_replies_into_failures)
+{
+    int runde = 0;
+    Testbus peer([&runde](Testbus& b, const DBusNachricht& m) {
+        ++runde;
+        DBusSchreiber text;
+        text.String("verboten");
+        auto fehler = FehlerAntwort(m.Nummer, "org.freedesktop.DBus.Error.AccessDenied");
+        if (runde == 1) {
+            fehler.Signatur = "s";
+            b.Sende(Testbus::Nachricht(fehler, &text));
+        } else if (runde == 2) {
+            b.Sende(Testbus::Nachricht(fehler));
+        } else {
+            b.Sende(Testbus::Nachricht(FehlerAntwort(m.Nummer, std::nullopt)));
+        }
+    });
+    auto bus = Verbinde(peer);
+    try {
+        Rufe(*bus);
+        FAIL();
+    } catch (const DBusFehlerException& e) {
+        EXPECT_EQ(e.Fehlername(), "org.freedesktop.DBus.Error.AccessDenied");
+        EXPECT_STREQ(e.what(), "org.freedesktop.DBus.Error.AccessDenied: verboten");
+    }
+    EXPECT_EQ(Fehler(*bus), "org.freedesktop.DBus.Error.AccessDenied: ");
+    // An error without a name never gets past the header check.
+    EXPECT_EQ(Fehler(*bus), "Fehlerhafte D-Bus-Nachricht: Pflichtfeld im Kopf fehlt.");
+}
+
+TEST(DBusBus, assembles_and_splits_the_stream)
+{
+    Testbus peer([](Testbus& b, const DBusNachricht& m) {
+        DBusSchreiber eins;
+        eins.String("eins");
+        auto beide = Testbus::Rueckgabe(m.Nummer, "org.freedesktop.DBus", &eins, "s");
+        const auto signal = Testbus::Signal("/zwei", "Zeichen");
+        beide.insert(beide.end(), signal.begin(), signal.end());
+        b.Sende(beide, 1);
+    });
+    auto bus = Verbinde(peer);
+    EXPECT_EQ(Rufe(*bus).Leser().String(), "eins");
+    // The signal arrived in the same bytes and comes from the buffer.
+    EXPECT_EQ(*LaufeSynchron(bus->WarteAufSignalAsync([](const DBusNachricht&) { return true; }, {})).Pfad, "/zwei");
+}
+
+TEST(DBusBus, fails_cleanly_on_oversized_messages_and_a_vanished_peer)
+{
+    Testbus gross([](Testbus& b, const DBusNachricht& m) {
+        DBusSchreiber leer;
+        auto kopf = Testbus::Rueckgabe(m.Nummer, "org.freedesktop.DBus", &leer, "");
+        const std::uint32_t laenge = 5000000;
+        for (int i = 0; i < 4; ++i)
+            kopf[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(laenge >> (8 * i));
+        b.Sende(kopf);
+    });
+    auto bus = Verbinde(gross);
+    EXPECT_EQ(Fehler(*bus), "Fehlerhafte D-Bus-Nachricht: Nachricht grösser als 4194304 Bytes.");
+
+    Testbus weg([](Testbus& b, const DBusNachricht&) { b.Schliesse(); });
+    auto bus2 = Verbinde(weg);
+    EXPECT_EQ(Fehler(*bus2), "Der Bus hat die Verbindung geschlossen.");
+    // Writing to the closed socket fails; the process lives on (no SIGPIPE).
+    EXPECT_THROW(Rufe(*bus2), asio::system_error);
+}
