@@ -1,0 +1,280 @@
+#include "pst/PstDatei.h"
+
+#include "base/ByteOrder.h"
+#include "base/Exception.h"
+#include "pst/MapiMessage.h"
+#include "pst/PstKnoten.h"
+#include "pst/PstLtp.h"
+#include "pst/PstStrom.h"
+#include "pst/PstWert.h"
+
+#include <fmt/format.h>
+
+namespace Zerant::Global::Office {
+
+namespace {
+
+constexpr std::uint16_t kDisplayName = 0x3001;
+constexpr std::uint16_t kContainerClass = 0x3613;
+constexpr std::uint16_t kIpmSubtree = 0x35E0;
+constexpr std::uint16_t kIpmWastebasket = 0x35E3;
+constexpr std::uint16_t kBody = 0x1000;
+constexpr std::uint16_t kAttachData = 0x3701;
+constexpr std::uint16_t kAttachMethod = 0x3705;
+constexpr std::int32_t kAttachEmbeddedMessage = 5;
+constexpr std::uint32_t kNidAnlagen = 0x671;
+constexpr std::uint32_t kNidEmpfaenger = 0x692;
+constexpr std::uint32_t kTypOrdner = 0x02;
+constexpr std::uint32_t kTypHierarchie = 0x0D;
+
+std::uint32_t MitTyp(std::uint32_t nid, std::uint32_t typ)
+{
+    return (nid & ~0x1Fu) | typ;
+}
+
+}
+
+// ---- PstOrdner
+
+PstOrdner::PstOrdner(const PstDatei& datei, std::uint32_t nid)
+    : m_datei(&datei)
+    , m_nid(nid)
+    , m_speicher(std::make_shared<Zwischenspeicher>())
+{
+}
+
+const MapiPropertyListe& PstOrdner::Eigenschaften() const
+{
+    std::call_once(m_speicher->gelesen,
+        [this] { m_speicher->eigenschaften = PstLtp::Eigenschaften(*m_datei->Knoten(m_nid)); });
+    return m_speicher->eigenschaften;
+}
+
+std::string PstOrdner::Name() const
+{
+    return PstWert::Text(Eigenschaften(), kDisplayName).value_or(std::string());
+}
+
+std::string PstOrdner::Klasse() const
+{
+    return PstWert::Text(Eigenschaften(), kContainerClass).value_or(std::string());
+}
+
+std::vector<PstOrdner> PstOrdner::Unterordner() const
+{
+    std::vector<PstOrdner> out;
+    const auto tabelle = m_datei->KnotenOderNull(MitTyp(m_nid, kTypHierarchie));
+    if (!tabelle)
+        return out;
+    for (const PstZeile& zeile : PstLtp::Tabelle(*tabelle))
+        if ((zeile.Kennung & 0x1F) == kTypOrdner)
+            out.emplace_back(*m_datei, zeile.Kennung);
+    return out;
+}
+
+// ---- PstNachricht
+
+PstNachricht::PstNachricht(std::shared_ptr<const PstKnoten> knoten, const MsgNamen& namen)
+    : m_knoten(std::move(knoten))
+    , m_namen(&namen)
+{
+}
+
+MapiPropertyListe PstNachricht::MitNamen(MapiPropertyListe properties) const
+{
+    for (MapiProperty& p : properties) {
+        if (p.PropertyId < 0x8000)
+            continue;
+        if (const NamedPropertyName* name = m_namen->NameOderNull(p.PropertyId); name && !name->PropertySet.IstLeer())
+            p.Name = *name;
+    }
+    return properties;
+}
+
+const MapiPropertyListe& PstNachricht::Properties() const
+{
+    std::call_once(m_eigenschaftenGelesen, [this] { m_eigenschaften = MitNamen(PstLtp::Eigenschaften(*m_knoten)); });
+    return m_eigenschaften;
+}
+
+const MapiEmpfaengerListe& PstNachricht::Recipients() const
+{
+    std::call_once(m_empfaengerGelesen, [this] {
+        MapiEmpfaengerListe rows;
+        if (const auto tabelle = m_knoten->Unterknoten(kNidEmpfaenger))
+            for (PstZeile& zeile : PstLtp::Tabelle(*tabelle))
+                rows.push_back(MitNamen(std::move(zeile.Zellen)));
+        m_empfaenger = std::move(rows);
+    });
+    return m_empfaenger;
+}
+
+MapiAnlagenListe PstNachricht::LiesAnlagen() const
+{
+    MapiAnlagenListe out;
+    const auto tabelle = m_knoten->Unterknoten(kNidAnlagen);
+    if (!tabelle)
+        return out;
+    for (const PstZeile& zeile : PstLtp::Tabelle(*tabelle)) {
+        const auto anlage = m_knoten->Unterknoten(zeile.Kennung);
+        if (!anlage)
+            continue;
+        MapiPropertyListe eigenschaften = MitNamen(PstLtp::Eigenschaften(*anlage));
+
+        std::shared_ptr<const IMapiMessage> eingebettet;
+        std::optional<std::vector<std::uint8_t>> daten;
+        for (const MapiProperty& p : eigenschaften) {
+            if (p.PropertyId != kAttachData || p.PropertyType != 0x000D)
+                continue;
+            const auto* bytes = std::get_if<MapiBytes>(&p.Value);
+            if (bytes && *bytes && (*bytes)->size() >= 4) {
+                const std::uint32_t nid = Lies<std::uint32_t>(**bytes, 0);
+                if (auto objekt = anlage->Unterknoten(nid)) {
+                    const auto& bloecke = objekt->Bloecke();
+                    const bool heapMitEigenschaften = !bloecke.empty() && bloecke.front().size() >= 4
+                        && bloecke.front()[2] == 0xEC && bloecke.front()[3] == 0xBC;
+                    if (PstWert::Zahl(eigenschaften, kAttachMethod) == kAttachEmbeddedMessage && heapMitEigenschaften) {
+                        eingebettet = std::make_shared<PstNachricht>(std::move(objekt), *m_namen);
+                    } else {
+                        const auto stueck = objekt->AmStueck();
+                        daten.emplace(stueck.begin(), stueck.end());
+                    }
+                }
+            }
+            break;
+        }
+
+        MapiPropertyListe sichtbar;
+        sichtbar.reserve(eigenschaften.size() + 1);
+        for (MapiProperty& p : eigenschaften)
+            if (p.PropertyType != 0x000D)
+                sichtbar.push_back(std::move(p));
+        if (daten)
+            sichtbar.push_back(MapiProperty { kAttachData, 0x0102, AlsBytes(std::move(*daten)), std::nullopt });
+        out.push_back(std::make_shared<MapiAttachment>(std::move(sichtbar), std::move(eingebettet)));
+    }
+    return out;
+}
+
+const MapiAnlagenListe& PstNachricht::Attachments() const
+{
+    std::call_once(m_anlagenGelesen, [this] { m_anlagen = LiesAnlagen(); });
+    return m_anlagen;
+}
+
+std::string PstNachricht::Text() const
+{
+    return PstWert::Text(Properties(), kBody).value_or(std::string());
+}
+
+// ---- PstDatei
+
+std::unique_ptr<PstDatei> PstDatei::Oeffne(const std::filesystem::path& path)
+{
+    std::shared_ptr<PstStrom> strom = PstDateiStrom::ZumLesen(path);
+    try {
+        return std::make_unique<PstDatei>(PstNdb::Oeffne(strom, true));
+    } catch (const std::exception&) {
+        strom->Schliesse();
+        throw;
+    }
+}
+
+PstDatei::PstDatei(std::shared_ptr<PstNdb> ndb)
+    : m_ndb(std::move(ndb))
+{
+    if (!m_ndb)
+        throw ArgumentNullException("ndb");
+}
+
+PstDatei::~PstDatei()
+{
+    Dispose();
+}
+
+void PstDatei::Dispose() noexcept
+{
+    // A reader that does not own its stream leaves it open.
+    if (m_ndb)
+        m_ndb->Dispose();
+}
+
+const MapiPropertyListe& PstDatei::Speicher() const
+{
+    std::call_once(m_speicherGelesen, [this] { m_speicher = PstLtp::Eigenschaften(*Knoten(kNidSpeicher)); });
+    return m_speicher;
+}
+
+std::string PstDatei::Name() const
+{
+    return PstWert::Text(Speicher(), kDisplayName).value_or(std::string());
+}
+
+std::optional<std::uint32_t> PstDatei::OrdnerAusEintrag(std::uint16_t id) const
+{
+    const std::uint32_t nid = PstWert::Eintrag(Speicher(), id);
+    if (nid != 0 && m_ndb->Knoten(nid))
+        return nid;
+    return std::nullopt;
+}
+
+PstOrdner PstDatei::Postfach() const
+{
+    return PstOrdner(*this, OrdnerAusEintrag(kIpmSubtree).value_or(kNidWurzelordner));
+}
+
+std::optional<PstOrdner> PstDatei::GeloeschteElemente() const
+{
+    if (const auto nid = OrdnerAusEintrag(kIpmWastebasket))
+        return PstOrdner(*this, *nid);
+    return std::nullopt;
+}
+
+const MsgNamen& PstDatei::Namen() const
+{
+    std::call_once(m_namenGelesen, [this] {
+        const auto knoten = KnotenOderNull(kNidNamen);
+        if (!knoten)
+            return;
+        const MapiPropertyListe eigenschaften = PstLtp::Eigenschaften(*knoten);
+        const auto strom = [&](std::uint16_t id) -> std::span<const std::uint8_t> {
+            const MapiProperty* p = PstWert::Finde(eigenschaften, id);
+            const auto* bytes = p ? std::get_if<MapiBytes>(&p->Value) : nullptr;
+            return bytes && *bytes ? std::span<const std::uint8_t>(**bytes) : std::span<const std::uint8_t>();
+        };
+        try {
+            m_namen = MsgNamen::Aus(strom(0x0002), strom(0x0003), strom(0x0004));
+        } catch (const InvalidDataException&) {
+            // A damaged map leaves the file readable, without names.
+            m_namen = MsgNamen();
+        }
+    });
+    return m_namen;
+}
+
+std::shared_ptr<PstKnoten> PstDatei::KnotenOderNull(std::uint32_t nid) const
+{
+    const auto eintrag = m_ndb->Knoten(nid);
+    return eintrag ? std::make_shared<PstKnoten>(*m_ndb, *eintrag) : nullptr;
+}
+
+std::shared_ptr<PstKnoten> PstDatei::Knoten(std::uint32_t nid) const
+{
+    auto knoten = KnotenOderNull(nid);
+    if (!knoten)
+        throw InvalidDataException(fmt::format("Knoten {:X} fehlt in der Datei.", nid));
+    return knoten;
+}
+
+std::optional<std::uint32_t> PstDatei::Eltern(std::uint32_t nid) const
+{
+    const auto eintrag = m_ndb->Knoten(nid);
+    return eintrag ? std::optional(eintrag->NidEltern) : std::nullopt;
+}
+
+std::shared_ptr<PstNachricht> PstDatei::Nachricht(std::uint32_t nid) const
+{
+    return std::make_shared<PstNachricht>(Knoten(nid), Namen());
+}
+
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Property contexts and table contexts of a node, decoded into MAPI
+// properties; in raw mode the stored bytes instead.
+
+#include "pst/MapiProperty.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Zerant::Global::Office {
+
+class PstHeap;
+class PstKnoten;
+
+struct PstZeile {
+    std::uint32_t Kennung = 0;
+    MapiPropertyListe Zellen;
+
+    bool operator==(const PstZeile&) const = default;
+    std::string ToString() const;
+};
+
+class PstLtp {
+public:
+    static MapiPropertyListe Eigenschaften(const PstKnoten& knoten, bool roh = false);
+    static std::vector<PstZeile> Tabelle(const PstKnoten& knoten, bool roh = false);
+
+    // A value of fixed size from the first `count` bytes, or none.
+    static std::optional<MapiWert> Fest(std::uint16_t type, std::span<const std::uint8_t> bytes, std::size_t count);
+    // A value read through an HNID, or none for a type without representation.
+    static std::optional<MapiWert> Variabel(std::uint16_t id, std::uint16_t type, std::span<const std::uint8_t> bytes);
+    // The empty date for a FILETIME of 0 or less or beyond the year 9999.
+    static DateTime Zeit(std::int64_t fileTime) noexcept;
+
+    static bool Inline(std::uint16_t type) noexcept;
+    static bool Acht(std::uint16_t type) noexcept;
+};
+
+}

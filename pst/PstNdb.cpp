@@ -1,0 +1,355 @@
+#include "pst/PstNdb.h"
+
+#include "base/ByteOrder.h"
+#include "base/Exception.h"
+#include "base/RecordText.h"
+#include "pst/PstKnoten.h"
+#include "pst/PstKodierung.h"
+#include "pst/PstStrom.h"
+
+#include <array>
+#include <fmt/format.h>
+#include <zlib.h>
+
+namespace Zerant::Global::Office {
+
+std::string NbtEintrag::ToString() const
+{
+    return RecordText("NbtEintrag")
+        .Feld("Nid", Nid)
+        .Feld("BidDaten", BidDaten)
+        .Feld("BidUnter", BidUnter)
+        .Feld("NidEltern", NidEltern)
+        .Str();
+}
+
+namespace {
+
+constexpr std::uint8_t kSeiteBlockbaum = 0x80;
+constexpr std::uint8_t kSeiteKnotenbaum = 0x81;
+
+std::vector<std::uint8_t> Entpacke(std::vector<std::uint8_t> gepackt, std::uint32_t laenge, std::uint64_t bid)
+{
+    std::vector<std::uint8_t> out(laenge);
+    z_stream z {};
+    if (inflateInit(&z) != Z_OK)
+        throw InvalidDataException(fmt::format("Block {:X} lässt sich nicht entpacken.", bid));
+    z.next_in = gepackt.data();
+    z.avail_in = static_cast<uInt>(gepackt.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    const uLong produced = z.total_out;
+    const std::string grund = z.msg ? z.msg : (rc == Z_STREAM_END || rc == Z_BUF_ERROR ? "zu kurz" : "zlib-Fehler");
+    inflateEnd(&z);
+    // Output beyond the stated size is ignored, so a full buffer is success.
+    if (produced == laenge && rc != Z_DATA_ERROR && rc != Z_MEM_ERROR && rc != Z_NEED_DICT && rc != Z_STREAM_ERROR)
+        return out;
+    throw InvalidDataException(fmt::format("Block {:X} lässt sich nicht entpacken.", bid),
+        std::make_exception_ptr(InvalidDataException(grund)));
+}
+
+}
+
+// What a hostile tree may ask for: the bytes of all its blocks together never
+// exceed the file, however often one block is named.
+class PstNdb::Budget {
+public:
+    Budget(std::uint64_t rest, std::uint64_t wurzel, const char* art)
+        : m_rest(rest)
+        , m_wurzel(wurzel)
+        , m_art(art)
+    {
+    }
+    void Abziehen(std::uint64_t bytes)
+    {
+        if (bytes > m_rest)
+            throw InvalidDataException(fmt::format("Der {} von Block {:X} ist größer als die Datei.", m_art, m_wurzel));
+        m_rest -= bytes;
+    }
+
+private:
+    std::uint64_t m_rest;
+    std::uint64_t m_wurzel;
+    const char* m_art;
+};
+
+std::unique_ptr<PstNdb> PstNdb::LiesKopf(std::shared_ptr<PstStrom> strom)
+{
+    if (!strom)
+        throw ArgumentNullException("strom");
+    if (strom->Laenge() < kKopfgroesse)
+        throw InvalidDataException("Keine PST- oder OST-Datei (zu kurz).");
+    std::array<std::uint8_t, kKopfgroesse> kopf {};
+    strom->LiesAn(0, kopf);
+    if (kopf[0] != '!' || kopf[1] != 'B' || kopf[2] != 'D' || kopf[3] != 'N')
+        throw InvalidDataException("Keine PST- oder OST-Datei (Kennung !BDN fehlt).");
+
+    std::unique_ptr<PstNdb> ndb(new PstNdb());
+    const auto wVer = Zerant::Lies<std::uint16_t>(kopf, 10);
+    if (wVer == 14 || wVer == 15)
+        ndb->m_variante = 0;
+    else if (wVer == 23)
+        ndb->m_variante = 1;
+    else if (wVer == 36)
+        ndb->m_variante = 2;
+    else
+        throw InvalidDataException(fmt::format("Unbekannte PST-Fassung {}.", wVer));
+
+    if (ndb->m_variante == 0) {
+        ndb->m_nbtWurzel = Zerant::Lies<std::uint32_t>(kopf, 188);
+        ndb->m_bbtWurzel = Zerant::Lies<std::uint32_t>(kopf, 196);
+        ndb->m_crypt = kopf[461];
+    } else {
+        ndb->m_nbtWurzel = Zerant::Lies<std::uint64_t>(kopf, 224);
+        ndb->m_bbtWurzel = Zerant::Lies<std::uint64_t>(kopf, 240);
+        ndb->m_crypt = kopf[513];
+    }
+    if (ndb->m_crypt > 2)
+        throw InvalidDataException(fmt::format("Die Verschlüsselung {} wird nicht unterstützt.", ndb->m_crypt));
+    ndb->m_ost = Zerant::Lies<std::uint16_t>(kopf, 8) == 0x4F53;
+    ndb->m_strom = std::move(strom);
+    return ndb;
+}
+
+std::unique_ptr<PstNdb> PstNdb::Oeffne(std::shared_ptr<PstStrom> strom, bool besitztStrom)
+{
+    auto ndb = LiesKopf(std::move(strom));
+    ndb->m_besitzt = besitztStrom;
+    return ndb;
+}
+
+std::unique_ptr<PstNdb> PstNdb::Oeffne(std::shared_ptr<PstStrom> strom, std::uint64_t nbtWurzel, std::uint64_t bbtWurzel)
+{
+    auto ndb = LiesKopf(std::move(strom));
+    ndb->m_nbtWurzel = nbtWurzel;
+    ndb->m_bbtWurzel = bbtWurzel;
+    return ndb;
+}
+
+PstNdb::~PstNdb()
+{
+    Dispose();
+}
+
+void PstNdb::Dispose() noexcept
+{
+    if (m_besitzt && m_strom) {
+        m_strom->Schliesse();
+        m_besitzt = false;
+    }
+}
+
+std::vector<std::uint8_t> PstNdb::Lies(std::uint64_t offset, std::uint64_t count) const
+{
+    std::scoped_lock lock(m_lock);
+    const std::uint64_t laenge = m_strom->Laenge();
+    if (count > kHoechsteLesung || offset > laenge || count > laenge - offset)
+        throw InvalidDataException(fmt::format("Verweis ausserhalb der Datei (Stelle {}, {} Bytes).", offset, count));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+    m_strom->LiesAn(offset, bytes);
+    return bytes;
+}
+
+SeitenAufbau PstNdb::Aufbau(std::span<const std::uint8_t> page) const
+{
+    if (m_variante == 0)
+        return { Zerant::Lies<std::uint8_t>(page, 496), Zerant::Lies<std::uint8_t>(page, 498), Zerant::Lies<std::uint8_t>(page, 499) };
+    return (m_variante == 2 ? PstGeometrie::Gross4K : PstGeometrie::Normal).Aufbau(page);
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> PstNdb::BaumSeite(std::uint64_t offset, PstBaum baum) const
+{
+    {
+        std::scoped_lock lock(m_lock);
+        auto hit = m_seiten.find(offset);
+        if (hit != m_seiten.end())
+            return hit->second;
+    }
+    auto page = std::make_shared<const std::vector<std::uint8_t>>(Lies(offset, Seite()));
+    const std::size_t ptypeStelle = m_variante == 0 ? 500 : m_variante == 1 ? 496 : 4072;
+    const bool block = baum == PstBaum::Block;
+    if (Zerant::Lies<std::uint8_t>(*page, ptypeStelle) != (block ? kSeiteBlockbaum : kSeiteKnotenbaum))
+        throw InvalidDataException(
+            fmt::format("An Stelle {} steht keine {}baum-Seite.", offset, block ? "Block" : "Knoten"));
+    const SeitenAufbau aufbau = Aufbau(*page);
+    if (aufbau.Eintragsgroesse == 0
+        || static_cast<std::uint64_t>(aufbau.Eintraege) * aufbau.Eintragsgroesse > Seite() - 16)
+        throw InvalidDataException(fmt::format("Die Baumseite an Stelle {} ist beschädigt.", offset));
+    std::scoped_lock lock(m_lock);
+    m_seiten.insert_or_assign(offset, page);
+    return page;
+}
+
+std::uint64_t PstNdb::Zahl(std::span<const std::uint8_t> bytes, std::size_t offset) const
+{
+    return m_variante == 0 ? Zerant::Lies<std::uint32_t>(bytes, offset) : Zerant::Lies<std::uint64_t>(bytes, offset);
+}
+
+std::optional<std::vector<std::uint8_t>> PstNdb::Suche(std::uint64_t wurzel, std::uint64_t key, PstBaum baum) const
+{
+    const bool knoten = baum == PstBaum::Knoten;
+    const auto schluessel = [&](std::uint64_t k) { return knoten ? (k & 0xFFFFFFFFu) : (k & ~std::uint64_t { 1 }); };
+    const std::uint64_t gesucht = schluessel(key);
+    const std::size_t w = Breite();
+    std::array<std::uint64_t, kHoechsteBaumtiefe> pfad {};
+    std::uint64_t offset = wurzel;
+    for (int tiefe = 0; tiefe < kHoechsteBaumtiefe; ++tiefe) {
+        for (int i = 0; i < tiefe; ++i)
+            if (pfad[static_cast<std::size_t>(i)] == offset)
+                throw InvalidDataException(fmt::format("Der B-Baum enthält einen Kreis (Stelle {}).", offset));
+        pfad[static_cast<std::size_t>(tiefe)] = offset;
+
+        const auto page = BaumSeite(offset, baum);
+        const std::span<const std::uint8_t> bytes(*page);
+        const SeitenAufbau aufbau = Aufbau(bytes);
+        const auto eintrag = [&](std::uint32_t i) {
+            return Teil(bytes, static_cast<std::size_t>(i) * aufbau.Eintragsgroesse, aufbau.Eintragsgroesse);
+        };
+        if (aufbau.Ebene == 0) {
+            for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i) {
+                const auto e = eintrag(i);
+                if (schluessel(Zahl(e, 0)) == gesucht)
+                    return std::vector<std::uint8_t>(e.begin(), e.end());
+            }
+            return std::nullopt;
+        }
+        std::optional<std::uint64_t> naechste;
+        for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i) {
+            const auto e = eintrag(i);
+            if (schluessel(Zahl(e, 0)) > gesucht)
+                break;
+            naechste = Zahl(e, 2 * w);
+        }
+        if (!naechste)
+            return std::nullopt;
+        offset = *naechste;
+    }
+    throw InvalidDataException("Der B-Baum ist zu tief.");
+}
+
+std::optional<NbtEintrag> PstNdb::Knoten(std::uint32_t nid) const
+{
+    const auto entry = Suche(m_nbtWurzel, nid, PstBaum::Knoten);
+    if (!entry)
+        return std::nullopt;
+    const std::size_t w = Breite();
+    return NbtEintrag { nid, Zahl(*entry, w), Zahl(*entry, 2 * w), Zerant::Lies<std::uint32_t>(*entry, 3 * w) };
+}
+
+PstNdb::BlockOrt PstNdb::Finde(std::uint64_t bid) const
+{
+    const auto entry = Suche(m_bbtWurzel, bid, PstBaum::Block);
+    if (!entry)
+        throw InvalidDataException(fmt::format("Block {:X} fehlt im Blockbaum.", bid));
+    const std::size_t w = Breite();
+    BlockOrt ort;
+    ort.Stelle = Zahl(*entry, w);
+    ort.Groesse = Zerant::Lies<std::uint16_t>(*entry, 2 * w);
+    ort.Entpackt = m_variante == 2 ? Zerant::Lies<std::uint16_t>(*entry, 18) : ort.Groesse;
+    return ort;
+}
+
+std::vector<std::uint8_t> PstNdb::LiesBlock(std::uint64_t bid, const BlockOrt& ort) const
+{
+    std::vector<std::uint8_t> bytes = Lies(ort.Stelle, ort.Groesse);
+    if ((bid & 2) == 0)
+        PstKodierung::Entschluessle(bytes, m_crypt, static_cast<std::uint32_t>(bid));
+    if (ort.Groesse < ort.Entpackt)
+        return Entpacke(std::move(bytes), ort.Entpackt, bid);
+    return bytes;
+}
+
+std::vector<std::uint8_t> PstNdb::Block(std::uint64_t bid) const
+{
+    return LiesBlock(bid, Finde(bid));
+}
+
+void PstNdb::SammleDaten(
+    std::uint64_t bid, int tiefe, Budget& budget, std::vector<std::vector<std::uint8_t>>& out) const
+{
+    const BlockOrt ort = Finde(bid);
+    budget.Abziehen(std::max(ort.Groesse, ort.Entpackt));
+    std::vector<std::uint8_t> block = LiesBlock(bid, ort);
+    if ((bid & 2) == 0) {
+        out.push_back(std::move(block));
+        return;
+    }
+    if (block.size() < 8 || block[0] != 0x01 || tiefe > kHoechsteBlocktiefe)
+        throw InvalidDataException(fmt::format("Block {:X} ist kein gültiger XBLOCK.", bid));
+    const std::uint8_t ebene = block[1];
+    const std::uint16_t anzahl = Zerant::Lies<std::uint16_t>(block, 2);
+    const std::size_t w = Breite();
+    for (std::size_t i = 0; i < anzahl && 8 + (i + 1) * w <= block.size(); ++i) {
+        const std::uint64_t kind = Zahl(block, 8 + i * w);
+        if (ebene == 1) {
+            const BlockOrt kindOrt = Finde(kind);
+            budget.Abziehen(std::max(kindOrt.Groesse, kindOrt.Entpackt));
+            out.push_back(LiesBlock(kind, kindOrt));
+        } else {
+            SammleDaten(kind, tiefe + 1, budget, out);
+        }
+    }
+}
+
+std::vector<std::vector<std::uint8_t>> PstNdb::Daten(std::uint64_t bid) const
+{
+    std::vector<std::vector<std::uint8_t>> out;
+    if (bid == 0)
+        return out;
+    Budget budget(m_strom->Laenge(), bid, "Datenbaum");
+    SammleDaten(bid, 0, budget, out);
+    return out;
+}
+
+std::shared_ptr<const PstKette> PstNdb::Kette(std::uint64_t bid) const
+{
+    if (bid == 0)
+        return std::make_shared<const PstKette>(std::vector<std::vector<std::uint8_t>> {});
+    if ((bid & 2) == 0)
+        return std::make_shared<const PstKette>(*this, std::vector<std::uint64_t> { bid });
+    const std::vector<std::uint8_t> block = Block(bid);
+    if (block.size() > 7 && block[0] == 0x01 && block[1] == 1) {
+        const std::uint16_t anzahl = Zerant::Lies<std::uint16_t>(block, 2);
+        const std::size_t w = Breite();
+        std::vector<std::uint64_t> bids;
+        for (std::size_t i = 0; i < anzahl && 8 + (i + 1) * w <= block.size(); ++i)
+            bids.push_back(Zahl(block, 8 + i * w));
+        return std::make_shared<const PstKette>(*this, std::move(bids));
+    }
+    return std::make_shared<const PstKette>(Daten(bid));
+}
+
+void PstNdb::SammleUnter(std::uint64_t bid, int tiefe, Budget& budget, PstUnterknoten& out) const
+{
+    const BlockOrt ort = Finde(bid);
+    budget.Abziehen(std::max(ort.Groesse, ort.Entpackt));
+    const std::vector<std::uint8_t> block = LiesBlock(bid, ort);
+    if (block.size() < 4 || block[0] != 0x02 || tiefe > kHoechsteBlocktiefe)
+        throw InvalidDataException(fmt::format("Block {:X} ist kein gültiger SLBLOCK/SIBLOCK.", bid));
+    const std::uint8_t ebene = block[1];
+    const std::uint16_t anzahl = Zerant::Lies<std::uint16_t>(block, 2);
+    const std::size_t w = Breite();
+    if (ebene != 0) {
+        for (std::size_t i = 0; i < anzahl && w + (2 * i + 2) * w <= block.size(); ++i)
+            SammleUnter(Zahl(block, w + 2 * i * w + w), tiefe + 1, budget, out);
+        return;
+    }
+    for (std::size_t i = 0; i < anzahl && w + (3 * i + 3) * w <= block.size(); ++i) {
+        const std::size_t at = w + 3 * i * w;
+        const std::uint32_t nid = Zerant::Lies<std::uint32_t>(block, at);
+        out.insert_or_assign(nid, NbtEintrag { nid, Zahl(block, at + w), Zahl(block, at + 2 * w), 0 });
+    }
+}
+
+PstUnterknoten PstNdb::Unterknoten(std::uint64_t bid) const
+{
+    PstUnterknoten out;
+    if (bid == 0)
+        return out;
+    Budget budget(m_strom->Laenge(), bid, "Unterknotenbaum");
+    SammleUnter(bid, 0, budget, out);
+    return out;
+}
+
+}

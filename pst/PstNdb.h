@@ -1,0 +1,99 @@
+#pragma once
+// The node and block database of an open PST or OST file: the header, the
+// node and block B-trees, blocks, data trees and subnode trees. Read-only;
+// safe for concurrent readers (one lock around the page cache and every
+// positioned read).
+
+#include "pst/NbtEintrag.h"
+#include "pst/PstGeometrie.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace Zerant::Global::Office {
+
+class PstKette;
+class PstStrom;
+
+enum class PstBaum { Block, Knoten };
+
+using PstUnterknoten = std::unordered_map<std::uint32_t, NbtEintrag>;
+
+class PstNdb {
+public:
+    static constexpr std::size_t kKopfgroesse = 564;
+    static constexpr std::uint64_t kHoechsteLesung = 1'048'576;
+    static constexpr int kHoechsteBaumtiefe = 16;
+    static constexpr int kHoechsteBlocktiefe = 2;
+
+    // Reads and checks the header; no page is read yet. With besitztStrom the
+    // reader closes the stream when disposed. InvalidDataException for a file
+    // that is not a PST or OST file of a known variant.
+    static std::unique_ptr<PstNdb> Oeffne(std::shared_ptr<PstStrom> strom, bool besitztStrom);
+    // A reader over the same stream with other B-tree roots (the uncommitted
+    // state of an edit); it never closes the stream.
+    static std::unique_ptr<PstNdb> Oeffne(
+        std::shared_ptr<PstStrom> strom, std::uint64_t nbtWurzel, std::uint64_t bbtWurzel);
+
+    ~PstNdb();
+    PstNdb(const PstNdb&) = delete;
+    PstNdb& operator=(const PstNdb&) = delete;
+    void Dispose() noexcept;
+
+    // 0 ANSI, 1 Unicode, 2 Unicode with 4 KiB pages.
+    int Variante() const noexcept { return m_variante; }
+    std::uint8_t Verschluesselung() const noexcept { return m_crypt; }
+    bool IstOst() const noexcept { return m_ost; }
+    std::uint64_t NbtWurzel() const noexcept { return m_nbtWurzel; }
+    std::uint64_t BbtWurzel() const noexcept { return m_bbtWurzel; }
+    std::uint32_t Seite() const noexcept { return m_variante == 2 ? 4096 : 512; }
+    // Width of BIDs and offsets: 4 bytes in ANSI files, else 8.
+    std::size_t Breite() const noexcept { return m_variante == 0 ? 4 : 8; }
+    const std::shared_ptr<PstStrom>& Strom() const noexcept { return m_strom; }
+
+    std::optional<NbtEintrag> Knoten(std::uint32_t nid) const;
+
+    std::vector<std::uint8_t> Block(std::uint64_t bid) const;
+    std::vector<std::vector<std::uint8_t>> Daten(std::uint64_t bid) const;
+    std::shared_ptr<const PstKette> Kette(std::uint64_t bid) const;
+    PstUnterknoten Unterknoten(std::uint64_t bid) const;
+
+    // The steps below are used by the block layer and the editor.
+    std::vector<std::uint8_t> Lies(std::uint64_t offset, std::uint64_t count) const;
+    std::shared_ptr<const std::vector<std::uint8_t>> BaumSeite(std::uint64_t offset, PstBaum baum) const;
+    SeitenAufbau Aufbau(std::span<const std::uint8_t> page) const;
+    std::optional<std::vector<std::uint8_t>> Suche(std::uint64_t wurzel, std::uint64_t key, PstBaum baum) const;
+    std::uint64_t Zahl(std::span<const std::uint8_t> bytes, std::size_t offset) const;
+
+private:
+    struct BlockOrt {
+        std::uint64_t Stelle = 0;
+        std::uint32_t Groesse = 0;
+        std::uint32_t Entpackt = 0;
+    };
+    class Budget;
+
+    PstNdb() = default;
+    static std::unique_ptr<PstNdb> LiesKopf(std::shared_ptr<PstStrom> strom);
+    BlockOrt Finde(std::uint64_t bid) const;
+    std::vector<std::uint8_t> LiesBlock(std::uint64_t bid, const BlockOrt& ort) const;
+    void SammleDaten(std::uint64_t bid, int tiefe, Budget& budget, std::vector<std::vector<std::uint8_t>>& out) const;
+    void SammleUnter(std::uint64_t bid, int tiefe, Budget& budget, PstUnterknoten& out) const;
+
+    std::shared_ptr<PstStrom> m_strom;
+    bool m_besitzt = false;
+    int m_variante = 0;
+    std::uint8_t m_crypt = 0;
+    std::uint64_t m_nbtWurzel = 0;
+    std::uint64_t m_bbtWurzel = 0;
+    bool m_ost = false;
+    mutable std::mutex m_lock;
+    mutable std::unordered_map<std::uint64_t, std::shared_ptr<const std::vector<std::uint8_t>>> m_seiten;
+};
+
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The seekable byte stream under a data file: a file on disk or a buffer in
+// memory. Positioned reads and writes; callers lock as they need.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace Zerant::Global::Office {
+
+class PstStrom {
+public:
+    virtual ~PstStrom() = default;
+    virtual std::uint64_t Laenge() const = 0;
+    // Reads exactly buffer.size() bytes; IOException on a short read.
+    virtual void LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
+    // Writes at offset, lengthening the stream as needed.
+    virtual void SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
+    virtual void Schliesse() noexcept = 0;
+};
+
+class PstSpeicherStrom final : public PstStrom {
+public:
+    explicit PstSpeicherStrom(std::vector<std::uint8_t> bytes = {});
+
+    std::uint64_t Laenge() const override { return m_bytes.size(); }
+    void LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+    void SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data) override;
+    void Schliesse() noexcept override {}
+    const std::vector<std::uint8_t>& Bytes() const noexcept { return m_bytes; }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+class PstDateiStrom final : public PstStrom {
+public:
+    // Read-only, without any lock, so other programs may read and write the
+    // file meanwhile; random access is announced to the system.
+    static std::shared_ptr<PstDateiStrom> ZumLesen(const std::filesystem::path& path);
+
+    ~PstDateiStrom() override;
+    PstDateiStrom(const PstDateiStrom&) = delete;
+    PstDateiStrom& operator=(const PstDateiStrom&) = delete;
+
+    std::uint64_t Laenge() const override;
+    void LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+    void SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data) override;
+    void Schliesse() noexcept override;
+
+private:
+    PstDateiStrom(int fd, std::filesystem::path path);
+
+    int m_fd;
+    std::filesystem::path m_path;
+};
+
+}
