@@ -12,6 +12,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -80,6 +81,9 @@ void Iconv(benchmark::State& state, const std::string& text)
 class Sammler : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> zeiten;
+
+    // Colours only on a terminal, so logs stay readable.
+    Sammler() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
