@@ -1,0 +1,248 @@
+#pragma once
+// The value store of one property on one object: seven level slots held in
+// the store itself, the set levels as one byte, the object's default, the
+// effective value and the subscribers. Values stay typed; nothing is boxed.
+//
+// Only the owner thread writes a store. Another thread may read the effective
+// value, the local level and the mask: for values of at most one machine word
+// those accesses are atomic (relaxed, plain moves on this hardware), so such a
+// read never races; a wider value must not be read while the owner writes it.
+
+#include "ui/core/PropertyMetadata.h"
+#include "ui/core/Vorrang.h"
+#include "ui/core/Vorwaerts.h"
+#include "ui/core/WertRegeln.h"
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Zerant::UI {
+
+// Observer of a property of type T: (object, old value, new value).
+template <typename T>
+using Beobachter = std::function<void(ZerantObject&, const T&, const T&)>;
+
+template <>
+class Wertspeicher<void> {
+public:
+    explicit Wertspeicher(std::int32_t index) noexcept
+        : m_index(index)
+    {
+    }
+    Wertspeicher(const Wertspeicher&) = delete;
+    Wertspeicher& operator=(const Wertspeicher&) = delete;
+    virtual ~Wertspeicher() = default;
+
+    // GlobalIndex of the property; the sort key of the object's stores.
+    std::int32_t Index() const noexcept { return m_index; }
+    // Bit n is set while level n holds a value.
+    std::uint8_t Maske() const noexcept { return m_maske.load(std::memory_order_relaxed); }
+    bool Hat(Vorrang stufe) const noexcept { return (Maske() >> static_cast<unsigned>(stufe)) & 1u; }
+
+    // Ends the subscription with this number; nothing when it has ended.
+    virtual void EntferneAbonnent(std::uint64_t nummer) = 0;
+
+protected:
+    void SetzeMaske(std::uint8_t maske) noexcept { m_maske.store(maske, std::memory_order_relaxed); }
+
+private:
+    const std::int32_t m_index;
+    std::atomic<std::uint8_t> m_maske{0};
+};
+
+template <typename T>
+class Wertspeicher final : public Wertspeicher<void> {
+public:
+    struct Abonnent {
+        std::uint64_t Nummer;
+        Beobachter<T> Aufruf;
+    };
+    // Immutable once published: a notification calls the list it read.
+    using Abonnentenliste = std::vector<Abonnent>;
+
+    Wertspeicher(const ZerantProperty<T>& eigenschaft, const T& vorgabe)
+        : Wertspeicher<void>(eigenschaft.GlobalIndex())
+        , m_eigenschaft(eigenschaft)
+        , m_vorgabe(vorgabe)
+        , m_wirksam(vorgabe)
+    {
+    }
+
+    const ZerantProperty<T>& Eigenschaft() const noexcept { return m_eigenschaft; }
+    const T& Vorgabe() const noexcept { return m_vorgabe; }
+    // Owner thread.
+    const T& Wirksam() const noexcept { return m_wirksam; }
+    const T& Lies(Vorrang stufe) const noexcept { return m_stufen[static_cast<std::size_t>(stufe)]; }
+    // Any thread (see the header comment).
+    T WirksamFremd() const { return LiesAtomar(m_wirksam); }
+    T LiesFremd(Vorrang stufe) const { return LiesAtomar(m_stufen[static_cast<std::size_t>(stufe)]); }
+
+    // Sets one level; true when the effective value changed, then `alt` holds
+    // the previous one. A throwing Coerce leaves the store as it was.
+    bool Setze(ZerantObject& besitzer, Vorrang stufe, const T& wert, T& alt)
+    {
+        const unsigned n = static_cast<unsigned>(stufe);
+        const std::uint8_t neueMaske = static_cast<std::uint8_t>(Maske() | (1u << n));
+        if (BrauchtCoerce(neueMaske)) {
+            T ergebnis = Berechne(besitzer, neueMaske, stufe, wert);
+            Lege(m_stufen[n], wert);
+            SetzeMaske(neueMaske);
+            return Uebernimm(std::move(ergebnis), alt);
+        }
+        Lege(m_stufen[n], wert);
+        SetzeMaske(neueMaske);
+        return UebernimmKopie(m_stufen[Oberste(neueMaske)], alt);
+    }
+
+    // Clears one level; false without any change when it was not set.
+    bool Loesche(ZerantObject& besitzer, Vorrang stufe, T& alt)
+    {
+        const unsigned n = static_cast<unsigned>(stufe);
+        const std::uint8_t maske = Maske();
+        if (((maske >> n) & 1u) == 0)
+            return false;
+        const std::uint8_t neueMaske = static_cast<std::uint8_t>(maske & ~(1u << n));
+        if (BrauchtCoerce(neueMaske)) {
+            T ergebnis = Berechne(besitzer, neueMaske, stufe, T{});
+            Lege(m_stufen[n], T{});
+            SetzeMaske(neueMaske);
+            return Uebernimm(std::move(ergebnis), alt);
+        }
+        Lege(m_stufen[n], T{});
+        SetzeMaske(neueMaske);
+        return UebernimmKopie(neueMaske != 0 ? m_stufen[Oberste(neueMaske)] : m_vorgabe, alt);
+    }
+
+    // The effective value `maske` would give, `wert` standing for level
+    // `stufe` (whose slot is not written yet). Changes nothing.
+    T Berechne(ZerantObject& besitzer, std::uint8_t maske, Vorrang stufe, const T& wert) const
+    {
+        const auto& metadata = m_eigenschaft.Metadata();
+        if (maske != 0) {
+            const unsigned oben = Oberste(maske);
+            const T& kandidat = oben == static_cast<unsigned>(stufe) ? wert : m_stufen[oben];
+            return metadata.Coerce ? metadata.Coerce(besitzer, kandidat) : kandidat;
+        }
+        if (metadata.CoerceDefault && metadata.Coerce)
+            return metadata.Coerce(besitzer, m_vorgabe);
+        return m_vorgabe;
+    }
+
+    // Takes `neu` as the effective value unless it equals the current one
+    // (which then keeps its instance).
+    bool Uebernimm(T neu, T& alt)
+    {
+        if (WertGleich(m_wirksam, neu))
+            return false;
+        alt = std::move(m_wirksam);
+        Lege(m_wirksam, std::move(neu));
+        return true;
+    }
+
+    // Passes the highest set level through Coerce again; false without a set level.
+    bool BegrenzeNeu(ZerantObject& besitzer, T& alt)
+    {
+        const std::uint8_t maske = Maske();
+        if (maske == 0)
+            return false;
+        return Uebernimm(Berechne(besitzer, maske, Vorrang{0}, T{}), alt);
+    }
+
+    std::shared_ptr<const Abonnentenliste> Abonnenten() const noexcept { return m_abonnenten; }
+    bool HatAbonnenten() const noexcept { return m_abonnenten != nullptr; }
+
+    std::uint64_t FuegeAbonnentHinzu(Beobachter<T> beobachter)
+    {
+        thread_local std::uint64_t letzteNummer = 0;
+        const std::uint64_t nummer = ++letzteNummer;
+        auto liste = std::make_shared<Abonnentenliste>();
+        if (m_abonnenten) {
+            liste->reserve(m_abonnenten->size() + 1);
+            *liste = *m_abonnenten;
+        }
+        liste->push_back({nummer, std::move(beobachter)});
+        m_abonnenten = std::move(liste);
+        return nummer;
+    }
+
+    void EntferneAbonnent(std::uint64_t nummer) override
+    {
+        if (!m_abonnenten)
+            return;
+        auto liste = std::make_shared<Abonnentenliste>();
+        for (const Abonnent& a : *m_abonnenten) {
+            if (a.Nummer != nummer)
+                liste->push_back(a);
+        }
+        if (liste->size() == m_abonnenten->size())
+            return;
+        m_abonnenten = liste->empty() ? nullptr : std::shared_ptr<const Abonnentenliste>(std::move(liste));
+    }
+
+private:
+    static constexpr bool kAtomar = [] {
+        if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(void*))
+            return std::atomic_ref<T>::is_always_lock_free && alignof(T) >= std::atomic_ref<T>::required_alignment;
+        else
+            return false;
+    }();
+
+    static unsigned Oberste(std::uint8_t maske) noexcept { return static_cast<unsigned>(std::bit_width(maske)) - 1u; }
+
+    bool BrauchtCoerce(std::uint8_t maske) const noexcept
+    {
+        const auto& metadata = m_eigenschaft.Metadata();
+        return metadata.Coerce && (maske != 0 || metadata.CoerceDefault);
+    }
+
+    // Without Coerce the winner's slot (or the default) is the new value; it
+    // is copied only when it differs.
+    bool UebernimmKopie(const T& neu, T& alt)
+    {
+        if (WertGleich(m_wirksam, neu))
+            return false;
+        T kopie = neu;
+        alt = std::move(m_wirksam);
+        Lege(m_wirksam, std::move(kopie));
+        return true;
+    }
+
+    // Copy-assigning keeps the slot's own storage where the type can.
+    static void Lege(T& ziel, const T& wert)
+    {
+        if constexpr (kAtomar)
+            std::atomic_ref<T>(ziel).store(wert, std::memory_order_relaxed);
+        else
+            ziel = wert;
+    }
+    static void Lege(T& ziel, T&& wert)
+    {
+        if constexpr (kAtomar)
+            std::atomic_ref<T>(ziel).store(wert, std::memory_order_relaxed);
+        else
+            ziel = std::move(wert);
+    }
+
+    static T LiesAtomar(const T& quelle)
+    {
+        if constexpr (kAtomar)
+            return std::atomic_ref<T>(const_cast<T&>(quelle)).load(std::memory_order_relaxed);
+        else
+            return quelle;
+    }
+
+    const ZerantProperty<T>& m_eigenschaft;
+    const T m_vorgabe;
+    T m_wirksam;
+    std::array<T, kStufen> m_stufen{};
+    std::shared_ptr<const Abonnentenliste> m_abonnenten;
+};
+
+}
