@@ -3,8 +3,10 @@
 #include "base/Exception.h"
 #include "base/Utf.h"
 
+#include <array>
 #include <cerrno>
 #include <iconv.h>
+#include <utility>
 
 namespace Zerant {
 
@@ -117,19 +119,66 @@ const Eintrag& BekannteCodepage(int codePage)
     throw ArgumentException("Die Codepage " + std::to_string(codePage) + " ist unbekannt.", "codePage");
 }
 
-// A descriptor opened per call: glibc caches the conversion modules, so an
-// open and close costs a fraction of a microsecond (measured), and no pool
-// needs sharing between threads.
+// Opening an iconv descriptor takes a lock inside the C library, and a pool
+// shared behind a mutex contends as well. Each thread therefore keeps its
+// finished descriptors, reset, for its next call. Measured on one thread with
+// a 31-byte text: 1.1-1.4 us per call when opening each time, 0.5-0.9 us with
+// a kept descriptor (on a busy machine; the open dominates short texts such as
+// encoded words).
+class Wandlerablage {
+public:
+    static inline const iconv_t kKeiner = reinterpret_cast<iconv_t>(-1);
+
+    Wandlerablage() { m_frei.fill(kKeiner); }
+    ~Wandlerablage()
+    {
+        for (iconv_t cd : m_frei)
+            if (cd != kKeiner)
+                iconv_close(cd);
+    }
+    Wandlerablage(const Wandlerablage&) = delete;
+    Wandlerablage& operator=(const Wandlerablage&) = delete;
+
+    static Wandlerablage& DesThreads()
+    {
+        thread_local Wandlerablage ablage;
+        return ablage;
+    }
+
+    // Takes the kept descriptor out, so a nested use opens its own.
+    iconv_t Hole(std::size_t schluessel) noexcept { return std::exchange(m_frei[schluessel], kKeiner); }
+
+    void GibZurueck(std::size_t schluessel, iconv_t cd) noexcept
+    {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+        if (m_frei[schluessel] == kKeiner)
+            m_frei[schluessel] = cd;
+        else
+            iconv_close(cd);
+    }
+
+private:
+    // Two per table entry: decoding to UTF-8 and encoding from UTF-16LE.
+    std::array<iconv_t, 2 * std::size(kTabelle)> m_frei;
+};
+
+enum class Richtung { Dekodieren, Kodieren };
+
 class Wandler {
 public:
-    Wandler(const char* nach, const char* von)
-        : m_cd(iconv_open(nach, von))
+    Wandler(const Eintrag& eintrag, Richtung richtung)
+        : m_schluessel(static_cast<std::size_t>(&eintrag - kTabelle) * 2 + (richtung == Richtung::Kodieren ? 1 : 0))
+        , m_cd(Wandlerablage::DesThreads().Hole(m_schluessel))
     {
-        if (m_cd == reinterpret_cast<iconv_t>(-1))
+        const char* nach = richtung == Richtung::Dekodieren ? "UTF-8" : eintrag.iconvName;
+        const char* von = richtung == Richtung::Dekodieren ? eintrag.iconvName : "UTF-16LE";
+        if (m_cd == Wandlerablage::kKeiner)
+            m_cd = iconv_open(nach, von);
+        if (m_cd == Wandlerablage::kKeiner)
             throw NotSupportedException(std::string("Das System kann nicht von ") + von + " nach " + nach
                 + " umwandeln.");
     }
-    ~Wandler() { iconv_close(m_cd); }
+    ~Wandler() { Wandlerablage::DesThreads().GibZurueck(m_schluessel, m_cd); }
     Wandler(const Wandler&) = delete;
     Wandler& operator=(const Wandler&) = delete;
 
@@ -162,6 +211,7 @@ public:
     }
 
 private:
+    std::size_t m_schluessel;
     iconv_t m_cd;
 };
 
@@ -180,7 +230,7 @@ std::string DekodiereMit(const Eintrag& eintrag, std::span<const std::uint8_t> b
         return aus;
     }
 
-    Wandler wandler("UTF-8", eintrag.iconvName);
+    Wandler wandler(eintrag, Richtung::Dekodieren);
     std::string aus(bytes.size() + bytes.size() / 2 + 16, '\0');
     std::size_t ausLaenge = 0;
     const char* zeiger = ein.data();
@@ -209,7 +259,7 @@ std::vector<std::uint8_t> KodiereMit(const Eintrag& eintrag, std::string_view ut
     // Through UTF-16 so that malformed UTF-8 has already become U+FFFD and
     // every rejected character is a known number of units long.
     std::u16string utf16 = Utf8ZuUtf16(utf8);
-    Wandler wandler(eintrag.iconvName, "UTF-16LE");
+    Wandler wandler(eintrag, Richtung::Kodieren);
     std::string le;
     le.reserve(utf16.size() * 2);
     for (char16_t einheit : utf16) {

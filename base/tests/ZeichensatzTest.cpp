@@ -202,6 +202,12 @@ TEST(Zeichensatz, decoding_replaces_bad_sequences_and_goes_on)
         EXPECT_EQ(Zeichensatz::DekodiereCodepage(f.codePage, AusHex(f.hex)), f.utf8);
     }
     EXPECT_EQ(Zeichensatz::Dekodiere("utf-16", Bytes {}), "");
+
+    // Descriptors are reused: a text that ends in the two-byte mode must not
+    // leave the next one there.
+    EXPECT_EQ(Zeichensatz::Dekodiere("iso-2022-jp", AusHex("1b24422422")), "\xE3\x81\x82");
+    EXPECT_EQ(Zeichensatz::Dekodiere("iso-2022-jp", AusHex("2422")), "$\"");
+    EXPECT_EQ(Hex(Zeichensatz::Kodiere("iso-2022-jp", "あ")), "1b244224221b2842");
 }
 
 TEST(Zeichensatz, encoding_writes_question_marks_for_missing_characters)
