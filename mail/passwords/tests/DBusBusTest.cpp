@@ -173,3 +173,50 @@ TEST(DBusBus, fails_cleanly_on_oversized_messages_and_a_vanished_peer)
     // Writing to the closed socket fails; the process lives on (no SIGPIPE).
     EXPECT_THROW(Rufe(*bus2), asio::system_error);
 }
+
+TEST(DBusBus, talks_to_the_real_bus_and_reads_what_busctl_sends)
+{
+    const char* adresse = std::getenv("ZERANT_TEST_DBUS_ADDRESS");
+    if (!adresse)
+        GTEST_SKIP() << "ZERANT_TEST_DBUS_ADDRESS ist nicht gesetzt (tools/test startet den Bus).";
+    auto bus = LaufeSynchron(DBusBus::VerbindeAsync(std::string(adresse), std::nullopt, {}));
+    ASSERT_TRUE(bus);
+    EXPECT_EQ(bus->EindeutigerName().substr(0, 1), ":");
+    EXPECT_EQ(LaufeSynchron(bus->BesitzerAsync("org.freedesktop.secrets", {})).substr(0, 1), ":");
+    try {
+        Rufe(*bus, "org.zerant.GibtEsNicht");
+        FAIL();
+    } catch (const DBusFehlerException& e) {
+        EXPECT_EQ(e.Fehlername(), "org.freedesktop.DBus.Error.ServiceUnknown");
+    }
+
+    DBusSchreiber regel;
+    const std::string pfad = "/org/zerant/Test" + std::to_string(::getpid());
+    regel.String("type='signal',interface='org.zerant.Test',path='" + pfad + "'");
+    LaufeSynchron(bus->RufeAsync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch", "s",
+        &regel, {}));
+    const std::string befehl = "busctl --address='" + std::string(adresse) + "' -- emit " + pfad
+        + " org.zerant.Test Zeichen 'sa{sv}aiv' grüß 2 eins i -1 zwei as 2 x yz 3 1 2 3 d 0.5";
+    ASSERT_EQ(std::system(befehl.c_str()), 0);
+    const auto signal = LaufeSynchron(bus->WarteAufSignalAsync(
+        [](const DBusNachricht& n) { return n.Mitglied == "Zeichen"; }, {}));
+    EXPECT_EQ(signal.Signatur, "sa{sv}aiv");
+    auto r = signal.Leser();
+    EXPECT_EQ(r.String(), "grüß");
+    std::vector<std::string> schluessel;
+    for (const auto ende = r.Feld(8); r.Position() < ende;) {
+        r.Richte(8);
+        schluessel.push_back(r.String());
+        std::size_t pos = 0;
+        r.UeberspringeEinen("v", pos, 1);
+    }
+    EXPECT_EQ(schluessel, (std::vector<std::string>{"eins", "zwei"}));
+    std::vector<std::uint32_t> zahlen;
+    for (const auto ende = r.Feld(4); r.Position() < ende;)
+        zahlen.push_back(r.UInt32());
+    EXPECT_EQ(zahlen, (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(r.Signatur(), "d");
+    EXPECT_EQ(r.Double(), 0.5);
+    EXPECT_EQ(r.Position(), signal.Rumpf().size());
+    LaufeSynchron(bus->DisposeAsync());
+}
