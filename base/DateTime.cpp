@@ -207,7 +207,8 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
     : m_kind(kind)
 {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
-        throw ArgumentOutOfRangeException("day", "Jahr, Monat und Tag ergeben kein gültiges Datum.");
+        throw ArgumentOutOfRangeException(year < 1 || year > 9999 ? "year" : month < 1 || month > 12 ? "month" : "day",
+            "Jahr, Monat und Tag ergeben kein gültiges Datum.");
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         throw ArgumentOutOfRangeException("hour", "Stunde, Minute und Sekunde ergeben keine gültige Uhrzeit.");
     if (millisecond < 0 || millisecond > 999)

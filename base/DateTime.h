@@ -1,6 +1,6 @@
 #pragma once
 // Dates as 100-ns ticks since 0001-01-01 with a kind, as the data formats and
-// the spec's "empty date (tick count 0)" need; offsets for mail dates; spans.
+// the empty date (tick count 0) need; offsets for mail dates; spans.
 // Local time comes from the C library (localtime_r, timegm, mktime).
 
 #include <compare>
