@@ -1,8 +1,10 @@
-// The MIME parser and the header decoders on arbitrary bytes: every part's
-// text, file name and header values are read as the conversion reads them.
+// The MIME parser, the conversion to MAPI and back, and the header decoders
+// on arbitrary bytes.
+#include "base/Exception.h"
 #include "mail/mime/Kodierung.h"
 #include "mail/mime/Kopfzeilen.h"
 #include "mail/mime/MimeLeser.h"
+#include "mail/mime/MimeMapi.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +32,14 @@ void Besuche(const MimeTeil& teil)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> bytes(data, size);
-    Besuche(MimeLeser::Teil(bytes));
+    const MimeTeil wurzel = MimeLeser::Teil(bytes);
+    Besuche(wurzel);
+    const auto mapi = MimeMapi::AlsMapi(wurzel);
+    try {
+        (void)MimeMapi::AusMapi(*mapi);
+    } catch (const Zerant::ArgumentException&) {
+        // An embedded message whose headers cannot be written is refused.
+    }
     (void)Kodierung::QuotedPrintable(bytes, true);
     (void)Kodierung::Base64(bytes);
     const std::string text = Kodierung::Utf8(bytes);

@@ -1,0 +1,245 @@
+// Our part trees against those that Python's email package and GMime read
+// from the same bytes: where both peers agree, we must agree too.
+#include "mail/mime/Kodierung.h"
+#include "mail/mime/MimeLeser.h"
+#include "mail/mime/MimeSchreiber.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+namespace Zerant::Global::Mail {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kPython = "/usr/bin/python3";
+const fs::path kPythonKorpus = "/usr/lib/python3.11/test/test_email/data";
+
+// Messages on which the parser follows its own rules against both peers.
+const std::map<std::string, std::string> kEigeneRegeln = {
+    // Parts of a multipart/digest without Content-Type are text/plain here,
+    // not message/rfc822.
+    {"msg_02.txt", "digest"},
+    {"msg_30.txt", "digest"},
+    {"msg_34.txt", "digest"},
+    // Two delimiter lines in a row give an empty text/plain part.
+    {"msg_37.txt", "leere Teile"},
+};
+
+fs::path Peers()
+{
+    return fs::path(ZERANT_SOURCE_DIR) / "mail/mime/tests/peers";
+}
+
+std::string Befehl(const std::vector<std::string>& teile)
+{
+    std::string text;
+    for (const auto& t : teile)
+        text += "'" + t + "' ";
+    return text;
+}
+
+// One JSON line per file: file path -> leaves.
+std::map<std::string, json> Lauf(const std::string& programm, const std::vector<fs::path>& dateien, const fs::path& aus)
+{
+    std::vector<std::string> teile = {programm};
+    for (const auto& d : dateien)
+        teile.push_back(d.string());
+    const std::string befehl = Befehl(teile) + " > '" + aus.string() + "'";
+    EXPECT_EQ(std::system(befehl.c_str()), 0) << befehl;
+    std::map<std::string, json> baeume;
+    std::ifstream in(aus);
+    for (std::string zeile; std::getline(in, zeile);) {
+        const auto j = json::parse(zeile);
+        baeume[j["datei"].get<std::string>()] = j["blaetter"];
+    }
+    return baeume;
+}
+
+std::string Fnv(const std::vector<std::uint8_t>& daten)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const auto b : daten)
+        h = (h ^ b) * 0x100000001b3ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+json Null(const std::optional<std::string>& wert)
+{
+    return wert ? json(*wert) : json(nullptr);
+}
+
+void Blaetter(const MimeTeil& teil, json& aus)
+{
+    if (!teil.Teile().empty()) {
+        for (const auto& kind : teil.Teile())
+            Blaetter(kind, aus);
+        return;
+    }
+    json b = {{"typ", teil.Medientyp()}, {"charset", Null(MimeTeil::Wert(teil.Parameter(), "charset"))},
+        {"datei", Null(teil.Dateiname())}, {"groesse", teil.Daten().size()}, {"hash", Fnv(teil.Daten())}};
+    if (teil.Medientyp() == "text/plain" || teil.Medientyp() == "text/html")
+        b["text"] = teil.Text();
+    aus.push_back(b);
+}
+
+json Unsere(const fs::path& datei)
+{
+    std::ifstream in(datei, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    json aus = json::array();
+    Blaetter(MimeLeser::Teil(bytes), aus);
+    return aus;
+}
+
+class PeerVergleich : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifndef ZERANT_GMIME_BAUM
+        GTEST_SKIP() << "GMime fehlt (libgmime-3.0-dev)";
+#else
+        if (!fs::exists(kPython))
+            GTEST_SKIP() << "/usr/bin/python3 fehlt";
+        m_ordner = fs::temp_directory_path() / ("zerant-mime-" + std::to_string(::getpid()));
+        fs::create_directories(m_ordner);
+#endif
+    }
+    void TearDown() override
+    {
+        if (!m_ordner.empty())
+            fs::remove_all(m_ordner);
+    }
+
+    // Compares every file; returns the number of fields on which both peers agreed.
+    std::size_t Vergleiche(const std::vector<fs::path>& dateien)
+    {
+#ifdef ZERANT_GMIME_BAUM
+        const auto python = Lauf(kPython.string() + "' '" + (Peers() / "baum.py").string(), dateien, m_ordner / "py.jsonl");
+        const auto gmime = Lauf(ZERANT_GMIME_BAUM, dateien, m_ordner / "gmime.jsonl");
+        std::size_t geprueft = 0;
+        for (const auto& datei : dateien) {
+            const auto p = python.find(datei.string());
+            const auto g = gmime.find(datei.string());
+            if (p == python.end() || g == gmime.end())
+                continue;
+            if (kEigeneRegeln.contains(datei.filename().string()))
+                continue;
+            const json ours = Unsere(datei);
+            if (p->second.size() != g->second.size())
+                continue; // the peers split the message differently: the parser's own rules decide
+            EXPECT_EQ(ours.size(), p->second.size()) << datei << "\nwir: " << ours.dump() << "\nPython: " << p->second.dump();
+            if (ours.size() != p->second.size())
+                continue;
+            for (std::size_t i = 0; i < ours.size(); ++i) {
+                for (const char* feld : {"typ", "charset", "datei", "groesse", "hash", "text"}) {
+                    const json& pw = p->second[i].contains(feld) ? p->second[i][feld] : json();
+                    const json& gw = g->second[i].contains(feld) ? g->second[i][feld] : json();
+                    if (pw != gw || pw.is_null())
+                        continue;
+                    ++geprueft;
+                    const json& ow = ours[i].contains(feld) ? ours[i][feld] : json();
+                    EXPECT_EQ(ow, pw) << datei << " Blatt " << i << " Feld " << feld;
+                }
+            }
+        }
+        return geprueft;
+#else
+        (void)dateien;
+        return 0;
+#endif
+    }
+
+    fs::path m_ordner;
+};
+
+TEST_F(PeerVergleich, python_test_messages_and_generated_corpus)
+{
+    const fs::path erzeugt = m_ordner / "korpus";
+    const std::string befehl = Befehl({kPython.string(), (Peers() / "erzeuge.py").string(), erzeugt.string()});
+    ASSERT_EQ(std::system(befehl.c_str()), 0);
+    std::vector<fs::path> dateien;
+    for (const auto& e : fs::directory_iterator(erzeugt))
+        dateien.push_back(e.path());
+    if (fs::exists(kPythonKorpus))
+        for (const auto& e : fs::directory_iterator(kPythonKorpus))
+            if (e.path().filename().string().starts_with("msg_"))
+                dateien.push_back(e.path());
+    std::sort(dateien.begin(), dateien.end());
+    EXPECT_GT(Vergleiche(dateien), 500u);
+}
+
+TEST_F(PeerVergleich, written_mails_read_back_alike_everywhere)
+{
+    const auto bytes = [](std::string_view t) {
+        return std::make_shared<const std::vector<std::uint8_t>>(t.begin(), t.end());
+    };
+    std::string gross;
+    for (int i = 0; i < 5000; ++i)
+        gross.push_back(static_cast<char>(i * 7));
+    MimeEntwurf basis;
+    basis.Absender = {"Jürgen Müller", "juergen@example.org"};
+    basis.An = NeueMimeListe<MimeAdresse>({{"Muster, Anna", "anna@example.org"}});
+    basis.Cc = NeueMimeListe<MimeAdresse>({});
+    basis.Datum = DateTimeOffset(DateTime(2026, 12, 15, 3, 4, 5), TimeSpan::FromHours(1));
+    basis.MessageId = "<1@example.org>";
+
+    std::vector<MimeEntwurf> mails;
+    auto nurText = basis;
+    nurText.Betreff = "Grüße";
+    nurText.Text = "Zeile mit Leerzeichen am Ende \nä=ö\n" + std::string(200, 'x') + "\n\nEnde";
+    mails.push_back(nurText);
+    auto alles = basis;
+    alles.Betreff = std::string(30, 'a') + " " + std::string(30, 'b') + " Prüfung " + std::string(40, 'c');
+    alles.Text = "Text";
+    alles.Html = "<p>Bild: <img src=\"cid:b1\"> €</p>";
+    alles.Anhaenge = NeueMimeListe<MimeAnhang>({{"bild.png", "image/png", bytes("\x89PNG"), "b1"},
+        {"Prüfbericht über das Jahr 2025 – endgültig; Fassung \"2\".pdf", "application/pdf", bytes(gross), std::nullopt},
+        {"notiz.txt", "text/plain", bytes("Notiz\r\n"), std::nullopt}});
+    mails.push_back(alles);
+
+    std::vector<fs::path> dateien;
+    for (std::size_t i = 0; i < mails.size(); ++i) {
+        dateien.push_back(m_ordner / ("geschrieben" + std::to_string(i) + ".eml"));
+        const auto geschrieben = MimeSchreiber::Schreibe(mails[i]);
+        std::ofstream(dateien.back(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(geschrieben.data()), static_cast<std::streamsize>(geschrieben.size()));
+    }
+#ifdef ZERANT_GMIME_BAUM
+    const auto python = Lauf(kPython.string() + "' '" + (Peers() / "baum.py").string(), dateien, m_ordner / "py.jsonl");
+    const auto gmime = Lauf(ZERANT_GMIME_BAUM, dateien, m_ordner / "gmime.jsonl");
+    // Line ends of decoded text are each reader's own convention.
+    const auto gleichgemacht = [](json blaetter) {
+        for (auto& b : blaetter) {
+            if (!b.contains("text"))
+                continue;
+            std::string text = b["text"];
+            for (std::size_t pos = 0; (pos = text.find("\r\n", pos)) != std::string::npos;)
+                text.erase(pos, 1);
+            b["text"] = text;
+            b.erase("groesse");
+            b.erase("hash");
+        }
+        return blaetter;
+    };
+    for (const auto& datei : dateien) {
+        const json ours = gleichgemacht(Unsere(datei));
+        EXPECT_EQ(ours, gleichgemacht(python.at(datei.string()))) << datei;
+        EXPECT_EQ(ours, gleichgemacht(gmime.at(datei.string()))) << datei;
+    }
+#endif
+}
+
+}
+}
