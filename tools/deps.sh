@@ -12,7 +12,6 @@ ZERANT_BUILD_PACKAGES=(
 ZERANT_TEST_PACKAGES=(
   python3 unicode-data
   libgmime-3.0-dev libpython3.11-testsuite
-  libgmime-3.0-dev libpython3.11-testsuite
   fonts-dejavu-core libfreetype-dev
   libcairo2-dev adwaita-icon-theme
   dovecot-imapd python3-aiosmtpd
