@@ -1,6 +1,9 @@
 #pragma once
 // Character sets by name and by Windows code page, through glibc's iconv with
-// one alias table. Decoding replaces bad bytes with U+FFFD and goes on.
+// one alias table. Decoding replaces bad bytes with U+FFFD and goes on: UTF-8
+// one per maximal bad subsequence, UTF-16 and UTF-32 one per bad code unit,
+// every other charset one per byte that cannot start a character. Any thread
+// may call these functions at any time.
 
 #include <cstdint>
 #include <optional>
