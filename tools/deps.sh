@@ -7,6 +7,7 @@ ZERANT_BUILD_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   libssl-dev zlib1g-dev libbrotli-dev libasio-dev nlohmann-json3-dev libpugixml-dev
   libcurl4-openssl-dev libidn2-dev libre2-dev libfmt-dev
+  libdbus-1-dev
 )
 
 ZERANT_TEST_PACKAGES=(

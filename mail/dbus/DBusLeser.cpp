@@ -104,17 +104,17 @@ std::string DBusLeser::String()
     const std::size_t n = LaengeEinerZeichenkette();
     const std::string_view roh(reinterpret_cast<const char*>(m_daten.data() + m_position), n);
     m_position += n + 1;
-    // Valid UTF-8 (the usual case) is taken as it is.
+    // ASCII runs are copied whole; only other bytes are decoded one by one.
     std::string text;
     text.reserve(n);
     for (std::size_t i = 0; i < roh.size();) {
-        const auto c = static_cast<unsigned char>(roh[i]);
-        if (c < 0x80) {
-            text.push_back(static_cast<char>(c));
-            ++i;
-        } else {
+        std::size_t ende = i;
+        while (ende < roh.size() && static_cast<unsigned char>(roh[ende]) < 0x80)
+            ++ende;
+        text.append(roh.substr(i, ende - i));
+        i = ende;
+        if (i < roh.size())
             AnhaengenUtf8(text, LiesCodepunkt(roh, i));
-        }
     }
     return text;
 }
