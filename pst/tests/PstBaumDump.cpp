@@ -14,7 +14,6 @@ constexpr std::uint16_t kSubject = 0x0037;
 constexpr std::uint16_t kSenderName = 0x0C1A;
 constexpr std::uint16_t kAttachFilename = 0x3704;
 constexpr std::uint16_t kAttachLongFilename = 0x3707;
-constexpr std::uint16_t kDisplayName = 0x3001;
 
 NachrichtDump LeseNachricht(const PstDatei& datei, std::uint32_t nid)
 {
@@ -28,7 +27,7 @@ NachrichtDump LeseNachricht(const PstDatei& datei, std::uint32_t nid)
         AnlageDump ad;
         const auto& p = a->Properties();
         ad.Name = PstWert::Text(p, kAttachLongFilename)
-                      .value_or(PstWert::Text(p, kAttachFilename).value_or(PstWert::Text(p, kDisplayName).value_or("")));
+                      .value_or(PstWert::Text(p, kAttachFilename).value_or(""));
         if (const MapiProperty* data = PstWert::Finde(p, 0x3701))
             if (const auto* bytes = std::get_if<MapiBytes>(&data->Value); bytes && *bytes)
                 ad.Groesse = (*bytes)->size();
@@ -44,17 +43,23 @@ void Gehe(const PstDatei& datei, const PstOrdner& ordner, const std::string& pfa
     if (!besucht.insert(ordner.Nid()).second)
         return;
     OrdnerDump d { pfad, ordner.Nid(), {} };
-    if (nachrichten) {
-        if (const auto inhalt = datei.KnotenOderNull((ordner.Nid() & ~0x1Fu) | 0x0E))
-            for (const PstZeile& zeile : PstLtp::Tabelle(*inhalt))
-                if (datei.KnotenOderNull(zeile.Kennung))
-                    d.Nachrichten.push_back(LeseNachricht(datei, zeile.Kennung));
-    }
+    if (nachrichten)
+        d.Nachrichten = LeseNachrichten(datei, ordner);
     out.push_back(std::move(d));
     for (const PstOrdner& kind : ordner.Unterordner())
         Gehe(datei, kind, pfad.empty() ? kind.Name() : pfad + "/" + kind.Name(), nachrichten, besucht, out);
 }
 
+}
+
+std::vector<NachrichtDump> LeseNachrichten(const PstDatei& datei, const PstOrdner& ordner)
+{
+    std::vector<NachrichtDump> out;
+    if (const auto inhalt = datei.KnotenOderNull((ordner.Nid() & ~0x1Fu) | 0x0E))
+        for (const PstZeile& zeile : PstLtp::Tabelle(*inhalt))
+            if (datei.KnotenOderNull(zeile.Kennung))
+                out.push_back(LeseNachricht(datei, zeile.Kennung));
+    return out;
 }
 
 std::vector<OrdnerDump> LeseBaum(const PstDatei& datei, const PstOrdner& start, bool nachrichten)

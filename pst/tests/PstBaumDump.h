@@ -29,6 +29,9 @@ struct OrdnerDump {
     std::vector<NachrichtDump> Nachrichten;
 };
 
+// The messages of one folder's contents table, in row order.
+std::vector<NachrichtDump> LeseNachrichten(const PstDatei& datei, const PstOrdner& ordner);
+
 // Every folder below (and including) start, depth first in row order, each
 // folder once; with messages when alleNachrichten.
 std::vector<OrdnerDump> LeseBaum(const PstDatei& datei, const PstOrdner& start, bool nachrichten = true);
