@@ -19,6 +19,7 @@ ZERANT_TEST_PACKAGES=(
   dbus-daemon dbus-bin gnome-keyring libsecret-tools python3-dbus python3-gi
   openssl
   tzdata
+  pst-utils pff-tools
 )
 
 zerant_install_packages() {
