@@ -11,8 +11,11 @@ target_compile_options(zerant_warnings INTERFACE
 # libstdc++ 12 needs co_await support switched on explicitly.
 add_library(zerant_asio INTERFACE)
 target_compile_definitions(zerant_asio INTERFACE ASIO_NO_DEPRECATED ASIO_HAS_CO_AWAIT=1 ASIO_HAS_STD_COROUTINE=1)
+# Under ThreadSanitizer g++ also warns that Asio's atomic_thread_fence is not
+# instrumented; Asio's fences pair with its own atomics, so the warning says
+# nothing about our code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(zerant_asio INTERFACE -Wno-mismatched-new-delete)
+  target_compile_options(zerant_asio INTERFACE -Wno-mismatched-new-delete -Wno-tsan)
 endif()
 find_package(Threads REQUIRED)
 target_link_libraries(zerant_asio INTERFACE Threads::Threads)
