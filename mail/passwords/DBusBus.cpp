@@ -25,18 +25,6 @@ constexpr std::string_view kBusName = "org.freedesktop.DBus";
 constexpr std::string_view kBusPfad = "/org/freedesktop/DBus";
 constexpr std::size_t kErsterEmpfang = 65536;
 
-// Reads a reply's body; a malformed one is the bus's fault like a malformed header.
-template <typename F>
-auto LiesRumpf(F&& lies)
-{
-    try {
-        return lies();
-    } catch (const DBus::DBusFormatException& e) {
-        throw KennwortspeicherException(std::string("Fehlerhafte D-Bus-Nachricht: ") + e.what(),
-            std::current_exception());
-    }
-}
-
 }
 
 struct DBusBus::Verbindung {
@@ -77,7 +65,7 @@ asio::awaitable<std::unique_ptr<DBusBus>> DBusBus::VerbindeAsync(std::optional<s
         MitAbbruch(token));
     co_await bus->MeldeAnAsync(benutzer ? *benutzer : Getuid(), token);
     const auto antwort = co_await bus->RufeVonAsync(kBusName, kBusName, kBusPfad, kBusName, "Hello", "", nullptr, token);
-    bus->m_eindeutigerName = LiesRumpf([&] { return antwort.Leser().String(); });
+    bus->m_eindeutigerName = LiesGeprueft([&] { return antwort.Leser().String(); });
     co_return bus;
 }
 
@@ -137,7 +125,7 @@ asio::awaitable<DBusNachricht> DBusBus::LiesAsync(std::stop_token token)
         if (m_empfangen > 0) {
             DBusNachricht nachricht;
             std::size_t verbraucht = 0;
-            const bool ganz = LiesRumpf([&] {
+            const bool ganz = LiesGeprueft([&] {
                 return DBusNachricht::Lese({m_empfang.data(), m_empfangen}, DBus::DBusSchreiber::kHoechstlaenge, false,
                     nachricht, verbraucht);
             });
@@ -191,7 +179,7 @@ asio::awaitable<DBusNachricht> DBusBus::RufeVonAsync(std::string_view absender, 
             continue;
         if (nachricht.Art == DBusNachricht::kFehler) {
             const std::string text = nachricht.Signatur.starts_with('s')
-                ? LiesRumpf([&] { return nachricht.Leser().String(); })
+                ? LiesGeprueft([&] { return nachricht.Leser().String(); })
                 : std::string();
             throw DBusFehlerException(nachricht.Fehlername.value_or("Fehler"), text);
         }
@@ -222,7 +210,7 @@ asio::awaitable<std::string> DBusBus::BesitzerAsync(std::string name, std::stop_
         rumpf.String(name);
         antwort = co_await RufeVonAsync(kBusName, kBusName, kBusPfad, kBusName, "GetNameOwner", "s", &rumpf, token);
     }
-    std::string besitzer = LiesRumpf([&] { return antwort->Leser().String(); });
+    std::string besitzer = LiesGeprueft([&] { return antwort->Leser().String(); });
     m_besitzer.emplace_back(name, besitzer);
     co_return besitzer;
 }

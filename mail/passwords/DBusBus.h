@@ -5,7 +5,9 @@
 // meanwhile and waits for a signal that meets a condition. One bus serves one
 // asynchronous flow; after any failure its owner disposes it.
 
+#include "mail/dbus/DBusFormatException.h"
 #include "mail/dbus/DBusNachricht.h"
+#include "mail/passwords/KennwortspeicherException.h"
 
 #include <asio/awaitable.hpp>
 
@@ -57,6 +59,19 @@ public:
     const std::string& EindeutigerName() const noexcept { return m_eindeutigerName; }
 
     asio::awaitable<void> DisposeAsync();
+
+    // Runs a read of received bytes; a malformed message is the bus's fault
+    // and fails as "Fehlerhafte D-Bus-Nachricht: " and the reader's message.
+    template <typename F>
+    static auto LiesGeprueft(F&& lies)
+    {
+        try {
+            return lies();
+        } catch (const DBus::DBusFormatException& e) {
+            throw KennwortspeicherException(std::string("Fehlerhafte D-Bus-Nachricht: ") + e.what(),
+                std::current_exception());
+        }
+    }
 
 private:
     struct Verbindung;

@@ -16,17 +16,6 @@ constexpr std::string_view kStandardsammlung = "/org/freedesktop/secrets/aliases
 constexpr std::string_view kDienstSchnittstelle = "org.freedesktop.Secret.Service";
 constexpr std::string_view kKeineRueckfrage = "/";
 
-template <typename F>
-auto LiesAntwort(F&& lies)
-{
-    try {
-        return lies();
-    } catch (const DBus::DBusFormatException& e) {
-        throw KennwortspeicherException(std::string("Fehlerhafte D-Bus-Nachricht: ") + e.what(),
-            std::current_exception());
-    }
-}
-
 // a{ss}
 void Woerterbuch(DBusSchreiber& w, const Attribute& attribute)
 {
@@ -90,7 +79,7 @@ asio::awaitable<std::unique_ptr<SecretService>> SecretService::VerbindeAsync(std
         rumpf.String("plain");
         rumpf.VarianteString("");
         const auto antwort = co_await dienst->RufeAsync(kPfad, kDienstSchnittstelle, "OpenSession", "sv", &rumpf, token);
-        dienst->m_sitzung = LiesAntwort([&] {
+        dienst->m_sitzung = DBusBus::LiesGeprueft([&] {
             auto r = antwort.Leser();
             std::size_t pos = 0;
             r.UeberspringeEinen("v", pos, 0);
@@ -121,7 +110,7 @@ asio::awaitable<SecretService::Suchergebnis> SecretService::SucheAsync(Attribute
     DBusSchreiber rumpf;
     Woerterbuch(rumpf, attribute);
     const auto antwort = co_await RufeAsync(kPfad, kDienstSchnittstelle, "SearchItems", "a{ss}", &rumpf, token);
-    co_return LiesAntwort([&] {
+    co_return DBusBus::LiesGeprueft([&] {
         auto r = antwort.Leser();
         Suchergebnis ergebnis;
         ergebnis.Entsperrt = Pfade(r);
@@ -136,7 +125,7 @@ asio::awaitable<std::vector<std::string>> SecretService::EntsperreAsync(std::vec
     DBusSchreiber rumpf;
     Pfade(rumpf, pfade);
     const auto antwort = co_await RufeAsync(kPfad, kDienstSchnittstelle, "Unlock", "ao", &rumpf, token);
-    auto [entsperrt, rueckfrage] = LiesAntwort([&] {
+    auto [entsperrt, rueckfrage] = DBusBus::LiesGeprueft([&] {
         auto r = antwort.Leser();
         auto liste = Pfade(r);
         return std::pair(std::move(liste), r.String());
@@ -165,7 +154,7 @@ asio::awaitable<std::optional<std::vector<std::string>>> SecretService::Rueckfra
             return n.Absender == m_besitzer && n.Pfad == rueckfrage && n.Mitglied == "Completed";
         },
         token);
-    co_return LiesAntwort([&]() -> std::optional<std::vector<std::string>> {
+    co_return DBusBus::LiesGeprueft([&]() -> std::optional<std::vector<std::string>> {
         auto r = signal.Leser();
         if (r.Bool())
             return std::nullopt;
@@ -198,7 +187,7 @@ asio::awaitable<std::optional<std::vector<std::uint8_t>>> SecretService::HoleAsy
     Pfade(rumpf, {gefunden.Entsperrt.front()});
     rumpf.String(m_sitzung);
     const auto antwort = co_await RufeAsync(kPfad, kDienstSchnittstelle, "GetSecrets", "aoo", &rumpf, token);
-    co_return LiesAntwort([&]() -> std::optional<std::vector<std::uint8_t>> {
+    co_return DBusBus::LiesGeprueft([&]() -> std::optional<std::vector<std::uint8_t>> {
         // a{o(oayays)}: only the first entry's value counts.
         auto r = antwort.Leser();
         const auto ende = r.Feld(8);
@@ -241,7 +230,7 @@ asio::awaitable<void> SecretService::SetzeAsync(std::string bezeichnung, Attribu
 
     const auto antwort = co_await RufeAsync(kStandardsammlung, "org.freedesktop.Secret.Collection", "CreateItem",
         "a{sv}(oayays)b", &rumpf, token);
-    const std::string rueckfrage = LiesAntwort([&] {
+    const std::string rueckfrage = DBusBus::LiesGeprueft([&] {
         auto r = antwort.Leser();
         r.String();
         return r.String();

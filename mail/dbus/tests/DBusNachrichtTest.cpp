@@ -2,6 +2,7 @@
 #include "mail/dbus/DBusAdresse.h"
 #include "mail/dbus/DBusAnmeldung.h"
 #include "mail/dbus/DBusFormatException.h"
+#include "mail/dbus/tests/Meldung.h"
 #include "mail/dbus/DBusNachricht.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 using namespace Zerant::Global::DBus;
+using Test::Meldung;
 
 namespace {
 
@@ -23,17 +25,6 @@ Bytes Kopie(std::span<const std::uint8_t> s)
 std::span<const std::uint8_t> AlsBytes(std::string_view s)
 {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-template <typename F>
-std::string Fehler(F&& f)
-{
-    try {
-        f();
-    } catch (const DBusFormatException& e) {
-        return e.what();
-    }
-    return "(kein Fehler)";
 }
 
 DBusNachricht Aufruf()
@@ -133,21 +124,21 @@ TEST(DBusNachricht, needs_the_whole_message_and_checks_size_early)
     Bytes big = ganz;
     big[0] = 'B';
     EXPECT_FALSE(DBusNachricht::Lese(std::span(big).first(15), 4194304, false, r, verbraucht));
-    EXPECT_EQ(Fehler([&] { DBusNachricht::Lese(std::span(big).first(16), 4194304, false, r, verbraucht); }),
+    EXPECT_EQ(Meldung([&] { DBusNachricht::Lese(std::span(big).first(16), 4194304, false, r, verbraucht); }),
         "Nur Little Endian wird gelesen.");
 
     Bytes gross = Kopie(std::span(ganz).first(16));
     const std::uint32_t fuenfMillionen = 5000000;
     for (int i = 0; i < 4; ++i)
         gross[4 + i] = static_cast<std::uint8_t>(fuenfMillionen >> (8 * i));
-    EXPECT_EQ(Fehler([&] { DBusNachricht::Lese(gross, 4194304, false, r, verbraucht); }),
+    EXPECT_EQ(Meldung([&] { DBusNachricht::Lese(gross, 4194304, false, r, verbraucht); }),
         "Nachricht grösser als 4194304 Bytes.");
     // The largest length words must not overflow the size computation.
     for (int i = 4; i < 16; ++i)
         gross[i] = 0xFF;
-    EXPECT_EQ(Fehler([&] { DBusNachricht::Lese(gross, 4194304, false, r, verbraucht); }), "Kopffelder zu gross.");
+    EXPECT_EQ(Meldung([&] { DBusNachricht::Lese(gross, 4194304, false, r, verbraucht); }), "Kopffelder zu gross.");
     gross[12] = gross[13] = gross[14] = gross[15] = 0;
-    EXPECT_EQ(Fehler([&] { DBusNachricht::Lese(gross, 4194304, false, r, verbraucht); }),
+    EXPECT_EQ(Meldung([&] { DBusNachricht::Lese(gross, 4194304, false, r, verbraucht); }),
         "Nachricht grösser als 4194304 Bytes.");
 }
 
@@ -208,7 +199,7 @@ TEST(DBusNachricht, refuses_malformed_headers)
     for (const auto& fall : faelle) {
         DBusNachricht r;
         std::size_t verbraucht = 0;
-        EXPECT_EQ(Fehler([&] { ASSERT_TRUE(DBusNachricht::Lese(fall.nachricht, 4194304, false, r, verbraucht)); }),
+        EXPECT_EQ(Meldung([&] { ASSERT_TRUE(DBusNachricht::Lese(fall.nachricht, 4194304, false, r, verbraucht)); }),
             fall.meldung)
             << fall.name;
     }
@@ -275,12 +266,12 @@ TEST(DBusAnmeldung, runs_the_external_handshake)
     };
     for (const auto& fall : fehler) {
         DBusAnmeldung b;
-        EXPECT_EQ(Fehler([&] { b.Nimm(AlsBytes(fall.first), verbraucht); }), fall.second) << fall.first;
+        EXPECT_EQ(Meldung([&] { b.Nimm(AlsBytes(fall.first), verbraucht); }), fall.second) << fall.first;
     }
     DBusAnmeldung c;
     c.MitDeskriptoren = true;
     c.Nimm(AlsBytes(beide), verbraucht);
-    EXPECT_EQ(Fehler([&] { c.Nimm(AlsBytes("DATA\r\n"), verbraucht); }),
+    EXPECT_EQ(Meldung([&] { c.Nimm(AlsBytes("DATA\r\n"), verbraucht); }),
         "Unerwartete Antwort auf NEGOTIATE_UNIX_FD: DATA");
     DBusAnmeldung d;
     d.MitDeskriptoren = true;

@@ -1,5 +1,6 @@
 // Marshalling of values and signature validation.
 #include "mail/dbus/DBusFormatException.h"
+#include "mail/dbus/tests/Meldung.h"
 #include "mail/dbus/DBusLeser.h"
 #include "mail/dbus/DBusSchreiber.h"
 #include "mail/dbus/DBusSignatur.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace Zerant::Global::DBus;
+using Test::Meldung;
 
 namespace {
 
@@ -20,17 +22,6 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Kopie(const DBusSchreiber& w)
 {
     return {w.Daten().begin(), w.Daten().end()};
-}
-
-template <typename F>
-std::string Fehler(F&& f)
-{
-    try {
-        f();
-    } catch (const DBusFormatException& e) {
-        return e.what();
-    }
-    return "(kein Fehler)";
 }
 
 }
@@ -88,8 +79,8 @@ TEST(DBusSchreiber, refuses_to_grow_beyond_four_mebibytes)
     w.Byte(1);
     EXPECT_EQ(w.Laenge(), DBusSchreiber::kHoechstlaenge);
     EXPECT_EQ(w.Kapazitaet(), DBusSchreiber::kHoechstlaenge);
-    EXPECT_EQ(Fehler([&] { w.Byte(2); }), "Nachricht grösser als 4194304 Bytes.");
-    EXPECT_EQ(Fehler([&] { w.Signatur(std::string(256, 'i')); }), "Signatur länger als 255 Zeichen.");
+    EXPECT_EQ(Meldung([&] { w.Byte(2); }), "Nachricht grösser als 4194304 Bytes.");
+    EXPECT_EQ(Meldung([&] { w.Signatur(std::string(256, 'i')); }), "Signatur länger als 255 Zeichen.");
 }
 
 TEST(DBusLeser, reads_back_what_the_writer_wrote)
@@ -159,7 +150,7 @@ TEST(DBusLeser, refuses_malformed_values)
     };
     for (const auto& fall : faelle) {
         DBusLeser r(fall.daten);
-        EXPECT_EQ(Fehler([&] { fall.lies(r); }), fall.meldung) << fall.name;
+        EXPECT_EQ(Meldung([&] { fall.lies(r); }), fall.meldung) << fall.name;
     }
 }
 
@@ -185,7 +176,7 @@ TEST(DBusLeser, bounds_the_work_of_skipping_untrusted_values)
     viele.resize(4 + n, 0);
     DBusLeser r2(viele);
     pos = 0;
-    EXPECT_EQ(Fehler([&] { r2.UeberspringeEinen("ay", pos, 0); }), "Zu viele Feldelemente.");
+    EXPECT_EQ(Meldung([&] { r2.UeberspringeEinen("ay", pos, 0); }), "Zu viele Feldelemente.");
 
     // Variants nested in variants count as containers: no unbounded recursion.
     Bytes varianten;
@@ -194,7 +185,7 @@ TEST(DBusLeser, bounds_the_work_of_skipping_untrusted_values)
     varianten.insert(varianten.end(), {1, 'y', 0, 5});
     DBusLeser r3(varianten);
     pos = 0;
-    EXPECT_EQ(Fehler([&] { r3.UeberspringeEinen("v", pos, 0); }), "Zu tief verschachtelt.");
+    EXPECT_EQ(Meldung([&] { r3.UeberspringeEinen("v", pos, 0); }), "Zu tief verschachtelt.");
 }
 
 TEST(DBusSignatur, validates_complete_types)
@@ -232,7 +223,7 @@ TEST(DBusSignatur, validates_complete_types)
         {std::string(256, 'i'), true, "Signatur leer oder länger als 255 Zeichen."},
     };
     for (const auto& fall : faelle) {
-        const std::string meldung = Fehler([&] {
+        const std::string meldung = Meldung([&] {
             if (fall.einer)
                 DBusSignatur::ValidiereEinen(fall.signatur);
             else
