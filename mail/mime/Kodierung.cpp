@@ -4,6 +4,7 @@
 #include "base/Unicode.h"
 #include "base/Utf.h"
 #include "base/Zeichensatz.h"
+#include "mail/mime/MimeHilfen.h"
 
 #include <array>
 
@@ -34,17 +35,6 @@ constexpr std::array<std::int8_t, 256> Base64Werte()
 constexpr auto kBase64Werte = Base64Werte();
 constexpr char kBase64Zeichen[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kHexGross[] = "0123456789ABCDEF";
-
-int HexWert(std::uint8_t c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Windows-1252 from 0x80 to 0x9F; its five unassigned bytes map to the C1
 // controls of the same value, as the platform's code-page provider does.
@@ -222,8 +212,8 @@ std::vector<std::uint8_t> Kodierung::QuotedPrintable(std::span<const std::uint8_
             continue;
         }
         if (n - i >= 3) {
-            const int hoch = HexWert(text[i + 1]);
-            const int tief = HexWert(text[i + 2]);
+            const int hoch = Detail::HexZiffer(static_cast<char>(text[i + 1]));
+            const int tief = Detail::HexZiffer(static_cast<char>(text[i + 2]));
             if (hoch >= 0 && tief >= 0) {
                 out.push_back(static_cast<std::uint8_t>(hoch * 16 + tief));
                 i += 3;

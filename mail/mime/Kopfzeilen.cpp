@@ -4,6 +4,7 @@
 #include "base/Unicode.h"
 #include "base/Utf.h"
 #include "mail/mime/Kodierung.h"
+#include "mail/mime/MimeHilfen.h"
 
 #include <fmt/format.h>
 #include <idn2.h>
@@ -82,22 +83,6 @@ void Hinzu(std::vector<MimeAdresse>& liste, std::string_view rohtext)
             mail = OhneAnfuehrungszeichen(mail);
         liste.push_back({std::string(), std::string(mail)});
     }
-}
-
-// Decimal digits only; nullopt for anything else or an overflow.
-std::optional<int> Zahl(std::string_view text) noexcept
-{
-    if (text.empty())
-        return std::nullopt;
-    int wert = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        if (wert > (INT32_MAX - (c - '0')) / 10)
-            return std::nullopt;
-        wert = wert * 10 + (c - '0');
-    }
-    return wert;
 }
 
 // Offset of a zone token in minutes.
@@ -347,9 +332,9 @@ std::optional<DateTimeOffset> Kopfzeilen::Datum(std::string_view wert)
     if (tokens.size() - k < 4)
         return std::nullopt;
 
-    const auto tag = Zahl(tokens[k]);
+    const auto tag = Detail::DezimalZahl(tokens[k]);
     const std::string_view monatsText = tokens[k + 1];
-    auto jahr = Zahl(tokens[k + 2]);
+    auto jahr = Detail::DezimalZahl(tokens[k + 2]);
     if (!tag || !jahr || monatsText.size() < 3)
         return std::nullopt;
     int monat = 0;
@@ -372,11 +357,11 @@ std::optional<DateTimeOffset> Kopfzeilen::Datum(std::string_view wert)
     }
     if (zeit.size() < 2)
         return std::nullopt;
-    const auto stunde = Zahl(zeit[0]);
-    const auto minute = Zahl(zeit[1]);
+    const auto stunde = Detail::DezimalZahl(zeit[0]);
+    const auto minute = Detail::DezimalZahl(zeit[1]);
     if (!stunde || !minute)
         return std::nullopt;
-    int sekunde = zeit.size() > 2 ? Zahl(zeit[2]).value_or(0) : 0;
+    int sekunde = zeit.size() > 2 ? Detail::DezimalZahl(zeit[2]).value_or(0) : 0;
     const int versatz = tokens.size() > k + 4 ? Zone(tokens[k + 4]) : 0;
 
     if (*jahr < 1 || *jahr > 9999 || *tag < 1 || *tag > DateTime::DaysInMonth(*jahr, monat) || *stunde > 23

@@ -3,6 +3,7 @@
 #include "base/Unicode.h"
 #include "base/Utf.h"
 #include "mail/mime/Kodierung.h"
+#include "mail/mime/MimeHilfen.h"
 
 #include <cstring>
 
@@ -145,17 +146,6 @@ std::vector<Bytes> Stuecke(Bytes rumpf, const std::vector<std::uint8_t>& trenner
     return stuecke;
 }
 
-std::vector<std::uint8_t> Latin1Bytes(std::string_view text)
-{
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = LiesCodepunkt(text, i);
-        out.push_back(c <= 0xFF ? static_cast<std::uint8_t>(c) : static_cast<std::uint8_t>('?'));
-    }
-    return out;
-}
-
 }
 
 MimeTeil MimeLeser::Teil(std::span<const std::uint8_t> bytes)
@@ -176,8 +166,8 @@ MimeTeil MimeLeser::Teil(std::span<const std::uint8_t> bytes, int tiefe, int& za
         if (medientyp.starts_with("multipart/")) {
             const auto boundary = MimeTeil::Wert(parameter, "boundary");
             if (boundary && !boundary->empty()) {
-                auto trenner = Latin1Bytes(*boundary);
-                trenner.insert(trenner.begin(), {'-', '-'});
+                std::vector<std::uint8_t> trenner = {'-', '-'};
+                Detail::Latin1Bytes(*boundary, trenner);
                 std::vector<MimeTeil> teile;
                 for (const Bytes stueck : Stuecke(rumpf, trenner)) {
                     if (zaehler >= kTeileGrenze)

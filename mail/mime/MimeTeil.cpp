@@ -4,6 +4,7 @@
 #include "base/Utf.h"
 #include "mail/mime/Kodierung.h"
 #include "mail/mime/Kopfzeilen.h"
+#include "mail/mime/MimeHilfen.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,24 +14,13 @@ namespace Zerant::Global::Mail {
 
 namespace {
 
-int HexWert(char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // RFC 2231 percent-decoding; other characters give the low byte of their code.
 void Prozent(std::string_view text, std::vector<std::uint8_t>& out)
 {
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] == '%' && i + 3 <= text.size()) {
-            const int hoch = HexWert(text[i + 1]);
-            const int tief = HexWert(text[i + 2]);
+            const int hoch = Detail::HexZiffer(text[i + 1]);
+            const int tief = Detail::HexZiffer(text[i + 2]);
             if (hoch >= 0 && tief >= 0) {
                 out.push_back(static_cast<std::uint8_t>(hoch * 16 + tief));
                 i += 3;
@@ -39,27 +29,6 @@ void Prozent(std::string_view text, std::vector<std::uint8_t>& out)
         }
         out.push_back(static_cast<std::uint8_t>(LiesCodepunkt(text, i) & 0xFF));
     }
-}
-
-void Latin1Bytes(std::string_view text, std::vector<std::uint8_t>& out)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = LiesCodepunkt(text, i);
-        out.push_back(c <= 0xFF ? static_cast<std::uint8_t>(c) : static_cast<std::uint8_t>('?'));
-    }
-}
-
-std::optional<int> Abschnittsnummer(std::string_view text) noexcept
-{
-    if (text.empty())
-        return std::nullopt;
-    int wert = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9' || wert > (INT32_MAX - (c - '0')) / 10)
-            return std::nullopt;
-        wert = wert * 10 + (c - '0');
-    }
-    return wert;
 }
 
 struct Abschnitt {
@@ -172,7 +141,7 @@ std::pair<std::string, Feldliste> MimeTeil::Parameterliste(std::string_view wert
         std::optional<int> nummer;
         std::string_view basis = name;
         if (const auto stern = name.find('*'); stern != std::string_view::npos && stern > 0) {
-            nummer = Abschnittsnummer(name.substr(stern + 1));
+            nummer = Detail::DezimalZahl(name.substr(stern + 1));
             if (nummer)
                 basis = name.substr(0, stern);
         }
@@ -207,7 +176,7 @@ std::pair<std::string, Feldliste> MimeTeil::Parameterliste(std::string_view wert
             if (abschnitt.kodiert)
                 Prozent(text, bytes);
             else
-                Latin1Bytes(text, bytes);
+                Detail::Latin1Bytes(text, bytes);
         }
         std::erase_if(paare, [&](const auto& p) { return GleichOhneAsciiFall(p.first, g.name); });
         paare.emplace_back(g.name, zeichensatz ? Kodierung::Dekodiere(*zeichensatz, bytes) : Kodierung::Utf8(bytes));
