@@ -18,6 +18,13 @@
 #include <thread>
 #include <vector>
 
+// g++ 12 sees the optional strings of a fresh DBusNachricht as possibly
+// uninitialised when these helpers are inlined under ThreadSanitizer.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace Zerant::Global::Kennwort::Test {
 
 class Testbus {
@@ -157,3 +164,7 @@ private:
 };
 
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
