@@ -147,7 +147,8 @@ TEST(DBusBus, assembles_and_splits_the_stream)
         const auto signal = Testbus::Signal("/zwei", "Zeichen");
         beide.insert(beide.end(), signal.begin(), signal.end());
         b.Sende(beide, 1);
-    });
+    }, true);
+    // Over an abstract socket name.
     auto bus = Verbinde(peer);
     EXPECT_EQ(Rufe(*bus).Leser().String(), "eins");
     // The signal arrived in the same bytes and comes from the buffer.

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -33,8 +34,10 @@ public:
     // Called for each message after Hello; answers through Sende.
     using Antwort = std::function<void(Testbus&, const DBus::DBusNachricht&)>;
 
-    explicit Testbus(Antwort antwort)
+    // With abstrakt the socket has a name in the abstract namespace instead of a path.
+    explicit Testbus(Antwort antwort, bool abstrakt = false)
         : m_antwort(std::move(antwort))
+        , m_abstrakt(abstrakt)
     {
         char vorlage[] = "/tmp/zt-bus.XXXXXX";
         m_ordner = ::mkdtemp(vorlage);
@@ -42,8 +45,10 @@ public:
         m_lauscher = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un adresse{};
         adresse.sun_family = AF_UNIX;
-        m_pfad.copy(adresse.sun_path, sizeof adresse.sun_path - 1);
-        if (::bind(m_lauscher, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0 || ::listen(m_lauscher, 1) != 0)
+        m_pfad.copy(adresse.sun_path + (abstrakt ? 1 : 0), sizeof adresse.sun_path - 2);
+        const auto laenge = abstrakt ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + m_pfad.size())
+                                     : static_cast<socklen_t>(sizeof adresse);
+        if (::bind(m_lauscher, reinterpret_cast<sockaddr*>(&adresse), laenge) != 0 || ::listen(m_lauscher, 1) != 0)
             std::abort();
         m_faden = std::thread([this] { Laufe(); });
     }
@@ -60,7 +65,7 @@ public:
         std::filesystem::remove_all(m_ordner);
     }
 
-    std::string Adresse() const { return "unix:path=" + m_pfad; }
+    std::string Adresse() const { return (m_abstrakt ? "unix:abstract=" : "unix:path=") + m_pfad; }
 
     // Sends bytes, optionally in small pieces so the client must assemble them.
     void Sende(const Bytes& bytes, std::size_t stueck = 0)
@@ -155,6 +160,7 @@ private:
 
     static inline std::atomic<std::uint32_t> s_nummer{1000};
     Antwort m_antwort;
+    bool m_abstrakt;
     std::string m_ordner;
     std::string m_pfad;
     int m_lauscher = -1;
