@@ -190,27 +190,28 @@ bool Kennwortspeicher::EntsperreMitBetriebssystem()
         return true;
     }
 
-    auto schluessel = std::make_shared<Schluessel>();
-    Zufall(*schluessel);
+    // Shared with the keyring task, which may outlive this call after a time-out.
+    struct GeteilterSchluessel {
+        Schluessel bytes{};
+        ~GeteilterSchluessel() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+    };
+    auto schluessel = std::make_shared<GeteilterSchluessel>();
+    Zufall(schluessel->bytes);
     std::vector<std::uint8_t> kennung(kKennung);
     Zufall(kennung);
     auto attribute = AttributeFuer(m_dienst, Konto(kennung));
     const std::string bezeichnung = m_dienst + " – Kennwortspeicher";
     auto [erreicht, gespeichert] = MitSchluesselbund<bool>(
         [attribute, bezeichnung, schluessel](SecretService& dienst, std::stop_token token) -> asio::awaitable<bool> {
-            co_await dienst.SetzeAsync(bezeichnung, attribute, *schluessel, token);
+            co_await dienst.SetzeAsync(bezeichnung, attribute, schluessel->bytes, token);
             co_return true;
         },
         m_zeitlimit);
     if (erreicht != Erreicht::Ja) {
-        // The task may still hold the key: it is wiped when the last holder lets go.
-        if (erreicht == Erreicht::KeinBus)
-            OPENSSL_cleanse(schluessel->data(), schluessel->size());
         m_modus = 0;
         return false;
     }
-    m_schluessel = *schluessel;
-    OPENSSL_cleanse(schluessel->data(), schluessel->size());
+    m_schluessel = schluessel->bytes;
     m_kennung = std::move(kennung);
     m_modus = kSchluesselImSchluesselbund;
     m_kennwoerter.Clear();
