@@ -28,21 +28,25 @@ Wartesignal::~Wartesignal()
 
 void Wartesignal::Setze() noexcept
 {
+    std::scoped_lock sperre(m_sperre);
+    if (m_gesetzt)
+        return;
+    m_gesetzt = true;
     const std::uint64_t eins = 1;
-    // Fails only when the counter would overflow, which means it is set.
     while (::write(m_fd, &eins, sizeof eins) < 0 && errno == EINTR) {
     }
 }
 
 bool Wartesignal::Leere() noexcept
 {
+    std::scoped_lock sperre(m_sperre);
+    if (!m_gesetzt)
+        return false;
+    m_gesetzt = false;
     std::uint64_t wert = 0;
-    while (true) {
-        if (::read(m_fd, &wert, sizeof wert) == sizeof wert)
-            return true;
-        if (errno != EINTR)
-            return false;
+    while (::read(m_fd, &wert, sizeof wert) < 0 && errno == EINTR) {
     }
+    return true;
 }
 
 void Wartesignal::Warte() noexcept

@@ -1,9 +1,12 @@
 #pragma once
 // An auto-reset wait event on an eventfd, so that a host's poll loop can wait
 // on it together with its other descriptors. Settings before a wait collapse
-// into one; one satisfied wait consumes it.
+// into one; one satisfied wait consumes it. The descriptor is readable exactly
+// while the event is set, so only a setting of an unset event costs a system
+// call.
 
 #include <chrono>
+#include <mutex>
 
 namespace Zerant::UI {
 
@@ -25,6 +28,8 @@ public:
     int Deskriptor() const noexcept { return m_fd; }
 
 private:
+    std::mutex m_sperre;
+    bool m_gesetzt = false;
     int m_fd;
 };
 
