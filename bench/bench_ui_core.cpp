@@ -1,12 +1,22 @@
 // The property system on the paths every layout pass takes: reading a set
 // value among 4, 16 and 64 stores, reading a default, writing with and without
-// a change, and pushing an inherited value through 1,000 descendants.
+// a change, and pushing an inherited value through 1,000 descendants. The
+// dispatcher beside asio::io_context in the same run: post-and-run
+// throughput from the owner thread and from another thread, and the latency
+// from another thread's post to the run on a waiting owner thread.
+#include "ui/core/Dispatcher.h"
 #include "ui/core/ZerantObject.h"
+
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -120,6 +130,145 @@ void VererbterWertDurch1000Nachkommen(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(VererbterWertDurch1000Nachkommen);
+
+
+constexpr int kStapel = 1000;
+
+void DispatcherPostVomBesitzer(benchmark::State& state)
+{
+    auto d = Dispatcher::Erzeuge();
+    std::int64_t summe = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kStapel; ++i)
+            d->Post(DispatcherPrioritaet::Normal, [&summe] { ++summe; });
+        d->Abarbeiten();
+    }
+    benchmark::DoNotOptimize(summe);
+    state.SetItemsProcessed(state.iterations() * kStapel);
+    d->Dispose();
+}
+BENCHMARK(DispatcherPostVomBesitzer);
+
+void AsioPostVomBesitzer(benchmark::State& state)
+{
+    asio::io_context io;
+    std::int64_t summe = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kStapel; ++i)
+            asio::post(io, [&summe] { ++summe; });
+        io.poll();
+        io.restart();
+    }
+    benchmark::DoNotOptimize(summe);
+    state.SetItemsProcessed(state.iterations() * kStapel);
+}
+BENCHMARK(AsioPostVomBesitzer);
+
+// Another thread posts a batch while the owner waits and runs.
+void DispatcherPostVonAussen(benchmark::State& state)
+{
+    auto d = Dispatcher::Erzeuge();
+    std::atomic<int> gelaufen{0};
+    for (auto _ : state) {
+        gelaufen = 0;
+        std::thread erzeuger([&] {
+            for (int i = 0; i < kStapel; ++i)
+                d->Post(DispatcherPrioritaet::Normal, [&gelaufen] { gelaufen.fetch_add(1, std::memory_order_relaxed); });
+        });
+        while (gelaufen.load(std::memory_order_relaxed) < kStapel) {
+            if (d->Anzahl() == 0)
+                d->Arbeitssignal().Warte(std::chrono::milliseconds(1));
+            d->Abarbeiten();
+        }
+        erzeuger.join();
+    }
+    state.SetItemsProcessed(state.iterations() * kStapel);
+    d->Dispose();
+}
+BENCHMARK(DispatcherPostVonAussen)->UseRealTime();
+
+void AsioPostVonAussen(benchmark::State& state)
+{
+    asio::io_context io;
+    std::atomic<int> gelaufen{0};
+    for (auto _ : state) {
+        gelaufen = 0;
+        auto arbeit = asio::make_work_guard(io);
+        std::thread erzeuger([&] {
+            for (int i = 0; i < kStapel; ++i)
+                asio::post(io, [&gelaufen] { gelaufen.fetch_add(1, std::memory_order_relaxed); });
+        });
+        while (gelaufen.load(std::memory_order_relaxed) < kStapel)
+            io.run_one();
+        erzeuger.join();
+        arbeit.reset();
+        io.restart();
+    }
+    state.SetItemsProcessed(state.iterations() * kStapel);
+}
+BENCHMARK(AsioPostVonAussen)->UseRealTime();
+
+// One item at a time: another thread posts on request, the owner blocks until
+// it arrives; the time from the post to the run.
+template <typename Poste, typename Warte>
+void MissLatenz(benchmark::State& state, Poste poste, Warte warteUndLaufe)
+{
+    std::atomic<bool> anfrage{false};
+    std::atomic<bool> ende{false};
+    std::chrono::steady_clock::time_point gepostet;
+    std::thread helfer([&] {
+        while (!ende.load(std::memory_order_acquire)) {
+            if (anfrage.exchange(false, std::memory_order_acq_rel)) {
+                gepostet = std::chrono::steady_clock::now();
+                poste();
+            }
+        }
+    });
+    for (auto _ : state) {
+        anfrage.store(true, std::memory_order_release);
+        const auto gelaufen = warteUndLaufe();
+        state.SetIterationTime(std::chrono::duration<double>(gelaufen - gepostet).count());
+    }
+    ende.store(true, std::memory_order_release);
+    helfer.join();
+}
+
+void DispatcherLatenz(benchmark::State& state)
+{
+    auto d = Dispatcher::Erzeuge();
+    std::chrono::steady_clock::time_point lief;
+    bool da = false;
+    MissLatenz(
+        state, [&] { d->Post(DispatcherPrioritaet::Normal, [&] {
+                     lief = std::chrono::steady_clock::now();
+                     da = true;
+                 }); },
+        [&] {
+            da = false;
+            while (!da) {
+                if (d->Anzahl() == 0)
+                    d->Arbeitssignal().Warte();
+                d->Abarbeiten();
+            }
+            return lief;
+        });
+    d->Dispose();
+}
+BENCHMARK(DispatcherLatenz)->UseManualTime();
+
+void AsioLatenz(benchmark::State& state)
+{
+    asio::io_context io;
+    auto arbeit = asio::make_work_guard(io);
+    std::chrono::steady_clock::time_point lief;
+    MissLatenz(
+        state, [&] { asio::post(io, [&] { lief = std::chrono::steady_clock::now(); }); },
+        [&] {
+            io.run_one();
+            return lief;
+        });
+}
+BENCHMARK(AsioLatenz)->UseManualTime();
 
 }
 

@@ -162,6 +162,9 @@ private:
     void HeapAuf(std::int32_t i);
     void HeapAb(std::int32_t i);
     void HeapEntferne(DispatcherTimer& t);
+    void LegeAn(std::int32_t i, DispatcherTimer* t) noexcept;
+    // Not running, idle, outside the heap.
+    static void Beruhige(DispatcherTimer& t) noexcept;
     void PruefungErledigt();
     void PruefeInnen(bool wecken);
     bool BeginneTick(DispatcherTimer& t);

@@ -198,12 +198,10 @@ void Dispatcher::HeapAuf(std::int32_t i)
         DispatcherTimer* oben = m_heap[static_cast<std::size_t>(eltern)];
         if (!Frueher(*t, *oben))
             break;
-        m_heap[static_cast<std::size_t>(i)] = oben;
-        oben->m_heapIndex = i;
+        LegeAn(i, oben);
         i = eltern;
     }
-    m_heap[static_cast<std::size_t>(i)] = t;
-    t->m_heapIndex = i;
+    LegeAn(i, t);
 }
 
 void Dispatcher::HeapAb(std::int32_t i)
@@ -220,12 +218,23 @@ void Dispatcher::HeapAb(std::int32_t i)
         DispatcherTimer* kind = m_heap[static_cast<std::size_t>(c)];
         if (!Frueher(*kind, *t))
             break;
-        m_heap[static_cast<std::size_t>(i)] = kind;
-        kind->m_heapIndex = i;
+        LegeAn(i, kind);
         i = c;
     }
+    LegeAn(i, t);
+}
+
+void Dispatcher::LegeAn(std::int32_t i, DispatcherTimer* t) noexcept
+{
     m_heap[static_cast<std::size_t>(i)] = t;
     t->m_heapIndex = i;
+}
+
+void Dispatcher::Beruhige(DispatcherTimer& t) noexcept
+{
+    t.m_laeuft = false;
+    t.m_zustand = kLeerlauf;
+    t.m_heapIndex = -1;
 }
 
 void Dispatcher::HeapEntferne(DispatcherTimer& t)
@@ -236,8 +245,7 @@ void Dispatcher::HeapEntferne(DispatcherTimer& t)
     m_heap.pop_back();
     if (i == static_cast<std::int32_t>(m_heap.size()))
         return;
-    m_heap[static_cast<std::size_t>(i)] = letzter;
-    letzter->m_heapIndex = i;
+    LegeAn(i, letzter);
     HeapAuf(i);
     HeapAb(letzter->m_heapIndex);
 }
@@ -319,18 +327,12 @@ void Dispatcher::MeldeUhrFehler(std::exception_ptr fehler)
 
 void Dispatcher::BeendeZeitgeber(std::vector<Eintrag>& genommen)
 {
-    for (DispatcherTimer* t : m_heap) {
-        t->m_laeuft = false;
-        t->m_zustand = kLeerlauf;
-        t->m_heapIndex = -1;
-    }
+    for (DispatcherTimer* t : m_heap)
+        Beruhige(*t);
     m_heap.clear();
     for (Eintrag& eintrag : genommen) {
-        if (DispatcherTimer* t = eintrag.Zeitgeber) {
-            t->m_laeuft = false;
-            t->m_zustand = kLeerlauf;
-            t->m_heapIndex = -1;
-        }
+        if (eintrag.Zeitgeber)
+            Beruhige(*eintrag.Zeitgeber);
     }
     m_laufende = 0;
     m_gestellt = kNichtsGestellt;
