@@ -388,6 +388,12 @@ PathGeometry::PathGeometry(
     , m_fillRule(fillRule)
     , m_veraenderlich(veraenderlich)
 {
+    std::size_t noetig = 0;
+    for (PathVerb verb : *m_verbs)
+        noetig += verb == PathVerb::Close ? 0 : verb == PathVerb::QuadraticTo ? 2 : verb == PathVerb::CubicTo ? 3 : 1;
+    // Every walk over the points relies on this.
+    if (m_points.size() < noetig)
+        throw ArgumentException("Die Punktliste ist kürzer, als die Verben verlangen.", "points");
     Neuberechnen();
 }
 

@@ -38,7 +38,8 @@ public:
     // Control-point distance of a quarter ellipse as a fraction of the radius.
     static constexpr double kKappa = 0.5522847498307936;
 
-    // Keeps both arrays as they are.
+    // Keeps both arrays as they are; ArgumentException ("points") when the
+    // points are fewer than the verbs consume.
     PathGeometry(std::shared_ptr<const PathVerbs> verbs, std::vector<Point> points,
         Graphics::FillRule fillRule = Graphics::FillRule::EvenOdd, bool veraenderlich = false);
     PathGeometry(const PathGeometry&) = delete;

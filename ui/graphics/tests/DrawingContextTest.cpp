@@ -5,73 +5,13 @@
 #include "ui/graphics/PathGeometry.h"
 #include "ui/graphics/Pen.h"
 
+#include "ui/graphics/tests/Allokationen.h"
+
 #include "base/Exception.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <limits>
-#include <new>
-
-// Counts every allocation of the test binary, so a test can show that a
-// steady re-recording allocates nothing.
-namespace {
-std::atomic<long> g_allokationen { 0 };
-}
-
-namespace {
-void* Zaehle(std::size_t n) noexcept
-{
-    g_allokationen.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-}
-
-void* operator new(std::size_t n)
-{
-    if (void* p = Zaehle(n))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n)
-{
-    if (void* p = Zaehle(n))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    return Zaehle(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return Zaehle(n);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
 
 namespace Zerant::UI::Graphics {
 namespace {
@@ -334,10 +274,10 @@ TEST(DrawingContext, re_recording_a_steady_frame_allocates_nothing)
     };
     frame();
     frame();
-    const long vorher = g_allokationen.load();
+    const long vorher = Allokationen();
     for (int i = 0; i < 100; ++i)
         frame();
-    EXPECT_EQ(g_allokationen.load() - vorher, 0);
+    EXPECT_EQ(Allokationen() - vorher, 0);
     EXPECT_EQ(liste->Commands().size(), 13u);
 }
 

@@ -1,0 +1,142 @@
+#include "ui/graphics/Akkumulator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zerant::UI::Raster {
+
+Akkumulator::Akkumulator()
+    : m_zellen(1024)
+{
+}
+
+void Akkumulator::Beginne(std::int32_t breite, std::int32_t hoehe)
+{
+    m_breite = breite;
+    m_hoehe = hoehe;
+    m_schritt = breite + 2;
+    const auto noetig = static_cast<std::size_t>(hoehe) * static_cast<std::size_t>(m_schritt);
+    if (m_zellen.size() < noetig)
+        m_zellen = std::vector<float>(std::max(noetig, 2 * m_zellen.size()));
+    std::fill_n(m_zellen.begin(), noetig, 0.0f);
+}
+
+void Akkumulator::Kante(double x0, double y0, double x1, double y1)
+{
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || y0 == y1)
+        return;
+    const double h = m_hoehe;
+    if (std::max(y0, y1) <= 0 || std::min(y0, y1) >= h)
+        return;
+    const double g = (x1 - x0) / (y1 - y0);
+    auto klippe = [&](double& x, double& y) {
+        if (y < 0) {
+            x -= y * g;
+            y = 0;
+        } else if (y > h) {
+            x += (h - y) * g;
+            y = h;
+        }
+    };
+    klippe(x0, y0);
+    klippe(x1, y1);
+    constexpr double kWeit = 1'000'000'000;
+    if (std::isnan(x0) || std::isnan(x1))
+        return;
+    x0 = std::clamp(x0, -kWeit, kWeit);
+    x1 = std::clamp(x1, -kWeit, kWeit);
+    Waagerecht(x0, y0, x1, y1);
+}
+
+void Akkumulator::Waagerecht(double x0, double y0, double x1, double y1)
+{
+    const double b = m_breite;
+    for (;;) {
+        double kante;
+        if ((x0 < 0 && x1 > 0) || (x0 > 0 && x1 < 0))
+            kante = 0;
+        else if ((x0 < b && x1 > b) || (x0 > b && x1 < b))
+            kante = b;
+        else
+            break;
+        const double ym = (kante - x0) / (x1 - x0) * (y1 - y0) + y0;
+        Waagerecht(x0, y0, kante, ym);
+        x0 = kante;
+        y0 = ym;
+    }
+    x0 = std::clamp(x0, 0.0, b);
+    x1 = std::clamp(x1, 0.0, b);
+    Linie(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1));
+}
+
+void Akkumulator::Linie(float x0, float y0, float x1, float y1)
+{
+    if (y0 == y1)
+        return;
+    float dir = 1;
+    if (y0 > y1) {
+        dir = -1;
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const float dxdy = (x1 - x0) / (y1 - y0);
+    const float breite = static_cast<float>(m_breite);
+    float x = x0;
+    float* a = m_zellen.data();
+    const std::int32_t ende = std::min(m_hoehe, static_cast<std::int32_t>(std::ceil(y1)));
+    for (auto y = static_cast<std::int32_t>(y0); y < ende; ++y) {
+        const float fy = static_cast<float>(y);
+        const float dy = std::min(fy + 1, y1) - std::max(fy, y0);
+        const float xn = std::clamp(x + dxdy * dy, 0.0f, breite);
+        const float d = dy * dir;
+        const float xa = std::min(x, xn), xb = std::max(x, xn);
+        const auto ia = static_cast<std::int32_t>(std::floor(xa));
+        const auto ib = static_cast<std::int32_t>(std::ceil(xb));
+        float* zeile = a + static_cast<std::ptrdiff_t>(y) * m_schritt;
+        if (ib <= ia + 1) {
+            const float m = (x + xn) * 0.5f - static_cast<float>(ia);
+            zeile[ia] += d - d * m;
+            zeile[ia + 1] += d * m;
+        } else {
+            const float s = 1 / (xb - xa);
+            const float fa = xa - static_cast<float>(ia);
+            const float a0 = 0.5f * s * (1 - fa) * (1 - fa);
+            const float fb = xb - static_cast<float>(ib) + 1;
+            const float am = 0.5f * s * fb * fb;
+            zeile[ia] += d * a0;
+            if (ib == ia + 2) {
+                zeile[ia + 1] += (1 - a0 - am) * d;
+            } else {
+                const float a1 = s * (1.5f - fa);
+                zeile[ia + 1] += (a1 - a0) * d;
+                for (std::int32_t c = ia + 2; c <= ib - 2; ++c)
+                    zeile[c] += d * s;
+                const float a2 = static_cast<float>(ib - ia - 3) * s + a1;
+                zeile[ib - 1] += (1 - a2 - am) * d;
+            }
+            zeile[ib] += d * am;
+        }
+        x = xn;
+    }
+}
+
+void Akkumulator::Deckung(std::int32_t zeile, std::int32_t regel, std::span<float> ziel) const
+{
+    const float* a = m_zellen.data() + static_cast<std::ptrdiff_t>(zeile) * m_schritt;
+    float summe = 0;
+    if (regel == 1) {
+        for (std::int32_t c = 0; c < m_breite; ++c) {
+            summe += a[c];
+            ziel[static_cast<std::size_t>(c)] = std::min(std::abs(summe), 1.0f);
+        }
+        return;
+    }
+    for (std::int32_t c = 0; c < m_breite; ++c) {
+        summe += a[c];
+        float v = std::abs(summe);
+        v -= std::floor(v * 0.5f) * 2;
+        ziel[static_cast<std::size_t>(c)] = v > 1 ? 2 - v : v;
+    }
+}
+
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Device-space polygons in single precision, written by the flattener and the
+// stroker and read by the scan converter. One buffer is reused for many
+// drawings; it only grows.
+
+#include <cstdint>
+#include <vector>
+
+namespace Zerant::UI::Raster {
+
+struct Kontur {
+    std::int32_t Start = 0;
+    std::int32_t Anzahl = 0;
+    bool Geschlossen = false;
+
+    bool operator==(const Kontur&) const = default;
+};
+
+class Konturen {
+public:
+    // More flattened points than this reject a geometry or a stroke.
+    static constexpr std::int32_t kMaxPunkte = 1'000'000;
+
+    Konturen();
+
+    std::int32_t Punkt(float x, float y);
+    // Finishes the figure that began at start; nothing when it has no point.
+    void BeendeKontur(std::int32_t start, bool geschlossen);
+    void Leere() noexcept
+    {
+        m_punktzahl = 0;
+        m_liste.clear();
+    }
+    // Drops the points from punktzahl on (a lone MoveTo point).
+    void Kuerze(std::int32_t punktzahl) noexcept { m_punktzahl = punktzahl; }
+
+    const float* X() const noexcept { return m_x.data(); }
+    const float* Y() const noexcept { return m_y.data(); }
+    std::int32_t Punktzahl() const noexcept { return m_punktzahl; }
+    const std::vector<Kontur>& Liste() const noexcept { return m_liste; }
+
+private:
+    std::vector<float> m_x;
+    std::vector<float> m_y;
+    std::int32_t m_punktzahl = 0;
+    std::vector<Kontur> m_liste;
+};
+
+}

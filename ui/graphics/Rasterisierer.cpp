@@ -1,0 +1,688 @@
+#include "ui/graphics/Rasterisierer.h"
+
+#include "ui/graphics/Abflacher.h"
+#include "ui/graphics/BitmapSource.h"
+#include "ui/graphics/DrawingContext.h"
+#include "ui/graphics/GlyphRun.h"
+#include "ui/graphics/Mischmodi.h"
+#include "ui/graphics/PathGeometry.h"
+#include "ui/graphics/Pen.h"
+
+#include "base/Exception.h"
+#include "base/RecordText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zerant::UI::Raster {
+
+using Graphics::DrawingCommandKind;
+using Graphics::Matrix;
+
+namespace {
+
+constexpr float kEinDurch255 = 0.003921569f;
+constexpr float kSchwelle = 0.001953125f;
+constexpr std::int32_t kBand = 32;
+constexpr std::size_t kMaxMaskenVorrat = 8;
+constexpr std::size_t kMaxMaskeBytes = 16'777'216;
+constexpr std::size_t kMaxEbenenVorrat = 8;
+constexpr std::uint64_t kMaxEbenePixel = 8'388'608;
+
+std::uint32_t Kanal(float v) noexcept
+{
+    const float w = v + 0.5f;
+    if (!(w >= 1))
+        return 0;
+    return w >= 255 ? 255u : static_cast<std::uint32_t>(w);
+}
+
+void MischePixel(std::uint32_t& pixel, float r, float g, float b, float a) noexcept
+{
+    const float k = 1 - a;
+    const std::uint32_t p = pixel;
+    pixel = Kanal(static_cast<float>(p >> 24) * k + a * 255) << 24
+        | Kanal(static_cast<float>(p >> 16 & 255) * k + r * 255) << 16
+        | Kanal(static_cast<float>(p >> 8 & 255) * k + g * 255) << 8 | Kanal(static_cast<float>(p & 255) * k + b * 255);
+}
+
+std::uint64_t Pixelzahl(const PixelFlaeche& f) noexcept
+{
+    return static_cast<std::uint64_t>(f.Breite()) * static_cast<std::uint64_t>(f.Hoehe());
+}
+
+// Float bound to int without overflow: the points are clamped to +-1e7.
+std::int32_t Ganz(float v) noexcept
+{
+    return static_cast<std::int32_t>(std::clamp(v, -2.0e9f, 2.0e9f));
+}
+
+}
+
+std::string Rasterisierer::Ziel::ToString() const
+{
+    return RecordText("Ziel")
+        .FeldText("Flaeche", Flaeche ? "PixelFlaeche" : "")
+        .Feld("UrsprungX", UrsprungX)
+        .Feld("UrsprungY", UrsprungY)
+        .Str();
+}
+
+Rasterisierer::Rasterisierer()
+    : Rasterisierer(std::make_shared<Glyphencache>())
+{
+}
+
+Rasterisierer::Rasterisierer(std::shared_ptr<Glyphencache> cache)
+    : m_stapel(16)
+    , m_cache(std::move(cache))
+    , m_masken(kMaxMaskenVorrat)
+    , m_zeile(256)
+    , m_kanteStart(256)
+    , m_kanteEnde(256)
+    , m_kanteMinY(256)
+    , m_kanteMaxY(256)
+    , m_schluessel(256)
+    , m_ids(256)
+    , m_aktiv(256)
+{
+    m_farbebenen.reserve(8);
+}
+
+bool Rasterisierer::Grenzen(const Konturen& k, PixelRechteck& g) noexcept
+{
+    g = {};
+    if (k.Punktzahl() == 0)
+        return false;
+    const float* x = k.X();
+    const float* y = k.Y();
+    float minX = x[0], maxX = x[0], minY = y[0], maxY = y[0];
+    for (std::int32_t i = 1; i < k.Punktzahl(); ++i) {
+        minX = std::min(minX, x[i]);
+        maxX = std::max(maxX, x[i]);
+        minY = std::min(minY, y[i]);
+        maxY = std::max(maxY, y[i]);
+    }
+    const std::int32_t gx = Ganz(std::floor(minX)), gy = Ganz(std::floor(minY));
+    g = { gx, gy, Ganz(std::ceil(maxX)) - gx, Ganz(std::ceil(maxY)) - gy };
+    return g.Breite > 0 && g.Hoehe > 0;
+}
+
+void Rasterisierer::Zeichne(
+    const Graphics::DrawingList* liste, PixelFlaeche* ziel, PixelRechteck bereich, double skalierung)
+{
+    if (liste == nullptr)
+        throw ArgumentNullException("liste");
+    if (ziel == nullptr)
+        throw ArgumentNullException("ziel");
+    if (!std::isfinite(skalierung) || !(skalierung > 0))
+        throw ArgumentOutOfRangeException("skalierung", "Die Skalierung muss endlich und grösser als 0 sein.");
+    Raeume();
+    m_bereich = bereich.Schnitt(ziel->Gesamt());
+    if (m_bereich.IstLeer())
+        return;
+    m_grenze = m_bereich;
+    m_matrix = Matrix::CreateScale(skalierung, skalierung);
+    m_ziel = { ziel, 0, 0 };
+    m_maske = nullptr;
+    try {
+        for (const Graphics::DrawingCommand& c : liste->Commands()) {
+            switch (c.Kind) {
+            case DrawingCommandKind::DrawGeometry:
+                ZeichneGeometrie(c);
+                break;
+            case DrawingCommandKind::PushTransform: {
+                Eintrag e;
+                e.Art = c.Kind;
+                Lege(std::move(e));
+                m_matrix = c.Transform * m_matrix;
+                break;
+            }
+            case DrawingCommandKind::PushClip: {
+                Eintrag e;
+                e.Art = c.Kind;
+                Lege(std::move(e));
+                Beschneide(c.Geometry.get());
+                break;
+            }
+            case DrawingCommandKind::PushOpacity:
+            case DrawingCommandKind::PushBlendMode:
+            case DrawingCommandKind::PushOpacityMask: {
+                Eintrag e;
+                e.Art = c.Kind;
+                e.Deckkraft = c.Opacity;
+                e.Mischung = c.Blend;
+                e.Weich = c.Mask;
+                e.Wartet = !m_grenze.IstLeer();
+                if (e.Wartet)
+                    ++m_wartende;
+                Lege(std::move(e));
+                break;
+            }
+            case DrawingCommandKind::Pop:
+                // Lists closed by the recorder are balanced; an extra Pop is ignored.
+                if (m_stapelAnzahl > 0) {
+                    Eintrag e = std::move(m_stapel[--m_stapelAnzahl]);
+                    m_stapel[m_stapelAnzahl] = Eintrag {};
+                    StelleHer(e);
+                }
+                break;
+            case DrawingCommandKind::DrawGlyphRun:
+                if (c.GlyphRun && c.Brush)
+                    ZeichneGlyphen(*c.GlyphRun, *c.Brush);
+                break;
+            case DrawingCommandKind::DrawImage:
+                ZeichneBild(c);
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (...) {
+        Raeume();
+        throw;
+    }
+    Raeume();
+}
+
+void Rasterisierer::Lege(Eintrag e)
+{
+    e.Matrix = m_matrix;
+    e.Grenze = m_grenze;
+    e.Ziel = m_ziel;
+    e.Maske = m_maske;
+    if (m_stapelAnzahl == m_stapel.size())
+        m_stapel.resize(2 * m_stapel.size());
+    m_stapel[m_stapelAnzahl++] = std::move(e);
+}
+
+void Rasterisierer::StelleHer(Eintrag& e)
+{
+    switch (e.Art) {
+    case DrawingCommandKind::PushTransform:
+        m_matrix = e.Matrix;
+        break;
+    case DrawingCommandKind::PushClip:
+        GibMaskeFrei();
+        m_maske = e.Maske;
+        m_grenze = e.Grenze;
+        break;
+    default:
+        if (e.Ebene) {
+            m_ziel = e.Ziel;
+            std::vector<float> werte;
+            if (e.Weich)
+                werte = Maskenwerte(*e.Weich, e.Matrix, e.Grenze);
+            Verschmelze(*e.Ebene, e.Grenze, e.Mischung, e.Weich ? &werte : nullptr, e.Deckkraft);
+            GibEbeneFrei(std::move(e.Ebene));
+        } else if (e.Wartet) {
+            --m_wartende;
+        }
+        break;
+    }
+}
+
+void Rasterisierer::Raeume()
+{
+    while (m_stapelAnzahl > 0) {
+        Eintrag e = std::move(m_stapel[--m_stapelAnzahl]);
+        m_stapel[m_stapelAnzahl] = Eintrag {};
+        if (e.Art == DrawingCommandKind::PushClip) {
+            GibMaskeFrei();
+            m_maske = e.Maske;
+        } else if (e.Ebene) {
+            GibEbeneFrei(std::move(e.Ebene));
+        }
+    }
+    m_wartende = 0;
+    GibMaskeFrei();
+}
+
+void Rasterisierer::LeereVorraete()
+{
+    m_ebenen.clear();
+    for (Maske& m : m_masken)
+        m = nullptr;
+    m_maskenAnzahl = 0;
+    if (m_cache)
+        m_cache->Leere();
+}
+
+Rasterisierer::Maske Rasterisierer::HoleMaske(std::size_t n)
+{
+    std::size_t beste = m_maskenAnzahl;
+    for (std::size_t i = 0; i < m_maskenAnzahl; ++i) {
+        if (m_masken[i]->size() >= n && (beste == m_maskenAnzahl || m_masken[i]->size() < m_masken[beste]->size()))
+            beste = i;
+    }
+    if (beste == m_maskenAnzahl)
+        return std::make_shared<std::vector<std::uint8_t>>(n);
+    Maske m = std::move(m_masken[beste]);
+    m_masken[beste] = std::move(m_masken[m_maskenAnzahl - 1]);
+    m_masken[--m_maskenAnzahl] = nullptr;
+    return m;
+}
+
+void Rasterisierer::GibMaskeFrei()
+{
+    Maske m = std::move(m_maske);
+    m_maske = nullptr;
+    if (!m || m->size() > kMaxMaskeBytes)
+        return;
+    if (m_maskenAnzahl < kMaxMaskenVorrat) {
+        m_masken[m_maskenAnzahl++] = std::move(m);
+        return;
+    }
+    std::size_t kleinste = 0;
+    for (std::size_t i = 1; i < m_maskenAnzahl; ++i) {
+        if (m_masken[i]->size() < m_masken[kleinste]->size())
+            kleinste = i;
+    }
+    if (m_masken[kleinste]->size() < m->size())
+        m_masken[kleinste] = std::move(m);
+}
+
+void Rasterisierer::Beschneide(const Graphics::PathGeometry* geometrie)
+{
+    const std::size_t n = static_cast<std::size_t>(m_bereich.Breite) * static_cast<std::size_t>(m_bereich.Hoehe);
+    Maske neu = HoleMaske(n);
+    std::fill_n(neu->begin(), n, std::uint8_t { 0 });
+    PixelRechteck grenzen;
+    if (geometrie && Abflacher::Flache(*geometrie, m_matrix, m_konturen) && Grenzen(m_konturen, grenzen)) {
+        Fuelle(m_konturen, static_cast<std::int32_t>(geometrie->FillRule()), nullptr, neu.get());
+        m_grenze = grenzen.Schnitt(m_grenze);
+    } else {
+        m_grenze = {};
+    }
+    m_maske = std::move(neu);
+}
+
+std::unique_ptr<PixelFlaeche> Rasterisierer::HoleEbene(std::int32_t w, std::int32_t h)
+{
+    std::size_t beste = m_ebenen.size();
+    for (std::size_t i = 0; i < m_ebenen.size(); ++i) {
+        const PixelFlaeche& f = *m_ebenen[i];
+        if (f.Breite() >= w && f.Hoehe() >= h
+            && (beste == m_ebenen.size() || Pixelzahl(f) < Pixelzahl(*m_ebenen[beste])))
+            beste = i;
+    }
+    if (beste == m_ebenen.size())
+        return std::make_unique<PixelFlaeche>(w, h);
+    std::unique_ptr<PixelFlaeche> f = std::move(m_ebenen[beste]);
+    m_ebenen.erase(m_ebenen.begin() + static_cast<std::ptrdiff_t>(beste));
+    std::fill_n(f->Pixel().begin(), static_cast<std::size_t>(f->Breite()) * static_cast<std::size_t>(h), 0u);
+    return f;
+}
+
+void Rasterisierer::GibEbeneFrei(std::unique_ptr<PixelFlaeche> ebene)
+{
+    if (!ebene || Pixelzahl(*ebene) > kMaxEbenePixel)
+        return;
+    if (m_ebenen.size() >= kMaxEbenenVorrat) {
+        std::size_t kleinste = 0;
+        for (std::size_t i = 1; i < m_ebenen.size(); ++i) {
+            if (Pixelzahl(*m_ebenen[i]) < Pixelzahl(*m_ebenen[kleinste]))
+                kleinste = i;
+        }
+        if (Pixelzahl(*m_ebenen[kleinste]) < Pixelzahl(*ebene))
+            m_ebenen[kleinste] = std::move(ebene);
+        return;
+    }
+    m_ebenen.push_back(std::move(ebene));
+}
+
+void Rasterisierer::Materialisiere()
+{
+    for (std::size_t i = 0; i < m_stapelAnzahl && m_wartende > 0; ++i) {
+        Eintrag& e = m_stapel[i];
+        if (!e.Wartet)
+            continue;
+        e.Ebene = HoleEbene(e.Grenze.Breite, e.Grenze.Hoehe);
+        e.Ziel = m_ziel;
+        e.Wartet = false;
+        --m_wartende;
+        m_ziel = { e.Ebene.get(), e.Grenze.X, e.Grenze.Y };
+    }
+}
+
+void Rasterisierer::Verschmelze(const PixelFlaeche& ebene, PixelRechteck rect, Graphics::BlendMode modus,
+    const std::vector<float>* werte, double deckkraft)
+{
+    const float opazitaet = static_cast<float>(deckkraft);
+    const auto quelle = ebene.Pixel();
+    auto ziel = m_ziel.Flaeche->Pixel();
+    const auto zb = static_cast<std::size_t>(m_ziel.Flaeche->Breite());
+    for (std::int32_t y = rect.Y; y < rect.Unten(); ++y) {
+        for (std::int32_t x = rect.X; x < rect.Rechts(); ++x) {
+            const std::uint32_t s = quelle[static_cast<std::size_t>(y - rect.Y) * static_cast<std::size_t>(ebene.Breite())
+                + static_cast<std::size_t>(x - rect.X)];
+            if (s == 0)
+                continue;
+            const float h = werte ? (*werte)[static_cast<std::size_t>(y - rect.Y) * static_cast<std::size_t>(rect.Breite)
+                                        + static_cast<std::size_t>(x - rect.X)]
+                    * opazitaet
+                                  : opazitaet;
+            if (!(h > 0))
+                continue;
+            const float f = kEinDurch255 * h;
+            const float r = static_cast<float>(s >> 16 & 255) * f, g = static_cast<float>(s >> 8 & 255) * f,
+                        b = static_cast<float>(s & 255) * f, a = static_cast<float>(s >> 24) * f;
+            std::uint32_t& d = ziel[static_cast<std::size_t>(y - m_ziel.UrsprungY) * zb
+                + static_cast<std::size_t>(x - m_ziel.UrsprungX)];
+            if (modus == Graphics::BlendMode::Normal)
+                MischePixel(d, r, g, b, a);
+            else
+                d = Mischmodi::Mische(d, modus, r, g, b, a);
+        }
+    }
+}
+
+std::vector<float> Rasterisierer::Maskenwerte(
+    const Graphics::OpacityMask& maske, const Matrix& matrix, PixelRechteck rect)
+{
+    std::unique_ptr<PixelFlaeche> scratch = HoleEbene(rect.Breite, rect.Hoehe);
+    std::vector<float> werte(static_cast<std::size_t>(rect.Breite) * static_cast<std::size_t>(rect.Hoehe));
+    try {
+        if (maske.Zeichnung()) {
+            Graphics::DrawingContext dc;
+            dc.PushTransform(matrix * Matrix::CreateTranslation(-rect.X, -rect.Y));
+            dc.DrawDrawing(maske.Zeichnung());
+            dc.Pop();
+            const auto liste = dc.Close();
+            Rasterisierer innen(m_cache);
+            innen.Zeichne(liste.get(), scratch.get(), { 0, 0, rect.Breite, rect.Hoehe }, 1.0);
+        }
+        const auto px = scratch->Pixel();
+        for (std::int32_t y = 0; y < rect.Hoehe; ++y) {
+            for (std::int32_t x = 0; x < rect.Breite; ++x) {
+                const std::uint32_t p
+                    = px[static_cast<std::size_t>(y) * static_cast<std::size_t>(scratch->Breite()) + static_cast<std::size_t>(x)];
+                werte[static_cast<std::size_t>(y) * static_cast<std::size_t>(rect.Breite) + static_cast<std::size_t>(x)]
+                    = maske.Luminanz() ? (static_cast<float>(p >> 16 & 255) * 0.3f + static_cast<float>(p >> 8 & 255) * 0.59f
+                                             + static_cast<float>(p & 255) * 0.11f)
+                            / 255
+                                       : static_cast<float>(p >> 24) / 255;
+            }
+        }
+    } catch (...) {
+        GibEbeneFrei(std::move(scratch));
+        throw;
+    }
+    GibEbeneFrei(std::move(scratch));
+    return werte;
+}
+
+void Rasterisierer::ZeichneGeometrie(const Graphics::DrawingCommand& c)
+{
+    const bool strich = c.Pen && c.Pen->Thickness() > 0;
+    if (!c.Geometry || (!c.Brush && !strich))
+        return;
+    if (!Abflacher::Flache(*c.Geometry, m_matrix, m_konturen))
+        return;
+    if (c.Brush)
+        Fuelle(m_konturen, static_cast<std::int32_t>(c.Geometry->FillRule()), c.Brush.get(), nullptr);
+    if (strich) {
+        const double breite = c.Pen->Thickness() * std::sqrt(std::abs(m_matrix.Determinant()));
+        m_strichzieher.Erzeuge(m_konturen, *c.Pen, m_umriss, breite);
+        if (c.Pen->Brush())
+            Fuelle(m_umriss, 1, c.Pen->Brush().get(), nullptr);
+    }
+}
+
+void Rasterisierer::ZeichneBild(const Graphics::DrawingCommand& c)
+{
+    const auto* bild = dynamic_cast<const Graphics::BitmapSource*>(c.Image.get());
+    if (!bild || !c.Geometry || !Abflacher::Flache(*c.Geometry, m_matrix, m_konturen))
+        return;
+    PixelRechteck grenzen;
+    Grenzen(m_konturen, grenzen);
+    const PixelRechteck rect = grenzen.Schnitt(m_grenze);
+    if (rect.IstLeer())
+        return;
+    const Matrix bildMatrix = Matrix::CreateScale(1.0 / bild->PixelWidth(), 1.0 / bild->PixelHeight()) * c.Transform * m_matrix;
+    Abtaster abtaster;
+    if (Abtaster::ErzeugeBild(*bild, bildMatrix, c.Scaling, abtaster))
+        Fuelle(m_konturen, 1, rect, &abtaster, nullptr);
+}
+
+void Rasterisierer::ZeichneGlyphen(const Graphics::GlyphRun& run, const Graphics::Brush& brush)
+{
+    const auto& schrift = run.Typeface();
+    const std::int32_t upem = schrift->EinheitenJeEm();
+    if (upem < 1)
+        return;
+    const bool cachePfad = m_cache && m_matrix.M12 == 0 && m_matrix.M21 == 0;
+    Abtaster abtaster;
+    if (cachePfad && !Abtaster::Erzeuge(&brush, m_matrix, abtaster))
+        return;
+    const double pixelJeEm = run.EmSize() * std::sqrt(std::abs(m_matrix.Determinant()));
+    const double s = run.EmSize() / upem;
+    const auto glyphen = run.GlyphIndices();
+    const auto positionen = run.Positions();
+    for (std::size_t i = 0; i < glyphen.size(); ++i) {
+        const Matrix glyphMatrix
+            = Matrix { s, 0, 0, -s, run.OriginX() + positionen[i].X, run.OriginY() + positionen[i].Y } * m_matrix;
+        if (schrift->TryGetFarbebenen(glyphen[i], m_farbebenen)) {
+            ZeichneFarbig(glyphMatrix, brush);
+            continue;
+        }
+        Graphics::Farbbild farbbild;
+        if (schrift->TryGetFarbbild(glyphen[i], farbbild, pixelJeEm) && farbbild.Bild) {
+            ZeichneFarbbild(farbbild, glyphMatrix);
+            continue;
+        }
+        if (cachePfad && ZeichneMaske(schrift, glyphen[i], glyphMatrix, abtaster))
+            continue;
+        std::shared_ptr<const Graphics::PathGeometry> umriss;
+        if (schrift->TryGetGlyphOutline(glyphen[i], umriss) && umriss
+            && Abflacher::Flache(*umriss, glyphMatrix, m_konturen))
+            Fuelle(m_konturen, 1, &brush, nullptr);
+    }
+}
+
+bool Rasterisierer::ZeichneMaske(const std::shared_ptr<const Graphics::IGlyphTypeface>& schrift, std::int32_t glyphe,
+    const Matrix& glyphMatrix, const Abtaster& abtaster)
+{
+    const double ox = glyphMatrix.OffsetX, oy = glyphMatrix.OffsetY;
+    if (!(std::abs(ox) <= 10'000'000) || !(std::abs(oy) <= 10'000'000))
+        return false;
+    const auto q = static_cast<std::int32_t>(std::floor(ox * 4 + 0.5));
+    const auto px = static_cast<std::int32_t>(std::floor(q * 0.25));
+    const std::int32_t stufe = q - 4 * px;
+    const auto py = static_cast<std::int32_t>(std::floor(oy + 0.5));
+    const GlyphMaske* m = m_cache->Hole(schrift, glyphe, stufe, glyphMatrix.M11, glyphMatrix.M22);
+    if (!m)
+        return false;
+    if (m->Breite == 0)
+        return true;
+    const PixelRechteck rect = PixelRechteck { px + m->X, py + m->Y, m->Breite, m->Hoehe }.Schnitt(m_grenze);
+    if (rect.IstLeer())
+        return true;
+    const auto breite = static_cast<std::size_t>(rect.Breite);
+    if (m_zeile.size() < breite)
+        m_zeile = std::vector<float>(breite);
+    // The mask may be released by the next lookup; copy each row first.
+    for (std::int32_t y = rect.Y; y < rect.Unten(); ++y) {
+        const std::size_t zeile = static_cast<std::size_t>(y - py - m->Y) * static_cast<std::size_t>(m->Breite);
+        for (std::size_t j = 0; j < breite; ++j)
+            m_zeile[j] = static_cast<float>(m->Maske[zeile + static_cast<std::size_t>(rect.X - px - m->X) + j]) * kEinDurch255;
+        Mische(y, rect.X, std::span<const float>(m_zeile).first(breite), abtaster);
+    }
+    return true;
+}
+
+void Rasterisierer::ZeichneFarbig(const Matrix& glyphMatrix, const Graphics::Brush& brush)
+{
+    for (const Graphics::Farbebene& ebene : m_farbebenen) {
+        if (!ebene.Umriss)
+            continue;
+        const Matrix ebenenMatrix = ebene.Transform * glyphMatrix;
+        if (!Abflacher::Flache(*ebene.Umriss, ebenenMatrix, m_konturen))
+            continue;
+        if (ebene.Pinsel)
+            Fuelle(m_konturen, 1, ebene.Pinsel.get(), nullptr, &ebenenMatrix);
+        else
+            Fuelle(m_konturen, 1, &brush, nullptr);
+    }
+}
+
+void Rasterisierer::ZeichneFarbbild(const Graphics::Farbbild& farbbild, const Matrix& glyphMatrix)
+{
+    const Graphics::Rect lage = farbbild.Lage;
+    const auto rechteck = Graphics::PathGeometry::Rectangle(lage.X, lage.Y, lage.Width, lage.Height);
+    if (!Abflacher::Flache(*rechteck, glyphMatrix, m_konturen))
+        return;
+    PixelRechteck grenzen;
+    Grenzen(m_konturen, grenzen);
+    const PixelRechteck rect = grenzen.Schnitt(m_grenze);
+    if (rect.IstLeer())
+        return;
+    const Graphics::BitmapSource& bild = *farbbild.Bild;
+    const Matrix bildMatrix = Matrix { lage.Width / bild.PixelWidth(), 0, 0, -lage.Height / bild.PixelHeight(), lage.X,
+                                  lage.Y + lage.Height }
+        * glyphMatrix;
+    Abtaster abtaster;
+    if (Abtaster::ErzeugeBild(bild, bildMatrix, Graphics::BitmapScalingMode::HighQuality, abtaster))
+        Fuelle(m_konturen, 1, rect, &abtaster, nullptr);
+}
+
+void Rasterisierer::Fuelle(const Konturen& konturen, std::int32_t regel, const Graphics::Brush* brush,
+    std::vector<std::uint8_t>* maskenZiel, const Matrix* pinselMatrix)
+{
+    PixelRechteck grenzen;
+    if (!Grenzen(konturen, grenzen))
+        return;
+    const PixelRechteck rect = grenzen.Schnitt(m_grenze);
+    if (rect.IstLeer())
+        return;
+    if (maskenZiel) {
+        Fuelle(konturen, regel, rect, nullptr, maskenZiel);
+        return;
+    }
+    Abtaster abtaster;
+    if (!Abtaster::Erzeuge(brush, pinselMatrix ? *pinselMatrix : m_matrix, abtaster))
+        return;
+    Fuelle(konturen, regel, rect, &abtaster, nullptr);
+}
+
+std::int32_t Rasterisierer::LegeKantenAn(const Konturen& konturen)
+{
+    std::size_t punkte = 0;
+    for (const Kontur& k : konturen.Liste())
+        punkte += static_cast<std::size_t>(k.Anzahl);
+    const std::size_t kapazitaet = m_kanteStart.size();
+    std::size_t neu = 0;
+    if (kapazitaet > 65'536 && punkte <= 16'384)
+        neu = 4096;
+    else if (kapazitaet < punkte)
+        neu = std::max(punkte, 2 * kapazitaet);
+    if (neu != 0) {
+        for (auto* v : { &m_kanteStart, &m_kanteEnde, &m_ids, &m_aktiv })
+            *v = std::vector<std::int32_t>(neu);
+        for (auto* v : { &m_kanteMinY, &m_kanteMaxY, &m_schluessel })
+            *v = std::vector<float>(neu);
+    }
+    const float* x = konturen.X();
+    const float* y = konturen.Y();
+    std::int32_t anzahl = 0;
+    for (const Kontur& k : konturen.Liste()) {
+        for (std::int32_t j = 0; j < k.Anzahl; ++j) {
+            const std::int32_t a = k.Start + j, b = k.Start + (j + 1) % k.Anzahl;
+            if (std::isnan(x[a]) || std::isnan(y[a]) || std::isnan(x[b]) || std::isnan(y[b]))
+                continue;
+            const auto id = static_cast<std::size_t>(anzahl);
+            m_kanteStart[id] = a;
+            m_kanteEnde[id] = b;
+            m_kanteMinY[id] = std::min(y[a], y[b]);
+            m_kanteMaxY[id] = std::max(y[a], y[b]);
+            m_schluessel[id] = m_kanteMinY[id];
+            m_ids[id] = anzahl;
+            ++anzahl;
+        }
+    }
+    std::sort(m_ids.begin(), m_ids.begin() + anzahl,
+        [this](std::int32_t a, std::int32_t b) { return m_schluessel[static_cast<std::size_t>(a)] < m_schluessel[static_cast<std::size_t>(b)]; });
+    return anzahl;
+}
+
+void Rasterisierer::Fuelle(const Konturen& konturen, std::int32_t regel, PixelRechteck rect, const Abtaster* abtaster,
+    std::vector<std::uint8_t>* maskenZiel)
+{
+    const auto breite = static_cast<std::size_t>(rect.Breite);
+    if (m_zeile.size() < breite)
+        m_zeile = std::vector<float>(breite);
+    const std::int32_t anzahl = LegeKantenAn(konturen);
+    const float* px = konturen.X();
+    const float* py = konturen.Y();
+    const float links = static_cast<float>(rect.X);
+    std::int32_t naechste = 0;
+    std::size_t aktiv = 0;
+    for (std::int32_t y = rect.Y; y < rect.Unten(); y += kBand) {
+        const std::int32_t zeilen = std::min(kBand, rect.Unten() - y);
+        m_akkumulator.Beginne(rect.Breite, zeilen);
+        const auto unten = static_cast<float>(y + zeilen);
+        while (naechste < anzahl && m_schluessel[static_cast<std::size_t>(m_ids[static_cast<std::size_t>(naechste)])] < unten)
+            m_aktiv[aktiv++] = m_ids[static_cast<std::size_t>(naechste++)];
+        const auto oben = static_cast<float>(y);
+        std::size_t behalten = 0;
+        for (std::size_t i = 0; i < aktiv; ++i) {
+            if (m_kanteMaxY[static_cast<std::size_t>(m_aktiv[i])] > oben)
+                m_aktiv[behalten++] = m_aktiv[i];
+        }
+        aktiv = behalten;
+        // Table order within a band, so sums do not depend on the key sort.
+        std::sort(m_aktiv.begin(), m_aktiv.begin() + static_cast<std::ptrdiff_t>(aktiv));
+        for (std::size_t i = 0; i < aktiv; ++i) {
+            const auto id = static_cast<std::size_t>(m_aktiv[i]);
+            const auto a = static_cast<std::size_t>(m_kanteStart[id]), b = static_cast<std::size_t>(m_kanteEnde[id]);
+            m_akkumulator.Kante(px[a] - links, py[a] - oben, px[b] - links, py[b] - oben);
+        }
+        for (std::int32_t r = 0; r < zeilen; ++r) {
+            const std::span<float> deckung = std::span<float>(m_zeile).first(breite);
+            m_akkumulator.Deckung(r, regel, deckung);
+            if (maskenZiel)
+                SchreibeMaske(y + r, rect.X, deckung, *maskenZiel);
+            else
+                Mische(y + r, rect.X, deckung, *abtaster);
+        }
+    }
+}
+
+void Rasterisierer::SchreibeMaske(
+    std::int32_t y, std::int32_t x, std::span<const float> deckung, std::vector<std::uint8_t>& ziel)
+{
+    const std::size_t basis = static_cast<std::size_t>(m_bereich.Breite) * static_cast<std::size_t>(y - m_bereich.Y)
+        + static_cast<std::size_t>(x - m_bereich.X);
+    const std::vector<std::uint8_t>* alt = m_maske.get();
+    for (std::size_t i = 0; i < deckung.size(); ++i) {
+        float v = deckung[i];
+        if (alt)
+            v *= static_cast<float>((*alt)[basis + i]) * kEinDurch255;
+        ziel[basis + i] = static_cast<std::uint8_t>(static_cast<int>(v * 255 + 0.5f));
+    }
+}
+
+void Rasterisierer::Mische(std::int32_t y, std::int32_t x, std::span<const float> deckung, const Abtaster& abtaster)
+{
+    if (m_wartende > 0)
+        Materialisiere();
+    PixelFlaeche& flaeche = *m_ziel.Flaeche;
+    std::uint32_t* zeile = flaeche.Pixel().data()
+        + static_cast<std::ptrdiff_t>(y - m_ziel.UrsprungY) * flaeche.Breite() + (x - m_ziel.UrsprungX);
+    const std::uint8_t* maske = m_maske ? m_maske->data()
+            + static_cast<std::ptrdiff_t>(y - m_bereich.Y) * m_bereich.Breite + (x - m_bereich.X)
+                                        : nullptr;
+    const bool einfarbig = abtaster.Art == Abtaster::Einfarbig;
+    for (std::size_t i = 0; i < deckung.size(); ++i) {
+        float c = deckung[i];
+        if (maske)
+            c = static_cast<float>(maske[i]) * kEinDurch255 * c;
+        if (c < kSchwelle)
+            continue;
+        const Farbwert f = einfarbig ? abtaster.Farbe
+                                     : abtaster.FarbeBei(static_cast<double>(x) + static_cast<double>(i) + 0.5, y + 0.5);
+        MischePixel(zeile[i], f.R * c, f.G * c, f.B * c, f.A * c);
+    }
+}
+
+}

@@ -1,0 +1,389 @@
+#include "ui/graphics/Abflacher.h"
+#include "ui/graphics/Abtaster.h"
+#include "ui/graphics/Akkumulator.h"
+#include "ui/graphics/BitmapSource.h"
+#include "ui/graphics/DrawingContext.h"
+#include "ui/graphics/GlyphRun.h"
+#include "ui/graphics/Mischmodi.h"
+#include "ui/graphics/PathBuilder.h"
+#include "ui/graphics/Rasterisierer.h"
+#include "ui/graphics/Strichzieher.h"
+#include "ui/graphics/Verlaufstabelle.h"
+#include "ui/graphics/tests/Allokationen.h"
+
+#include "base/Exception.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+
+namespace Zerant::UI::Raster {
+namespace {
+
+using namespace Zerant::UI::Graphics;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::shared_ptr<const Brush> Farbe(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    return std::make_shared<SolidColorBrush>(Graphics::Color { a, r, g, b });
+}
+
+std::unique_ptr<PixelFlaeche> Male(int w, int h, const std::function<void(DrawingContext&)>& zeichnung,
+    std::uint32_t grund = 0, Rasterisierer* r = nullptr)
+{
+    auto f = std::make_unique<PixelFlaeche>(w, h);
+    std::fill(f->Pixel().begin(), f->Pixel().end(), grund);
+    DrawingContext dc;
+    zeichnung(dc);
+    const auto liste = dc.Close();
+    Rasterisierer eigener;
+    (r ? *r : eigener).Zeichne(liste.get(), f.get(), f->Gesamt(), 1.0);
+    return f;
+}
+
+std::uint32_t Pixel(const PixelFlaeche& f, int x, int y)
+{
+    return f.Pixel()[static_cast<std::size_t>(y * f.Breite() + x)];
+}
+
+TEST(Akkumulator, exact_area_coverage)
+{
+    Akkumulator a;
+    std::vector<float> zeile(4);
+    auto quadrat = [&](double x0, double y0, double x1, double y1) {
+        a.Kante(x0, y0, x0, y1);
+        a.Kante(x0, y1, x1, y1);
+        a.Kante(x1, y1, x1, y0);
+        a.Kante(x1, y0, x0, y0);
+    };
+    a.Beginne(4, 2);
+    quadrat(1, 0, 3, 2);
+    a.Deckung(0, 1, zeile);
+    EXPECT_EQ(zeile, (std::vector<float> { 0, 1, 1, 0 }));
+
+    a.Beginne(4, 1);
+    quadrat(0.5, 0, 2.5, 1);
+    a.Deckung(0, 1, zeile);
+    EXPECT_EQ(zeile, (std::vector<float> { 0.5f, 1, 0.5f, 0 }));
+    a.Deckung(0, 0, zeile);
+    EXPECT_EQ(zeile, (std::vector<float> { 0.5f, 1, 0.5f, 0 }));
+
+    // Winding 1.5 and 2 under even-odd; a polygon starting left of the block.
+    a.Beginne(4, 1);
+    quadrat(0, 0, 4, 1);
+    quadrat(0.5, 0, 4, 1);
+    a.Deckung(0, 0, zeile);
+    EXPECT_EQ(zeile, (std::vector<float> { 0.5f, 0, 0, 0 }));
+    a.Deckung(0, 1, zeile);
+    EXPECT_EQ(zeile, (std::vector<float> { 1, 1, 1, 1 }));
+    a.Beginne(4, 1);
+    quadrat(-10, -3, 1.25, 5);
+    a.Kante(kNaN, 0, 3, 1);
+    a.Deckung(0, 1, zeile);
+    EXPECT_EQ(zeile, (std::vector<float> { 1, 0.25f, 0, 0 }));
+}
+
+TEST(Abflacher, figures_limits_and_subdivision)
+{
+    Konturen k;
+    EXPECT_FALSE(Abflacher::Flache(*PathBuilder().MoveTo(1, 1).Build(FillRule::Nonzero), Matrix::Identity(), k));
+    ASSERT_TRUE(Abflacher::Flache(*PathBuilder().MoveTo(1, 1).LineTo(1, 1).Build(FillRule::Nonzero), {}, k));
+    EXPECT_EQ(k.Liste(), (std::vector<Kontur> { { 0, 2, false } }));
+
+    ASSERT_TRUE(Abflacher::Flache(*PathBuilder().MoveTo(2, 2).QuadraticTo(2, 2, 2, 2).Close().Build(FillRule::Nonzero),
+        Matrix::CreateScale(2, 2), k));
+    EXPECT_EQ(k.Liste(), (std::vector<Kontur> { { 0, 2, true } }));
+    EXPECT_EQ(k.X()[1], 4);
+
+    // A NaN control point: 1000 NaN points, then refused; a huge one is bounded.
+    EXPECT_FALSE(Abflacher::Flache(*PathBuilder().MoveTo(0, 0).CubicTo(kNaN, 0, 1, 1, 2, 2).Build(FillRule::Nonzero), {}, k));
+    EXPECT_EQ(k.Punktzahl(), 0);
+    ASSERT_TRUE(Abflacher::Flache(*PathBuilder().MoveTo(0, 0).CubicTo(1e300, 0, 1, 1, 2, 2).Build(FillRule::Nonzero), {}, k));
+    EXPECT_EQ(k.Punktzahl(), 1001);
+    EXPECT_EQ(k.X()[1], 10'000'000);
+    EXPECT_EQ(Abflacher::Teile(0), 1);
+    EXPECT_EQ(Abflacher::Teile(kNaN), 1000);
+}
+
+Konturen Strich(const std::shared_ptr<PathGeometry>& g, PenLineJoin join, PenLineCap cap, double miter = 10,
+    std::vector<double> muster = {}, double breite = 2)
+{
+    Konturen quelle, ziel;
+    Abflacher::Flache(*g, Matrix::Identity(), quelle);
+    Strichzieher s;
+    const Pen pen(Farbe(255, 0, 0, 0), breite, join, cap, miter, muster, 0);
+    s.Erzeuge(quelle, pen, ziel, breite);
+    return ziel;
+}
+
+TEST(Strichzieher, pieces_for_joins_caps_and_dashes)
+{
+    const auto ecke = PathBuilder().MoveTo(0, 0).LineTo(10, 0).LineTo(10, 10).Build(FillRule::Nonzero);
+    // Two quadrilaterals and a join: a miter quadrilateral at limit 1.5, a bevel triangle at 1.4.
+    EXPECT_EQ(Strich(ecke, PenLineJoin::Miter, PenLineCap::Flat, 1.5).Liste().back().Anzahl, 4);
+    EXPECT_EQ(Strich(ecke, PenLineJoin::Miter, PenLineCap::Flat, 1.4).Liste().back().Anzahl, 3);
+    const auto linie = PathGeometry::Linie(0, 0, 10, 0);
+    const Konturen eckig = Strich(linie, PenLineJoin::Miter, PenLineCap::Square);
+    PixelRechteck g;
+    ASSERT_TRUE(Rasterisierer::Grenzen(eckig, g));
+    EXPECT_EQ(g, (PixelRechteck { -1, -1, 12, 2 }));
+    const Konturen rund = Strich(linie, PenLineJoin::Miter, PenLineCap::Round, 10, {}, 40);
+    EXPECT_EQ(rund.Liste().size(), 3u);
+    EXPECT_GE(rund.Liste()[1].Anzahl, 8);
+    EXPECT_LE(rund.Liste()[1].Anzahl, 256);
+
+    // Pattern 0, 2 with round caps: dots two widths apart.
+    const Konturen punkte = Strich(PathGeometry::Linie(0, 0, 20, 0), PenLineJoin::Miter, PenLineCap::Round, 10, { 0, 2 });
+    // The zero-length dash at phase 0 is skipped: dots at 4, 8, 12 and 16.
+    ASSERT_EQ(punkte.Liste().size(), 4u);
+    EXPECT_NEAR(punkte.X()[punkte.Liste()[0].Start], 4 + 1, 1e-5);
+    EXPECT_NEAR(punkte.X()[punkte.Liste()[1].Start] - punkte.X()[punkte.Liste()[0].Start], 4, 1e-5);
+    // A pattern too short for the width is drawn solid.
+    EXPECT_EQ(Strich(linie, PenLineJoin::Miter, PenLineCap::Flat, 10, { 0.01, 0.01 }).Liste().size(), 1u);
+    // A closed square whose last point repeats the first: four sides, four joins.
+    const auto quadrat = PathBuilder().MoveTo(0, 0).LineTo(5, 0).LineTo(5, 5).LineTo(0, 5).LineTo(0, 0).Close().Build(FillRule::Nonzero);
+    EXPECT_EQ(Strich(quadrat, PenLineJoin::Bevel, PenLineCap::Flat).Liste().size(), 8u);
+    EXPECT_TRUE(Strich(linie, PenLineJoin::Miter, PenLineCap::Round, 10, {}, 0).Liste().empty());
+}
+
+TEST(Rasterisierer, argument_checks_and_empty_areas)
+{
+    Rasterisierer r;
+    PixelFlaeche f(4, 4);
+    const auto liste = DrawingList::CreateReusable();
+    EXPECT_THROW(r.Zeichne(nullptr, &f, f.Gesamt(), 1), ArgumentNullException);
+    EXPECT_THROW(r.Zeichne(liste.get(), nullptr, f.Gesamt(), 1), ArgumentNullException);
+    for (double s : { 0.0, -1.0, kNaN, std::numeric_limits<double>::infinity() }) {
+        try {
+            r.Zeichne(liste.get(), &f, f.Gesamt(), s);
+            ADD_FAILURE();
+        } catch (const ArgumentOutOfRangeException& e) {
+            EXPECT_STREQ(e.what(), "Die Skalierung muss endlich und grösser als 0 sein.");
+            EXPECT_EQ(e.ParamName(), "skalierung");
+        }
+    }
+    DrawingContext dc;
+    dc.DrawRectangle(Farbe(255, 255, 0, 0), nullptr, 0, 0, 4, 4);
+    r.Zeichne(dc.Close().get(), &f, { 10, 10, 5, 5 }, 1);
+    EXPECT_EQ(Pixel(f, 0, 0), 0u);
+}
+
+TEST(Rasterisierer, opacity_layers_give_the_exact_values)
+{
+    const std::uint32_t weiss = 0xffffffffu;
+    const auto schwarz = Farbe(255, 0, 0, 0);
+    const auto halb = Male(4, 4, [&](DrawingContext& dc) {
+        dc.PushOpacity(0.5);
+        dc.DrawRectangle(schwarz, nullptr, 0, 0, 4, 4);
+        dc.Pop();
+    }, weiss);
+    EXPECT_EQ(Pixel(*halb, 1, 1), 0xff808080u);
+    const auto doppelt = Male(4, 4, [&](DrawingContext& dc) {
+        dc.PushOpacity(0.5);
+        dc.PushOpacity(0.5);
+        dc.DrawRectangle(schwarz, nullptr, 0, 0, 4, 4);
+        dc.Pop();
+        dc.Pop();
+    }, weiss);
+    EXPECT_EQ(Pixel(*doppelt, 1, 1), 0xffbfbfbfu);
+
+    // Nothing drawn inside, or pushed under an empty clip: no layer at all.
+    Rasterisierer r;
+    Male(4, 4, [&](DrawingContext& dc) {
+        dc.PushOpacity(0.5);
+        dc.Pop();
+        dc.PushClip(0, 0, 0, 0);
+        dc.PushOpacity(0.5);
+        dc.DrawRectangle(schwarz, nullptr, 0, 0, 4, 4);
+        dc.Pop();
+        dc.Pop();
+    }, 0, &r);
+    EXPECT_EQ(r.Ebenenvorrat(), 0u);
+}
+
+TEST(Rasterisierer, clips_multiply_and_restore)
+{
+    const auto rot = Farbe(255, 255, 0, 0);
+    const auto f = Male(8, 2, [&](DrawingContext& dc) {
+        dc.PushClip(0.5, 0, 4, 2);
+        dc.PushClip(0, 0, 2.5, 2);
+        dc.DrawRectangle(rot, nullptr, 0, 0, 8, 2);
+        dc.Pop();
+        dc.DrawRectangle(rot, nullptr, 6, 0, 2, 1);
+        dc.Pop();
+        dc.PushClip(PathBuilder().MoveTo(0, 0).Build(FillRule::Nonzero));
+        dc.DrawRectangle(rot, nullptr, 0, 0, 8, 2);
+        dc.Pop();
+        dc.DrawRectangle(rot, nullptr, 7, 1, 1, 1);
+    });
+    EXPECT_EQ(Pixel(*f, 0, 0), 0x80800000u);
+    EXPECT_EQ(Pixel(*f, 1, 0), 0xffff0000u);
+    EXPECT_EQ(Pixel(*f, 2, 0), 0x80800000u);
+    EXPECT_EQ(Pixel(*f, 3, 0), 0u);
+    EXPECT_EQ(Pixel(*f, 6, 0), 0u);
+    EXPECT_EQ(Pixel(*f, 7, 1), 0xffff0000u);
+}
+
+TEST(Mischmodi, edge_cases)
+{
+    EXPECT_EQ(Mischmodi::Mische(0xff0000ffu, BlendMode::Multiply, 1, 0, 0, 1), 0xff000000u);
+    EXPECT_EQ(Mischmodi::Mische(0xff336699u, BlendMode::Difference, 0.2f, 0.4f, 0.6f, 1), 0xff000000u);
+    EXPECT_EQ(Mischmodi::Mische(0x00000000u, BlendMode::Screen, 0.1f, 0.2f, 0.3f, 0.5f), 0x801a334du);
+    EXPECT_EQ(Mischmodi::Mische(0xff123456u, BlendMode::Hue, 1, 1, 1, 0), 0xff123456u);
+    const auto grau = Mischmodi::SetSat({ 0.5f, 0.5f, 0.5f }, 0.7f);
+    EXPECT_EQ(grau.R + grau.G + grau.B, 0);
+    EXPECT_EQ(Mischmodi::Kanal(BlendMode::ColorDodge, 0, 0.5f), 0);
+    EXPECT_EQ(Mischmodi::Kanal(BlendMode::ColorDodge, 0.2f, 1), 1);
+    EXPECT_EQ(Mischmodi::Kanal(BlendMode::ColorBurn, 1, 0), 1);
+    EXPECT_EQ(Mischmodi::Kanal(BlendMode::ColorBurn, 0.5f, 0), 0);
+}
+
+// The same operation through pixman, as cairo's image backend composites.
+std::uint32_t CairoMischung(std::uint32_t ziel, std::uint32_t quelle, cairo_operator_t op)
+{
+    cairo_surface_t* z = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_surface_t* q = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    std::memcpy(cairo_image_surface_get_data(z), &ziel, 4);
+    std::memcpy(cairo_image_surface_get_data(q), &quelle, 4);
+    cairo_surface_mark_dirty(z);
+    cairo_surface_mark_dirty(q);
+    cairo_t* cr = cairo_create(z);
+    cairo_set_operator(cr, op);
+    cairo_set_source_surface(cr, q, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(z);
+    std::uint32_t ergebnis;
+    std::memcpy(&ergebnis, cairo_image_surface_get_data(z), 4);
+    cairo_surface_destroy(z);
+    cairo_surface_destroy(q);
+    return ergebnis;
+}
+
+TEST(Mischmodi, agree_with_pixman_within_two)
+{
+    const std::uint32_t farben[] = { 0xff000000u, 0xffffffffu, 0xff336699u, 0x80402010u, 0xc0c08040u, 0x40204010u,
+        0x00000000u, 0xffff0000u, 0xff00ff80u, 0x20202020u };
+    for (int modus = 1; modus <= 15; ++modus) {
+        const auto op = static_cast<cairo_operator_t>(CAIRO_OPERATOR_MULTIPLY + modus - 1);
+        for (std::uint32_t d : farben) {
+            for (std::uint32_t s : farben) {
+                const float f = 0.003921569f;
+                const std::uint32_t unsere = Mischmodi::Mische(d, static_cast<BlendMode>(modus),
+                    static_cast<float>(s >> 16 & 255) * f, static_cast<float>(s >> 8 & 255) * f,
+                    static_cast<float>(s & 255) * f, static_cast<float>(s >> 24) * f);
+                const std::uint32_t pixman = s >> 24 == 0 ? d : CairoMischung(d, s, op);
+                for (int k = 0; k < 32; k += 8) {
+                    const int a = static_cast<int>(unsere >> k & 255), b = static_cast<int>(pixman >> k & 255);
+                    EXPECT_LE(std::abs(a - b), 2) << "Modus " << modus << std::hex << " d " << d << " s " << s
+                                                  << " unsere " << unsere << " pixman " << pixman;
+                }
+            }
+        }
+    }
+}
+
+TEST(Rasterisierer, steady_frame_allocates_nothing)
+{
+    const auto brush = Farbe(255, 30, 60, 200);
+    const std::vector<GradientStop> stops { { 0, { 255, 255, 0, 0 } }, { 1, { 255, 0, 0, 255 } } };
+    const auto verlauf = std::make_shared<LinearGradientBrush>(stops, Point { 0, 0 }, Point { 100, 0 });
+    const auto pen = std::make_shared<Pen>(brush, 2, PenLineJoin::Round, PenLineCap::Round, 10, std::vector<double> { 2, 1 }, 0);
+    const auto bild = BitmapSource::Create(4, 4, std::vector<std::uint32_t>(16, 0xff808080u), 96, 96);
+    auto liste = DrawingList::CreateReusable();
+    DrawingContext dc;
+    PixelFlaeche f(120, 80);
+    Rasterisierer r;
+    auto frame = [&] {
+        dc.Open(liste);
+        dc.PushClip(2, 2, 110, 70);
+        dc.DrawRoundedRectangle(verlauf, pen, 5.5, 5.5, 100, 40, 6, 6);
+        dc.PushOpacity(0.5);
+        dc.DrawLine(pen, 0, 50, 110, 60);
+        dc.DrawImage(bild, BitmapScalingMode::HighQuality, 10, 50, 13, 13);
+        dc.Pop();
+        dc.Pop();
+        r.Zeichne(dc.Close().get(), &f, f.Gesamt(), 1.25);
+    };
+    frame();
+    frame();
+    const long vorher = Allokationen();
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_EQ(Allokationen() - vorher, 0);
+}
+
+TEST(Abtaster, gradient_table_and_fallbacks)
+{
+    const std::vector<GradientStop> sw { { 0, { 255, 0, 0, 0 } }, { 1, { 255, 255, 255, 255 } } };
+    const LinearGradientBrush linear(sw, { 0, 0 }, { 100, 0 });
+    Abtaster a;
+    ASSERT_TRUE(Abtaster::Erzeuge(&linear, Matrix::Identity(), a));
+    ASSERT_NE(a.Tabelle, nullptr);
+    const Farbwert mitte = a.FarbeBei(50.5, 0.5);
+    EXPECT_EQ(mitte.R, Abtaster::Vormultipliziert(linear.ColorAt(517.0 / 1023)).R);
+    EXPECT_EQ(a.FarbeBei(-5, 0).R, 0);
+    EXPECT_EQ(a.FarbeBei(105, 0).R, 1);
+
+    const std::vector<GradientStop> eng { { 0, { 255, 0, 0, 0 } }, { 0.5, { 255, 0, 0, 0 } }, { 0.5001, { 255, 255, 0, 0 } },
+        { 1, { 255, 255, 0, 0 } } };
+    EXPECT_FALSE(Verlaufstabelle::Fuer(LinearGradientBrush(eng, { 0, 0 }, { 1, 0 })).HatFarben());
+
+    // Singular transform and degenerate geometry paint the last stop.
+    ASSERT_TRUE(Abtaster::Erzeuge(&linear, Matrix::CreateScale(0, 1), a));
+    EXPECT_EQ(a.Art, Abtaster::Einfarbig);
+    EXPECT_EQ(a.Farbe.R, 1);
+    const RadialGradientBrush flach(sw, { 0, 0 }, 0, 5, { 0, 0 });
+    ASSERT_TRUE(Abtaster::Erzeuge(&flach, Matrix::Identity(), a));
+    EXPECT_EQ(a.Art, Abtaster::Einfarbig);
+    EXPECT_FALSE(Abtaster::Erzeuge(nullptr, Matrix::Identity(), a));
+
+    // A focus outside the ellipse leaves a cone unpainted.
+    const RadialGradientBrush aussen(sw, { 0, 0 }, 10, 10, { 20, 0 });
+    ASSERT_TRUE(Abtaster::Erzeuge(&aussen, Matrix::Identity(), a));
+    EXPECT_EQ(a.Art, Abtaster::Fokal);
+    EXPECT_EQ(a.FarbeBei(40, 0).A, 0);
+    EXPECT_GT(a.FarbeBei(-5, 0).A, 0);
+}
+
+TEST(Abtaster, mesh_and_image_levels)
+{
+    const MeshTriangle dreiecke[] = {
+        { { 0, 0 }, { 255, 255, 0, 0 }, { 10, 0 }, { 255, 255, 0, 0 }, { 0, 10 }, { 255, 255, 0, 0 } },
+        { { 10, 0 }, { 255, 0, 0, 255 }, { 10, 10 }, { 255, 0, 0, 255 }, { 0, 10 }, { 255, 0, 0, 255 } },
+        { { 0, 0 }, { 255, 0, 255, 0 }, { 5, 5 }, { 255, 0, 255, 0 }, { 10, 10 }, { 255, 0, 255, 0 } },
+    };
+    const MeshGradientBrush netz(dreiecke);
+    Abtaster a;
+    ASSERT_TRUE(Abtaster::Erzeuge(&netz, Matrix::Identity(), a));
+    EXPECT_EQ(a.FarbeBei(2, 3).R, 1);
+    EXPECT_EQ(a.FarbeBei(5, 5).B, 1); // on the shared edge: the later triangle
+    EXPECT_EQ(a.FarbeBei(20, 20).A, 0);
+
+    std::vector<std::uint32_t> pixel(640 * 480, 0xff000000u);
+    const auto bild = BitmapSource::Create(640, 480, pixel, 96, 96);
+    EXPECT_EQ(Bildstufen::Fuer(*bild).Anzahl(), 11);
+    ASSERT_TRUE(Abtaster::ErzeugeBild(*bild, Matrix::CreateScale(0.5, 0.5), BitmapScalingMode::HighQuality, a));
+    EXPECT_EQ(a.StufeA, &Bildstufen::Fuer(*bild).Hole(1));
+    EXPECT_EQ(a.StufeB, nullptr);
+    ASSERT_TRUE(Abtaster::ErzeugeBild(*bild, Matrix::CreateScale(1.0 / 3, 1.0 / 3), BitmapScalingMode::HighQuality, a));
+    EXPECT_NE(a.StufeB, nullptr);
+    EXPECT_NEAR(a.Gewicht, 0.585, 1e-3);
+    EXPECT_FALSE(Abtaster::ErzeugeBild(*bild, Matrix::CreateScale(0, 1), BitmapScalingMode::Linear, a));
+
+    const std::uint32_t vier[] = { 0xff000000u, 0xffffffffu, 0xff0000ffu, 0xffff0000u };
+    const auto klein = BitmapSource::Create(2, 2, vier, 96, 96);
+    ASSERT_TRUE(Abtaster::ErzeugeBild(*klein, Matrix::CreateScale(4, 4), BitmapScalingMode::NearestNeighbor, a));
+    EXPECT_EQ(a.FarbeBei(3.5, 3.5).R, 0);
+    EXPECT_EQ(a.FarbeBei(4.5, 0.5).R, 1);
+    EXPECT_EQ(Bildstufen::Fuer(*klein).Hole(1).Pixel[0], 0xff804080u);
+}
+
+}
+}
