@@ -5,6 +5,7 @@
 #include "base/Utf.h"
 #include "base/Zeichensatz.h"
 #include "mail/mime/MimeHilfen.h"
+#include "pst/PstWert.h"
 
 #include <array>
 
@@ -70,7 +71,7 @@ std::optional<std::string> Kodierung::Zeichensatz(std::string_view name)
     }
     if (const auto stern = n.find('*'); stern != std::string_view::npos && stern > 0)
         n = n.substr(0, stern);
-    if (n.empty() || !Zerant::Zeichensatz::Bekannt(n))
+    if (!Office::PstWert::KodierungAusName(n))
         return std::nullopt;
     return std::string(n);
 }
