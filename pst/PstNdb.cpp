@@ -51,25 +51,30 @@ std::vector<std::uint8_t> Entpacke(std::vector<std::uint8_t> gepackt, std::uint3
 
 }
 
-// What a hostile tree may ask for: the bytes of all its blocks together never
-// exceed the file, however often one block is named.
+// What a hostile tree may ask for, however often it names one block: the
+// stored bytes of all its blocks together never exceed the file, and their
+// inflated size never exceeds kHoechsteEntpackung times the file (a node of
+// well-compressible data may be larger than its file, but not without bound).
 class PstNdb::Budget {
 public:
-    Budget(std::uint64_t rest, std::uint64_t wurzel, const char* art)
-        : m_rest(rest)
+    Budget(std::uint64_t dateilaenge, std::uint64_t wurzel, const char* art)
+        : m_gespeichert(dateilaenge)
+        , m_entpackt(dateilaenge * kHoechsteEntpackung)
         , m_wurzel(wurzel)
         , m_art(art)
     {
     }
-    void Abziehen(std::uint64_t bytes)
+    void Abziehen(std::uint64_t gespeichert, std::uint64_t entpackt)
     {
-        if (bytes > m_rest)
+        if (gespeichert > m_gespeichert || entpackt > m_entpackt)
             throw InvalidDataException(fmt::format("Der {} von Block {:X} ist größer als die Datei.", m_art, m_wurzel));
-        m_rest -= bytes;
+        m_gespeichert -= gespeichert;
+        m_entpackt -= entpackt;
     }
 
 private:
-    std::uint64_t m_rest;
+    std::uint64_t m_gespeichert;
+    std::uint64_t m_entpackt;
     std::uint64_t m_wurzel;
     const char* m_art;
 };
@@ -269,7 +274,7 @@ void PstNdb::SammleDaten(
     std::uint64_t bid, int tiefe, Budget& budget, std::vector<std::vector<std::uint8_t>>& out) const
 {
     const BlockOrt ort = Finde(bid);
-    budget.Abziehen(std::max(ort.Groesse, ort.Entpackt));
+    budget.Abziehen(ort.Groesse, std::max(ort.Groesse, ort.Entpackt));
     std::vector<std::uint8_t> block = LiesBlock(bid, ort);
     if ((bid & 2) == 0) {
         out.push_back(std::move(block));
@@ -284,7 +289,7 @@ void PstNdb::SammleDaten(
         const std::uint64_t kind = Zahl(block, 8 + i * w);
         if (ebene == 1) {
             const BlockOrt kindOrt = Finde(kind);
-            budget.Abziehen(std::max(kindOrt.Groesse, kindOrt.Entpackt));
+            budget.Abziehen(kindOrt.Groesse, std::max(kindOrt.Groesse, kindOrt.Entpackt));
             out.push_back(LiesBlock(kind, kindOrt));
         } else {
             SammleDaten(kind, tiefe + 1, budget, out);
@@ -323,7 +328,7 @@ std::shared_ptr<const PstKette> PstNdb::Kette(std::uint64_t bid) const
 void PstNdb::SammleUnter(std::uint64_t bid, int tiefe, Budget& budget, PstUnterknoten& out) const
 {
     const BlockOrt ort = Finde(bid);
-    budget.Abziehen(std::max(ort.Groesse, ort.Entpackt));
+    budget.Abziehen(ort.Groesse, std::max(ort.Groesse, ort.Entpackt));
     const std::vector<std::uint8_t> block = LiesBlock(bid, ort);
     if (block.size() < 4 || block[0] != 0x02 || tiefe > kHoechsteBlocktiefe)
         throw InvalidDataException(fmt::format("Block {:X} ist kein gültiger SLBLOCK/SIBLOCK.", bid));

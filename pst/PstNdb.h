@@ -30,6 +30,7 @@ public:
     static constexpr std::uint64_t kHoechsteLesung = 1'048'576;
     static constexpr int kHoechsteBaumtiefe = 16;
     static constexpr int kHoechsteBlocktiefe = 2;
+    static constexpr std::uint64_t kHoechsteEntpackung = 64;
 
     // Reads and checks the header; no page is read yet. With besitztStrom the
     // reader closes the stream when disposed. InvalidDataException for a file

@@ -1,0 +1,78 @@
+#pragma once
+// Test-side builder of small data files in either Unicode layout (512-byte
+// pages, or 4 KiB pages with 64 KiB blocks and zlib-compressed data blocks),
+// with any block encoding; plus heap, property-context and table-context
+// images. Enough structure for the reader to open; nothing the reader ignores.
+
+#include "pst/NbtEintrag.h"
+#include "pst/PstGeometrie.h"
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Zerant::Global::Office::PstTest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Utf16(const std::string& ascii);
+Bytes Le32(std::uint32_t v);
+Bytes Le64(std::uint64_t v);
+
+class PstTestDatei {
+public:
+    PstTestDatei(const PstGeometrie& g, std::uint8_t crypt);
+
+    const PstGeometrie& Geometrie() const noexcept { return m_g; }
+    // One block; data blocks are encoded, and in the 4 KiB layout compressed
+    // when that makes them smaller.
+    std::uint64_t Block(Bytes bytes, bool intern = false);
+    // A data tree: one block, or an XBLOCK over blocks of at most BlockNutzlast bytes.
+    std::uint64_t Daten(std::span<const std::uint8_t> bytes);
+    std::uint64_t XBlock(const std::vector<std::uint64_t>& bids, std::uint8_t level, std::uint32_t total);
+    std::uint64_t SlBlock(const std::vector<NbtEintrag>& entries);
+    std::uint64_t SiBlock(const std::vector<std::pair<std::uint32_t, std::uint64_t>>& entries);
+    void Knoten(std::uint32_t nid, std::uint64_t bidDaten, std::uint64_t bidUnter = 0, std::uint32_t eltern = 0);
+    // Writes maps, B-trees and header.
+    Bytes Fertig();
+
+private:
+    std::vector<std::vector<std::uint8_t>> Baum(std::uint8_t ptype, std::vector<Bytes> leaves, std::uint8_t cbEnt);
+    std::uint64_t Platziere(std::span<const std::uint8_t> bytes, std::uint64_t platz);
+
+    const PstGeometrie& m_g;
+    std::uint8_t m_crypt;
+    Bytes m_datei;
+    std::uint64_t m_ende;
+    std::uint64_t m_naechsteBid = 0x100;
+    std::uint64_t m_naechsteSeite = 0x10000;
+    std::map<std::uint64_t, Bytes> m_bbt;
+    std::map<std::uint32_t, Bytes> m_nbt;
+};
+
+// A one-block heap whose allocations get HIDs 0x20, 0x40, ... in order;
+// hidUserRoot names allocation `wurzel` (1-based).
+Bytes Heap(const PstGeometrie& g, std::uint8_t clientSig, const std::vector<Bytes>& allocations, std::uint32_t wurzel = 1);
+std::uint32_t Hid(const PstGeometrie& g, std::uint32_t index);
+
+struct TestWert {
+    std::uint16_t Id;
+    std::uint16_t Type;
+    Bytes Daten; // inline types: up to 4 bytes; others: the value (in the heap)
+    std::uint32_t Unterknoten = 0; // when set, the value lies in this subnode instead
+};
+Bytes Pc(const PstGeometrie& g, std::vector<TestWert> werte);
+
+struct TestSpalte {
+    std::uint32_t Tag;
+    std::uint8_t Breite;
+};
+struct TestZeile {
+    std::uint32_t Kennung;
+    std::vector<Bytes> Zellen; // per column; empty = absent; a variable value becomes an HNID in the heap
+};
+Bytes Tc(const PstGeometrie& g, const std::vector<TestSpalte>& spalten, const std::vector<TestZeile>& zeilen);
+
+}
