@@ -88,6 +88,23 @@ TEST_F(DispatcherQueue, wrapped_ring_keeps_its_order_when_it_grows)
     EXPECT_EQ(ablauf, erwartet);
 }
 
+TEST_F(DispatcherQueue, items_of_any_size_run_once_or_are_destroyed_unrun)
+{
+    auto waechter = std::make_shared<int>(0);
+    const std::weak_ptr<int> beobachter = waechter;
+    std::array<char, 200> gross{};
+    gross[199] = 'x';
+    std::string ablauf;
+    d->Post(P::Normal, [&ablauf, gross, w = std::make_unique<int>(1)] { ablauf += gross[199]; });
+    d->Post(P::Normal, [&ablauf, w = waechter] { ablauf += "k"; });
+    d->Post(P::Hintergrund, [gross, w = std::move(waechter)] { ADD_FAILURE() << gross[0]; });
+    EXPECT_EQ(d->Abarbeiten(P::Normal), 2);
+    EXPECT_FALSE(beobachter.expired());
+    d->Dispose();
+    EXPECT_EQ(ablauf, "xk");
+    EXPECT_TRUE(beobachter.expired());
+}
+
 TEST_F(DispatcherQueue, failing_item_taken_by_the_application_lets_the_rest_run)
 {
     int gelaufen = 0;
@@ -121,6 +138,15 @@ TEST_F(DispatcherQueue, argument_and_thread_checks)
     }
     EXPECT_THROW(d->Post(P::Normal, Aufgabe()), ArgumentNullException);
     EXPECT_THROW(d->Invoke(std::function<void()>()), ArgumentNullException);
+    for (const auto& aufruf : std::vector<std::function<void()>>{
+             [&] { d->Kontext().Post(Aufgabe()); }, [&] { d->Kontext().Send(std::function<void()>()); }}) {
+        try {
+            aufruf();
+            ADD_FAILURE();
+        } catch (const ArgumentNullException& e) {
+            EXPECT_EQ(e.ParamName(), "d");
+        }
+    }
     EXPECT_THROW(Dispatcher::Erzeuge(), InvalidOperationException);
     const std::string erwartetAnfang = "Der Dispatcher gehört Thread " + std::to_string(AktuelleThreadId()) + "; Thread ";
     std::thread([&] {
