@@ -165,9 +165,12 @@ SeitenAufbau PstNdb::Aufbau(std::span<const std::uint8_t> page) const
 
 std::shared_ptr<const std::vector<std::uint8_t>> PstNdb::BaumSeite(std::uint64_t offset, PstBaum baum) const
 {
+    // Keyed by tree as well, so a page validated as one tree's page is never
+    // handed out as the other's.
+    const std::pair<std::uint64_t, bool> schluessel { offset, baum == PstBaum::Block };
     {
         std::scoped_lock lock(m_lock);
-        auto hit = m_seiten.find(offset);
+        auto hit = m_seiten.find(schluessel);
         if (hit != m_seiten.end())
             return hit->second;
     }
@@ -182,7 +185,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> PstNdb::BaumSeite(std::uint64_t
         || static_cast<std::uint64_t>(aufbau.Eintraege) * aufbau.Eintragsgroesse > Seite() - 16)
         throw InvalidDataException(fmt::format("Die Baumseite an Stelle {} ist beschädigt.", offset));
     std::scoped_lock lock(m_lock);
-    m_seiten.insert_or_assign(offset, page);
+    m_seiten.insert_or_assign(schluessel, page);
     return page;
 }
 

@@ -94,7 +94,15 @@ private:
     std::uint64_t m_bbtWurzel = 0;
     bool m_ost = false;
     mutable std::mutex m_lock;
-    mutable std::unordered_map<std::uint64_t, std::shared_ptr<const std::vector<std::uint8_t>>> m_seiten;
+    struct SeitenSchluessel {
+        std::size_t operator()(const std::pair<std::uint64_t, bool>& k) const noexcept
+        {
+            return std::hash<std::uint64_t>{}(k.first * 2 + (k.second ? 1 : 0));
+        }
+    };
+    mutable std::unordered_map<std::pair<std::uint64_t, bool>, std::shared_ptr<const std::vector<std::uint8_t>>,
+        SeitenSchluessel>
+        m_seiten;
 };
 
 }

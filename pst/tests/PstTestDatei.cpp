@@ -79,6 +79,17 @@ std::uint64_t PstTestDatei::Block(Bytes bytes, bool intern)
     return bid;
 }
 
+std::uint64_t PstTestDatei::RohBlock(Bytes gespeichert, std::uint16_t entpackt)
+{
+    const std::uint64_t bid = m_naechsteBid += 4;
+    PstKodierung::Verschluessle(gespeichert, m_crypt, static_cast<std::uint32_t>(bid));
+    const std::uint64_t ib = Platziere(gespeichert, m_g.Platz(gespeichert.size()));
+    LeWriter e;
+    e.U64(bid).U64(ib).U16(static_cast<std::uint16_t>(gespeichert.size())).U16(entpackt).U16(1).U16(0);
+    m_bbt[bid] = e.Take();
+    return bid;
+}
+
 std::uint64_t PstTestDatei::XBlock(const std::vector<std::uint64_t>& bids, std::uint8_t level, std::uint32_t total)
 {
     LeWriter w;
@@ -266,8 +277,14 @@ Bytes Tc(const PstGeometrie& g, const std::vector<TestSpalte>& spalten, const st
             zeile[bitmap + c / 8] |= static_cast<std::uint8_t>(0x80 >> (c % 8));
         }
         matrix.insert(matrix.end(), zeile.begin(), zeile.end());
-        index.U32(zeilen[r].Kennung).U32(static_cast<std::uint32_t>(r));
     }
+    // The row index is a BTH, sorted by row id.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sortiert;
+    for (std::size_t r = 0; r < zeilen.size(); ++r)
+        sortiert.emplace_back(zeilen[r].Kennung, static_cast<std::uint32_t>(r));
+    std::sort(sortiert.begin(), sortiert.end());
+    for (const auto& [kennung, r] : sortiert)
+        index.U32(kennung).U32(r);
     LeWriter info;
     info.U8(0x7C).U8(static_cast<std::uint8_t>(spalten.size()));
     info.U16(static_cast<std::uint16_t>(bitmap)).U16(static_cast<std::uint16_t>(bitmap)).U16(static_cast<std::uint16_t>(bitmap));

@@ -29,6 +29,9 @@ public:
     // One block; data blocks are encoded, and in the 4 KiB layout compressed
     // when that makes them smaller.
     std::uint64_t Block(Bytes bytes, bool intern = false);
+    // A data block stored exactly as given, with the inflated size the block
+    // tree states (4 KiB layout).
+    std::uint64_t RohBlock(Bytes gespeichert, std::uint16_t entpackt);
     // A data tree: one block, or an XBLOCK over blocks of at most BlockNutzlast bytes.
     std::uint64_t Daten(std::span<const std::uint8_t> bytes);
     std::uint64_t XBlock(const std::vector<std::uint64_t>& bids, std::uint8_t level, std::uint32_t total);
