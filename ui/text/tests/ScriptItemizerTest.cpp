@@ -1,0 +1,66 @@
+#include "ui/text/unicode/ArabicJoiner.h"
+#include "ui/text/unicode/ScriptItemizer.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace Zerant::Global::Text {
+namespace {
+
+using Liste = std::vector<std::int32_t>;
+using S = Script;
+
+TEST(ScriptItemizer, CommonAndInheritedJoinTheRunAroundThem)
+{
+    const struct {
+        const char* name;
+        Liste text;
+        std::vector<ScriptRun> runs;
+    } faelle[] = {
+        {"leer", {}, {}},
+        {"lateinisch", {'a', 'b', 'c'}, {{0, 3, S::Latin}}},
+        {"Ziffern", {'1', '2', '3'}, {{0, 3, S::Common}}},
+        {"Ziffern vor Buchstaben", {'1', '2', ' ', 'a', 'b', 'c'}, {{0, 6, S::Latin}}},
+        {"Leerzeichen bleibt vorne", {'a', 'b', ' ', 0x3B1, 0x3B2}, {{0, 3, S::Latin}, {3, 2, S::Greek}}},
+        {"Klammer folgt ihrem Öffner",
+         {'a', ' ', '(', 0x3B1, 0x3B2, ')', ' ', 'b'},
+         {{0, 3, S::Latin}, {3, 2, S::Greek}, {5, 3, S::Latin}}},
+        {"Marke am Anfang", {0x0301, 'a'}, {{0, 2, S::Latin}}},
+        {"Marke nach Arabisch", {0x628, 0x64E, 'a'}, {{0, 2, S::Arabic}, {2, 1, S::Latin}}},
+        {"nicht vergeben", {'a', 0x0378, 'b'}, {{0, 1, S::Latin}, {1, 1, S::Unknown}, {2, 1, S::Latin}}},
+        // The opener takes Hebrew, the script that follows it; its closer
+        // therefore ends the Latin run, and examined again as the start of
+        // the next run it finds its opener gone and stays Common.
+        {"Öffner vor der ersten Schrift", {'(', 0x5D0, 'a', ')'}, {{0, 2, S::Hebrew}, {2, 1, S::Latin}, {3, 1, S::Common}}},
+    };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(ScriptItemizer::Itemize(f.text), f.runs) << f.name;
+    }
+    EXPECT_EQ((ScriptRun{1, 2, S::Greek}).ToString(), "ScriptRun { Start = 1, Length = 2, Script = Greek }");
+}
+
+TEST(ArabicJoiner, FormsFromJoiningTypes)
+{
+    using F = JoiningForm;
+    const struct {
+        const char* name;
+        Liste text;
+        std::vector<F> formen;
+    } faelle[] = {
+        {"drei beh", {0x628, 0x628, 0x628}, {F::Initial, F::Medial, F::Final}},
+        {"alef beh", {0x627, 0x628}, {F::Isolated, F::Isolated}},
+        {"beh alef", {0x628, 0x627}, {F::Initial, F::Final}},
+        {"Fatha ist durchsichtig", {0x628, 0x64E, 0x628}, {F::Initial, F::None, F::Final}},
+        {"ZWJ verbindet", {0x628, 0x200D}, {F::Initial, F::None}},
+        {"ZWNJ trennt", {0x628, 0x200C, 0x628}, {F::Isolated, F::Isolated, F::Isolated}},
+        {"Tatweel", {0x628, 0x640, 0x628}, {F::Initial, F::None, F::Final}},
+        {"lateinisch", {'a'}, {F::Isolated}},
+        {"leer", {}, {}},
+    };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(ArabicJoiner::Join(f.text), f.formen) << f.name;
+    }
+}
+
+}
+}

@@ -1,0 +1,130 @@
+#include "base/Exception.h"
+#include "ui/text/unicode/BidiClassTable.h"
+#include "ui/text/unicode/GeneralCategoryTable.h"
+#include "ui/text/unicode/IndicCategory.h"
+#include "ui/text/unicode/JoiningTypeTable.h"
+#include "ui/text/unicode/PackedRunTable.h"
+#include "ui/text/unicode/PackedTables.h"
+#include "ui/text/unicode/ScriptTable.h"
+
+#include <gtest/gtest.h>
+
+namespace Zerant::Global::Text {
+namespace {
+
+template <typename Wert>
+void PruefeForm(std::string_view packed, std::size_t runs, std::size_t bytes)
+{
+    const Detail::PackedRunTable<Wert> tabelle(packed);
+    EXPECT_EQ(tabelle.Starts().size(), runs);
+    EXPECT_EQ(Detail::DecodeBase64(packed).size(), bytes);
+    ASSERT_FALSE(tabelle.Starts().empty());
+    EXPECT_EQ(tabelle.Starts()[0], 0);
+    for (std::size_t i = 1; i < tabelle.Starts().size(); ++i) {
+        ASSERT_LT(tabelle.Starts()[i - 1], tabelle.Starts()[i]) << i;
+        ASSERT_NE(tabelle.Values()[i - 1], tabelle.Values()[i]) << "Läufe nicht maximal bei " << i;
+    }
+    EXPECT_LE(tabelle.Starts().back(), 0x10FFFF);
+}
+
+TEST(UnicodeTables, PackedFormHasTheExpectedRunsAndSizes)
+{
+    PruefeForm<std::uint8_t>(PackedTables::kBidiClass, 1267, 2646);
+    EXPECT_EQ(PackedTables::kBidiClass.size(), 3528U);
+    PruefeForm<std::uint8_t>(PackedTables::kJoiningType, 913, 1885);
+    PruefeForm<std::uint16_t>(PackedTables::kIndicCategory, 1464, 4416);
+    PruefeForm<std::uint8_t>(PackedTables::kScript, 1717, 3525);
+}
+
+TEST(UnicodeTables, VarintAcceptsLongFormsAndBase64Padding)
+{
+    const std::uint8_t bytes[] = {0x7F, 0xE5, 0x8E, 0x26, 0x80, 0x80, 0x80, 0x80, 0x01, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00};
+    std::size_t pos = 0;
+    EXPECT_EQ(Detail::ReadVarint(bytes, pos), 0x7F);
+    EXPECT_EQ(Detail::ReadVarint(bytes, pos), 624485);
+    EXPECT_EQ(Detail::ReadVarint(bytes, pos), 1 << 28);
+    EXPECT_EQ(Detail::ReadVarint(bytes, pos), 0);
+    EXPECT_EQ(pos, std::size(bytes));
+    EXPECT_THROW(Detail::ReadVarint(bytes, pos), InvalidDataException);
+
+    EXPECT_EQ(Detail::DecodeBase64("TWE="), (std::vector<std::uint8_t>{'M', 'a'}));
+    EXPECT_EQ(Detail::DecodeBase64("TQ=="), (std::vector<std::uint8_t>{'M'}));
+    EXPECT_EQ(Detail::DecodeBase64("TWFu"), (std::vector<std::uint8_t>{'M', 'a', 'n'}));
+    EXPECT_THROW(Detail::DecodeBase64("TW!u"), InvalidDataException);
+    EXPECT_THROW(Detail::DecodeBase64("TWF"), InvalidDataException);
+}
+
+TEST(UnicodeTables, BidiClass)
+{
+    using K = BidiClass;
+    const std::pair<std::int32_t, K> faelle[] = {
+        {0x0000, K::BN}, {0x0009, K::S},  {0x000A, K::B},    {0x0020, K::WS}, {0x0030, K::EN},
+        {0x002B, K::ES}, {0x0024, K::ET}, {0x002C, K::CS},   {0x0300, K::NSM}, {0x05D0, K::R},
+        {0x0627, K::AL}, {0x0660, K::AN}, {0xFFFF, K::BN},   {0x10FFFF, K::BN}, {0x05FF, K::R},
+        {0x2067, K::RLI}, {-1, K::L},     {0x110000, K::L},
+    };
+    for (const auto& [cp, klasse] : faelle) {
+        EXPECT_EQ(BidiClassTable::Of(cp), klasse) << std::hex << cp;
+    }
+}
+
+TEST(UnicodeTables, JoiningType)
+{
+    using J = JoiningType;
+    const std::pair<std::int32_t, J> faelle[] = {
+        {0x0627, J::R}, {0x0628, J::D}, {0x0640, J::C}, {0x200D, J::C}, {0x200C, J::U},
+        {0x064B, J::T}, {0xA872, J::L}, {0x0600, J::U}, {0x0041, J::U}, {-5, J::U},
+    };
+    for (const auto& [cp, typ] : faelle) {
+        EXPECT_EQ(JoiningTypeTable::Of(cp), typ) << std::hex << cp;
+    }
+}
+
+TEST(UnicodeTables, Script)
+{
+    using S = Script;
+    const std::pair<std::int32_t, S> faelle[] = {
+        {0x0041, S::Latin},     {0x0030, S::Common},    {0x0640, S::Common}, {0x0660, S::Arabic},
+        {0x0300, S::Inherited}, {0x200D, S::Inherited}, {0x0378, S::Unknown}, {0x10FFFF, S::Unknown},
+        {0x05D0, S::Hebrew},    {0x0915, S::Devanagari}, {0x4E00, S::Han},    {-1, S::Unknown},
+    };
+    for (const auto& [cp, skript] : faelle) {
+        EXPECT_EQ(ScriptTable::Of(cp), skript) << std::hex << cp;
+    }
+    // The numbering: ordinal order of the long names, Unknown first.
+    EXPECT_EQ(static_cast<int>(Script::Adlam), 1);
+    EXPECT_EQ(static_cast<int>(Script::Beria_Erfe), 12);
+    EXPECT_EQ(static_cast<int>(Script::Ol_Chiki), 110);
+    EXPECT_EQ(static_cast<int>(Script::Old_Hungarian), 112);
+    EXPECT_EQ(static_cast<int>(Script::Zanabazar_Square), 174);
+    EXPECT_EQ(ScriptName(Script::Ol_Onal), "Ol_Onal");
+    EXPECT_EQ(ScriptName(static_cast<Script>(kScriptAnzahl)), "");
+}
+
+TEST(UnicodeTables, IndicCategory)
+{
+    const std::pair<std::int32_t, int> faelle[] = {
+        {0x0915, 1}, {0x093F, 80}, {0x094D, 273}, {0x25CC, 3}, {0x200C, 34}, {0x200D, 35}, {0x0041, 0}, {0x110000, 0},
+    };
+    for (const auto& [cp, wert] : faelle) {
+        EXPECT_EQ(IndicCategory::Raw(cp), wert) << std::hex << cp;
+    }
+    EXPECT_EQ(IndicCategory::Raw(0x094D) & 0x3F, IndicCategory::Virama);
+    EXPECT_EQ(IndicCategory::Raw(0x094D) >> 6, IndicCategory::Bottom);
+}
+
+TEST(UnicodeTables, GeneralCategory)
+{
+    using G = GeneralCategory;
+    const std::pair<std::int32_t, G> faelle[] = {
+        {0x0041, G::Lu}, {0x00E9, G::Ll}, {0x01C5, G::Lt}, {0x02B0, G::Lm}, {0x05D0, G::Lo}, {0x0300, G::Mn},
+        {0x0903, G::Mc}, {0x20DD, G::Me}, {0x0030, G::Nd}, {0x0028, G::Ps}, {0x00A0, G::Zs}, {0x2028, G::Zl},
+        {0x200D, G::Cf}, {0xD800, G::Cs}, {0xE000, G::Co}, {0x0378, G::Cn}, {0x10FFFF, G::Cn}, {-1, G::Cn},
+    };
+    for (const auto& [cp, kategorie] : faelle) {
+        EXPECT_EQ(GeneralCategoryTable::Of(cp), kategorie) << std::hex << cp;
+    }
+}
+
+}
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The bidirectional class of a code point (Bidi_Class of Unicode 17.0, the
+// defaults of unassigned code points included).
+
+#include <cstdint>
+
+namespace Zerant::Global::Text {
+
+// The Unicode short names, in this numbering.
+enum class BidiClass : std::uint8_t {
+    L, R, AL, EN, ES, ET, AN, CS, NSM, BN, B, S, WS, ON, LRE, LRO, RLE, RLO, PDF, LRI, RLI, FSI, PDI,
+};
+
+class BidiClassTable {
+public:
+    BidiClassTable() = delete;
+
+    // L for a value outside U+0000..U+10FFFF.
+    static BidiClass Of(std::int32_t codePoint) noexcept;
+};
+
+}

@@ -1,0 +1,105 @@
+#include "ui/text/unicode/PackedRunTable.h"
+
+#include "base/Exception.h"
+
+#include <array>
+
+namespace Zerant::Global::Text::Detail {
+namespace {
+
+[[noreturn]] void Defekt()
+{
+    throw InvalidDataException("Unicode-Tabelle: die eingebauten Daten sind beschädigt.");
+}
+
+constexpr std::array<std::int8_t, 256> kBase64Werte = [] {
+    std::array<std::int8_t, 256> werte{};
+    werte.fill(-1);
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < alphabet.size(); ++i) {
+        werte[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    }
+    return werte;
+}();
+
+}
+
+std::vector<std::uint8_t> DecodeBase64(std::string_view text)
+{
+    if (text.size() % 4 != 0) {
+        Defekt();
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool letzter = i + 4 == text.size();
+        const std::size_t polster = letzter ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
+        std::uint32_t gruppe = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::int8_t wert = k >= 4 - polster ? 0 : kBase64Werte[static_cast<unsigned char>(text[i + k])];
+            if (wert < 0) {
+                Defekt();
+            }
+            gruppe = (gruppe << 6) | static_cast<std::uint32_t>(wert);
+        }
+        bytes.push_back(static_cast<std::uint8_t>(gruppe >> 16));
+        if (polster < 2) {
+            bytes.push_back(static_cast<std::uint8_t>(gruppe >> 8));
+        }
+        if (polster < 1) {
+            bytes.push_back(static_cast<std::uint8_t>(gruppe));
+        }
+    }
+    return bytes;
+}
+
+std::int32_t ReadVarint(std::span<const std::uint8_t> bytes, std::size_t& position)
+{
+    std::uint32_t wert = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        if (position >= bytes.size()) {
+            Defekt();
+        }
+        const std::uint8_t b = bytes[position++];
+        if (shift < 32) {
+            wert |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+        }
+        if ((b & 0x80) == 0) {
+            return static_cast<std::int32_t>(wert);
+        }
+    }
+}
+
+template <typename Wert>
+PackedRunTable<Wert>::PackedRunTable(std::string_view packed)
+{
+    const std::vector<std::uint8_t> bytes = DecodeBase64(packed);
+    std::size_t position = 0;
+    const std::int32_t n = ReadVarint(bytes, position);
+    if (n <= 0 || static_cast<std::size_t>(n) > bytes.size()) {
+        Defekt();
+    }
+    m_starts.resize(static_cast<std::size_t>(n));
+    m_values.resize(static_cast<std::size_t>(n));
+    std::int64_t summe = 0;
+    for (std::int32_t& start : m_starts) {
+        summe += ReadVarint(bytes, position);
+        if (summe > 0x10FFFF) {
+            Defekt();
+        }
+        start = static_cast<std::int32_t>(summe);
+    }
+    constexpr std::size_t breite = sizeof(Wert);
+    if (m_starts[0] != 0 || bytes.size() - position != m_values.size() * breite) {
+        Defekt();
+    }
+    for (Wert& wert : m_values) {
+        wert = breite == 1 ? static_cast<Wert>(bytes[position]) : static_cast<Wert>((bytes[position] << 8) | bytes[position + 1]);
+        position += breite;
+    }
+}
+
+template class PackedRunTable<std::uint8_t>;
+template class PackedRunTable<std::uint16_t>;
+
+}
