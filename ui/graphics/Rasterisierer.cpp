@@ -51,10 +51,14 @@ std::uint64_t Pixelzahl(const PixelFlaeche& f) noexcept
     return static_cast<std::uint64_t>(f.Breite()) * static_cast<std::uint64_t>(f.Hoehe());
 }
 
-// Float bound to int without overflow: the points are clamped to +-1e7.
+// Float bound to int: stroke outlines can reach far beyond the flattener's
+// +-1e7 (a miter tip under a huge limit), and the width of two clamped
+// bounds must still fit in 32 bits.
 std::int32_t Ganz(float v) noexcept
 {
-    return static_cast<std::int32_t>(std::clamp(v, -2.0e9f, 2.0e9f));
+    if (std::isnan(v))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(v, -1.0e9f, 1.0e9f));
 }
 
 }

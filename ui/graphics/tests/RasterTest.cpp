@@ -385,5 +385,20 @@ TEST(Abtaster, mesh_and_image_levels)
     EXPECT_EQ(Bildstufen::Fuer(*klein).Hole(1).Pixel[0], 0xff804080u);
 }
 
+TEST(Rasterisierer, huge_numbers_are_clamped_not_overflowed)
+{
+    const auto pen = std::make_shared<Pen>(Farbe(255, 0, 0, 0), 40, PenLineJoin::Miter, PenLineCap::Square, 1e300);
+    const auto spitz = PathBuilder().MoveTo(0, 10).LineTo(30, 10.0001).LineTo(0, 10.0002).Build(FillRule::Nonzero);
+    const auto riesig = PathBuilder().MoveTo(-1e300, 5).LineTo(1e300, 6).LineTo(kNaN, 1e300).LineTo(3, 1e308).Build(FillRule::Nonzero);
+    const auto f = Male(16, 16, [&](DrawingContext& dc) {
+        dc.DrawGeometry(nullptr, pen, spitz);
+        dc.DrawGeometry(Farbe(255, 0, 0, 0), pen, PathBuilder().MoveTo(-1e300, 5).LineTo(1e300, 6).LineTo(3, 1e308).Build(FillRule::Nonzero));
+        dc.DrawGeometry(Farbe(255, 0, 0, 0), nullptr, riesig);
+        dc.PushTransform({ 1e200, 0, 0, 1e200, 0, 0 });
+        dc.DrawRectangle(Farbe(255, 0, 0, 0), pen, 0, 0, 1, 1);
+        dc.Pop();
+    });
+    EXPECT_NE(Pixel(*f, 8, 8), 0u);
+}
 }
 }
