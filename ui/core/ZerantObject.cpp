@@ -75,13 +75,6 @@ void ZerantObject::FuegeEin(std::unique_ptr<Wertspeicher<>> speicher, std::int32
     }
 }
 
-Wertspeicher<>* ZerantObject::Finde(const ZerantProperty<>& eigenschaft) const noexcept
-{
-    const std::span<const Eintrag> feld = Speicher();
-    const std::int32_t r = Suche(feld, eigenschaft.GlobalIndex());
-    return r >= 0 ? feld[static_cast<std::size_t>(r)].Speicher : nullptr;
-}
-
 bool ZerantObject::HasLocalValue(const ZerantProperty<>& eigenschaft) const
 {
     std::unique_lock<std::mutex> sperre;

@@ -119,7 +119,12 @@ public:
         const Eintrag* feld = m_speicher.load(std::memory_order_acquire);
         return {feld + 1, static_cast<std::size_t>(feld->Index)};
     }
-    Wertspeicher<>* Finde(const ZerantProperty<>& eigenschaft) const noexcept;
+    Wertspeicher<>* Finde(const ZerantProperty<>& eigenschaft) const noexcept
+    {
+        const std::span<const Eintrag> feld = Speicher();
+        const std::int32_t r = Suche(feld, eigenschaft.GlobalIndex());
+        return r >= 0 ? feld[static_cast<std::size_t>(r)].Speicher : nullptr;
+    }
     template <typename T>
     Wertspeicher<T>* Finde(const ZerantProperty<T>& eigenschaft) const noexcept
     {
