@@ -576,8 +576,10 @@ std::int32_t Rasterisierer::LegeKantenAn(const Konturen& konturen)
         punkte += static_cast<std::size_t>(k.Anzahl);
     const std::size_t kapazitaet = m_kanteStart.size();
     std::size_t neu = 0;
+    // After a very large fill the memory is given back, but never below
+    // what this fill needs.
     if (kapazitaet > 65'536 && punkte <= 16'384)
-        neu = 4096;
+        neu = std::max<std::size_t>(4096, punkte);
     else if (kapazitaet < punkte)
         neu = std::max(punkte, 2 * kapazitaet);
     if (neu != 0) {

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <numbers>
 
 namespace Zerant::UI::Raster {
 namespace {
@@ -399,6 +400,23 @@ TEST(Rasterisierer, huge_numbers_are_clamped_not_overflowed)
         dc.Pop();
     });
     EXPECT_NE(Pixel(*f, 8, 8), 0u);
+}
+TEST(Rasterisierer, edge_table_shrinks_only_to_what_the_fill_needs)
+{
+    auto vieleck = [](int n) {
+        PathBuilder b;
+        b.MoveTo(8, 0);
+        for (int i = 1; i < n; ++i)
+            b.LineTo(8 + 7 * std::cos(i * 2 * std::numbers::pi / n), 8 + 7 * std::sin(i * 2 * std::numbers::pi / n));
+        return b.Close().Build(FillRule::Nonzero);
+    };
+    Rasterisierer r;
+    const auto gross = vieleck(70'000), mittel = vieleck(10'000);
+    const auto f = Male(16, 16, [&](DrawingContext& dc) {
+        dc.DrawGeometry(Farbe(255, 0, 0, 0), nullptr, gross);
+        dc.DrawGeometry(Farbe(255, 0, 0, 0), nullptr, mittel);
+    }, 0, &r);
+    EXPECT_EQ(Pixel(*f, 8, 8), 0xff000000u);
 }
 }
 }
