@@ -13,7 +13,7 @@ ZERANT_BUILD_PACKAGES=(
 ZERANT_TEST_PACKAGES=(
   python3 unicode-data
   libgmime-3.0-dev libpython3.11-testsuite
-  fonts-dejavu-core libfreetype-dev
+  fonts-dejavu-core libfreetype-dev libfribidi-dev
   libcairo2-dev adwaita-icon-theme
   dovecot-imapd python3-aiosmtpd
   dbus-daemon dbus-bin gnome-keyring libsecret-tools python3-dbus python3-gi
