@@ -6,6 +6,8 @@
 #include <numeric>
 #include <thread>
 
+#include <poll.h>
+
 namespace Zerant::UI::Test {
 namespace {
 
@@ -180,7 +182,11 @@ TEST_F(DispatcherQueue, signal_only_where_a_waiting_host_needs_it)
     });
     Meldefaenger faenger(true);
     std::thread([&] { d->Post(P::Normal, [] {}); }).join();
+    // Readable for a host's poll beside its other descriptors.
+    pollfd bereit{signal.Deskriptor(), POLLIN, 0};
+    EXPECT_EQ(::poll(&bereit, 1, 0), 1);
     EXPECT_TRUE(signal.Leere()); // any post from another thread
+    EXPECT_EQ(::poll(&bereit, 1, 0), 0);
     EXPECT_EQ(geweckt, 1);
     EXPECT_EQ(faenger.gemeldet.size(), 1u);
     d->SetAufwecker(nullptr);

@@ -134,6 +134,38 @@ TEST(Registrierung, per_type_default_errors)
     ASSERT_EQ(p.Ueberschreibungen().size(), 1u);
 }
 
+ZerantProperty<int>& KonkretProperty()
+{
+    static auto& p = [] () -> ZerantProperty<int>& {
+        auto& q = ZerantProperty<int>::Register<Basis>("Konkret", {.DefaultValue = 1});
+        q.OverrideMetadata(&KlasseA::kTyp, 2);
+        return q;
+    }();
+    return p;
+}
+
+class Konkret : public KlasseA {
+    ZERANT_TYP(Konkret, KlasseA)
+    const Typ* gesehen = nullptr;
+
+protected:
+    void NachErzeugung() override
+    {
+        KlasseA::NachErzeugung();
+        gesehen = &LaufzeitTyp();
+        SetValue(KonkretProperty(), 5, Vorrang::Style);
+    }
+};
+
+TEST(Registrierung, post_construction_step_sees_the_concrete_type)
+{
+    auto o = Neu<Konkret>();
+    EXPECT_EQ(o->gesehen, &Konkret::kTyp);
+    EXPECT_EQ(o->GetValue(KonkretProperty()), 5);
+    o->ClearValue(KonkretProperty(), Vorrang::Style);
+    EXPECT_EQ(o->GetValue(KonkretProperty()), 2); // the store took the per-type default
+}
+
 TEST(Registrierung, late_per_type_default_reaches_only_objects_without_a_store)
 {
     auto& p = ZerantProperty<int>::Register<Basis>("Spaet", {.DefaultValue = 1});
