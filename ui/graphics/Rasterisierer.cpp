@@ -679,12 +679,22 @@ void Rasterisierer::Mische(std::int32_t y, std::int32_t x, std::span<const float
             + static_cast<std::ptrdiff_t>(y - m_bereich.Y) * m_bereich.Breite + (x - m_bereich.X)
                                         : nullptr;
     const bool einfarbig = abtaster.Art == Abtaster::Einfarbig;
+    // Source-over of an opaque colour at full coverage ignores the
+    // destination: the same word every time.
+    const Farbwert& s = abtaster.Farbe;
+    const bool deckend = einfarbig && s.A >= 1;
+    const std::uint32_t wort
+        = Kanal(s.A * 255) << 24 | Kanal(s.R * 255) << 16 | Kanal(s.G * 255) << 8 | Kanal(s.B * 255);
     for (std::size_t i = 0; i < deckung.size(); ++i) {
         float c = deckung[i];
         if (maske)
             c = static_cast<float>(maske[i]) * kEinDurch255 * c;
         if (c < kSchwelle)
             continue;
+        if (deckend && c == 1) {
+            zeile[i] = wort;
+            continue;
+        }
         const Farbwert f = einfarbig ? abtaster.Farbe
                                      : abtaster.FarbeBei(static_cast<double>(x) + static_cast<double>(i) + 0.5, y + 0.5);
         MischePixel(zeile[i], f.R * c, f.G * c, f.B * c, f.A * c);
