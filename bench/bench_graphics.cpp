@@ -4,10 +4,16 @@
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/GlyphRun.h"
 #include "ui/graphics/PathGeometry.h"
+#include "ui/graphics/PathBuilder.h"
 #include "ui/graphics/Pen.h"
+#include "ui/graphics/Rasterisierer.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
+#include <cmath>
+#include <functional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -56,6 +62,172 @@ void PfadLesen(benchmark::State& state)
         benchmark::DoNotOptimize(PathGeometry::Parse(pfad));
 }
 BENCHMARK(PfadLesen);
+
+// Rendering at 1920 x 1080, our rasterizer beside cairo's image backend on
+// the same scenes; compare the two times of each scene.
+constexpr int kB = 1920, kH = 1080;
+
+struct Rechteck {
+    double x, y, w, h;
+    Color farbe;
+};
+
+std::vector<Rechteck> Oberflaeche()
+{
+    std::vector<Rechteck> r;
+    for (int zeile = 0; zeile < 30; ++zeile)
+        for (int spalte = 0; spalte < 12; ++spalte)
+            r.push_back({ 10.5 + spalte * 158.0, 8.5 + zeile * 35.0, 150, 28,
+                { 255, static_cast<std::uint8_t>(200 + zeile), static_cast<std::uint8_t>(210 + spalte), 230 } });
+    return r;
+}
+
+struct Form {
+    double cx, cy, rx, ry;
+    Color fuellung, strich;
+    bool ellipse;
+};
+
+std::vector<Form> Vektorszene()
+{
+    std::mt19937 zufall(3);
+    std::uniform_real_distribution<double> x(0, kB), y(0, kH), r(5, 60);
+    std::uniform_int_distribution<int> b(0, 255);
+    std::vector<Form> f;
+    for (int i = 0; i < 500; ++i)
+        f.push_back({ x(zufall), y(zufall), r(zufall), r(zufall),
+            { 200, static_cast<std::uint8_t>(b(zufall)), static_cast<std::uint8_t>(b(zufall)), static_cast<std::uint8_t>(b(zufall)) },
+            { 255, 20, 20, 20 }, i % 2 == 0 });
+    return f;
+}
+
+std::shared_ptr<DrawingList> Aufzeichnung(int szene, const std::shared_ptr<BitmapSource>& bild)
+{
+    DrawingContext dc;
+    switch (szene) {
+    case 0: {
+        const std::vector<GradientStop> stops { { 0, { 255, 250, 250, 250 } }, { 1, { 255, 220, 224, 230 } } };
+        const auto rahmen = std::make_shared<Pen>(std::make_shared<SolidColorBrush>(Color { 255, 120, 120, 130 }), 1);
+        dc.DrawRectangle(std::make_shared<SolidColorBrush>(Color { 255, 240, 240, 240 }), nullptr, 0, 0, kB, kH);
+        for (const Rechteck& r : Oberflaeche()) {
+            const auto verlauf = std::make_shared<LinearGradientBrush>(stops, Point { 0, r.y }, Point { 0, r.y + r.h });
+            dc.DrawRoundedRectangle(verlauf, rahmen, r.x, r.y, r.w, r.h, 4, 4);
+        }
+        break;
+    }
+    case 1:
+        for (const Form& f : Vektorszene()) {
+            const auto pen = std::make_shared<Pen>(std::make_shared<SolidColorBrush>(f.strich), 2.5, PenLineJoin::Round);
+            const auto brush = std::make_shared<SolidColorBrush>(f.fuellung);
+            if (f.ellipse)
+                dc.DrawGeometry(brush, pen, PathGeometry::Ellipse(f.cx, f.cy, f.rx, f.ry));
+            else
+                dc.DrawGeometry(brush, pen,
+                    PathBuilder()
+                        .MoveTo(f.cx, f.cy - f.ry)
+                        .LineTo(f.cx + f.rx, f.cy + f.ry)
+                        .LineTo(f.cx - f.rx, f.cy + f.ry * 0.5)
+                        .Close()
+                        .Build(FillRule::Nonzero));
+        }
+        break;
+    default:
+        dc.DrawImage(bild, BitmapScalingMode::Linear, 0, 0, kB, kH);
+        break;
+    }
+    return dc.Close();
+}
+
+std::shared_ptr<BitmapSource> Bild()
+{
+    std::vector<std::uint32_t> pixel(static_cast<std::size_t>(kB) * kH);
+    for (std::size_t i = 0; i < pixel.size(); ++i)
+        pixel[i] = 0xff000000u | static_cast<std::uint32_t>(i * 2654435761u) >> 8;
+    return BitmapSource::Create(kB, kH, pixel, 96, 96);
+}
+
+void Unsere(benchmark::State& state)
+{
+    const auto bild = Bild();
+    const auto liste = Aufzeichnung(static_cast<int>(state.range(0)), bild);
+    Zerant::UI::Raster::PixelFlaeche flaeche(kB, kH);
+    Zerant::UI::Raster::Rasterisierer r;
+    for (auto _ : state)
+        r.Zeichne(liste.get(), &flaeche, flaeche.Gesamt(), 1);
+}
+BENCHMARK(Unsere)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void Cairo(benchmark::State& state)
+{
+    const int szene = static_cast<int>(state.range(0));
+    const auto bild = Bild();
+    cairo_surface_t* flaeche = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kB, kH);
+    cairo_surface_t* quelle = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bild->Pixels().data())), CAIRO_FORMAT_ARGB32, kB, kH,
+        kB * 4);
+    const auto rechtecke = Oberflaeche();
+    const auto formen = Vektorszene();
+    for (auto _ : state) {
+        cairo_t* cr = cairo_create(flaeche);
+        switch (szene) {
+        case 0:
+            cairo_set_source_rgb(cr, 240 / 255.0, 240 / 255.0, 240 / 255.0);
+            cairo_paint(cr);
+            cairo_set_line_width(cr, 1);
+            for (const Rechteck& r : rechtecke) {
+                cairo_new_path(cr);
+                const double k = 4;
+                cairo_move_to(cr, r.x + k, r.y);
+                cairo_arc(cr, r.x + r.w - k, r.y + k, k, -M_PI / 2, 0);
+                cairo_arc(cr, r.x + r.w - k, r.y + r.h - k, k, 0, M_PI / 2);
+                cairo_arc(cr, r.x + k, r.y + r.h - k, k, M_PI / 2, M_PI);
+                cairo_arc(cr, r.x + k, r.y + k, k, M_PI, 3 * M_PI / 2);
+                cairo_close_path(cr);
+                cairo_pattern_t* p = cairo_pattern_create_linear(0, r.y, 0, r.y + r.h);
+                cairo_pattern_add_color_stop_rgb(p, 0, 250 / 255.0, 250 / 255.0, 250 / 255.0);
+                cairo_pattern_add_color_stop_rgb(p, 1, 220 / 255.0, 224 / 255.0, 230 / 255.0);
+                cairo_set_source(cr, p);
+                cairo_fill_preserve(cr);
+                cairo_pattern_destroy(p);
+                cairo_set_source_rgb(cr, 120 / 255.0, 120 / 255.0, 130 / 255.0);
+                cairo_stroke(cr);
+            }
+            break;
+        case 1:
+            cairo_set_line_width(cr, 2.5);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            for (const Form& f : formen) {
+                cairo_new_path(cr);
+                if (f.ellipse) {
+                    cairo_save(cr);
+                    cairo_translate(cr, f.cx, f.cy);
+                    cairo_scale(cr, f.rx, f.ry);
+                    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                    cairo_restore(cr);
+                } else {
+                    cairo_move_to(cr, f.cx, f.cy - f.ry);
+                    cairo_line_to(cr, f.cx + f.rx, f.cy + f.ry);
+                    cairo_line_to(cr, f.cx - f.rx, f.cy + f.ry * 0.5);
+                    cairo_close_path(cr);
+                }
+                cairo_set_source_rgba(cr, f.fuellung.R / 255.0, f.fuellung.G / 255.0, f.fuellung.B / 255.0, f.fuellung.A / 255.0);
+                cairo_fill_preserve(cr);
+                cairo_set_source_rgb(cr, 20 / 255.0, 20 / 255.0, 20 / 255.0);
+                cairo_stroke(cr);
+            }
+            break;
+        default:
+            cairo_set_source_surface(cr, quelle, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            cairo_paint(cr);
+            break;
+        }
+        cairo_destroy(cr);
+    }
+    cairo_surface_destroy(quelle);
+    cairo_surface_destroy(flaeche);
+}
+BENCHMARK(Cairo)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }
 
