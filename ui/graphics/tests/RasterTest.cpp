@@ -4,6 +4,7 @@
 #include "ui/graphics/BitmapSource.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/GlyphRun.h"
+#include "ui/graphics/Glyphencache.h"
 #include "ui/graphics/Mischmodi.h"
 #include "ui/graphics/PathBuilder.h"
 #include "ui/graphics/Rasterisierer.h"
@@ -417,6 +418,75 @@ TEST(Rasterisierer, edge_table_shrinks_only_to_what_the_fill_needs)
         dc.DrawGeometry(Farbe(255, 0, 0, 0), nullptr, mittel);
     }, 0, &r);
     EXPECT_EQ(Pixel(*f, 8, 8), 0xff000000u);
+}
+// A typeface whose glyph g is a square of g x 100 font units (1000 per em).
+class Quadrate final : public IGlyphTypeface {
+public:
+    bool TryGetGlyphOutline(std::int32_t g, std::shared_ptr<const PathGeometry>& outline) const override
+    {
+        outline = PathGeometry::Rectangle(0, 0, 100.0 * g, 100.0 * g);
+        return g > 0;
+    }
+};
+
+TEST(Glyphencache, budget_eviction_and_limits)
+{
+    const auto schrift = std::make_shared<Quadrate>();
+    Glyphencache cache(900);
+    // 1 device pixel per 10 units: glyph 1 is 10 x 10 pixels, 100 bytes + 128.
+    const GlyphMaske* m = cache.Hole(schrift, 1, 0, 0.1, -0.1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Breite, 10);
+    EXPECT_EQ(m->Maske[0], 255);
+    EXPECT_EQ(cache.Belegt(), 228);
+    cache.Hole(schrift, 1, 1, 0.1, -0.1); // a quarter pixel to the right: 11 columns
+    EXPECT_EQ(cache.Belegt(), 228 + 238);
+    cache.Hole(schrift, 2, 0, 0.1, -0.1); // 400 + 128: evicts the least recently used
+    EXPECT_EQ(cache.Anzahl(), 2u);
+    EXPECT_EQ(cache.Belegt(), 238 + 528);
+    // Larger than the whole budget: used once, the cache stays as it was.
+    EXPECT_NE(cache.Hole(schrift, 3, 0, 0.1, -0.1), nullptr);
+    EXPECT_EQ(cache.Belegt(), 238 + 528);
+
+    // An em of exactly 256 pixels is cached, 256.001 is not.
+    Glyphencache gross(1 << 22);
+    EXPECT_NE(gross.Hole(schrift, 1, 0, 0.256, -0.256), nullptr);
+    EXPECT_EQ(gross.Hole(schrift, 1, 0, 0.256001, -0.256), nullptr);
+    // A mask above 512 pixels is drawn as a path; the size test is remembered.
+    EXPECT_EQ(gross.Hole(schrift, 21, 0, 0.25, -0.25), nullptr);
+    EXPECT_EQ(gross.Anzahl(), 2u);
+    EXPECT_EQ(gross.Hole(schrift, 0, 0, 0.1, -0.1)->Breite, 0);
+
+    Glyphencache leer(0);
+    leer.Hole(schrift, 1, 0, 0.1, -0.1);
+    EXPECT_EQ(leer.Anzahl(), 0u);
+    cache.Leere();
+    EXPECT_EQ(cache.Belegt(), 0);
+}
+
+TEST(Glyphencache, runs_snap_to_quarter_pixels_and_fall_back_to_outlines)
+{
+    const auto schrift = std::make_shared<Quadrate>();
+    const std::int32_t glyphen[] = { 1, 1 };
+    const Point positionen[] = { { 10.12, 20.5 }, { 30.13, 20.5 } };
+    const auto run = std::make_shared<GlyphRun>(schrift, glyphen, positionen, 100, 0, 0);
+    Rasterisierer r;
+    const auto f = Male(48, 32, [&](DrawingContext& dc) { dc.DrawGlyphRun(Farbe(255, 0, 0, 0), run); }, 0, &r);
+    EXPECT_EQ(r.Cache()->Anzahl(), 2u); // steps 0 and 1
+    // The square sits on the baseline, which snaps from 20.5 to row 21.
+    EXPECT_EQ(Pixel(*f, 14, 20), 0xff000000u);
+    EXPECT_EQ(Pixel(*f, 14, 21), 0u);
+    EXPECT_EQ(Pixel(*f, 14, 11), 0xff000000u);
+    EXPECT_EQ(Pixel(*f, 14, 10), 0u);
+
+    // Under a rotation every glyph is filled as a path, never cached.
+    Rasterisierer gedreht;
+    Male(48, 32, [&](DrawingContext& dc) {
+        dc.PushTransform({ 0.99, 0.01, -0.01, 0.99, 0, 0 });
+        dc.DrawGlyphRun(Farbe(255, 0, 0, 0), run);
+        dc.Pop();
+    }, 0, &gedreht);
+    EXPECT_EQ(gedreht.Cache()->Anzahl(), 0u);
 }
 }
 }
