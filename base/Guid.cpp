@@ -1,6 +1,7 @@
 #include "base/Guid.h"
 
 #include "base/Exception.h"
+#include "base/Hex.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,19 +11,6 @@
 namespace Zerant {
 
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
-
-int HexWert(char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 [[noreturn]] void WirfKeineGuid(std::string_view text)
 {
@@ -116,8 +104,8 @@ std::string Guid::ToString(char format) const
         if (format == 'D' && (i == 4 || i == 6 || i == 8 || i == 10))
             text += '-';
         std::uint8_t b = m_bytes[kTextZuSpeicher[i]];
-        text += kHex[b >> 4];
-        text += kHex[b & 0x0F];
+        text += kHexKlein[b >> 4];
+        text += kHexKlein[b & 0x0F];
     }
     return text;
 }

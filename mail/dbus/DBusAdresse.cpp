@@ -1,21 +1,11 @@
 #include "mail/dbus/DBusAdresse.h"
 
+#include "base/Hex.h"
 #include "base/Utf.h"
 
 namespace Zerant::Global::DBus {
 
 namespace {
-
-int HexWert(char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Undoes the %XX escapes of an address value; none for anything malformed.
 std::optional<std::string> Entschluessele(std::string_view wert)

@@ -35,7 +35,6 @@ constexpr std::array<std::int8_t, 256> Base64Werte()
 }
 constexpr auto kBase64Werte = Base64Werte();
 constexpr char kBase64Zeichen[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char kHexGross[] = "0123456789ABCDEF";
 
 // Windows-1252 from 0x80 to 0x9F; its five unassigned bytes map to the C1
 // controls of the same value, as the platform's code-page provider does.
@@ -213,8 +212,8 @@ std::vector<std::uint8_t> Kodierung::QuotedPrintable(std::span<const std::uint8_
             continue;
         }
         if (n - i >= 3) {
-            const int hoch = Detail::HexZiffer(static_cast<char>(text[i + 1]));
-            const int tief = Detail::HexZiffer(static_cast<char>(text[i + 2]));
+            const int hoch = HexWert(static_cast<char>(text[i + 1]));
+            const int tief = HexWert(static_cast<char>(text[i + 2]));
             if (hoch >= 0 && tief >= 0) {
                 out.push_back(static_cast<std::uint8_t>(hoch * 16 + tief));
                 i += 3;

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the MIME codecs (not part of their interface).
 
+#include "base/Hex.h"
 #include "base/Utf.h"
 
 #include <climits>
@@ -10,17 +11,6 @@
 #include <vector>
 
 namespace Zerant::Global::Mail::Detail {
-
-inline int HexZiffer(char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Decimal digits only; nullopt for anything else, the empty text or an overflow.
 inline std::optional<int> DezimalZahl(std::string_view text) noexcept

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Guid.h"
+#include "base/Hex.h"
 #include "base/Utf.h"
 #include "mail/mime/Kodierung.h"
 #include "mail/mime/Kopfzeilen.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr std::size_t kZeilenLaenge = 78;
 constexpr std::size_t kParameterGrenze = 61;
 constexpr std::size_t kAbschnittLaenge = 40;
-constexpr char kHexGross[] = "0123456789ABCDEF";
 
 class Knoten {
 public:

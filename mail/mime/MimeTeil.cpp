@@ -19,8 +19,8 @@ void Prozent(std::string_view text, std::vector<std::uint8_t>& out)
 {
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] == '%' && i + 3 <= text.size()) {
-            const int hoch = Detail::HexZiffer(text[i + 1]);
-            const int tief = Detail::HexZiffer(text[i + 2]);
+            const int hoch = HexWert(text[i + 1]);
+            const int tief = HexWert(text[i + 2]);
             if (hoch >= 0 && tief >= 0) {
                 out.push_back(static_cast<std::uint8_t>(hoch * 16 + tief));
                 i += 3;
