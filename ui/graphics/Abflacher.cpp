@@ -1,5 +1,7 @@
 #include "ui/graphics/Abflacher.h"
 
+#include "ui/graphics/Bezier.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,9 +31,7 @@ void Quadratisch(Konturen& ziel, Point p0, Point p1, Point p2)
     const double v = Laenge(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y) / 0.4;
     const int n = Abflacher::Teile(v);
     for (int i = 1; i <= n; ++i) {
-        const double t = static_cast<double>(i) / n, u = 1 - t;
-        const double a = u * u, b = 2 * u * t, c = t * t;
-        Fuege(ziel, { a * p0.X + b * p1.X + c * p2.X, a * p0.Y + b * p1.Y + c * p2.Y });
+        Fuege(ziel, Graphics::QuadratischerPunkt(p0, p1, p2, static_cast<double>(i) / n));
     }
 }
 
@@ -42,9 +42,7 @@ void Kubisch(Konturen& ziel, Point p0, Point p1, Point p2, Point p3)
     const double v = (std::isnan(l1) || std::isnan(l2) ? l1 + l2 : std::max(l1, l2)) * 0.75 / 0.1;
     const int n = Abflacher::Teile(v);
     for (int i = 1; i <= n; ++i) {
-        const double t = static_cast<double>(i) / n, u = 1 - t;
-        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        Fuege(ziel, { a * p0.X + b * p1.X + c * p2.X + d * p3.X, a * p0.Y + b * p1.Y + c * p2.Y + d * p3.Y });
+        Fuege(ziel, Graphics::KubischerPunkt(p0, p1, p2, p3, static_cast<double>(i) / n));
     }
 }
 

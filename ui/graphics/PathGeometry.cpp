@@ -1,5 +1,6 @@
 #include "ui/graphics/PathGeometry.h"
 
+#include "ui/graphics/Bezier.h"
 #include "ui/graphics/Pen.h"
 
 #include "base/Exception.h"
@@ -123,20 +124,6 @@ void SchreibeRund(Point* p, double l, double t, double r, double b, const double
 bool Endlich(Point p) noexcept
 {
     return std::isfinite(p.X) && std::isfinite(p.Y);
-}
-
-Point Quadratisch(Point a, Point q, Point b, double t) noexcept
-{
-    const double u = 1 - t;
-    const double wa = u * u, wq = 2 * u * t, wb = t * t;
-    return { wa * a.X + wq * q.X + wb * b.X, wa * a.Y + wq * q.Y + wb * b.Y };
-}
-
-Point Kubisch(Point a, Point q1, Point q2, Point b, double t) noexcept
-{
-    const double u = 1 - t;
-    const double wa = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, wb = t * t * t;
-    return { wa * a.X + w1 * q1.X + w2 * q2.X + wb * b.X, wa * a.Y + w1 * q1.Y + w2 * q2.Y + wb * b.Y };
 }
 
 // Crossing-number contribution of the directed edge a -> b for the point p.
@@ -608,7 +595,7 @@ bool PathGeometry::Contains(double x, double y) const noexcept
             const Point q = pt[i], e = pt[i + 1];
             Point a = c;
             for (int k = 1; k <= kSehnenJeKurve; ++k) {
-                const Point b = k == kSehnenJeKurve ? e : Quadratisch(c, q, e, static_cast<double>(k) / kSehnenJeKurve);
+                const Point b = k == kSehnenJeKurve ? e : QuadratischerPunkt(c, q, e, static_cast<double>(k) / kSehnenJeKurve);
                 w += Kante(a, b, p);
                 a = b;
             }
@@ -621,7 +608,7 @@ bool PathGeometry::Contains(double x, double y) const noexcept
             Point a = c;
             for (int k = 1; k <= kSehnenJeKurve; ++k) {
                 const Point b
-                    = k == kSehnenJeKurve ? e : Kubisch(c, q1, q2, e, static_cast<double>(k) / kSehnenJeKurve);
+                    = k == kSehnenJeKurve ? e : KubischerPunkt(c, q1, q2, e, static_cast<double>(k) / kSehnenJeKurve);
                 w += Kante(a, b, p);
                 a = b;
             }
@@ -672,7 +659,7 @@ Rect PathGeometry::EngeGrenzen() const noexcept
                     if (d != 0) {
                         const double t = (c0 - q0) / d;
                         if (t > 0 && t < 1)
-                            h.Nimm(Quadratisch(c, q, e, t));
+                            h.Nimm(QuadratischerPunkt(c, q, e, t));
                     }
                 }
             }
@@ -694,7 +681,7 @@ Rect PathGeometry::EngeGrenzen() const noexcept
                     const double b2 = 2 * (dd - cc);
                     auto nimm = [&](double t) {
                         if (t > 0 && t < 1)
-                            h.Nimm(Kubisch(c, q1, q2, e, t));
+                            h.Nimm(KubischerPunkt(c, q1, q2, e, t));
                     };
                     if ((std::abs(b2) + std::abs(cc) + 1e-300) * 1e-12 > std::abs(a)) {
                         if (b2 != 0)
@@ -756,7 +743,7 @@ bool PathGeometry::StrokeContains(const Pen* pen, double x, double y) const
             const int n = Sehnen(Laenge({ c.X - 2 * q.X + e.X, c.Y - 2 * q.Y + e.Y }));
             Point a = c;
             for (int k = 1; k <= n && !tester.Treffer(); ++k) {
-                const Point b = k == n ? e : Quadratisch(c, q, e, static_cast<double>(k) / n);
+                const Point b = k == n ? e : QuadratischerPunkt(c, q, e, static_cast<double>(k) / n);
                 tester.Segment(a, b, k > 1);
                 a = b;
             }
@@ -771,7 +758,7 @@ bool PathGeometry::StrokeContains(const Pen* pen, double x, double y) const
             const int n = Sehnen(3 * (std::isnan(d1) || std::isnan(d2) ? d1 + d2 : std::max(d1, d2)));
             Point a = c;
             for (int k = 1; k <= n && !tester.Treffer(); ++k) {
-                const Point b = k == n ? e : Kubisch(c, q1, q2, e, static_cast<double>(k) / n);
+                const Point b = k == n ? e : KubischerPunkt(c, q1, q2, e, static_cast<double>(k) / n);
                 tester.Segment(a, b, k > 1);
                 a = b;
             }

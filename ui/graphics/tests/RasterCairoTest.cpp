@@ -6,6 +6,7 @@
 #include "ui/graphics/PathBuilder.h"
 #include "ui/graphics/Rasterisierer.h"
 #include "ui/graphics/tests/Allokationen.h"
+#include "ui/graphics/tests/CairoPfad.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -75,43 +76,6 @@ void SchreibePng(const std::string& name, const PixelFlaeche& unsere, cairo_surf
     cairo_surface_write_to_png(cairo, (ordner / (name + "-cairo.png")).c_str());
     cairo_surface_destroy(kopie);
     ADD_FAILURE() << "Bilder in " << ordner;
-}
-
-void CairoPfad(cairo_t* cr, const PathGeometry& g)
-{
-    cairo_new_path(cr);
-    std::size_t i = 0;
-    const auto p = g.Points();
-    Point c {};
-    for (PathVerb v : g.Verbs()) {
-        switch (v) {
-        case PathVerb::MoveTo:
-            cairo_move_to(cr, p[i].X, p[i].Y);
-            c = p[i++];
-            break;
-        case PathVerb::LineTo:
-            cairo_line_to(cr, p[i].X, p[i].Y);
-            c = p[i++];
-            break;
-        case PathVerb::QuadraticTo: {
-            const Point q = p[i], e = p[i + 1];
-            cairo_curve_to(cr, c.X + 2.0 / 3 * (q.X - c.X), c.Y + 2.0 / 3 * (q.Y - c.Y), e.X + 2.0 / 3 * (q.X - e.X),
-                e.Y + 2.0 / 3 * (q.Y - e.Y), e.X, e.Y);
-            c = e;
-            i += 2;
-            break;
-        }
-        case PathVerb::CubicTo:
-            cairo_curve_to(cr, p[i].X, p[i].Y, p[i + 1].X, p[i + 1].Y, p[i + 2].X, p[i + 2].Y);
-            c = p[i + 2];
-            i += 3;
-            break;
-        case PathVerb::Close:
-            cairo_close_path(cr);
-            break;
-        }
-    }
-    cairo_set_fill_rule(cr, g.FillRule() == FillRule::Nonzero ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
 }
 
 // Area of a simple polygon inside the unit pixel at (px, py), by clipping it
@@ -202,7 +166,7 @@ TEST(RasterCairo, fill_coverage_matches_cairo_a8_masks)
         cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, kW, kH);
         cairo_t* cr = cairo_create(a8);
         cairo_set_tolerance(cr, 0.01);
-        CairoPfad(cr, *form.geometrie);
+        SchreibeCairoPfad(cr, *form.geometrie);
         cairo_fill(cr);
         cairo_destroy(cr);
         cairo_surface_flush(a8);
@@ -270,7 +234,7 @@ std::vector<Szene> Szenen()
                 const auto pen = std::make_shared<Pen>(blau, 9, joins[j], caps[c], 4, muster, 0.75);
                 s.push_back({ "strich", [=](DrawingContext& dc) { dc.DrawGeometry(nullptr, pen, zickzack); },
                     [=](cairo_t* cr) {
-                        CairoPfad(cr, *zickzack);
+                        SchreibeCairoPfad(cr, *zickzack);
                         CairoFarbe(cr, 255, 30, 60, 200);
                         cairo_set_line_width(cr, 9);
                         cairo_set_line_join(cr, cairoJoins[j]);
