@@ -134,13 +134,25 @@ bool Abtaster::ErzeugeBild(const Graphics::BitmapSource& bild, const Matrix& m, 
     a.Invers = n;
     a.P0 = bild.PixelWidth();
     a.P1 = bild.PixelHeight();
+    const auto ganzzahlig = [&] {
+        const bool eins = n.M11 == 1 && n.M22 == 1 && n.M12 == 0 && n.M21 == 0;
+        const bool ganz = std::abs(n.OffsetX) < 1e9 && std::abs(n.OffsetY) < 1e9 && n.OffsetX == std::floor(n.OffsetX)
+            && n.OffsetY == std::floor(n.OffsetY);
+        if (!eins || !ganz)
+            return;
+        a.Ganzzahlig = true;
+        a.VersatzX = static_cast<std::int32_t>(n.OffsetX);
+        a.VersatzY = static_cast<std::int32_t>(n.OffsetY);
+    };
     switch (modus) {
     case Graphics::BitmapScalingMode::NearestNeighbor:
         a.StufeA = &stufen.Hole(0);
+        ganzzahlig();
         return true;
     case Graphics::BitmapScalingMode::Linear:
         a.StufeA = &stufen.Hole(0);
         a.Bilinear = true;
+        ganzzahlig();
         return true;
     default:
         break;
@@ -159,8 +171,25 @@ bool Abtaster::ErzeugeBild(const Graphics::BitmapSource& bild, const Matrix& m, 
     if (w > 0) {
         a.StufeB = &stufen.Hole(l + 1);
         a.Gewicht = w;
+    } else if (l == 0) {
+        ganzzahlig();
     }
     return true;
+}
+
+Farbwert Abtaster::AlsFarbe(std::uint32_t p) noexcept
+{
+    return { static_cast<float>(p >> 16 & 255) * kEinDurch255, static_cast<float>(p >> 8 & 255) * kEinDurch255,
+        static_cast<float>(p & 255) * kEinDurch255, static_cast<float>(p >> 24) * kEinDurch255 };
+}
+
+std::uint32_t Abtaster::Quellwort(std::int32_t x, std::int32_t y) const noexcept
+{
+    const Bildstufe& s = *StufeA;
+    const auto spalte = static_cast<std::int64_t>(x) + VersatzX, zeile = static_cast<std::int64_t>(y) + VersatzY;
+    const std::int64_t c = spalte < 0 ? 0 : spalte >= s.Breite ? s.Breite - 1 : spalte;
+    const std::int64_t r = zeile < 0 ? 0 : zeile >= s.Hoehe ? s.Hoehe - 1 : zeile;
+    return s.Pixel[static_cast<std::size_t>(r) * static_cast<std::size_t>(s.Breite) + static_cast<std::size_t>(c)];
 }
 
 double Abtaster::KegelPosition(double px, double py, double fx, double fy) noexcept

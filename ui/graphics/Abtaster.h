@@ -37,6 +37,11 @@ struct Abtaster {
     Farbwert Farbe;
     float Gewicht = 0;
     bool Bilinear = false;
+    // Image drawn 1:1 at a whole-pixel offset: every filter reads exactly
+    // the source pixel (x + VersatzX, y + VersatzY), borders repeated.
+    bool Ganzzahlig = false;
+    std::int32_t VersatzX = 0;
+    std::int32_t VersatzY = 0;
     Graphics::Matrix Invers;
 
     // matrix maps brush space to device pixels; false for a brush without sampler.
@@ -46,6 +51,9 @@ struct Abtaster {
         Graphics::BitmapScalingMode modus, Abtaster& abtaster);
 
     Farbwert FarbeBei(double x, double y) const noexcept;
+    // Only with Ganzzahlig: the source word for device pixel (x, y).
+    std::uint32_t Quellwort(std::int32_t x, std::int32_t y) const noexcept;
+    static Farbwert AlsFarbe(std::uint32_t wort) noexcept;
 
     static Farbwert Vormultipliziert(Graphics::Color c) noexcept;
     // Largest t >= 0 with p on the circle of centre (1 - t) f and radius t; NaN when none.

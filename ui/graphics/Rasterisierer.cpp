@@ -695,6 +695,18 @@ void Rasterisierer::Mische(std::int32_t y, std::int32_t x, std::span<const float
             zeile[i] = wort;
             continue;
         }
+        if (abtaster.Ganzzahlig) {
+            // The same bytes every filter would read; an opaque source pixel
+            // at full coverage comes out as itself.
+            const std::uint32_t q = abtaster.Quellwort(x + static_cast<std::int32_t>(i), y);
+            if (c == 1 && q >> 24 == 255) {
+                zeile[i] = q;
+                continue;
+            }
+            const Farbwert f = Abtaster::AlsFarbe(q);
+            MischePixel(zeile[i], f.R * c, f.G * c, f.B * c, f.A * c);
+            continue;
+        }
         const Farbwert f = einfarbig ? abtaster.Farbe
                                      : abtaster.FarbeBei(static_cast<double>(x) + static_cast<double>(i) + 0.5, y + 0.5);
         MischePixel(zeile[i], f.R * c, f.G * c, f.B * c, f.A * c);

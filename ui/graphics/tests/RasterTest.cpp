@@ -488,5 +488,32 @@ TEST(Glyphencache, runs_snap_to_quarter_pixels_and_fall_back_to_outlines)
     }, 0, &gedreht);
     EXPECT_EQ(gedreht.Cache()->Anzahl(), 0u);
 }
+TEST(Abtaster, whole_pixel_image_path_reads_what_every_filter_reads)
+{
+    std::vector<std::uint32_t> pixel(7 * 5);
+    for (std::size_t i = 0; i < pixel.size(); ++i)
+        pixel[i] = i % 3 ? 0xff000000u | static_cast<std::uint32_t>(i * 2654435761u) >> 8 : 0x40102030u;
+    const auto bild = BitmapSource::Create(7, 5, pixel, 96, 96);
+    for (auto modus : { BitmapScalingMode::NearestNeighbor, BitmapScalingMode::Linear, BitmapScalingMode::HighQuality }) {
+        Abtaster a;
+        ASSERT_TRUE(Abtaster::ErzeugeBild(*bild, Matrix::CreateTranslation(3, -2), modus, a));
+        ASSERT_TRUE(a.Ganzzahlig);
+        for (int y = -3; y < 8; ++y) {
+            for (int x = -2; x < 12; ++x) {
+                const Farbwert f = a.FarbeBei(x + 0.5, y + 0.5), g = Abtaster::AlsFarbe(a.Quellwort(x, y));
+                ASSERT_TRUE(f.R == g.R && f.G == g.G && f.B == g.B && f.A == g.A) << x << ", " << y;
+            }
+        }
+    }
+    Abtaster a;
+    ASSERT_TRUE(Abtaster::ErzeugeBild(*bild, Matrix::CreateTranslation(3.5, 0), BitmapScalingMode::Linear, a));
+    EXPECT_FALSE(a.Ganzzahlig);
+
+    // Drawn 1:1, opaque pixels arrive unchanged and the others blend.
+    const auto f = Male(12, 8, [&](DrawingContext& dc) { dc.DrawImage(bild, BitmapScalingMode::Linear, 3, 2, 7, 5); }, 0xff808080u);
+    EXPECT_EQ(Pixel(*f, 4, 2), pixel[1]);
+    EXPECT_EQ(Pixel(*f, 3, 2), 0xff708090u);
+    EXPECT_EQ(Pixel(*f, 0, 0), 0xff808080u);
+}
 }
 }
