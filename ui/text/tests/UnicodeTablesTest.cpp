@@ -7,6 +7,7 @@
 #include "ui/text/unicode/PackedTables.h"
 #include "ui/text/unicode/ScriptTable.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace Zerant::Global::Text {
@@ -34,6 +35,26 @@ TEST(UnicodeTables, PackedFormHasTheExpectedRunsAndSizes)
     PruefeForm<std::uint8_t>(PackedTables::kJoiningType, 913, 1885);
     PruefeForm<std::uint16_t>(PackedTables::kIndicCategory, 1464, 4416);
     PruefeForm<std::uint8_t>(PackedTables::kScript, 1717, 3525);
+}
+
+// The block-indexed search against a plain search over all runs.
+template <typename Wert>
+void PruefeSuche(std::string_view packed)
+{
+    const Detail::PackedRunTable<Wert> tabelle(packed);
+    const auto starts = tabelle.Starts();
+    for (std::int32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        const auto run = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), cp) - starts.begin()) - 1;
+        ASSERT_EQ(tabelle.Lookup(cp), tabelle.Values()[run]) << std::hex << cp;
+    }
+}
+
+TEST(UnicodeTables, LookupFindsTheRunOfEveryCodePoint)
+{
+    PruefeSuche<std::uint8_t>(PackedTables::kBidiClass);
+    PruefeSuche<std::uint8_t>(PackedTables::kJoiningType);
+    PruefeSuche<std::uint16_t>(PackedTables::kIndicCategory);
+    PruefeSuche<std::uint8_t>(PackedTables::kScript);
 }
 
 TEST(UnicodeTables, VarintAcceptsLongFormsAndBase64Padding)

@@ -2,12 +2,12 @@
 
 #include "base/RecordText.h"
 #include "ui/text/unicode/BidiClassTable.h"
-#include "ui/text/unicode/PackedTables.h"
+#include "ui/text/unicode/BulkLookup.h"
+#include "ui/text/unicode/Klammern.h"
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
-#include <unordered_set>
+#include <initializer_list>
 #include <utility>
 
 namespace Zerant::Global::Text {
@@ -72,26 +72,6 @@ struct StatusEntry {
     bool Isolate;
 };
 
-// The bracket pairs of BidiBrackets.txt: opening bracket -> closing bracket,
-// and the set of closing brackets.
-std::unordered_map<std::int32_t, std::int32_t> BuildOpeners()
-{
-    std::unordered_map<std::int32_t, std::int32_t> openers;
-    for (const auto& paar : PackedTables::kKlammerPaare) {
-        openers.emplace(static_cast<std::int32_t>(paar[0]), static_cast<std::int32_t>(paar[1]));
-    }
-    return openers;
-}
-
-std::unordered_set<std::int32_t> BuildClosers()
-{
-    std::unordered_set<std::int32_t> closers;
-    for (const auto& paar : PackedTables::kKlammerPaare) {
-        closers.insert(static_cast<std::int32_t>(paar[1]));
-    }
-    return closers;
-}
-
 // U+3008 and U+3009 are canonically equivalent to U+2329 and U+232A.
 std::int32_t CanonicalBracket(std::int32_t cp) noexcept
 {
@@ -99,12 +79,6 @@ std::int32_t CanonicalBracket(std::int32_t cp) noexcept
         return 0x2329;
     }
     return cp == 0x3009 ? 0x232A : cp;
-}
-
-// Every bracket lies in U+0028..U+FF63: a cheap filter before the maps.
-bool KannKlammerSein(std::int32_t cp) noexcept
-{
-    return cp >= 0x28 && cp <= 0xFF63;
 }
 
 // P2, P3 over [from, to): the direction of the first strong character outside
@@ -216,13 +190,16 @@ void DetermineExplicitLevels(std::span<const K> klassen, std::span<K> arbeit, st
             if (oben.Override != K::ON) {
                 arbeit[i] = oben.Override;
             }
+            // An overflowing FSI needs no direction; skipping its scan keeps
+            // deeply nested FSIs from costing quadratic time.
+            const bool ueberlauf = ueberlaufIsolate != 0 || ueberlaufEinbettungen != 0 || oben.Level >= kMaxDepth;
             bool rtl = k == K::RLI;
-            if (k == K::FSI) {
+            if (k == K::FSI && !ueberlauf) {
                 const auto ende = static_cast<std::size_t>(passendesPdi[i]);
                 rtl = FirstStrongLevel(klassen, i + 1, ende) == 1;
             }
             const std::int32_t neu = rtl ? ungerade(oben.Level) : gerade(oben.Level);
-            if (neu > kMaxDepth || ueberlaufIsolate != 0 || ueberlaufEinbettungen != 0) {
+            if (neu > kMaxDepth || ueberlauf) {
                 ++ueberlaufIsolate;
             } else {
                 push(neu, K::ON, true);
@@ -372,9 +349,6 @@ void BuildIsolatingRunSequences(std::span<const K> klassen, std::span<const std:
 void ResolveBrackets(std::span<const std::int32_t> codepoints, std::span<const std::int32_t> positionen,
                      std::span<K> typen, K sos, K einbettung)
 {
-    static const std::unordered_map<std::int32_t, std::int32_t> openers = BuildOpeners();
-    static const std::unordered_set<std::int32_t> closers = BuildClosers();
-
     struct Offen {
         std::int32_t Schliessend;
         std::size_t Index;
@@ -388,20 +362,23 @@ void ResolveBrackets(std::span<const std::int32_t> codepoints, std::span<const s
         if (offenAnzahl == kMaxOffeneKlammern) {
             break;
         }
-        const std::int32_t roh = codepoints[static_cast<std::size_t>(positionen[k])];
-        if (typen[k] != K::ON || !KannKlammerSein(roh)) {
+        if (typen[k] != K::ON) {
             continue;
         }
-        const std::int32_t cp = CanonicalBracket(roh);
-        if (const auto it = openers.find(cp); it != openers.end()) {
-            offen[offenAnzahl++] = {CanonicalBracket(it->second), k};
-        } else if (closers.contains(cp)) {
-            for (std::size_t j = offenAnzahl; j-- > 0;) {
-                if (offen[j].Schliessend == cp) {
-                    paare.emplace_back(offen[j].Index, k);
-                    offenAnzahl = j;
-                    break;
-                }
+        const std::int32_t cp = CanonicalBracket(codepoints[static_cast<std::size_t>(positionen[k])]);
+        const std::int32_t schluessel = Detail::KlammerSchluessel(cp);
+        if (schluessel < 0) {
+            continue;
+        }
+        if (schluessel % 2 == 0) {
+            offen[offenAnzahl++] = {CanonicalBracket(Detail::SchliessendeKlammer(schluessel)), k};
+            continue;
+        }
+        for (std::size_t j = offenAnzahl; j-- > 0;) {
+            if (offen[j].Schliessend == cp) {
+                paare.emplace_back(offen[j].Index, k);
+                offenAnzahl = j;
+                break;
             }
         }
     }
@@ -448,6 +425,8 @@ void ResolveBrackets(std::span<const std::int32_t> codepoints, std::span<const s
 
 // W1-W7, N0-N2, I1-I2 on one isolating run sequence whose characters other
 // than the removed ones are positionen, with their working classes in typen.
+// Rules that only look back are applied in one pass; W4 runs one character
+// behind, since it needs the next character's type after W1-W3.
 void ResolveSequence(std::span<const std::int32_t> codepoints, std::span<const std::int32_t> positionen,
                      std::span<K> typen, std::span<std::int32_t> levels, K sos, K eos)
 {
@@ -457,34 +436,9 @@ void ResolveSequence(std::span<const std::int32_t> codepoints, std::span<const s
     }
     const std::int32_t level = levels[static_cast<std::size_t>(positionen[0])];
 
-    // W1.
-    for (std::size_t k = 0; k < m; ++k) {
-        if (typen[k] == K::NSM) {
-            if (k == 0) {
-                typen[k] = sos;
-            } else {
-                const K davor = typen[k - 1];
-                typen[k] = IstIsolatAnfang(davor) || davor == K::PDI ? K::ON : davor;
-            }
-        }
-    }
-    // W2, W3.
-    K stark = sos;
-    for (std::size_t k = 0; k < m; ++k) {
+    const auto w4 = [&](std::size_t k) {
         const K t = typen[k];
-        if (t == K::L || t == K::R || t == K::AL) {
-            stark = t;
-            if (t == K::AL) {
-                typen[k] = K::R;
-            }
-        } else if (t == K::EN && stark == K::AL) {
-            typen[k] = K::AN;
-        }
-    }
-    // W4.
-    for (std::size_t k = 1; k + 1 < m; ++k) {
-        const K t = typen[k];
-        if (t == K::ES || t == K::CS) {
+        if ((t == K::ES || t == K::CS) && k > 0 && k + 1 < m) {
             const K davor = typen[k - 1];
             const K danach = typen[k + 1];
             if (davor == K::EN && danach == K::EN) {
@@ -493,43 +447,76 @@ void ResolveSequence(std::span<const std::int32_t> codepoints, std::span<const s
                 typen[k] = K::AN;
             }
         }
+    };
+    // W1 (with the type of the previous character as W1 left it), W2, W3.
+    K w1Davor = sos;
+    K stark = sos;
+    for (std::size_t k = 0; k < m; ++k) {
+        K t = typen[k];
+        if (t == K::NSM) {
+            t = IstIsolatAnfang(w1Davor) || w1Davor == K::PDI ? K::ON : w1Davor;
+        }
+        w1Davor = t;
+        if (t == K::L || t == K::R || t == K::AL) {
+            stark = t;
+            if (t == K::AL) {
+                t = K::R;
+            }
+        } else if (t == K::EN && stark == K::AL) {
+            t = K::AN;
+        }
+        typen[k] = t;
+        if (k > 0) {
+            w4(k - 1);
+        }
     }
-    // W5, W6.
+    w4(m - 1);
+
+    // W5, W6, W7; davorEn tells whether the previous character was EN before
+    // W7 changed it.
+    stark = sos;
+    bool davorEn = false;
     for (std::size_t k = 0; k < m;) {
-        if (typen[k] != K::ET) {
-            ++k;
+        K t = typen[k];
+        if (t == K::ET) {
+            std::size_t ende = k + 1;
+            while (ende < m && typen[ende] == K::ET) {
+                ++ende;
+            }
+            const bool zuEn = davorEn || (ende < m && typen[ende] == K::EN);
+            const K neu = !zuEn ? K::ON : stark == K::L ? K::L : K::EN;
+            std::fill(typen.begin() + static_cast<std::ptrdiff_t>(k), typen.begin() + static_cast<std::ptrdiff_t>(ende), neu);
+            davorEn = zuEn;
+            k = ende;
             continue;
         }
-        std::size_t ende = k + 1;
-        while (ende < m && typen[ende] == K::ET) {
-            ++ende;
-        }
-        const bool zuEn = (k > 0 && typen[k - 1] == K::EN) || (ende < m && typen[ende] == K::EN);
-        std::fill(typen.begin() + static_cast<std::ptrdiff_t>(k), typen.begin() + static_cast<std::ptrdiff_t>(ende),
-                  zuEn ? K::EN : K::ON);
-        k = ende;
-    }
-    for (K& t : typen) {
+        davorEn = t == K::EN;
         if (t == K::ES || t == K::CS) {
             t = K::ON;
-        }
-    }
-    // W7.
-    stark = sos;
-    for (K& t : typen) {
-        if (t == K::L || t == K::R) {
+        } else if (t == K::L || t == K::R) {
             stark = t;
         } else if (t == K::EN && stark == K::L) {
             t = K::L;
         }
+        typen[k] = t;
+        ++k;
     }
 
     const K einbettung = RichtungVon(level);
     ResolveBrackets(codepoints, positionen, typen, sos, einbettung);
 
-    // N1, N2.
+    // N1, N2, then I1, I2.
+    const auto erhoehe = [&](std::size_t k, K t) {
+        std::int32_t& l = levels[static_cast<std::size_t>(positionen[k])];
+        if ((level & 1) == 0) {
+            l += t == K::R ? 1 : t == K::AN || t == K::EN ? 2 : 0;
+        } else if (t == K::L || t == K::EN || t == K::AN) {
+            l += 1;
+        }
+    };
     for (std::size_t k = 0; k < m;) {
         if (!IsNeutralOrIsolate(typen[k])) {
+            erhoehe(k, typen[k]);
             ++k;
             continue;
         }
@@ -539,19 +526,10 @@ void ResolveSequence(std::span<const std::int32_t> codepoints, std::span<const s
         }
         const K davor = k == 0 ? sos : DirectionClass(typen[k - 1]);
         const K danach = ende == m ? eos : DirectionClass(typen[ende]);
-        std::fill(typen.begin() + static_cast<std::ptrdiff_t>(k), typen.begin() + static_cast<std::ptrdiff_t>(ende),
-                  davor == danach ? davor : einbettung);
-        k = ende;
-    }
-
-    // I1, I2.
-    for (std::size_t k = 0; k < m; ++k) {
-        std::int32_t& l = levels[static_cast<std::size_t>(positionen[k])];
-        const K t = typen[k];
-        if ((level & 1) == 0) {
-            l += t == K::R ? 1 : t == K::AN || t == K::EN ? 2 : 0;
-        } else if (t == K::L || t == K::EN || t == K::AN) {
-            l += 1;
+        const K neu = davor == danach ? davor : einbettung;
+        for (; k < ende; ++k) {
+            typen[k] = neu;
+            erhoehe(k, neu);
         }
     }
 }
@@ -634,26 +612,43 @@ BidiResult BidiAlgorithm::Resolve(std::span<const std::int32_t> codepoints, std:
 {
     const std::size_t n = codepoints.size();
     std::vector<K> klassen(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        klassen[i] = BidiClassTable::Of(codepoints[i]);
+    Detail::BidiClassesOf(codepoints, klassen);
+    std::uint32_t vorhanden = 0;
+    for (const K k : klassen) {
+        vorhanden |= 1U << static_cast<unsigned>(k);
     }
+    const auto hat = [&](std::initializer_list<K> liste) {
+        std::uint32_t maske = 0;
+        for (const K k : liste) {
+            maske |= 1U << static_cast<unsigned>(k);
+        }
+        return (vorhanden & maske) != 0;
+    };
+    const bool isolate = hat({K::LRI, K::RLI, K::FSI, K::PDI});
+    const bool explizit = isolate || hat({K::LRE, K::LRO, K::RLE, K::RLO, K::PDF});
+    const bool entfernt = hat({K::BN, K::LRE, K::LRO, K::RLE, K::RLO, K::PDF});
+
     if (paragraphLevel != 0 && paragraphLevel != 1) {
         paragraphLevel = FirstStrongLevel(klassen, 0, n);
     }
 
+    // Without explicit controls every level is the paragraph level and no
+    // class is overridden; without isolates no character has a match.
     std::vector<std::int32_t> passendesPdi;
     std::vector<std::int32_t> passenderAnfang;
-    ComputeMatchingIsolates(klassen, passendesPdi, passenderAnfang);
-
-    std::vector<K> arbeit = klassen;
-    auto levels = std::make_shared<std::vector<std::int32_t>>(n);
-    DetermineExplicitLevels(klassen, arbeit, *levels, passendesPdi, paragraphLevel);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (IstEntfernt(klassen[i])) {
-            arbeit[i] = K::BN;
-        }
+    if (isolate) {
+        ComputeMatchingIsolates(klassen, passendesPdi, passenderAnfang);
     }
-    GibEntferntenLevels(klassen, *levels, paragraphLevel);
+    auto levels = std::make_shared<std::vector<std::int32_t>>(n, paragraphLevel);
+    std::vector<K> arbeit;
+    if (explizit) {
+        arbeit = klassen;
+        DetermineExplicitLevels(klassen, arbeit, *levels, passendesPdi, paragraphLevel);
+    }
+    const std::span<const K> typenQuelle = explizit ? std::span<const K>(arbeit) : std::span<const K>(klassen);
+    if (entfernt) {
+        GibEntferntenLevels(klassen, *levels, paragraphLevel);
+    }
 
     Sequenzen sequenzen;
     BuildIsolatingRunSequences(klassen, *levels, passendesPdi, passenderAnfang, paragraphLevel, sequenzen);
@@ -665,15 +660,18 @@ BidiResult BidiAlgorithm::Resolve(std::span<const std::int32_t> codepoints, std:
         for (std::size_t r = sequenz.Erster; r < sequenz.Erster + sequenz.Anzahl; ++r) {
             const LevelRun& run = sequenzen.Runs[static_cast<std::size_t>(sequenzen.RunIndexes[r])];
             for (std::int32_t i = run.Start; i < run.Ende; ++i) {
-                if (arbeit[static_cast<std::size_t>(i)] != K::BN) {
+                // X9: removed characters take no part in the rules below.
+                if (!IstEntfernt(klassen[static_cast<std::size_t>(i)])) {
                     positionen.push_back(i);
-                    typen.push_back(arbeit[static_cast<std::size_t>(i)]);
+                    typen.push_back(typenQuelle[static_cast<std::size_t>(i)]);
                 }
             }
         }
         ResolveSequence(codepoints, positionen, typen, *levels, sequenz.Sos, sequenz.Eos);
     }
-    GibEntferntenLevels(klassen, *levels, paragraphLevel);
+    if (entfernt) {
+        GibEntferntenLevels(klassen, *levels, paragraphLevel);
+    }
 
     ApplyL1(klassen, *levels, paragraphLevel);
     auto ordnung = std::make_shared<std::vector<std::int32_t>>(ComputeReorder(*levels));

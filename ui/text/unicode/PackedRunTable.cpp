@@ -97,6 +97,20 @@ PackedRunTable<Wert>::PackedRunTable(std::string_view packed)
         wert = breite == 1 ? static_cast<Wert>(bytes[position]) : static_cast<Wert>((bytes[position] << 8) | bytes[position + 1]);
         position += breite;
     }
+
+    if (m_starts.size() > 0xFFFF) {
+        Defekt();
+    }
+    m_bloecke.resize(kBloecke + 1);
+    std::size_t run = 0;
+    for (std::size_t block = 0; block < kBloecke; ++block) {
+        const auto erster = static_cast<std::int32_t>(block << kBlockBits);
+        while (run + 1 < m_starts.size() && m_starts[run + 1] <= erster) {
+            ++run;
+        }
+        m_bloecke[block] = static_cast<std::uint16_t>(run);
+    }
+    m_bloecke[kBloecke] = static_cast<std::uint16_t>(m_starts.size() - 1);
 }
 
 template class PackedRunTable<std::uint8_t>;

@@ -1,7 +1,10 @@
 #pragma once
 // The decoded form of one packed run table (see PackedTables.h): the first
 // code point of every run and the run's value, searched by binary search.
-// Used by the property tables of this folder only.
+// A block index (the run that covers the first code point of every block of
+// 256) narrows each search to the runs of one block, so most lookups take no
+// or few probes; the result is that of the search over all runs. Used by the
+// property tables of this folder only.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,26 +33,32 @@ public:
         if (static_cast<std::uint32_t>(codePoint) > 0x10FFFF) {
             return 0;
         }
-        const std::int32_t* starts = m_starts.data();
-        std::size_t lo = 0;
-        std::size_t hi = m_starts.size() - 1;
-        while (lo < hi) {
-            const std::size_t mid = (lo + hi + 1) / 2;
-            if (starts[mid] > codePoint) {
-                hi = mid - 1;
-            } else {
-                lo = mid;
-            }
+        // The last start not greater than codePoint lies between the runs
+        // covering this block's first code point and the next block's; the
+        // halving is written without a data-dependent branch.
+        const auto block = static_cast<std::size_t>(codePoint) >> kBlockBits;
+        const std::int32_t* basis = m_starts.data() + m_bloecke[block];
+        std::size_t laenge = std::size_t(m_bloecke[block + 1]) - m_bloecke[block] + 1;
+        while (laenge > 1) {
+            const std::size_t haelfte = laenge / 2;
+            basis = basis[haelfte] <= codePoint ? basis + haelfte : basis;
+            laenge -= haelfte;
         }
-        return m_values[lo];
+        return m_values[static_cast<std::size_t>(basis - m_starts.data())];
     }
 
     std::span<const std::int32_t> Starts() const noexcept { return m_starts; }
     std::span<const Wert> Values() const noexcept { return m_values; }
 
 private:
+    static constexpr unsigned kBlockBits = 8;
+    static constexpr std::size_t kBloecke = (0x10FFFF >> kBlockBits) + 1;
+
     std::vector<std::int32_t> m_starts;
     std::vector<Wert> m_values;
+    // Entry b: the index of the run covering code point b × 256; one more
+    // entry after the last block holds the last run.
+    std::vector<std::uint16_t> m_bloecke;
 };
 
 extern template class PackedRunTable<std::uint8_t>;

@@ -1,10 +1,11 @@
 #include "ui/text/unicode/ScriptItemizer.h"
 
 #include "base/RecordText.h"
-#include "ui/text/unicode/PackedTables.h"
-#include "ui/text/unicode/ScriptTable.h"
+#include "ui/text/unicode/Klammern.h"
+#include "ui/text/unicode/BulkLookup.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <array>
 
 namespace Zerant::Global::Text {
 
@@ -18,21 +19,6 @@ std::string ScriptRun::ToString() const
 }
 
 namespace {
-
-// Pair key of each bracket: 2 × i for the opening bracket of pair i, 2 × i + 1
-// for its closing one. No canonical folding here.
-const std::unordered_map<std::int32_t, std::int32_t>& KlammerSchluessel()
-{
-    static const std::unordered_map<std::int32_t, std::int32_t> schluessel = [] {
-        std::unordered_map<std::int32_t, std::int32_t> map;
-        for (std::size_t i = 0; i < PackedTables::kKlammerPaarAnzahl; ++i) {
-            map.emplace(static_cast<std::int32_t>(PackedTables::kKlammerPaare[i][0]), static_cast<std::int32_t>(2 * i));
-            map.emplace(static_cast<std::int32_t>(PackedTables::kKlammerPaare[i][1]), static_cast<std::int32_t>(2 * i + 1));
-        }
-        return map;
-    }();
-    return schluessel;
-}
 
 bool IstGemeinsam(Script s) noexcept
 {
@@ -48,32 +34,42 @@ struct OffeneKlammer {
 
 std::vector<ScriptRun> ScriptItemizer::Itemize(std::span<const std::int32_t> codepoints)
 {
-    const auto& klammern = KlammerSchluessel();
     const auto laenge = static_cast<std::int32_t>(codepoints.size());
     std::vector<ScriptRun> runs;
     std::vector<OffeneKlammer> stapel;
+    // Hostile nesting must stay linear: the entries still holding Common or
+    // Inherited are always the top ones, from this index up, and get their
+    // script once; and the stack positions of each pair's entries let a
+    // closing bracket find its entry without scanning.
+    std::size_t ersterGemeinsamer = 0;
+    std::array<std::vector<std::size_t>, Detail::kKlammerPaarAnzahl> positionenJePaar;
+
+    std::vector<Script> skripte(codepoints.size());
+    Detail::ScriptsOf(codepoints, skripte);
 
     for (std::int32_t start = 0; start < laenge;) {
         Script runScript = Script::Common;
         std::int32_t i = start;
         while (i < laenge) {
             const std::int32_t cp = codepoints[static_cast<std::size_t>(i)];
-            Script s = ScriptTable::Of(cp);
-            // Every bracket lies in U+0028..U+FF63.
-            if (cp >= 0x28 && cp <= 0xFF63) {
-                if (const auto it = klammern.find(cp); it != klammern.end()) {
-                    const std::int32_t schluessel = it->second;
-                    if (schluessel % 2 == 0) {
-                        stapel.push_back({schluessel, runScript});
-                    } else {
-                        for (std::size_t j = stapel.size(); j-- > 0;) {
-                            if (stapel[j].Schluessel == schluessel - 1) {
-                                s = stapel[j].Skript;
-                                stapel.resize(j);
-                                break;
-                            }
-                        }
+            Script s = skripte[static_cast<std::size_t>(i)];
+            if (Detail::IstKlammer(cp)) {
+                const std::int32_t schluessel = Detail::KlammerSchluessel(cp);
+                auto& eigene = positionenJePaar[static_cast<std::size_t>(schluessel / 2)];
+                if (schluessel % 2 == 0) {
+                    eigene.push_back(stapel.size());
+                    stapel.push_back({schluessel, runScript});
+                    if (!IstGemeinsam(runScript)) {
+                        ersterGemeinsamer = stapel.size();
                     }
+                } else if (!eigene.empty()) {
+                    const std::size_t j = eigene.back();
+                    s = stapel[j].Skript;
+                    while (stapel.size() > j) {
+                        positionenJePaar[static_cast<std::size_t>(stapel.back().Schluessel / 2)].pop_back();
+                        stapel.pop_back();
+                    }
+                    ersterGemeinsamer = std::min(ersterGemeinsamer, j);
                 }
             }
             if (!IstGemeinsam(runScript) && !IstGemeinsam(s)) {
@@ -82,11 +78,10 @@ std::vector<ScriptRun> ScriptItemizer::Itemize(std::span<const std::int32_t> cod
                 }
             } else if (IstGemeinsam(runScript) && !IstGemeinsam(s)) {
                 runScript = s;
-                for (OffeneKlammer& offen : stapel) {
-                    if (IstGemeinsam(offen.Skript)) {
-                        offen.Skript = s;
-                    }
+                for (std::size_t j = ersterGemeinsamer; j < stapel.size(); ++j) {
+                    stapel[j].Skript = s;
                 }
+                ersterGemeinsamer = stapel.size();
             }
             ++i;
         }

@@ -2,6 +2,7 @@
 // table is decoded on its first lookup, under the once-only initialisation
 // of function-local statics, and only read after that.
 #include "ui/text/unicode/BidiClassTable.h"
+#include "ui/text/unicode/BulkLookup.h"
 #include "ui/text/unicode/GeneralCategoryTable.h"
 #include "ui/text/unicode/IndicCategory.h"
 #include "ui/text/unicode/JoiningTypeTable.h"
@@ -16,10 +17,39 @@ namespace GeneralCategoryTabelle {
 std::uint8_t Kategorie(char32_t c) noexcept;
 }
 
-BidiClass BidiClassTable::Of(std::int32_t codePoint) noexcept
+namespace {
+
+const Detail::PackedRunTable<std::uint8_t>& BidiTabelle()
 {
     static const Detail::PackedRunTable<std::uint8_t> tabelle(PackedTables::kBidiClass);
-    return static_cast<BidiClass>(tabelle.Lookup(codePoint));
+    return tabelle;
+}
+
+const Detail::PackedRunTable<std::uint8_t>& ScriptTabelle()
+{
+    static const Detail::PackedRunTable<std::uint8_t> tabelle(PackedTables::kScript);
+    return tabelle;
+}
+
+template <typename T>
+void AlleNachschlagen(const Detail::PackedRunTable<std::uint8_t>& tabelle, std::span<const std::int32_t> codepoints,
+                      std::span<T> werte) noexcept
+{
+    for (std::size_t i = 0; i < codepoints.size(); ++i) {
+        werte[i] = static_cast<T>(tabelle.Lookup(codepoints[i]));
+    }
+}
+
+}
+
+BidiClass BidiClassTable::Of(std::int32_t codePoint) noexcept
+{
+    return static_cast<BidiClass>(BidiTabelle().Lookup(codePoint));
+}
+
+void Detail::BidiClassesOf(std::span<const std::int32_t> codepoints, std::span<BidiClass> klassen) noexcept
+{
+    AlleNachschlagen(BidiTabelle(), codepoints, klassen);
 }
 
 JoiningType JoiningTypeTable::Of(std::int32_t codePoint) noexcept
@@ -36,8 +66,12 @@ std::uint16_t IndicCategory::Raw(std::int32_t codePoint) noexcept
 
 Script ScriptTable::Of(std::int32_t codePoint) noexcept
 {
-    static const Detail::PackedRunTable<std::uint8_t> tabelle(PackedTables::kScript);
-    return static_cast<Script>(tabelle.Lookup(codePoint));
+    return static_cast<Script>(ScriptTabelle().Lookup(codePoint));
+}
+
+void Detail::ScriptsOf(std::span<const std::int32_t> codepoints, std::span<Script> skripte) noexcept
+{
+    AlleNachschlagen(ScriptTabelle(), codepoints, skripte);
 }
 
 GeneralCategory GeneralCategoryTable::Of(std::int32_t codePoint) noexcept
