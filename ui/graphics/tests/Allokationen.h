@@ -1,0 +1,4 @@
+#pragma once
+
+// Allocations made by the test binary so far.
+long Allokationen();
