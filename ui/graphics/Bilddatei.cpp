@@ -1,0 +1,104 @@
+#include "ui/graphics/Bilddatei.h"
+
+#include "base/Exception.h"
+#include "ui/graphics/JpegDecoder.h"
+#include "ui/graphics/PngDecoder.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <typeinfo>
+
+namespace Zerant::UI::Graphics {
+
+namespace {
+
+using Global::Imaging::DecodedImage;
+using Global::Imaging::JpegDecoder;
+using Global::Imaging::PngDecoder;
+using Global::Imaging::RgbaImage;
+
+// The type name without its namespaces ("ArgumentOutOfRangeException").
+std::string KurzerTypname(const std::type_info& typ)
+{
+    int status = 0;
+    char* lesbar = abi::__cxa_demangle(typ.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && lesbar ? lesbar : typ.name();
+    std::free(lesbar);
+    if (const auto ende = name.find('<'); ende != std::string::npos)
+        name.erase(ende);
+    if (const auto punkt = name.rfind("::"); punkt != std::string::npos)
+        name.erase(0, punkt + 2);
+    return name;
+}
+
+std::shared_ptr<BitmapSource> DekodiereUngeprueft(std::span<const std::uint8_t> data)
+{
+    if (PngDecoder::IsPng(data))
+        return Bilddatei::AusRgba(PngDecoder::Decode(data));
+    if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8)
+        return Bilddatei::AusJpeg(JpegDecoder::ParseFrame(data)->ToImage());
+    throw InvalidDataException("Unbekanntes Bildformat (erwartet PNG oder JPEG).");
+}
+
+}
+
+std::shared_ptr<BitmapSource> Bilddatei::Dekodiere(std::span<const std::uint8_t> data)
+{
+    try {
+        return DekodiereUngeprueft(data);
+    } catch (const InvalidDataException&) {
+        throw;
+    } catch (const NotSupportedException&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw InvalidDataException("Die Bilddaten sind beschädigt (" + KurzerTypname(typeid(e)) + ").",
+            std::current_exception());
+    }
+}
+
+std::shared_ptr<BitmapSource> Bilddatei::AusRgba(const RgbaImage& image)
+{
+    const auto rgba = image.Rgba();
+    const std::size_t anzahl = rgba.size() / 4;
+    BitmapSource::PruefeGroesse(image.Width(), image.Height(), anzahl);
+    std::vector<std::uint32_t> pixels(anzahl);
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        const std::uint32_t r = rgba[4 * i], g = rgba[4 * i + 1], b = rgba[4 * i + 2], a = rgba[4 * i + 3];
+        pixels[i] = a << 24 | (r * a + 127) / 255 << 16 | (g * a + 127) / 255 << 8 | (b * a + 127) / 255;
+    }
+    return std::make_shared<BitmapSource>(image.Width(), image.Height(), std::move(pixels), 96.0, 96.0);
+}
+
+std::shared_ptr<BitmapSource> Bilddatei::AusJpeg(const DecodedImage& image)
+{
+    const auto s = image.Pixels();
+    const std::size_t n = std::size_t(image.Components());
+    const std::size_t anzahl = s.size() / n;
+    BitmapSource::PruefeGroesse(image.Width(), image.Height(), anzahl);
+    std::vector<std::uint32_t> pixels(anzahl);
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        const std::uint8_t* p = s.data() + i * n;
+        std::uint32_t r, g, b;
+        if (n == 1) {
+            r = g = b = p[0];
+        } else if (n == 3) {
+            r = p[0];
+            g = p[1];
+            b = p[2];
+        } else {
+            const std::uint32_t k = 255u - p[3];
+            r = (255u - p[0]) * k / 255;
+            g = (255u - p[1]) * k / 255;
+            b = (255u - p[2]) * k / 255;
+        }
+        pixels[i] = 0xFF00'0000u | r << 16 | g << 8 | b;
+    }
+    return std::make_shared<BitmapSource>(image.Width(), image.Height(), std::move(pixels), 96.0, 96.0);
+}
+
+}

@@ -1,0 +1,273 @@
+#include "ui/graphics/Bilddatei.h"
+#include "ui/graphics/JpegDecoder.h"
+#include "ui/graphics/JpegIdct.h"
+#include "ui/graphics/JpegUpsampler.h"
+
+#include "base/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+using namespace Zerant;
+using namespace Zerant::Global::Imaging;
+using Zerant::UI::Graphics::Bilddatei;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes LiesDatei(const std::filesystem::path& pfad)
+{
+    std::ifstream in(pfad, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The reference decoder. The samples come in our colour semantics: CMYK of an
+// Adobe file, which the reference leaves inverted, is turned into ink amounts.
+struct Referenz {
+    bool Gut = false;
+    int Breite = 0, Hoehe = 0, Kanaele = 0;
+    Bytes Pixel;
+};
+
+struct Fehlerziel {
+    jpeg_error_mgr Mgr;
+    std::jmp_buf Sprung;
+};
+
+void Absprung(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<Fehlerziel*>(info->err)->Sprung, 1);
+}
+
+void KeineMeldung(j_common_ptr, int) {}
+
+bool ReferenzDekodiere(const Bytes& data, jpeg_decompress_struct& info, Referenz& r)
+{
+    Fehlerziel fehler;
+    info.err = jpeg_std_error(&fehler.Mgr);
+    fehler.Mgr.error_exit = Absprung;
+    fehler.Mgr.emit_message = KeineMeldung;
+    if (setjmp(fehler.Sprung)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    if (info.num_components == 3)
+        info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    r.Breite = int(info.output_width);
+    r.Hoehe = int(info.output_height);
+    r.Kanaele = info.output_components;
+    r.Pixel.resize(std::size_t(r.Breite) * std::size_t(r.Hoehe) * std::size_t(r.Kanaele));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW zeile = r.Pixel.data() + std::size_t(info.output_scanline) * std::size_t(r.Breite * r.Kanaele);
+        jpeg_read_scanlines(&info, &zeile, 1);
+    }
+    if (r.Kanaele == 4 && info.saw_Adobe_marker)
+        for (auto& v : r.Pixel)
+            v = std::uint8_t(255 - v);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+Referenz ReferenzBild(const Bytes& data)
+{
+    Referenz r;
+    jpeg_decompress_struct info{};
+    r.Gut = ReferenzDekodiere(data, info, r);
+    return r;
+}
+
+int GroessteAbweichung(const DecodedImage& bild, const Referenz& ref)
+{
+    EXPECT_EQ(bild.Width(), ref.Breite);
+    EXPECT_EQ(bild.Height(), ref.Hoehe);
+    EXPECT_EQ(bild.Components(), ref.Kanaele);
+    if (bild.Pixels().size() != ref.Pixel.size())
+        return 256;
+    int max = 0;
+    for (std::size_t i = 0; i < ref.Pixel.size(); ++i)
+        max = std::max(max, std::abs(int(bild.Pixels()[i]) - int(ref.Pixel[i])));
+    return max;
+}
+
+DecodedImage Dekodiere(const Bytes& data)
+{
+    return JpegDecoder::ParseFrame(data)->ToImage();
+}
+
+template <typename Fehler>
+std::string Meldung(const Bytes& data)
+{
+    try {
+        Bilddatei::Dekodiere(data);
+    } catch (const Fehler& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("falsche Art: ") + e.what();
+    }
+    return "kein Fehler";
+}
+
+std::filesystem::path Suite()
+{
+    return std::filesystem::path(ZERANT_FIXTURES_DIR) / "jpeg" / "jpeg";
+}
+
+// A temporary folder with a synthetic photograph-like PPM of the given size.
+class Werkbank {
+public:
+    Werkbank()
+    {
+        char muster[] = "/tmp/zerant-jpeg-XXXXXX";
+        m_ordner = mkdtemp(muster);
+    }
+    ~Werkbank() { std::filesystem::remove_all(m_ordner); }
+
+    // flach: grey levels only, so chroma is constant and any upsampling filter gives the same pixels.
+    std::filesystem::path Bild(int w, int h, bool flach = false)
+    {
+        const auto pfad = m_ordner / ("q" + std::to_string(w) + "x" + std::to_string(h) + ".ppm");
+        std::ofstream out(pfad, std::ios::binary);
+        out << "P6\n" << w << " " << h << "\n255\n";
+        unsigned zufall = 12345;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                zufall = zufall * 1103515245u + 12345u;
+                const int rauschen = int((zufall >> 16) % 12);
+                const int grau = 20 + x * 200 / std::max(1, w - 1) + rauschen;
+                out.put(char(grau));
+                out.put(char(flach ? grau : 40 + (y * 150 / std::max(1, h - 1) + x) % 180 + rauschen));
+                out.put(char(flach ? grau : 200 - x * 2 - y + rauschen));
+            }
+        return pfad;
+    }
+
+    Bytes Lauf(const std::string& befehl, const std::string& name)
+    {
+        const auto ziel = m_ordner / name;
+        const std::string zeile = befehl + " > '" + ziel.string() + "' 2>/dev/null";
+        EXPECT_EQ(std::system(zeile.c_str()), 0) << zeile;
+        return LiesDatei(ziel);
+    }
+
+    std::filesystem::path Pfad(const std::string& name) const { return m_ordner / name; }
+
+private:
+    std::filesystem::path m_ordner;
+};
+
+bool WerkzeugeDa()
+{
+    return std::system("command -v cjpeg >/dev/null && command -v jpegtran >/dev/null") == 0;
+}
+
+}
+
+TEST(JpegDecoder, decodes_the_suite_like_the_reference_and_refuses_what_it_does_not_support)
+{
+    int verglichen = 0;
+    for (const auto& ordner : std::filesystem::directory_iterator(Suite())) {
+        if (!ordner.is_directory())
+            continue;
+        const std::string art = ordner.path().filename().string();
+        for (const auto& datei : std::filesystem::directory_iterator(ordner.path())) {
+            if (datei.path().extension() != ".jpg")
+                continue;
+            const std::string name = datei.path().stem().string();
+            SCOPED_TRACE(art + "/" + name);
+            const Bytes data = LiesDatei(datei.path());
+            if (art.starts_with("lossless")) {
+                EXPECT_EQ(Meldung<NotSupportedException>(data),
+                    std::string("JPEG-Frametyp SOF") + (art == "lossless_huffman" ? "3" : "11")
+                        + " (verlustfrei/differentiell) wird nicht unterstuetzt.");
+                continue;
+            }
+            if (art == "ls") {
+                // The LS frame marker is skipped like any unknown segment, so the scan has no frame.
+                EXPECT_EQ(Meldung<InvalidDataException>(data), "Bilddaten-Scan (SOS) ohne vorangehenden Frame-Header (SOF).");
+                continue;
+            }
+            if (name.find("dnl") != std::string::npos) {
+                EXPECT_EQ(Meldung<InvalidDataException>(data), "JPEG mit Breite oder Hoehe 0.");
+                continue;
+            }
+            if (name.find("2x2_2x1_1x2") != std::string::npos) {
+                EXPECT_EQ(Meldung<NotSupportedException>(data).substr(0, 41),
+                    "Die Abtastfaktoren der Komponente 2 (2x1 ");
+                continue;
+            }
+            const DecodedImage bild = Dekodiere(data);
+            if (name.find("x12_") != std::string::npos)
+                continue; // the reference library here reads only 8-bit samples
+            const Referenz ref = ReferenzBild(data);
+            ASSERT_TRUE(ref.Gut);
+            EXPECT_LE(GroessteAbweichung(bild, ref), 2);
+            ++verglichen;
+        }
+    }
+    EXPECT_GT(verglichen, 150);
+}
+
+TEST(JpegDecoder, decodes_what_the_encoder_makes_like_the_reference)
+{
+    if (!WerkzeugeDa())
+        GTEST_SKIP() << "cjpeg/jpegtran fehlen";
+    Werkbank bank;
+    const std::string quelle = bank.Bild(61, 37).string();
+    struct Fall {
+        const char* Optionen;
+        int Breite = 61, Hoehe = 37;
+    };
+    // Small sizes cover chroma planes of one column or line.
+    const std::vector<Fall> faelle = {{""}, {"-optimize"}, {"-progressive"}, {"-restart 1"}, {"-restart 3B"},
+        {"-sample 1x1"}, {"-sample 2x1"}, {"-sample 2x2"}, {"-grayscale"}, {"-rgb"}, {"-quality 100"},
+        {"-arithmetic"}, {"-arithmetic -progressive -restart 2B"}, {"-sample 2x1", 2, 5}, {"-sample 2x1", 1, 5},
+        {"-sample 2x2", 2, 2}, {"-sample 2x2", 1, 9}, {"-sample 2x2", 9, 1}, {"-sample 2x2", 3, 2}};
+    int n = 0;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(f.Optionen) + " " + std::to_string(f.Breite) + "x" + std::to_string(f.Hoehe));
+        const std::string eingabe = f.Breite == 61 ? quelle : bank.Bild(f.Breite, f.Hoehe, true).string();
+        const Bytes data = bank.Lauf("cjpeg " + std::string(f.Optionen) + " '" + eingabe + "'",
+            "f" + std::to_string(n++) + ".jpg");
+        const Referenz ref = ReferenzBild(data);
+        ASSERT_TRUE(ref.Gut);
+        EXPECT_LE(GroessteAbweichung(Dekodiere(data), ref), 2);
+    }
+    EXPECT_EQ(Meldung<NotSupportedException>(bank.Lauf("cjpeg -sample 1x2 '" + quelle + "'", "v.jpg")),
+        "Die Abtastfaktoren der Komponente 2 (1x1 bei Maximum 1x2) werden nicht unterstuetzt - nur 4:4:4, 4:2:2 "
+        "und 4:2:0. Das Bild muss unveraendert weiterverwendet werden.");
+}
+
+TEST(JpegDecoder, arithmetic_transcodes_decode_to_the_bytes_of_their_huffman_originals)
+{
+    if (!WerkzeugeDa())
+        GTEST_SKIP() << "cjpeg/jpegtran fehlen";
+    Werkbank bank;
+    const std::string quelle = bank.Bild(45, 29).string();
+    int n = 0;
+    for (const char* optionen : {"", "-progressive", "-sample 2x1 -restart 2B", "-grayscale -progressive"}) {
+        SCOPED_TRACE(optionen);
+        const std::string name = "h" + std::to_string(n++) + ".jpg";
+        const Bytes huffman = bank.Lauf("cjpeg " + std::string(optionen) + " '" + quelle + "'", name);
+        const Bytes arith = bank.Lauf("jpegtran -arithmetic '" + bank.Pfad(name).string() + "'", "a" + name);
+        ASSERT_NE(huffman, arith);
+        const DecodedImage a = Dekodiere(huffman);
+        const DecodedImage b = Dekodiere(arith);
+        EXPECT_TRUE(std::equal(a.Pixels().begin(), a.Pixels().end(), b.Pixels().begin(), b.Pixels().end()));
+    }
+}
