@@ -1,71 +1,14 @@
-// Counts the allocations of the calling thread while a Zaehlung lives, by
-// replacing the global allocation functions of this test binary. Clang's
-// sanitizer runtimes link their own, so there the test is skipped.
+// Counts the allocations of the calling thread while a Zaehlung lives.
 #include "TestBaum.h"
 
-#include <cstdlib>
-#include <new>
-
-#if defined(__clang__)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZERANT_KEIN_EIGENES_NEW
-#endif
-#endif
-
-namespace {
-thread_local bool t_zaehlen = false;
-thread_local int t_allokationen = 0;
-}
-
-#ifndef ZERANT_KEIN_EIGENES_NEW
-namespace {
-void* Hole(std::size_t groesse)
-{
-    if (t_zaehlen)
-        ++t_allokationen;
-    if (void* p = std::malloc(groesse == 0 ? 1 : groesse))
-        return p;
-    throw std::bad_alloc();
-}
-}
-
-void* operator new(std::size_t groesse)
-{
-    return Hole(groesse);
-}
-void* operator new[](std::size_t groesse)
-{
-    return Hole(groesse);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#endif
+#include "base/testing/Allokationszaehler.h"
 
 namespace Zerant::UI::Test {
 namespace {
 
 struct Zaehlung {
-    Zaehlung()
-    {
-        t_allokationen = 0;
-        t_zaehlen = true;
-    }
-    ~Zaehlung() { t_zaehlen = false; }
-    int Anzahl() const { return t_allokationen; }
+    long m_anfang = Zerant::Test::AllokationenDiesesThreads();
+    int Anzahl() const { return static_cast<int>(Zerant::Test::AllokationenDiesesThreads() - m_anfang); }
 };
 
 TEST(Allokation, reads_and_writes_on_existing_stores_allocate_nothing)

@@ -5,7 +5,7 @@
 #include "ui/graphics/PathGeometry.h"
 #include "ui/graphics/Pen.h"
 
-#include "ui/graphics/tests/Allokationen.h"
+#include "base/testing/Allokationszaehler.h"
 
 #include "base/Exception.h"
 
@@ -274,10 +274,10 @@ TEST(DrawingContext, re_recording_a_steady_frame_allocates_nothing)
     };
     frame();
     frame();
-    const long vorher = Allokationen();
+    const long vorher = Zerant::Test::Allokationen();
     for (int i = 0; i < 100; ++i)
         frame();
-    EXPECT_EQ(Allokationen() - vorher, 0);
+    EXPECT_EQ(Zerant::Test::Allokationen() - vorher, 0);
     EXPECT_EQ(liste->Commands().size(), 13u);
 }
 

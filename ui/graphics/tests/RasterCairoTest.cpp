@@ -5,7 +5,7 @@
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/PathBuilder.h"
 #include "ui/graphics/Rasterisierer.h"
-#include "ui/graphics/tests/Allokationen.h"
+#include "base/testing/Allokationszaehler.h"
 #include "ui/graphics/tests/CairoPfad.h"
 
 #include <cairo.h>

@@ -10,7 +10,7 @@
 #include "ui/graphics/Rasterisierer.h"
 #include "ui/graphics/Strichzieher.h"
 #include "ui/graphics/Verlaufstabelle.h"
-#include "ui/graphics/tests/Allokationen.h"
+#include "base/testing/Allokationszaehler.h"
 
 #include "base/Exception.h"
 
@@ -315,10 +315,10 @@ TEST(Rasterisierer, steady_frame_allocates_nothing)
     };
     frame();
     frame();
-    const long vorher = Allokationen();
+    const long vorher = Zerant::Test::Allokationen();
     for (int i = 0; i < 20; ++i)
         frame();
-    EXPECT_EQ(Allokationen() - vorher, 0);
+    EXPECT_EQ(Zerant::Test::Allokationen() - vorher, 0);
 }
 
 TEST(Abtaster, gradient_table_and_fallbacks)

@@ -1,23 +1,36 @@
-// Counts every allocation of the test binary, so that tests can show that a
-// steady frame allocates nothing.
-#include "ui/graphics/tests/Allokationen.h"
+#include "base/testing/Allokationszaehler.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
-std::atomic<long> g_allokationen { 0 };
-void* Zaehle(std::size_t n) noexcept
-{
-    g_allokationen.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
+std::atomic<long> g_allokationen{0};
+thread_local long t_allokationen = 0;
 }
-}
+
+namespace Zerant::Test {
 
 long Allokationen()
 {
-    return g_allokationen.load();
+    return g_allokationen.load(std::memory_order_relaxed);
+}
+
+long AllokationenDiesesThreads()
+{
+    return t_allokationen;
+}
+
+}
+
+#ifndef ZERANT_KEIN_EIGENES_NEW
+namespace {
+void* Zaehle(std::size_t n) noexcept
+{
+    g_allokationen.fetch_add(1, std::memory_order_relaxed);
+    ++t_allokationen;
+    return std::malloc(n ? n : 1);
+}
 }
 
 void* operator new(std::size_t n)
@@ -64,4 +77,4 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }
-
+#endif

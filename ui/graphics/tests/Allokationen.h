@@ -1,4 +1,0 @@
-#pragma once
-
-// Allocations made by the test binary so far.
-long Allokationen();
