@@ -271,3 +271,124 @@ TEST(JpegDecoder, arithmetic_transcodes_decode_to_the_bytes_of_their_huffman_ori
         EXPECT_TRUE(std::equal(a.Pixels().begin(), a.Pixels().end(), b.Pixels().begin(), b.Pixels().end()));
     }
 }
+
+namespace {
+
+// Position of the n-th marker 0xFF c at a segment boundary (a plain byte search is enough for these files).
+std::size_t FindeMarker(const Bytes& data, std::uint8_t c, int n = 0)
+{
+    for (std::size_t i = 0; i + 1 < data.size(); ++i)
+        if (data[i] == 0xFF && data[i + 1] == c && n-- == 0)
+            return i;
+    return data.size();
+}
+
+}
+
+TEST(JpegDecoder, mends_quantisation_redefinition_scan_floods_and_truncated_arithmetic_data)
+{
+    if (!WerkzeugeDa())
+        GTEST_SKIP() << "cjpeg/jpegtran fehlen";
+    Werkbank bank;
+    const std::string quelle = bank.Bild(40, 24).string();
+
+    // A table redefined after the first scan leaves the components already sent alone.
+    const Bytes progressiv = bank.Lauf("cjpeg -grayscale -progressive '" + quelle + "'", "p.jpg");
+    Bytes umdefiniert = progressiv;
+    Bytes dqt = {0xFF, 0xDB, 0x00, 67, 0x00};
+    dqt.insert(dqt.end(), 64, 1);
+    umdefiniert.insert(umdefiniert.begin() + std::ptrdiff_t(FindeMarker(progressiv, 0xDA, 1)), dqt.begin(), dqt.end());
+    const DecodedImage a = Dekodiere(progressiv);
+    const DecodedImage b = Dekodiere(umdefiniert);
+    EXPECT_TRUE(std::equal(a.Pixels().begin(), a.Pixels().end(), b.Pixels().begin(), b.Pixels().end()));
+
+    // One scan repeated without end is cut off at the limit.
+    const Bytes einfach = bank.Lauf("cjpeg -grayscale '" + quelle + "'", "e.jpg");
+    const std::size_t sos = FindeMarker(einfach, 0xDA);
+    const std::size_t eoi = FindeMarker(einfach, 0xD9, 0);
+    Bytes flut(einfach.begin(), einfach.begin() + std::ptrdiff_t(sos));
+    for (int i = 0; i <= JpegDecoder::kMaxScans; ++i)
+        flut.insert(flut.end(), einfach.begin() + std::ptrdiff_t(sos), einfach.begin() + std::ptrdiff_t(eoi));
+    EXPECT_EQ(Meldung<InvalidDataException>(flut), "JPEG enthaelt mehr als 1000 Scans.");
+
+    // Cut in the middle of the entropy data, both codings fail alike.
+    for (const char* optionen : {"", "-arithmetic", "-arithmetic -progressive"}) {
+        SCOPED_TRACE(optionen);
+        Bytes data = bank.Lauf("cjpeg " + std::string(optionen) + " '" + quelle + "'", "t.jpg");
+        data.resize(FindeMarker(data, 0xDA) + 40);
+        EXPECT_EQ(Meldung<InvalidDataException>(data), "JPEG-Entropiedaten sind abgeschnitten.");
+    }
+}
+
+TEST(JpegDecoder, refuses_damaged_marker_streams_with_its_messages)
+{
+    struct Fall {
+        const char* Name;
+        Bytes Daten;
+        std::string Erwartet;
+    };
+    const Bytes sof3 = {0xFF, 0xD8, 0xFF, 0xC3, 0x00, 0x0B, 8, 0, 1, 0, 1, 1, 1, 0x11, 0};
+    Bytes kein = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 8, 0, 8, 0, 8, 1, 1, 0x11, 0, 0xFF, 0xD9};
+    const std::vector<Fall> faelle = {
+        {"SOI alone", {0xFF, 0xD8}, "JPEG endet vor dem Bilddaten-Scan (SOS fehlt)."},
+        {"SOI EOI", {0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xD9}, "JPEG endet (EOI) ohne Bilddaten-Scan."},
+        {"no marker byte", {0xFF, 0xD8, 0x12, 0x34}, "Erwartet wurde ein Markerbyte 0xFF, gefunden 0x12."},
+        {"segment cut", {0xFF, 0xD8, 0xFF, 0xE0, 0x00}, "JPEG-Segment ist abgeschnitten."},
+        {"length too long", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x09, 1}, "Ungueltige oder abgeschnittene JPEG-Segmentlaenge."},
+        {"SOS first", {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02}, "Bilddaten-Scan (SOS) ohne vorangehenden Frame-Header (SOF)."},
+        {"DHT all zero", [] { Bytes b = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 19, 0x00}; b.resize(b.size() + 16); return b; }(),
+            "DHT-Wertetabelle ist leer oder abgeschnitten."},
+        {"DHT over-subscribed", [] { Bytes b = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 22, 0x00, 3}; b.resize(b.size() + 15); b.insert(b.end(), {1, 2, 3}); return b; }(),
+            "Huffman-Tabelle ist ueberbelegt (ungueltige Codelaengen)."},
+        {"DAC L > U", {0xFF, 0xD8, 0xFF, 0xCC, 0x00, 0x04, 0x00, 0x12}, "Ungueltige DAC-Bedingungsgrenzen 0x12 (L > U)."},
+        {"frame too big", {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 8, 0x1F, 0x41, 0x1F, 0x40, 1, 1, 0x11, 0},
+            "JPEG ist zu gross: 8000x8001 Pixel ueberschreitet die Grenze von 64000000 Pixeln."},
+        {"no scan for the component", kein,
+            "Die Komponente 1 wird von keinem Scan uebertragen — das Bild waere flaechig falsch eingefaerbt. Es muss "
+            "unveraendert weiterverwendet werden."},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.Name);
+        const std::string m = f.Name == std::string("no scan for the component")
+            ? Meldung<NotSupportedException>(f.Daten)
+            : Meldung<InvalidDataException>(f.Daten);
+        EXPECT_EQ(m, f.Erwartet);
+    }
+    EXPECT_EQ(Meldung<NotSupportedException>(sof3), "JPEG-Frametyp SOF3 (verlustfrei/differentiell) wird nicht unterstuetzt.");
+}
+
+TEST(JpegReconstruction, gives_the_known_answers_of_transform_colour_and_upsampling)
+{
+    struct Dc {
+        int Wert, Praezision, Sample;
+    };
+    // A DC of 12 sums to just below 1.5 in single precision: 129, not 130.
+    for (const Dc& f : {Dc{4, 8, 128}, Dc{8, 8, 129}, Dc{12, 8, 129}, Dc{-8, 8, 127}, Dc{1000, 8, 253},
+             Dc{-1024, 8, 0}, Dc{2000, 8, 255}, Dc{16376, 12, 255}, Dc{0, 12, 128}, Dc{-16264, 12, 0}}) {
+        std::int32_t block[64] = {f.Wert};
+        std::uint8_t out[64];
+        JpegIdct::Transform(block, out, f.Praezision);
+        EXPECT_EQ(out[0], f.Sample) << f.Wert;
+        EXPECT_EQ(out[63], f.Sample) << f.Wert;
+    }
+    EXPECT_EQ(JpegDecoder::YCbCrToRgb(128, 128, 128), 0x808080u);
+    EXPECT_EQ(JpegDecoder::YCbCrToRgb(100, 128, 133), 107u | 96u << 8 | 100u << 16);
+    EXPECT_EQ(JpegDecoder::YCbCrToRgb(255, 128, 255) & 0xFF, 255u);
+
+    // 4:2:0 of width 5: near columns 0, 0, 1, 1, 2 and far columns 0, 1, 0, 2, 1.
+    const Bytes quelle = {10, 50, 90, 0, 10, 50, 90, 0};
+    const auto zeile = JpegUpsampler::Upsample(quelle, 4, 3, 2, 5, 4);
+    EXPECT_EQ(Bytes(zeile.begin(), zeile.begin() + 5), (Bytes{10, 20, 40, 60, 80}));
+    // Chroma of one column doubles to two (a 4:2:2 image two pixels wide).
+    EXPECT_EQ(JpegUpsampler::Upsample(Bytes{77, 0}, 2, 1, 1, 2, 1), (Bytes{77, 77}));
+}
+
+TEST(Bilddatei, converts_jpeg_samples_to_opaque_words)
+{
+    const auto grau = Bilddatei::AusJpeg(DecodedImage(1, 1, JpegColorSpace::Gray, {77}));
+    EXPECT_EQ(grau->Pixels()[0], 0xFF4D4D4Du);
+    const auto cmyk = Bilddatei::AusJpeg(DecodedImage(3, 1, JpegColorSpace::Cmyk, {0, 0, 0, 0, 0, 0, 0, 255, 128, 0, 0, 0}));
+    EXPECT_EQ(cmyk->Pixels()[0], 0xFFFFFFFFu);
+    EXPECT_EQ(cmyk->Pixels()[1], 0xFF000000u);
+    EXPECT_EQ(cmyk->Pixels()[2], 0xFF7FFFFFu);
+}
