@@ -5,8 +5,6 @@
 #include "mail/net/HttpClient.h"
 #include "mail/net/MailServer.h"
 
-#include <asio/awaitable.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +12,8 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+// After a standard header, so Asio sees the library's configuration in every TU.
+#include <asio/awaitable.hpp>
 
 namespace Zerant::Global::Mail {
 

@@ -5,14 +5,14 @@
 
 #include "base/Exception.h"
 
-#include <asio/awaitable.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
+// After a standard header, so Asio sees the library's configuration in every TU.
+#include <asio/awaitable.hpp>
 
 namespace Zerant::Global::Mail {
 

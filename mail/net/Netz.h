@@ -6,10 +6,10 @@
 #include "mail/net/MailServer.h"
 #include "mail/net/Verbindung.h"
 
-#include <asio/awaitable.hpp>
-
 #include <memory>
 #include <stop_token>
+// After a standard header, so Asio sees the library's configuration in every TU.
+#include <asio/awaitable.hpp>
 
 namespace Zerant::Global::Mail {
 

@@ -9,8 +9,6 @@
 #include "mail/net/Verbindung.h"
 #include "mail/net/Zeilenleser.h"
 
-#include <asio/awaitable.hpp>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+// After a standard header, so Asio sees the library's configuration in every TU.
+#include <asio/awaitable.hpp>
 
 namespace Zerant::Global::Mail {
 

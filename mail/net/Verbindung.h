@@ -3,12 +3,12 @@
 // stream over it. One read and one write may be outstanding at once (IMAP
 // IDLE writes DONE while a read waits); nothing else runs concurrently.
 
-#include <asio/awaitable.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stop_token>
+// After a standard header, so Asio sees the library's configuration in every TU.
+#include <asio/awaitable.hpp>
 
 namespace Zerant::Global::Mail {
 

@@ -4,8 +4,6 @@
 
 #include "mail/net/Verbindung.h"
 
-#include <asio/awaitable.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +11,8 @@
 #include <stop_token>
 #include <string>
 #include <vector>
+// After a standard header, so Asio sees the library's configuration in every TU.
+#include <asio/awaitable.hpp>
 
 namespace Zerant::Global::Mail {
 
