@@ -1,0 +1,418 @@
+#include "mail/net/ImapLeser.h"
+
+#include "base/Exception.h"
+#include "base/Unicode.h"
+#include "base/Utf.h"
+#include "mail/net/MailException.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace Zerant::Global::Mail {
+
+namespace {
+
+std::string AlsUtf8(std::string_view bytes)
+{
+    return Utf16ZuUtf8(Utf8ZuUtf16(bytes));
+}
+
+std::span<const std::uint8_t> AlsBytes(std::string_view text) noexcept
+{
+    return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
+}
+
+std::string_view AlsText(std::span<const std::uint8_t> bytes) noexcept
+{
+    return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
+}
+
+bool IstStatus(std::string_view gross) noexcept
+{
+    return gross == "OK" || gross == "NO" || gross == "BAD" || gross == "BYE" || gross == "PREAUTH";
+}
+
+constexpr std::array<std::string_view, 12> kMonate { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep",
+    "oct", "nov", "dec" };
+
+std::vector<std::string_view> Teile(std::string_view text, char trenner, bool leereWeg)
+{
+    std::vector<std::string_view> teile;
+    std::size_t anfang = 0;
+    for (;;) {
+        const std::size_t ende = text.find(trenner, anfang);
+        const std::string_view teil = text.substr(anfang, ende == std::string_view::npos ? ende : ende - anfang);
+        if (!leereWeg || !teil.empty())
+            teile.push_back(teil);
+        if (ende == std::string_view::npos)
+            return teile;
+        anfang = ende + 1;
+    }
+}
+
+std::optional<int> Zahl32(std::string_view text) noexcept
+{
+    const auto wert = LiesZiffern(text, static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
+    if (!wert)
+        return std::nullopt;
+    return static_cast<int>(*wert);
+}
+
+}
+
+std::optional<std::uint64_t> LiesZiffern(std::string_view text, std::uint64_t hoechstens) noexcept
+{
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t wert = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const auto ziffer = static_cast<std::uint64_t>(c - '0');
+        if (wert > (hoechstens - ziffer) / 10)
+            return std::nullopt;
+        wert = wert * 10 + ziffer;
+    }
+    return wert;
+}
+
+// ---- ImapWert ----
+
+ImapWert::ImapWert(ImapWertArt art, std::string daten, std::vector<ImapWert> liste)
+    : m_art(art)
+    , m_daten(std::move(daten))
+    , m_liste(std::move(liste))
+{
+}
+
+ImapWert ImapWert::NeuesAtom(std::string text) { return ImapWert(ImapWertArt::Atom, std::move(text), {}); }
+ImapWert ImapWert::NeuesZitat(std::string text) { return ImapWert(ImapWertArt::Zitat, std::move(text), {}); }
+ImapWert ImapWert::NeuesLiteral(std::string bytes) { return ImapWert(ImapWertArt::Literal, std::move(bytes), {}); }
+ImapWert ImapWert::NeueListe(std::vector<ImapWert> elemente)
+{
+    return ImapWert(ImapWertArt::Liste, {}, std::move(elemente));
+}
+ImapWert ImapWert::NeuesNil() { return ImapWert(ImapWertArt::Nil, {}, {}); }
+
+std::string ImapWert::Text() const
+{
+    if (m_art == ImapWertArt::Literal)
+        return AlsUtf8(m_daten);
+    return m_daten;
+}
+
+std::optional<std::span<const std::uint8_t>> ImapWert::Bytes() const noexcept
+{
+    if (!HatText())
+        return std::nullopt;
+    return AlsBytes(m_daten);
+}
+
+std::optional<std::int64_t> ImapWert::Zahl() const noexcept
+{
+    if (!HatText())
+        return std::nullopt;
+    // Digits are ASCII, so a literal's raw bytes read the same as its text.
+    const auto wert = LiesZiffern(m_daten, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+    if (!wert)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*wert);
+}
+
+const ImapWert* ImapWert::Wert(std::string_view name) const noexcept
+{
+    for (std::size_t i = 0; i + 1 < m_liste.size(); ++i) {
+        const ImapWert& schluessel = m_liste[i];
+        if (schluessel.m_art == ImapWertArt::Atom && GleichOhneAsciiFall(schluessel.m_daten, name))
+            return &m_liste[i + 1];
+    }
+    return nullptr;
+}
+
+std::string ImapWert::ToString() const
+{
+    switch (m_art) {
+    case ImapWertArt::Literal:
+        return "{" + std::to_string(m_daten.size()) + "}";
+    case ImapWertArt::Liste: {
+        std::string text = "(";
+        for (std::size_t i = 0; i < m_liste.size(); ++i) {
+            if (i > 0)
+                text += ' ';
+            text += m_liste[i].ToString();
+        }
+        return text + ")";
+    }
+    case ImapWertArt::Nil:
+        return "NIL";
+    case ImapWertArt::Atom:
+    case ImapWertArt::Zitat:
+        break;
+    }
+    return m_daten;
+}
+
+// ---- ImapAntwort ----
+
+ImapAntwort::ImapAntwort(std::string kennung, std::vector<ImapWert> werte, std::string_view ersteZeile)
+    : m_kennung(std::move(kennung))
+    , m_werte(std::move(werte))
+{
+    std::string_view rest = ersteZeile.size() > m_kennung.size() ? ersteZeile.substr(m_kennung.size() + 1)
+                                                                  : std::string_view();
+    if (!m_werte.empty() && m_werte.front().Art() == ImapWertArt::Atom) {
+        std::string gross = AsciiGross(m_werte.front().RohText());
+        if (IstStatus(gross)) {
+            rest = rest.size() > gross.size() ? rest.substr(gross.size() + 1) : std::string_view();
+            m_status = std::move(gross);
+        }
+    }
+    while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n'))
+        rest.remove_suffix(1);
+    m_text = std::string(rest);
+    if (m_status && !m_text.empty() && m_text.front() == '[') {
+        const std::size_t zu = m_text.find(']');
+        if (zu != std::string::npos && zu >= 1) {
+            const std::string_view innen = std::string_view(m_text).substr(1, zu - 1);
+            const std::size_t leer = innen.find(' ');
+            m_code = AsciiGross(innen.substr(0, leer));
+            if (leer != std::string_view::npos)
+                m_codeText = std::string(innen.substr(leer + 1));
+        }
+    }
+}
+
+// ---- ImapLeser ----
+
+ImapLeser::ImapLeser(Verbindung& strom)
+    : m_strom(strom)
+    , m_puffer(kPuffer)
+{
+}
+
+asio::awaitable<bool> ImapLeser::FuelleAsync(std::stop_token token)
+{
+    m_position = 0;
+    m_fuellung = 0;
+    m_fuellung = co_await m_strom.LiesAsync(m_puffer, token);
+    co_return m_fuellung > 0;
+}
+
+asio::awaitable<std::optional<std::vector<std::uint8_t>>> ImapLeser::ZeileAsync(std::stop_token token)
+{
+    std::vector<std::uint8_t> zeile;
+    for (;;) {
+        if (m_position == m_fuellung && !co_await FuelleAsync(token)) {
+            if (zeile.empty())
+                co_return std::nullopt;
+            co_return zeile;
+        }
+        const auto anfang = m_puffer.begin() + static_cast<std::ptrdiff_t>(m_position);
+        const auto ende = m_puffer.begin() + static_cast<std::ptrdiff_t>(m_fuellung);
+        const auto lf = std::find(anfang, ende, std::uint8_t('\n'));
+        const auto neu = static_cast<std::size_t>(lf - anfang);
+        // Checked before anything is stored, so an endless line never grows past the limit.
+        if (zeile.size() + neu > kZeilenGrenze)
+            throw MailException("Eine Zeile des Servers ist länger als " + std::to_string(kZeilenGrenze) + " Bytes.");
+        zeile.insert(zeile.end(), anfang, lf);
+        m_position += neu;
+        if (lf != ende) {
+            ++m_position;
+            if (!zeile.empty() && zeile.back() == '\r')
+                zeile.pop_back();
+            co_return zeile;
+        }
+    }
+}
+
+asio::awaitable<std::string> ImapLeser::LiteralAsync(std::size_t groesse, std::stop_token token)
+{
+    std::string daten(groesse, '\0');
+    std::size_t kopiert = 0;
+    while (kopiert < groesse) {
+        if (m_position == m_fuellung) {
+            // Large remainders go straight into the target, not through the buffer.
+            if (groesse - kopiert >= kPuffer) {
+                const std::size_t n = co_await m_strom.LiesAsync(
+                    std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(daten.data()) + kopiert, groesse - kopiert),
+                    token);
+                if (n == 0)
+                    throw MailException("Der Server hat die Verbindung mitten in einem Literal geschlossen.");
+                kopiert += n;
+                continue;
+            }
+            if (!co_await FuelleAsync(token))
+                throw MailException("Der Server hat die Verbindung mitten in einem Literal geschlossen.");
+        }
+        const std::size_t n = std::min(groesse - kopiert, m_fuellung - m_position);
+        std::memcpy(daten.data() + kopiert, m_puffer.data() + m_position, n);
+        m_position += n;
+        kopiert += n;
+    }
+    co_return daten;
+}
+
+asio::awaitable<std::optional<ImapAntwort>> ImapLeser::LiesAsync(std::stop_token token)
+{
+    Stapel stapel(1);
+    std::string kennung;
+    std::string ersteZeile;
+    std::int64_t gelesen = 0;
+    bool erste = true;
+    for (;;) {
+        auto bytes = co_await ZeileAsync(token);
+        if (!bytes) {
+            if (erste)
+                co_return std::nullopt;
+            throw MailException("Der Server hat die Verbindung mitten in einer Antwort geschlossen.");
+        }
+        gelesen += static_cast<std::int64_t>(bytes->size());
+        std::string zeile = AlsUtf8(AlsText(*bytes));
+        bytes.reset();
+        std::size_t start = 0;
+        const bool istErste = erste;
+        if (erste) {
+            erste = false;
+            const std::size_t leer = zeile.find(' ');
+            kennung = zeile.substr(0, leer);
+            start = leer == std::string::npos ? zeile.size() : leer + 1;
+            if (kennung == "+")
+                co_return ImapAntwort(std::move(kennung), {}, zeile);
+        }
+        const auto [literal, groesse] = Zerlege(zeile, start, stapel);
+        if (istErste)
+            ersteZeile = std::move(zeile);
+        if (!literal)
+            break;
+        if (groesse > kLiteralGrenze)
+            throw MailException("Der Server schickt ein Literal von " + std::to_string(groesse) + " Bytes (höchstens "
+                + std::to_string(kLiteralGrenze) + ").");
+        gelesen += groesse;
+        if (gelesen > kAntwortGrenze)
+            throw MailException("Eine Antwort des Servers ist länger als " + std::to_string(kAntwortGrenze) + " Bytes.");
+        stapel.back().push_back(ImapWert::NeuesLiteral(co_await LiteralAsync(static_cast<std::size_t>(groesse), token)));
+    }
+    while (stapel.size() > 1)
+        Schliesse(stapel);
+    co_return ImapAntwort(std::move(kennung), std::move(stapel.front()), ersteZeile);
+}
+
+void ImapLeser::Schliesse(Stapel& stapel)
+{
+    if (stapel.size() < 2)
+        return;
+    std::vector<ImapWert> innen = std::move(stapel.back());
+    stapel.pop_back();
+    stapel.back().push_back(ImapWert::NeueListe(std::move(innen)));
+}
+
+std::pair<bool, std::int64_t> ImapLeser::Zerlege(std::string_view zeile, std::size_t start, Stapel& stapel)
+{
+    if (stapel.empty())
+        stapel.emplace_back();
+    std::size_t i = start;
+    const std::size_t n = zeile.size();
+    while (i < n) {
+        const char c = zeile[i];
+        if (c == ' ') {
+            ++i;
+        } else if (c == '(') {
+            if (stapel.size() > kTiefenGrenze)
+                throw MailException("Eine Antwort des Servers ist tiefer als " + std::to_string(kTiefenGrenze)
+                    + " Ebenen geschachtelt.");
+            stapel.emplace_back();
+            ++i;
+        } else if (c == ')') {
+            if (stapel.size() > 1)
+                Schliesse(stapel);
+            ++i;
+        } else if (c == '"') {
+            std::string text;
+            ++i;
+            while (i < n && zeile[i] != '"') {
+                if (zeile[i] == '\\' && i + 1 < n)
+                    ++i;
+                text += zeile[i];
+                ++i;
+            }
+            if (i < n)
+                ++i; // the closing quote
+            stapel.back().push_back(ImapWert::NeuesZitat(std::move(text)));
+        } else {
+            if (c == '{') {
+                const std::size_t zu = zeile.find('}', i);
+                if (zu == n - 1) {
+                    std::string_view innen = zeile.substr(i + 1, zu - i - 1);
+                    while (!innen.empty() && innen.back() == '+')
+                        innen.remove_suffix(1);
+                    const auto groesse = LiesZiffern(innen,
+                        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+                    if (groesse)
+                        return { true, static_cast<std::int64_t>(*groesse) };
+                }
+            }
+            const std::size_t anfang = i;
+            int tiefe = 0;
+            while (i < n) {
+                const char z = zeile[i];
+                if (tiefe == 0 && (z == ' ' || z == '"' || z == '(' || z == ')'))
+                    break;
+                if (z == '[')
+                    ++tiefe;
+                else if (z == ']' && tiefe > 0)
+                    --tiefe;
+                ++i;
+            }
+            std::string text(zeile.substr(anfang, i - anfang));
+            if (GleichOhneAsciiFall(text, "NIL"))
+                stapel.back().push_back(ImapWert::NeuesNil());
+            else
+                stapel.back().push_back(ImapWert::NeuesAtom(std::move(text)));
+        }
+    }
+    return { false, 0 };
+}
+
+std::optional<DateTimeOffset> ImapLeser::Zeit(std::string_view text) noexcept
+{
+    try {
+        const auto teile = Teile(Trimme(text), ' ', true);
+        if (teile.size() != 3)
+            return std::nullopt;
+        const auto datum = Teile(teile[0], '-', false);
+        const auto uhr = Teile(teile[1], ':', false);
+        const std::string_view zone = teile[2];
+        if (datum.size() != 3 || uhr.size() != 3 || zone.size() != 5)
+            return std::nullopt;
+        const auto tag = Zahl32(datum[0]);
+        const auto jahr = Zahl32(datum[2]);
+        const auto stunde = Zahl32(uhr[0]);
+        const auto minute = Zahl32(uhr[1]);
+        const auto sekunde = Zahl32(uhr[2]);
+        const auto z = Zahl32(zone.substr(1));
+        const std::string monatsName = AsciiKlein(datum[1]);
+        const auto monat = std::find(kMonate.begin(), kMonate.end(), monatsName);
+        if (!tag || !jahr || !stunde || !minute || !sekunde || !z || monat == kMonate.end())
+            return std::nullopt;
+        if (*jahr < 1 || *jahr > 9999 || *stunde > 23 || *minute > 59 || *sekunde > 59)
+            return std::nullopt;
+        const int monatNr = static_cast<int>(monat - kMonate.begin()) + 1;
+        if (*tag < 1 || *tag > DateTime::DaysInMonth(*jahr, monatNr))
+            return std::nullopt;
+        TimeSpan versatz = TimeSpan::FromHours(*z / 100) + TimeSpan::FromMinutes(*z % 100);
+        if (zone.front() == '-')
+            versatz = -versatz;
+        if (versatz > TimeSpan::FromHours(14) || versatz < TimeSpan::FromHours(-14))
+            return std::nullopt;
+        return DateTimeOffset(DateTime(*jahr, monatNr, *tag, *stunde, *minute, *sekunde), versatz);
+    } catch (const ArgumentException&) {
+        // The calendar refused the moment (for example beyond the range of the clock after the offset).
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+}

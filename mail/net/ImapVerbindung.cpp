@@ -1,0 +1,849 @@
+#include "mail/net/ImapVerbindung.h"
+
+#include "base/Async.h"
+#include "base/Exception.h"
+#include "base/RecordText.h"
+#include "mail/net/ModifiziertesUtf7.h"
+#include "mail/net/Netz.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/system_error.hpp>
+
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <mutex>
+
+namespace Zerant::Global::Mail {
+
+// The command lock: one slot, waited for asynchronously and, where the
+// caller wants, cancellably. A waiter is woken by posting to its own
+// executor, never inside the call that frees the slot.
+class ImapSperre {
+public:
+    enum class Ausgang { Belegt, Abgebrochen, Verworfen };
+
+    asio::awaitable<void> BelegeAsync(std::stop_token token)
+    {
+        if (token.stop_requested())
+            throw OperationCanceledException(kAbbruchText);
+        // Everything the wait needs is built outside the coroutine frame:
+        // g++ 12 destroys temporaries with captured shared pointers in a
+        // coroutine twice.
+        const auto warten = std::make_unique<Warten>(*this, token);
+        const Ausgang ausgang = co_await warten->Starte();
+        if (ausgang == Ausgang::Abgebrochen)
+            throw OperationCanceledException(kAbbruchText);
+        if (ausgang == Ausgang::Verworfen)
+            throw ObjectDisposedException("ImapVerbindung");
+    }
+
+    void Gib()
+    {
+        std::function<void(Ausgang)> wecker;
+        {
+            std::scoped_lock sperre(m_mutex);
+            if (m_wartende.empty()) {
+                m_belegt = false;
+                return;
+            }
+            // The slot passes straight to the next waiter.
+            wecker = std::move(m_wartende.front()->wecker);
+            m_wartende.pop_front();
+        }
+        wecker(Ausgang::Belegt);
+    }
+
+    void Verwirf()
+    {
+        std::deque<std::shared_ptr<Platz>> alle;
+        {
+            std::scoped_lock sperre(m_mutex);
+            m_verworfen = true;
+            alle.swap(m_wartende);
+        }
+        for (auto& platz : alle)
+            platz->wecker(Ausgang::Verworfen);
+    }
+
+private:
+    static constexpr const char* kAbbruchText = "Der Vorgang wurde abgebrochen.";
+
+    struct Platz {
+        bool abgebrochen = false;
+        std::function<void(Ausgang)> wecker;
+    };
+
+    struct Abbruch {
+        ImapSperre* sperre;
+        std::shared_ptr<Platz> platz;
+        void operator()() const { sperre->Wecke(platz, Ausgang::Abgebrochen); }
+    };
+
+    struct Einreihen {
+        ImapSperre* sperre;
+        std::shared_ptr<Platz> platz;
+
+        template <typename Handler>
+        void operator()(Handler handler) const
+        {
+            auto h = std::make_shared<Handler>(std::move(handler));
+            auto ausfuehrer = asio::get_associated_executor(*h);
+            std::function<void(Ausgang)> wecker = [h, ausfuehrer](Ausgang a) {
+                asio::post(ausfuehrer, [h, a] { std::move (*h)(a); });
+            };
+            std::unique_lock schloss(sperre->m_mutex);
+            if (sperre->m_verworfen || platz->abgebrochen || !sperre->m_belegt) {
+                const Ausgang sofort = sperre->m_verworfen ? Ausgang::Verworfen
+                    : platz->abgebrochen                          ? Ausgang::Abgebrochen
+                                                                  : Ausgang::Belegt;
+                if (sofort == Ausgang::Belegt)
+                    sperre->m_belegt = true;
+                schloss.unlock();
+                wecker(sofort);
+                return;
+            }
+            platz->wecker = std::move(wecker);
+            sperre->m_wartende.push_back(platz);
+        }
+    };
+
+    class Warten {
+    public:
+        Warten(ImapSperre& sperre, const std::stop_token& token)
+            : m_sperre(sperre)
+            , m_platz(std::make_shared<Platz>())
+        {
+            m_abbruch.emplace(token, Abbruch { &m_sperre, m_platz });
+        }
+        asio::awaitable<Ausgang> Starte()
+        {
+            return asio::async_initiate<const asio::use_awaitable_t<>&, void(Ausgang)>(Einreihen { &m_sperre, m_platz },
+                asio::use_awaitable);
+        }
+
+    private:
+        ImapSperre& m_sperre;
+        std::shared_ptr<Platz> m_platz;
+        std::optional<std::stop_callback<Abbruch>> m_abbruch;
+    };
+
+    void Wecke(const std::shared_ptr<Platz>& platz, Ausgang ausgang)
+    {
+        std::function<void(Ausgang)> wecker;
+        {
+            std::scoped_lock sperre(m_mutex);
+            platz->abgebrochen = true;
+            const auto it = std::find(m_wartende.begin(), m_wartende.end(), platz);
+            if (it == m_wartende.end())
+                return;
+            m_wartende.erase(it);
+            wecker = std::move(platz->wecker);
+        }
+        wecker(ausgang);
+    }
+
+    std::mutex m_mutex;
+    bool m_belegt = false;
+    bool m_verworfen = false;
+    std::deque<std::shared_ptr<Platz>> m_wartende;
+};
+
+namespace {
+
+// Releases the command lock on every way out.
+class Belegung {
+public:
+    explicit Belegung(ImapSperre& sperre)
+        : m_sperre(sperre)
+    {
+    }
+    ~Belegung() { m_sperre.Gib(); }
+    Belegung(const Belegung&) = delete;
+    Belegung& operator=(const Belegung&) = delete;
+
+private:
+    ImapSperre& m_sperre;
+};
+
+bool HatZeilenbruch(std::string_view text) noexcept
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+void PruefeZeile(std::string_view text)
+{
+    if (HatZeilenbruch(text))
+        throw MailException(
+            "Ein Befehl mit Zeilenumbruch oder NUL-Zeichen wird nicht an den Server gesendet (Name, Kennwort oder Flag).");
+}
+
+std::span<const std::uint8_t> AlsBytes(std::string_view text) noexcept
+{
+    return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
+}
+
+std::optional<std::uint32_t> Uid32(std::string_view text) noexcept
+{
+    const auto wert = LiesZiffern(text, std::numeric_limits<std::uint32_t>::max());
+    if (!wert)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*wert);
+}
+
+std::string Verbunden(const std::vector<std::string>& teile)
+{
+    std::string text;
+    for (const auto& teil : teile) {
+        if (!text.empty())
+            text += ' ';
+        text += teil;
+    }
+    return text;
+}
+
+std::string ListenText(const std::shared_ptr<const std::vector<std::string>>& liste)
+{
+    std::string text = "[";
+    if (liste) {
+        for (std::size_t i = 0; i < liste->size(); ++i)
+            text += (i > 0 ? ", " : "") + (*liste)[i];
+    }
+    return text + "]";
+}
+
+std::vector<std::string> Texte(const ImapWert* liste)
+{
+    std::vector<std::string> texte;
+    if (liste && liste->Art() == ImapWertArt::Liste) {
+        for (const auto& element : liste->Liste())
+            texte.push_back(element.Text());
+    }
+    return texte;
+}
+
+std::chrono::steady_clock::duration Dauer(TimeSpan span)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>(span.Ticks()));
+}
+
+// One-shot: WarteAsync completes once Setze was called, before or after.
+class Zeichen {
+public:
+    void Setze()
+    {
+        std::function<void()> wecker;
+        {
+            std::scoped_lock sperre(m_mutex);
+            m_gesetzt = true;
+            wecker = std::move(m_wecker);
+        }
+        if (wecker)
+            wecker();
+    }
+
+    asio::awaitable<void> WarteAsync()
+    {
+        co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
+            [this](auto handler) {
+                auto h = std::make_shared<decltype(handler)>(std::move(handler));
+                auto ausfuehrer = asio::get_associated_executor(*h);
+                std::function<void()> wecker = [h, ausfuehrer] { asio::post(ausfuehrer, [h] { std::move (*h)(); }); };
+                std::unique_lock sperre(m_mutex);
+                if (!m_gesetzt) {
+                    m_wecker = std::move(wecker);
+                    return;
+                }
+                sperre.unlock();
+                wecker();
+            },
+            asio::use_awaitable);
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_gesetzt = false;
+    std::function<void()> m_wecker;
+};
+
+// What the IDLE reader and the task that ends IDLE share.
+struct Leerlauf {
+    std::stop_source ausloeser; // the caller's cancellation, the IDLE limit or the end of IDLE
+    std::stop_source ende;      // the end of IDLE: stops the wait for the answer to DONE
+    std::stop_source lesen;     // stops the reader when the answer to DONE does not come
+    std::atomic<bool> fertig = false;
+    std::atomic<bool> zeitAus = false;
+    Zeichen erledigt;
+};
+
+// Ends IDLE for the caller: waits for its cancellation or the IDLE limit,
+// writes DONE beside the pending read, and then gives the server `wartezeit`
+// to answer before the reader is stopped.
+asio::awaitable<void> BeendeLeerlaufAsync(std::shared_ptr<Leerlauf> zustand, std::chrono::steady_clock::duration grenze,
+    std::chrono::steady_clock::duration wartezeit, Verbindung* strom)
+{
+    asio::steady_timer uhr(co_await asio::this_coro::executor);
+    try {
+        uhr.expires_after(grenze);
+        co_await uhr.async_wait(MitAbbruch(zustand->ausloeser.get_token()));
+    } catch (const OperationCanceledException&) {
+    } catch (const asio::system_error&) {
+    }
+    if (!zustand->fertig) {
+        try {
+            co_await strom->SchreibeAsync(AlsBytes("DONE\r\n"), {});
+        } catch (const Exception&) {
+            // A broken stream shows in the pending read.
+        } catch (const asio::system_error&) {
+        }
+        try {
+            uhr.expires_after(wartezeit);
+            co_await uhr.async_wait(MitAbbruch(zustand->ende.get_token()));
+            if (!zustand->fertig) {
+                zustand->zeitAus = true;
+                zustand->lesen.request_stop();
+            }
+        } catch (const OperationCanceledException&) {
+        } catch (const asio::system_error&) {
+        }
+    }
+    zustand->erledigt.Setze();
+}
+
+}
+
+// ---- records ----
+
+bool ImapOrdner::Waehlbar() const noexcept
+{
+    if (!Merkmale)
+        return true;
+    return std::none_of(Merkmale->begin(), Merkmale->end(), [](const std::string& merkmal) {
+        return GleichOhneAsciiFall(merkmal, "\\Noselect") || GleichOhneAsciiFall(merkmal, "\\NonExistent");
+    });
+}
+
+std::string ImapOrdner::ToString() const
+{
+    return RecordText("ImapOrdner")
+        .Feld("Name", Name)
+        .Feld("Pfad", Pfad)
+        .Feld("Trennzeichen", Trennzeichen)
+        .FeldText("Merkmale", ListenText(Merkmale))
+        .Feld("Waehlbar", Waehlbar())
+        .Str();
+}
+
+std::string ImapOrdnerStand::ToString() const
+{
+    return RecordText("ImapOrdnerStand").Feld("UidValidity", UidValidity).Feld("UidNext", UidNext).Feld("Anzahl", Anzahl).Str();
+}
+
+std::string ImapMailKopf::ToString() const
+{
+    return RecordText("ImapMailKopf")
+        .Feld("Uid", Uid)
+        .FeldText("Flags", ListenText(Flags))
+        .Feld("Groesse", Groesse)
+        .FeldText("Eingang", Eingang ? Eingang->ToIsoString() : std::string())
+        .Str();
+}
+
+std::string ImapEreignis::ToString() const
+{
+    return RecordText("ImapEreignis").Feld("Art", Art).Feld("Nummer", Nummer).Str();
+}
+
+// ---- connection ----
+
+ImapVerbindung::ImapVerbindung(std::unique_ptr<Verbindung> strom, TimeSpan wartezeit)
+    : m_strom(std::move(strom))
+    , m_leser(std::make_unique<ImapLeser>(*m_strom))
+    , m_sperre(std::make_unique<ImapSperre>())
+    , m_wartezeit(wartezeit)
+{
+}
+
+ImapVerbindung::~ImapVerbindung() { Dispose(); }
+
+void ImapVerbindung::Dispose() noexcept
+{
+    if (m_strom)
+        m_strom->Schliesse();
+    m_sperre->Verwirf();
+}
+
+asio::awaitable<std::unique_ptr<ImapVerbindung>> ImapVerbindung::VerbindeAsync(MailServer server,
+    std::stop_token token)
+{
+    auto strom = co_await Netz::OeffneAsync(server, server.Sicherheit == Verbindungssicherheit::Tls, token);
+    co_return co_await BegruesseAsync(std::move(strom), std::move(server), std::move(token));
+}
+
+asio::awaitable<std::unique_ptr<ImapVerbindung>> ImapVerbindung::BegruesseAsync(std::unique_ptr<Verbindung> strom,
+    MailServer server, std::stop_token token)
+{
+    // A failure destroys the connection object that is current, which closes its stream.
+    auto verbindung = std::make_unique<ImapVerbindung>(std::move(strom), server.Wartezeit);
+    const ImapAntwort gruss = co_await verbindung->LiesAsync(token);
+    if (gruss.Status() != "OK" && gruss.Status() != "PREAUTH")
+        throw MailException("Der Server lehnt die Verbindung ab: " + gruss.Text());
+    co_await verbindung->LiesFaehigkeitenAsync(token);
+    if (server.Sicherheit == Verbindungssicherheit::StartTls) {
+        if (!verbindung->Hat("STARTTLS"))
+            throw MailException("Der Server bietet kein STARTTLS an; unverschlüsselt meldet sich Zerant nicht an.");
+        co_await verbindung->BefehlAsync("STARTTLS", token);
+        // Bytes the plain reader may already hold are dropped with it: nothing
+        // sent before the handshake counts afterwards.
+        auto tls = co_await Netz::TlsAsync(std::move(verbindung->m_strom), server, token);
+        verbindung = std::make_unique<ImapVerbindung>(std::move(tls), server.Wartezeit);
+        co_await verbindung->LiesFaehigkeitenAsync(token);
+    }
+    co_return verbindung;
+}
+
+std::string ImapVerbindung::NaechsteKennung()
+{
+    const std::uint32_t nummer = ++m_zaehler;
+    std::string ziffern = std::to_string(nummer);
+    if (ziffern.size() < 4)
+        ziffern.insert(0, 4 - ziffern.size(), '0');
+    return "K" + ziffern;
+}
+
+std::string ImapVerbindung::Zeichenkette(std::string_view text)
+{
+    PruefeZeile(text);
+    std::string zitat = "\"";
+    for (const char c : text) {
+        if (c == '\\' || c == '"')
+            zitat += '\\';
+        zitat += c;
+    }
+    return zitat + "\"";
+}
+
+asio::awaitable<void> ImapVerbindung::SchreibeAsync(std::string_view text, std::stop_token token)
+{
+    co_await m_strom->SchreibeAsync(AlsBytes(text), std::move(token));
+}
+
+asio::awaitable<ImapAntwort> ImapVerbindung::LiesAsync(std::stop_token token)
+{
+    std::optional<ImapAntwort> antwort;
+    try {
+        antwort = co_await MitZeitlimit(
+            token, Dauer(m_wartezeit), [this](std::stop_token t) { return m_leser->LiesAsync(std::move(t)); },
+            "Der Server antwortet nicht.");
+    } catch (const TimeoutException& e) {
+        throw MailException(e.Message());
+    }
+    if (!antwort)
+        throw MailException("Der Server hat die Verbindung geschlossen.");
+    co_return std::move(*antwort);
+}
+
+asio::awaitable<std::pair<std::vector<ImapAntwort>, ImapAntwort>> ImapVerbindung::BisEndeAsync(
+    const std::string& kennung, const std::optional<std::string>& fortsetzung, std::stop_token token)
+{
+    std::vector<ImapAntwort> gesammelt;
+    for (;;) {
+        ImapAntwort antwort = co_await LiesAsync(token);
+        if (antwort.Kennung() == "+") {
+            co_await SchreibeAsync((fortsetzung ? *fortsetzung : std::string("*")) + "\r\n", token);
+            continue;
+        }
+        if (antwort.Kennung() == kennung) {
+            if (antwort.Status() == "OK")
+                co_return std::make_pair(std::move(gesammelt), std::move(antwort));
+            if (!antwort.Text().empty())
+                throw ImapAblehnung(antwort.Text());
+            throw ImapAblehnung("Der Server lehnt ab (" + antwort.Status().value_or("") + ").");
+        }
+        gesammelt.push_back(std::move(antwort));
+    }
+}
+
+asio::awaitable<std::pair<std::vector<ImapAntwort>, ImapAntwort>> ImapVerbindung::BefehlMitEndeAsync(
+    std::string befehl, std::stop_token token)
+{
+    PruefeZeile(befehl);
+    co_await m_sperre->BelegeAsync(token);
+    Belegung belegung(*m_sperre);
+    const std::string kennung = NaechsteKennung();
+    co_await SchreibeAsync(kennung + " " + befehl + "\r\n", token);
+    co_return co_await BisEndeAsync(kennung, std::nullopt, token);
+}
+
+asio::awaitable<std::vector<ImapAntwort>> ImapVerbindung::BefehlAsync(std::string befehl, std::stop_token token,
+    std::optional<std::string> fortsetzung)
+{
+    PruefeZeile(befehl);
+    if (fortsetzung)
+        PruefeZeile(*fortsetzung);
+    co_await m_sperre->BelegeAsync(token);
+    Belegung belegung(*m_sperre);
+    const std::string kennung = NaechsteKennung();
+    co_await SchreibeAsync(kennung + " " + befehl + "\r\n", token);
+    auto [gesammelt, ende] = co_await BisEndeAsync(kennung, fortsetzung, token);
+    co_return std::move(gesammelt);
+}
+
+asio::awaitable<void> ImapVerbindung::LiesFaehigkeitenAsync(std::stop_token token)
+{
+    const auto antworten = co_await BefehlAsync("CAPABILITY", token);
+    std::set<std::string> neu;
+    for (const auto& antwort : antworten) {
+        const auto& werte = antwort.Werte();
+        if (werte.empty() || AsciiGross(werte.front().Text()) != "CAPABILITY")
+            continue;
+        for (std::size_t i = 1; i < werte.size(); ++i)
+            neu.insert(AsciiGross(werte[i].Text()));
+    }
+    m_faehigkeiten = std::move(neu);
+}
+
+asio::awaitable<void> ImapVerbindung::AnmeldenAsync(std::string benutzer, std::string kennwort, std::stop_token token)
+{
+    if (Hat("AUTH=PLAIN")) {
+        // A NUL would shift the parts of the PLAIN message.
+        if (benutzer.find('\0') != std::string::npos || kennwort.find('\0') != std::string::npos)
+            throw MailException("Benutzername und Kennwort dürfen kein NUL-Zeichen enthalten.");
+        std::string plain;
+        plain += '\0';
+        plain += benutzer;
+        plain += '\0';
+        plain += kennwort;
+        const std::string base64 = Base64Kodiere(plain);
+        if (Hat("SASL-IR"))
+            co_await BefehlAsync("AUTHENTICATE PLAIN " + base64, token);
+        else
+            co_await BefehlAsync("AUTHENTICATE PLAIN", token, base64);
+    } else if (Hat("LOGINDISABLED")) {
+        throw MailException("Der Server bietet keine Anmeldung mit Kennwort an (weder PLAIN noch LOGIN).");
+    } else {
+        co_await BefehlAsync("LOGIN " + Zeichenkette(benutzer) + " " + Zeichenkette(kennwort), token);
+    }
+    co_await LiesFaehigkeitenAsync(token);
+}
+
+asio::awaitable<void> ImapVerbindung::AbmeldenAsync(std::stop_token token)
+{
+    try {
+        co_await BefehlAsync("LOGOUT", token);
+    } catch (const MailException&) {
+    } catch (const IOException&) {
+    } catch (const ObjectDisposedException&) {
+    }
+}
+
+// ---- mailboxes and messages ----
+
+asio::awaitable<std::vector<ImapOrdner>> ImapVerbindung::OrdnerAsync(std::stop_token token)
+{
+    std::string befehl = "LIST \"\" \"*\"";
+    if (Hat("SPECIAL-USE"))
+        befehl += " RETURN (SPECIAL-USE)";
+    const auto antworten = co_await BefehlAsync(befehl, token);
+    std::vector<ImapOrdner> ordner;
+    for (const auto& antwort : antworten) {
+        const auto& werte = antwort.Werte();
+        if (werte.size() < 4 || AsciiGross(werte[0].Text()) != "LIST" || !werte[3].HatText())
+            continue;
+        ImapOrdner eintrag;
+        eintrag.Pfad = werte[3].Text();
+        eintrag.Name = ModifiziertesUtf7::Dekodiere(eintrag.Pfad);
+        if (werte[2].HatText())
+            eintrag.Trennzeichen = werte[2].Text();
+        eintrag.Merkmale = std::make_shared<const std::vector<std::string>>(Texte(&werte[1]));
+        ordner.push_back(std::move(eintrag));
+    }
+    co_return ordner;
+}
+
+asio::awaitable<ImapOrdnerStand> ImapVerbindung::WaehleAsync(std::string postfach, std::stop_token token)
+{
+    const auto antworten = co_await BefehlAsync("SELECT " + Zeichenkette(postfach), token);
+    ImapOrdnerStand stand;
+    for (const auto& antwort : antworten) {
+        const auto& werte = antwort.Werte();
+        if (antwort.Code() == "UIDVALIDITY" && Uid32(antwort.CodeText())) {
+            stand.UidValidity = *Uid32(antwort.CodeText());
+        } else if (antwort.Code() == "UIDNEXT" && Uid32(antwort.CodeText())) {
+            stand.UidNext = *Uid32(antwort.CodeText());
+        } else if (werte.size() >= 2 && AsciiGross(werte[1].Text()) == "EXISTS" && werte[0].Zahl()) {
+            stand.Anzahl = static_cast<std::int32_t>(static_cast<std::uint32_t>(*werte[0].Zahl()));
+        }
+    }
+    co_return stand;
+}
+
+const ImapWert* ImapVerbindung::Fetch(const ImapAntwort& antwort)
+{
+    const auto& werte = antwort.Werte();
+    if (antwort.Kennung() != "*" || werte.size() <= 2 || AsciiGross(werte[1].Text()) != "FETCH"
+        || werte[2].Art() != ImapWertArt::Liste)
+        return nullptr;
+    return &werte[2];
+}
+
+asio::awaitable<std::vector<ImapMailKopf>> ImapVerbindung::KoepfeAsync(std::uint32_t abUid, std::stop_token token)
+{
+    const std::uint32_t n = abUid == 0 ? 1 : abUid;
+    const auto antworten = co_await BefehlAsync(
+        "UID FETCH " + std::to_string(n) + ":* (UID FLAGS RFC822.SIZE INTERNALDATE)", token);
+    std::vector<ImapMailKopf> koepfe;
+    for (const auto& antwort : antworten) {
+        const ImapWert* daten = Fetch(antwort);
+        if (!daten)
+            continue;
+        const ImapWert* uid = daten->Wert("UID");
+        const auto zahl = uid ? uid->Zahl() : std::nullopt;
+        if (!zahl || *zahl < abUid || *zahl > std::numeric_limits<std::uint32_t>::max())
+            continue;
+        ImapMailKopf kopf;
+        kopf.Uid = static_cast<std::uint32_t>(*zahl);
+        kopf.Flags = std::make_shared<const std::vector<std::string>>(Texte(daten->Wert("FLAGS")));
+        const ImapWert* groesse = daten->Wert("RFC822.SIZE");
+        kopf.Groesse = groesse ? groesse->Zahl().value_or(0) : 0;
+        const ImapWert* eingang = daten->Wert("INTERNALDATE");
+        if (eingang && eingang->HatText())
+            kopf.Eingang = ImapLeser::Zeit(eingang->Text());
+        koepfe.push_back(std::move(kopf));
+    }
+    std::stable_sort(koepfe.begin(), koepfe.end(), [](const ImapMailKopf& a, const ImapMailKopf& b) { return a.Uid < b.Uid; });
+    co_return koepfe;
+}
+
+asio::awaitable<std::optional<std::vector<std::uint8_t>>> ImapVerbindung::MailAsync(std::uint32_t uid,
+    std::stop_token token)
+{
+    const auto antworten = co_await BefehlAsync("UID FETCH " + std::to_string(uid) + " (UID BODY.PEEK[])", token);
+    for (const auto& antwort : antworten) {
+        const ImapWert* daten = Fetch(antwort);
+        if (!daten)
+            continue;
+        const ImapWert* gefunden = daten->Wert("UID");
+        const ImapWert* inhalt = daten->Wert("BODY[]");
+        if (!gefunden || gefunden->Zahl() != static_cast<std::int64_t>(uid) || !inhalt || !inhalt->Bytes())
+            continue;
+        const auto bytes = *inhalt->Bytes();
+        co_return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+    co_return std::nullopt;
+}
+
+asio::awaitable<void> ImapVerbindung::SetzeFlagsAsync(std::vector<std::uint32_t> uids, std::vector<std::string> flags,
+    bool hinzufuegen, std::stop_token token)
+{
+    if (uids.empty())
+        co_return;
+    co_await BefehlAsync("UID STORE " + Menge(uids) + " " + (hinzufuegen ? "+" : "-") + "FLAGS.SILENT ("
+            + Verbunden(flags) + ")",
+        token);
+}
+
+asio::awaitable<void> ImapVerbindung::LoescheAsync(std::vector<std::uint32_t> uids, std::stop_token token)
+{
+    if (uids.empty())
+        co_return;
+    std::vector<std::string> geloescht(1, "\\Deleted");
+    co_await SetzeFlagsAsync(uids, std::move(geloescht), true, token);
+    if (Hat("UIDPLUS"))
+        co_await BefehlAsync("UID EXPUNGE " + Menge(uids), token);
+}
+
+asio::awaitable<ImapVerbindung::UidMap> ImapVerbindung::VerschiebeAsync(std::vector<std::uint32_t> uids,
+    std::string ziel, std::stop_token token)
+{
+    if (uids.empty())
+        co_return UidMap();
+    if (Hat("MOVE")) {
+        const auto [antworten, ende] = co_await BefehlMitEndeAsync("UID MOVE " + Menge(uids) + " " + Zeichenkette(ziel), token);
+        co_return NeueUids(antworten, ende);
+    }
+    const auto [antworten, ende] = co_await BefehlMitEndeAsync("UID COPY " + Menge(uids) + " " + Zeichenkette(ziel), token);
+    UidMap neu = NeueUids(antworten, ende);
+    co_await LoescheAsync(std::move(uids), token);
+    co_return neu;
+}
+
+asio::awaitable<void> ImapVerbindung::LegeOrdnerAnAsync(std::string name, std::stop_token token)
+{
+    co_await BefehlAsync("CREATE " + Zeichenkette(name), token);
+}
+
+asio::awaitable<void> ImapVerbindung::BenenneOrdnerUmAsync(std::string alt, std::string neu, std::stop_token token)
+{
+    co_await BefehlAsync("RENAME " + Zeichenkette(alt) + " " + Zeichenkette(neu), token);
+}
+
+asio::awaitable<void> ImapVerbindung::LoescheOrdnerAsync(std::string name, std::stop_token token)
+{
+    co_await BefehlAsync("DELETE " + Zeichenkette(name), token);
+}
+
+asio::awaitable<std::optional<std::uint32_t>> ImapVerbindung::AnhaengenAsync(std::string postfach,
+    std::span<const std::uint8_t> mail, std::vector<std::string> flags, std::stop_token token)
+{
+    const std::string flagText = Verbunden(flags);
+    PruefeZeile(flagText);
+    const std::string ziel = Zeichenkette(postfach);
+    co_await m_sperre->BelegeAsync(token);
+    Belegung belegung(*m_sperre);
+    const std::string kennung = NaechsteKennung();
+    co_await SchreibeAsync(
+        kennung + " APPEND " + ziel + " (" + flagText + ") {" + std::to_string(mail.size()) + "}\r\n", token);
+    const ImapAntwort bereit = co_await LiesAsync(token);
+    if (bereit.Kennung() != "+")
+        throw MailException("Der Server nimmt die Mail nicht an: " + bereit.Text());
+    co_await m_strom->SchreibeAsync(mail, token);
+    co_await SchreibeAsync("\r\n", token);
+    const auto [antworten, ende] = co_await BisEndeAsync(kennung, std::nullopt, token);
+    if (ende.Code() == "APPENDUID") {
+        const std::string_view codeText = ende.CodeText();
+        const std::size_t leer = codeText.find(' ');
+        if (leer != std::string_view::npos && codeText.find(' ', leer + 1) == std::string_view::npos)
+            co_return Uid32(codeText.substr(leer + 1));
+    }
+    co_return std::nullopt;
+}
+
+std::string ImapVerbindung::Menge(const std::vector<std::uint32_t>& uids)
+{
+    std::vector<std::uint32_t> sortiert(uids);
+    std::sort(sortiert.begin(), sortiert.end());
+    sortiert.erase(std::unique(sortiert.begin(), sortiert.end()), sortiert.end());
+    std::string text;
+    for (std::size_t i = 0; i < sortiert.size();) {
+        std::size_t j = i;
+        while (j + 1 < sortiert.size() && sortiert[j + 1] == sortiert[j] + 1)
+            ++j;
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(sortiert[i]);
+        if (j > i)
+            text += ":" + std::to_string(sortiert[j]);
+        i = j + 1;
+    }
+    return text;
+}
+
+std::vector<std::uint32_t> ImapVerbindung::Uids(std::string_view menge)
+{
+    constexpr std::size_t kHoechstens = 100000;
+    std::vector<std::uint32_t> uids;
+    std::size_t anfang = 0;
+    while (anfang <= menge.size() && uids.size() < kHoechstens) {
+        std::size_t komma = menge.find(',', anfang);
+        if (komma == std::string_view::npos)
+            komma = menge.size();
+        const std::string_view teil = menge.substr(anfang, komma - anfang);
+        anfang = komma + 1;
+        const std::size_t doppelpunkt = teil.find(':');
+        const auto erste = Uid32(teil.substr(0, doppelpunkt));
+        if (!erste)
+            continue;
+        std::optional<std::uint32_t> zweite;
+        if (doppelpunkt != std::string_view::npos) {
+            const std::string_view rest = teil.substr(doppelpunkt + 1);
+            zweite = Uid32(rest.substr(0, rest.find(':')));
+        }
+        const std::uint32_t von = zweite ? std::min(*erste, *zweite) : *erste;
+        const std::uint32_t bis = zweite ? std::max(*erste, *zweite) : *erste;
+        for (std::uint64_t uid = von; uid <= bis && uids.size() < kHoechstens; ++uid)
+            uids.push_back(static_cast<std::uint32_t>(uid));
+    }
+    return uids;
+}
+
+ImapVerbindung::UidMap ImapVerbindung::NeueUids(const std::vector<ImapAntwort>& antworten, const ImapAntwort& ende)
+{
+    UidMap neu;
+    const auto lies = [&neu](const ImapAntwort& antwort) {
+        if (antwort.Code() != "COPYUID")
+            return;
+        const std::string_view text = antwort.CodeText();
+        const std::size_t a = text.find(' ');
+        if (a == std::string_view::npos)
+            return;
+        const std::size_t b = text.find(' ', a + 1);
+        if (b == std::string_view::npos || text.find(' ', b + 1) != std::string_view::npos)
+            return;
+        const auto quelle = Uids(text.substr(a + 1, b - a - 1));
+        const auto ziel = Uids(text.substr(b + 1));
+        for (std::size_t i = 0; i < std::min(quelle.size(), ziel.size()); ++i)
+            neu[quelle[i]] = ziel[i];
+    };
+    for (const auto& antwort : antworten)
+        lies(antwort);
+    lies(ende);
+    return neu;
+}
+
+// ---- IDLE ----
+
+asio::awaitable<bool> ImapVerbindung::WarteAsync(std::function<void(const ImapEreignis&)> ereignis,
+    std::stop_token token)
+{
+    if (!ereignis)
+        throw ArgumentNullException("ereignis");
+    if (!Hat("IDLE"))
+        co_return false;
+    co_await m_sperre->BelegeAsync({});
+    Belegung belegung(*m_sperre);
+    const std::string kennung = NaechsteKennung();
+    co_await SchreibeAsync(kennung + " IDLE\r\n", {});
+    const ImapAntwort bereit = co_await LiesAsync({});
+    if (bereit.Kennung() != "+")
+        throw MailException("Der Server beginnt IDLE nicht.");
+
+    auto zustand = std::make_shared<Leerlauf>();
+    std::stop_callback weitergabe(token, [zustand] { zustand->ausloeser.request_stop(); });
+    const auto ausfuehrer = co_await asio::this_coro::executor;
+    const auto grenze = m_idleGrenze;
+    const auto wartezeit = Dauer(m_wartezeit);
+    Verbindung* strom = m_strom.get();
+    asio::co_spawn(ausfuehrer, BeendeLeerlaufAsync(zustand, grenze, wartezeit, strom), asio::detached);
+
+    std::exception_ptr fehler;
+    try {
+        for (;;) {
+            std::optional<ImapAntwort> antwort = co_await m_leser->LiesAsync(zustand->lesen.get_token());
+            if (!antwort)
+                throw MailException("Der Server hat die Verbindung geschlossen.");
+            if (antwort->Kennung() == kennung)
+                break;
+            const auto& werte = antwort->Werte();
+            if (antwort->Status() == "BYE") {
+                ereignis(ImapEreignis { std::string("BYE"), 0 });
+            } else if (werte.size() >= 2 && werte[0].Zahl() && werte[1].HatText()) {
+                ereignis(ImapEreignis { AsciiGross(werte[1].Text()), *werte[0].Zahl() });
+            }
+        }
+    } catch (const OperationCanceledException&) {
+        if (!zustand->zeitAus)
+            fehler = std::current_exception();
+        else
+            fehler = std::make_exception_ptr(MailException("Der Server antwortet nicht."));
+    } catch (...) {
+        fehler = std::current_exception();
+    }
+    zustand->fertig = true;
+    zustand->ausloeser.request_stop();
+    zustand->ende.request_stop();
+    co_await zustand->erledigt.WarteAsync();
+    if (zustand->zeitAus) {
+        // The partly read answer cannot be resynchronised; nothing may use the stream again.
+        m_strom->Schliesse();
+    }
+    if (fehler)
+        std::rethrow_exception(fehler);
+    co_return true;
+}
+
+}

@@ -1,0 +1,299 @@
+// The IMAP client against the real test server (tools/peers/imap.sh), and the
+// helpers that need no server.
+#include "mail/net/ImapVerbindung.h"
+#include "mail/net/MailException.h"
+#include "mail/net/ModifiziertesUtf7.h"
+
+#include "base/Async.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+using namespace Zerant;
+using namespace Zerant::Global::Mail;
+
+namespace {
+
+const char* Env(const char* name)
+{
+    const char* wert = std::getenv(name);
+    return wert && *wert ? wert : nullptr;
+}
+
+class ImapServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Env("ZERANT_TEST_IMAP_PORT"))
+            GTEST_SKIP() << "ZERANT_TEST_IMAP_PORT ist nicht gesetzt";
+        // The server's own certificate is the only authority these connections trust.
+        setenv("SSL_CERT_FILE", Env("ZERANT_TEST_IMAP_CA"), 1);
+    }
+
+    static MailServer Server(bool starttls)
+    {
+        MailServer server;
+        server.Host = "127.0.0.1";
+        server.Port = std::atoi(Env(starttls ? "ZERANT_TEST_IMAP_STARTTLS_PORT" : "ZERANT_TEST_IMAP_PORT"));
+        server.Sicherheit = starttls ? Verbindungssicherheit::StartTls : Verbindungssicherheit::Tls;
+        server.Wartezeit = TimeSpan::FromSeconds(10);
+        return server;
+    }
+
+    static asio::awaitable<std::unique_ptr<ImapVerbindung>> AngemeldetAsync(bool starttls = false)
+    {
+        auto verbindung = co_await ImapVerbindung::VerbindeAsync(Server(starttls), {});
+        co_await verbindung->AnmeldenAsync("bob", "bobpw", {});
+        co_return verbindung;
+    }
+
+    static void Liefere(const std::string& postfach, const std::string& betreff)
+    {
+        const std::string befehl = std::string("doveadm -c ") + Env("ZERANT_TEST_IMAP_CONF") + " save -u bob -m "
+            + postfach;
+        FILE* rohr = popen(befehl.c_str(), "w");
+        ASSERT_NE(rohr, nullptr);
+        const std::string mail = "From: a@example.org\r\nSubject: " + betreff + "\r\n\r\nText\r\n";
+        std::fwrite(mail.data(), 1, mail.size(), rohr);
+        ASSERT_EQ(pclose(rohr), 0);
+    }
+};
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return { text.begin(), text.end() }; }
+
+// Outside the coroutines: g++ 12 cannot build braced string lists inside one.
+// \Recent depends on which session saw the message first.
+std::vector<std::string> OhneRecent(const std::vector<std::string>& flags)
+{
+    std::vector<std::string> rest;
+    for (const auto& flag : flags)
+        if (flag != "\\Recent")
+            rest.push_back(flag);
+    return rest;
+}
+
+std::vector<std::uint32_t> U(std::uint32_t uid) { return std::vector<std::uint32_t>(1, uid); }
+std::vector<std::string> L(const std::string& a) { return std::vector<std::string>(1, a); }
+std::vector<std::string> L(const std::string& a, const std::string& b)
+{
+    std::vector<std::string> liste(1, a);
+    liste.push_back(b);
+    return liste;
+}
+
+}
+
+TEST(ImapHilfen, UidSets)
+{
+    EXPECT_EQ(ImapVerbindung::Menge({ 3, 1, 2, 2, 7 }), "1:3,7");
+    EXPECT_EQ(ImapVerbindung::Menge({ 4, 6 }), "4,6");
+    EXPECT_EQ(ImapVerbindung::Menge({ 4, 5 }), "4:5");
+    EXPECT_EQ(ImapVerbindung::Menge({ 9 }), "9");
+    EXPECT_EQ(ImapVerbindung::Menge({}), "");
+    EXPECT_EQ(ImapVerbindung::Menge({ 4294967295u, 4294967294u }), "4294967294:4294967295");
+
+    using V = std::vector<std::uint32_t>;
+    EXPECT_EQ(ImapVerbindung::Uids("1:3,7"), (V { 1, 2, 3, 7 }));
+    EXPECT_EQ(ImapVerbindung::Uids("5:3"), (V { 3, 4, 5 }));
+    EXPECT_EQ(ImapVerbindung::Uids("4:*"), (V { 4 }));
+    EXPECT_EQ(ImapVerbindung::Uids("x,2"), (V { 2 }));
+    EXPECT_EQ(ImapVerbindung::Uids("4294967294:4294967295"), (V { 4294967294u, 4294967295u }));
+    EXPECT_EQ(ImapVerbindung::Uids("4294967296,"), V {});
+    const auto viele = ImapVerbindung::Uids("1:200000,7");
+    ASSERT_EQ(viele.size(), 100000u);
+    EXPECT_EQ(viele.back(), 100000u);
+}
+
+TEST(ImapHilfen, QuotingRefusesLineBreaks)
+{
+    EXPECT_EQ(ImapVerbindung::Zeichenkette("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    for (const std::string& boese : { std::string("a\r\nK1 DELETE INBOX"), std::string("a\nb"), std::string("a\0b", 3) })
+        EXPECT_THROW(ImapVerbindung::Zeichenkette(boese), MailException);
+}
+
+TEST_F(ImapServer, LoginCapabilitiesAndLogout)
+{
+    for (const bool starttls : { false, true }) {
+        SCOPED_TRACE(starttls);
+        LaufeSynchron([&]() -> asio::awaitable<void> {
+            auto verbindung = co_await ImapVerbindung::VerbindeAsync(Server(starttls), {});
+            EXPECT_TRUE(verbindung->Hat("AUTH=PLAIN"));
+            EXPECT_FALSE(verbindung->Hat("STARTTLS") && !starttls && verbindung->Hat("UIDPLUS"));
+            co_await verbindung->AnmeldenAsync("alice", "alicepw", {});
+            EXPECT_TRUE(verbindung->Hat("UIDPLUS"));
+            EXPECT_TRUE(verbindung->Hat("move"));
+            co_await verbindung->AbmeldenAsync({});
+            // After BYE the server closes: later commands fail, LOGOUT again is swallowed.
+            co_await verbindung->AbmeldenAsync({});
+        }());
+    }
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto verbindung = co_await ImapVerbindung::VerbindeAsync(Server(false), {});
+        try {
+            co_await verbindung->AnmeldenAsync("alice", "falsch", {});
+            ADD_FAILURE() << std::string("keine Ablehnung");
+        } catch (const ImapAblehnung& e) {
+            EXPECT_NE(std::string(e.what()).find("failed"), std::string::npos) << e.what();
+        }
+    }());
+}
+
+TEST_F(ImapServer, MailboxesAndMessages)
+{
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto v = co_await AngemeldetAsync();
+        const std::string name = ModifiziertesUtf7::Kodiere("Entwürfe „alt“");
+        try {
+            co_await v->LoescheOrdnerAsync(name, {});
+        } catch (const ImapAblehnung&) {
+        }
+        try {
+            co_await v->LoescheOrdnerAsync("Neu", {});
+        } catch (const ImapAblehnung&) {
+        }
+        co_await v->LegeOrdnerAnAsync(name, {});
+        const auto ordner = co_await v->OrdnerAsync({});
+        bool gefunden = false;
+        bool trash = false;
+        for (const auto& o : ordner) {
+            gefunden |= o.Name == "Entwürfe „alt“" && o.Pfad == name && o.Trennzeichen == std::string("/");
+            trash |= o.Pfad == "Trash" && std::count(o.Merkmale->begin(), o.Merkmale->end(), std::string("\\Trash")) == 1;
+        }
+        EXPECT_TRUE(gefunden);
+        EXPECT_TRUE(trash);
+
+        const auto uid = co_await v->AnhaengenAsync(name, Bytes("Subject: eins\r\n\r\nA\r\n"), {}, {});
+        const auto uid2 = co_await v->AnhaengenAsync(name, Bytes("Subject: zwei\r\n\r\nB\r\n"),
+            L("\\Seen", "$Label1"), {});
+        EXPECT_TRUE(uid && uid2);
+        if (!uid || !uid2)
+            co_return;
+        const auto stand = co_await v->WaehleAsync(name, {});
+        EXPECT_EQ(stand.Anzahl, 2);
+        EXPECT_NE(stand.UidValidity, 0u);
+        EXPECT_EQ(stand.UidNext, *uid2 + 1);
+
+        auto koepfe = co_await v->KoepfeAsync(0, {});
+        EXPECT_EQ(koepfe.size(), 2u);
+        if (koepfe.size() != 2)
+            co_return;
+        EXPECT_EQ(koepfe[0].Uid, *uid);
+        EXPECT_TRUE(OhneRecent(*koepfe[0].Flags).empty());
+        EXPECT_EQ(OhneRecent(*koepfe[1].Flags), L("\\Seen", "$Label1"));
+        EXPECT_EQ(koepfe[0].Groesse, 20);
+        EXPECT_TRUE(koepfe[0].Eingang);
+        // Asking above the highest UID: the server still answers for it, the result drops it.
+        EXPECT_TRUE((co_await v->KoepfeAsync(*uid2 + 10, {})).empty());
+
+        const auto mail = co_await v->MailAsync(*uid, {});
+        EXPECT_EQ(mail, Bytes("Subject: eins\r\n\r\nA\r\n"));
+        EXPECT_FALSE(co_await v->MailAsync(*uid2 + 10, {}));
+
+        co_await v->SetzeFlagsAsync(U(*uid), L("\\Flagged"), true, {});
+        co_await v->SetzeFlagsAsync(U(*uid2), L("\\Seen"), false, {});
+        co_await v->SetzeFlagsAsync({}, L("\\Seen"), true, {});
+        koepfe = co_await v->KoepfeAsync(1, {});
+        EXPECT_EQ(OhneRecent(*koepfe[0].Flags), L("\\Flagged"));
+        EXPECT_EQ(OhneRecent(*koepfe[1].Flags), L("$Label1"));
+
+        const auto karte = co_await v->VerschiebeAsync(U(*uid), "Trash", {});
+        EXPECT_EQ(karte.size(), 1u);
+        EXPECT_EQ(karte.count(*uid), 1u);
+        EXPECT_TRUE((co_await v->VerschiebeAsync({}, "Trash", {})).empty());
+        co_await v->LoescheAsync(U(*uid2), {});
+        EXPECT_TRUE((co_await v->KoepfeAsync(1, {})).empty());
+
+        co_await v->WaehleAsync("INBOX", {});
+        co_await v->BenenneOrdnerUmAsync(name, "Neu", {});
+        co_await v->LoescheOrdnerAsync("Neu", {});
+        try {
+            co_await v->WaehleAsync("Neu", {});
+            ADD_FAILURE() << std::string("SELECT eines gelöschten Ordners gelang");
+        } catch (const ImapAblehnung&) {
+        }
+        try {
+            co_await v->WaehleAsync("x\r\nK9 LOGOUT", {});
+            ADD_FAILURE() << std::string("Zeilenumbruch gesendet");
+        } catch (const MailException&) {
+        }
+        // The connection is still in step after both.
+        co_await v->WaehleAsync("INBOX", {});
+        co_await v->AbmeldenAsync({});
+    }());
+}
+
+TEST_F(ImapServer, IdleReportsDeliveriesAndEndsOnCancellation)
+{
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto v = co_await AngemeldetAsync();
+        co_await v->WaehleAsync("INBOX", {});
+        std::vector<ImapEreignis> ereignisse;
+        std::stop_source abbruch;
+        std::thread lieferant([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            Liefere("INBOX", "idle");
+        });
+        const bool ergebnis = co_await v->WarteAsync(
+            [&](const ImapEreignis& e) {
+                ereignisse.push_back(e);
+                if (e.Art == "EXISTS")
+                    abbruch.request_stop();
+            },
+            abbruch.get_token());
+        lieferant.join();
+        EXPECT_TRUE(ergebnis);
+        EXPECT_FALSE(ereignisse.empty());
+        // The lock is free again and the stream in step.
+        co_await v->WaehleAsync("INBOX", {});
+
+        // Already cancelled: IDLE still goes out, DONE follows at once.
+        std::stop_source schon;
+        schon.request_stop();
+        EXPECT_TRUE(co_await v->WarteAsync([](const ImapEreignis&) {}, schon.get_token()));
+        co_await v->AbmeldenAsync({});
+    }());
+}
+
+TEST_F(ImapServer, CommandsWaitForTheLock)
+{
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto v = co_await AngemeldetAsync();
+        co_await v->WaehleAsync("INBOX", {});
+        std::stop_source abbruch;
+        auto ausfuehrer = co_await asio::this_coro::executor;
+        bool fertig = false;
+        // A command started during IDLE runs after it; a cancelled wait for the lock ends as cancellation.
+        asio::co_spawn(
+            ausfuehrer,
+            [](ImapVerbindung& verbindung, std::stop_source& quelle, bool& ende) -> asio::awaitable<void> {
+                std::stop_source gleich;
+                asio::steady_timer uhr(co_await asio::this_coro::executor, std::chrono::milliseconds(50));
+                co_await uhr.async_wait(asio::use_awaitable);
+                gleich.request_stop();
+                try {
+                    co_await verbindung.BefehlAsync("NOOP", gleich.get_token());
+                    ADD_FAILURE() << std::string("kein Abbruch");
+                } catch (const OperationCanceledException&) {
+                }
+                quelle.request_stop();
+                co_await verbindung.BefehlAsync("NOOP", {});
+                ende = true;
+            }(*v, abbruch, fertig),
+            asio::detached);
+        EXPECT_TRUE(co_await v->WarteAsync([](const ImapEreignis&) {}, abbruch.get_token()));
+        asio::steady_timer uhr(ausfuehrer, std::chrono::seconds(2));
+        while (!fertig) {
+            uhr.expires_after(std::chrono::milliseconds(20));
+            co_await uhr.async_wait(asio::use_awaitable);
+        }
+        co_await v->AbmeldenAsync({});
+    }());
+}
