@@ -1,0 +1,184 @@
+#include "pst/PstHeapBau.h"
+
+#include "base/ByteOrder.h"
+#include "base/Exception.h"
+#include "pst/PstBlockSchreiber.h"
+#include "pst/PstBlockZiel.h"
+#include "pst/PstGeometrie.h"
+
+#include <algorithm>
+
+namespace Zerant::Global::Office {
+
+namespace {
+
+constexpr std::uint32_t kKopfErste = 12;
+constexpr std::uint32_t kKopfKarte = 66;
+constexpr std::uint32_t kKopfSeite = 2;
+
+}
+
+std::uint32_t PstKnotenBau::Unterknoten(std::span<const std::uint8_t> daten, std::uint32_t typ)
+{
+    return Unterknoten(PstBlockSchreiber::Daten(*m_ziel, daten), 0, typ);
+}
+
+std::uint32_t PstKnotenBau::Unterknoten(std::uint64_t bidDaten, std::uint64_t bidUnter, std::uint32_t typ)
+{
+    const std::uint32_t nid = typ | m_naechster << 5;
+    ++m_naechster;
+    m_eintraege.push_back(NbtEintrag { nid, bidDaten, bidUnter, 0 });
+    return nid;
+}
+
+PstHeapBau::PstHeapBau(const PstGeometrie& g, std::uint8_t clientSignatur) : m_g(&g), m_sig(clientSignatur)
+{
+    m_seiten.push_back(Seite { {}, kKopfErste });
+}
+
+std::uint32_t PstHeapBau::Kopf(std::size_t index) const noexcept
+{
+    if (index == 0)
+        return kKopfErste;
+    return index % 128 == 8 ? kKopfKarte : kKopfSeite;
+}
+
+std::uint32_t PstHeapBau::Neu(std::span<const std::uint8_t> daten)
+{
+    if (daten.size() > kHoechsteZuteilung)
+        throw ArgumentException("Eine Heap-Zuteilung hat höchstens 3580 Bytes.", "daten");
+    const auto n = static_cast<std::uint32_t>(daten.size());
+    Seite* seite = &m_seiten.back();
+    const auto anzahl = static_cast<std::uint32_t>(seite->zuteilungen.size());
+    if (seite->belegt + n + 2 * anzahl + 9 > m_g->BlockNutzlast || anzahl >= m_g->HoechsteZuteilungen) {
+        m_seiten.push_back(Seite { {}, Kopf(m_seiten.size()) });
+        seite = &m_seiten.back();
+    }
+    seite->zuteilungen.emplace_back(daten.begin(), daten.end());
+    seite->belegt += n;
+    return m_g->Hid(static_cast<std::uint32_t>(m_seiten.size() - 1),
+        static_cast<std::uint32_t>(seite->zuteilungen.size()));
+}
+
+std::uint32_t PstHeapBau::Wert(std::span<const std::uint8_t> daten, PstKnotenBau& knotenBau)
+{
+    if (daten.empty())
+        return 0;
+    if (daten.size() <= kHoechsteZuteilung)
+        return Neu(daten);
+    return knotenBau.Unterknoten(daten, 0x1F);
+}
+
+std::uint32_t PstHeapBau::Baum(std::uint8_t cbKey, std::uint8_t cbEnt, std::span<const std::uint8_t> saetze)
+{
+    m_blaetter.clear();
+    const std::size_t satz = static_cast<std::size_t>(cbKey) + cbEnt;
+    const std::size_t anzahl = satz == 0 ? 0 : saetze.size() / satz;
+    std::uint8_t ebenen = 0;
+    std::uint32_t wurzel = 0;
+    if (anzahl > 0) {
+        // Index records: key followed by a 32-bit HID.
+        const std::size_t indexSatz = static_cast<std::size_t>(cbKey) + 4;
+        std::vector<std::uint8_t> index;
+        const std::size_t proBlatt = kHoechsteZuteilung / satz;
+        for (std::size_t at = 0; at < anzahl; at += proBlatt) {
+            const std::size_t n = std::min(proBlatt, anzahl - at);
+            const std::uint32_t hid = Neu(saetze.subspan(at * satz, n * satz));
+            m_blaetter.push_back(hid);
+            index.insert(index.end(), saetze.begin() + static_cast<std::ptrdiff_t>(at * satz),
+                saetze.begin() + static_cast<std::ptrdiff_t>(at * satz + cbKey));
+            index.resize(index.size() + 4);
+            Zerant::Schreibe<std::uint32_t>(index, index.size() - 4, hid);
+        }
+        const std::size_t proKnoten = kHoechsteZuteilung / indexSatz;
+        while (index.size() > indexSatz) {
+            std::vector<std::uint8_t> naechste;
+            const std::size_t n = index.size() / indexSatz;
+            for (std::size_t at = 0; at < n; at += proKnoten) {
+                const std::size_t m = std::min(proKnoten, n - at);
+                const std::uint32_t hid = Neu(std::span<const std::uint8_t>(index).subspan(at * indexSatz, m * indexSatz));
+                naechste.insert(naechste.end(), index.begin() + static_cast<std::ptrdiff_t>(at * indexSatz),
+                    index.begin() + static_cast<std::ptrdiff_t>(at * indexSatz + cbKey));
+                naechste.resize(naechste.size() + 4);
+                Zerant::Schreibe<std::uint32_t>(naechste, naechste.size() - 4, hid);
+            }
+            index = std::move(naechste);
+            ++ebenen;
+        }
+        wurzel = Lies<std::uint32_t>(index, cbKey);
+    }
+    std::vector<std::uint8_t> kopf(8, 0);
+    kopf[0] = 0xB5;
+    kopf[1] = cbKey;
+    kopf[2] = cbEnt;
+    kopf[3] = ebenen;
+    Zerant::Schreibe<std::uint32_t>(kopf, 4, wurzel);
+    return Neu(kopf);
+}
+
+HeapOrt PstHeapBau::Ort(std::uint32_t hid) const
+{
+    const HidTeile teile = m_g->Teile(hid);
+    if (teile.Block >= m_seiten.size() || teile.Zuteilung == 0
+        || teile.Zuteilung > m_seiten[teile.Block].zuteilungen.size())
+        throw ArgumentOutOfRangeException("hid");
+    const Seite& seite = m_seiten[teile.Block];
+    std::uint32_t start = Kopf(teile.Block);
+    for (std::uint32_t k = 0; k + 1 < teile.Zuteilung; ++k)
+        start += static_cast<std::uint32_t>(seite.zuteilungen[k].size());
+    return HeapOrt { teile.Block, start, static_cast<std::uint32_t>(seite.zuteilungen[teile.Zuteilung - 1].size()) };
+}
+
+std::uint8_t PstHeapBau::Fuellstand(std::uint32_t frei) noexcept
+{
+    static constexpr std::uint32_t kGrenzen[] = { 3584, 2560, 2048, 1792, 1536, 1280, 1024, 768, 512, 256, 128, 64, 32,
+        16, 8 };
+    for (std::uint8_t k = 0; k < std::size(kGrenzen); ++k)
+        if (frei >= kGrenzen[k])
+            return k;
+    return 15;
+}
+
+std::vector<std::vector<std::uint8_t>> PstHeapBau::Seiten(std::uint32_t hidUserRoot) const
+{
+    std::vector<std::vector<std::uint8_t>> bilder;
+    bilder.reserve(m_seiten.size());
+    std::vector<std::uint8_t> stufen(m_seiten.size(), 0);
+    for (std::size_t i = 0; i < m_seiten.size(); ++i) {
+        const Seite& seite = m_seiten[i];
+        std::vector<std::uint8_t> bild(Kopf(i), 0);
+        std::vector<std::uint16_t> rgib { static_cast<std::uint16_t>(bild.size()) };
+        for (const auto& z : seite.zuteilungen) {
+            bild.insert(bild.end(), z.begin(), z.end());
+            rgib.push_back(static_cast<std::uint16_t>(bild.size()));
+        }
+        if (bild.size() % 2 != 0)
+            bild.push_back(0);
+        const auto karte = static_cast<std::uint16_t>(bild.size());
+        bild.resize(bild.size() + 4 + 2 * rgib.size(), 0);
+        Zerant::Schreibe<std::uint16_t>(bild, karte, static_cast<std::uint16_t>(seite.zuteilungen.size()));
+        for (std::size_t k = 0; k < rgib.size(); ++k)
+            Zerant::Schreibe<std::uint16_t>(bild, karte + 4 + 2 * k, rgib[k]);
+        stufen[i] = Fuellstand(static_cast<std::uint32_t>(m_g->BlockNutzlast - bild.size()));
+        if (i + 1 < m_seiten.size())
+            bild.resize(m_g->BlockNutzlast, 0);
+        Zerant::Schreibe<std::uint16_t>(bild, 0, karte);
+        bilder.push_back(std::move(bild));
+    }
+    auto stufenSchreiben = [&](std::vector<std::uint8_t>& bild, std::size_t stelle, std::size_t erste, std::size_t anzahl) {
+        for (std::size_t k = 0; k < anzahl && erste + k < stufen.size(); ++k) {
+            const auto stufe = static_cast<std::uint8_t>(stufen[erste + k] << (k % 2 == 0 ? 0 : 4));
+            bild[stelle + k / 2] |= stufe;
+        }
+    };
+    std::vector<std::uint8_t>& erste = bilder.front();
+    erste[2] = 0xEC;
+    erste[3] = m_sig;
+    Zerant::Schreibe<std::uint32_t>(erste, 4, hidUserRoot);
+    stufenSchreiben(erste, 8, 0, 8);
+    for (std::size_t j = 8; j < bilder.size(); j += 128)
+        stufenSchreiben(bilder[j], 2, j, 128);
+    return bilder;
+}
+
+}

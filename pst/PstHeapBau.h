@@ -1,0 +1,72 @@
+#pragma once
+// Builders of a new node's heap-on-node (allocations, BTH, page images) and of
+// the subnodes its values and tables create.
+
+#include "pst/NbtEintrag.h"
+#include "pst/PstHeap.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Zerant::Global::Office {
+
+class PstBlockZiel;
+class PstGeometrie;
+
+class PstKnotenBau {
+public:
+    static constexpr std::uint32_t kErsterIndex = 1024;
+
+    explicit PstKnotenBau(PstBlockZiel& ziel) noexcept : m_ziel(&ziel) {}
+
+    PstBlockZiel& Ziel() const noexcept { return *m_ziel; }
+    std::uint32_t Unterknoten(std::span<const std::uint8_t> daten, std::uint32_t typ);
+    std::uint32_t Unterknoten(std::uint64_t bidDaten, std::uint64_t bidUnter, std::uint32_t typ);
+    // A subnode under a fixed nid (recipient and attachment tables).
+    void Fest(std::uint32_t nid, std::uint64_t bidDaten, std::uint64_t bidUnter)
+    {
+        m_eintraege.push_back(NbtEintrag { nid, bidDaten, bidUnter, 0 });
+    }
+    const std::vector<NbtEintrag>& Eintraege() const noexcept { return m_eintraege; }
+
+private:
+    PstBlockZiel* m_ziel;
+    std::vector<NbtEintrag> m_eintraege;
+    std::uint32_t m_naechster = kErsterIndex;
+};
+
+class PstHeapBau {
+public:
+    static constexpr std::uint32_t kHoechsteZuteilung = 3580;
+
+    PstHeapBau(const PstGeometrie& g, std::uint8_t clientSignatur);
+
+    // ArgumentException for more than 3580 bytes.
+    std::uint32_t Neu(std::span<const std::uint8_t> daten);
+    // 0 for no bytes, a HID when they fit the heap, else a new subnode's nid.
+    std::uint32_t Wert(std::span<const std::uint8_t> daten, PstKnotenBau& knotenBau);
+    // records: count records of cbKey + cbEnt bytes each, in ascending key order.
+    std::uint32_t Baum(std::uint8_t cbKey, std::uint8_t cbEnt, std::span<const std::uint8_t> saetze);
+    // The leaf HIDs of the last Baum, in key order.
+    const std::vector<std::uint32_t>& Blaetter() const noexcept { return m_blaetter; }
+    // Where an allocation will lie in the page images of Seiten.
+    HeapOrt Ort(std::uint32_t hid) const;
+    std::vector<std::vector<std::uint8_t>> Seiten(std::uint32_t hidUserRoot) const;
+
+    static std::uint8_t Fuellstand(std::uint32_t frei) noexcept;
+
+private:
+    struct Seite {
+        std::vector<std::vector<std::uint8_t>> zuteilungen;
+        std::uint32_t belegt = 0;
+    };
+    std::uint32_t Kopf(std::size_t index) const noexcept;
+
+    const PstGeometrie* m_g;
+    std::uint8_t m_sig;
+    std::vector<Seite> m_seiten;
+    std::vector<std::uint32_t> m_blaetter;
+};
+
+}

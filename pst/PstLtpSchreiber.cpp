@@ -1,0 +1,424 @@
+#include "pst/PstLtpSchreiber.h"
+
+#include "base/ByteOrder.h"
+#include "base/Exception.h"
+#include "pst/PstBlockSchreiber.h"
+#include "pst/PstBlockZiel.h"
+#include "pst/PstGeometrie.h"
+#include "pst/PstHeapBau.h"
+#include "pst/Utf16Le.h"
+
+#include <algorithm>
+#include <bit>
+#include <fmt/format.h>
+
+namespace Zerant::Global::Office {
+
+namespace {
+
+constexpr std::uint32_t kZeilenKennung = 0x67F20003;
+constexpr std::uint32_t kZeilenVersion = 0x67F30003;
+
+const char* TypName(const MapiWert& value) noexcept
+{
+    static constexpr const char* kNamen[] = { "null", "Int16", "Int32", "Single", "Double", "Int64", "Boolean",
+        "String", "DateTime", "Guid", "Byte[]", "Int16[]", "Int32[]", "Single[]", "Double[]", "Int64[]", "DateTime[]",
+        "Guid[]", "Byte[][]", "String[]", "PstRohWert" };
+    static_assert(std::size(kNamen) == std::variant_size_v<MapiWert>);
+    return kNamen[value.index()];
+}
+
+[[noreturn]] void Unpassend(const MapiProperty& p)
+{
+    throw ArgumentException(fmt::format("Wert {} passt nicht zu Typ 0x{:04X} (Eigenschaft 0x{:04X}).",
+        TypName(p.Value), p.PropertyType, p.PropertyId));
+}
+
+void Haenge(std::vector<std::uint8_t>& out, std::uint64_t v, int n)
+{
+    for (int k = 0; k < n; ++k)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+
+std::vector<std::uint8_t> Latin1(std::string_view utf8)
+{
+    // Characters beyond U+00FF have no ISO-8859-1 form and become '?'.
+    std::vector<std::uint8_t> out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<std::uint8_t>(utf8[i]);
+        std::uint32_t cp = c;
+        std::size_t len = 1;
+        if (c >= 0xC0 && c < 0xE0 && i + 1 < utf8.size()) {
+            cp = (c & 0x1Fu) << 6 | (static_cast<std::uint8_t>(utf8[i + 1]) & 0x3Fu);
+            len = 2;
+        } else if (c >= 0xE0) {
+            cp = 0x100;
+            len = c >= 0xF0 ? 4 : 3;
+        }
+        out.push_back(cp <= 0xFF ? static_cast<std::uint8_t>(cp) : '?');
+        i += len;
+    }
+    return out;
+}
+
+std::optional<std::uint32_t> AlsZahl(const MapiWert& v)
+{
+    if (const auto* b = std::get_if<bool>(&v))
+        return *b ? 1u : 0u;
+    if (const auto* s = std::get_if<std::int16_t>(&v))
+        return static_cast<std::uint16_t>(*s);
+    if (const auto* i = std::get_if<std::int32_t>(&v))
+        return static_cast<std::uint32_t>(*i);
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> Tabellarisch(const std::vector<std::vector<std::uint8_t>>& elemente)
+{
+    std::vector<std::uint8_t> out;
+    Haenge(out, elemente.size(), 4);
+    std::uint64_t at = 4 + 4 * elemente.size();
+    for (const auto& e : elemente) {
+        Haenge(out, at, 4);
+        at += e.size();
+    }
+    for (const auto& e : elemente)
+        out.insert(out.end(), e.begin(), e.end());
+    return out;
+}
+
+}
+
+bool PstLtpSchreiber::Inline(std::uint16_t type) noexcept
+{
+    return type == 0x0002 || type == 0x0003 || type == 0x0004 || type == 0x000A || type == 0x000B;
+}
+
+bool PstLtpSchreiber::Acht(std::uint16_t type) noexcept
+{
+    return type == 0x0005 || type == 0x0006 || type == 0x0007 || type == 0x0014 || type == 0x0040;
+}
+
+std::uint8_t PstLtpSchreiber::Breite(std::uint16_t type) noexcept
+{
+    if (type == 0x0002)
+        return 2;
+    if (type == 0x000B)
+        return 1;
+    return Acht(type) ? 8 : 4;
+}
+
+std::int64_t PstLtpSchreiber::Filetime(const DateTime& value)
+{
+    if (value.Ticks() == 0)
+        return 0;
+    const DateTime utc = value.Kind() == DateTimeKind::Utc ? value : DateTime::SpecifyKind(value, DateTimeKind::Local);
+    return utc.ToFileTimeUtc();
+}
+
+std::uint32_t PstLtpSchreiber::InlineWert(const MapiProperty& p)
+{
+    if (const auto* roh = std::get_if<PstRohWert>(&p.Value)) {
+        std::uint32_t v = 0;
+        if (roh->Daten)
+            for (std::size_t k = 0; k < 4 && k < roh->Daten->size(); ++k)
+                v |= static_cast<std::uint32_t>((*roh->Daten)[k]) << (8 * k);
+        return v;
+    }
+    const auto zahl = AlsZahl(p.Value);
+    if (!zahl)
+        Unpassend(p);
+    switch (p.PropertyType) {
+    case 0x0002:
+        return *zahl & 0xFFFF;
+    case 0x000B:
+        return *zahl != 0 ? 1 : 0;
+    default:
+        return *zahl;
+    }
+}
+
+std::vector<std::uint8_t> PstLtpSchreiber::Mehrwertig(std::uint16_t type, const MapiWert& value)
+{
+    std::vector<std::uint8_t> out;
+    const auto basis = static_cast<std::uint16_t>(type & 0x0FFF);
+    if (basis == 0x001E || basis == 0x001F || basis == 0x0102) {
+        std::vector<std::vector<std::uint8_t>> elemente;
+        if (const auto* texte = std::get_if<MapiFeld<std::string>>(&value); texte && *texte) {
+            for (const auto& t : **texte)
+                elemente.push_back(basis == 0x001E ? Latin1(t) : Utf8ZuUtf16Le(t));
+        } else if (const auto* felder = std::get_if<MapiFeld<MapiBytes>>(&value); felder && *felder) {
+            for (const auto& b : **felder)
+                elemente.push_back(b ? *b : std::vector<std::uint8_t> {});
+        } else {
+            throw ArgumentException(
+                fmt::format("Mehrwertiger Wert {} passt nicht zu Typ 0x{:04X}.", TypName(value), type));
+        }
+        return Tabellarisch(elemente);
+    }
+    const bool passt = std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (requires { v == nullptr; })
+                if (v == nullptr)
+                    return false;
+            if constexpr (std::is_same_v<T, MapiFeld<std::int16_t>>) {
+                for (auto x : *v)
+                    Haenge(out, static_cast<std::uint16_t>(x), 2);
+            } else if constexpr (std::is_same_v<T, MapiFeld<std::int32_t>>) {
+                for (auto x : *v)
+                    Haenge(out, static_cast<std::uint32_t>(x), 4);
+            } else if constexpr (std::is_same_v<T, MapiFeld<float>>) {
+                for (auto x : *v)
+                    Haenge(out, std::bit_cast<std::uint32_t>(x), 4);
+            } else if constexpr (std::is_same_v<T, MapiFeld<double>>) {
+                for (auto x : *v)
+                    Haenge(out, std::bit_cast<std::uint64_t>(x), 8);
+            } else if constexpr (std::is_same_v<T, MapiFeld<std::int64_t>>) {
+                for (auto x : *v)
+                    Haenge(out, static_cast<std::uint64_t>(x), 8);
+            } else if constexpr (std::is_same_v<T, MapiFeld<DateTime>>) {
+                for (const auto& x : *v)
+                    Haenge(out, static_cast<std::uint64_t>(Filetime(x)), 8);
+            } else if constexpr (std::is_same_v<T, MapiFeld<Guid>>) {
+                for (const auto& x : *v)
+                    out.insert(out.end(), x.Bytes().begin(), x.Bytes().end());
+            } else {
+                return false;
+            }
+            return true;
+        },
+        value);
+    if (!passt)
+        throw ArgumentException(fmt::format("Mehrwertiger Wert {} passt nicht zu Typ 0x{:04X}.", TypName(value), type));
+    return out;
+}
+
+std::vector<std::uint8_t> PstLtpSchreiber::Bytes(const MapiProperty& p)
+{
+    if (const auto* roh = std::get_if<PstRohWert>(&p.Value))
+        return roh->Daten ? *roh->Daten : std::vector<std::uint8_t> {};
+    const std::uint16_t type = p.PropertyType;
+    if (type & 0x1000)
+        return Mehrwertig(type, p.Value);
+    std::vector<std::uint8_t> out;
+    if (Inline(type)) {
+        const std::uint32_t v = InlineWert(p);
+        Haenge(out, v, type == 0x0002 ? 2 : type == 0x000B ? 1 : 4);
+        return out;
+    }
+    switch (type) {
+    case 0x0005:
+    case 0x0007:
+        if (const auto* d = std::get_if<double>(&p.Value)) {
+            Haenge(out, std::bit_cast<std::uint64_t>(*d), 8);
+            return out;
+        }
+        break;
+    case 0x0006:
+    case 0x0014:
+        if (const auto* l = std::get_if<std::int64_t>(&p.Value)) {
+            Haenge(out, static_cast<std::uint64_t>(*l), 8);
+            return out;
+        }
+        if (const auto* i = std::get_if<std::int32_t>(&p.Value)) {
+            Haenge(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(*i)), 8);
+            return out;
+        }
+        break;
+    case 0x0040:
+        if (const auto* t = std::get_if<DateTime>(&p.Value)) {
+            Haenge(out, static_cast<std::uint64_t>(Filetime(*t)), 8);
+            return out;
+        }
+        if (const auto* l = std::get_if<std::int64_t>(&p.Value)) {
+            Haenge(out, static_cast<std::uint64_t>(*l), 8);
+            return out;
+        }
+        break;
+    case 0x0048:
+        if (const auto* g = std::get_if<Guid>(&p.Value))
+            return { g->Bytes().begin(), g->Bytes().end() };
+        break;
+    case 0x000D:
+    case 0x0102:
+        if (const auto* b = std::get_if<MapiBytes>(&p.Value))
+            return *b ? **b : out;
+        break;
+    case 0x001E:
+        if (const auto* b = std::get_if<MapiBytes>(&p.Value))
+            return *b ? **b : out;
+        if (const auto* s = std::get_if<std::string>(&p.Value))
+            return Latin1(*s);
+        break;
+    case 0x001F:
+        if (const auto* s = std::get_if<std::string>(&p.Value))
+            return Utf8ZuUtf16Le(*s);
+        break;
+    default:
+        break;
+    }
+    Unpassend(p);
+}
+
+PstSeiten PstLtpSchreiber::Eigenschaften(
+    const MapiPropertyListe& properties, PstKnotenBau& knotenBau, std::optional<std::uint16_t> merke, HeapOrt* ort)
+{
+    const PstGeometrie& g = knotenBau.Ziel().Geometrie();
+    PstHeapBau heap(g, 0xBC);
+    // The last property of an id wins, whatever its type.
+    std::map<std::uint16_t, const MapiProperty*> letzte;
+    for (const auto& p : properties)
+        letzte[p.PropertyId] = &p;
+    std::vector<std::uint8_t> saetze(letzte.size() * 8, 0);
+    std::size_t k = 0;
+    std::optional<std::size_t> gemerkt;
+    for (const auto& [id, p] : letzte) {
+        std::uint32_t wert = 0;
+        if (Inline(p->PropertyType)) {
+            wert = InlineWert(*p);
+            if (merke && *merke == id)
+                gemerkt = k;
+        } else {
+            wert = heap.Wert(Bytes(*p), knotenBau);
+        }
+        Zerant::Schreibe<std::uint16_t>(saetze, 8 * k, id);
+        Zerant::Schreibe<std::uint16_t>(saetze, 8 * k + 2, p->PropertyType);
+        Zerant::Schreibe<std::uint32_t>(saetze, 8 * k + 4, wert);
+        ++k;
+    }
+    const std::uint32_t kopf = heap.Baum(2, 6, saetze);
+    if (gemerkt && ort) {
+        constexpr std::size_t proBlatt = PstHeapBau::kHoechsteZuteilung / 8;
+        const HeapOrt blatt = heap.Ort(heap.Blaetter()[*gemerkt / proBlatt]);
+        *ort = HeapOrt { blatt.Block, static_cast<std::uint32_t>(blatt.Start + (*gemerkt % proBlatt) * 8 + 4), 4 };
+    }
+    return heap.Seiten(kopf);
+}
+
+PstSeiten PstLtpSchreiber::Tabelle(
+    const std::vector<std::uint32_t>& spalten, const std::vector<PstZielZeile>& zeilen, PstKnotenBau& knotenBau)
+{
+    const PstGeometrie& g = knotenBau.Ziel().Geometrie();
+    std::vector<std::uint32_t> tags(spalten);
+    tags.push_back(kZeilenKennung);
+    tags.push_back(kZeilenVersion);
+    std::sort(tags.begin(), tags.end());
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+
+    // Layout order: row id, row version, then 4/8-byte, 2-byte and 1-byte columns.
+    std::vector<std::uint32_t> lage { kZeilenKennung, kZeilenVersion };
+    for (std::uint8_t gruppe : { 4, 2, 1 })
+        for (std::uint32_t t : tags) {
+            if (t == kZeilenKennung || t == kZeilenVersion)
+                continue;
+            const std::uint8_t b = Breite(static_cast<std::uint16_t>(t));
+            if (gruppe == 4 ? b >= 4 : b == gruppe)
+                lage.push_back(t);
+        }
+    struct Spalte {
+        std::uint32_t tag;
+        std::uint16_t stelle;
+        std::uint8_t breite;
+        std::uint8_t bit;
+    };
+    std::vector<Spalte> layout;
+    std::uint32_t stelle = 0;
+    std::uint16_t rgib[4] = {};
+    for (std::size_t i = 0; i < lage.size(); ++i) {
+        const std::uint8_t b = Breite(static_cast<std::uint16_t>(lage[i]));
+        layout.push_back(Spalte { lage[i], static_cast<std::uint16_t>(stelle), b, static_cast<std::uint8_t>(i) });
+        stelle += b;
+        if (b >= 4)
+            rgib[0] = static_cast<std::uint16_t>(stelle);
+        if (b >= 2)
+            rgib[1] = static_cast<std::uint16_t>(stelle);
+        rgib[2] = static_cast<std::uint16_t>(stelle);
+    }
+    const std::uint32_t ceb = stelle;
+    const std::uint32_t zeilenGroesse = ceb + static_cast<std::uint32_t>((layout.size() + 7) / 8);
+    rgib[3] = static_cast<std::uint16_t>(zeilenGroesse);
+
+    PstHeapBau heap(g, 0x7C);
+    std::vector<std::uint8_t> matrix(zeilen.size() * zeilenGroesse, 0);
+    for (std::size_t r = 0; r < zeilen.size(); ++r) {
+        const PstZielZeile& zeile = zeilen[r];
+        const std::span<std::uint8_t> z(matrix.data() + r * zeilenGroesse, zeilenGroesse);
+        for (const Spalte& s : layout) {
+            std::vector<std::uint8_t> zelle;
+            if (s.tag == kZeilenKennung) {
+                Haenge(zelle, zeile.Kennung, 4);
+            } else {
+                const auto it = zeile.Zellen.find(s.tag);
+                if (s.tag == kZeilenVersion && it == zeile.Zellen.end()) {
+                    Haenge(zelle, r + 1, 4);
+                } else if (it == zeile.Zellen.end()) {
+                    continue;
+                } else {
+                    const MapiProperty p { static_cast<std::uint16_t>(s.tag >> 16), static_cast<std::uint16_t>(s.tag),
+                        it->second, std::nullopt };
+                    const auto type = static_cast<std::uint16_t>(s.tag);
+                    if (Inline(type))
+                        Haenge(zelle, InlineWert(p), s.breite);
+                    else if (Acht(type))
+                        zelle = Bytes(p);
+                    else
+                        Haenge(zelle, heap.Wert(Bytes(p), knotenBau), 4);
+                }
+            }
+            zelle.resize(s.breite, 0);
+            std::copy(zelle.begin(), zelle.end(), z.begin() + s.stelle);
+            z[ceb + s.bit / 8] |= static_cast<std::uint8_t>(0x80 >> (s.bit % 8));
+        }
+    }
+
+    std::uint32_t hnidZeilen = 0;
+    if (matrix.empty()) {
+        hnidZeilen = 0;
+    } else if (matrix.size() <= PstHeapBau::kHoechsteZuteilung) {
+        hnidZeilen = heap.Neu(matrix);
+    } else {
+        const std::size_t proBlock = g.BlockNutzlast / zeilenGroesse;
+        PstSeiten bloecke;
+        for (std::size_t at = 0; at < zeilen.size(); at += proBlock) {
+            const std::size_t n = std::min(proBlock, zeilen.size() - at);
+            const auto* anfang = matrix.data() + at * zeilenGroesse;
+            bloecke.emplace_back(anfang, anfang + n * zeilenGroesse);
+            if (at + n < zeilen.size())
+                bloecke.back().resize(g.BlockNutzlast, 0);
+        }
+        hnidZeilen = knotenBau.Unterknoten(PstBlockSchreiber::Daten(knotenBau.Ziel(), bloecke), 0, 0x1F);
+    }
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> index;
+    index.reserve(zeilen.size());
+    for (std::size_t r = 0; r < zeilen.size(); ++r)
+        index.emplace_back(zeilen[r].Kennung, static_cast<std::uint32_t>(r));
+    std::stable_sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::uint8_t> saetze(index.size() * 8);
+    for (std::size_t k = 0; k < index.size(); ++k) {
+        Zerant::Schreibe<std::uint32_t>(saetze, 8 * k, index[k].first);
+        Zerant::Schreibe<std::uint32_t>(saetze, 8 * k + 4, index[k].second);
+    }
+    const std::uint32_t hidIndex = heap.Baum(4, 4, saetze);
+
+    std::vector<std::uint8_t> info(22 + 8 * tags.size(), 0);
+    info[0] = 0x7C;
+    info[1] = static_cast<std::uint8_t>(tags.size());
+    for (int k = 0; k < 4; ++k)
+        Zerant::Schreibe<std::uint16_t>(info, 2 + 2 * static_cast<std::size_t>(k), rgib[k]);
+    Zerant::Schreibe<std::uint32_t>(info, 10, hidIndex);
+    Zerant::Schreibe<std::uint32_t>(info, 14, hnidZeilen);
+    std::size_t at = 22;
+    for (std::uint32_t t : tags) {
+        const Spalte& s = *std::find_if(layout.begin(), layout.end(), [&](const Spalte& x) { return x.tag == t; });
+        Zerant::Schreibe<std::uint32_t>(info, at, t);
+        Zerant::Schreibe<std::uint16_t>(info, at + 4, s.stelle);
+        info[at + 6] = s.breite;
+        info[at + 7] = s.bit;
+        at += 8;
+    }
+    return heap.Seiten(heap.Neu(info));
+}
+
+}

@@ -1,0 +1,324 @@
+#include "pst/PstSchreiber.h"
+
+#include "base/ByteOrder.h"
+#include "base/Datei.h"
+#include "base/Exception.h"
+#include "pst/PstBlockSchreiber.h"
+#include "pst/PstHeapBau.h"
+#include "pst/PstLtpSchreiber.h"
+#include "pst/PstNachrichtBau.h"
+#include "pst/PstNdbSchreiber.h"
+#include "pst/PstSchreibStrom.h"
+#include "pst/PstWert.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <set>
+#include <unistd.h>
+
+namespace Zerant::Global::Office {
+
+namespace {
+
+using Spalten = std::vector<std::uint32_t>;
+
+const Spalten kHierarchie { 0x0E300102, 0x0E330014, 0x0E340102, 0x0E380003, 0x3001001F, 0x36020003, 0x36030003,
+    0x360A000B, 0x3613001F, 0x66350003, 0x66360003 };
+const Spalten kInhalt { 0x00170003, 0x001A001F, 0x00360003, 0x0037001F, 0x00390040, 0x0042001F, 0x0057000B, 0x0058000B,
+    0x0070001F, 0x00710102, 0x0E03001F, 0x0E04001F, 0x0E060040, 0x0E070003, 0x0E080003, 0x0E170003, 0x0E300102,
+    0x0E330014, 0x0E340102, 0x0E380003, 0x0E3C0102, 0x0E3D0102, 0x10970003, 0x30080040, 0x30130102, 0x65C60003 };
+const Spalten kZugeordnet { 0x001A001F, 0x0E070003, 0x0E170003, 0x3001001F, 0x6800001F, 0x6803000B, 0x68051003,
+    0x682F001F, 0x70030003, 0x70040102, 0x70050102, 0x7006001F, 0x70070003 };
+const Spalten kSuche { 0x00170003, 0x001A001F, 0x00360003, 0x0037001F, 0x0042001F, 0x0057000B, 0x0058000B, 0x0E03001F,
+    0x0E04001F, 0x0E05001F, 0x0E060040, 0x0E070003, 0x0E080003, 0x0E170003, 0x0E2A000B, 0x30080040, 0x67F10003 };
+
+const Spalten& OrdnerInhalt()
+{
+    static const Spalten kSpalten = [] {
+        Spalten s = kInhalt;
+        for (std::uint32_t t : { 0x00150040u, 0x00300040u, 0x0E2B0003u, 0x1035001Fu, 0x10800003u, 0x10900003u,
+                 0x10950003u, 0x300B0102u })
+            s.push_back(t);
+        return s;
+    }();
+    return kSpalten;
+}
+
+constexpr const char* kHeapC01 = "1800EC9C200000000000000040000000B510040000000000020000000C0010001800";
+constexpr const char* kHeapE01 = "4C00ECCC20000000000000004000000001000000040020000000000003000000000000000A00000000000000"
+                                 "5D580000000000000000000000000000000000004E020000B504040000000000020000000C0044004C00";
+
+std::vector<std::uint8_t> AusHex(std::string_view hex)
+{
+    std::vector<std::uint8_t> out;
+    auto ziffer = [](char c) { return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'A' + 10); };
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(ziffer(hex[i]) << 4 | ziffer(hex[i + 1])));
+    return out;
+}
+
+MapiProperty Prop(std::uint32_t tag, MapiWert wert)
+{
+    return MapiProperty { static_cast<std::uint16_t>(tag >> 16), static_cast<std::uint16_t>(tag), std::move(wert),
+        std::nullopt };
+}
+
+PstZielZeile AlsZeile(const MapiPropertyListe& liste, std::uint32_t kennung)
+{
+    PstZielZeile z;
+    z.Kennung = kennung;
+    for (const auto& p : liste)
+        z.Zellen[p.Tag()] = p.Value;
+    return z;
+}
+
+void SyncVerzeichnis(const std::filesystem::path& path)
+{
+    const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}
+
+std::unique_ptr<PstSchreiber> PstSchreiber::Erzeuge(const std::filesystem::path& path, const std::string& name)
+{
+    std::filesystem::path neu = path;
+    neu += ".neu";
+    auto strom = PstSchreibStrom::Erzeuge(neu);
+    auto schreiber = std::make_unique<PstSchreiber>(strom, true, name);
+    schreiber->m_neu = neu;
+    schreiber->m_pfad = path;
+    return schreiber;
+}
+
+PstSchreiber::PstSchreiber(std::shared_ptr<PstStrom> ziel, bool besitzt, std::string name)
+    : m_ziel(ziel), m_besitzt(besitzt), m_ndb(std::make_unique<PstNdbSchreiber>(std::move(ziel))),
+      m_bau(std::make_unique<PstNachrichtBau>(*m_ndb, m_namen)), m_guid(Guid::NewGuid()), m_name(std::move(name))
+{
+    m_wurzel.reset(new PstZielordner(0x122, "", "", nullptr));
+    auto neu = [](PstZielordner& eltern, std::uint32_t nid, const char* n, const char* k) {
+        eltern.m_unterordner.push_back(std::unique_ptr<PstZielordner>(new PstZielordner(nid, n, k, &eltern)));
+        return eltern.m_unterordner.back().get();
+    };
+    m_postfach = neu(*m_wurzel, 0x8022, "Oberste Ebene der PST-Datendatei", "");
+    m_suchpfad = neu(*m_wurzel, 0x8042, "Suchpfad", "");
+    m_geloescht = neu(*m_postfach, 0x8062, "Gelöschte Elemente", "IPF.Note");
+}
+
+PstSchreiber::~PstSchreiber()
+{
+    try {
+        Abschliessen();
+    } catch (const std::exception&) {
+        // A destructor never throws; callers who need the failure call Abschliessen.
+    }
+}
+
+void PstSchreiber::PruefeOffen() const
+{
+    if (m_geschlossen)
+        throw ObjectDisposedException("PstSchreiber");
+}
+
+PstZielordner& PstSchreiber::Ordner(PstZielordner* eltern, const std::string& name, const std::string& klasse)
+{
+    if (!eltern)
+        throw ArgumentNullException("eltern");
+    PruefeOffen();
+    const std::uint32_t nid = m_naechsterOrdner++ * 32 + 2;
+    eltern->m_unterordner.push_back(std::unique_ptr<PstZielordner>(new PstZielordner(nid, name, klasse, eltern)));
+    return *eltern->m_unterordner.back();
+}
+
+std::uint32_t PstSchreiber::Nachricht(PstZielordner* ordner, const IMapiMessage* mail)
+{
+    if (!ordner)
+        throw ArgumentNullException("ordner");
+    if (!mail)
+        throw ArgumentNullException("mail");
+    PruefeOffen();
+    const std::uint32_t nid = m_naechsteNachricht * 32 + 4;
+    const PstGebauteNachricht gebaut = m_bau->Baue(*mail);
+    ++m_naechsteNachricht;
+    m_ndb->Vergeben(nid);
+    m_ndb->Knoten(NbtEintrag { nid, gebaut.BidDaten, gebaut.BidUnter, ordner->m_nid });
+    // Only the cells of the contents table's columns are kept until the end.
+    static const std::set<std::uint32_t> kSpalten(OrdnerInhalt().begin(), OrdnerInhalt().end());
+    PstZielZeile zeile;
+    zeile.Kennung = nid;
+    for (const auto& p : gebaut.Eigenschaften)
+        if (kSpalten.contains(p.Tag()))
+            zeile.Zellen[p.Tag()] = p.Value;
+    ordner->m_zeilen.push_back(std::move(zeile));
+    if ((PstWert::Zahl(gebaut.Eigenschaften, 0x0E07) & 0x01) == 0)
+        ++ordner->m_ungelesen;
+    return nid;
+}
+
+std::vector<std::uint8_t> PstSchreiber::EintragsId(std::uint32_t nid) const
+{
+    std::vector<std::uint8_t> out(24, 0);
+    std::copy(m_guid.Bytes().begin(), m_guid.Bytes().end(), out.begin() + 4);
+    Zerant::Schreibe<std::uint32_t>(out, 20, nid);
+    return out;
+}
+
+void PstSchreiber::Pc(std::uint32_t nid, std::uint32_t eltern, const MapiPropertyListe& properties)
+{
+    PstKnotenBau bau(*m_ndb);
+    const PstSeiten seiten = PstLtpSchreiber::Eigenschaften(properties, bau, std::nullopt, nullptr);
+    const std::uint64_t daten = PstBlockSchreiber::Daten(*m_ndb, seiten);
+    const std::uint64_t unter = PstBlockSchreiber::Unterknoten(*m_ndb, bau.Eintraege());
+    m_ndb->Vergeben(nid);
+    m_ndb->Knoten(NbtEintrag { nid, daten, unter, eltern });
+}
+
+void PstSchreiber::Tc(std::uint32_t nid, std::uint32_t eltern, const Spalten& spalten, const std::vector<PstZielZeile>& zeilen)
+{
+    PstKnotenBau bau(*m_ndb);
+    const PstSeiten seiten = PstLtpSchreiber::Tabelle(spalten, zeilen, bau);
+    const std::uint64_t daten = PstBlockSchreiber::Daten(*m_ndb, seiten);
+    const std::uint64_t unter = PstBlockSchreiber::Unterknoten(*m_ndb, bau.Eintraege());
+    m_ndb->Vergeben(nid);
+    m_ndb->Knoten(NbtEintrag { nid, daten, unter, eltern });
+}
+
+void PstSchreiber::Daten(std::uint32_t nid, std::uint32_t eltern, std::span<const std::uint8_t> daten)
+{
+    const std::uint64_t bid = PstBlockSchreiber::Daten(*m_ndb, daten);
+    m_ndb->Vergeben(nid);
+    m_ndb->Knoten(NbtEintrag { nid, bid, 0, eltern });
+}
+
+void PstSchreiber::Leer(std::uint32_t nid, std::uint32_t eltern)
+{
+    Daten(nid, eltern, {});
+}
+
+MapiPropertyListe PstSchreiber::OrdnerWerte(const PstZielordner& ordner) const
+{
+    MapiPropertyListe werte { Prop(0x3001001F, ordner.m_name),
+        Prop(0x36020003, static_cast<std::int32_t>(ordner.m_zeilen.size())), Prop(0x36030003, ordner.m_ungelesen),
+        Prop(0x360A000B, !ordner.m_unterordner.empty() || ordner.m_eltern == nullptr) };
+    if (!ordner.m_klasse.empty())
+        werte.push_back(Prop(0x3613001F, ordner.m_klasse));
+    return werte;
+}
+
+void PstSchreiber::Schreibe(PstZielordner& ordner, std::uint32_t eltern)
+{
+    const MapiPropertyListe werte = OrdnerWerte(ordner);
+    Pc(ordner.m_nid, eltern, werte);
+    std::vector<PstZielZeile> hierarchie;
+    for (const auto& u : ordner.m_unterordner)
+        hierarchie.push_back(AlsZeile(OrdnerWerte(*u), u->m_nid));
+    if (ordner.m_eltern == nullptr)
+        hierarchie.push_back(AlsZeile({ Prop(0x3001001F, std::string("SPAM Search Folder 2")), Prop(0x36020003, 0),
+                                          Prop(0x36030003, 0), Prop(0x360A000B, false) },
+            0x2223));
+    const std::uint32_t basis = ordner.m_nid & ~0x1Fu;
+    Tc(basis | 0x0D, 0, kHierarchie, hierarchie);
+    Tc(basis | 0x0E, 0, OrdnerInhalt(), ordner.m_zeilen);
+    ordner.m_zeilen.clear();
+    ordner.m_zeilen.shrink_to_fit();
+    Tc(basis | 0x0F, 0, kZugeordnet, {});
+    for (const auto& u : ordner.m_unterordner)
+        Schreibe(*u, ordner.m_nid);
+}
+
+void PstSchreiber::Abschliessen()
+{
+    if (m_geschlossen)
+        return;
+    m_geschlossen = true;
+    try {
+        Pc(0x21, 0,
+            { Prop(0x0FF90102, AlsBytes({ m_guid.Bytes().begin(), m_guid.Bytes().end() })), Prop(0x3001001F, m_name),
+                Prop(0x35DF0003, 0x89), Prop(0x35E00102, AlsBytes(EintragsId(0x8022))),
+                Prop(0x35E30102, AlsBytes(EintragsId(0x8062))), Prop(0x35E70102, AlsBytes(EintragsId(0x8042))),
+                Prop(0x6633000B, true), Prop(0x67FF0003, 0) });
+
+        const MsgNamenStroeme stroeme = m_namen.Stroeme(251);
+        MapiPropertyListe namen { Prop(0x00010003, 251), Prop(0x00020102, AlsBytes(stroeme.Guids)),
+            Prop(0x00030102, AlsBytes(stroeme.Eintraege)), Prop(0x00040102, AlsBytes(stroeme.Namen)) };
+        for (const auto& [n, eimer] : stroeme.Eimer)
+            namen.push_back(Prop((0x1000 + n) << 16 | 0x0102, AlsBytes(eimer)));
+        Pc(0x61, 0, namen);
+
+        Leer(0x1E1, 0);
+        std::vector<std::uint8_t> suche(4, 0);
+        Zerant::Schreibe<std::uint32_t>(suche, 0, 0x2223);
+        Daten(0x201, 0, suche);
+        std::vector<std::uint8_t> liste;
+        std::vector<const PstZielordner*> stapel { m_postfach };
+        while (!stapel.empty()) {
+            const PstZielordner* o = stapel.back();
+            stapel.pop_back();
+            liste.resize(liste.size() + 4);
+            Zerant::Schreibe<std::uint32_t>(liste, liste.size() - 4, o->m_nid & ~0x1Fu);
+            for (auto it = o->m_unterordner.rbegin(); it != o->m_unterordner.rend(); ++it)
+                stapel.push_back(it->get());
+        }
+        Daten(0x261, 0, liste);
+
+        Tc(0x60D, 0, kHierarchie, {});
+        Tc(0x60E, 0, kInhalt, {});
+        Tc(0x60F, 0, kZugeordnet, {});
+        Tc(0x610, 0, kSuche, {});
+        Tc(0x62B, 0, { 0x001A001F, 0x66050003 },
+            { AlsZeile({ Prop(0x001A001F, std::string()), Prop(0x66050003, 0x122) }, 1) });
+        Tc(0x64C, 0, { 0x000F0040, 0x00390040, 0x0E070003, 0x0E100003, 0x0E140003, 0x0E29001F, 0x67F10003 }, {});
+        Tc(0x671, 0, PstNachrichtBau::AnlagenSpalten(), {});
+        Tc(0x692, 0, PstNachrichtBau::EmpfaengerSpalten(), {});
+        Tc(0x6B6, 0, { 0x0E330014, 0x0E370102, 0x0E380003 }, {});
+        Tc(0x6D7, 0, { 0x001A001F, 0x0E300102, 0x0E310102, 0x0E330014, 0x0E340102, 0x0E380003, 0x0E3E0102 }, {});
+        Tc(0x6F8, 0, { 0x0E330014, 0x30070040 }, {});
+        Tc(0x861, 0, { 0x3001001F, 0x30070040 }, {});
+        for (std::uint32_t nid : { 0x501u, 0xE41u, 0xEC1u, 0xEE1u, 0xF21u })
+            Leer(nid, 0);
+        Daten(0xC01, 0, AusHex(kHeapC01));
+        Daten(0xE01, 0, AusHex(kHeapE01));
+
+        Pc(0x2223, 0x122,
+            { Prop(0x3001001F, std::string("SPAM Search Folder 2")), Prop(0x36020003, 0), Prop(0x36030003, 0),
+                Prop(0x360A000B, false) });
+        Leer(0x2226, 0);
+        Pc(0x2227, 0, { Prop(0x660B0003, 0) });
+        Tc(0x2230, 0, kSuche, {});
+
+        Schreibe(*m_wurzel, 0x122);
+
+        std::array<std::uint32_t, 32> starts {};
+        starts.fill(0x400);
+        starts[2] = m_naechsterOrdner;
+        starts[3] = 0x4000;
+        starts[4] = m_naechsteNachricht;
+        starts[8] = 0x8000;
+        m_ndb->Abschliessen(starts, m_naechsterOrdner + m_naechsteNachricht - 0x10000);
+        if (auto* datei = dynamic_cast<PstSchreibStrom*>(m_ziel.get()))
+            datei->Sichere();
+        if (m_besitzt)
+            m_ziel->Schliesse();
+        if (!m_neu.empty()) {
+            std::error_code ec;
+            std::filesystem::rename(m_neu, m_pfad, ec);
+            if (ec)
+                WirfDateifehler(ec.value(), m_pfad, "Schreiben");
+            SyncVerzeichnis(m_pfad);
+        }
+    } catch (...) {
+        if (m_besitzt)
+            m_ziel->Schliesse();
+        if (!m_neu.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(m_neu, ec);
+        }
+        throw;
+    }
+}
+
+}
