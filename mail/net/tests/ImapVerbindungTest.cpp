@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -295,5 +296,109 @@ TEST_F(ImapServer, CommandsWaitForTheLock)
             co_await uhr.async_wait(asio::use_awaitable);
         }
         co_await v->AbmeldenAsync({});
+    }());
+}
+
+namespace {
+
+// A scripted server for what the real one will not do: go silent. It hands
+// out its text, then never sends another byte; writes are recorded.
+class StummerServer final : public Verbindung {
+public:
+    explicit StummerServer(std::string text)
+        : m_text(std::move(text))
+    {
+    }
+    asio::awaitable<std::size_t> LiesAsync(std::span<std::uint8_t> puffer, std::stop_token token) override
+    {
+        if (m_geschlossen)
+            throw IOException("geschlossen");
+        if (m_position < m_text.size()) {
+            const std::size_t n = std::min(puffer.size(), m_text.size() - m_position);
+            std::memcpy(puffer.data(), m_text.data() + m_position, n);
+            m_position += n;
+            co_return n;
+        }
+        asio::steady_timer uhr(co_await asio::this_coro::executor, std::chrono::hours(1));
+        co_await uhr.async_wait(MitAbbruch(token));
+        co_return 0;
+    }
+    asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token) override
+    {
+        geschrieben->append(reinterpret_cast<const char*>(daten.data()), daten.size());
+        co_return;
+    }
+    bool Verschluesselt() const noexcept override { return true; }
+    void Schliesse() noexcept override { m_geschlossen = true; }
+
+    std::shared_ptr<std::string> geschrieben = std::make_shared<std::string>();
+
+private:
+    std::string m_text;
+    std::size_t m_position = 0;
+    bool m_geschlossen = false;
+};
+
+MailServer KurzeWartezeit()
+{
+    MailServer server;
+    server.Host = "skript";
+    server.Wartezeit = TimeSpan::FromMilliseconds(300);
+    return server;
+}
+
+const std::string kGruss = "* OK hallo\r\n* CAPABILITY IMAP4rev1 IDLE\r\nK0001 OK fertig\r\n";
+
+}
+
+TEST(ImapStummerServer, SilenceEndsInTimeOrAsCancellation)
+{
+    // No answer to DONE: after Wartezeit the wait ends and the stream is closed.
+    auto strom = std::make_unique<StummerServer>(kGruss + "+ idling\r\n");
+    auto geschrieben = strom->geschrieben;
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto v = co_await ImapVerbindung::BegruesseAsync(std::move(strom), KurzeWartezeit(), {});
+        std::stop_source abbruch;
+        abbruch.request_stop();
+        try {
+            co_await v->WarteAsync([](const ImapEreignis&) {}, abbruch.get_token());
+            ADD_FAILURE() << std::string("IDLE endete ohne Antwort auf DONE");
+        } catch (const MailException& e) {
+            EXPECT_EQ(std::string(e.what()), "Der Server antwortet nicht.");
+        }
+        // The lock is free and the closed stream fails the next command at once.
+        try {
+            co_await v->BefehlAsync("NOOP", {});
+            ADD_FAILURE() << std::string("Befehl über geschlossenen Strom gelang");
+        } catch (const IOException&) {
+        }
+    }());
+    EXPECT_EQ(*geschrieben, "K0001 CAPABILITY\r\nK0002 IDLE\r\nDONE\r\nK0003 NOOP\r\n");
+
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto v = co_await ImapVerbindung::BegruesseAsync(std::make_unique<StummerServer>(kGruss), KurzeWartezeit(), {});
+        try {
+            co_await v->BefehlAsync("NOOP", {});
+            ADD_FAILURE() << std::string("keine Zeitüberschreitung");
+        } catch (const MailException& e) {
+            EXPECT_EQ(std::string(e.what()), "Der Server antwortet nicht.");
+        }
+    }());
+
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto v = co_await ImapVerbindung::BegruesseAsync(std::make_unique<StummerServer>(kGruss), KurzeWartezeit(), {});
+        std::stop_source abbruch;
+        std::thread spaeter([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            abbruch.request_stop();
+        });
+        bool abgebrochen = false;
+        try {
+            co_await v->BefehlAsync("NOOP", abbruch.get_token());
+        } catch (const OperationCanceledException&) {
+            abgebrochen = true;
+        }
+        spaeter.join();
+        EXPECT_TRUE(abgebrochen);
     }());
 }
