@@ -1,0 +1,130 @@
+// The writer's parts on small inputs: block trees, the header of an empty
+// file, the size of a message and 8-bit multi-valued strings.
+
+#include "base/ByteOrder.h"
+#include "base/Exception.h"
+#include "pst/MapiMessage.h"
+#include "pst/PstBlockSchreiber.h"
+#include "pst/PstDatei.h"
+#include "pst/PstHeapBau.h"
+#include "pst/PstNdb.h"
+#include "pst/PstNdbSchreiber.h"
+#include "pst/PstSchreiber.h"
+#include "pst/PstStrom.h"
+#include "pst/PstWert.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zerant;
+using namespace Zerant::Global::Office;
+
+namespace {
+
+MapiProperty Prop(std::uint16_t id, std::uint16_t type, MapiWert v)
+{
+    return MapiProperty { id, type, std::move(v), std::nullopt };
+}
+
+}
+
+TEST(PstSchreiberTeile, values_become_one_block_or_a_tree_of_full_blocks)
+{
+    auto strom = std::make_shared<PstSpeicherStrom>();
+    PstNdbSchreiber ndb(strom);
+    const std::vector<std::uint8_t> eins(8176, 0x41);
+    const std::vector<std::uint8_t> zwei(8177, 0x42);
+    const std::uint64_t a = PstBlockSchreiber::Daten(ndb, eins);
+    const std::uint64_t b = PstBlockSchreiber::Daten(ndb, zwei);
+    EXPECT_EQ(a, 4u); // the first data block
+    EXPECT_EQ(b % 4, 2u); // an XBLOCK: internal
+    EXPECT_EQ(PstBlockSchreiber::Daten(ndb, std::span<const std::uint8_t>()), 0u);
+    EXPECT_EQ(ndb.KodierteBytes(), 8176u + 8177u);
+    EXPECT_THROW(PstBlockSchreiber::Block(ndb, zwei, false), ArgumentException);
+    ndb.Vergeben(0x21);
+    ndb.Knoten(NbtEintrag { 0x21, a, 0, 0 });
+    ndb.Knoten(NbtEintrag { 0x41, b, 0, 0 });
+    ndb.Abschliessen({}, 0);
+
+    auto lesen = PstNdb::Oeffne(strom, false);
+    const auto teile = lesen->Daten(b);
+    ASSERT_EQ(teile.size(), 2u);
+    EXPECT_EQ(teile[0].size(), 8176u);
+    EXPECT_EQ(teile[1], std::vector<std::uint8_t>(1, 0x42));
+    EXPECT_EQ(lesen->Daten(a).front(), eins);
+}
+
+TEST(PstSchreiberTeile, large_heap_values_go_to_subnodes)
+{
+    auto strom = std::make_shared<PstSpeicherStrom>();
+    PstNdbSchreiber ndb(strom);
+    PstKnotenBau bau(ndb);
+    PstHeapBau heap(PstGeometrie::Normal, 0xBC);
+    EXPECT_NO_THROW(heap.Neu(std::vector<std::uint8_t>(3580)));
+    EXPECT_THROW(heap.Neu(std::vector<std::uint8_t>(3581)), ArgumentException);
+    EXPECT_EQ(heap.Wert(std::vector<std::uint8_t>(3581), bau), 0x801Fu);
+    EXPECT_EQ(PstHeapBau::Fuellstand(8176), 0);
+    EXPECT_EQ(PstHeapBau::Fuellstand(7), 15);
+}
+
+TEST(PstSchreiberTeile, empty_file_has_the_fixed_folders_and_counters)
+{
+    auto strom = std::make_shared<PstSpeicherStrom>();
+    {
+        PstSchreiber schreiber(strom, false, "Leer");
+        schreiber.Abschliessen();
+        EXPECT_THROW(schreiber.Ordner(&schreiber.Postfach(), "x", ""), ObjectDisposedException);
+    }
+    const auto& bytes = strom->Bytes();
+    EXPECT_EQ(bytes.size(), 0x42400u);
+    EXPECT_EQ(Lies<std::uint32_t>(bytes, 44 + 4 * 2), 0x404u);
+    EXPECT_EQ(Lies<std::uint32_t>(bytes, 44 + 4 * 4), 0x10000u);
+    EXPECT_EQ(Lies<std::uint32_t>(bytes, 40), 0x404u);
+    EXPECT_EQ(Lies<std::uint64_t>(bytes, 192), 0x4400u);
+
+    PstDatei datei(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, false)));
+    EXPECT_EQ(datei.Name(), "Leer");
+    EXPECT_EQ(datei.Postfach().Name(), "Oberste Ebene der PST-Datendatei");
+    ASSERT_TRUE(datei.GeloeschteElemente());
+    EXPECT_EQ(datei.GeloeschteElemente()->Klasse(), "IPF.Note");
+}
+
+TEST(PstSchreiberTeile, size_patch_and_8bit_strings)
+{
+    // A binary value holding the bytes of the size placeholder's record lies
+    // in the heap before that record; it must come back unchanged.
+    const std::vector<std::uint8_t> falle { 0x08, 0x0E, 0x03, 0x00, 0xA5, 0x08, 0x0E, 0x7E };
+    auto mehr = std::make_shared<std::vector<MapiBytes>>();
+    mehr->push_back(AlsBytes({ 0xC0, 0xE1 })); // "Аб" in code page 1251
+    MapiMessage mail(
+        MapiPropertyListe { Prop(0x0037, 0x001E, AlsBytes({ 0xC0, 0xE1 })), Prop(0x0E01, 0x0102, AlsBytes(falle)),
+            Prop(0x3FFD, 0x0003, std::int32_t { 1251 }), Prop(0x8001, 0x101E, MapiFeld<MapiBytes>(mehr)) },
+        MapiEmpfaengerListe { MapiPropertyListe { Prop(0x3001, 0x001F, std::string("Anna")) } }, MapiAnlagenListe {});
+    auto benannt = mail.Properties();
+    benannt[3].Name = NamedPropertyName { NamedPropertyName::PsPublicStrings, std::nullopt, std::string("Liste") };
+    MapiMessage mitName(benannt, mail.Recipients(), mail.Attachments());
+
+    auto strom = std::make_shared<PstSpeicherStrom>();
+    std::uint32_t nid = 0;
+    {
+        PstSchreiber schreiber(strom, false, "T");
+        nid = schreiber.Nachricht(&schreiber.Postfach(), &mitName);
+        schreiber.Abschliessen();
+    }
+    PstDatei datei(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, false)));
+    const auto kopie = datei.Nachricht(nid);
+    const auto& p = kopie->Properties();
+    EXPECT_EQ(*std::get<MapiBytes>(PstWert::Finde(p, 0x0E01)->Value), falle);
+    EXPECT_EQ(PstWert::Text(p, 0x0037), "Аб");
+    EXPECT_EQ(PstWert::Finde(p, 0x0037)->PropertyType, 0x001F);
+    const MapiProperty* liste = nullptr;
+    for (const auto& x : p)
+        if (x.Name && x.Name->Name == std::optional<std::string>("Liste"))
+            liste = &x;
+    ASSERT_NE(liste, nullptr);
+    EXPECT_EQ(liste->PropertyType, 0x101F);
+    EXPECT_EQ(std::get<MapiFeld<std::string>>(liste->Value)->at(0), "Аб");
+    const std::int32_t groesse = PstWert::Zahl(p, 0x0E08);
+    EXPECT_GT(groesse, 0);
+    EXPECT_NE(static_cast<std::uint32_t>(groesse), 0x7E0E08A5u);
+    EXPECT_EQ(kopie->Recipients().size(), 1u);
+}
