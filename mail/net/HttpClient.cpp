@@ -7,6 +7,8 @@
 #include <asio/use_awaitable.hpp>
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <memory>
@@ -42,7 +44,10 @@ int Fortschritt(void* argument, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 CURLcode TlsKontext(CURL*, void* kontext, void*)
 {
-    return SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX*>(kontext)) == 1 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+    const bool geladen = SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX*>(kontext)) == 1;
+    // A missing default folder leaves entries in the thread's error queue.
+    ERR_clear_error();
+    return geladen ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
 struct CurlFrei {
@@ -91,10 +96,13 @@ HttpAntwort Hole(const std::string& url, std::size_t grenze, std::stop_token tok
     curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, TlsKontext);
+    curl_easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);
     if (umleitungen)
         curl_easy_setopt(c, CURLOPT_CONNECT_TO, umleitungen.get());
 
     const CURLcode rc = curl_easy_perform(c);
+    // Pool threads live on; nothing of this transfer may stay in their error queue.
+    ERR_clear_error();
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &transfer.antwort.Status);
     curl_off_t laenge = -1;
     if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &laenge) == CURLE_OK && laenge >= 0)
@@ -110,6 +118,18 @@ HttpAntwort Hole(const std::string& url, std::size_t grenze, std::stop_token tok
     return std::move(transfer.antwort);
 }
 
+asio::awaitable<HttpAntwort> HoleAsync(std::string url, std::size_t grenze, std::stop_token token,
+    std::vector<std::string> verbindeZu)
+{
+    // OpenSSL keeps state per thread that it frees only when the thread ends;
+    // pool threads end after OpenSSL's own clean-up at exit, so the transfer
+    // releases it here.
+    struct Freigabe {
+        ~Freigabe() { OPENSSL_thread_stop(); }
+    } freigabe;
+    co_return Hole(url, grenze, std::move(token), verbindeZu);
+}
+
 }
 
 HttpClient::HttpClient(std::vector<std::string> verbindeZu)
@@ -120,11 +140,7 @@ HttpClient::HttpClient(std::vector<std::string> verbindeZu)
 asio::awaitable<HttpAntwort> HttpClient::GetAsync(std::string url, std::size_t grenze, std::stop_token token)
 {
     // libcurl blocks; the transfer looks at the token in its progress callback.
-    co_return co_await asio::co_spawn(
-        Pool(),
-        [url = std::move(url), grenze, token, this]() -> asio::awaitable<HttpAntwort> {
-            co_return Hole(url, grenze, token, m_verbindeZu);
-        },
+    co_return co_await asio::co_spawn(Pool(), HoleAsync(std::move(url), grenze, std::move(token), m_verbindeZu),
         asio::use_awaitable);
 }
 
