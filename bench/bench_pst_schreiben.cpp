@@ -1,0 +1,76 @@
+// Writes a new data file of generated messages (short and long bodies, HTML,
+// a few attachments, named properties) and reports messages and bytes per
+// second and the file's bytes per byte of payload.
+
+#include "pst/MapiMessage.h"
+#include "pst/PstSchreiber.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace Zerant::Global::Office;
+
+namespace {
+
+MapiProperty Prop(std::uint16_t id, std::uint16_t type, MapiWert v)
+{
+    return MapiProperty { id, type, std::move(v), std::nullopt };
+}
+
+std::shared_ptr<MapiMessage> Erzeuge(std::size_t i, std::size_t& nutzlast)
+{
+    const std::string betreff = "Nachricht " + std::to_string(i);
+    const std::string text(i % 10 == 0 ? 20000 : 400 + i % 600, static_cast<char>('a' + i % 26));
+    MapiPropertyListe p { Prop(0x0037, 0x001F, betreff), Prop(0x1000, 0x001F, text),
+        Prop(0x0E07, 0x0003, std::int32_t { static_cast<std::int32_t>(i % 2) }),
+        Prop(0x0C1A, 0x001F, std::string("Absender Name")) };
+    nutzlast += betreff.size() + text.size();
+    if (i % 3 == 0) {
+        std::vector<std::uint8_t> html(text.begin(), text.end());
+        nutzlast += html.size();
+        p.push_back(Prop(0x1013, 0x0102, AlsBytes(std::move(html))));
+    }
+    MapiProperty benannt = Prop(0x8000, 0x001F, std::string("Kategorie"));
+    benannt.Name = NamedPropertyName { NamedPropertyName::PsPublicStrings, std::nullopt, std::string("Keywords") };
+    p.push_back(benannt);
+    MapiAnlagenListe anlagen;
+    if (i % 20 == 0) {
+        std::vector<std::uint8_t> daten(30000, static_cast<std::uint8_t>(i));
+        nutzlast += daten.size();
+        anlagen.push_back(std::make_shared<MapiAttachment>(MapiPropertyListe { Prop(0x3701, 0x0102, AlsBytes(daten)),
+            Prop(0x3707, 0x001F, std::string("anlage.bin")), Prop(0x3705, 0x0003, std::int32_t { 1 }) }));
+    }
+    MapiEmpfaengerListe empfaenger { MapiPropertyListe { Prop(0x3001, 0x001F, std::string("Empfänger")),
+        Prop(0x3003, 0x001F, std::string("empfaenger@example.org")) } };
+    return std::make_shared<MapiMessage>(std::move(p), std::move(empfaenger), std::move(anlagen));
+}
+
+void Schreiben(benchmark::State& state)
+{
+    const char* ziel = std::getenv("ZERANT_PST_ZIEL");
+    const std::filesystem::path pfad = ziel ? ziel : "/tmp/zerant-bench-schreiben.pst";
+    const char* anzahlText = std::getenv("ZERANT_PST_NACHRICHTEN");
+    const std::size_t anzahl = anzahlText ? std::stoul(anzahlText) : 100000;
+    std::size_t nutzlast = 0;
+    for (auto _ : state) {
+        nutzlast = 0;
+        auto schreiber = PstSchreiber::Erzeuge(pfad, "Bench");
+        auto& ordner = schreiber->Ordner(&schreiber->Postfach(), "Posteingang", "IPF.Note");
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const auto mail = Erzeuge(i, nutzlast);
+            schreiber->Nachricht(&ordner, mail.get());
+        }
+        schreiber->Abschliessen();
+    }
+    const double groesse = static_cast<double>(std::filesystem::file_size(pfad));
+    state.counters["Nachrichten/s"] = benchmark::Counter(static_cast<double>(anzahl), benchmark::Counter::kIsRate);
+    state.counters["MB/s"] = benchmark::Counter(groesse / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Bytes/Nutzbyte"] = groesse / static_cast<double>(nutzlast);
+}
+
+}
+
+BENCHMARK(Schreiben)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
