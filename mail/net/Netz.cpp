@@ -17,6 +17,9 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <chrono>
 #include <optional>
 
@@ -244,6 +247,12 @@ asio::awaitable<std::unique_ptr<Verbindung>> Netz::OeffneAsync(const MailServer&
     }
     asio::error_code ignoriert;
     verbindung->Socket().set_option(tcp::no_delay(true), ignoriert);
+    // A peer that vanishes during a long IDLE sends nothing more: keep-alive
+    // probes let the kernel notice within minutes and fail the pending read.
+    verbindung->Socket().set_option(asio::socket_base::keep_alive(true), ignoriert);
+    verbindung->Socket().set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPIDLE>(60), ignoriert);
+    verbindung->Socket().set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPINTVL>(20), ignoriert);
+    verbindung->Socket().set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPCNT>(3), ignoriert);
     if (!tlsSofort)
         co_return verbindung;
     co_return co_await TlsAsync(std::move(verbindung), server, token);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -301,6 +302,84 @@ TEST_F(ImapServer, CommandsWaitForTheLock)
 
 namespace {
 
+// The narrow instance of the test server: neither IDLE, MOVE, UIDPLUS nor SPECIAL-USE.
+MailServer Schmal()
+{
+    MailServer server;
+    server.Host = "127.0.0.1";
+    server.Port = std::atoi(Env("ZERANT_TEST_IMAP_SCHMAL_PORT"));
+    server.Wartezeit = TimeSpan::FromSeconds(10);
+    return server;
+}
+
+class ImapVarianten : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Env("ZERANT_TEST_IMAP_SCHMAL_PORT"))
+            GTEST_SKIP() << "ZERANT_TEST_IMAP_SCHMAL_PORT ist nicht gesetzt";
+        setenv("SSL_CERT_FILE", Env("ZERANT_TEST_IMAP_CA"), 1);
+    }
+};
+
+bool HatFlag(const ImapMailKopf& kopf, const std::string& flag)
+{
+    return std::count(kopf.Flags->begin(), kopf.Flags->end(), flag) == 1;
+}
+
+}
+
+TEST_F(ImapVarianten, WithoutMoveUidplusIdleAndSpecialUseNothingIsExpunged)
+{
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto v = co_await ImapVerbindung::VerbindeAsync(Schmal(), {});
+        co_await v->AnmeldenAsync("bob", "bobpw", {});
+        for (const char* fehlt : { "IDLE", "MOVE", "UIDPLUS", "SPECIAL-USE" })
+            EXPECT_FALSE(v->Hat(fehlt)) << fehlt;
+
+        // Without IDLE the wait declines at once and sends nothing.
+        EXPECT_FALSE(co_await v->WarteAsync([](const ImapEreignis&) {}, {}));
+
+        // LIST without RETURN (SPECIAL-USE) is what this server accepts.
+        const auto ordner = co_await v->OrdnerAsync({});
+        EXPECT_TRUE(std::any_of(ordner.begin(), ordner.end(), [](const ImapOrdner& o) { return o.Pfad == "Trash"; }));
+
+        try {
+            co_await v->LoescheOrdnerAsync("Schmal", {});
+        } catch (const ImapAblehnung&) {
+        }
+        co_await v->LegeOrdnerAnAsync("Schmal", {});
+        for (const char* betreff : { "eins", "zwei", "drei" })
+            co_await v->AnhaengenAsync("Schmal", Bytes(std::string("Subject: ") + betreff + "\r\n\r\nA\r\n"), {}, {});
+        co_await v->WaehleAsync("Schmal", {});
+        auto koepfe = co_await v->KoepfeAsync(1, {});
+        EXPECT_EQ(koepfe.size(), 3u);
+        if (koepfe.size() != 3)
+            co_return;
+        const std::uint32_t eins = koepfe[0].Uid;
+        const std::uint32_t zwei = koepfe[1].Uid;
+        const std::uint32_t drei = koepfe[2].Uid;
+
+        // Another client's mark must survive our deletes and moves.
+        co_await v->SetzeFlagsAsync(U(drei), std::vector<std::string>(1, "\\Deleted"), true, {});
+        // Moving falls back to COPY; the original is only marked.
+        co_await v->VerschiebeAsync(U(eins), "Trash", {});
+        co_await v->LoescheAsync(U(zwei), {});
+        koepfe = co_await v->KoepfeAsync(1, {});
+        EXPECT_EQ(koepfe.size(), 3u);
+        for (const auto& kopf : koepfe)
+            EXPECT_TRUE(HatFlag(kopf, "\\Deleted")) << kopf.Uid;
+
+        const auto trash = co_await v->WaehleAsync("Trash", {});
+        EXPECT_GE(trash.Anzahl, 1);
+        co_await v->WaehleAsync("INBOX", {});
+        co_await v->LoescheOrdnerAsync("Schmal", {});
+        co_await v->AbmeldenAsync({});
+    }());
+}
+
+namespace {
+
 // A scripted server for what the real one will not do: go silent. It hands
 // out its text, then never sends another byte; writes are recorded.
 class StummerServer final : public Verbindung {
@@ -401,4 +480,23 @@ TEST(ImapStummerServer, SilenceEndsInTimeOrAsCancellation)
         spaeter.join();
         EXPECT_TRUE(abgebrochen);
     }());
+}
+
+TEST(ImapStummerServer, LoginDisabledSendsNoPassword)
+{
+    // The test server counts loopback as secure and never disables login there, hence the script.
+    auto strom = std::make_unique<StummerServer>("* OK hallo\r\n* CAPABILITY IMAP4rev1 LOGINDISABLED\r\nK0001 OK\r\n");
+    auto geschrieben = strom->geschrieben;
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto v = co_await ImapVerbindung::BegruesseAsync(std::move(strom), KurzeWartezeit(), {});
+        try {
+            co_await v->AnmeldenAsync("bob", "bobpw", {});
+            ADD_FAILURE() << std::string("Anmeldung trotz LOGINDISABLED");
+        } catch (const ImapAblehnung&) {
+            ADD_FAILURE() << std::string("Kennwort gesendet");
+        } catch (const MailException& e) {
+            EXPECT_NE(std::string(e.what()).find("keine Anmeldung mit Kennwort"), std::string::npos) << e.what();
+        }
+    }());
+    EXPECT_EQ(*geschrieben, "K0001 CAPABILITY\r\n");
 }
