@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <span>
+#include <vector>
 
 namespace Zerant::Global::Text {
 namespace {
@@ -46,6 +48,22 @@ void PruefeSuche(std::string_view packed)
     for (std::int32_t cp = 0; cp <= 0x10FFFF; ++cp) {
         const auto run = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), cp) - starts.begin()) - 1;
         ASSERT_EQ(tabelle.Lookup(cp), tabelle.Values()[run]) << std::hex << cp;
+    }
+
+    // The whole-text lookup, whose cached run must end exactly at the next
+    // start, forwards and backwards, with values outside the range between.
+    std::vector<std::int32_t> text;
+    for (std::int32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        text.push_back(cp);
+    }
+    text.insert(text.end(), {-1, 0x110000, 0x10FFFF, 0x10000});
+    for (std::int32_t cp = 0x10FFFF; cp >= 0; --cp) {
+        text.push_back(cp);
+    }
+    std::vector<Wert> werte(text.size());
+    tabelle.LookupAll(std::span<const std::int32_t>(text), std::span<Wert>(werte));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        ASSERT_EQ(werte[i], tabelle.Lookup(text[i])) << std::hex << text[i] << " at " << std::dec << i;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 
 #include <array>
+#include <map>
 
 namespace Zerant::Global::Text::Detail {
 namespace {
@@ -111,6 +112,18 @@ PackedRunTable<Wert>::PackedRunTable(std::string_view packed)
         m_bloecke[block] = static_cast<std::uint16_t>(run);
     }
     m_bloecke[kBloecke] = static_cast<std::uint16_t>(m_starts.size() - 1);
+    std::map<std::vector<Wert>, std::uint16_t> verschiedene;
+    std::vector<Wert> block(kBlockLaenge);
+    for (std::size_t b = 0; b < m_bmpBloecke.size(); ++b) {
+        for (std::size_t k = 0; k < kBlockLaenge; ++k) {
+            block[k] = m_values[Search(static_cast<std::int32_t>(b * kBlockLaenge + k))];
+        }
+        const auto [eintrag, neu] = verschiedene.try_emplace(block, static_cast<std::uint16_t>(verschiedene.size()));
+        if (neu) {
+            m_bmpWerte.insert(m_bmpWerte.end(), block.begin(), block.end());
+        }
+        m_bmpBloecke[b] = eintrag->second;
+    }
 }
 
 template class PackedRunTable<std::uint8_t>;

@@ -31,15 +31,6 @@ const Detail::PackedRunTable<std::uint8_t>& ScriptTabelle()
     return tabelle;
 }
 
-template <typename T>
-void AlleNachschlagen(const Detail::PackedRunTable<std::uint8_t>& tabelle, std::span<const std::int32_t> codepoints,
-                      std::span<T> werte) noexcept
-{
-    for (std::size_t i = 0; i < codepoints.size(); ++i) {
-        werte[i] = static_cast<T>(tabelle.Lookup(codepoints[i]));
-    }
-}
-
 }
 
 BidiClass BidiClassTable::Of(std::int32_t codePoint) noexcept
@@ -49,7 +40,7 @@ BidiClass BidiClassTable::Of(std::int32_t codePoint) noexcept
 
 void Detail::BidiClassesOf(std::span<const std::int32_t> codepoints, std::span<BidiClass> klassen) noexcept
 {
-    AlleNachschlagen(BidiTabelle(), codepoints, klassen);
+    BidiTabelle().LookupAll(codepoints, klassen);
 }
 
 JoiningType JoiningTypeTable::Of(std::int32_t codePoint) noexcept
@@ -71,7 +62,7 @@ Script ScriptTable::Of(std::int32_t codePoint) noexcept
 
 void Detail::ScriptsOf(std::span<const std::int32_t> codepoints, std::span<Script> skripte) noexcept
 {
-    AlleNachschlagen(ScriptTabelle(), codepoints, skripte);
+    ScriptTabelle().LookupAll(codepoints, skripte);
 }
 
 GeneralCategory GeneralCategoryTable::Of(std::int32_t codePoint) noexcept
