@@ -17,6 +17,7 @@
 #include <functional>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -54,45 +55,53 @@ std::string Inhalt(const MapiWert& v)
     return MapiWertText(v);
 }
 
-// What the writer keeps of a property list, as comparable lines: named
-// properties by name, 8-bit strings as text, the rewritten size and flags left out.
+// A property's type and value as the writer keeps them: 8-bit strings as text.
+std::string Normiert(const MapiProperty& p, std::int32_t cp)
+{
+    std::uint16_t typ = p.PropertyType;
+    std::string wert = Inhalt(p.Value);
+    if (typ == 0x001E) {
+        typ = 0x001F;
+        if (const auto* b = std::get_if<MapiBytes>(&p.Value); b && *b)
+            wert = PstWert::Ansi(**b, cp);
+    }
+    if (typ == 0x101E && std::holds_alternative<MapiFeld<MapiBytes>>(p.Value)) {
+        typ = 0x101F;
+        auto texte = std::make_shared<std::vector<std::string>>();
+        for (const auto& b : *std::get<MapiFeld<MapiBytes>>(p.Value))
+            texte->push_back(b ? PstWert::Ansi(*b, cp) : std::string());
+        wert = MapiWertText(MapiFeld<std::string>(texte));
+    }
+    return fmt::format("{:04X}={}", typ, wert);
+}
+
+// What the writer keeps of a property list, as comparable lines; named
+// properties (Benannte), the rewritten size and flags left out.
 std::multiset<std::string> Vergleichbar(const MapiPropertyListe& liste)
 {
     std::multiset<std::string> out;
     const std::int32_t cp = PstWert::Zahl(liste, 0x3FFD);
     for (const auto& p : liste) {
         if (p.PropertyType == 0x000D || p.PropertyId == 0x67F2 || p.PropertyId == 0x67F3 || p.PropertyId == 0x0E08
-            || p.PropertyId == 0x0E07)
+            || p.PropertyId == 0x0E07 || p.PropertyId >= 0x8000)
             continue;
-        // Named properties are compared by name set separately (Benannte).
-        if (p.PropertyId >= 0x8000)
-            continue;
-        const std::string schluessel = p.PropertyId >= 0x8000 ? p.Name->ToString() : fmt::format("{:04X}", p.PropertyId);
-        std::uint16_t typ = p.PropertyType;
-        std::string wert = Inhalt(p.Value);
-        if (typ == 0x001E) {
-            typ = 0x001F;
-            if (const auto* b = std::get_if<MapiBytes>(&p.Value); b && *b)
-                wert = PstWert::Ansi(**b, cp);
-        }
-        if (typ == 0x101E && std::holds_alternative<MapiFeld<MapiBytes>>(p.Value)) {
-            typ = 0x101F;
-            auto texte = std::make_shared<std::vector<std::string>>();
-            for (const auto& b : *std::get<MapiFeld<MapiBytes>>(p.Value))
-                texte->push_back(b ? PstWert::Ansi(*b, cp) : std::string());
-            wert = MapiWertText(MapiFeld<std::string>(texte));
-        }
-        out.insert(fmt::format("{}/{:04X}={}", schluessel, typ, wert));
+        out.insert(fmt::format("{:04X}/{}", p.PropertyId, Normiert(p, cp)));
     }
     return out;
 }
 
-std::set<std::string> Benannte(const MapiPropertyListe& liste)
+// Named properties by name. The copy has one id per name: where the source's
+// map gives several ids one name (ex-mailbox-unicode.pst), the last one's value is kept.
+std::map<std::string, std::string> Benannte(const MapiPropertyListe& liste, std::size_t* anzahl = nullptr)
 {
-    std::set<std::string> out;
+    std::map<std::string, std::string> out;
+    const std::int32_t cp = PstWert::Zahl(liste, 0x3FFD);
     for (const auto& p : liste)
-        if (p.PropertyId >= 0x8000 && p.Name)
-            out.insert(p.Name->ToString());
+        if (p.PropertyId >= 0x8000 && p.Name && p.PropertyType != 0x000D) {
+            out[p.Name->ToString()] = Normiert(p, cp);
+            if (anzahl)
+                ++*anzahl;
+        }
     return out;
 }
 
@@ -105,13 +114,18 @@ void VergleicheNachricht(const IMapiMessage& a, const IMapiMessage& b)
     const bool klasse = PstWert::Finde(a.Properties(), 0x001A) != nullptr;
     EXPECT_EQ(klasse ? Vergleichbar(a.Properties()) : ohneKlasse(Vergleichbar(a.Properties())),
         klasse ? Vergleichbar(b.Properties()) : ohneKlasse(Vergleichbar(b.Properties())));
-    EXPECT_EQ(Benannte(a.Properties()), Benannte(b.Properties()));
+    std::size_t benannte = 0;
+    const auto kopie = Benannte(b.Properties(), &benannte);
+    EXPECT_EQ(Benannte(a.Properties()), kopie);
+    EXPECT_EQ(benannte, kopie.size()) << "a name under two ids in the copy";
     if (!a.Attachments().empty()) {
         EXPECT_EQ(PstWert::Zahl(b.Properties(), 0x0E07) & 0x10, 0x10);
     }
     ASSERT_EQ(a.Recipients().size(), b.Recipients().size());
-    for (std::size_t i = 0; i < a.Recipients().size(); ++i)
+    for (std::size_t i = 0; i < a.Recipients().size(); ++i) {
         EXPECT_EQ(Vergleichbar(a.Recipients()[i]), Vergleichbar(b.Recipients()[i]));
+        EXPECT_EQ(Benannte(a.Recipients()[i]), Benannte(b.Recipients()[i]));
+    }
     ASSERT_EQ(a.Attachments().size(), b.Attachments().size());
     for (std::size_t i = 0; i < a.Attachments().size(); ++i) {
         const auto& x = *a.Attachments()[i];
@@ -121,6 +135,7 @@ void VergleicheNachricht(const IMapiMessage& a, const IMapiMessage& b)
             return s;
         };
         EXPECT_EQ(ohne(Vergleichbar(x.Properties())), ohne(Vergleichbar(y.Properties())));
+        EXPECT_EQ(Benannte(x.Properties()), Benannte(y.Properties()));
         ASSERT_EQ(x.EmbeddedMessage() != nullptr, y.EmbeddedMessage() != nullptr);
         if (x.EmbeddedMessage())
             VergleicheNachricht(*x.EmbeddedMessage(), *y.EmbeddedMessage());
