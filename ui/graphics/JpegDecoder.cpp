@@ -431,7 +431,7 @@ void JpegFrame::PrepareComponents()
         c.Stride = c.BlocksWide * 8;
         const std::size_t bloecke = std::size_t(c.BlocksWide) * std::size_t(c.BlocksHigh);
         c.Coefficients.assign(bloecke * 64, 0);
-        c.Samples.assign(bloecke * 64, 0);
+        c.Samples.resize(bloecke * 64);
     }
 }
 

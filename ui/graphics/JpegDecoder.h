@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace Zerant::Global::Imaging {
@@ -33,6 +34,28 @@ public:
 };
 
 using JpegQuantTable = std::array<std::int32_t, 64>;
+
+// Leaves new elements uninitialised: for buffers that are written in full
+// before they are read, clearing them first only costs time.
+template <typename T>
+struct JpegOhneNullen : std::allocator<T> {
+    using value_type = T;
+    JpegOhneNullen() noexcept = default;
+    template <typename U>
+    JpegOhneNullen(const JpegOhneNullen<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
 using JpegQuantSlots = std::array<std::optional<JpegQuantTable>, 4>;
 using JpegHuffmanSlots = std::array<std::optional<JpegHuffmanTable>, 4>;
 
@@ -68,7 +91,8 @@ public:
         int BlocksHigh = 0;
         int Stride = 0;
         std::vector<std::int32_t> Coefficients;
-        std::vector<std::uint8_t> Samples;
+        // Every block is transformed into it before it is read.
+        std::vector<std::uint8_t, JpegOhneNullen<std::uint8_t>> Samples;
         // The quantisation table in force when the first scan of the component arrived.
         std::optional<JpegQuantTable> Quantisierung;
 

@@ -4,6 +4,23 @@
 
 namespace Zerant::Global::Imaging {
 
+namespace {
+
+// Rounds to the nearest integer, ties to even, like nearbyint in the default
+// rounding mode: below 2^22 adding and taking away 1.5 x 2^23 leaves exactly
+// the rounded value, without the library call.
+float Runde(float s) noexcept
+{
+    constexpr float kMagie = 12582912.0f;
+    if (s > -4194304.0f && s < 4194304.0f) {
+        const float t = s + kMagie;
+        return t - kMagie;
+    }
+    return std::nearbyint(s);
+}
+
+}
+
 JpegIdct::Basis JpegIdct::BuildBasis() noexcept
 {
     Basis b{};
@@ -49,7 +66,7 @@ void JpegIdct::Transform(const std::int32_t* block, std::uint8_t* output, int pr
             for (int v = 0; v < 8; ++v)
                 if (!zeileLeer[v])
                     s = s + basis[std::size_t(v)][std::size_t(y)] * t[v][x];
-            float n = std::nearbyint(s) + versatz;
+            float n = Runde(s) + versatz;
             if (!(n >= 0.0f))
                 n = 0.0f;
             else if (n > hoechst)
