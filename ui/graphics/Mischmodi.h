@@ -1,6 +1,6 @@
 #pragma once
-// The separable and non-separable blend modes of the W3C compositing
-// specification, composited onto one premultiplied surface word.
+// The separable and non-separable blend modes of W3C Compositing and
+// Blending Level 1, composited onto one premultiplied surface word.
 
 #include "ui/graphics/DrawingCommand.h"
 
