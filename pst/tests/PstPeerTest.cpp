@@ -3,6 +3,7 @@
 // and, per message, subject, sender, recipient count and attachments.
 
 #include "PstBaumDump.h"
+#include "PstPeerHilfen.h"
 
 #include "pst/PstLtp.h"
 #include "pst/PstWert.h"
@@ -24,46 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using PstTest::FixtureNamen;
+using PstTest::HatProgramm;
+using PstTest::Quote;
+using PstTest::TempDir;
+
 constexpr std::uint16_t kMessageClass = 0x001A;
-
-bool HatProgramm(const char* name)
-{
-    return std::system(fmt::format("command -v {} >/dev/null 2>&1", name).c_str()) == 0;
-}
-
-std::string Quote(const fs::path& p)
-{
-    std::string out = "'";
-    for (char c : p.string())
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct TempDir {
-    fs::path Pfad;
-    TempDir()
-    {
-        std::string muster = (fs::temp_directory_path() / "zerant-pst-peer-XXXXXX").string();
-        Pfad = ::mkdtemp(muster.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(Pfad, ec);
-    }
-};
-
-std::vector<std::string> Fixtures()
-{
-    std::vector<std::string> names;
-    const fs::path dir = fs::path(ZERANT_FIXTURES_DIR) / "pst";
-    if (fs::exists(dir))
-        for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().extension() == ".pst" || e.path().extension() == ".ost")
-                names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string Zeile(const fs::path& datei, const std::string& schluessel)
 {
@@ -284,7 +251,7 @@ TEST_P(PstPeer, matches_the_exporting_reader)
 {
     if (!HatProgramm("pffexport"))
         GTEST_SKIP() << "pffexport fehlt (Paket pff-tools)";
-    TempDir tmp;
+    TempDir tmp("zerant-pst-peer");
     const fs::path ziel = tmp.Pfad / "x";
     ASSERT_EQ(std::system(fmt::format("pffexport -q -t {} {} >/dev/null 2>&1", Quote(ziel), Quote(Datei())).c_str()), 0);
     auto datei = PstDatei::Oeffne(Datei());
@@ -292,7 +259,7 @@ TEST_P(PstPeer, matches_the_exporting_reader)
     VergleicheOrdner(GetParam(), *datei, PstOrdner(*datei, PstDatei::kNidWurzelordner), fs::path(ziel.string() + ".export"), besucht);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PstPeer, testing::ValuesIn(Fixtures()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, PstPeer, testing::ValuesIn(FixtureNamen()),
     [](const testing::TestParamInfo<std::string>& info) {
         std::string name = info.param;
         std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');

@@ -3,6 +3,7 @@
 // folder and, per mail, subject, sender and attachment names and sizes.
 
 #include "PstBaumDump.h"
+#include "PstPeerHilfen.h"
 
 #include "base/ByteOrder.h"
 #include "base/Zeichensatz.h"
@@ -23,6 +24,11 @@ using namespace Zerant::Global::Office;
 namespace fs = std::filesystem;
 
 namespace {
+
+using PstTest::FixtureNamen;
+using PstTest::HatProgramm;
+using PstTest::Quote;
+using PstTest::TempDir;
 
 constexpr std::uint16_t kMessageClass = 0x001A;
 constexpr std::uint16_t kSenderEmail = 0x0C1F;
@@ -49,45 +55,6 @@ constexpr Abweichung kAbweichungen[] = {
     { "ex-password-protected-unicode.pst", "Personal folders/Inbox", "Mail | Message with Attachments |  | [1.doc 22528] [1.txt 60]",
         "Mail | Message with Attachments | sender@sender.com | [1.doc 22528] [1.txt 60]" },
 };
-
-bool HatProgramm(const char* name)
-{
-    return std::system(fmt::format("command -v {} >/dev/null 2>&1", name).c_str()) == 0;
-}
-
-std::string Quote(const fs::path& p)
-{
-    std::string out = "'";
-    for (char c : p.string())
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct TempDir {
-    fs::path Pfad;
-    TempDir()
-    {
-        std::string muster = (fs::temp_directory_path() / "zerant-pst-readpst-XXXXXX").string();
-        Pfad = ::mkdtemp(muster.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(Pfad, ec);
-    }
-};
-
-std::vector<std::string> Fixtures()
-{
-    std::vector<std::string> names;
-    const fs::path dir = fs::path(ZERANT_FIXTURES_DIR) / "pst";
-    if (fs::exists(dir))
-        for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().extension() == ".pst" || e.path().extension() == ".ost")
-                names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string Base64(std::string_view s)
 {
@@ -310,7 +277,7 @@ TEST_P(PstReadpst, matches_the_mail_converter)
 {
     if (!HatProgramm("readpst"))
         GTEST_SKIP() << "readpst fehlt (Paket pst-utils)";
-    TempDir tmp;
+    TempDir tmp("zerant-pst-readpst");
     // Separate files (-S), deleted items included (-D), no RTF body files (-b),
     // one process (-j 1): with parallel jobs items went missing now and then.
     ASSERT_EQ(std::system(fmt::format("readpst -q -j 1 -S -D -b -o {} {} >/dev/null 2>&1", Quote(tmp.Pfad), Quote(Datei())).c_str()), 0);
@@ -393,7 +360,7 @@ TEST_P(PstReadpst, matches_the_mail_converter)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PstReadpst, testing::ValuesIn(Fixtures()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, PstReadpst, testing::ValuesIn(FixtureNamen()),
     [](const testing::TestParamInfo<std::string>& info) {
         std::string name = info.param;
         std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');

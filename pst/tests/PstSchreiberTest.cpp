@@ -1,6 +1,8 @@
 // New files: every fixture copied folder by folder and message by message
 // into a new file, read back and compared; the copies opened by the peers.
 
+#include "PstPeerHilfen.h"
+
 #include "base/Datei.h"
 #include "base/Exception.h"
 #include "pst/MapiMessage.h"
@@ -27,19 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path Pfad;
-    TempDir()
-    {
-        std::string muster = (fs::temp_directory_path() / "zerant-pst-schreib-XXXXXX").string();
-        Pfad = ::mkdtemp(muster.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(Pfad, ec);
-    }
-};
+using PstTest::FixturePfade;
+using PstTest::HatProgramm;
+using PstTest::Quote;
+using PstTest::TempDir;
 
 std::string Inhalt(const MapiWert& v)
 {
@@ -163,29 +156,6 @@ void KopiereOrdner(const PstDatei& quelle, const PstOrdner& von, PstSchreiber& z
     }
 }
 
-std::vector<fs::path> Fixtures()
-{
-    std::vector<fs::path> out;
-    for (const auto& e : fs::directory_iterator(fs::path(ZERANT_FIXTURES_DIR) / "pst"))
-        if (e.path().extension() == ".pst" || e.path().extension() == ".ost")
-            out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::string Quote(const fs::path& p)
-{
-    std::string out = "'";
-    for (char c : p.string())
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-bool HatProgramm(const char* name)
-{
-    return std::system(fmt::format("command -v {} >/dev/null 2>&1", name).c_str()) == 0;
-}
-
 // Runs a peer on the file; its exit code is 0 and it prints no error or warning.
 void PeerOeffnet(const std::string& befehl, const fs::path& arbeit)
 {
@@ -203,9 +173,9 @@ void PeerOeffnet(const std::string& befehl, const fs::path& arbeit)
 
 TEST(PstSchreiber, every_fixture_survives_a_copy_into_a_new_file)
 {
-    TempDir tmp;
+    TempDir tmp("zerant-pst-schreib");
     const bool peers = HatProgramm("pffexport") && HatProgramm("readpst") && HatProgramm("pffinfo");
-    for (const fs::path& fixture : Fixtures()) {
+    for (const fs::path& fixture : FixturePfade()) {
         SCOPED_TRACE(fixture.filename().string());
         auto quelle = PstDatei::Oeffne(fixture);
         const fs::path ziel = tmp.Pfad / (fixture.stem().string() + "-kopie.pst");
