@@ -163,11 +163,11 @@ SeitenAufbau PstNdb::Aufbau(std::span<const std::uint8_t> page) const
     return (m_variante == 2 ? PstGeometrie::Gross4K : PstGeometrie::Normal).Aufbau(page);
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> PstNdb::BaumSeite(std::uint64_t offset, PstBaum baum) const
+std::shared_ptr<const std::vector<std::uint8_t>> PstNdb::BaumSeite(std::uint64_t offset, PstBaumArt baum) const
 {
     // Keyed by tree as well, so a page validated as one tree's page is never
     // handed out as the other's.
-    const std::pair<std::uint64_t, bool> schluessel { offset, baum == PstBaum::Block };
+    const std::pair<std::uint64_t, bool> schluessel { offset, baum == PstBaumArt::Block };
     {
         std::scoped_lock lock(m_lock);
         auto hit = m_seiten.find(schluessel);
@@ -176,7 +176,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> PstNdb::BaumSeite(std::uint64_t
     }
     auto page = std::make_shared<const std::vector<std::uint8_t>>(Lies(offset, Seite()));
     const std::size_t ptypeStelle = m_variante == 0 ? 500 : m_variante == 1 ? 496 : 4072;
-    const bool block = baum == PstBaum::Block;
+    const bool block = baum == PstBaumArt::Block;
     if (Zerant::Lies<std::uint8_t>(*page, ptypeStelle) != (block ? kSeiteBlockbaum : kSeiteKnotenbaum))
         throw InvalidDataException(
             fmt::format("An Stelle {} steht keine {}baum-Seite.", offset, block ? "Block" : "Knoten"));
@@ -194,9 +194,9 @@ std::uint64_t PstNdb::Zahl(std::span<const std::uint8_t> bytes, std::size_t offs
     return m_variante == 0 ? Zerant::Lies<std::uint32_t>(bytes, offset) : Zerant::Lies<std::uint64_t>(bytes, offset);
 }
 
-std::optional<std::vector<std::uint8_t>> PstNdb::Suche(std::uint64_t wurzel, std::uint64_t key, PstBaum baum) const
+std::optional<std::vector<std::uint8_t>> PstNdb::Suche(std::uint64_t wurzel, std::uint64_t key, PstBaumArt baum) const
 {
-    const bool knoten = baum == PstBaum::Knoten;
+    const bool knoten = baum == PstBaumArt::Knoten;
     const auto schluessel = [&](std::uint64_t k) { return knoten ? (k & 0xFFFFFFFFu) : (k & ~std::uint64_t { 1 }); };
     const std::uint64_t gesucht = schluessel(key);
     const std::size_t w = Breite();
@@ -238,7 +238,7 @@ std::optional<std::vector<std::uint8_t>> PstNdb::Suche(std::uint64_t wurzel, std
 
 std::optional<NbtEintrag> PstNdb::Knoten(std::uint32_t nid) const
 {
-    const auto entry = Suche(m_nbtWurzel, nid, PstBaum::Knoten);
+    const auto entry = Suche(m_nbtWurzel, nid, PstBaumArt::Knoten);
     if (!entry)
         return std::nullopt;
     const std::size_t w = Breite();
@@ -247,7 +247,7 @@ std::optional<NbtEintrag> PstNdb::Knoten(std::uint32_t nid) const
 
 PstNdb::BlockOrt PstNdb::Finde(std::uint64_t bid) const
 {
-    const auto entry = Suche(m_bbtWurzel, bid, PstBaum::Block);
+    const auto entry = Suche(m_bbtWurzel, bid, PstBaumArt::Block);
     if (!entry)
         throw InvalidDataException(fmt::format("Block {:X} fehlt im Blockbaum.", bid));
     const std::size_t w = Breite();

@@ -20,7 +20,7 @@ namespace Zerant::Global::Office {
 class PstKette;
 class PstStrom;
 
-enum class PstBaum { Block, Knoten };
+enum class PstBaumArt { Block, Knoten };
 
 using PstUnterknoten = std::unordered_map<std::uint32_t, NbtEintrag>;
 
@@ -66,9 +66,9 @@ public:
 
     // The steps below are used by the block layer and the editor.
     std::vector<std::uint8_t> Lies(std::uint64_t offset, std::uint64_t count) const;
-    std::shared_ptr<const std::vector<std::uint8_t>> BaumSeite(std::uint64_t offset, PstBaum baum) const;
+    std::shared_ptr<const std::vector<std::uint8_t>> BaumSeite(std::uint64_t offset, PstBaumArt baum) const;
     SeitenAufbau Aufbau(std::span<const std::uint8_t> page) const;
-    std::optional<std::vector<std::uint8_t>> Suche(std::uint64_t wurzel, std::uint64_t key, PstBaum baum) const;
+    std::optional<std::vector<std::uint8_t>> Suche(std::uint64_t wurzel, std::uint64_t key, PstBaumArt baum) const;
     std::uint64_t Zahl(std::span<const std::uint8_t> bytes, std::size_t offset) const;
 
 private:

@@ -21,6 +21,11 @@ namespace {
 
 }
 
+void PstStrom::SetzeLaenge(std::uint64_t)
+{
+    throw NotSupportedException("Die Länge dieser Datei lässt sich nicht ändern.");
+}
+
 PstSpeicherStrom::PstSpeicherStrom(std::vector<std::uint8_t> bytes)
     : m_bytes(std::move(bytes))
 {

@@ -19,6 +19,12 @@ public:
     // Writes at offset, lengthening the stream as needed.
     virtual void SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
     virtual void Schliesse() noexcept = 0;
+    // Streams that an editor may change in place: written anywhere, lengthened
+    // and cut. The others refuse SetzeLaenge with NotSupportedException.
+    virtual bool Aenderbar() const noexcept { return false; }
+    virtual void SetzeLaenge(std::uint64_t laenge);
+    // Everything written so far reaches the disk; IOException on failure.
+    virtual void Synchronisiere() {}
 };
 
 class PstSpeicherStrom final : public PstStrom {
@@ -29,6 +35,8 @@ public:
     void LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
     void SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data) override;
     void Schliesse() noexcept override {}
+    bool Aenderbar() const noexcept override { return true; }
+    void SetzeLaenge(std::uint64_t laenge) override { m_bytes.resize(laenge); }
     const std::vector<std::uint8_t>& Bytes() const noexcept { return m_bytes; }
 
 private:

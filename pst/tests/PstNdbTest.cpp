@@ -94,7 +94,7 @@ TEST(PstNdb, finds_nodes_and_blocks_through_two_levels)
     // Bit 0 of a BID is ignored by the lookup.
     EXPECT_EQ(ndb->Block(bid | 1), (Bytes { 1, 2, 3 }));
     EXPECT_EQ(Meldung([&] { ndb->Block(0x7FFC); }), "Block 7FFC fehlt im Blockbaum.");
-    EXPECT_EQ(Meldung([&] { ndb->Suche(ndb->NbtWurzel(), bid, PstBaum::Block); }),
+    EXPECT_EQ(Meldung([&] { ndb->Suche(ndb->NbtWurzel(), bid, PstBaumArt::Block); }),
         "An Stelle " + std::to_string(ndb->NbtWurzel()) + " steht keine Blockbaum-Seite.");
     EXPECT_EQ(Meldung([&] { ndb->Lies(0, 1'048'577); }), "Verweis ausserhalb der Datei (Stelle 0, 1048577 Bytes).");
     EXPECT_EQ(Meldung([&] { ndb->Lies(10, 1 << 30); }), "Verweis ausserhalb der Datei (Stelle 10, 1073741824 Bytes).");

@@ -1,0 +1,7 @@
+#include "pst/PstBaum.h"
+
+namespace Zerant::Global::Office {
+
+PstBaum::~PstBaum() = default;
+
+}

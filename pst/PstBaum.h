@@ -1,0 +1,83 @@
+#pragma once
+// One B-tree of a file edited in place (node tree or block tree): pages read
+// on first use, changed in memory and written copy-on-write to new places;
+// an old place is freed only at the commit.
+
+#include "pst/PstGeometrie.h"
+#include "pst/PstNdb.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace Zerant::Global::Office {
+
+class PstPlatz;
+class PstStrom;
+
+class PstBaum {
+public:
+    static constexpr int kHoechsteTiefe = 16;
+
+    struct Seite {
+        std::uint8_t Ebene = 0;
+        std::int64_t Stelle = -1;
+        std::uint64_t Bid = 0;
+        bool Geaendert = true;
+        std::vector<std::uint64_t> Schluessel;
+        // A leaf entry as stored; an intermediate entry (key, child BID, child
+        // offset), empty while its child has never been written.
+        std::vector<std::vector<std::uint8_t>> Eintraege;
+        std::vector<std::unique_ptr<Seite>> Kinder;
+    };
+
+    PstBaum(const PstGeometrie& g, PstStrom& strom, PstPlatz& platz, std::function<std::uint64_t()> seitenBid,
+        PstBaumArt art);
+    ~PstBaum();
+    PstBaum(const PstBaum&) = delete;
+    PstBaum& operator=(const PstBaum&) = delete;
+
+    // InvalidDataException for a page of the wrong type or layout.
+    std::unique_ptr<Seite> Lies(std::uint64_t offset);
+    void SetzeWurzel(std::unique_ptr<Seite> wurzel) { m_wurzel = std::move(wurzel); }
+    Seite& Wurzel() { return *m_wurzel; }
+
+    std::optional<std::vector<std::uint8_t>> Hole(std::uint64_t key);
+    // ArgumentException "eintrag" for an entry of the wrong size.
+    void Setze(std::uint64_t key, std::vector<std::uint8_t> eintrag);
+    bool Entferne(Seite& seite, std::uint64_t key);
+    // Every leaf entry in key order until the visitor returns false.
+    void Alle(Seite& seite, const std::function<bool(std::span<const std::uint8_t>)>& besuche);
+    bool MarkiereIn(Seite& seite, std::uint64_t start, std::uint64_t ende);
+    // Root (BID, offset) after writing every changed page.
+    std::pair<std::uint64_t, std::uint64_t> Schreibe();
+    // Every page offset of the tree as stored (loads the whole tree); fails on
+    // a page reached twice.
+    void Seiten(const std::function<void(std::uint64_t)>& besuche);
+
+    std::uint32_t BlattGroesse() const noexcept;
+    std::uint32_t BlattMax() const noexcept;
+    std::uint32_t ZwischenMax() const noexcept;
+    PstBaumArt Art() const noexcept { return m_art; }
+
+private:
+    Seite& KindSeite(Seite& seite, std::size_t index);
+    static std::ptrdiff_t Kind(const Seite& seite, std::uint64_t key);
+    std::unique_ptr<Seite> Teile(Seite& seite);
+    std::unique_ptr<Seite> SetzeIn(Seite& seite, std::uint64_t key, std::vector<std::uint8_t>& eintrag);
+    void SchreibeSeite(Seite& seite);
+    void Alle(Seite& seite, const std::function<bool(std::span<const std::uint8_t>)>& besuche, bool& weiter);
+
+    const PstGeometrie* m_g;
+    PstStrom* m_strom;
+    PstPlatz* m_platz;
+    std::function<std::uint64_t()> m_seitenBid;
+    PstBaumArt m_art;
+    std::unique_ptr<Seite> m_wurzel;
+};
+
+}

@@ -1,0 +1,1 @@
+#include "pst/PstPlatz.h"
