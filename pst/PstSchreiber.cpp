@@ -159,6 +159,11 @@ std::uint32_t PstSchreiber::Nachricht(PstZielordner* ordner, const IMapiMessage*
     return nid;
 }
 
+const std::vector<std::uint32_t>& PstSchreiber::InhaltsSpalten()
+{
+    return OrdnerInhalt();
+}
+
 std::vector<std::uint8_t> PstSchreiber::EintragsId(std::uint32_t nid) const
 {
     std::vector<std::uint8_t> out(24, 0);

@@ -62,6 +62,9 @@ public:
     // A second call does nothing.
     void Abschliessen();
 
+    // The columns of a new folder's contents table, in table order.
+    static const std::vector<std::uint32_t>& InhaltsSpalten();
+
 private:
     void PruefeOffen() const;
     void Schreibe(PstZielordner& ordner, std::uint32_t eltern);
