@@ -1,5 +1,6 @@
 #include "mail/mime/Kodierung.h"
 
+#include "base/Base64.h"
 #include "base/Exception.h"
 #include "base/Unicode.h"
 #include "base/Utf.h"
@@ -15,26 +16,6 @@ namespace {
 
 constexpr int kUsAscii = 20127;
 constexpr int kUtf8 = 65001;
-
-// Base64 values of both alphabets; -1 skips the byte, -2 is the "=" that ends.
-constexpr std::array<std::int8_t, 256> Base64Werte()
-{
-    std::array<std::int8_t, 256> t{};
-    for (auto& v : t)
-        v = -1;
-    for (int i = 0; i < 26; ++i) {
-        t['A' + i] = static_cast<std::int8_t>(i);
-        t['a' + i] = static_cast<std::int8_t>(26 + i);
-    }
-    for (int i = 0; i < 10; ++i)
-        t['0' + i] = static_cast<std::int8_t>(52 + i);
-    t['+'] = t['-'] = 62;
-    t['/'] = t['_'] = 63;
-    t['='] = -2;
-    return t;
-}
-constexpr auto kBase64Werte = Base64Werte();
-constexpr char kBase64Zeichen[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Windows-1252 from 0x80 to 0x9F; its five unassigned bytes map to the C1
 // controls of the same value, as the platform's code-page provider does.
@@ -172,25 +153,7 @@ std::string Kodierung::Windows1252(std::span<const std::uint8_t> bytes)
 
 std::vector<std::uint8_t> Kodierung::Base64(std::span<const std::uint8_t> text)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3 + 3);
-    std::uint32_t puffer = 0;
-    int bits = 0;
-    for (const std::uint8_t c : text) {
-        const int v = kBase64Werte[c];
-        if (v == -2)
-            break;
-        if (v < 0)
-            continue;
-        puffer = (puffer << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>(puffer >> bits));
-            puffer &= (1u << bits) - 1;
-        }
-    }
-    return out;
+    return Zerant::Base64::DekodiereNachsichtig(text);
 }
 
 std::vector<std::uint8_t> Kodierung::QuotedPrintable(std::span<const std::uint8_t> text, bool unterstrichAlsLeerzeichen)
@@ -287,34 +250,7 @@ std::string Kodierung::QuotedPrintableSchreiben(std::string_view text)
 
 std::string Kodierung::Base64Schreiben(std::span<const std::uint8_t> bytes)
 {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4 + bytes.size() / 57 * 2 + 2);
-    std::size_t spalte = 0;
-    const auto gib = [&](char c) {
-        out.push_back(c);
-        if (++spalte == 76) {
-            out += "\r\n";
-            spalte = 0;
-        }
-    };
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        gib(kBase64Zeichen[v >> 18]);
-        gib(kBase64Zeichen[(v >> 12) & 63]);
-        gib(kBase64Zeichen[(v >> 6) & 63]);
-        gib(kBase64Zeichen[v & 63]);
-    }
-    if (const std::size_t rest = bytes.size() - i; rest > 0) {
-        const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (rest == 2 ? std::uint32_t{bytes[i + 1]} << 8 : 0);
-        gib(kBase64Zeichen[v >> 18]);
-        gib(kBase64Zeichen[(v >> 12) & 63]);
-        gib(rest == 2 ? kBase64Zeichen[(v >> 6) & 63] : '=');
-        gib('=');
-    }
-    if (spalte > 0)
-        out += "\r\n";
-    return out;
+    return Zerant::Base64::Kodiere(bytes, '/', true, 76);
 }
 
 }

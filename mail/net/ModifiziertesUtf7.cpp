@@ -1,5 +1,6 @@
 #include "mail/net/ModifiziertesUtf7.h"
 
+#include "base/Base64.h"
 #include "base/Utf.h"
 
 #include <array>
@@ -10,70 +11,6 @@
 namespace Zerant::Global::Mail {
 
 namespace {
-
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64(const std::uint8_t* daten, std::size_t n, char zeichen63, bool auffuellen)
-{
-    std::string text;
-    text.reserve((n + 2) / 3 * 4);
-    for (std::size_t i = 0; i < n; i += 3) {
-        const std::uint32_t b0 = daten[i];
-        const std::uint32_t b1 = i + 1 < n ? daten[i + 1] : 0;
-        const std::uint32_t b2 = i + 2 < n ? daten[i + 2] : 0;
-        const std::uint32_t gruppe = (b0 << 16) | (b1 << 8) | b2;
-        const std::size_t zeichen = i + 2 < n ? 4 : i + 1 < n ? 3 : 2;
-        for (std::size_t k = 0; k < 4; ++k) {
-            if (k < zeichen) {
-                const std::uint32_t index = (gruppe >> (18 - 6 * k)) & 63;
-                text += index == 63 ? zeichen63 : kAlphabet[index];
-            } else if (auffuellen) {
-                text += '=';
-            }
-        }
-    }
-    return text;
-}
-
-int Sextett(char c, char zeichen63) noexcept
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == zeichen63)
-        return 63;
-    return -1;
-}
-
-// Strict decoding of a shifted run (without "&" and "-"): only the modified
-// alphabet, no padding, and no leftover bits that would be lost.
-std::optional<std::vector<std::uint8_t>> Base64Lies(std::string_view text)
-{
-    if (text.size() % 4 == 1)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() * 3 / 4);
-    std::uint32_t puffer = 0;
-    int bits = 0;
-    for (const char c : text) {
-        const int wert = Sextett(c, ',');
-        if (wert < 0)
-            return std::nullopt;
-        puffer = (puffer << 6) | static_cast<std::uint32_t>(wert);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<std::uint8_t>(puffer >> bits));
-            puffer &= (1u << bits) - 1;
-        }
-    }
-    return bytes;
-}
 
 void Leere(std::u16string& lauf, std::string& aus)
 {
@@ -94,7 +31,7 @@ void Leere(std::u16string& lauf, std::string& aus)
         bytes.push_back(static_cast<std::uint8_t>(einheit));
     }
     aus += '&';
-    aus += Base64(bytes.data(), bytes.size(), ',', false);
+    aus += Base64::Kodiere(bytes, ',', false);
     aus += '-';
     lauf.clear();
 }
@@ -103,7 +40,7 @@ void Leere(std::u16string& lauf, std::string& aus)
 
 std::string Base64Kodiere(std::string_view bytes)
 {
-    return Base64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), '/', true);
+    return Base64::Kodiere(bytes);
 }
 
 std::string ModifiziertesUtf7::Kodiere(std::string_view name)
@@ -141,7 +78,7 @@ std::string ModifiziertesUtf7::Dekodiere(std::string_view kodiert)
                     i = strich + 1;
                     continue;
                 }
-                const auto bytes = Base64Lies(lauf);
+                const auto bytes = Base64::DekodiereStreng(lauf, ',', false);
                 if (bytes && bytes->size() % 2 == 0) {
                     std::u16string einheiten;
                     einheiten.reserve(bytes->size() / 2);

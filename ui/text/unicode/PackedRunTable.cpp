@@ -1,5 +1,6 @@
 #include "ui/text/unicode/PackedRunTable.h"
 
+#include "base/Base64.h"
 #include "base/Exception.h"
 
 #include <array>
@@ -13,45 +14,15 @@ namespace {
     throw InvalidDataException("Unicode-Tabelle: die eingebauten Daten sind beschädigt.");
 }
 
-constexpr std::array<std::int8_t, 256> kBase64Werte = [] {
-    std::array<std::int8_t, 256> werte{};
-    werte.fill(-1);
-    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < alphabet.size(); ++i) {
-        werte[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
-    }
-    return werte;
-}();
-
 }
 
 std::vector<std::uint8_t> DecodeBase64(std::string_view text)
 {
-    if (text.size() % 4 != 0) {
+    auto bytes = Base64::DekodiereStreng(text);
+    if (!bytes) {
         Defekt();
     }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool letzter = i + 4 == text.size();
-        const std::size_t polster = letzter ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
-        std::uint32_t gruppe = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const std::int8_t wert = k >= 4 - polster ? 0 : kBase64Werte[static_cast<unsigned char>(text[i + k])];
-            if (wert < 0) {
-                Defekt();
-            }
-            gruppe = (gruppe << 6) | static_cast<std::uint32_t>(wert);
-        }
-        bytes.push_back(static_cast<std::uint8_t>(gruppe >> 16));
-        if (polster < 2) {
-            bytes.push_back(static_cast<std::uint8_t>(gruppe >> 8));
-        }
-        if (polster < 1) {
-            bytes.push_back(static_cast<std::uint8_t>(gruppe));
-        }
-    }
-    return bytes;
+    return std::move(*bytes);
 }
 
 std::int32_t ReadVarint(std::span<const std::uint8_t> bytes, std::size_t& position)

@@ -1,0 +1,71 @@
+#include "base/Base64.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace Zerant;
+
+std::string Text(const std::vector<std::uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(Base64, KodiertMitUndOhnePolsterUndZeilen)
+{
+    EXPECT_EQ(Base64::Kodiere(""), "");
+    EXPECT_EQ(Base64::Kodiere("M"), "TQ==");
+    EXPECT_EQ(Base64::Kodiere("Ma"), "TWE=");
+    EXPECT_EQ(Base64::Kodiere("Man"), "TWFu");
+    EXPECT_EQ(Base64::Kodiere("\xff\xff\xff"), "////");
+    EXPECT_EQ(Base64::Kodiere("\xff\xff\xff", ','), ",,,,");
+    EXPECT_EQ(Base64::Kodiere("Ma", '/', false), "TWE");
+    const std::string lang(60, 'x');
+    const std::string zeilen = Base64::Kodiere(lang, '/', true, 76);
+    EXPECT_EQ(zeilen.size(), 80u + 2 * 2);
+    EXPECT_EQ(zeilen.substr(76, 2), "\r\n");
+    EXPECT_EQ(zeilen.substr(zeilen.size() - 2), "\r\n");
+    EXPECT_EQ(Base64::Kodiere(std::string(57, 'x'), '/', true, 76).size(), 78u);
+}
+
+TEST(Base64, NachsichtigUeberspringtFremdesUndEndetAmPolster)
+{
+    EXPECT_EQ(Text(Base64::DekodiereNachsichtig("TW\r\nFu")), "Man");
+    EXPECT_EQ(Text(Base64::DekodiereNachsichtig("TQ==TWFu")), "M");
+    EXPECT_EQ(Text(Base64::DekodiereNachsichtig("__--")), "\xff\xff\xbe");
+    EXPECT_EQ(Text(Base64::DekodiereNachsichtig("TWF")), "Ma");
+}
+
+TEST(Base64, StrengWeistJedeAbweichungAb)
+{
+    struct Fall {
+        std::string_view text;
+        char zeichen63;
+        bool polster;
+        std::optional<std::string> erwartet;
+    };
+    const Fall faelle[] = {
+        { "TWFu", '/', true, "Man" },
+        { "TWE=", '/', true, "Ma" },
+        { "TQ==", '/', true, "M" },
+        { "////", '/', true, "\xff\xff\xff" },
+        { "TWF", '/', true, std::nullopt },
+        { "TW!u", '/', true, std::nullopt },
+        { "TQ=A", '/', true, std::nullopt },
+        { "====", '/', true, std::nullopt },
+        { "TW\nu", '/', true, std::nullopt },
+        { "TWE", ',', false, "Ma" },
+        { ",,,,", ',', false, "\xff\xff\xff" },
+        { "////", ',', false, std::nullopt },
+        { "TWFuT", ',', false, std::nullopt },
+        { "TWE=", ',', false, std::nullopt },
+    };
+    for (const Fall& f : faelle) {
+        const auto bytes = Base64::DekodiereStreng(f.text, f.zeichen63, f.polster);
+        EXPECT_EQ(bytes ? std::optional(Text(*bytes)) : std::nullopt, f.erwartet) << f.text;
+    }
+}
+
+}
