@@ -5,6 +5,7 @@
 // map). Code points per second; prints last one line "ratio <ours / fribidi>"
 // for our analysis with itemisation: lower is better.
 #include "base/Utf.h"
+#include "bench/Zeitsammler.h"
 #include "ui/text/unicode/BidiAlgorithm.h"
 #include "ui/text/unicode/ScriptItemizer.h"
 
@@ -184,23 +185,6 @@ void PruefeUebereinstimmung()
                 static_cast<long long>(Codepunkte()), gleich);
 }
 
-// Keeps each benchmark's time per iteration for the ratio line.
-class Sammler : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> zeiten;
-
-    Sammler() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                zeiten[run.run_name.str()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }
 
@@ -211,18 +195,15 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BidiAlgorithm+ScriptItemizer", BidiUndSchrift)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("fribidi", Fribidi)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
-    Sammler sammler;
+    Zerant::Bench::Zeitsammler sammler;
     benchmark::RunSpecifiedBenchmarks(&sammler);
     benchmark::Shutdown();
 
-    const auto unser = sammler.zeiten.find("BidiAlgorithm+ScriptItemizer");
-    const auto nurBidi = sammler.zeiten.find("BidiAlgorithm");
-    const auto ihr = sammler.zeiten.find("fribidi");
-    if (unser != sammler.zeiten.end() && ihr != sammler.zeiten.end() && ihr->second > 0) {
-        if (nurBidi != sammler.zeiten.end()) {
-            std::printf("bidi only: ratio %.3f\n", nurBidi->second / ihr->second);
-        }
-        std::printf("ratio %.3f\n", unser->second / ihr->second);
+    if (const auto v = sammler.Verhaeltnis("BidiAlgorithm", "fribidi")) {
+        std::printf("bidi only: ratio %.3f\n", *v);
+    }
+    if (const auto v = sammler.Verhaeltnis("BidiAlgorithm+ScriptItemizer", "fribidi")) {
+        std::printf("ratio %.3f\n", *v);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // std::u16string. Prints last one line "ratio <ours / iconv>", the geometric
 // mean over the inputs: lower is better.
 #include "base/Utf.h"
+#include "bench/Zeitsammler.h"
 
 #include <benchmark/benchmark.h>
 #include <cerrno>
@@ -77,25 +78,6 @@ void Iconv(benchmark::State& state, const std::string& text)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
-// Keeps each benchmark's time per iteration for the ratio line.
-class Sammler : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> zeiten;
-
-    // Colours only on a terminal, so logs stay readable.
-    Sammler() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // With repetitions the median stands for the benchmark.
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                zeiten[run.run_name.str()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }
 
@@ -111,25 +93,19 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("iconv/") + eingabe.name).c_str(), Iconv, eingabe.text);
     }
     benchmark::Initialize(&argc, argv);
-    Sammler sammler;
+    Zerant::Bench::Zeitsammler sammler;
     benchmark::RunSpecifiedBenchmarks(&sammler);
     benchmark::Shutdown();
 
-    double logSumme = 0;
-    int anzahl = 0;
+    Zerant::Bench::Gesamtverhaeltnis gesamt;
     for (const auto& eingabe : Eingaben()) {
-        const auto unser = sammler.zeiten.find(std::string("Utf8ZuUtf16/") + eingabe.name);
-        const auto ihr = sammler.zeiten.find(std::string("iconv/") + eingabe.name);
-        if (unser == sammler.zeiten.end() || ihr == sammler.zeiten.end() || ihr->second <= 0) {
+        const auto v = sammler.Verhaeltnis(std::string("Utf8ZuUtf16/") + eingabe.name, std::string("iconv/") + eingabe.name);
+        if (!v) {
             continue;
         }
-        const double verhaeltnis = unser->second / ihr->second;
-        std::printf("%s: ratio %.3f\n", eingabe.name, verhaeltnis);
-        logSumme += std::log(verhaeltnis);
-        ++anzahl;
+        std::printf("%s: ratio %.3f\n", eingabe.name, *v);
+        gesamt.Dazu(*v);
     }
-    if (anzahl > 0) {
-        std::printf("ratio %.3f\n", std::exp(logSumme / anzahl));
-    }
+    gesamt.Drucke();
     return 0;
 }

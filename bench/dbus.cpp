@@ -3,6 +3,7 @@
 // (dbus_message_marshal / dbus_message_demarshal), in the same run. Parsing
 // reads every value on both sides. Prints last one line "ratio <ours/libdbus>",
 // the geometric mean over writing and reading.
+#include "bench/Zeitsammler.h"
 #include "mail/dbus/DBusNachricht.h"
 
 #include <benchmark/benchmark.h>
@@ -255,21 +256,6 @@ void LibdbusLesen(benchmark::State& state, std::vector<std::uint8_t> bytes)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-class Sammler : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> zeiten;
-
-    Sammler() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                zeiten[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }
 
@@ -296,24 +282,20 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Lesen/Zerant", UnserLesen, unsere);
     benchmark::RegisterBenchmark("Lesen/libdbus", LibdbusLesen, unsere);
     benchmark::Initialize(&argc, argv);
-    Sammler sammler;
+    Zerant::Bench::Zeitsammler sammler;
     benchmark::RunSpecifiedBenchmarks(&sammler);
     benchmark::Shutdown();
 
-    double logSumme = 0;
-    int anzahl = 0;
+    Zerant::Bench::Gesamtverhaeltnis gesamt;
     for (const char* richtung : {"Schreiben", "Lesen"}) {
-        const auto unser = sammler.zeiten.find(std::string(richtung) + "/Zerant");
-        const auto ihr = sammler.zeiten.find(std::string(richtung) + "/libdbus");
-        if (unser == sammler.zeiten.end() || ihr == sammler.zeiten.end() || ihr->second <= 0)
+        const auto unser = sammler.Zeit(std::string(richtung) + "/Zerant");
+        const auto v = sammler.Verhaeltnis(std::string(richtung) + "/Zerant", std::string(richtung) + "/libdbus");
+        if (!v)
             continue;
-        const double verhaeltnis = unser->second / ihr->second;
-        std::printf("%s: %.0f / %.0f Nachrichten pro Sekunde, ratio %.3f\n", richtung, 1e9 / unser->second,
-            1e9 / ihr->second, verhaeltnis);
-        logSumme += std::log(verhaeltnis);
-        ++anzahl;
+        std::printf("%s: %.0f / %.0f Nachrichten pro Sekunde, ratio %.3f\n", richtung, 1e9 / *unser,
+            1e9 / (*unser / *v), *v);
+        gesamt.Dazu(*v);
     }
-    if (anzahl > 0)
-        std::printf("ratio %.3f\n", std::exp(logSumme / anzahl));
+    gesamt.Drucke();
     return 0;
 }
