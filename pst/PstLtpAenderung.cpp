@@ -1,0 +1,93 @@
+#include "pst/PstLtpAenderung.h"
+
+#include "base/ByteOrder.h"
+#include "base/Exception.h"
+#include "pst/PstAenderung.h"
+#include "pst/PstBlockSchreiber.h"
+#include "pst/PstHeap.h"
+#include "pst/PstKnoten.h"
+#include "pst/PstNdb.h"
+#include "pst/PstTabellenAenderung.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace Zerant::Global::Office {
+
+namespace {
+
+bool GehoertKnoten(std::uint32_t nid) noexcept
+{
+    return (nid & 0x1F) != PstLtpAenderung::kWertTyp;
+}
+
+NbtEintrag Schreibe(PstAenderung& aenderung, const NbtEintrag& eintrag, const PstSeiten& seiten,
+    const std::vector<NbtEintrag>& unterknoten)
+{
+    const std::uint64_t daten = PstBlockSchreiber::Daten(aenderung, seiten);
+    const std::uint64_t unter = PstBlockSchreiber::Unterknoten(aenderung, unterknoten);
+    return NbtEintrag { eintrag.Nid, daten, unter, eintrag.NidEltern };
+}
+
+}
+
+PstKnotenBau PstLtpAenderung::Behalte(PstAenderung& aenderung, const NbtEintrag& eintrag)
+{
+    const PstUnterknoten unter = aenderung.Lesen().Unterknoten(eintrag.BidUnter);
+    std::vector<NbtEintrag> behalten;
+    for (const auto& [nid, e] : unter)
+        if (GehoertKnoten(nid))
+            behalten.push_back(e);
+    std::sort(behalten.begin(), behalten.end(), [](const NbtEintrag& a, const NbtEintrag& b) { return a.Nid < b.Nid; });
+    PstKnotenBau bau(aenderung);
+    for (const NbtEintrag& e : behalten)
+        bau.Fest(e.Nid, e.BidDaten, e.BidUnter);
+    return bau;
+}
+
+NbtEintrag PstLtpAenderung::Ersetze(
+    PstAenderung& aenderung, const NbtEintrag& eintrag, const PstSeiten& seiten, const PstKnotenBau& knotenBau)
+{
+    aenderung.Gib(eintrag.BidDaten, true);
+    // The subnodes kept by Behalte are reused by reference, so their blocks stay.
+    std::vector<std::uint32_t> bleiben;
+    for (const NbtEintrag& e : knotenBau.Eintraege())
+        bleiben.push_back(e.Nid);
+    aenderung.GibUnterknoten(eintrag.BidUnter, [&](std::uint32_t nid) {
+        return GehoertKnoten(nid) && std::find(bleiben.begin(), bleiben.end(), nid) != bleiben.end();
+    });
+    return Schreibe(aenderung, eintrag, seiten, knotenBau.Eintraege());
+}
+
+NbtEintrag PstLtpAenderung::SchreibeTabelle(PstAenderung& aenderung, const NbtEintrag& eintrag,
+    const std::vector<std::uint32_t>& spalten, const std::vector<PstZielZeile>& zeilen)
+{
+    PstKnotenBau bau(aenderung);
+    const PstSeiten seiten = PstLtpSchreiber::Tabelle(spalten, zeilen, bau);
+    aenderung.Gib(eintrag.BidDaten, true);
+    aenderung.GibUnterknoten(eintrag.BidUnter, [](std::uint32_t) { return false; });
+    return Schreibe(aenderung, eintrag, seiten, bau.Eintraege());
+}
+
+std::vector<std::uint32_t> PstLtpAenderung::Spalten(const PstKnoten& knoten)
+{
+    const PstHeap heap(knoten);
+    if (heap.ClientSignatur() != 0x7C)
+        throw InvalidDataException(fmt::format(
+            "Knoten {:X} ist keine Tabelle (bClientSig {:02X}).", knoten.Nid(), heap.ClientSignatur()));
+    const auto info = heap.Hole(heap.Wurzel());
+    if (info.size() < 22 || info[0] != 0x7C)
+        throw InvalidDataException(fmt::format("Knoten {:X}: TCINFO fehlt.", knoten.Nid()));
+    const std::size_t anzahl = info[1];
+    if (info.size() < 22 + 8 * anzahl)
+        throw InvalidDataException(fmt::format("Knoten {:X}: TCINFO ist zu kurz.", knoten.Nid()));
+    std::vector<std::uint32_t> tags;
+    for (std::size_t c = 0; c < anzahl; ++c) {
+        const std::uint32_t tag = Lies<std::uint32_t>(info, 22 + 8 * c);
+        if (tag != PstTabellenAenderung::kZeilenKennung && tag != PstTabellenAenderung::kZeilenVersion)
+            tags.push_back(tag);
+    }
+    return tags;
+}
+
+}
