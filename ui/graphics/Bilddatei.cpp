@@ -6,6 +6,10 @@
 
 #include <cxxabi.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -19,6 +23,49 @@ using Global::Imaging::DecodedImage;
 using Global::Imaging::JpegDecoder;
 using Global::Imaging::PngDecoder;
 using Global::Imaging::RgbaImage;
+
+#if defined(__x86_64__)
+
+bool HatAvx2() noexcept
+{
+    static const bool ja = __builtin_cpu_supports("avx2");
+    return ja;
+}
+
+// Eight pixels of R, G, B bytes to opaque words at a time; returns the pixels done.
+__attribute__((target("avx2"))) std::size_t RgbZuWortenAvx2(
+    const std::uint8_t* s, std::uint32_t* out, std::size_t anzahl) noexcept
+{
+    const __m256i ordnen = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5,
+        4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m256i alpha = _mm256_set1_epi32(std::int32_t(0xFF00'0000u));
+    std::size_t i = 0;
+    // The second load reaches 4 bytes past the 8 pixels.
+    for (; i + 10 <= anzahl; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i + 12));
+        const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_shuffle_epi8(v, ordnen), alpha));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) std::size_t GrauZuWortenAvx2(
+    const std::uint8_t* s, std::uint32_t* out, std::size_t anzahl) noexcept
+{
+    const __m256i verteilen = _mm256_set1_epi32(0x0001'0101);
+    const __m256i alpha = _mm256_set1_epi32(std::int32_t(0xFF00'0000u));
+    std::size_t i = 0;
+    for (; i + 8 <= anzahl; i += 8) {
+        const __m256i g = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_mullo_epi32(g, verteilen), alpha));
+    }
+    return i;
+}
+
+#endif
 
 // The type name without its namespaces ("ArgumentOutOfRangeException").
 std::string KurzerTypname(const std::type_info& typ)
@@ -81,7 +128,12 @@ std::shared_ptr<BitmapSource> Bilddatei::AusJpeg(const DecodedImage& image)
     const std::size_t anzahl = s.size() / n;
     BitmapSource::PruefeGroesse(image.Width(), image.Height(), anzahl);
     std::vector<std::uint32_t> pixels(anzahl);
-    for (std::size_t i = 0; i < anzahl; ++i) {
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    if (n != 4 && HatAvx2())
+        i = n == 3 ? RgbZuWortenAvx2(s.data(), pixels.data(), anzahl) : GrauZuWortenAvx2(s.data(), pixels.data(), anzahl);
+#endif
+    for (; i < anzahl; ++i) {
         const std::uint8_t* p = s.data() + i * n;
         std::uint32_t r, g, b;
         if (n == 1) {

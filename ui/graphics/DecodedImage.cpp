@@ -6,7 +6,7 @@
 
 namespace Zerant::Global::Imaging {
 
-DecodedImage::DecodedImage(int width, int height, JpegColorSpace colorSpace, std::vector<std::uint8_t> pixels)
+DecodedImage::DecodedImage(int width, int height, JpegColorSpace colorSpace, Bildbytes pixels)
     : m_width(width), m_height(height), m_colorSpace(colorSpace), m_components(0), m_pixels(std::move(pixels))
 {
     if (width <= 0)

@@ -1,9 +1,10 @@
 #pragma once
 // Decoded JPEG samples: 8 bits each, interleaved per pixel, rows from the top.
 
+#include "ui/graphics/Bildpuffer.h"
+
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace Zerant::Global::Imaging {
 
@@ -13,7 +14,7 @@ class DecodedImage {
 public:
     // Argument failures for a size not above 0 ("width", "height"), an unknown
     // colour space ("colorSpace") or a pixel array of the wrong length ("pixels").
-    DecodedImage(int width, int height, JpegColorSpace colorSpace, std::vector<std::uint8_t> pixels);
+    DecodedImage(int width, int height, JpegColorSpace colorSpace, Bildbytes pixels);
 
     static int ComponentsOf(JpegColorSpace colorSpace);
 
@@ -28,7 +29,7 @@ private:
     int m_height;
     JpegColorSpace m_colorSpace;
     int m_components;
-    std::vector<std::uint8_t> m_pixels;
+    Bildbytes m_pixels;
 };
 
 }

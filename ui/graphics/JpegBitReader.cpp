@@ -4,33 +4,87 @@
 
 #include <fmt/format.h>
 
+#include <bit>
+#include <cstring>
+
 namespace Zerant::Global::Imaging {
 
 void JpegBitReader::FillByte()
 {
-    if (Position >= Data.size())
-        throw InvalidDataException("JPEG-Entropiedaten sind abgeschnitten.");
-    const std::uint8_t b = Data[Position++];
-    if (b == 0xFF) {
-        if (Position >= Data.size())
-            throw InvalidDataException("JPEG-Entropiedaten sind abgeschnitten.");
-        const std::uint8_t x = Data[Position];
-        if (x != 0x00)
-            throw InvalidDataException(fmt::format("Unerwarteter Marker FF{:02X} in den JPEG-Entropiedaten.", x));
-        ++Position;
+    if (Stopp != 0 || Bits > 56)
+        return;
+    // Eight bytes without 0xFF go in at once.
+    if (Data.size() - Position >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, Data.data() + Position, 8);
+        const std::uint64_t n = ~w;
+        if (((n - 0x0101010101010101ull) & ~n & 0x8080808080808080ull) == 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                w = __builtin_bswap64(w);
+            const int bytes = (64 - Bits) >> 3;
+            if (bytes < 8)
+                w &= ~std::uint64_t(0) << (64 - 8 * bytes);
+            Puffer |= w >> Bits;
+            Bits += 8 * bytes;
+            Position += std::size_t(bytes);
+            return;
+        }
     }
-    CurrentByte = b;
-    BitsLeft = 8;
+    while (Bits <= 56) {
+        if (Position >= Data.size()) {
+            Stopp = 1;
+            return;
+        }
+        const std::uint8_t b = Data[Position];
+        if (b == 0xFF) {
+            if (Position + 1 >= Data.size()) {
+                Stopp = 1;
+                return;
+            }
+            if (Data[Position + 1] != 0x00) {
+                Stopp = 2;
+                return;
+            }
+            Position += 2;
+        } else {
+            Position += 1;
+        }
+        Puffer |= std::uint64_t(b) << (56 - Bits);
+        Bits += 8;
+    }
+}
+
+void JpegBitReader::ThrowEnd() const
+{
+    if (Stopp == 2)
+        throw InvalidDataException(
+            fmt::format("Unerwarteter Marker FF{:02X} in den JPEG-Entropiedaten.", Data[Position + 1]));
+    throw InvalidDataException("JPEG-Entropiedaten sind abgeschnitten.");
+}
+
+void JpegBitReader::Fehler(const std::string& message) const
+{
+    CheckEnd();
+    throw InvalidDataException(message);
 }
 
 void JpegBitReader::ExpectRestartMarker()
 {
-    while (Position + 1 < Data.size() && Data[Position] == 0xFF && Data[Position + 1] == 0xFF)
-        ++Position;
-    if (Position + 1 < Data.size() && Data[Position] == 0xFF && Data[Position + 1] >= 0xD0
-        && Data[Position + 1] <= 0xD7) {
-        Position += 2;
-        return;
+    // What is left of the current byte is dropped; a whole byte still ahead
+    // means the marker is not where it belongs.
+    CheckEnd();
+    const bool datenUebrig = Bits >= 8;
+    Puffer = 0;
+    Bits = 0;
+    Stopp = 0;
+    if (!datenUebrig) {
+        while (Position + 1 < Data.size() && Data[Position] == 0xFF && Data[Position + 1] == 0xFF)
+            ++Position;
+        if (Position + 1 < Data.size() && Data[Position] == 0xFF && Data[Position + 1] >= 0xD0
+            && Data[Position + 1] <= 0xD7) {
+            Position += 2;
+            return;
+        }
     }
     throw InvalidDataException("Restart-Marker erwartet, aber nicht gefunden.");
 }

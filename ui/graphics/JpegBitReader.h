@@ -1,10 +1,13 @@
 #pragma once
 // Bits of Huffman-coded JPEG entropy data, most significant first, with 0xFF
-// byte stuffing removed.
+// byte stuffing removed. Up to 64 bits are held ahead; where the data ends or
+// a marker begins, zeros stand in, and the failure is raised once a decode
+// has used one of them (CheckEnd, or Fehler for a decode that went wrong).
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace Zerant::Global::Imaging {
 
@@ -15,20 +18,36 @@ public:
     {
     }
 
-    // InvalidDataException at the end of the data or at a marker.
+    // Brings Bits to at least 57, unless the data stopped.
     void FillByte();
+    void Fill()
+    {
+        if (Bits < 32)
+            FillByte();
+    }
+    // The next n (1..32) bits; Fill must have run for them.
+    std::uint32_t Peek(int n) const noexcept { return std::uint32_t(Puffer >> (64 - n)); }
+    void Skip(int n) noexcept
+    {
+        Puffer <<= n;
+        Bits -= n;
+    }
     int ReadBit()
     {
-        if (BitsLeft == 0)
+        if (Bits < 1)
             FillByte();
-        --BitsLeft;
-        return (CurrentByte >> BitsLeft) & 1;
+        const int bit = int(Puffer >> 63);
+        Skip(1);
+        return bit;
     }
+    // n in 0..16.
     int Receive(int n)
     {
-        int v = 0;
-        for (int i = 0; i < n; ++i)
-            v = (v << 1) | ReadBit();
+        if (n == 0)
+            return 0;
+        Fill();
+        const int v = int(Peek(n));
+        Skip(n);
         return v;
     }
     static int Extend(int v, int n) noexcept
@@ -37,12 +56,26 @@ public:
             return 0;
         return v < (1 << (n - 1)) ? v - (1 << n) + 1 : v;
     }
+    // The truncation or marker failure when bits beyond the data were used.
+    void CheckEnd() const
+    {
+        if (Bits < 0)
+            ThrowEnd();
+    }
+    // A decode failure, unless the decode ran past the data, which is reported as such.
+    [[noreturn]] void Fehler(const std::string& message) const;
+    [[noreturn]] void ThrowEnd() const;
     void ExpectRestartMarker();
 
     std::span<const std::uint8_t> Data;
+    // The next byte not yet taken into the buffer.
     std::size_t Position;
-    std::uint8_t CurrentByte = 0;
-    int BitsLeft = 0;
+    // The bits ahead, first bit in bit 63; zeros after the last valid bit.
+    std::uint64_t Puffer = 0;
+    // Valid bits in Puffer; below zero once zeros past the data were used.
+    int Bits = 0;
+    // Why the buffer stopped filling: 0 not yet, 1 end of the data, 2 a marker at Position.
+    int Stopp = 0;
 };
 
 }

@@ -9,7 +9,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace Zerant::Global::Imaging {
 
@@ -100,7 +106,7 @@ int DcDifferenz(JpegBitReader& reader, const JpegHuffmanTable& dc)
 {
     const int t = dc.Decode(reader);
     if (t > 15)
-        Kaputt("Ungueltige DC-Kategorie " + std::to_string(t) + ".");
+        reader.Fehler("Ungueltige DC-Kategorie " + std::to_string(t) + ".");
     return JpegBitReader::Extend(reader.Receive(t), t);
 }
 
@@ -133,22 +139,61 @@ JpegHuffmanTable::JpegHuffmanTable(std::span<const std::uint8_t, 16> counts, std
         MaxCode[std::size_t(l)] = n > 0 ? code - 1 : -1;
         code *= 2;
     }
+    // The lookahead holds what the bit-wise match gives for each 10-bit
+    // prefix, so both ways decode alike.
+    for (std::uint32_t p = 0; p < Schnell.size(); ++p) {
+        int c = int(p >> (kVorschau - 1));
+        for (int l = 1; l <= kVorschau; ++l) {
+            if (MaxCode[std::size_t(l)] >= c) {
+                const int i = c + ValueOffset[std::size_t(l)] - MinCode[std::size_t(l)];
+                if (i >= 0 && std::size_t(i) < Values.size()) {
+                    const int rs = Values[std::size_t(i)];
+                    Schnell[p] = std::uint16_t(l << 8 | rs);
+                    const int size = rs & 15, run = rs >> 4;
+                    if (size != 0 && l + size <= kVorschau) {
+                        const int v = int(p >> (kVorschau - l - size)) & ((1 << size) - 1);
+                        const int wert = JpegBitReader::Extend(v, size);
+                        AcSchnell[p] = std::int32_t(std::uint32_t(wert) << 16 | std::uint32_t(size << 12)
+                            | std::uint32_t(run << 8) | std::uint32_t(l + size));
+                    }
+                }
+                break;
+            }
+            if (l < kVorschau)
+                c = c * 2 + int((p >> (kVorschau - 1 - l)) & 1);
+        }
+    }
 }
 
 std::uint8_t JpegHuffmanTable::Decode(JpegBitReader& reader) const
 {
-    int code = reader.ReadBit();
+    reader.Fill();
+    const unsigned e = Schnell[reader.Peek(kVorschau)];
+    if (e != 0) {
+        reader.Skip(int(e >> 8));
+        return std::uint8_t(e);
+    }
+    return DecodeLang(reader);
+}
+
+std::uint8_t JpegHuffmanTable::DecodeLang(JpegBitReader& reader) const
+{
+    reader.Fill();
+    const std::uint32_t bits = reader.Peek(16);
+    int code = int(bits >> 15);
     for (std::size_t l = 1; l <= 16; ++l) {
         if (MaxCode[l] >= code) {
             const int i = code + ValueOffset[l] - MinCode[l];
+            reader.Skip(int(l));
             if (i < 0 || std::size_t(i) >= Values.size())
-                Kaputt("Huffman-Code zeigt ausserhalb der Wertetabelle.");
+                reader.Fehler("Huffman-Code zeigt ausserhalb der Wertetabelle.");
             return Values[std::size_t(i)];
         }
         if (l < 16)
-            code = code * 2 + reader.ReadBit();
+            code = code * 2 + int((bits >> (15 - l)) & 1);
     }
-    Kaputt("Ungueltiger Huffman-Code (laenger als 16 Bit).");
+    reader.Skip(16);
+    reader.Fehler("Ungueltiger Huffman-Code (laenger als 16 Bit).");
 }
 
 std::unique_ptr<JpegFrame> JpegDecoder::ParseFrame(std::span<const std::uint8_t> data)
@@ -374,8 +419,10 @@ void JpegDecoder::ReadArithmeticConditioning(std::span<const std::uint8_t> p, Jp
 std::size_t JpegDecoder::FindNextMarker(std::span<const std::uint8_t> data, std::size_t start) noexcept
 {
     for (std::size_t p = start; p + 1 < data.size(); ++p) {
-        if (data[p] != 0xFF)
-            continue;
+        const void* ff = std::memchr(data.data() + p, 0xFF, data.size() - 1 - p);
+        if (!ff)
+            break;
+        p = std::size_t(static_cast<const std::uint8_t*>(ff) - data.data());
         const int n = data[p + 1];
         if (n != 0x00 && n != 0xFF && !(n >= 0xD0 && n <= 0xD7))
             return p;
@@ -420,8 +467,9 @@ JpegDecoder::JpegScan JpegFrame::ReadScanHeader(
 void JpegFrame::PrepareComponents()
 {
     for (auto& c : Components) {
-        if (!c.Coefficients.empty())
+        if (c.Vorbereitet)
             continue;
+        c.Vorbereitet = true;
         c.SampleWidth = AufrundenDurch(std::int64_t(Width) * c.H, MaxH);
         c.SampleHeight = AufrundenDurch(std::int64_t(Height) * c.V, MaxV);
         c.BlocksPerLine = AufrundenDurch(c.SampleWidth, 8);
@@ -430,7 +478,8 @@ void JpegFrame::PrepareComponents()
         c.BlocksHigh = AufrundenDurch(Height, 8 * MaxV) * c.V;
         c.Stride = c.BlocksWide * 8;
         const std::size_t bloecke = std::size_t(c.BlocksWide) * std::size_t(c.BlocksHigh);
-        c.Coefficients.assign(bloecke * 64, 0);
+        if (!Direkt())
+            c.Coefficients.assign(bloecke * 64, 0);
         c.Samples.resize(bloecke * 64);
     }
 }
@@ -467,18 +516,40 @@ void JpegFrame::DecodeHuffmanScan(std::span<const std::uint8_t> data, std::size_
     RefineValue = 0;
     JpegBitReader reader(data, entropyStart);
     auto neustart = [&] {
-        reader.BitsLeft = 0;
         reader.ExpectRestartMarker();
         for (JpegComponent* c : scan.Komponenten)
             c->DcPredictor = 0;
         EobRun = 0;
         RefineState = 0;
     };
+    if (!Progressive) {
+        // Each block goes through the transform into the plane at once; a
+        // component whose table is missing is only decoded, and Finish reports it.
+        alignas(32) std::int32_t koeff[64] = {};
+        static const JpegQuantTable kEinsen = [] {
+            JpegQuantTable t;
+            t.fill(1);
+            return t;
+        }();
+        auto block = [&](JpegComponent& c, int column, int row) {
+            if (column >= c.BlocksWide || row >= c.BlocksHigh)
+                Kaputt("Ein Block liegt ausserhalb des Koeffizientenpuffers.");
+            const JpegQuantTable* q = c.Quantisierung ? &*c.Quantisierung : nullptr;
+            DecodeBaselineBlock(
+                reader, c, koeff, Tabelle(dc, c.DcTable, c), Tabelle(ac, c.AcTable, c), q ? *q : kEinsen);
+            reader.CheckEnd();
+            if (q && column < c.BlocksPerLine && row < c.BlocksPerColumn)
+                JpegIdct::TransformInto(koeff,
+                    c.Samples.data() + std::size_t(row) * 8 * std::size_t(c.Stride) + std::size_t(column) * 8,
+                    std::size_t(c.Stride), Precision);
+            std::memset(koeff, 0, sizeof koeff);
+        };
+        DurchlaufeScan(*this, scan, restartInterval, block, neustart);
+        return;
+    }
     auto block = [&](JpegComponent& c, int column, int row) {
         std::int32_t* b = PruefeBlock(c, column, row);
-        if (!Progressive) {
-            DecodeBaselineBlock(reader, c, b, Tabelle(dc, c.DcTable, c), Tabelle(ac, c.AcTable, c));
-        } else if (scan.Ss == 0) {
+        if (scan.Ss == 0) {
             if (scan.Ah == 0) {
                 c.DcPredictor = Addiere(c.DcPredictor, DcDifferenz(reader, Tabelle(dc, c.DcTable, c)));
                 b[0] = Verschiebe(c.DcPredictor, scan.Al);
@@ -490,24 +561,111 @@ void JpegFrame::DecodeHuffmanScan(std::span<const std::uint8_t> data, std::size_
         } else {
             DecodeAcRefine(reader, b, Tabelle(ac, c.AcTable, c), scan);
         }
+        reader.CheckEnd();
     };
     DurchlaufeScan(*this, scan, restartInterval, block, neustart);
 }
 
 void JpegFrame::DecodeBaselineBlock(JpegBitReader& reader, JpegComponent& c, std::int32_t* block,
-    const JpegHuffmanTable& dc, const JpegHuffmanTable& ac)
+    const JpegHuffmanTable& dc, const JpegHuffmanTable& ac, const JpegQuantTable& q)
 {
-    c.DcPredictor = Addiere(c.DcPredictor, DcDifferenz(reader, dc));
-    block[0] = c.DcPredictor;
+    // The reader's state in locals, so that it stays in registers; it goes
+    // back to the reader before anything that uses the reader itself.
+    std::uint64_t puffer = reader.Puffer;
+    int bits = reader.Bits;
+    std::size_t pos = reader.Position;
+    const std::uint8_t* daten = reader.Data.data();
+    const std::size_t ende = reader.Data.size();
+    auto zurueck = [&] {
+        reader.Puffer = puffer;
+        reader.Bits = bits;
+        reader.Position = pos;
+    };
+    auto holen = [&] {
+        puffer = reader.Puffer;
+        bits = reader.Bits;
+        pos = reader.Position;
+    };
+    // At least 32 bits ahead (or zeros past the data): enough for one code and its magnitude.
+    auto fuellen = [&] {
+        if (bits >= 32)
+            return;
+        if (reader.Stopp == 0 && ende - pos >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, daten + pos, 8);
+            const std::uint64_t n = ~w;
+            if (((n - 0x0101010101010101ull) & ~n & 0x8080808080808080ull) == 0) {
+                if constexpr (std::endian::native == std::endian::little)
+                    w = __builtin_bswap64(w);
+                const int bytes = (64 - bits) >> 3;
+                if (bytes < 8)
+                    w &= ~std::uint64_t(0) << (64 - 8 * bytes);
+                puffer |= w >> bits;
+                bits += 8 * bytes;
+                pos += std::size_t(bytes);
+                return;
+            }
+        }
+        zurueck();
+        reader.FillByte();
+        holen();
+    };
+    auto nimm = [&](int n) {
+        puffer <<= n;
+        bits -= n;
+    };
+    auto empfange = [&](int n) {
+        const int v = int(puffer >> (64 - n));
+        nimm(n);
+        return JpegBitReader::Extend(v, n);
+    };
+    auto fehler = [&](const std::string& message) {
+        zurueck();
+        reader.Fehler(message);
+    };
+    auto symbol = [&](const JpegHuffmanTable& t, std::uint32_t vorschau) {
+        if (const unsigned e = t.Schnell[vorschau]; e != 0) {
+            nimm(int(e >> 8));
+            return int(e & 0xFF);
+        }
+        zurueck();
+        const int rs = t.DecodeLang(reader);
+        holen();
+        return rs;
+    };
+    auto setze = [&](int k, int wert) {
+        block[kZickzack[k]] = std::int32_t(std::uint32_t(wert) * std::uint32_t(q[std::size_t(k)]));
+    };
+
+    fuellen();
+    const int t = symbol(dc, std::uint32_t(puffer >> (64 - JpegHuffmanTable::kVorschau)));
+    if (t > 15)
+        fehler("Ungueltige DC-Kategorie " + std::to_string(t) + ".");
+    c.DcPredictor = Addiere(c.DcPredictor, t == 0 ? 0 : empfange(t));
+    setze(0, c.DcPredictor);
     int k = 1;
     while (k <= 63) {
-        const int rs = ac.Decode(reader);
+        fuellen();
+        const std::uint32_t vorschau = std::uint32_t(puffer >> (64 - JpegHuffmanTable::kVorschau));
+        // Code and magnitude in the lookahead: one step.
+        if (const std::int32_t e = ac.AcSchnell[vorschau]; e != 0) {
+            k += (e >> 8) & 15;
+            if (k > 63) {
+                nimm((e & 0xFF) - ((e >> 12) & 15));
+                fehler("AC-Koeffizient zeigt ueber das Blockende hinaus.");
+            }
+            nimm(e & 0xFF);
+            setze(k, e >> 16);
+            ++k;
+            continue;
+        }
+        const int rs = symbol(ac, vorschau);
         const int s = rs & 15, r = rs >> 4;
         if (s != 0) {
             k += r;
             if (k > 63)
-                Kaputt("AC-Koeffizient zeigt ueber das Blockende hinaus.");
-            block[k] = JpegBitReader::Extend(reader.Receive(s), s);
+                fehler("AC-Koeffizient zeigt ueber das Blockende hinaus.");
+            setze(k, empfange(s));
             ++k;
         } else if (r == 15) {
             k += 16;
@@ -515,6 +673,7 @@ void JpegFrame::DecodeBaselineBlock(JpegBitReader& reader, JpegComponent& c, std
             break;
         }
     }
+    zurueck();
 }
 
 void JpegFrame::DecodeAcFirst(
@@ -531,7 +690,7 @@ void JpegFrame::DecodeAcFirst(
         if (s != 0) {
             k += r;
             if (k > scan.Se)
-                Kaputt("AC-Koeffizient zeigt ueber den Spektralbereich hinaus.");
+                reader.Fehler("AC-Koeffizient zeigt ueber den Spektralbereich hinaus.");
             block[k] = Verschiebe(JpegBitReader::Extend(reader.Receive(s), s), scan.Al);
             ++k;
         } else if (r < 15) {
@@ -560,7 +719,7 @@ void JpegFrame::DecodeAcRefine(
             const int s = rs & 15, r = rs >> 4;
             if (s != 0) {
                 if (s != 1)
-                    Kaputt("Bei der Verfeinerung darf ein neuer Koeffizient nur ein Bit gross sein.");
+                    reader.Fehler("Bei der Verfeinerung darf ein neuer Koeffizient nur ein Bit gross sein.");
                 RefineValue = reader.ReadBit() ? p : -p;
                 RefineRun = r;
                 RefineState = r == 0 ? 3 : 2;
@@ -667,22 +826,22 @@ void JpegFrame::Finish()
                 + " wird von keinem Scan uebertragen — das Bild waere flaechig falsch eingefaerbt. Es muss "
                   "unveraendert weiterverwendet werden.");
     PrepareComponents();
-    std::int32_t block[64];
-    std::uint8_t samples[64];
+    alignas(32) std::int32_t block[64];
     for (auto& c : Components) {
         if (!c.Quantisierung)
             Kaputt("Die Quantisierungstabelle " + std::to_string(c.QuantTable) + " fehlt.");
+        if (Direkt())
+            continue;
         const JpegQuantTable& q = *c.Quantisierung;
-        for (int row = 0; row < c.BlocksHigh; ++row)
-            for (int col = 0; col < c.BlocksWide; ++col) {
+        // Blocks outside the component's lines are never read.
+        for (int row = 0; row < c.BlocksPerColumn; ++row)
+            for (int col = 0; col < c.BlocksPerLine; ++col) {
                 const std::int32_t* koeff = c.Block(col, row);
                 for (int k = 0; k < 64; ++k)
                     block[kZickzack[k]] = std::int32_t(std::uint32_t(koeff[k]) * std::uint32_t(q[std::size_t(k)]));
-                JpegIdct::Transform(block, samples, Precision);
-                std::uint8_t* ziel = c.Samples.data() + std::size_t(row) * 8 * std::size_t(c.Stride)
-                    + std::size_t(col) * 8;
-                for (int y = 0; y < 8; ++y)
-                    std::memcpy(ziel + std::size_t(y) * std::size_t(c.Stride), samples + 8 * y, 8);
+                JpegIdct::TransformInto(block,
+                    c.Samples.data() + std::size_t(row) * 8 * std::size_t(c.Stride) + std::size_t(col) * 8,
+                    std::size_t(c.Stride), Precision);
             }
     }
 }
@@ -706,61 +865,153 @@ std::uint32_t JpegDecoder::YCbCrToRgb(int y, int cb, int cr) noexcept
     return r | g << 8 | b << 16;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+
+bool HatAvx2() noexcept
+{
+    static const bool ja = __builtin_cpu_supports("avx2");
+    return ja;
+}
+
+__attribute__((target("avx2"))) inline __m256i Lade8(const std::uint8_t* p) noexcept
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) inline __m256i Byte8(__m256 v) noexcept
+{
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(v), _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+// Eight pixels at a time with the operations of YCbCrToRgb in each lane;
+// rounding to even is the processor's default. Returns the pixels done.
+__attribute__((target("avx2"))) int YCbCrAvx2(const std::uint8_t* y, const std::uint8_t* cb,
+    const std::uint8_t* cr, std::uint8_t* out, int count, int stride) noexcept
+{
+    const __m256 kR = _mm256_set1_ps(1.402f);
+    const __m256 kGb = _mm256_set1_ps(0.344136f);
+    const __m256 kGr = _mm256_set1_ps(0.714136f);
+    const __m256 kB = _mm256_set1_ps(1.772f);
+    const __m256i k128 = _mm256_set1_epi32(128);
+    // Four pixels of three bytes from the low 12 bytes of each 16.
+    const __m256i dicht = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
+        6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // The 16-byte stores reach past the 8 pixels: stop where they would leave the line.
+    const int ende = stride == 3 ? count - 10 : count - 8;
+    int i = 0;
+    for (; i <= ende; i += 8) {
+        const __m256 fy = _mm256_cvtepi32_ps(Lade8(y + i));
+        const __m256 fcb = _mm256_cvtepi32_ps(_mm256_sub_epi32(Lade8(cb + i), k128));
+        const __m256 fcr = _mm256_cvtepi32_ps(_mm256_sub_epi32(Lade8(cr + i), k128));
+        const __m256i r = Byte8(_mm256_add_ps(fy, _mm256_mul_ps(fcr, kR)));
+        const __m256i g = Byte8(_mm256_sub_ps(_mm256_sub_ps(fy, _mm256_mul_ps(fcb, kGb)), _mm256_mul_ps(fcr, kGr)));
+        const __m256i b = Byte8(_mm256_add_ps(fy, _mm256_mul_ps(fcb, kB)));
+        const __m256i rgb = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
+        std::uint8_t* o = out + std::size_t(i) * std::size_t(stride);
+        if (stride == 3) {
+            const __m256i d = _mm256_shuffle_epi8(rgb, dicht);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(d));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm256_extracti128_si256(d, 1));
+        } else {
+            // The fourth byte of each pixel is kept.
+            const __m256i alt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o));
+            const __m256i maske = _mm256_set1_epi32(0x00FF'FFFF);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
+                _mm256_or_si256(rgb, _mm256_andnot_si256(maske, alt)));
+        }
+    }
+    return i;
+}
+
+#endif
+
+}
+
+void JpegDecoder::YCbCrToRgbZeile(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+    std::uint8_t* out, int count, int stride) noexcept
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (HatAvx2())
+        i = YCbCrAvx2(y, cb, cr, out, count, stride);
+#endif
+    for (; i < count; ++i) {
+        const std::uint32_t rgb = YCbCrToRgb(y[i], cb[i], cr[i]);
+        std::uint8_t* o = out + std::size_t(i) * std::size_t(stride);
+        o[0] = std::uint8_t(rgb);
+        o[1] = std::uint8_t(rgb >> 8);
+        o[2] = std::uint8_t(rgb >> 16);
+    }
+}
+
 DecodedImage JpegFrame::ToImage() const
 {
-    std::vector<std::vector<std::uint8_t>> planes;
-    for (const auto& c : Components)
-        planes.push_back(
-            JpegUpsampler::Upsample(c.Samples, c.Stride, c.SampleWidth, c.SampleHeight, Width, Height));
-    if (planes.size() == 1)
-        return DecodedImage(Width, Height, JpegColorSpace::Gray, std::move(planes[0]));
-    if (planes.size() == 3)
-        return BuildThreeComponent(planes);
-    return BuildFourComponent(planes);
+    std::array<JpegUpsampler::Art, 4> arten{};
+    for (std::size_t k = 0; k < Components.size(); ++k)
+        arten[k] = JpegUpsampler::Pruefe(Components[k].SampleWidth, Components[k].SampleHeight, Width, Height);
+    const std::size_t n = Components.size();
+    const std::size_t breite = std::size_t(Width);
+    Bildbytes out(breite * std::size_t(Height) * n);
+    // Upsampling, colour conversion and interleaving go line by line, so no
+    // full-size plane is made.
+    Bildbytes hilfe(n * breite);
+    for (int i = 0; i < Height; ++i) {
+        const std::uint8_t* zeilen[4];
+        for (std::size_t k = 0; k < n; ++k) {
+            const JpegComponent& c = Components[k];
+            const std::uint8_t* quelle = c.Samples.data();
+            if (arten[k] == JpegUpsampler::Art::Kopie) {
+                zeilen[k] = quelle + std::size_t(i) * std::size_t(c.Stride);
+            } else {
+                std::uint8_t* z = hilfe.data() + k * breite;
+                JpegUpsampler::Zeile(arten[k], quelle, std::size_t(c.Stride), c.SampleWidth, c.SampleHeight, i, z,
+                    Width);
+                zeilen[k] = z;
+            }
+        }
+        std::uint8_t* ziel = out.data() + std::size_t(i) * breite * n;
+        if (n == 1)
+            std::memcpy(ziel, zeilen[0], breite);
+        else if (n == 3)
+            BuildThreeComponent(zeilen, ziel, Width);
+        else
+            BuildFourComponent(zeilen, ziel, Width);
+    }
+    if (n == 1)
+        return DecodedImage(Width, Height, JpegColorSpace::Gray, std::move(out));
+    return DecodedImage(Width, Height, n == 3 ? JpegColorSpace::Rgb : JpegColorSpace::Cmyk, std::move(out));
 }
 
-DecodedImage JpegFrame::BuildThreeComponent(std::vector<std::vector<std::uint8_t>>& p) const
+void JpegFrame::BuildThreeComponent(const std::uint8_t* const* p, std::uint8_t* out, int count) const noexcept
 {
-    const std::size_t n = std::size_t(Width) * std::size_t(Height);
-    std::vector<std::uint8_t> out(n * 3);
     const bool kopieren = AdobeTransform == 0
         || (AdobeTransform == -1 && Components[0].Id == 'R' && Components[1].Id == 'G' && Components[2].Id == 'B');
-    for (std::size_t i = 0; i < n; ++i) {
-        if (kopieren) {
-            out[3 * i] = p[0][i];
-            out[3 * i + 1] = p[1][i];
-            out[3 * i + 2] = p[2][i];
-        } else {
-            const std::uint32_t rgb = JpegDecoder::YCbCrToRgb(p[0][i], p[1][i], p[2][i]);
-            out[3 * i] = std::uint8_t(rgb);
-            out[3 * i + 1] = std::uint8_t(rgb >> 8);
-            out[3 * i + 2] = std::uint8_t(rgb >> 16);
-        }
+    if (!kopieren) {
+        JpegDecoder::YCbCrToRgbZeile(p[0], p[1], p[2], out, count, 3);
+        return;
     }
-    return DecodedImage(Width, Height, JpegColorSpace::Rgb, std::move(out));
+    for (std::size_t i = 0; i < std::size_t(count); ++i) {
+        out[3 * i] = p[0][i];
+        out[3 * i + 1] = p[1][i];
+        out[3 * i + 2] = p[2][i];
+    }
 }
 
-DecodedImage JpegFrame::BuildFourComponent(std::vector<std::vector<std::uint8_t>>& p) const
+void JpegFrame::BuildFourComponent(const std::uint8_t* const* p, std::uint8_t* out, int count) const noexcept
 {
-    const std::size_t n = std::size_t(Width) * std::size_t(Height);
-    std::vector<std::uint8_t> out(n * 4);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint8_t* o = out.data() + 4 * i;
-        if (AdobeTransform == 2) {
-            const std::uint32_t rgb = JpegDecoder::YCbCrToRgb(p[0][i], p[1][i], p[2][i]);
-            o[0] = std::uint8_t(rgb);
-            o[1] = std::uint8_t(rgb >> 8);
-            o[2] = std::uint8_t(rgb >> 16);
-            o[3] = std::uint8_t(255 - p[3][i]);
-        } else if (AdobeTransform >= 0) {
-            for (std::size_t k = 0; k < 4; ++k)
-                o[k] = std::uint8_t(255 - p[k][i]);
-        } else {
-            for (std::size_t k = 0; k < 4; ++k)
-                o[k] = p[k][i];
-        }
+    if (AdobeTransform == 2) {
+        JpegDecoder::YCbCrToRgbZeile(p[0], p[1], p[2], out, count, 4);
+        for (std::size_t i = 0; i < std::size_t(count); ++i)
+            out[4 * i + 3] = std::uint8_t(255 - p[3][i]);
+        return;
     }
-    return DecodedImage(Width, Height, JpegColorSpace::Cmyk, std::move(out));
+    for (std::size_t i = 0; i < std::size_t(count); ++i) {
+        std::uint8_t* o = out + 4 * i;
+        for (std::size_t k = 0; k < 4; ++k)
+            o[k] = AdobeTransform >= 0 ? std::uint8_t(255 - p[k][i]) : p[k][i];
+    }
 }
 
 }

@@ -4,6 +4,7 @@
 // 4:2:2 or 4:2:0, restart intervals and the Adobe colour-transform byte.
 // Lossless, hierarchical and DNL-sized frames are refused.
 
+#include "ui/graphics/Bildpuffer.h"
 #include "ui/graphics/DecodedImage.h"
 
 #include <array>
@@ -26,36 +27,24 @@ public:
     JpegHuffmanTable(std::span<const std::uint8_t, 16> counts, std::span<const std::uint8_t> values);
 
     std::uint8_t Decode(JpegBitReader& reader) const;
+    // Decode for codes longer than the lookahead, one bit at a time.
+    std::uint8_t DecodeLang(JpegBitReader& reader) const;
+
+    static constexpr int kVorschau = 10;
 
     std::array<int, 17> MinCode{};
     std::array<int, 17> MaxCode{};
     std::array<int, 17> ValueOffset{};
     std::vector<std::uint8_t> Values;
+    // By the next 10 bits: code length << 8 | symbol, or 0 for a longer or invalid code.
+    std::array<std::uint16_t, 1 << kVorschau> Schnell{};
+    // By the next 10 bits, where an AC code and its magnitude bits fit in them:
+    // value << 16 | size << 12 | run << 8 | bits used; otherwise 0.
+    std::array<std::int32_t, 1 << kVorschau> AcSchnell{};
 };
 
 using JpegQuantTable = std::array<std::int32_t, 64>;
 
-// Leaves new elements uninitialised: for buffers that are written in full
-// before they are read, clearing them first only costs time.
-template <typename T>
-struct JpegOhneNullen : std::allocator<T> {
-    using value_type = T;
-    JpegOhneNullen() noexcept = default;
-    template <typename U>
-    JpegOhneNullen(const JpegOhneNullen<U>&) noexcept
-    {
-    }
-    template <typename U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... A>
-    void construct(U* p, A&&... a)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-};
 using JpegQuantSlots = std::array<std::optional<JpegQuantTable>, 4>;
 using JpegHuffmanSlots = std::array<std::optional<JpegHuffmanTable>, 4>;
 
@@ -90,9 +79,13 @@ public:
         int BlocksWide = 0;
         int BlocksHigh = 0;
         int Stride = 0;
+        // Held only for the frames that need every scan before reconstruction:
+        // progressive and arithmetic ones. Sequential Huffman blocks are
+        // reconstructed as they are decoded.
         std::vector<std::int32_t> Coefficients;
+        bool Vorbereitet = false;
         // Every block is transformed into it before it is read.
-        std::vector<std::uint8_t, JpegOhneNullen<std::uint8_t>> Samples;
+        Bildbytes Samples;
         // The quantisation table in force when the first scan of the component arrived.
         std::optional<JpegQuantTable> Quantisierung;
 
@@ -136,6 +129,8 @@ public:
         void PrepareComponents();
         // Dequantises and transforms every block into the sample planes.
         void Finish();
+        // Sequential Huffman frames skip the coefficient buffers.
+        bool Direkt() const noexcept { return !Progressive && !Arithmetic; }
         DecodedImage ToImage() const;
 
     private:
@@ -143,12 +138,14 @@ public:
             const JpegHuffmanSlots& dc, const JpegHuffmanSlots& ac, int restartInterval);
         void DecodeArithmeticScan(std::span<const std::uint8_t> data, std::size_t entropyStart, const JpegScan& scan,
             int restartInterval, const JpegConditioning& conditioning);
+        // block: 64 zeros in natural order, which receive the dequantised coefficients.
         void DecodeBaselineBlock(JpegBitReader& reader, JpegComponent& c, std::int32_t* block,
-            const JpegHuffmanTable& dc, const JpegHuffmanTable& ac);
+            const JpegHuffmanTable& dc, const JpegHuffmanTable& ac, const JpegQuantTable& quant);
         void DecodeAcFirst(JpegBitReader& reader, std::int32_t* block, const JpegHuffmanTable& ac, const JpegScan& s);
         void DecodeAcRefine(JpegBitReader& reader, std::int32_t* block, const JpegHuffmanTable& ac, const JpegScan& s);
-        DecodedImage BuildThreeComponent(std::vector<std::vector<std::uint8_t>>& planes) const;
-        DecodedImage BuildFourComponent(std::vector<std::vector<std::uint8_t>>& planes) const;
+        // One output line from the full-size lines of the components.
+        void BuildThreeComponent(const std::uint8_t* const* lines, std::uint8_t* out, int count) const noexcept;
+        void BuildFourComponent(const std::uint8_t* const* lines, std::uint8_t* out, int count) const noexcept;
     };
 
     // Every failure is an InvalidDataException or, for a valid but unsupported
@@ -165,6 +162,10 @@ public:
 
     // (R, G, B) in bits 0..7, 8..15 and 16..23.
     static std::uint32_t YCbCrToRgb(int y, int cb, int cr) noexcept;
+    // count pixels of YCbCrToRgb into R, G, B bytes (stride 3, or 4 leaving the fourth byte alone);
+    // with vector instructions where the processor has them, giving the same bytes.
+    static void YCbCrToRgbZeile(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+        std::uint8_t* out, int count, int stride) noexcept;
     static std::uint8_t Clamp(float value) noexcept;
 };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -317,6 +318,11 @@ TEST(JpegDecoder, mends_quantisation_redefinition_scan_floods_and_truncated_arit
         Bytes data = bank.Lauf("cjpeg " + std::string(optionen) + " '" + quelle + "'", "t.jpg");
         data.resize(FindeMarker(data, 0xDA) + 40);
         EXPECT_EQ(Meldung<InvalidDataException>(data), "JPEG-Entropiedaten sind abgeschnitten.");
+        if (*optionen == 0) {
+            // The lookahead reaches the marker long before the decode needs its bits.
+            data.insert(data.end(), {0xFF, 0xD9});
+            EXPECT_EQ(Meldung<InvalidDataException>(data), "Unerwarteter Marker FFD9 in den JPEG-Entropiedaten.");
+        }
     }
 }
 
@@ -391,4 +397,78 @@ TEST(Bilddatei, converts_jpeg_samples_to_opaque_words)
     EXPECT_EQ(cmyk->Pixels()[0], 0xFFFFFFFFu);
     EXPECT_EQ(cmyk->Pixels()[1], 0xFF000000u);
     EXPECT_EQ(cmyk->Pixels()[2], 0xFF7FFFFFu);
+}
+
+TEST(JpegReconstruction, vector_paths_give_the_bytes_of_the_scalar_forms)
+{
+    // Blocks from sparse to full, small to beyond any sample range, both precisions.
+    unsigned zufall = 7;
+    auto naechste = [&] {
+        zufall = zufall * 1103515245u + 12345u;
+        return zufall >> 8;
+    };
+    for (int n = 0; n < 20000; ++n) {
+        std::int32_t block[64] = {};
+        const int besetzt = int(naechste() % 65);
+        const int groesse = 1 << (naechste() % 22);
+        for (int i = 0; i < besetzt; ++i)
+            block[naechste() % 64] = int(naechste() % unsigned(2 * groesse + 1)) - groesse;
+        const int praezision = n % 3 == 0 ? 12 : 8;
+        std::uint8_t vektor[8 * 11], skalar[8 * 11];
+        JpegIdct::TransformInto(block, vektor, 11, praezision);
+        JpegIdct::TransformPortabel(block, skalar, 11, praezision);
+        for (int y = 0; y < 8; ++y)
+            ASSERT_TRUE(std::equal(vektor + 11 * y, vektor + 11 * y + 8, skalar + 11 * y)) << n << " Zeile " << y;
+    }
+
+    // Every Y, Cb, Cr triple, three and four bytes apart.
+    Bytes y(256), cb(256), cr(256), drei(3 * 256), vier(4 * 256, 0xEE);
+    for (int i = 0; i < 256; ++i)
+        cr[std::size_t(i)] = std::uint8_t(i);
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            std::fill(y.begin(), y.end(), std::uint8_t(a));
+            std::fill(cb.begin(), cb.end(), std::uint8_t(b));
+            JpegDecoder::YCbCrToRgbZeile(y.data(), cb.data(), cr.data(), drei.data(), 256, 3);
+            JpegDecoder::YCbCrToRgbZeile(y.data(), cb.data(), cr.data(), vier.data(), 256, 4);
+            for (int i = 0; i < 256; ++i) {
+                const std::uint32_t rgb = JpegDecoder::YCbCrToRgb(a, b, i);
+                const std::uint32_t d = drei[3 * i] | drei[3 * i + 1] << 8 | drei[3 * i + 2] << 16;
+                const std::uint32_t v = vier[4 * i] | vier[4 * i + 1] << 8 | vier[4 * i + 2] << 16;
+                ASSERT_EQ(d, rgb) << a << " " << b << " " << i;
+                ASSERT_EQ(v, rgb) << a << " " << b << " " << i;
+                ASSERT_EQ(vier[4 * i + 3], 0xEE);
+            }
+        }
+
+    // Upsampling against the closed form, for widths around the vector steps.
+    auto quelle = [&](int w, int h) {
+        Bytes s(std::size_t(w) * std::size_t(h));
+        for (auto& v : s)
+            v = std::uint8_t(naechste());
+        return s;
+    };
+    for (int w = 1; w <= 70; ++w) {
+        SCOPED_TRACE(w);
+        const int h = 3;
+        const Bytes s = quelle(w, h);
+        auto at = [&](int line, int x) { return int(s[std::size_t(line * w + std::clamp(x, 0, w - 1))]); };
+        for (const int breite : {2 * w, 2 * w - 1}) {
+            const auto waagrecht = JpegUpsampler::Upsample(s, w, w, h, breite, h);
+            const auto beide = JpegUpsampler::Upsample(s, w, w, h, breite, 2 * h);
+            for (int i = 0; i < 2 * h; ++i)
+                for (int j = 0; j < breite; ++j) {
+                    const int k = j / 2, nachbar = (j & 1) ? k + 1 : k - 1;
+                    if (i < h) {
+                        ASSERT_EQ(waagrecht[std::size_t(i * breite + j)],
+                            (3 * at(i, k) + at(i, nachbar) + ((j & 1) ? 2 : 1)) / 4);
+                    }
+                    const int nah = std::min(i / 2, h - 1);
+                    const int fern = std::clamp((i & 1) ? i / 2 + 1 : i / 2 - 1, 0, h - 1);
+                    auto spalte = [&](int x) { return 3 * at(nah, x) + at(fern, x); };
+                    ASSERT_EQ(beide[std::size_t(i * breite + j)],
+                        (3 * spalte(k) + spalte(nachbar) + ((j & 1) ? 7 : 8)) / 16);
+                }
+        }
+    }
 }
