@@ -38,6 +38,7 @@ std::uint32_t MitTyp(std::uint32_t nid, std::uint32_t typ)
 
 PstOrdner::PstOrdner(const PstDatei& datei, std::uint32_t nid)
     : m_datei(&datei)
+    , m_halter(datei.weak_from_this().lock())
     , m_nid(nid)
     , m_speicher(std::make_shared<Zwischenspeicher>())
 {
@@ -74,8 +75,10 @@ std::vector<PstOrdner> PstOrdner::Unterordner() const
 
 // ---- PstNachricht
 
-PstNachricht::PstNachricht(std::shared_ptr<const PstKnoten> knoten, const MsgNamen& namen)
-    : m_knoten(std::move(knoten))
+PstNachricht::PstNachricht(
+    std::shared_ptr<const PstKnoten> knoten, const MsgNamen& namen, std::shared_ptr<const void> halter)
+    : m_halter(std::move(halter))
+    , m_knoten(std::move(knoten))
     , m_namen(&namen)
 {
 }
@@ -134,7 +137,7 @@ MapiAnlagenListe PstNachricht::LiesAnlagen() const
                     const bool heapMitEigenschaften = !bloecke.empty() && bloecke.front().size() >= 4
                         && bloecke.front()[2] == 0xEC && bloecke.front()[3] == 0xBC;
                     if (PstWert::Zahl(eigenschaften, kAttachMethod) == kAttachEmbeddedMessage && heapMitEigenschaften) {
-                        eingebettet = std::make_shared<PstNachricht>(std::move(objekt), *m_namen);
+                        eingebettet = std::make_shared<PstNachricht>(std::move(objekt), *m_namen, m_halter);
                     } else {
                         const auto stueck = objekt->AmStueck();
                         daten.emplace(stueck.begin(), stueck.end());
@@ -274,7 +277,7 @@ std::optional<std::uint32_t> PstDatei::Eltern(std::uint32_t nid) const
 
 std::shared_ptr<PstNachricht> PstDatei::Nachricht(std::uint32_t nid) const
 {
-    return std::make_shared<PstNachricht>(Knoten(nid), Namen());
+    return std::make_shared<PstNachricht>(Knoten(nid), Namen(), weak_from_this().lock());
 }
 
 }

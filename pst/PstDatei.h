@@ -1,6 +1,8 @@
 #pragma once
 // An opened PST or OST file with its folders and messages, read on demand.
 // A file and what was made from it are used from one thread at a time.
+// Folders and messages of a file held by a shared_ptr keep it alive, so a
+// reader may go on with them after the file's owner has let it go.
 
 #include "pst/IMapiMessage.h"
 #include "pst/MsgNamen.h"
@@ -35,13 +37,16 @@ private:
         MapiPropertyListe eigenschaften;
     };
     const PstDatei* m_datei;
+    std::shared_ptr<const PstDatei> m_halter;
     std::uint32_t m_nid;
     std::shared_ptr<Zwischenspeicher> m_speicher;
 };
 
 class PstNachricht final : public IMapiMessage {
 public:
-    PstNachricht(std::shared_ptr<const PstKnoten> knoten, const MsgNamen& namen);
+    // halter: what keeps the node's reader and the names alive, or null.
+    PstNachricht(std::shared_ptr<const PstKnoten> knoten, const MsgNamen& namen,
+        std::shared_ptr<const void> halter = nullptr);
 
     const MapiPropertyListe& Properties() const override;
     const MapiEmpfaengerListe& Recipients() const override;
@@ -53,6 +58,7 @@ private:
     MapiPropertyListe MitNamen(MapiPropertyListe properties) const;
     MapiAnlagenListe LiesAnlagen() const;
 
+    std::shared_ptr<const void> m_halter;
     std::shared_ptr<const PstKnoten> m_knoten;
     const MsgNamen* m_namen;
     mutable std::once_flag m_eigenschaftenGelesen;
@@ -63,7 +69,7 @@ private:
     mutable MapiAnlagenListe m_anlagen;
 };
 
-class PstDatei {
+class PstDatei : public std::enable_shared_from_this<PstDatei> {
 public:
     static constexpr std::uint32_t kNidSpeicher = 0x21;
     static constexpr std::uint32_t kNidNamen = 0x61;

@@ -1,0 +1,783 @@
+#include "pst/PstBearbeiter.h"
+
+#include "base/ByteOrder.h"
+#include "base/Exception.h"
+#include "pst/PstAenderStrom.h"
+#include "pst/PstAenderung.h"
+#include "pst/PstBlockSchreiber.h"
+#include "pst/PstDatei.h"
+#include "pst/PstHeapBau.h"
+#include "pst/PstKnoten.h"
+#include "pst/PstLtp.h"
+#include "pst/PstLtpAenderung.h"
+#include "pst/PstNachrichtBau.h"
+#include "pst/PstNamen.h"
+#include "pst/PstNdb.h"
+#include "pst/PstSchreiber.h"
+#include "pst/PstTabellenAenderung.h"
+#include "pst/PstWert.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace Zerant::Global::Office {
+
+namespace {
+
+constexpr std::uint32_t kTypOrdner = 0x02;
+constexpr std::uint32_t kTypNachricht = 0x04;
+constexpr std::uint32_t kTypHierarchie = 0x0D;
+constexpr std::uint32_t kTypInhalt = 0x0E;
+constexpr std::uint32_t kTypZugeordnet = 0x0F;
+constexpr std::uint32_t kTypSuche = 0x10;
+constexpr std::uint32_t kNidSpeicher = 0x21;
+constexpr std::uint32_t kNidNamen = 0x61;
+constexpr std::uint32_t kNidSuchVorlage = 0x610;
+constexpr std::uint32_t kVorlageHierarchie = 0x60D;
+constexpr std::uint32_t kVorlageInhalt = 0x60E;
+constexpr std::uint32_t kVorlageZugeordnet = 0x60F;
+
+constexpr std::uint16_t kPtLong = 0x0003;
+constexpr std::uint16_t kPtBoolean = 0x000B;
+constexpr std::uint16_t kPtUnicode = 0x001F;
+
+constexpr std::uint16_t kMessageFlags = 0x0E07;
+constexpr std::uint16_t kFlagStatus = 0x1090;
+constexpr std::uint16_t kDisplayName = 0x3001;
+constexpr std::uint16_t kContentCount = 0x3602;
+constexpr std::uint16_t kContentUnread = 0x3603;
+constexpr std::uint16_t kSubfolders = 0x360A;
+constexpr std::uint16_t kContainerClass = 0x3613;
+constexpr std::uint16_t kIpmSubtree = 0x35E0;
+constexpr std::uint16_t kIpmWastebasket = 0x35E3;
+constexpr std::uint16_t kFinder = 0x35E7;
+constexpr std::uint32_t kGelesen = 0x01;
+constexpr std::int32_t kGekennzeichnet = 2;
+
+std::uint32_t MitTyp(std::uint32_t nid, std::uint32_t typ) noexcept
+{
+    return (nid & ~0x1Fu) | typ;
+}
+
+std::uint32_t Tag(std::uint16_t id, std::uint16_t type) noexcept
+{
+    return static_cast<std::uint32_t>(id) << 16 | type;
+}
+
+// The views read through this: every read waits for an edit in progress, so
+// no reader on another thread sees a half-written state of the stream.
+class GesperrterStrom final : public PstStrom {
+public:
+    GesperrterStrom(std::shared_ptr<PstStrom> strom, std::shared_ptr<std::recursive_mutex> sperre)
+        : m_strom(std::move(strom))
+        , m_sperre(std::move(sperre))
+    {
+    }
+
+    std::uint64_t Laenge() const override
+    {
+        std::scoped_lock lock(*m_sperre);
+        return m_strom->Laenge();
+    }
+    void LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer) override
+    {
+        std::scoped_lock lock(*m_sperre);
+        m_strom->LiesAn(offset, buffer);
+    }
+    void SchreibeAn(std::uint64_t, std::span<const std::uint8_t>) override
+    {
+        throw NotSupportedException("Eine Ansicht der Datei schreibt nicht.");
+    }
+    // The editor closes the stream, never one of its views.
+    void Schliesse() noexcept override {}
+
+private:
+    std::shared_ptr<PstStrom> m_strom;
+    std::shared_ptr<std::recursive_mutex> m_sperre;
+};
+
+}
+
+// ---- Gang
+
+PstBearbeiter::Gang::Gang(PstBearbeiter& bearbeiter, std::weak_ptr<void> lebt) noexcept
+    : m_bearbeiter(&bearbeiter)
+    , m_lebt(std::move(lebt))
+{
+}
+
+PstBearbeiter::Gang::Gang(Gang&& other) noexcept
+    : m_bearbeiter(other.m_bearbeiter)
+    , m_lebt(std::move(other.m_lebt))
+    , m_beendet(other.m_beendet)
+{
+    other.m_beendet = true;
+}
+
+PstBearbeiter::Gang::~Gang()
+{
+    try {
+        Dispose();
+    } catch (const std::exception&) {
+        // Nobody ended the batch explicitly; its failure was already rolled back.
+    }
+}
+
+void PstBearbeiter::Gang::Dispose()
+{
+    if (m_beendet)
+        return;
+    m_beendet = true;
+    if (m_lebt.expired())
+        return;
+    PstBearbeiter& b = *m_bearbeiter;
+    std::scoped_lock lock(*b.m_sperre);
+    if (b.m_tiefe > 0)
+        --b.m_tiefe;
+    b.PruefeOffen();
+    b.Sicher([&] { b.Fertig(); });
+}
+
+// ---- Opening and views
+
+std::unique_ptr<PstBearbeiter> PstBearbeiter::Oeffne(const std::filesystem::path& path)
+{
+    std::shared_ptr<PstStrom> strom;
+    try {
+        strom = PstAenderStrom::Oeffne(path);
+    } catch (const FileNotFoundException&) {
+        throw;
+    } catch (const DirectoryNotFoundException&) {
+        throw;
+    } catch (const IOException&) {
+        throw IOException(fmt::format("Die Datei „{}“ ist geöffnet (in einem anderen Programm?) und kann nicht geändert werden.",
+                              path.filename().string()),
+            std::current_exception());
+    }
+    try {
+        return std::make_unique<PstBearbeiter>(strom, true);
+    } catch (const std::exception&) {
+        strom->Schliesse();
+        throw;
+    }
+}
+
+PstBearbeiter::PstBearbeiter(std::shared_ptr<PstStrom> strom, bool besitztStrom)
+    : m_sperre(std::make_shared<std::recursive_mutex>())
+    , m_strom(std::move(strom))
+    , m_besitzt(besitztStrom)
+{
+    m_ndb = PstAenderung::Oeffne(m_strom);
+    m_sichtStrom = std::make_shared<GesperrterStrom>(m_strom, m_sperre);
+    m_ost = m_ndb->Lesen().IstOst();
+    for (const NbtEintrag& e : m_ndb->AlleKnoten())
+        if ((e.Nid & 0x1F) == kTypSuche && e.Nid != kNidSuchVorlage)
+            m_suchtabellen.push_back(e.Nid);
+}
+
+PstBearbeiter::~PstBearbeiter()
+{
+    Dispose();
+}
+
+void PstBearbeiter::Dispose() noexcept
+{
+    std::scoped_lock lock(*m_sperre);
+    if (m_geschlossen)
+        return;
+    m_geschlossen = true;
+    m_datei.reset();
+    if (m_ndb)
+        m_ndb->Dispose();
+    if (m_besitzt)
+        m_strom->Schliesse();
+}
+
+void PstBearbeiter::PruefeOffen() const
+{
+    if (m_geschlossen)
+        throw ObjectDisposedException("PstBearbeiter");
+    if (m_unbrauchbar)
+        throw InvalidOperationException(
+            "Das Zurücksetzen nach einem Fehler ist misslungen; die Datei muss neu geöffnet werden, bevor sie sich wieder ändern lässt.");
+}
+
+std::shared_ptr<PstDatei> PstBearbeiter::Datei()
+{
+    std::scoped_lock lock(*m_sperre);
+    PruefeOffen();
+    if (!m_datei) {
+        Sicher([&] {
+            SchreibeTabellen();
+            const PstNdb& sicht = m_ndb->Lesen();
+            // A view of its own over the same roots: the transaction drops its
+            // read view at every change, this one lives as long as a holder.
+            std::shared_ptr<PstNdb> ndb = PstNdb::Oeffne(m_sichtStrom, sicht.NbtWurzel(), sicht.BbtWurzel());
+            m_datei = std::make_shared<PstDatei>(std::move(ndb));
+        });
+    }
+    return m_datei;
+}
+
+// ---- Building blocks
+
+NbtEintrag PstBearbeiter::Ordner(std::uint32_t nid)
+{
+    const auto e = (nid & 0x1F) == kTypOrdner ? m_ndb->Knoten(nid) : std::nullopt;
+    if (!e)
+        throw ArgumentException(fmt::format("Knoten {:X} ist kein Ordner.", nid), "nid");
+    return *e;
+}
+
+NbtEintrag PstBearbeiter::Mail(std::uint32_t nid)
+{
+    const auto e = (nid & 0x1F) == kTypNachricht ? m_ndb->Knoten(nid) : std::nullopt;
+    if (!e)
+        throw ArgumentException(fmt::format("Knoten {:X} ist keine Mail.", nid), "nid");
+    return *e;
+}
+
+MapiPropertyListe PstBearbeiter::Roh(const NbtEintrag& eintrag)
+{
+    const PstKnoten knoten(m_ndb->Lesen(), eintrag);
+    return PstLtp::Eigenschaften(knoten, true);
+}
+
+std::int32_t PstBearbeiter::Zahl(const MapiPropertyListe& properties, std::uint16_t id)
+{
+    const MapiProperty* p = PstWert::Finde(properties, id);
+    if (!p)
+        return 0;
+    if (const auto* roh = std::get_if<PstRohWert>(&p->Value))
+        return roh->Daten && roh->Daten->size() >= 4 ? Lies<std::int32_t>(*roh->Daten, 0) : 0;
+    if (const auto* zahl = std::get_if<std::int32_t>(&p->Value))
+        return *zahl;
+    return 0;
+}
+
+void PstBearbeiter::Setze(MapiPropertyListe& properties, std::uint16_t id, std::uint16_t type, MapiWert value)
+{
+    std::erase_if(properties, [id](const MapiProperty& p) { return p.PropertyId == id; });
+    properties.push_back(MapiProperty { id, type, std::move(value), std::nullopt });
+}
+
+void PstBearbeiter::SchreibeEigenschaften(const NbtEintrag& eintrag, const MapiPropertyListe& properties)
+{
+    PstKnotenBau bau = PstLtpAenderung::Behalte(*m_ndb, eintrag);
+    const PstSeiten seiten = PstLtpSchreiber::Eigenschaften(properties, bau);
+    m_ndb->SetzeKnoten(PstLtpAenderung::Ersetze(*m_ndb, eintrag, seiten, bau));
+}
+
+NbtEintrag PstBearbeiter::Neu(
+    std::uint32_t nid, std::uint32_t eltern, const PstSeiten& seiten, const std::vector<NbtEintrag>& unter)
+{
+    const NbtEintrag e { nid, PstBlockSchreiber::Daten(*m_ndb, seiten), PstBlockSchreiber::Unterknoten(*m_ndb, unter),
+        eltern };
+    m_ndb->SetzeKnoten(e);
+    return e;
+}
+
+void PstBearbeiter::Zaehle(std::uint32_t ordner, std::int32_t anzahl, std::int32_t ungelesen)
+{
+    if (anzahl == 0 && ungelesen == 0)
+        return;
+    const auto e = m_ndb->Knoten(ordner);
+    if (!e)
+        throw InvalidDataException(fmt::format("Ordner {:X} fehlt.", ordner));
+    MapiPropertyListe p = Roh(*e);
+    const auto neu = [&](std::uint16_t id, std::int32_t delta) {
+        return static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t { Zahl(p, id) } + delta));
+    };
+    const std::int32_t gesamt = neu(kContentCount, anzahl);
+    const std::int32_t offen = neu(kContentUnread, ungelesen);
+    Setze(p, kContentCount, kPtLong, gesamt);
+    Setze(p, kContentUnread, kPtLong, offen);
+    SchreibeEigenschaften(*e, p);
+    const std::uint32_t hierarchie = MitTyp(e->NidEltern, kTypHierarchie);
+    SetzeZelle(hierarchie, ordner, Tag(kContentCount, kPtLong), MapiWert(gesamt));
+    SetzeZelle(hierarchie, ordner, Tag(kContentUnread, kPtLong), MapiWert(offen));
+}
+
+void PstBearbeiter::SetzeOrdnerWert(std::uint32_t ordner, std::uint16_t id, std::uint16_t type, const MapiWert& value)
+{
+    const auto e = m_ndb->Knoten(ordner);
+    if (!e)
+        throw InvalidDataException(fmt::format("Ordner {:X} fehlt.", ordner));
+    MapiPropertyListe p = Roh(*e);
+    Setze(p, id, type, value);
+    SchreibeEigenschaften(*e, p);
+    const std::uint32_t tag = Tag(id, type);
+    AendereTabelle(MitTyp(e->NidEltern, kTypHierarchie), [&](Tabellenstand& t) {
+        if (!t.SpaltenMenge.contains(tag))
+            return false;
+        for (PstZielZeile& zeile : t.Zeilen)
+            if (zeile.Kennung == ordner) {
+                zeile.Zellen[tag] = value;
+                return true;
+            }
+        return false;
+    });
+}
+
+std::vector<std::uint32_t> PstBearbeiter::Vorlage(std::uint32_t nid)
+{
+    const auto e = m_ndb->Knoten(nid);
+    if (!e)
+        return {};
+    const PstKnoten knoten(m_ndb->Lesen(), *e);
+    return PstLtpAenderung::Spalten(knoten);
+}
+
+void PstBearbeiter::LeereTabelle(std::uint32_t nid, const std::vector<std::uint32_t>& spalten)
+{
+    PstKnotenBau bau(*m_ndb);
+    const PstSeiten seiten = PstLtpSchreiber::Tabelle(spalten, {}, bau);
+    Neu(nid, 0, seiten, bau.Eintraege());
+}
+
+// ---- Changing tables
+
+bool PstBearbeiter::AnOrt(
+    std::uint32_t tabelle, const std::function<bool(const NbtEintrag&, NbtEintrag&)>& aenderung)
+{
+    // Inside a batch a PST collects its table changes and writes each table once.
+    if ((m_tiefe > 0 && !m_ost) || m_tabellen.contains(tabelle))
+        return false;
+    const auto e = m_ndb->Knoten(tabelle);
+    if (!e)
+        return false;
+    NbtEintrag neu = *e;
+    if (!aenderung(*e, neu))
+        return false;
+    if (neu != *e)
+        m_ndb->SetzeKnoten(neu);
+    return true;
+}
+
+void PstBearbeiter::AendereTabelle(std::uint32_t tabelle, const Tabellenaenderung& aenderung)
+{
+    auto stand = m_tabellen.find(tabelle);
+    if (stand == m_tabellen.end()) {
+        const auto e = m_ndb->Knoten(tabelle);
+        if (!e)
+            return;
+        const PstKnoten knoten(m_ndb->Lesen(), *e);
+        Tabellenstand t;
+        t.Spalten = PstLtpAenderung::Spalten(knoten);
+        t.SpaltenMenge.insert(t.Spalten.begin(), t.Spalten.end());
+        for (PstZeile& zeile : PstLtp::Tabelle(knoten, true)) {
+            PstZielZeile z;
+            z.Kennung = zeile.Kennung;
+            for (MapiProperty& p : zeile.Zellen)
+                z.Zellen.insert_or_assign(p.Tag(), std::move(p.Value));
+            t.Zeilen.push_back(std::move(z));
+        }
+        stand = m_tabellen.emplace(tabelle, std::move(t)).first;
+    }
+    if (aenderung(stand->second))
+        stand->second.Geaendert = true;
+}
+
+void PstBearbeiter::SchreibeTabellen()
+{
+    for (const auto& [nid, stand] : m_tabellen) {
+        if (!stand.Geaendert)
+            continue;
+        if (const auto e = m_ndb->Knoten(nid))
+            m_ndb->SetzeKnoten(PstLtpAenderung::SchreibeTabelle(*m_ndb, *e, stand.Spalten, stand.Zeilen));
+    }
+    m_tabellen.clear();
+}
+
+void PstBearbeiter::SetzeZelle(
+    std::uint32_t tabelle, std::uint32_t zeile, std::uint32_t tag, const std::optional<MapiWert>& value)
+{
+    const bool erledigt = AnOrt(tabelle, [&](const NbtEintrag& e, NbtEintrag& neu) {
+        const auto r = PstTabellenAenderung::SetzeZelle(*m_ndb, e, zeile, tag, value);
+        neu = r.Eintrag;
+        return r.Erledigt;
+    });
+    if (erledigt)
+        return;
+    if (m_ost)
+        throw InvalidOperationException(fmt::format(
+            "Die Zelle {:08X} der Tabelle {:X} lässt sich in einer OST nicht an Ort und Stelle ändern.", tag, tabelle));
+    AendereTabelle(tabelle, [&](Tabellenstand& t) {
+        if (!t.SpaltenMenge.contains(tag))
+            return false;
+        for (PstZielZeile& z : t.Zeilen) {
+            if (z.Kennung != zeile)
+                continue;
+            if (value)
+                z.Zellen.insert_or_assign(tag, *value);
+            else
+                z.Zellen.erase(tag);
+            return true;
+        }
+        return false;
+    });
+}
+
+void PstBearbeiter::EntferneZeile(std::uint32_t ordner, std::uint32_t zeile)
+{
+    const std::uint32_t tabelle = MitTyp(ordner, kTypInhalt);
+    const bool erledigt = AnOrt(tabelle, [&](const NbtEintrag& e, NbtEintrag& neu) {
+        const auto r = PstTabellenAenderung::Entferne(*m_ndb, e, zeile);
+        neu = r.Eintrag;
+        return r.Erledigt;
+    });
+    if (!erledigt)
+        AendereTabelle(tabelle,
+            [&](Tabellenstand& t) { return std::erase_if(t.Zeilen, [&](const PstZielZeile& z) { return z.Kennung == zeile; }) > 0; });
+}
+
+void PstBearbeiter::EntferneAusSuche(std::uint32_t zeile, bool anOrt)
+{
+    for (const std::uint32_t tabelle : m_suchtabellen) {
+        const bool erledigt = anOrt && AnOrt(tabelle, [&](const NbtEintrag& e, NbtEintrag& neu) {
+            const auto r = PstTabellenAenderung::Entferne(*m_ndb, e, zeile);
+            neu = r.Eintrag;
+            return r.Erledigt;
+        });
+        if (!erledigt)
+            AendereTabelle(tabelle, [&](Tabellenstand& t) {
+                return std::erase_if(t.Zeilen, [&](const PstZielZeile& z) { return z.Kennung == zeile; }) > 0;
+            });
+    }
+}
+
+void PstBearbeiter::FuegeZeileAn(std::uint32_t ordner, std::uint32_t zeile, const MapiPropertyListe& properties)
+{
+    std::map<std::uint32_t, MapiWert> zellen;
+    for (const MapiProperty& p : properties)
+        zellen.insert_or_assign(p.Tag(), p.Value);
+    const std::uint32_t tabelle = MitTyp(ordner, kTypInhalt);
+    const bool erledigt = AnOrt(tabelle, [&](const NbtEintrag& e, NbtEintrag& neu) {
+        const auto r = PstTabellenAenderung::FuegeAn(*m_ndb, e, zeile, zellen);
+        neu = r.Eintrag;
+        return r.Erledigt;
+    });
+    if (erledigt)
+        return;
+    AendereTabelle(tabelle, [&](Tabellenstand& t) {
+        PstZielZeile z;
+        z.Kennung = zeile;
+        for (const auto& [tag, value] : zellen)
+            if (t.SpaltenMenge.contains(tag))
+                z.Zellen.emplace(tag, value);
+        t.Zeilen.push_back(std::move(z));
+        return true;
+    });
+}
+
+// ---- Finishing and rollback
+
+void PstBearbeiter::Fertig()
+{
+    m_datei.reset();
+    if (m_tiefe == 0) {
+        SchreibeTabellen();
+        m_ndb->Uebernimm();
+    }
+}
+
+void PstBearbeiter::Sicher(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (...) {
+        Verwerfe();
+        throw;
+    }
+}
+
+void PstBearbeiter::Verwerfe() noexcept
+{
+    m_tabellen.clear();
+    m_datei.reset();
+    m_namen.reset();
+    try {
+        m_ndb->Dispose();
+        m_ndb = PstAenderung::Oeffne(m_strom);
+        // Nothing the failed transaction wrote is reachable from the header
+        // on disk; a fresh editor whose maps had to be rebuilt makes the
+        // header valid again at once. One that found valid maps has nothing
+        // to repair, and committing it would only rewrite the header.
+        if (m_ndb->Begonnen())
+            m_ndb->Uebernimm();
+    } catch (const std::exception&) {
+        m_unbrauchbar = true;
+    }
+}
+
+void PstBearbeiter::NichtInOst() const
+{
+    if (m_ost)
+        throw InvalidOperationException(
+            "In einer OST kann Zerant.Mail nur Gelesen und Kennzeichen setzen und komprimieren; Verschieben, Löschen und neue Mails gehen dort nur im Programm, das die OST angelegt hat.");
+}
+
+// ---- Operations
+
+void PstBearbeiter::SetzeGelesen(std::uint32_t nachricht, bool gelesen)
+{
+    std::scoped_lock lock(*m_sperre);
+    PruefeOffen();
+    Sicher([&] {
+        const NbtEintrag e = Mail(nachricht);
+        MapiPropertyListe p = Roh(e);
+        const auto flags = static_cast<std::uint32_t>(Zahl(p, kMessageFlags));
+        const std::uint32_t neu = gelesen ? flags | kGelesen : flags & ~kGelesen;
+        if (neu == flags)
+            return;
+        Setze(p, kMessageFlags, kPtLong, static_cast<std::int32_t>(neu));
+        SchreibeEigenschaften(e, p);
+        SetzeZelle(MitTyp(e.NidEltern, kTypInhalt), nachricht, Tag(kMessageFlags, kPtLong),
+            MapiWert(static_cast<std::int32_t>(neu)));
+        Zaehle(e.NidEltern, 0, gelesen ? -1 : 1);
+        Fertig();
+    });
+}
+
+void PstBearbeiter::SetzeKennzeichen(std::uint32_t nachricht, bool gekennzeichnet)
+{
+    std::scoped_lock lock(*m_sperre);
+    PruefeOffen();
+    Sicher([&] {
+        const NbtEintrag e = Mail(nachricht);
+        MapiPropertyListe p = Roh(e);
+        if ((Zahl(p, kFlagStatus) == kGekennzeichnet) == gekennzeichnet)
+            return;
+        std::erase_if(p, [](const MapiProperty& q) { return q.PropertyId == kFlagStatus; });
+        if (gekennzeichnet)
+            p.push_back(MapiProperty { kFlagStatus, kPtLong, kGekennzeichnet, std::nullopt });
+        SchreibeEigenschaften(e, p);
+        SetzeZelle(MitTyp(e.NidEltern, kTypInhalt), nachricht, Tag(kFlagStatus, kPtLong),
+            gekennzeichnet ? std::optional<MapiWert>(kGekennzeichnet) : std::nullopt);
+        Fertig();
+    });
+}
+
+void PstBearbeiter::Verschiebe(std::uint32_t nachricht, std::uint32_t zielordner)
+{
+    std::scoped_lock lock(*m_sperre);
+    PruefeOffen();
+    NichtInOst();
+    Sicher([&] {
+        const NbtEintrag e = Mail(nachricht);
+        Ordner(zielordner);
+        if (e.NidEltern == zielordner)
+            return;
+        const MapiPropertyListe p = Roh(e);
+        const std::int32_t ungelesen = (Zahl(p, kMessageFlags) & kGelesen) ? 0 : 1;
+        EntferneZeile(e.NidEltern, nachricht);
+        Zaehle(e.NidEltern, -1, -ungelesen);
+        m_ndb->SetzeKnoten(NbtEintrag { nachricht, e.BidDaten, e.BidUnter, zielordner });
+        FuegeZeileAn(zielordner, nachricht, p);
+        Zaehle(zielordner, 1, ungelesen);
+        Fertig();
+    });
+}
+
+void PstBearbeiter::Loesche(std::uint32_t nachricht)
+{
+    std::scoped_lock lock(*m_sperre);
+    PruefeOffen();
+    NichtInOst();
+    Sicher([&] {
+        const NbtEintrag e = Mail(nachricht);
+        const std::int32_t ungelesen = (Zahl(Roh(e), kMessageFlags) & kGelesen) ? 0 : 1;
+        EntferneZeile(e.NidEltern, nachricht);
+        Zaehle(e.NidEltern, -1, -ungelesen);
+        EntferneAusSuche(nachricht, true);
+        m_ndb->GibKnoten(e);
+        m_ndb->EntferneKnoten(nachricht);
+        Fertig();
+    });
+}
+
+std::uint32_t PstBearbeiter::Hinzufuegen(std::uint32_t ordner, const IMapiMessage* mail)
+{
+    std::scoped_lock lock(*m_sperre);
+    PruefeOffen();
+    NichtInOst();
+    if (!mail)
+        throw ArgumentNullException("mail");
+    std::uint32_t nid = 0;
+    Sicher([&] {
+        Ordner(ordner);
+        if (!m_namen)
+            m_namen = Datei()->Namen();
+        const std::size_t alteAnzahl = m_namen->Anzahl();
+        PstNachrichtBau bau(*m_ndb, *m_namen);
+        const PstGebauteNachricht gebaut = bau.Baue(*mail);
+        nid = m_ndb->NeueNid(kTypNachricht);
+        m_ndb->SetzeKnoten(NbtEintrag { nid, gebaut.BidDaten, gebaut.BidUnter, ordner });
+        if (m_namen->Anzahl() > alteAnzahl) {
+            const auto karte = m_ndb->Knoten(kNidNamen);
+            if (!karte)
+                throw InvalidDataException("Die Namenszuordnung (Knoten 0x61) fehlt.");
+            std::vector<std::pair<NamedPropertyName, std::uint32_t>> neue;
+            for (std::size_t i = alteAnzahl; i < m_namen->Anzahl(); ++i)
+                neue.emplace_back(*m_namen->Name(static_cast<std::uint32_t>(0x8000 + i)), static_cast<std::uint32_t>(i));
+            MapiPropertyListe p = Roh(*karte);
+            PstNamen::Ergaenze(p, neue);
+            SchreibeEigenschaften(*karte, p);
+        }
+        FuegeZeileAn(ordner, nid, gebaut.Eigenschaften);
+        Zaehle(ordner, 1, (Zahl(gebaut.Eigenschaften, kMessageFlags) & kGelesen) ? 0 : 1);
+        Fertig();
+    });
+    return nid;
+}
+
+std::uint32_t PstBearbeiter::NeuerOrdner(std::uint32_t eltern, const std::string& name, const std::string& klasse)
+{
+    std::scoped_lock lock(*m_sperre);
+    PruefeOffen();
+    NichtInOst();
+    std::uint32_t nid = 0;
+    Sicher([&] {
+        Ordner(eltern);
+        nid = m_ndb->NeueNid(kTypOrdner);
+        MapiPropertyListe p {
+            { kDisplayName, kPtUnicode, name, std::nullopt },
+            { kContentCount, kPtLong, std::int32_t { 0 }, std::nullopt },
+            { kContentUnread, kPtLong, std::int32_t { 0 }, std::nullopt },
+            { kSubfolders, kPtBoolean, false, std::nullopt },
+        };
+        if (!klasse.empty())
+            p.push_back({ kContainerClass, kPtUnicode, klasse, std::nullopt });
+        PstKnotenBau bau(*m_ndb);
+        const PstSeiten seiten = PstLtpSchreiber::Eigenschaften(p, bau);
+        Neu(nid, eltern, seiten, bau.Eintraege());
+
+        LeereTabelle(MitTyp(nid, kTypHierarchie), Vorlage(kVorlageHierarchie));
+        std::vector<std::uint32_t> inhalt = Vorlage(kVorlageInhalt);
+        const std::set<std::uint32_t> schon(inhalt.begin(), inhalt.end());
+        for (const std::uint32_t tag : PstSchreiber::InhaltsSpalten())
+            if (!schon.contains(tag))
+                inhalt.push_back(tag);
+        LeereTabelle(MitTyp(nid, kTypInhalt), inhalt);
+        LeereTabelle(MitTyp(nid, kTypZugeordnet), Vorlage(kVorlageZugeordnet));
+
+        AendereTabelle(MitTyp(eltern, kTypHierarchie), [&](Tabellenstand& t) {
+            PstZielZeile z;
+            z.Kennung = nid;
+            for (const MapiProperty& q : p)
+                if (t.SpaltenMenge.contains(q.Tag()))
+                    z.Zellen.insert_or_assign(q.Tag(), q.Value);
+            t.Zeilen.push_back(std::move(z));
+            return true;
+        });
+        SetzeOrdnerWert(eltern, kSubfolders, kPtBoolean, true);
+        Fertig();
+    });
+    return nid;
+}
+
+void PstBearbeiter::Umbenenne(std::uint32_t ordner, const std::string& name)
+{
+    std::scoped_lock lock(*m_sperre);
+    PruefeOffen();
+    NichtInOst();
+    Sicher([&] {
+        Ordner(ordner);
+        SetzeOrdnerWert(ordner, kDisplayName, kPtUnicode, name);
+        Fertig();
+    });
+}
+
+void PstBearbeiter::LoescheOrdner(std::uint32_t ordner)
+{
+    std::scoped_lock lock(*m_sperre);
+    PruefeOffen();
+    NichtInOst();
+    Sicher([&] {
+        const NbtEintrag e = Ordner(ordner);
+        bool eigener = ordner == kNidWurzelordner;
+        if (const auto speicher = m_ndb->Knoten(kNidSpeicher)) {
+            const MapiPropertyListe p = PstLtp::Eigenschaften(PstKnoten(m_ndb->Lesen(), *speicher));
+            for (const std::uint16_t id : { kIpmSubtree, kIpmWastebasket, kFinder })
+                eigener = eigener || PstWert::Eintrag(p, id) == ordner;
+        }
+        if (eigener)
+            throw ArgumentException(
+                fmt::format("Der Ordner {:X} gehört zur Datei und kann nicht gelöscht werden.", ordner), "ordner");
+
+        SchreibeTabellen();
+        std::set<std::uint32_t> besucht;
+        Entferne(ordner, besucht);
+        const std::uint32_t hierarchie = MitTyp(e.NidEltern, kTypHierarchie);
+        AendereTabelle(hierarchie, [&](Tabellenstand& t) {
+            return std::erase_if(t.Zeilen, [&](const PstZielZeile& z) { return z.Kennung == ordner; }) > 0;
+        });
+        SchreibeTabellen();
+        bool hatZeilen = false;
+        if (const auto h = m_ndb->Knoten(hierarchie))
+            hatZeilen = !PstLtp::Tabelle(PstKnoten(m_ndb->Lesen(), *h), true).empty();
+        SetzeOrdnerWert(e.NidEltern, kSubfolders, kPtBoolean, hatZeilen);
+        Fertig();
+    });
+}
+
+void PstBearbeiter::Entferne(std::uint32_t ordner, std::set<std::uint32_t>& besucht)
+{
+    // A damaged file may list a folder below itself; each folder goes once.
+    if (!besucht.insert(ordner).second)
+        return;
+    for (const std::uint32_t typ : { kTypHierarchie, kTypInhalt, kTypZugeordnet }) {
+        const std::uint32_t tabelle = MitTyp(ordner, typ);
+        const auto te = m_ndb->Knoten(tabelle);
+        if (!te)
+            continue;
+        const std::vector<PstZeile> zeilen = PstLtp::Tabelle(PstKnoten(m_ndb->Lesen(), *te), true);
+        for (const PstZeile& zeile : zeilen) {
+            if (typ == kTypHierarchie) {
+                // Only normal folders have tables under their own index; a
+                // search folder's index would name another folder's tables.
+                if ((zeile.Kennung & 0x1F) == kTypOrdner)
+                    Entferne(zeile.Kennung, besucht);
+                continue;
+            }
+            const auto me = m_ndb->Knoten(zeile.Kennung);
+            if (!me)
+                continue;
+            EntferneAusSuche(zeile.Kennung, false);
+            m_ndb->GibKnoten(*me);
+            m_ndb->EntferneKnoten(zeile.Kennung);
+        }
+        m_tabellen.erase(tabelle);
+        m_ndb->GibKnoten(*te);
+        m_ndb->EntferneKnoten(tabelle);
+    }
+    if (const auto fe = m_ndb->Knoten(ordner)) {
+        m_ndb->GibKnoten(*fe);
+        m_ndb->EntferneKnoten(ordner);
+    }
+}
+
+bool PstBearbeiter::KomprimiereSchritt()
+{
+    std::scoped_lock lock(*m_sperre);
+    PruefeOffen();
+    if (m_tiefe > 0)
+        throw InvalidOperationException("Komprimieren geht nicht mitten in einem Arbeitsgang.");
+    bool ergebnis = false;
+    Sicher([&] {
+        SchreibeTabellen();
+        ergebnis = m_ndb->LeereLetztenBereich();
+        m_datei.reset();
+    });
+    return ergebnis;
+}
+
+PstBearbeiter::Gang PstBearbeiter::Arbeitsgang()
+{
+    std::scoped_lock lock(*m_sperre);
+    PruefeOffen();
+    ++m_tiefe;
+    return Gang(*this, m_lebt);
+}
+
+}
