@@ -7,8 +7,11 @@
 #include "ui/graphics/PathBuilder.h"
 #include "ui/graphics/Pen.h"
 #include "ui/graphics/Rasterisierer.h"
+#include "ui/graphics/tests/FreeTypeSchrift.h"
+#include "base/testing/Allokationszaehler.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo-ft.h>
 #include <cairo.h>
 
 #include <cmath>
@@ -64,8 +67,59 @@ void PfadLesen(benchmark::State& state)
 BENCHMARK(PfadLesen);
 
 // Rendering at 1920 x 1080, our rasterizer beside cairo's image backend on
-// the same scenes; compare the two times of each scene.
+// the same scenes; compare the two times of each scene. Scene 0 is a user
+// interface frame (background, rounded buttons with gradient, border and a
+// label), 1 a vector scene of 500 filled and stroked shapes, 2 a full-surface
+// image drawn 1:1.
 constexpr int kB = 1920, kH = 1080;
+constexpr double kEm = 12;
+
+// The labels' glyphs and unhinted advances, the same for both sides.
+struct Text {
+    FT_Library bibliothek = nullptr;
+    FT_Face face = nullptr;
+    std::shared_ptr<FreeTypeSchrift> schrift;
+    std::vector<std::vector<std::int32_t>> glyphen;
+    std::vector<std::vector<Point>> positionen;
+
+    Text()
+    {
+        if (FT_Init_FreeType(&bibliothek) != 0 || FT_New_Face(bibliothek, kDejaVu, 0, &face) != 0)
+            return;
+        schrift = std::make_shared<FreeTypeSchrift>(face);
+        for (int i = 0; i < 360; ++i) {
+            const std::string label = "Eintrag " + std::to_string(i + 1);
+            std::vector<std::int32_t> g;
+            std::vector<Point> p;
+            double x = 0;
+            for (char c : label) {
+                const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
+                g.push_back(static_cast<std::int32_t>(index));
+                p.push_back({ x, 0 });
+                FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE);
+                x += face->glyph->advance.x * kEm / face->units_per_EM;
+            }
+            glyphen.push_back(std::move(g));
+            positionen.push_back(std::move(p));
+        }
+    }
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+    ~Text()
+    {
+        schrift = nullptr;
+        if (face)
+            FT_Done_Face(face);
+        if (bibliothek)
+            FT_Done_FreeType(bibliothek);
+    }
+};
+
+Text& Beschriftung()
+{
+    static Text t;
+    return t;
+}
 
 struct Rechteck {
     double x, y, w, h;
@@ -109,9 +163,15 @@ std::shared_ptr<DrawingList> Aufzeichnung(int szene, const std::shared_ptr<Bitma
         const std::vector<GradientStop> stops { { 0, { 255, 250, 250, 250 } }, { 1, { 255, 220, 224, 230 } } };
         const auto rahmen = std::make_shared<Pen>(std::make_shared<SolidColorBrush>(Color { 255, 120, 120, 130 }), 1);
         dc.DrawRectangle(std::make_shared<SolidColorBrush>(Color { 255, 240, 240, 240 }), nullptr, 0, 0, kB, kH);
+        const auto schrift = std::make_shared<SolidColorBrush>(Color { 255, 20, 20, 20 });
+        const Text& text = Beschriftung();
+        std::size_t i = 0;
         for (const Rechteck& r : Oberflaeche()) {
             const auto verlauf = std::make_shared<LinearGradientBrush>(stops, Point { 0, r.y }, Point { 0, r.y + r.h });
             dc.DrawRoundedRectangle(verlauf, rahmen, r.x, r.y, r.w, r.h, 4, 4);
+            dc.DrawGlyphRun(schrift,
+                std::make_shared<GlyphRun>(text.schrift, text.glyphen[i], text.positionen[i], kEm, r.x + 10, r.y + 18.5));
+            ++i;
         }
         break;
     }
@@ -152,8 +212,12 @@ void Unsere(benchmark::State& state)
     const auto liste = Aufzeichnung(static_cast<int>(state.range(0)), bild);
     Zerant::UI::Raster::PixelFlaeche flaeche(kB, kH);
     Zerant::UI::Raster::Rasterisierer r;
+    r.Zeichne(liste.get(), &flaeche, flaeche.Gesamt(), 1);
+    const long vorher = Zerant::Test::Allokationen();
     for (auto _ : state)
         r.Zeichne(liste.get(), &flaeche, flaeche.Gesamt(), 1);
+    state.counters["Allokationen/Bild"] = static_cast<double>(Zerant::Test::Allokationen() - vorher)
+        / static_cast<double>(state.iterations());
 }
 BENCHMARK(Unsere)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -167,6 +231,13 @@ void Cairo(benchmark::State& state)
         kB * 4);
     const auto rechtecke = Oberflaeche();
     const auto formen = Vektorszene();
+    const Text& text = Beschriftung();
+    cairo_font_face_t* schrift = cairo_ft_font_face_create_for_ft_face(text.face, 0);
+    cairo_font_options_t* optionen = cairo_font_options_create();
+    cairo_font_options_set_antialias(optionen, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(optionen, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(optionen, CAIRO_HINT_METRICS_OFF);
+    std::vector<cairo_glyph_t> glyphen;
     for (auto _ : state) {
         cairo_t* cr = cairo_create(flaeche);
         switch (szene) {
@@ -191,6 +262,17 @@ void Cairo(benchmark::State& state)
                 cairo_pattern_destroy(p);
                 cairo_set_source_rgb(cr, 120 / 255.0, 120 / 255.0, 130 / 255.0);
                 cairo_stroke(cr);
+            }
+            cairo_set_font_face(cr, schrift);
+            cairo_set_font_size(cr, kEm);
+            cairo_set_font_options(cr, optionen);
+            cairo_set_source_rgb(cr, 20 / 255.0, 20 / 255.0, 20 / 255.0);
+            for (std::size_t i = 0; i < rechtecke.size(); ++i) {
+                glyphen.clear();
+                for (std::size_t j = 0; j < text.glyphen[i].size(); ++j)
+                    glyphen.push_back({ static_cast<unsigned long>(text.glyphen[i][j]),
+                        rechtecke[i].x + 10 + text.positionen[i][j].X, rechtecke[i].y + 18.5 });
+                cairo_show_glyphs(cr, glyphen.data(), static_cast<int>(glyphen.size()));
             }
             break;
         case 1:
@@ -224,6 +306,8 @@ void Cairo(benchmark::State& state)
         }
         cairo_destroy(cr);
     }
+    cairo_font_options_destroy(optionen);
+    cairo_font_face_destroy(schrift);
     cairo_surface_destroy(quelle);
     cairo_surface_destroy(flaeche);
 }

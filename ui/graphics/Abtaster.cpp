@@ -252,7 +252,7 @@ Farbwert Abtaster::FarbeBei(double x, double y) const noexcept
     }
     if (std::isnan(t))
         return {};
-    return Vormultipliziert(Tabelle ? Tabelle->Farbe(t) : Brush->ColorAt(t));
+    return Tabelle ? Tabelle->Vormultipliziert(t) : Vormultipliziert(Brush->ColorAt(t));
 }
 
 }

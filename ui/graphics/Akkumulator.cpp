@@ -1,24 +1,71 @@
 #include "ui/graphics/Akkumulator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Zerant::UI::Raster {
 
+namespace {
+
+// floor and ceil of a value in 0 .. 2^31 without a library call (SSE2 has
+// no rounding instruction).
+std::int32_t Abwaerts(float v) noexcept
+{
+    return static_cast<std::int32_t>(v);
+}
+
+std::int32_t Aufwaerts(float v) noexcept
+{
+    const auto t = static_cast<std::int32_t>(v);
+    return static_cast<float>(t) < v ? t + 1 : t;
+}
+
+}
+
 Akkumulator::Akkumulator()
     : m_zellen(1024)
+    , m_beruehrt(64)
 {
+    m_laeufe.reserve(64);
 }
 
 void Akkumulator::Beginne(std::int32_t breite, std::int32_t hoehe)
 {
+    // Clear what the previous block touched, in its own layout.
+    for (std::int32_t r = 0; r < m_hoehe; ++r) {
+        std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(r) * m_worte;
+        float* zeile = m_zellen.data() + static_cast<std::ptrdiff_t>(r) * m_schritt;
+        for (std::int32_t w = 0; w < m_worte; ++w) {
+            for (std::uint64_t bits = worte[w]; bits != 0; bits &= bits - 1) {
+                const std::int32_t von = (w * 64 + std::countr_zero(bits)) * kBlock;
+                std::fill(zeile + von, zeile + std::min(von + kBlock, m_schritt), 0.0f);
+            }
+            worte[w] = 0;
+        }
+    }
     m_breite = breite;
     m_hoehe = hoehe;
     m_schritt = breite + 2;
+    m_worte = (m_schritt + kBlock * 64 - 1) / (kBlock * 64);
     const auto noetig = static_cast<std::size_t>(hoehe) * static_cast<std::size_t>(m_schritt);
     if (m_zellen.size() < noetig)
         m_zellen = std::vector<float>(std::max(noetig, 2 * m_zellen.size()));
-    std::fill_n(m_zellen.begin(), noetig, 0.0f);
+    const auto bits = static_cast<std::size_t>(hoehe) * static_cast<std::size_t>(m_worte);
+    if (m_beruehrt.size() < bits)
+        m_beruehrt = std::vector<std::uint64_t>(std::max(bits, 2 * m_beruehrt.size()));
+}
+
+void Akkumulator::Markiere(std::int32_t zeile, std::int32_t von, std::int32_t bis) noexcept
+{
+    std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(zeile) * m_worte;
+    const std::int32_t erster = von / kBlock, letzter = bis / kBlock;
+    for (std::int32_t b = erster; b <= letzter;) {
+        const std::int32_t w = b / 64;
+        const std::int32_t oben = w == letzter / 64 ? letzter % 64 : 63;
+        worte[w] |= (~std::uint64_t { 0 } >> (63 - oben)) & (~std::uint64_t { 0 } << (b % 64));
+        b = (w + 1) * 64;
+    }
 }
 
 void Akkumulator::Kante(double x0, double y0, double x1, double y1)
@@ -83,16 +130,18 @@ void Akkumulator::Linie(float x0, float y0, float x1, float y1)
     const float breite = static_cast<float>(m_breite);
     float x = x0;
     float* a = m_zellen.data();
-    const std::int32_t ende = std::min(m_hoehe, static_cast<std::int32_t>(std::ceil(y1)));
+    // All coordinates are inside the block here: 0 <= x <= breite, 0 <= y <= hoehe.
+    const std::int32_t ende = std::min(m_hoehe, Aufwaerts(y1));
     for (auto y = static_cast<std::int32_t>(y0); y < ende; ++y) {
         const float fy = static_cast<float>(y);
         const float dy = std::min(fy + 1, y1) - std::max(fy, y0);
         const float xn = std::clamp(x + dxdy * dy, 0.0f, breite);
         const float d = dy * dir;
         const float xa = std::min(x, xn), xb = std::max(x, xn);
-        const auto ia = static_cast<std::int32_t>(std::floor(xa));
-        const auto ib = static_cast<std::int32_t>(std::ceil(xb));
+        const std::int32_t ia = Abwaerts(xa);
+        const std::int32_t ib = Aufwaerts(xb);
         float* zeile = a + static_cast<std::ptrdiff_t>(y) * m_schritt;
+        Markiere(y, ia, std::max(ib, ia + 1));
         if (ib <= ia + 1) {
             const float m = (x + xn) * 0.5f - static_cast<float>(ia);
             zeile[ia] += d - d * m;
@@ -137,6 +186,49 @@ void Akkumulator::Deckung(std::int32_t zeile, std::int32_t regel, std::span<floa
         v -= std::floor(v * 0.5f) * 2;
         ziel[static_cast<std::size_t>(c)] = v > 1 ? 2 - v : v;
     }
+}
+
+}
+
+namespace Zerant::UI::Raster {
+
+std::span<const Lauf> Akkumulator::Laeufe(std::int32_t zeile, std::int32_t regel, std::span<float> ziel)
+{
+    m_laeufe.clear();
+    const float* a = m_zellen.data() + static_cast<std::ptrdiff_t>(zeile) * m_schritt;
+    const std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(zeile) * m_worte;
+    const auto wert = [regel](float summe) {
+        float v = std::abs(summe);
+        if (regel == 1)
+            return std::min(v, 1.0f);
+        v -= std::floor(v * 0.5f) * 2;
+        return v > 1 ? 2 - v : v;
+    };
+    float summe = 0;
+    std::int32_t spalte = 0;
+    for (std::int32_t w = 0; w < m_worte && spalte < m_breite; ++w) {
+        for (std::uint64_t bits = worte[w]; bits != 0; bits &= bits - 1) {
+            const std::int32_t von = (w * 64 + std::countr_zero(bits)) * kBlock;
+            if (von >= m_breite)
+                break;
+            // Untouched cells are zero: the sum, and so the coverage, holds.
+            if (von > spalte)
+                m_laeufe.push_back({ spalte, von, wert(summe), true });
+            const std::int32_t bis = std::min(von + kBlock, m_breite);
+            for (std::int32_t c = von; c < bis; ++c) {
+                summe += a[c];
+                ziel[static_cast<std::size_t>(c)] = wert(summe);
+            }
+            if (!m_laeufe.empty() && !m_laeufe.back().Fest && m_laeufe.back().Bis == von)
+                m_laeufe.back().Bis = bis;
+            else
+                m_laeufe.push_back({ von, bis, 0, false });
+            spalte = bis;
+        }
+    }
+    if (spalte < m_breite)
+        m_laeufe.push_back({ spalte, m_breite, wert(summe), true });
+    return m_laeufe;
 }
 
 }

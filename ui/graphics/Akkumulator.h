@@ -2,12 +2,26 @@
 // Exact-area coverage by signed-area accumulation: every edge deposits, per
 // pixel row, the area it bounds as differences into a row of float cells;
 // the running sum along the row is each pixel's winding-weighted coverage.
+//
+// Cells are grouped in blocks of 16; a bit per block records which ones an
+// edge touched. Between touched blocks the running sum cannot change, so a
+// row is read as runs of constant coverage and short computed stretches, and
+// only touched blocks are cleared for the next block of rows.
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace Zerant::UI::Raster {
+
+// A stretch of one coverage row: columns [Von, Bis); Fest means every
+// column has the coverage Wert, otherwise the row buffer holds the values.
+struct Lauf {
+    std::int32_t Von = 0;
+    std::int32_t Bis = 0;
+    float Wert = 0;
+    bool Fest = false;
+};
 
 class Akkumulator {
 public:
@@ -19,15 +33,25 @@ public:
     void Kante(double x0, double y0, double x1, double y1);
     // Coverage of one row in 0..1 under the fill rule (1 non-zero, else even-odd).
     void Deckung(std::int32_t zeile, std::int32_t regel, std::span<float> ziel) const;
+    // The same coverage as runs in ascending order covering 0..breite; ziel
+    // receives the values of the computed runs only. The span stays valid
+    // until the next call.
+    std::span<const Lauf> Laeufe(std::int32_t zeile, std::int32_t regel, std::span<float> ziel);
+
+    static constexpr std::int32_t kBlock = 16;
 
 private:
     void Waagerecht(double x0, double y0, double x1, double y1);
     void Linie(float x0, float y0, float x1, float y1);
+    void Markiere(std::int32_t zeile, std::int32_t von, std::int32_t bis) noexcept;
 
     std::vector<float> m_zellen;
+    std::vector<std::uint64_t> m_beruehrt;
+    std::vector<Lauf> m_laeufe;
     std::int32_t m_breite = 0;
     std::int32_t m_hoehe = 0;
     std::int32_t m_schritt = 2;
+    std::int32_t m_worte = 1; // bit words per row
 };
 
 }

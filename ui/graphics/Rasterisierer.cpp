@@ -7,12 +7,19 @@
 #include "ui/graphics/Mischmodi.h"
 #include "ui/graphics/PathGeometry.h"
 #include "ui/graphics/Pen.h"
+#include "ui/graphics/Verlaufstabelle.h"
 
 #include "base/Exception.h"
 #include "base/RecordText.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Zerant::UI::Raster {
 
@@ -44,6 +51,132 @@ void MischePixel(std::uint32_t& pixel, float r, float g, float b, float a) noexc
     pixel = Kanal(static_cast<float>(p >> 24) * k + a * 255) << 24
         | Kanal(static_cast<float>(p >> 16 & 255) * k + r * 255) << 16
         | Kanal(static_cast<float>(p >> 8 & 255) * k + g * 255) << 8 | Kanal(static_cast<float>(p & 255) * k + b * 255);
+}
+
+// Source-over of one premultiplied colour, the same single-precision steps
+// as MischePixel with the four channels side by side.
+class Pixelmischer {
+public:
+    explicit Pixelmischer(const Farbwert& f) noexcept
+        : m_f(f)
+    {
+    }
+
+    Pixelmischer Mit(float c) const noexcept
+    {
+        Pixelmischer m(m_f);
+        const float r = m_f.R * c, g = m_f.G * c, b = m_f.B * c, a = m_f.A * c;
+        m.m_k = 1 - a;
+#if defined(__SSE2__)
+        m.m_quelle = _mm_set_ps(a * 255, r * 255, g * 255, b * 255);
+        m.m_kv = _mm_set1_ps(m.m_k);
+#else
+        m.m_quelle = { b * 255, g * 255, r * 255, a * 255 };
+#endif
+        return m;
+    }
+
+    std::uint32_t Ueber(std::uint32_t p) const noexcept
+    {
+#if defined(__SSE2__)
+        const __m128i null = _mm_setzero_si128();
+        const __m128i ganz = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), null), null);
+        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(ganz), m_kv), m_quelle);
+        // Kanal: + 0.5, toward zero, 0..255; NaN and negatives give 0.
+        v = _mm_min_ps(_mm_set1_ps(255), _mm_add_ps(v, _mm_set1_ps(0.5f)));
+        const __m128i w = _mm_packs_epi32(_mm_cvttps_epi32(v), null);
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, null)));
+#else
+        return Kanal(static_cast<float>(p >> 24) * m_k + m_quelle[3]) << 24
+            | Kanal(static_cast<float>(p >> 16 & 255) * m_k + m_quelle[2]) << 16
+            | Kanal(static_cast<float>(p >> 8 & 255) * m_k + m_quelle[1]) << 8
+            | Kanal(static_cast<float>(p & 255) * m_k + m_quelle[0]);
+#endif
+    }
+
+    void Ueber(std::uint32_t* ziel, std::size_t n) const noexcept
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            ziel[i] = Ueber(ziel[i]);
+    }
+
+private:
+    Farbwert m_f;
+    float m_k = 1;
+#if defined(__SSE2__)
+    __m128 m_quelle = _mm_setzero_ps();
+    __m128 m_kv = _mm_set1_ps(1);
+#else
+    std::array<float, 4> m_quelle {};
+#endif
+};
+
+void FuelleWort(std::uint32_t* ziel, std::size_t n, std::uint32_t wort) noexcept
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(wort));
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ziel + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ziel + i + 4), v);
+    }
+#endif
+    for (; i < n; ++i)
+        ziel[i] = wort;
+}
+
+// One source word at full coverage: opaque ones replace the pixel, all-zero
+// ones leave it, the others blend.
+void KopiereWort(std::uint32_t q, std::uint32_t& ziel) noexcept
+{
+    if (q >> 24 == 255)
+        ziel = q;
+    else if (q != 0)
+        ziel = Pixelmischer(Abtaster::AlsFarbe(q)).Mit(1).Ueber(ziel);
+}
+
+// A 1:1 image row at full coverage; source columns outside the image repeat
+// its border pixels as every filter would.
+void KopiereBild(const Abtaster& a, std::int32_t x, std::int32_t y, std::uint32_t* ziel, std::size_t n) noexcept
+{
+    const Bildstufe& s = *a.StufeA;
+    const std::int64_t zeile = std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + a.VersatzY, 0, s.Hoehe - 1);
+    const std::uint32_t* quelle = s.Pixel.data() + static_cast<std::size_t>(zeile) * static_cast<std::size_t>(s.Breite);
+    const std::int64_t erste = static_cast<std::int64_t>(x) + a.VersatzX;
+    std::size_t i = 0;
+    for (; i < n && erste + static_cast<std::int64_t>(i) < 0; ++i)
+        KopiereWort(quelle[0], ziel[i]);
+    const auto innen = static_cast<std::size_t>(std::clamp<std::int64_t>(s.Breite - erste, 0, static_cast<std::int64_t>(n)));
+    if (i < innen) {
+        // Source column erste + i onwards, all inside the image.
+        const std::uint32_t* q = quelle + (erste + static_cast<std::int64_t>(i));
+        std::uint32_t* z = ziel + i;
+        const std::size_t m = innen - i;
+        std::size_t j = 0;
+        if (s.Deckend) {
+            std::memcpy(z, q, m * sizeof *z);
+            j = m;
+        }
+#if defined(__SSE2__)
+        const __m128i eins = _mm_set1_epi32(-1), farbe = _mm_set1_epi32(0x00ffffff);
+        for (; j + 4 <= m; j += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + j));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(v, farbe), eins)) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(z + j), v);
+                continue;
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff)
+                continue;
+            for (std::size_t k = j; k < j + 4; ++k)
+                KopiereWort(q[k], z[k]);
+        }
+#endif
+        for (; j < m; ++j)
+            KopiereWort(q[j], z[j]);
+        i = innen;
+    }
+    for (; i < n; ++i)
+        KopiereWort(quelle[s.Breite - 1], ziel[i]);
 }
 
 std::uint64_t Pixelzahl(const PixelFlaeche& f) noexcept
@@ -645,11 +778,12 @@ void Rasterisierer::Fuelle(const Konturen& konturen, std::int32_t regel, PixelRe
         }
         for (std::int32_t r = 0; r < zeilen; ++r) {
             const std::span<float> deckung = std::span<float>(m_zeile).first(breite);
-            m_akkumulator.Deckung(r, regel, deckung);
-            if (maskenZiel)
+            if (maskenZiel) {
+                m_akkumulator.Deckung(r, regel, deckung);
                 SchreibeMaske(y + r, rect.X, deckung, *maskenZiel);
-            else
-                Mische(y + r, rect.X, deckung, *abtaster);
+            } else {
+                Mische(y + r, rect.X, m_akkumulator.Laeufe(r, regel, deckung), deckung.data(), *abtaster);
+            }
         }
     }
 }
@@ -670,6 +804,13 @@ void Rasterisierer::SchreibeMaske(
 
 void Rasterisierer::Mische(std::int32_t y, std::int32_t x, std::span<const float> deckung, const Abtaster& abtaster)
 {
+    const Lauf lauf { 0, static_cast<std::int32_t>(deckung.size()), 0, false };
+    Mische(y, x, std::span<const Lauf>(&lauf, 1), deckung.data(), abtaster);
+}
+
+void Rasterisierer::Mische(
+    std::int32_t y, std::int32_t x, std::span<const Lauf> laeufe, const float* deckung, const Abtaster& abtaster)
+{
     if (m_wartende > 0)
         Materialisiere();
     PixelFlaeche& flaeche = *m_ziel.Flaeche;
@@ -678,38 +819,61 @@ void Rasterisierer::Mische(std::int32_t y, std::int32_t x, std::span<const float
     const std::uint8_t* maske = m_maske ? m_maske->data()
             + static_cast<std::ptrdiff_t>(y - m_bereich.Y) * m_bereich.Breite + (x - m_bereich.X)
                                         : nullptr;
-    const bool einfarbig = abtaster.Art == Abtaster::Einfarbig;
+    // A colour that does not change along the row: solid paint, or a linear
+    // gradient whose value depends on y alone (t = 0 * x + ... for every x).
+    const bool zeilenfarbe = abtaster.Art == Abtaster::Einfarbig || (abtaster.Art == Abtaster::Linear && abtaster.P0 == 0);
+    const Farbwert farbe = zeilenfarbe ? abtaster.FarbeBei(static_cast<double>(x) + 0.5, y + 0.5) : Farbwert {};
     // Source-over of an opaque colour at full coverage ignores the
     // destination: the same word every time.
-    const Farbwert& s = abtaster.Farbe;
-    const bool deckend = einfarbig && s.A >= 1;
-    const std::uint32_t wort
-        = Kanal(s.A * 255) << 24 | Kanal(s.R * 255) << 16 | Kanal(s.G * 255) << 8 | Kanal(s.B * 255);
-    for (std::size_t i = 0; i < deckung.size(); ++i) {
-        float c = deckung[i];
-        if (maske)
-            c = static_cast<float>(maske[i]) * kEinDurch255 * c;
-        if (c < kSchwelle)
-            continue;
-        if (deckend && c == 1) {
-            zeile[i] = wort;
-            continue;
-        }
-        if (abtaster.Ganzzahlig) {
-            // The same bytes every filter would read; an opaque source pixel
-            // at full coverage comes out as itself.
-            const std::uint32_t q = abtaster.Quellwort(x + static_cast<std::int32_t>(i), y);
-            if (c == 1 && q >> 24 == 255) {
-                zeile[i] = q;
+    const bool deckend = zeilenfarbe && farbe.A >= 1;
+    const std::uint32_t wort = Kanal(farbe.A * 255) << 24 | Kanal(farbe.R * 255) << 16 | Kanal(farbe.G * 255) << 8
+        | Kanal(farbe.B * 255);
+    const Pixelmischer fest(farbe);
+    for (const Lauf& lauf : laeufe) {
+        const auto von = static_cast<std::size_t>(lauf.Von), bis = static_cast<std::size_t>(lauf.Bis);
+        if (lauf.Fest && !maske) {
+            const float c = lauf.Wert;
+            if (c < kSchwelle)
+                continue;
+            if (zeilenfarbe) {
+                if (deckend && c == 1)
+                    FuelleWort(zeile + von, bis - von, wort);
+                else
+                    fest.Mit(c).Ueber(zeile + von, bis - von);
                 continue;
             }
-            const Farbwert f = Abtaster::AlsFarbe(q);
-            MischePixel(zeile[i], f.R * c, f.G * c, f.B * c, f.A * c);
-            continue;
+            if (abtaster.Ganzzahlig && c == 1) {
+                KopiereBild(abtaster, x + lauf.Von, y, zeile + von, bis - von);
+                continue;
+            }
         }
-        const Farbwert f = einfarbig ? abtaster.Farbe
-                                     : abtaster.FarbeBei(static_cast<double>(x) + static_cast<double>(i) + 0.5, y + 0.5);
-        MischePixel(zeile[i], f.R * c, f.G * c, f.B * c, f.A * c);
+        for (std::size_t i = von; i < bis; ++i) {
+            float c = lauf.Fest ? lauf.Wert : deckung[i];
+            if (maske)
+                c = static_cast<float>(maske[i]) * kEinDurch255 * c;
+            if (c < kSchwelle)
+                continue;
+            if (zeilenfarbe) {
+                if (deckend && c == 1)
+                    zeile[i] = wort;
+                else
+                    zeile[i] = fest.Mit(c).Ueber(zeile[i]);
+                continue;
+            }
+            if (abtaster.Ganzzahlig) {
+                // The same bytes every filter would read; an opaque source pixel
+                // at full coverage comes out as itself.
+                const std::uint32_t q = abtaster.Quellwort(x + static_cast<std::int32_t>(i), y);
+                if (c == 1 && q >> 24 == 255) {
+                    zeile[i] = q;
+                    continue;
+                }
+                zeile[i] = Pixelmischer(Abtaster::AlsFarbe(q)).Mit(c).Ueber(zeile[i]);
+                continue;
+            }
+            const Farbwert f = abtaster.FarbeBei(static_cast<double>(x) + static_cast<double>(i) + 0.5, y + 0.5);
+            zeile[i] = Pixelmischer(f).Mit(c).Ueber(zeile[i]);
+        }
     }
 }
 

@@ -96,6 +96,9 @@ private:
     std::int32_t LegeKantenAn(const Konturen& konturen);
     void SchreibeMaske(std::int32_t y, std::int32_t x, std::span<const float> deckung, std::vector<std::uint8_t>& ziel);
     void Mische(std::int32_t y, std::int32_t x, std::span<const float> deckung, const Abtaster& abtaster);
+    // The runs of one coverage row starting at device column x; deckung
+    // holds the values of the computed runs, indexed from x.
+    void Mische(std::int32_t y, std::int32_t x, std::span<const Lauf> laeufe, const float* deckung, const Abtaster& abtaster);
 
     // Per call of Zeichne.
     PixelRechteck m_bereich;

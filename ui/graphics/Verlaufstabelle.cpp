@@ -28,8 +28,12 @@ Verlaufstabelle::Verlaufstabelle(const Graphics::GradientBrush& brush)
     }
     m_skala = 1023 / spanne;
     m_farben = std::make_unique<std::array<Color, 1024>>();
-    for (int i = 0; i < 1024; ++i)
-        (*m_farben)[static_cast<std::size_t>(i)] = brush.ColorAt(m_start + i / m_skala);
+    m_vormultipliziert = std::make_unique<std::array<Farbwert, 1024>>();
+    for (int i = 0; i < 1024; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        (*m_farben)[index] = brush.ColorAt(m_start + i / m_skala);
+        (*m_vormultipliziert)[index] = Abtaster::Vormultipliziert((*m_farben)[index]);
+    }
 }
 
 const Verlaufstabelle& Verlaufstabelle::Fuer(const Graphics::GradientBrush& brush)
@@ -37,11 +41,20 @@ const Verlaufstabelle& Verlaufstabelle::Fuer(const Graphics::GradientBrush& brus
     return brush.Tabelle();
 }
 
-Color Verlaufstabelle::Farbe(double t) const noexcept
+std::size_t Verlaufstabelle::Index(double t) const noexcept
 {
     const double v = (t - m_start) * m_skala + 0.5;
-    const std::size_t i = !(v > 0) ? 0 : static_cast<std::size_t>(std::min(v, 1023.0));
-    return (*m_farben)[i];
+    return !(v > 0) ? 0 : static_cast<std::size_t>(std::min(v, 1023.0));
+}
+
+Color Verlaufstabelle::Farbe(double t) const noexcept
+{
+    return (*m_farben)[Index(t)];
+}
+
+const Farbwert& Verlaufstabelle::Vormultipliziert(double t) const noexcept
+{
+    return (*m_vormultipliziert)[Index(t)];
 }
 
 namespace {
@@ -126,7 +139,8 @@ std::optional<Color> Gitterindex::Farbe(double x, double y) const noexcept
         const double la = ((x - d.C.X) * (d.B.Y - d.C.Y) + (y - d.C.Y) * (d.C.X - d.B.X)) / n;
         const double lb = ((x - d.C.X) * (d.C.Y - d.A.Y) + (y - d.C.Y) * (d.A.X - d.C.X)) / n;
         const double lc = 1 - la - lb;
-        if (la < -1e-6 || lb < -1e-6 || lc < -1e-6)
+        // NaN weights (an infinite vertex) do not contain the point either.
+        if (!(la >= -1e-6) || !(lb >= -1e-6) || !(lc >= -1e-6))
             continue;
         auto kanal = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c) { return Mische(la * a + lb * b + lc * c); };
         return Color { kanal(d.ColorA.A, d.ColorB.A, d.ColorC.A), kanal(d.ColorA.R, d.ColorB.R, d.ColorC.R),
@@ -149,6 +163,7 @@ Bildstufen::Bildstufen(const Graphics::BitmapSource& bild)
     null->Pixel = bild.Pixels();
     null->Breite = bild.PixelWidth();
     null->Hoehe = bild.PixelHeight();
+    null->Deckend = std::all_of(null->Pixel.begin(), null->Pixel.end(), [](std::uint32_t p) { return p >> 24 == 255; });
     m_stufen[0].store(null.get());
     m_speicher.push_back(std::move(null));
 }
@@ -193,6 +208,7 @@ const Bildstufe& Bildstufen::Hole(int stufe)
             }
         }
         neu->Pixel = neu->Eigene;
+        neu->Deckend = q.Deckend; // four alphas of 255 average to 255
         m_stufen[static_cast<std::size_t>(l)].store(neu.get(), std::memory_order_release);
         m_speicher.push_back(std::move(neu));
     }

@@ -3,6 +3,7 @@
 // the triangle grid of a mesh and the halved levels of a bitmap. Each lives
 // with its brush or bitmap and is built on first use.
 
+#include "ui/graphics/Abtaster.h"
 #include "ui/graphics/Color.h"
 #include "ui/graphics/MeshTriangle.h"
 
@@ -31,11 +32,16 @@ public:
     bool HatFarben() const noexcept { return m_farben != nullptr; }
     // Straight-alpha colour at t; only with HatFarben.
     Graphics::Color Farbe(double t) const noexcept;
+    // The same entry premultiplied as the sampler does it; only with HatFarben.
+    const Farbwert& Vormultipliziert(double t) const noexcept;
 
 private:
+    std::size_t Index(double t) const noexcept;
+
     double m_start = 0;
     double m_skala = 0;
     std::unique_ptr<std::array<Graphics::Color, 1024>> m_farben;
+    std::unique_ptr<std::array<Farbwert, 1024>> m_vormultipliziert;
 };
 
 class Gitterindex {
@@ -59,6 +65,7 @@ struct Bildstufe {
     std::int32_t Breite = 0;
     std::int32_t Hoehe = 0;
     std::vector<std::uint32_t> Eigene; // empty for level 0, which is the bitmap's own array
+    bool Deckend = false; // every pixel has alpha 255
 };
 
 class Bildstufen {

@@ -23,6 +23,8 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <random>
+#include <tuple>
 
 namespace Zerant::UI::Raster {
 namespace {
@@ -89,6 +91,57 @@ TEST(Akkumulator, exact_area_coverage)
     a.Kante(kNaN, 0, 3, 1);
     a.Deckung(0, 1, zeile);
     EXPECT_EQ(zeile, (std::vector<float> { 1, 0.25f, 0, 0 }));
+}
+
+// Random polygons, some reaching past the block's sides.
+std::vector<std::vector<Point>> Vielecke(unsigned saat, double breite, double hoehe, int anzahl)
+{
+    std::mt19937 zufall(saat);
+    std::uniform_real_distribution<double> x(-0.2 * breite, 1.2 * breite), y(-4, hoehe + 4);
+    std::vector<std::vector<Point>> v;
+    for (int i = 0; i < anzahl; ++i) {
+        std::vector<Point> p;
+        const int n = 3 + static_cast<int>(zufall() % 6);
+        for (int j = 0; j < n; ++j)
+            p.push_back({ x(zufall), y(zufall) });
+        v.push_back(std::move(p));
+    }
+    return v;
+}
+
+TEST(Akkumulator, runs_give_the_same_coverage_as_the_whole_row)
+{
+    Akkumulator laeufe;
+    for (const auto& [breite, hoehe, saat] : { std::tuple { 37, 32, 1u }, { 1030, 20, 2u }, { 3000, 5, 3u }, { 5, 32, 4u } }) {
+        for (int regel : { 0, 1 }) {
+            Akkumulator ganz;
+            const auto vielecke = Vielecke(saat, breite, hoehe, 6);
+            ganz.Beginne(breite, hoehe);
+            laeufe.Beginne(breite, hoehe);
+            for (const auto& p : vielecke) {
+                for (std::size_t j = 0; j < p.size(); ++j) {
+                    const Point a = p[j], b = p[(j + 1) % p.size()];
+                    ganz.Kante(a.X, a.Y, b.X, b.Y);
+                    laeufe.Kante(a.X, a.Y, b.X, b.Y);
+                }
+            }
+            std::vector<float> erwartet(static_cast<std::size_t>(breite)), werte(static_cast<std::size_t>(breite), kNaN);
+            for (int r = 0; r < hoehe; ++r) {
+                ganz.Deckung(r, regel, erwartet);
+                std::int32_t bis = 0;
+                for (const Lauf& l : laeufe.Laeufe(r, regel, werte)) {
+                    ASSERT_EQ(l.Von, bis);
+                    ASSERT_LT(l.Von, l.Bis);
+                    for (std::int32_t c = l.Von; c < l.Bis; ++c) {
+                        const float v = l.Fest ? l.Wert : werte[static_cast<std::size_t>(c)];
+                        ASSERT_EQ(v, erwartet[static_cast<std::size_t>(c)]) << breite << " " << r << " " << c;
+                    }
+                    bis = l.Bis;
+                }
+                ASSERT_EQ(bis, breite);
+            }
+        }
+    }
 }
 
 TEST(Abflacher, figures_limits_and_subdivision)
@@ -321,6 +374,120 @@ TEST(Rasterisierer, steady_frame_allocates_nothing)
     EXPECT_EQ(Zerant::Test::Allokationen() - vorher, 0);
 }
 
+// Source-over of one pixel, as the playback defines it.
+std::uint32_t Ueber(std::uint32_t p, float r, float g, float b, float a)
+{
+    auto kanal = [](float v) {
+        const float w = v + 0.5f;
+        return !(w >= 1) ? 0u : w >= 255 ? 255u : static_cast<std::uint32_t>(w);
+    };
+    const float k = 1 - a;
+    return kanal(static_cast<float>(p >> 24) * k + a * 255) << 24 | kanal(static_cast<float>(p >> 16 & 255) * k + r * 255) << 16
+        | kanal(static_cast<float>(p >> 8 & 255) * k + g * 255) << 8 | kanal(static_cast<float>(p & 255) * k + b * 255);
+}
+
+TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
+{
+    constexpr int kW = 70, kH = 45;
+    std::vector<std::uint32_t> grund(kW * kH);
+    std::mt19937 zufall(7);
+    for (auto& p : grund) {
+        const std::uint32_t a = zufall() % 256, w = std::min<std::uint32_t>(a, zufall() % 256);
+        p = a << 24 | w << 16 | (a - w) << 8 | a / 2;
+    }
+    std::vector<std::uint32_t> bildpixel(41 * 23);
+    for (std::size_t i = 0; i < bildpixel.size(); ++i)
+        bildpixel[i] = i % 5 == 0 ? 0u : i % 7 == 0 ? 0x80402010u : 0xff000000u | static_cast<std::uint32_t>(i * 2654435761u) >> 8;
+    const auto bild = BitmapSource::Create(41, 23, bildpixel, 96, 96);
+    const std::vector<GradientStop> stops { { 0, { 255, 250, 10, 0 } }, { 1, { 120, 0, 90, 255 } } };
+    const std::vector<std::shared_ptr<const Brush>> pinsel { Farbe(255, 30, 60, 200), Farbe(140, 200, 10, 70),
+        std::make_shared<LinearGradientBrush>(stops, Point { 0, 3 }, Point { 0, 40 }),
+        std::make_shared<LinearGradientBrush>(stops, Point { 5, 0 }, Point { 60, 0 }) };
+    const auto vielecke = Vielecke(11, kW, kH, 3);
+    for (std::size_t art = 0; art <= pinsel.size(); ++art) {
+        // What the playback draws, then the same pixel by pixel from the
+        // accumulator's whole rows, the sampler and the formula above.
+        PixelFlaeche f(kW, kH);
+        std::copy(grund.begin(), grund.end(), f.Pixel().begin());
+        std::vector<std::uint32_t> erwartet = grund;
+        std::vector<std::shared_ptr<PathGeometry>> formen;
+        for (const auto& p : vielecke) {
+            PathBuilder b;
+            b.MoveTo(p[0].X, p[0].Y);
+            for (std::size_t j = 1; j < p.size(); ++j)
+                b.LineTo(p[j].X, p[j].Y);
+            formen.push_back(b.Close().Build(FillRule::EvenOdd));
+        }
+        formen.push_back(PathGeometry::Rectangle(3, 2.5, 60, 30));
+        formen.push_back(PathGeometry::Rectangle(-5, 4, 100, 30));
+        DrawingContext dc;
+        for (const auto& g : formen) {
+            if (art < pinsel.size())
+                dc.DrawGeometry(pinsel[art], nullptr, g);
+        }
+        if (art == pinsel.size()) {
+            dc.DrawImage(bild, BitmapScalingMode::Linear, 5, 3, 41, 23);
+            dc.DrawImage(bild, BitmapScalingMode::NearestNeighbor, 30, 20, 41, 23);
+        }
+        Rasterisierer r;
+        r.Zeichne(dc.Close().get(), &f, f.Gesamt(), 1);
+
+        auto male = [&](const Konturen& k, std::int32_t regel, const Abtaster& a, bool bildweg) {
+            PixelRechteck g;
+            ASSERT_TRUE(Rasterisierer::Grenzen(k, g));
+            g = g.Schnitt({ 0, 0, kW, kH });
+            for (std::int32_t oben = g.Y; oben < g.Unten(); oben += 32) {
+                const std::int32_t zeilen = std::min(32, g.Unten() - oben);
+                Akkumulator akk;
+                akk.Beginne(g.Breite, zeilen);
+                for (const Kontur& kontur : k.Liste())
+                    for (std::int32_t j = 0; j < kontur.Anzahl; ++j) {
+                        const std::int32_t p = kontur.Start + j, q = kontur.Start + (j + 1) % kontur.Anzahl;
+                        const auto l = static_cast<float>(g.X), o = static_cast<float>(oben);
+                        akk.Kante(k.X()[p] - l, k.Y()[p] - o, k.X()[q] - l, k.Y()[q] - o);
+                    }
+                std::vector<float> zeile(static_cast<std::size_t>(g.Breite));
+                for (std::int32_t y = 0; y < zeilen; ++y) {
+                    akk.Deckung(y, regel, zeile);
+                    for (std::int32_t x = 0; x < g.Breite; ++x) {
+                        const float c = zeile[static_cast<std::size_t>(x)];
+                        if (c < 0.001953125f)
+                            continue;
+                        const int px = g.X + x, py = oben + y;
+                        std::uint32_t& d = erwartet[static_cast<std::size_t>(py * kW + px)];
+                        if (bildweg && c == 1 && a.Quellwort(px, py) >> 24 == 255) {
+                            d = a.Quellwort(px, py);
+                            continue;
+                        }
+                        const Farbwert s = a.FarbeBei(px + 0.5, py + 0.5);
+                        d = Ueber(d, s.R * c, s.G * c, s.B * c, s.A * c);
+                    }
+                }
+            }
+        };
+        Konturen k;
+        if (art < pinsel.size()) {
+            for (const auto& g : formen) {
+                ASSERT_TRUE(Abflacher::Flache(*g, Matrix::Identity(), k));
+                Abtaster a;
+                ASSERT_TRUE(Abtaster::Erzeuge(pinsel[art].get(), Matrix::Identity(), a));
+                male(k, static_cast<std::int32_t>(g->FillRule()), a, false);
+            }
+        } else {
+            for (const auto& [x, y, modus] : { std::tuple { 5, 3, BitmapScalingMode::Linear }, { 30, 20, BitmapScalingMode::NearestNeighbor } }) {
+                ASSERT_TRUE(Abflacher::Flache(*PathGeometry::Rectangle(x, y, 41, 23), Matrix::Identity(), k));
+                Abtaster a;
+                ASSERT_TRUE(Abtaster::ErzeugeBild(*bild, Matrix::CreateTranslation(x, y), modus, a));
+                ASSERT_TRUE(a.Ganzzahlig);
+                male(k, 1, a, true);
+            }
+        }
+        for (int i = 0; i < kW * kH; ++i)
+            ASSERT_EQ(f.Pixel()[static_cast<std::size_t>(i)], erwartet[static_cast<std::size_t>(i)])
+                << "Art " << art << ", Pixel " << i % kW << ", " << i / kW;
+    }
+}
+
 TEST(Abtaster, gradient_table_and_fallbacks)
 {
     const std::vector<GradientStop> sw { { 0, { 255, 0, 0, 0 } }, { 1, { 255, 255, 255, 255 } } };
@@ -367,6 +534,12 @@ TEST(Abtaster, mesh_and_image_levels)
     EXPECT_EQ(a.FarbeBei(2, 3).R, 1);
     EXPECT_EQ(a.FarbeBei(5, 5).B, 1); // on the shared edge: the later triangle
     EXPECT_EQ(a.FarbeBei(20, 20).A, 0);
+    // Weights that overflow to NaN: the point is in no triangle.
+    const MeshTriangle riesig[] = { { { 1e200, -10 }, { 255, 255, 0, 0 }, { 1, -1e200 }, { 255, 255, 0, 0 }, { 0, 1e200 },
+        { 255, 255, 0, 0 } } };
+    const MeshGradientBrush ueberlauf(riesig);
+    ASSERT_TRUE(Abtaster::Erzeuge(&ueberlauf, Matrix::Identity(), a));
+    EXPECT_EQ(a.FarbeBei(1, 5).A, 0);
 
     std::vector<std::uint32_t> pixel(640 * 480, 0xff000000u);
     const auto bild = BitmapSource::Create(640, 480, pixel, 96, 96);
