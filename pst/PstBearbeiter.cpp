@@ -65,7 +65,9 @@ std::uint32_t Tag(std::uint16_t id, std::uint16_t type) noexcept
 }
 
 // The views read through this: every read waits for an edit in progress, so
-// no reader on another thread sees a half-written state of the stream.
+// no reader on another thread sees a half-written state of the stream. Once
+// the editor has moved on, the space the view reaches may be reused, so its
+// reads fail instead of showing another block's bytes.
 class GesperrterStrom final : public PstStrom {
 public:
     GesperrterStrom(std::shared_ptr<PstStrom> strom, std::shared_ptr<std::recursive_mutex> sperre)
@@ -77,11 +79,13 @@ public:
     std::uint64_t Laenge() const override
     {
         std::scoped_lock lock(*m_sperre);
+        Pruefe();
         return m_strom->Laenge();
     }
     void LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer) override
     {
         std::scoped_lock lock(*m_sperre);
+        Pruefe();
         m_strom->LiesAn(offset, buffer);
     }
     void SchreibeAn(std::uint64_t, std::span<const std::uint8_t>) override
@@ -90,10 +94,19 @@ public:
     }
     // The editor closes the stream, never one of its views.
     void Schliesse() noexcept override {}
+    // Called by the editor under its lock.
+    void Ueberhole() noexcept { m_ueberholt = true; }
 
 private:
+    void Pruefe() const
+    {
+        if (m_ueberholt)
+            throw ObjectDisposedException("PstDatei", "Die Ansicht der Datei ist durch eine spätere Änderung überholt.");
+    }
+
     std::shared_ptr<PstStrom> m_strom;
     std::shared_ptr<std::recursive_mutex> m_sperre;
+    bool m_ueberholt = false;
 };
 
 }
@@ -168,7 +181,6 @@ PstBearbeiter::PstBearbeiter(std::shared_ptr<PstStrom> strom, bool besitztStrom)
     , m_besitzt(besitztStrom)
 {
     m_ndb = PstAenderung::Oeffne(m_strom);
-    m_sichtStrom = std::make_shared<GesperrterStrom>(m_strom, m_sperre);
     m_ost = m_ndb->Lesen().IstOst();
     for (const NbtEintrag& e : m_ndb->AlleKnoten())
         if ((e.Nid & 0x1F) == kTypSuche && e.Nid != kNidSuchVorlage)
@@ -186,7 +198,7 @@ void PstBearbeiter::Dispose() noexcept
     if (m_geschlossen)
         return;
     m_geschlossen = true;
-    m_datei.reset();
+    VerwirfSicht();
     if (m_ndb)
         m_ndb->Dispose();
     if (m_besitzt)
@@ -212,8 +224,10 @@ std::shared_ptr<PstDatei> PstBearbeiter::Datei()
             const PstNdb& sicht = m_ndb->Lesen();
             // A view of its own over the same roots: the transaction drops its
             // read view at every change, this one lives as long as a holder.
-            std::shared_ptr<PstNdb> ndb = PstNdb::Oeffne(m_sichtStrom, sicht.NbtWurzel(), sicht.BbtWurzel());
+            auto strom = std::make_shared<GesperrterStrom>(m_strom, m_sperre);
+            std::shared_ptr<PstNdb> ndb = PstNdb::Oeffne(strom, sicht.NbtWurzel(), sicht.BbtWurzel());
             m_datei = std::make_shared<PstDatei>(std::move(ndb));
+            m_sichtStrom = std::move(strom);
         });
     }
     return m_datei;
@@ -472,9 +486,17 @@ void PstBearbeiter::FuegeZeileAn(std::uint32_t ordner, std::uint32_t zeile, cons
 
 // ---- Finishing and rollback
 
-void PstBearbeiter::Fertig()
+void PstBearbeiter::VerwirfSicht() noexcept
 {
     m_datei.reset();
+    if (m_sichtStrom)
+        static_cast<GesperrterStrom&>(*m_sichtStrom).Ueberhole();
+    m_sichtStrom.reset();
+}
+
+void PstBearbeiter::Fertig()
+{
+    VerwirfSicht();
     if (m_tiefe == 0) {
         SchreibeTabellen();
         m_ndb->Uebernimm();
@@ -494,7 +516,7 @@ void PstBearbeiter::Sicher(const std::function<void()>& operation)
 void PstBearbeiter::Verwerfe() noexcept
 {
     m_tabellen.clear();
-    m_datei.reset();
+    VerwirfSicht();
     m_namen.reset();
     try {
         m_ndb->Dispose();
@@ -767,7 +789,7 @@ bool PstBearbeiter::KomprimiereSchritt()
     Sicher([&] {
         SchreibeTabellen();
         ergebnis = m_ndb->LeereLetztenBereich();
-        m_datei.reset();
+        VerwirfSicht();
     });
     return ergebnis;
 }

@@ -7,8 +7,10 @@
 //
 // One lock guards the editor and every view it hands out, so a reader on
 // another thread (an export on the pool) may use a view while this thread
-// edits; views are shared, and one that an edit has superseded stays alive
-// (but shows the state it was made for) until its last holder lets it go.
+// edits. Views are shared and stay alive while anyone holds them; once an
+// operation has finished after a view was made, reads through it fail with
+// ObjectDisposedException (the space it reaches may be reused), and the
+// reader takes a fresh view.
 
 #include "pst/IMapiMessage.h"
 #include "pst/MsgNamen.h"
@@ -74,7 +76,8 @@ public:
     PstBearbeiter& operator=(const PstBearbeiter&) = delete;
 
     // The uncommitted state, with pending tables written into their nodes;
-    // the same view until the next operation finishes or a rollback.
+    // the same view until the next operation finishes or a rollback, after
+    // which the view's reads fail.
     std::shared_ptr<PstDatei> Datei();
     // Drops the views and closes an owned stream; neither commits nor rolls back.
     void Dispose() noexcept;
@@ -123,6 +126,7 @@ private:
     void EntferneAusSuche(std::uint32_t zeile, bool anOrt);
     void FuegeZeileAn(std::uint32_t ordner, std::uint32_t zeile, const MapiPropertyListe& properties);
     void Entferne(std::uint32_t ordner, std::set<std::uint32_t>& besucht);
+    void VerwirfSicht() noexcept;
     void Fertig();
     void Sicher(const std::function<void()>& operation);
     void Verwerfe() noexcept;
