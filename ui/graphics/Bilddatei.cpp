@@ -81,12 +81,57 @@ std::string KurzerTypname(const std::type_info& typ)
     return name;
 }
 
+// JPEG samples (1, 3 or 4 per pixel) to opaque words.
+void JpegWorte(const std::uint8_t* s, int n, std::uint32_t* pixels, std::size_t anzahl) noexcept
+{
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    if (n != 4 && HatAvx2())
+        i = n == 3 ? RgbZuWortenAvx2(s, pixels, anzahl) : GrauZuWortenAvx2(s, pixels, anzahl);
+#endif
+    for (; i < anzahl; ++i) {
+        const std::uint8_t* p = s + i * std::size_t(n);
+        std::uint32_t r, g, b;
+        if (n == 1) {
+            r = g = b = p[0];
+        } else if (n == 3) {
+            r = p[0];
+            g = p[1];
+            b = p[2];
+        } else {
+            const std::uint32_t k = 255u - p[3];
+            r = (255u - p[0]) * k / 255;
+            g = (255u - p[1]) * k / 255;
+            b = (255u - p[2]) * k / 255;
+        }
+        pixels[i] = 0xFF00'0000u | r << 16 | g << 8 | b;
+    }
+}
+
+// What AusJpeg (ToImage ()) gives, one line at a time: the full-size samples
+// are never held at once.
+std::shared_ptr<BitmapSource> AusJpegFrame(const JpegDecoder::JpegFrame& frame)
+{
+    auto bau = frame.BeginLines();
+    const std::size_t breite = std::size_t(frame.Width);
+    const std::size_t anzahl = breite * std::size_t(frame.Height);
+    BitmapSource::PruefeGroesse(frame.Width, frame.Height, anzahl);
+    const int n = int(frame.Components.size());
+    Global::Imaging::Bildbytes zeile(breite * std::size_t(n));
+    std::vector<std::uint32_t> pixels(anzahl);
+    for (int i = 0; i < frame.Height; ++i) {
+        frame.BuildLine(bau, i, zeile.data());
+        JpegWorte(zeile.data(), n, pixels.data() + std::size_t(i) * breite, breite);
+    }
+    return std::make_shared<BitmapSource>(frame.Width, frame.Height, std::move(pixels), 96.0, 96.0);
+}
+
 std::shared_ptr<BitmapSource> DekodiereUngeprueft(std::span<const std::uint8_t> data)
 {
     if (PngDecoder::IsPng(data))
         return Bilddatei::AusRgba(PngDecoder::Decode(data));
     if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8)
-        return Bilddatei::AusJpeg(JpegDecoder::ParseFrame(data)->ToImage());
+        return AusJpegFrame(*JpegDecoder::ParseFrame(data));
     throw InvalidDataException("Unbekanntes Bildformat (erwartet PNG oder JPEG).");
 }
 
@@ -128,28 +173,7 @@ std::shared_ptr<BitmapSource> Bilddatei::AusJpeg(const DecodedImage& image)
     const std::size_t anzahl = s.size() / n;
     BitmapSource::PruefeGroesse(image.Width(), image.Height(), anzahl);
     std::vector<std::uint32_t> pixels(anzahl);
-    std::size_t i = 0;
-#if defined(__x86_64__)
-    if (n != 4 && HatAvx2())
-        i = n == 3 ? RgbZuWortenAvx2(s.data(), pixels.data(), anzahl) : GrauZuWortenAvx2(s.data(), pixels.data(), anzahl);
-#endif
-    for (; i < anzahl; ++i) {
-        const std::uint8_t* p = s.data() + i * n;
-        std::uint32_t r, g, b;
-        if (n == 1) {
-            r = g = b = p[0];
-        } else if (n == 3) {
-            r = p[0];
-            g = p[1];
-            b = p[2];
-        } else {
-            const std::uint32_t k = 255u - p[3];
-            r = (255u - p[0]) * k / 255;
-            g = (255u - p[1]) * k / 255;
-            b = (255u - p[2]) * k / 255;
-        }
-        pixels[i] = 0xFF00'0000u | r << 16 | g << 8 | b;
-    }
+    JpegWorte(s.data(), int(n), pixels.data(), anzahl);
     return std::make_shared<BitmapSource>(image.Width(), image.Height(), std::move(pixels), 96.0, 96.0);
 }
 

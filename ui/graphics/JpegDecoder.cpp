@@ -82,6 +82,18 @@ void DurchlaufeScan(const JpegFrame& f, const JpegDecoder::JpegScan& scan, int r
         }
 }
 
+// Clears a block in plain stores (the library call costs more for 256 bytes).
+void Leere(std::int32_t* block) noexcept
+{
+#if defined(__x86_64__)
+    const __m128i null = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 4)
+        _mm_store_si128(reinterpret_cast<__m128i*>(block + i), null);
+#else
+    std::fill_n(block, 64, 0);
+#endif
+}
+
 std::int32_t* PruefeBlock(JpegComponent& c, int column, int row)
 {
     if (column >= c.BlocksWide || row >= c.BlocksHigh)
@@ -542,7 +554,7 @@ void JpegFrame::DecodeHuffmanScan(std::span<const std::uint8_t> data, std::size_
                 JpegIdct::TransformInto(koeff,
                     c.Samples.data() + std::size_t(row) * 8 * std::size_t(c.Stride) + std::size_t(column) * 8,
                     std::size_t(c.Stride), Precision);
-            std::memset(koeff, 0, sizeof koeff);
+            Leere(koeff);
         };
         DurchlaufeScan(*this, scan, restartInterval, block, neustart);
         return;
@@ -946,42 +958,53 @@ void JpegDecoder::YCbCrToRgbZeile(const std::uint8_t* y, const std::uint8_t* cb,
     }
 }
 
-DecodedImage JpegFrame::ToImage() const
+JpegFrame::Zeilenbau JpegFrame::BeginLines() const
 {
-    std::array<JpegUpsampler::Art, 4> arten{};
+    Zeilenbau bau;
     for (std::size_t k = 0; k < Components.size(); ++k)
-        arten[k] = JpegUpsampler::Pruefe(Components[k].SampleWidth, Components[k].SampleHeight, Width, Height);
+        bau.Arten[k] = int(
+            JpegUpsampler::Pruefe(Components[k].SampleWidth, Components[k].SampleHeight, Width, Height));
+    bau.Hilfe.resize(Components.size() * std::size_t(Width));
+    return bau;
+}
+
+void JpegFrame::BuildLine(Zeilenbau& bau, int i, std::uint8_t* out) const noexcept
+{
     const std::size_t n = Components.size();
     const std::size_t breite = std::size_t(Width);
-    Bildbytes out(breite * std::size_t(Height) * n);
-    // Upsampling, colour conversion and interleaving go line by line, so no
-    // full-size plane is made.
-    Bildbytes hilfe(n * breite);
-    for (int i = 0; i < Height; ++i) {
-        const std::uint8_t* zeilen[4];
-        for (std::size_t k = 0; k < n; ++k) {
-            const JpegComponent& c = Components[k];
-            const std::uint8_t* quelle = c.Samples.data();
-            if (arten[k] == JpegUpsampler::Art::Kopie) {
-                zeilen[k] = quelle + std::size_t(i) * std::size_t(c.Stride);
-            } else {
-                std::uint8_t* z = hilfe.data() + k * breite;
-                JpegUpsampler::Zeile(arten[k], quelle, std::size_t(c.Stride), c.SampleWidth, c.SampleHeight, i, z,
-                    Width);
-                zeilen[k] = z;
-            }
+    const std::uint8_t* zeilen[4];
+    for (std::size_t k = 0; k < n; ++k) {
+        const JpegComponent& c = Components[k];
+        const auto art = JpegUpsampler::Art(bau.Arten[k]);
+        if (art == JpegUpsampler::Art::Kopie) {
+            zeilen[k] = c.Samples.data() + std::size_t(i) * std::size_t(c.Stride);
+        } else {
+            std::uint8_t* z = bau.Hilfe.data() + k * breite;
+            JpegUpsampler::Zeile(art, c.Samples.data(), std::size_t(c.Stride), c.SampleWidth, c.SampleHeight, i, z,
+                Width);
+            zeilen[k] = z;
         }
-        std::uint8_t* ziel = out.data() + std::size_t(i) * breite * n;
-        if (n == 1)
-            std::memcpy(ziel, zeilen[0], breite);
-        else if (n == 3)
-            BuildThreeComponent(zeilen, ziel, Width);
-        else
-            BuildFourComponent(zeilen, ziel, Width);
     }
     if (n == 1)
-        return DecodedImage(Width, Height, JpegColorSpace::Gray, std::move(out));
-    return DecodedImage(Width, Height, n == 3 ? JpegColorSpace::Rgb : JpegColorSpace::Cmyk, std::move(out));
+        std::memcpy(out, zeilen[0], breite);
+    else if (n == 3)
+        BuildThreeComponent(zeilen, out, Width);
+    else
+        BuildFourComponent(zeilen, out, Width);
+}
+
+DecodedImage JpegFrame::ToImage() const
+{
+    // Upsampling, colour conversion and interleaving go line by line, so no
+    // full-size plane is made.
+    Zeilenbau bau = BeginLines();
+    const std::size_t zeile = std::size_t(Width) * Components.size();
+    Bildbytes out(zeile * std::size_t(Height));
+    for (int i = 0; i < Height; ++i)
+        BuildLine(bau, i, out.data() + std::size_t(i) * zeile);
+    const std::size_t n = Components.size();
+    const JpegColorSpace raum = n == 1 ? JpegColorSpace::Gray : n == 3 ? JpegColorSpace::Rgb : JpegColorSpace::Cmyk;
+    return DecodedImage(Width, Height, raum, std::move(out));
 }
 
 void JpegFrame::BuildThreeComponent(const std::uint8_t* const* p, std::uint8_t* out, int count) const noexcept

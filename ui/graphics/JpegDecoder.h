@@ -133,6 +133,16 @@ public:
         bool Direkt() const noexcept { return !Progressive && !Arithmetic; }
         DecodedImage ToImage() const;
 
+        // The lines of ToImage one at a time, for a caller that converts them further.
+        struct Zeilenbau {
+            std::array<int, 4> Arten{};
+            Bildbytes Hilfe;
+        };
+        // NotSupportedException for a plane that cannot be brought to the image size.
+        Zeilenbau BeginLines() const;
+        // Line i: Width x components samples, as ToImage gives them.
+        void BuildLine(Zeilenbau& bau, int i, std::uint8_t* out) const noexcept;
+
     private:
         void DecodeHuffmanScan(std::span<const std::uint8_t> data, std::size_t entropyStart, const JpegScan& scan,
             const JpegHuffmanSlots& dc, const JpegHuffmanSlots& ac, int restartInterval);

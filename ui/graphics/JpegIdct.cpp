@@ -60,22 +60,22 @@ __attribute__((target("avx2"))) void Zeilen(const float (*ff)[8], int anzahl, co
     }
 }
 
-// The columns over the N nonzero rows, all eight output lines at once, then
+// The columns over the first N rows, all eight output lines at once, then
 // rounding, clamping and the bytes.
 template <int N>
-__attribute__((target("avx2"))) void Spalten(const float (*t)[8], const int* zeile, const float* basis,
-    std::uint8_t* output, std::size_t stride, int precision) noexcept
+__attribute__((target("avx2"))) void Spalten(
+    const float (*t)[8], const float* basis, std::uint8_t* output, std::size_t stride, int precision) noexcept
 {
     __m256 s[8];
     const __m256 t0 = _mm256_load_ps(t[0]);
-    const float* b0 = basis + 8 * zeile[0];
+    const float* b0 = basis;
 #pragma GCC unroll 8
     for (int y = 0; y < 8; ++y)
         s[y] = _mm256_mul_ps(_mm256_broadcast_ss(b0 + y), t0);
 #pragma GCC unroll 8
     for (int i = 1; i < N; ++i) {
         const __m256 ti = _mm256_load_ps(t[i]);
-        const float* b = basis + 8 * zeile[i];
+        const float* b = basis + 8 * i;
 #pragma GCC unroll 8
         for (int y = 0; y < 8; ++y)
             s[y] = _mm256_add_ps(s[y], _mm256_mul_ps(_mm256_broadcast_ss(b + y), ti));
@@ -101,58 +101,55 @@ __attribute__((target("avx2"))) void Spalten(const float (*t)[8], const int* zei
 }
 
 using ZeilenFn = void (*)(const float (*)[8], int, const float*, float (*)[8]) noexcept;
-using SpaltenFn = void (*)(const float (*)[8], const int*, const float*, std::uint8_t*, std::size_t, int) noexcept;
+using SpaltenFn = void (*)(const float (*)[8], const float*, std::uint8_t*, std::size_t, int) noexcept;
 
 // Eight lanes, one per column: every lane adds its terms in the order of the
-// scalar form. Zero rows are left out as there; zero terms inside a row are
-// added, which leaves every sum unchanged (it is never -0).
+// scalar form. Zero terms the scalar form leaves out are added here, which
+// leaves a sum unchanged, or changes the sign of a zero sum and no sample.
 __attribute__((target("avx2"))) void TransformAvx2(const std::int32_t* block, std::uint8_t* output,
     std::size_t stride, int precision, const float* basis) noexcept
 {
+    // Which rows and columns hold anything, without a branch per row: such
+    // branches go either way from block to block.
     __m256i f[8];
-    __m256i rest = _mm256_setzero_si256();
+    __m256i alle = _mm256_setzero_si256();
+    unsigned zeilen = 0;
+#pragma GCC unroll 8
     for (int r = 0; r < 8; ++r) {
         f[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 8 * r));
-        if (r > 0)
-            rest = _mm256_or_si256(rest, f[r]);
+        zeilen |= unsigned(!_mm256_testz_si256(f[r], f[r])) << r;
+        alle = _mm256_or_si256(alle, f[r]);
     }
-    const int versatz = 1 << (precision - 1);
-    const float unten = static_cast<float>(-versatz);
-    const float oben = static_cast<float>((1 << precision) - 1 - versatz);
     const __m256i acAnteile = _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1);
-    if (_mm256_testz_si256(rest, rest) && _mm256_testz_si256(f[0], acAnteile)) {
+    if (zeilen <= 1 && _mm256_testz_si256(f[0], acAnteile)) {
+        const int versatz = 1 << (precision - 1);
         const float t = basis[0] * static_cast<float>(block[0]);
         float s = basis[0] * t;
-        s = std::fmin(std::fmax(s, unten), oben);
+        s = std::fmin(std::fmax(s, static_cast<float>(-versatz)), static_cast<float>((1 << precision) - 1 - versatz));
         const int n = (_mm_cvtss_si32(_mm_set_ss(s)) + versatz) >> (precision - 8);
         const __m128i wert = _mm_set1_epi8(static_cast<char>(n));
         for (int y = 0; y < 8; ++y)
             _mm_storel_epi64(reinterpret_cast<__m128i*>(output + std::size_t(y) * stride), wert);
         return;
     }
-    // Rows: only the nonzero ones, and only up to the last column any row uses.
-    alignas(32) float ff[8][8];
-    int zeile[8];
-    int anzahl = 0;
-    __m256i alle = f[0];
-    for (int r = 0; r < 8; ++r) {
-        if (_mm256_testz_si256(f[r], f[r]))
-            continue;
-        alle = _mm256_or_si256(alle, f[r]);
-        _mm256_store_ps(ff[anzahl], _mm256_cvtepi32_ps(f[r]));
-        zeile[anzahl++] = r;
-    }
+    // Rows up to the last nonzero one, columns up to the last one any row uses;
+    // the zero rows and terms among them leave the sums as they are.
+    const int anzahl = 32 - __builtin_clz(zeilen);
     const unsigned besetzt = ~unsigned(_mm256_movemask_ps(
                                  _mm256_castsi256_ps(_mm256_cmpeq_epi32(alle, _mm256_setzero_si256()))))
         & 0xFFu;
     const int spalten = 32 - __builtin_clz(besetzt);
+    alignas(32) float ff[8][8];
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r)
+        _mm256_store_ps(ff[r], _mm256_cvtepi32_ps(f[r]));
     static constexpr ZeilenFn kZeilen[8] = {Zeilen<1>, Zeilen<2>, Zeilen<3>, Zeilen<4>, Zeilen<5>, Zeilen<6>,
         Zeilen<7>, Zeilen<8>};
     static constexpr SpaltenFn kSpalten[8] = {Spalten<1>, Spalten<2>, Spalten<3>, Spalten<4>, Spalten<5>,
         Spalten<6>, Spalten<7>, Spalten<8>};
     alignas(32) float t[8][8];
     kZeilen[spalten - 1](ff, anzahl, basis, t);
-    kSpalten[anzahl - 1](t, zeile, basis, output, stride, precision);
+    kSpalten[anzahl - 1](t, basis, output, stride, precision);
 }
 
 #endif

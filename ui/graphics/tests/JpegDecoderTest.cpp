@@ -3,6 +3,7 @@
 #include "ui/graphics/JpegIdct.h"
 #include "ui/graphics/JpegUpsampler.h"
 
+#include "base/Datei.h"
 #include "base/Exception.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,10 +27,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes LiesDatei(const std::filesystem::path& pfad)
+Bytes LiesBytes(const std::filesystem::path& pfad)
 {
-    std::ifstream in(pfad, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    const std::string inhalt = LiesDatei(pfad);
+    return Bytes(inhalt.begin(), inhalt.end());
 }
 
 // The reference decoder. The samples come in our colour semantics: CMYK of an
@@ -163,7 +163,7 @@ public:
         const auto ziel = m_ordner / name;
         const std::string zeile = befehl + " > '" + ziel.string() + "' 2>/dev/null";
         EXPECT_EQ(std::system(zeile.c_str()), 0) << zeile;
-        return LiesDatei(ziel);
+        return LiesBytes(ziel);
     }
 
     std::filesystem::path Pfad(const std::string& name) const { return m_ordner / name; }
@@ -191,7 +191,7 @@ TEST(JpegDecoder, decodes_the_suite_like_the_reference_and_refuses_what_it_does_
                 continue;
             const std::string name = datei.path().stem().string();
             SCOPED_TRACE(art + "/" + name);
-            const Bytes data = LiesDatei(datei.path());
+            const Bytes data = LiesBytes(datei.path());
             if (art.starts_with("lossless")) {
                 EXPECT_EQ(Meldung<NotSupportedException>(data),
                     std::string("JPEG-Frametyp SOF") + (art == "lossless_huffman" ? "3" : "11")
@@ -397,6 +397,16 @@ TEST(Bilddatei, converts_jpeg_samples_to_opaque_words)
     EXPECT_EQ(cmyk->Pixels()[0], 0xFFFFFFFFu);
     EXPECT_EQ(cmyk->Pixels()[1], 0xFF000000u);
     EXPECT_EQ(cmyk->Pixels()[2], 0xFF7FFFFFu);
+
+    // The front converts line by line what ToImage gives as a whole.
+    for (const char* name : {"32x32x8_grayscale.jpg", "32x32x8_ycbcr_2x2_1x1_1x1_interleaved.jpg", "32x32x8_cmyk.jpg"}) {
+        SCOPED_TRACE(name);
+        const Bytes data = LiesBytes(Suite() / "baseline" / name);
+        const auto direkt = Bilddatei::Dekodiere(data);
+        const auto ueberBild = Bilddatei::AusJpeg(Dekodiere(data));
+        EXPECT_TRUE(std::equal(direkt->Pixels().begin(), direkt->Pixels().end(), ueberBild->Pixels().begin(),
+            ueberBild->Pixels().end()));
+    }
 }
 
 TEST(JpegReconstruction, vector_paths_give_the_bytes_of_the_scalar_forms)

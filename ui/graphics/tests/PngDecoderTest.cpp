@@ -1,6 +1,7 @@
 #include "ui/graphics/Bilddatei.h"
 #include "ui/graphics/PngDecoder.h"
 
+#include "base/Datei.h"
 #include "base/Exception.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes LiesDatei(const std::filesystem::path& pfad)
+Bytes LiesBytes(const std::filesystem::path& pfad)
 {
-    std::ifstream in(pfad, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    const std::string inhalt = LiesDatei(pfad);
+    return Bytes(inhalt.begin(), inhalt.end());
 }
 
 void Be32(Bytes& out, std::uint32_t v)
@@ -99,7 +98,7 @@ TEST(PngDecoder, decodes_every_suite_image_to_the_expected_pixels_and_refuses_th
     for (const auto& eintrag : std::filesystem::directory_iterator(ordner / "png")) {
         const std::string name = eintrag.path().stem().string();
         SCOPED_TRACE(name);
-        const Bytes data = LiesDatei(eintrag.path());
+        const Bytes data = LiesBytes(eintrag.path());
         // CRCs are not checked, so the two files broken only in a CRC decode.
         if (name == "xcsn0g01" || name == "xhdn0g08") {
             EXPECT_NO_THROW(PngDecoder::Decode(data));
@@ -110,8 +109,7 @@ TEST(PngDecoder, decodes_every_suite_image_to_the_expected_pixels_and_refuses_th
             continue;
         }
         const RgbaImage bild = PngDecoder::Decode(data);
-        std::ifstream in(ordner / "json" / (name + ".json"));
-        auto erwartet = nlohmann::json::parse(in).get<std::vector<int>>();
+        auto erwartet = nlohmann::json::parse(LiesDatei(ordner / "json" / (name + ".json"))).get<std::vector<int>>();
         // 16-bit samples keep their high byte (the suite's _to8 copies round instead).
         if (std::any_of(erwartet.begin(), erwartet.end(), [](int v) { return v > 255; }))
             for (int& v : erwartet)
