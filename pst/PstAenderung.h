@@ -102,6 +102,9 @@ private:
     void Sync();
     std::uint64_t SeitenBid();
     std::vector<std::uint8_t> BlockEintragOderFehler(std::uint64_t bid, std::uint64_t anzeige);
+    std::vector<std::uint8_t> LiesGespeichert(std::span<const std::uint8_t> eintrag);
+    void GibIn(std::uint64_t bid, bool rekursiv, int tiefe);
+    void GibUnterIn(std::uint64_t bid, const std::function<bool(std::uint32_t)>& behalte, int tiefe);
 
     const PstGeometrie* m_geometrie = &PstGeometrie::Normal;
     std::shared_ptr<PstStrom> m_datei;
@@ -114,6 +117,7 @@ private:
     std::uint64_t m_bidNextB = 0;
     std::array<std::uint32_t, 32> m_nidZaehler {};
     bool m_begonnen = false;
+    bool m_nidsVergeben = false;
 };
 
 }

@@ -1,7 +1,313 @@
 #include "pst/PstBaum.h"
 
+#include "base/ByteOrder.h"
+#include "base/Exception.h"
+#include "pst/PstPlatz.h"
+#include "pst/PstStrom.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <unordered_set>
+
 namespace Zerant::Global::Office {
 
+namespace {
+
+constexpr std::uint8_t kSeiteBlockbaum = 0x80;
+constexpr std::uint8_t kSeiteKnotenbaum = 0x81;
+constexpr std::uint32_t kZwischenGroesse = 24;
+
+std::vector<std::uint8_t> ZwischenEintrag(std::uint64_t key, std::uint64_t bid, std::uint64_t ib)
+{
+    std::vector<std::uint8_t> e(kZwischenGroesse);
+    Schreibe<std::uint64_t>(e, 0, key);
+    Schreibe<std::uint64_t>(e, 8, bid);
+    Schreibe<std::uint64_t>(e, 16, ib);
+    return e;
+}
+
+}
+
+PstBaum::PstBaum(const PstGeometrie& g, PstStrom& strom, PstPlatz& platz, std::function<std::uint64_t()> seitenBid,
+    PstBaumArt art)
+    : m_g(&g)
+    , m_strom(&strom)
+    , m_platz(&platz)
+    , m_seitenBid(std::move(seitenBid))
+    , m_art(art)
+{
+}
+
 PstBaum::~PstBaum() = default;
+
+std::uint32_t PstBaum::BlattGroesse() const noexcept
+{
+    return m_art == PstBaumArt::Knoten ? 32 : 24;
+}
+
+std::uint32_t PstBaum::BlattMax() const noexcept
+{
+    return m_g->Eintragsbereich / BlattGroesse();
+}
+
+std::uint32_t PstBaum::ZwischenMax() const noexcept
+{
+    return m_g->Eintragsbereich / kZwischenGroesse;
+}
+
+std::unique_ptr<PstBaum::Seite> PstBaum::Lies(std::uint64_t offset)
+{
+    const bool knoten = m_art == PstBaumArt::Knoten;
+    const std::uint64_t laenge = m_strom->Laenge();
+    if (offset > laenge || laenge - offset < m_g->Seitengroesse || offset < m_g->ErsterBereich)
+        throw InvalidDataException(fmt::format("Bei {:X} steht keine Seite des {}baums.", offset, knoten ? "Knoten" : "Block"));
+    std::vector<std::uint8_t> bytes(m_g->Seitengroesse);
+    m_strom->LiesAn(offset, bytes);
+    if (bytes[m_g->Anhangstelle] != (knoten ? kSeiteKnotenbaum : kSeiteBlockbaum))
+        throw InvalidDataException(fmt::format("Bei {:X} steht keine Seite des {}baums.", offset, knoten ? "Knoten" : "Block"));
+    const SeitenAufbau aufbau = m_g->Aufbau(bytes);
+    const std::uint32_t groesse = aufbau.Ebene == 0 ? BlattGroesse() : kZwischenGroesse;
+    const std::uint32_t hoechst = aufbau.Ebene == 0 ? BlattMax() : ZwischenMax();
+    if (aufbau.Eintragsgroesse != groesse || aufbau.Eintraege > hoechst || aufbau.Ebene >= kHoechsteTiefe)
+        throw InvalidDataException(fmt::format("Die Baumseite an Stelle {} ist beschädigt.", offset));
+    auto seite = std::make_unique<Seite>();
+    seite->Ebene = static_cast<std::uint8_t>(aufbau.Ebene);
+    seite->Stelle = static_cast<std::int64_t>(offset);
+    seite->Bid = Zerant::Lies<std::uint64_t>(bytes, m_g->Anhangstelle + 8);
+    seite->Geaendert = false;
+    const std::span<const std::uint8_t> s(bytes);
+    for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i) {
+        const auto e = Teil(s, static_cast<std::size_t>(i) * groesse, groesse);
+        std::uint64_t key = Zerant::Lies<std::uint64_t>(e, 0);
+        key = knoten ? (key & 0xFFFFFFFFu) : (key & ~std::uint64_t { 1 });
+        // Binary search and the copy-on-write rewrite rely on the order.
+        if (!seite->Schluessel.empty() && key <= seite->Schluessel.back())
+            throw InvalidDataException(fmt::format("Die Baumseite an Stelle {} ist nicht geordnet.", offset));
+        seite->Schluessel.push_back(key);
+        seite->Eintraege.emplace_back(e.begin(), e.end());
+    }
+    if (seite->Ebene > 0)
+        seite->Kinder.resize(seite->Schluessel.size());
+    return seite;
+}
+
+PstBaum::Seite& PstBaum::KindSeite(Seite& seite, std::size_t index)
+{
+    auto& kind = seite.Kinder.at(index);
+    if (!kind) {
+        const auto& e = seite.Eintraege[index];
+        auto neu = Lies(Zerant::Lies<std::uint64_t>(e, 16));
+        // Levels fall by one on every step down, so a walk ends after at most
+        // sixteen pages and a page can never be its own descendant.
+        if (neu->Ebene + 1 != seite.Ebene)
+            throw InvalidDataException(fmt::format(
+                "Die Baumseite an Stelle {} hat die falsche Ebene.", Zerant::Lies<std::uint64_t>(e, 16)));
+        kind = std::move(neu);
+    }
+    return *kind;
+}
+
+std::ptrdiff_t PstBaum::Kind(const Seite& seite, std::uint64_t key)
+{
+    const auto it = std::upper_bound(seite.Schluessel.begin(), seite.Schluessel.end(), key);
+    return (it - seite.Schluessel.begin()) - 1;
+}
+
+std::optional<std::vector<std::uint8_t>> PstBaum::Hole(std::uint64_t key)
+{
+    Seite* seite = m_wurzel.get();
+    while (seite->Ebene > 0) {
+        const std::ptrdiff_t i = Kind(*seite, key);
+        if (i < 0)
+            return std::nullopt;
+        seite = &KindSeite(*seite, static_cast<std::size_t>(i));
+    }
+    const auto it = std::lower_bound(seite->Schluessel.begin(), seite->Schluessel.end(), key);
+    if (it == seite->Schluessel.end() || *it != key)
+        return std::nullopt;
+    return seite->Eintraege[static_cast<std::size_t>(it - seite->Schluessel.begin())];
+}
+
+std::unique_ptr<PstBaum::Seite> PstBaum::Teile(Seite& seite)
+{
+    const std::size_t behalte = seite.Schluessel.size() / 2;
+    auto neu = std::make_unique<Seite>();
+    neu->Ebene = seite.Ebene;
+    neu->Geaendert = true;
+    const auto ab = static_cast<std::ptrdiff_t>(behalte);
+    neu->Schluessel.assign(seite.Schluessel.begin() + ab, seite.Schluessel.end());
+    seite.Schluessel.resize(behalte);
+    neu->Eintraege.assign(std::make_move_iterator(seite.Eintraege.begin() + ab),
+        std::make_move_iterator(seite.Eintraege.end()));
+    seite.Eintraege.resize(behalte);
+    if (seite.Ebene > 0) {
+        neu->Kinder.assign(
+            std::make_move_iterator(seite.Kinder.begin() + ab), std::make_move_iterator(seite.Kinder.end()));
+        seite.Kinder.resize(behalte);
+    }
+    return neu;
+}
+
+std::unique_ptr<PstBaum::Seite> PstBaum::SetzeIn(Seite& seite, std::uint64_t key, std::vector<std::uint8_t>& eintrag)
+{
+    seite.Geaendert = true;
+    if (seite.Ebene == 0) {
+        const auto it = std::lower_bound(seite.Schluessel.begin(), seite.Schluessel.end(), key);
+        const auto at = it - seite.Schluessel.begin();
+        if (it != seite.Schluessel.end() && *it == key) {
+            seite.Eintraege[static_cast<std::size_t>(at)] = std::move(eintrag);
+            return nullptr;
+        }
+        seite.Schluessel.insert(it, key);
+        seite.Eintraege.insert(seite.Eintraege.begin() + at, std::move(eintrag));
+        return seite.Schluessel.size() > BlattMax() ? Teile(seite) : nullptr;
+    }
+    const auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, Kind(seite, key)));
+    Seite& kind = KindSeite(seite, i);
+    auto geschwister = SetzeIn(kind, key, eintrag);
+    seite.Schluessel[i] = kind.Schluessel.front();
+    if (geschwister) {
+        const auto at = static_cast<std::ptrdiff_t>(i + 1);
+        seite.Schluessel.insert(seite.Schluessel.begin() + at, geschwister->Schluessel.front());
+        seite.Eintraege.insert(seite.Eintraege.begin() + at, std::vector<std::uint8_t> {});
+        seite.Kinder.insert(seite.Kinder.begin() + at, std::move(geschwister));
+    }
+    return seite.Schluessel.size() > ZwischenMax() ? Teile(seite) : nullptr;
+}
+
+void PstBaum::Setze(std::uint64_t key, std::vector<std::uint8_t> eintrag)
+{
+    if (eintrag.size() != BlattGroesse())
+        throw ArgumentException(fmt::format("Ein Eintrag hat {} Bytes.", BlattGroesse()), "eintrag");
+    if (m_wurzel->Ebene > 0 && m_wurzel->Schluessel.empty()) {
+        // Every entry was removed: the empty root becomes a leaf again.
+        if (m_wurzel->Stelle >= 0)
+            m_platz->Freigeben(static_cast<std::uint64_t>(m_wurzel->Stelle), m_g->Seitengroesse);
+        m_wurzel = std::make_unique<Seite>();
+    }
+    auto geschwister = SetzeIn(*m_wurzel, key, eintrag);
+    if (!geschwister)
+        return;
+    if (m_wurzel->Ebene + 1 >= kHoechsteTiefe)
+        throw InvalidOperationException("Der B-Baum ist zu tief.");
+    auto wurzel = std::make_unique<Seite>();
+    wurzel->Ebene = static_cast<std::uint8_t>(m_wurzel->Ebene + 1);
+    wurzel->Schluessel = { m_wurzel->Schluessel.front(), geschwister->Schluessel.front() };
+    wurzel->Eintraege.resize(2);
+    wurzel->Kinder.push_back(std::move(m_wurzel));
+    wurzel->Kinder.push_back(std::move(geschwister));
+    m_wurzel = std::move(wurzel);
+}
+
+bool PstBaum::Entferne(Seite& seite, std::uint64_t key)
+{
+    if (seite.Ebene == 0) {
+        const auto it = std::lower_bound(seite.Schluessel.begin(), seite.Schluessel.end(), key);
+        if (it == seite.Schluessel.end() || *it != key)
+            return false;
+        const auto at = it - seite.Schluessel.begin();
+        seite.Schluessel.erase(it);
+        seite.Eintraege.erase(seite.Eintraege.begin() + at);
+        seite.Geaendert = true;
+        return true;
+    }
+    const std::ptrdiff_t i = Kind(seite, key);
+    if (i < 0)
+        return false;
+    const auto index = static_cast<std::size_t>(i);
+    Seite& kind = KindSeite(seite, index);
+    if (!Entferne(kind, key))
+        return false;
+    seite.Geaendert = true;
+    if (!kind.Schluessel.empty()) {
+        seite.Schluessel[index] = kind.Schluessel.front();
+        return true;
+    }
+    if (kind.Stelle >= 0)
+        m_platz->Freigeben(static_cast<std::uint64_t>(kind.Stelle), m_g->Seitengroesse);
+    seite.Schluessel.erase(seite.Schluessel.begin() + i);
+    seite.Eintraege.erase(seite.Eintraege.begin() + i);
+    seite.Kinder.erase(seite.Kinder.begin() + i);
+    return true;
+}
+
+void PstBaum::Alle(Seite& seite, const std::function<bool(std::span<const std::uint8_t>)>& besuche, bool& weiter)
+{
+    for (std::size_t i = 0; i < seite.Schluessel.size() && weiter; ++i) {
+        if (seite.Ebene == 0)
+            weiter = besuche(seite.Eintraege[i]);
+        else
+            Alle(KindSeite(seite, i), besuche, weiter);
+    }
+}
+
+void PstBaum::Alle(Seite& seite, const std::function<bool(std::span<const std::uint8_t>)>& besuche)
+{
+    bool weiter = true;
+    Alle(seite, besuche, weiter);
+}
+
+bool PstBaum::MarkiereIn(Seite& seite, std::uint64_t start, std::uint64_t ende)
+{
+    bool drin = seite.Stelle >= 0 && static_cast<std::uint64_t>(seite.Stelle) >= start
+        && static_cast<std::uint64_t>(seite.Stelle) < ende;
+    if (seite.Ebene > 0)
+        for (std::size_t i = 0; i < seite.Schluessel.size(); ++i)
+            drin = MarkiereIn(KindSeite(seite, i), start, ende) || drin;
+    if (drin)
+        seite.Geaendert = true;
+    return drin;
+}
+
+void PstBaum::Seiten(const std::function<void(std::uint64_t)>& besuche)
+{
+    std::unordered_set<std::uint64_t> gesehen;
+    const std::function<void(Seite&)> geh = [&](Seite& seite) {
+        if (seite.Stelle >= 0) {
+            const auto stelle = static_cast<std::uint64_t>(seite.Stelle);
+            if (!gesehen.insert(stelle).second)
+                throw InvalidDataException(fmt::format("Der B-Baum enthält einen Kreis (Stelle {}).", stelle));
+            besuche(stelle);
+        }
+        if (seite.Ebene > 0)
+            for (std::size_t i = 0; i < seite.Schluessel.size(); ++i)
+                geh(KindSeite(seite, i));
+    };
+    geh(*m_wurzel);
+}
+
+void PstBaum::SchreibeSeite(Seite& seite)
+{
+    if (seite.Ebene > 0) {
+        for (std::size_t i = 0; i < seite.Schluessel.size(); ++i) {
+            Seite* kind = seite.Kinder[i].get();
+            if (!kind)
+                continue;
+            if (kind->Geaendert)
+                SchreibeSeite(*kind);
+            seite.Eintraege[i] = ZwischenEintrag(seite.Schluessel[i], kind->Bid, static_cast<std::uint64_t>(kind->Stelle));
+        }
+    }
+    if (seite.Stelle >= 0)
+        m_platz->Freigeben(static_cast<std::uint64_t>(seite.Stelle), m_g->Seitengroesse);
+    const std::uint64_t stelle = m_platz->Belege(m_g->Seitengroesse, m_g->Seitengroesse);
+    const std::uint64_t bid = m_seitenBid();
+    const bool knoten = m_art == PstBaumArt::Knoten;
+    const std::uint8_t groesse = static_cast<std::uint8_t>(seite.Ebene == 0 ? BlattGroesse() : kZwischenGroesse);
+    const std::uint32_t hoechst = seite.Ebene == 0 ? BlattMax() : ZwischenMax();
+    const auto bytes = m_g->BaueSeite(knoten ? kSeiteKnotenbaum : kSeiteBlockbaum, seite.Ebene, groesse, hoechst,
+        seite.Eintraege, stelle, bid);
+    m_strom->SchreibeAn(stelle, bytes);
+    seite.Stelle = static_cast<std::int64_t>(stelle);
+    seite.Bid = bid;
+    seite.Geaendert = false;
+}
+
+std::pair<std::uint64_t, std::uint64_t> PstBaum::Schreibe()
+{
+    if (m_wurzel->Geaendert)
+        SchreibeSeite(*m_wurzel);
+    return { m_wurzel->Bid, static_cast<std::uint64_t>(m_wurzel->Stelle) };
+}
 
 }

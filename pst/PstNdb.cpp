@@ -28,7 +28,9 @@ namespace {
 constexpr std::uint8_t kSeiteBlockbaum = 0x80;
 constexpr std::uint8_t kSeiteKnotenbaum = 0x81;
 
-std::vector<std::uint8_t> Entpacke(std::vector<std::uint8_t> gepackt, std::uint32_t laenge, std::uint64_t bid)
+}
+
+std::vector<std::uint8_t> PstNdb::Entpacke(std::vector<std::uint8_t> gepackt, std::uint32_t laenge, std::uint64_t bid)
 {
     std::vector<std::uint8_t> out(laenge);
     z_stream z {};
@@ -47,8 +49,6 @@ std::vector<std::uint8_t> Entpacke(std::vector<std::uint8_t> gepackt, std::uint3
         return out;
     throw InvalidDataException(fmt::format("Block {:X} lässt sich nicht entpacken.", bid),
         std::make_exception_ptr(InvalidDataException(grund)));
-}
-
 }
 
 // What a hostile tree may ask for, however often it names one block: the

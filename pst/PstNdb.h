@@ -70,6 +70,8 @@ public:
     SeitenAufbau Aufbau(std::span<const std::uint8_t> page) const;
     std::optional<std::vector<std::uint8_t>> Suche(std::uint64_t wurzel, std::uint64_t key, PstBaumArt baum) const;
     std::uint64_t Zahl(std::span<const std::uint8_t> bytes, std::size_t offset) const;
+    // A zlib stream inflated into exactly laenge bytes; InvalidDataException otherwise.
+    static std::vector<std::uint8_t> Entpacke(std::vector<std::uint8_t> gepackt, std::uint32_t laenge, std::uint64_t bid);
 
 private:
     struct BlockOrt {

@@ -1,1 +1,282 @@
 #include "pst/PstPlatz.h"
+
+#include "base/ByteOrder.h"
+#include "base/Exception.h"
+#include "pst/MsgNamen.h"
+#include "pst/PstStrom.h"
+
+#include <algorithm>
+#include <bit>
+#include <fmt/format.h>
+
+namespace Zerant::Global::Office {
+
+namespace {
+
+constexpr std::uint8_t kSeiteAMap = 0x84;
+
+std::size_t Regionen(const PstGeometrie& g, std::uint64_t ibFileEof)
+{
+    std::uint64_t n = 0;
+    if (ibFileEof > g.ErsterBereich)
+        n = (ibFileEof - g.ErsterBereich + g.Bereichsgroesse - 1) / g.Bereichsgroesse;
+    if (n == 0 || n > g.HoechsteBereiche)
+        throw InvalidDataException(fmt::format("Das Dateiende {} im Kopf ist ungültig.", ibFileEof));
+    return static_cast<std::size_t>(n);
+}
+
+bool Bit(std::span<const std::uint8_t> karte, std::uint64_t i)
+{
+    return (karte[i / 8] & (0x80 >> (i % 8))) != 0;
+}
+
+}
+
+std::unique_ptr<PstPlatz> PstPlatz::Lies(const PstGeometrie& g, PstStrom& strom, std::uint64_t ibFileEof)
+{
+    const std::size_t n = Regionen(g, ibFileEof);
+    auto platz = std::make_unique<PstPlatz>(g);
+    const std::uint64_t laenge = strom.Laenge();
+    std::vector<std::uint8_t> seite(g.Seitengroesse);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t start = g.Anfang(i);
+        if (start + g.Seitengroesse > laenge)
+            return nullptr;
+        strom.LiesAn(start, seite);
+        // A stale or torn map would hand out live space: the page must be an
+        // intact AMap page of this region that covers its own map pages.
+        const std::span<const std::uint8_t> s(seite);
+        if (s[g.Anhangstelle] != kSeiteAMap || s[g.Anhangstelle + 1] != kSeiteAMap
+            || Zerant::Lies<std::uint32_t>(s, g.Anhangstelle + 4) != MsgNamen::Crc(s.first(g.Anhangstelle))
+            || Zerant::Lies<std::uint64_t>(s, g.Anhangstelle + 8) != start)
+            return nullptr;
+        std::vector<std::uint8_t> karte(seite.begin(), seite.begin() + g.Kartenbytes);
+        const std::uint64_t eigene = static_cast<std::uint64_t>(g.Kartenseiten(i)) * g.Seitengroesse / g.Einheit;
+        for (std::uint64_t b = 0; b < eigene; ++b)
+            if (!Bit(karte, b))
+                return nullptr;
+        platz->m_karten.push_back(std::move(karte));
+    }
+    platz->m_luecke.assign(n, -1);
+    return platz;
+}
+
+std::unique_ptr<PstPlatz> PstPlatz::AusBaeumen(
+    const PstGeometrie& g, std::uint64_t ibFileEof, const std::vector<Bereich>& belegt)
+{
+    const std::size_t n = Regionen(g, ibFileEof);
+    auto platz = std::make_unique<PstPlatz>(g);
+    for (std::size_t i = 0; i < n; ++i) {
+        platz->m_karten.push_back(PstKarten::NeueAMap(g, i));
+        platz->m_geaendert.insert(i);
+    }
+    platz->m_luecke.assign(n, -1);
+    for (const auto& [offset, anzahl] : belegt) {
+        const std::uint64_t ende = offset + anzahl;
+        if (offset < g.ErsterBereich || ende < offset || ende > platz->Ende() || anzahl == 0
+            || (offset - g.ErsterBereich) / g.Bereichsgroesse != (ende - 1 - g.ErsterBereich) / g.Bereichsgroesse)
+            throw InvalidDataException(
+                fmt::format("Der Inhalt an Stelle {} ({} Bytes) liegt außerhalb der Bereiche der Datei.", offset, anzahl));
+        platz->Markiere(offset, anzahl, true);
+    }
+    return platz;
+}
+
+void PstPlatz::Markiere(std::uint64_t offset, std::uint64_t anzahl, bool belegt)
+{
+    if (offset < m_g->ErsterBereich)
+        throw InvalidDataException(fmt::format("Die Stelle {} liegt vor dem ersten Bereich.", offset));
+    const std::uint64_t bereich = (offset - m_g->ErsterBereich) / m_g->Bereichsgroesse;
+    if (bereich >= m_karten.size())
+        throw InvalidDataException(fmt::format("Die Stelle {} liegt hinter dem letzten Bereich.", offset));
+    const auto i = static_cast<std::size_t>(bereich);
+    const std::uint64_t relativ = offset - m_g->Anfang(bereich);
+    if (relativ + anzahl > m_g->Bereichsgroesse)
+        throw InvalidDataException(fmt::format("Der Inhalt an Stelle {} reicht über seinen Bereich hinaus.", offset));
+    PstKarten::Markiere(*m_g, m_karten[i], relativ, anzahl, belegt);
+    m_luecke[i] = -1;
+    m_geaendert.insert(i);
+}
+
+bool PstPlatz::Belegt(std::uint64_t offset) const
+{
+    if (offset < m_g->ErsterBereich)
+        return true;
+    const std::uint64_t bereich = (offset - m_g->ErsterBereich) / m_g->Bereichsgroesse;
+    if (bereich >= m_karten.size())
+        return false;
+    return Bit(m_karten[static_cast<std::size_t>(bereich)], (offset - m_g->Anfang(bereich)) / m_g->Einheit);
+}
+
+std::int64_t PstPlatz::Suche(
+    std::span<const std::uint8_t> karte, std::uint64_t einheiten, std::uint64_t ausrichtung, std::uint64_t einheit)
+{
+    const std::uint64_t bits = static_cast<std::uint64_t>(karte.size()) * 8;
+    if (ausrichtung == 0)
+        ausrichtung = 1;
+    std::uint64_t start = 0;
+    while (start + einheiten <= bits) {
+        if (Bit(karte, start)) {
+            start += ausrichtung;
+            continue;
+        }
+        std::uint64_t i = 1;
+        while (i < einheiten && !Bit(karte, start + i))
+            ++i;
+        if (i == einheiten)
+            return static_cast<std::int64_t>(start * einheit);
+        start += ausrichtung * (i / ausrichtung) + ausrichtung;
+    }
+    return -1;
+}
+
+std::uint64_t PstPlatz::GroessteLuecke(std::size_t bereich) const
+{
+    if (m_luecke[bereich] >= 0)
+        return static_cast<std::uint64_t>(m_luecke[bereich]);
+    const auto& karte = m_karten[bereich];
+    std::uint64_t best = 0;
+    std::uint64_t lauf = 0;
+    for (std::uint8_t byte : karte) {
+        if (byte == 0) {
+            lauf += 8;
+        } else if (byte == 0xFF) {
+            best = std::max(best, lauf);
+            lauf = 0;
+        } else {
+            for (int b = 7; b >= 0; --b) {
+                if ((byte >> b) & 1) {
+                    best = std::max(best, lauf);
+                    lauf = 0;
+                } else {
+                    ++lauf;
+                }
+            }
+        }
+    }
+    best = std::max(best, lauf);
+    m_luecke[bereich] = static_cast<std::int64_t>(best);
+    return best;
+}
+
+void PstPlatz::NeuerBereich()
+{
+    const std::size_t i = m_karten.size();
+    m_karten.push_back(PstKarten::NeueAMap(*m_g, i));
+    m_luecke.push_back(-1);
+    m_neu.insert(i);
+    m_geaendert.insert(i);
+}
+
+std::uint64_t PstPlatz::Belege(std::uint64_t groesse, std::uint64_t ausrichtung)
+{
+    const std::uint64_t einheit = m_g->Einheit;
+    const std::uint64_t einheiten = (groesse + einheit - 1) / einheit;
+    const std::uint64_t schritt = std::max<std::uint64_t>(1, ausrichtung / einheit);
+    if (einheiten == 0 || groesse > m_g->Bereichsgroesse)
+        throw ArgumentOutOfRangeException("groesse");
+    const auto nimm = [&](std::size_t i, std::int64_t p) {
+        const std::uint64_t offset = m_g->Anfang(i) + static_cast<std::uint64_t>(p);
+        PstKarten::Markiere(*m_g, m_karten[i], static_cast<std::uint64_t>(p), groesse, true);
+        m_luecke[i] = -1;
+        m_geaendert.insert(i);
+        return offset;
+    };
+    for (std::size_t i = m_cursor; i < m_karten.size(); ++i) {
+        const std::uint64_t start = m_g->Anfang(i);
+        if (m_grenze && start + groesse > *m_grenze)
+            break;
+        if (GroessteLuecke(i) >= einheiten) {
+            const std::int64_t p = Suche(m_karten[i], einheiten, schritt, einheit);
+            if (p >= 0 && (!m_grenze || start + static_cast<std::uint64_t>(p) + groesse <= *m_grenze))
+                return nimm(i, p);
+        }
+        if (i == m_cursor && PstKarten::Belegt(*m_g, m_karten[i]) == m_g->Bereichsgroesse)
+            ++m_cursor;
+    }
+    if (m_grenze)
+        throw InvalidOperationException("Kein Platz vor der Grenze.");
+    if (m_karten.size() >= m_g->HoechsteBereiche)
+        throw InvalidOperationException("Die PST wird zu gross.");
+    NeuerBereich();
+    const std::size_t i = m_karten.size() - 1;
+    const std::int64_t p = Suche(m_karten[i], einheiten, schritt, einheit);
+    if (p < 0)
+        throw InvalidOperationException("Die PST wird zu gross.");
+    return nimm(i, p);
+}
+
+bool PstPlatz::Passt(std::uint64_t grenze, const std::vector<Anfrage>& anfragen) const
+{
+    PstPlatz probe(*m_g);
+    probe.m_karten = m_karten;
+    probe.m_luecke = m_luecke;
+    probe.m_cursor = m_cursor;
+    probe.m_grenze = grenze;
+    std::vector<Anfrage> sortiert = anfragen;
+    std::stable_sort(sortiert.begin(), sortiert.end(),
+        [](const Anfrage& a, const Anfrage& b) { return a.Groesse > b.Groesse; });
+    try {
+        for (const Anfrage& a : sortiert)
+            probe.Belege(a.Groesse, a.Ausrichtung);
+    } catch (const InvalidOperationException&) {
+        return false;
+    } catch (const ArgumentOutOfRangeException&) {
+        return false;
+    }
+    return true;
+}
+
+std::uint64_t PstPlatz::BelegtIn(std::size_t bereich) const
+{
+    const auto& karte = m_karten.at(bereich);
+    return PstKarten::Belegt(*m_g, karte)
+        - static_cast<std::uint64_t>(m_g->Seitengroesse) * m_g->Kartenseiten(bereich);
+}
+
+std::uint64_t PstPlatz::Frei() const
+{
+    std::uint64_t frei = 0;
+    for (const auto& karte : m_karten)
+        frei += m_g->Bereichsgroesse - PstKarten::Belegt(*m_g, karte);
+    return frei;
+}
+
+void PstPlatz::Uebernimm()
+{
+    for (const auto& [offset, anzahl] : m_ausstehend) {
+        // Space of a region dropped meanwhile no longer exists.
+        if (offset >= Ende())
+            continue;
+        Markiere(offset, anzahl, false);
+        const auto bereich = static_cast<std::size_t>((offset - m_g->ErsterBereich) / m_g->Bereichsgroesse);
+        m_cursor = std::min(m_cursor, bereich);
+    }
+    m_ausstehend.clear();
+}
+
+void PstPlatz::SchreibeKarten(PstStrom& strom, bool alle)
+{
+    if (strom.Laenge() < Ende())
+        strom.SetzeLaenge(Ende());
+    for (std::size_t i = 0; i < m_karten.size(); ++i)
+        if (alle || m_geaendert.count(i))
+            PstKarten::Schreibe(*m_g, strom, i, m_karten[i], m_neu.count(i) != 0);
+    m_geaendert.clear();
+    m_neu.clear();
+}
+
+void PstPlatz::EntferneLetzten()
+{
+    if (m_karten.size() <= 1)
+        throw InvalidOperationException("Der erste Bereich bleibt immer.");
+    const std::size_t letzter = m_karten.size() - 1;
+    m_karten.pop_back();
+    m_luecke.pop_back();
+    m_geaendert.erase(letzter);
+    m_neu.erase(letzter);
+    if (letzter >= 1)
+        m_cursor = std::min(m_cursor, letzter - 1);
+}
+
+}
