@@ -1,12 +1,11 @@
 // The IMAP response reader over a byte stream that the input splits into
-// reads of varying size (so literals and lines break across reads), plus the
-// UID-set parser and modified UTF-7 decoding of the same bytes. Nothing may
-// crash; reader failures must be MailException.
+// reads of varying size (so literals and lines break across reads), with what
+// the commands take out of its responses. Nothing may crash; reader failures
+// must be MailException. UID sets and mailbox names have targets of their own.
 #include "base/Async.h"
 #include "mail/net/ImapLeser.h"
 #include "mail/net/ImapVerbindung.h"
 #include "mail/net/MailException.h"
-#include "mail/net/ModifiziertesUtf7.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -33,22 +32,30 @@ public:
         const std::size_t n = std::min({ puffer.size(), stueck, m_groesse - m_position });
         std::memcpy(puffer.data(), m_daten + m_position, n);
         m_position += n;
+        ++m_lesungen;
         co_return n;
     }
     asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t>, std::stop_token) override { co_return; }
     bool Verschluesselt() const noexcept override { return true; }
     void Schliesse() noexcept override { }
+    std::size_t Lesungen() const noexcept { return m_lesungen; }
 
 private:
     const std::uint8_t* m_daten;
     std::size_t m_groesse;
     std::size_t m_position = 0;
+    std::size_t m_lesungen = 0;
 };
 
-asio::awaitable<void> LiesAlles(ImapLeser& leser)
+asio::awaitable<void> LiesAlles(ImapLeser& leser, const Fuzzstrom& strom)
 {
     for (;;) {
+        // The connection skips the time-out when the reader says the response is buffered whole.
+        const bool imPuffer = leser.AntwortImPuffer();
+        const std::size_t lesungen = strom.Lesungen();
         const auto antwort = co_await leser.LiesAsync({});
+        if (imPuffer && (!antwort || strom.Lesungen() != lesungen))
+            std::abort();
         if (!antwort)
             co_return;
         for (const auto& wert : antwort->Werte()) {
@@ -68,17 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fuzzstrom strom(data, size);
     ImapLeser leser(strom);
     try {
-        Zerant::LaufeSynchron(LiesAlles(leser));
+        Zerant::LaufeSynchron(LiesAlles(leser, strom));
     } catch (const MailException&) {
     }
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto uids = ImapVerbindung::Uids(text);
-    if (uids.size() > 100000)
-        std::abort();
-    (void)ImapVerbindung::Menge(uids);
-    const std::string name = ModifiziertesUtf7::Dekodiere(text);
-    // What was decoded encodes to a form that decodes to the same again.
-    if (ModifiziertesUtf7::Dekodiere(ModifiziertesUtf7::Kodiere(name)) != name)
-        std::abort();
     return 0;
 }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 
 namespace Zerant::Global::Mail {
@@ -16,7 +15,14 @@ namespace {
 
 std::string AlsUtf8(std::string_view bytes)
 {
-    return Utf16ZuUtf8(Utf8ZuUtf16(bytes));
+    // Server lines are nearly always ASCII, which is valid UTF-8 as it stands.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();)
+        AnhaengenUtf8(text, LiesCodepunkt(bytes, i));
+    return text;
 }
 
 std::span<const std::uint8_t> AlsBytes(std::string_view text) noexcept
@@ -200,6 +206,19 @@ asio::awaitable<bool> ImapLeser::FuelleAsync(std::stop_token token)
     co_return m_fuellung > 0;
 }
 
+bool ImapLeser::AntwortImPuffer() const noexcept
+{
+    const auto anfang = m_puffer.begin() + static_cast<std::ptrdiff_t>(m_position);
+    const auto ende = m_puffer.begin() + static_cast<std::ptrdiff_t>(m_fuellung);
+    auto lf = std::find(anfang, ende, std::uint8_t('\n'));
+    if (lf == ende)
+        return false;
+    if (lf != anfang && *(lf - 1) == '\r')
+        --lf;
+    // Only a line ending in "}" can announce a literal.
+    return lf == anfang || *(lf - 1) != '}';
+}
+
 asio::awaitable<std::optional<std::vector<std::uint8_t>>> ImapLeser::ZeileAsync(std::stop_token token)
 {
     std::vector<std::uint8_t> zeile;
@@ -229,27 +248,18 @@ asio::awaitable<std::optional<std::vector<std::uint8_t>>> ImapLeser::ZeileAsync(
 
 asio::awaitable<std::string> ImapLeser::LiteralAsync(std::size_t groesse, std::stop_token token)
 {
-    std::string daten(groesse, '\0');
-    std::size_t kopiert = 0;
-    while (kopiert < groesse) {
-        if (m_position == m_fuellung) {
-            // Large remainders go straight into the target, not through the buffer.
-            if (groesse - kopiert >= kPuffer) {
-                const std::size_t n = co_await m_strom.LiesAsync(
-                    std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(daten.data()) + kopiert, groesse - kopiert),
-                    token);
-                if (n == 0)
-                    throw MailException("Der Server hat die Verbindung mitten in einem Literal geschlossen.");
-                kopiert += n;
-                continue;
-            }
-            if (!co_await FuelleAsync(token))
-                throw MailException("Der Server hat die Verbindung mitten in einem Literal geschlossen.");
-        }
-        const std::size_t n = std::min(groesse - kopiert, m_fuellung - m_position);
-        std::memcpy(daten.data() + kopiert, m_puffer.data() + m_position, n);
+    // The literal grows with the bytes that arrive, never past its size: an
+    // announcement alone must not cost the memory it names.
+    std::string daten;
+    daten.reserve(std::min(groesse, kPuffer));
+    while (daten.size() < groesse) {
+        if (m_position == m_fuellung && !co_await FuelleAsync(token))
+            throw MailException("Der Server hat die Verbindung mitten in einem Literal geschlossen.");
+        const std::size_t n = std::min(groesse - daten.size(), m_fuellung - m_position);
+        if (daten.capacity() - daten.size() < n)
+            daten.reserve(std::min(groesse, std::max(daten.size() + n, 2 * daten.capacity())));
+        daten.append(reinterpret_cast<const char*>(m_puffer.data() + m_position), n);
         m_position += n;
-        kopiert += n;
     }
     co_return daten;
 }

@@ -45,6 +45,9 @@ public:
     asio::awaitable<std::string> LiteralAsync(std::size_t groesse, std::stop_token token);
     // One read of at most kPuffer bytes; false at the end of the stream.
     asio::awaitable<bool> FuelleAsync(std::stop_token token);
+    // True when the next response lies whole in the buffer (one line that
+    // announces no literal), so reading it waits for nothing.
+    bool AntwortImPuffer() const noexcept;
 
     // Tokenises `zeile` from `start` into the stack; true and the size when
     // the line ends with a literal announcement.

@@ -435,12 +435,18 @@ asio::awaitable<void> ImapVerbindung::SchreibeAsync(std::string_view text, std::
 asio::awaitable<ImapAntwort> ImapVerbindung::LiesAsync(std::stop_token token)
 {
     std::optional<ImapAntwort> antwort;
-    try {
-        antwort = co_await MitZeitlimit(
-            token, Dauer(m_wartezeit), [this](std::stop_token t) { return m_leser->LiesAsync(std::move(t)); },
-            "Der Server antwortet nicht.");
-    } catch (const TimeoutException& e) {
-        throw MailException(e.Message());
+    // A response already received needs no read, so there is no wait to time;
+    // a timer per response would cost more than the response itself.
+    if (m_leser->AntwortImPuffer()) {
+        antwort = co_await m_leser->LiesAsync(token);
+    } else {
+        try {
+            antwort = co_await MitZeitlimit(
+                token, Dauer(m_wartezeit), [this](std::stop_token t) { return m_leser->LiesAsync(std::move(t)); },
+                "Der Server antwortet nicht.");
+        } catch (const TimeoutException& e) {
+            throw MailException(e.Message());
+        }
     }
     if (!antwort)
         throw MailException("Der Server hat die Verbindung geschlossen.");

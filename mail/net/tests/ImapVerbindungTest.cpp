@@ -454,15 +454,22 @@ TEST(ImapStummerServer, SilenceEndsInTimeOrAsCancellation)
     }());
     EXPECT_EQ(*geschrieben, "K0001 CAPABILITY\r\nK0002 IDLE\r\nDONE\r\nK0003 NOOP\r\n");
 
-    LaufeSynchron([&]() -> asio::awaitable<void> {
-        auto v = co_await ImapVerbindung::BegruesseAsync(std::make_unique<StummerServer>(kGruss), KurzeWartezeit(), {});
-        try {
-            co_await v->BefehlAsync("NOOP", {});
-            ADD_FAILURE() << std::string("keine Zeitüberschreitung");
-        } catch (const MailException& e) {
-            EXPECT_EQ(std::string(e.what()), "Der Server antwortet nicht.");
-        }
-    }());
+    // Silence before the answer, inside a line, and after the announcement of a
+    // literal that arrived together with the lines before it.
+    for (const std::string& rest : { std::string(), std::string("* 1 FETCH (UID 5"),
+             std::string("* 1 FETCH (BODY[] {5}\r\nab") }) {
+        SCOPED_TRACE(rest);
+        LaufeSynchron([&]() -> asio::awaitable<void> {
+            auto v = co_await ImapVerbindung::BegruesseAsync(std::make_unique<StummerServer>(kGruss + rest),
+                KurzeWartezeit(), {});
+            try {
+                co_await v->BefehlAsync("NOOP", {});
+                ADD_FAILURE() << std::string("keine Zeitüberschreitung");
+            } catch (const MailException& e) {
+                EXPECT_EQ(std::string(e.what()), "Der Server antwortet nicht.");
+            }
+        }());
+    }
 
     LaufeSynchron([&]() -> asio::awaitable<void> {
         auto v = co_await ImapVerbindung::BegruesseAsync(std::make_unique<StummerServer>(kGruss), KurzeWartezeit(), {});

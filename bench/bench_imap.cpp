@@ -1,0 +1,130 @@
+// The header fetch of a whole mailbox (UID FETCH 1:* with UID, FLAGS,
+// RFC822.SIZE and INTERNALDATE, every response parsed into ImapMailKopf) from
+// the local test server that bench/imap.sh starts and fills; items per second
+// are messages per second. A second benchmark parses the same shape of answer
+// from memory, so the reader's own cost shows without TLS and the server.
+#include "base/Async.h"
+#include "mail/net/ImapLeser.h"
+#include "mail/net/ImapVerbindung.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Zerant;
+using namespace Zerant::Global::Mail;
+
+namespace {
+
+const char* Umgebung(const char* name)
+{
+    const char* wert = std::getenv(name);
+    return wert && *wert ? wert : nullptr;
+}
+
+void Koepfe(benchmark::State& state)
+{
+    const char* port = Umgebung("ZERANT_TEST_IMAP_PORT");
+    const char* ca = Umgebung("ZERANT_TEST_IMAP_CA");
+    if (!port || !ca) {
+        state.SkipWithError("ZERANT_TEST_IMAP_PORT oder ZERANT_TEST_IMAP_CA fehlt (bench/imap.sh setzt sie)");
+        return;
+    }
+    setenv("SSL_CERT_FILE", ca, 1);
+    MailServer server;
+    server.Host = "127.0.0.1";
+    server.Port = std::atoi(port);
+    server.Wartezeit = TimeSpan::FromSeconds(60);
+    const char* postfach = Umgebung("ZERANT_BENCH_IMAP_POSTFACH");
+    const std::string name = postfach ? postfach : "Bench";
+    const std::string benutzer = Umgebung("ZERANT_TEST_IMAP_USER");
+    const std::string kennwort = Umgebung("ZERANT_TEST_IMAP_PASSWORD");
+    std::int64_t nachrichten = 0;
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto verbindung = co_await ImapVerbindung::VerbindeAsync(server, {});
+        co_await verbindung->AnmeldenAsync(benutzer, kennwort, {});
+        const ImapOrdnerStand stand = co_await verbindung->WaehleAsync(name, {});
+        (void)co_await verbindung->KoepfeAsync(0, {}); // the server's cache, as imap.py warms it
+        for (auto _ : state) {
+            const auto koepfe = co_await verbindung->KoepfeAsync(0, {});
+            if (static_cast<std::int32_t>(koepfe.size()) != stand.Anzahl) {
+                state.SkipWithError("Kopfzahl und EXISTS weichen ab");
+                break;
+            }
+            nachrichten += static_cast<std::int64_t>(koepfe.size());
+            benchmark::DoNotOptimize(koepfe.data());
+        }
+        co_await verbindung->AbmeldenAsync({});
+    }());
+    state.SetItemsProcessed(nachrichten);
+}
+BENCHMARK(Koepfe)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the server sends for the header fetch of 10,000 messages.
+std::string Antwort()
+{
+    std::string text;
+    for (int i = 1; i <= 10000; ++i) {
+        text += "* " + std::to_string(i) + " FETCH (UID " + std::to_string(i + 100) + " FLAGS (\\Seen";
+        if (i % 3 == 0)
+            text += " \\Answered $Label1";
+        text += ") RFC822.SIZE " + std::to_string(1000 + i * 7) + " INTERNALDATE \"" + std::to_string(1 + i % 28)
+            + "-Mar-2025 1" + std::to_string(i % 10) + ":05:33 +0100\")\r\n";
+    }
+    return text + "K0001 OK Fetch completed (0.012 + 0.000 + 0.011 secs).\r\n";
+}
+
+class Speicherstrom final : public Verbindung {
+public:
+    explicit Speicherstrom(const std::string& daten)
+        : m_daten(daten)
+    {
+    }
+    asio::awaitable<std::size_t> LiesAsync(std::span<std::uint8_t> puffer, std::stop_token) override
+    {
+        // TLS hands over at most one record of 16 KiB per read.
+        const std::size_t n = std::min({ puffer.size(), m_daten.size() - m_position, std::size_t { 16384 } });
+        std::memcpy(puffer.data(), m_daten.data() + m_position, n);
+        m_position += n;
+        co_return n;
+    }
+    asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t>, std::stop_token) override { co_return; }
+    bool Verschluesselt() const noexcept override { return true; }
+    void Schliesse() noexcept override { }
+
+private:
+    const std::string& m_daten;
+    std::size_t m_position = 0;
+};
+
+void LeserAusDemSpeicher(benchmark::State& state)
+{
+    const std::string daten = Antwort();
+    std::int64_t nachrichten = 0;
+    for (auto _ : state) {
+        Speicherstrom strom(daten);
+        ImapLeser leser(strom);
+        LaufeSynchron([&]() -> asio::awaitable<void> {
+            for (;;) {
+                auto antwort = co_await leser.LiesAsync({});
+                if (!antwort || antwort->Kennung() != "*")
+                    break;
+                const ImapWert* werte = ImapVerbindung::Fetch(*antwort);
+                if (werte && werte->Wert("UID")) {
+                    benchmark::DoNotOptimize(ImapLeser::Zeit(werte->Wert("INTERNALDATE")->Text()));
+                    ++nachrichten;
+                }
+            }
+        }());
+    }
+    state.SetItemsProcessed(nachrichten);
+}
+BENCHMARK(LeserAusDemSpeicher)->Unit(benchmark::kMillisecond);
+
+}
+
+BENCHMARK_MAIN();
