@@ -16,6 +16,7 @@ namespace Zerant::Global::Office {
 
 namespace {
 
+constexpr std::uint16_t kBetreff = 0x0037;
 constexpr std::uint32_t kZeilenKennung = 0x67F20003;
 constexpr std::uint32_t kZeilenVersion = 0x67F30003;
 
@@ -252,8 +253,19 @@ std::vector<std::uint8_t> PstLtpSchreiber::Bytes(const MapiProperty& p)
             return Latin1(*s);
         break;
     case 0x001F:
-        if (const auto* s = std::get_if<std::string>(&p.Value))
+        if (const auto* s = std::get_if<std::string>(&p.Value)) {
+            // A subject carries the marker U+0001 and the length of its prefix
+            // plus one (here: none), as readers strip two characters from a
+            // subject that begins with U+0001 and other readers misread a
+            // subject without it that begins with a non-ASCII character.
+            if (p.PropertyId == kBetreff && !s->empty()) {
+                out = { 0x01, 0x00, 0x01, 0x00 };
+                const auto text = Utf8ZuUtf16Le(*s);
+                out.insert(out.end(), text.begin(), text.end());
+                return out;
+            }
             return Utf8ZuUtf16Le(*s);
+        }
         break;
     default:
         break;

@@ -1,8 +1,11 @@
 #pragma once
 // What the tests that run independent readers of the format share: finding
-// the programs, quoting paths for the shell, a scratch folder, the fixtures.
+// the programs, quoting paths for the shell, a scratch folder, the fixtures,
+// and the comparison of what those readers list with what we read.
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fmt/format.h>
@@ -56,6 +59,13 @@ inline std::vector<std::filesystem::path> FixturePfade()
     return out;
 }
 
+// A fixture's name as a test name: letters and digits, anything else "_".
+inline std::string TestName(std::string name)
+{
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
 inline std::vector<std::string> FixtureNamen()
 {
     std::vector<std::string> namen;
@@ -63,5 +73,28 @@ inline std::vector<std::string> FixtureNamen()
         namen.push_back(p.filename().string());
     return namen;
 }
+
+// Runs a peer's shell command in the folder arbeit: exit code 0, and nothing
+// on its error output that says error or warning.
+void PeerOeffnet(const std::string& befehl, const std::filesystem::path& arbeit);
+
+// The exporter's folder tree and, per folder, each item's subject, sender,
+// recipient count and attachments compared with what we read from the file.
+// fixture names the fixture whose known differences apply ("" for none);
+// with sauber the exporter must also run without errors or warnings.
+void VergleicheMitPffexport(const std::filesystem::path& datei, const std::string& fixture, bool sauber);
+// An item of ours in a folder (path below the top folder, joined by "/") that
+// the converter writes as Ihre ("" = not at all).
+struct ReadpstAbweichung {
+    std::string Ordner;
+    std::string Unsere;
+    std::string Ihre;
+};
+
+// The same with the mail converter's separate-file export: folders, and per
+// mail subject, sender and attachment names and sizes ("Mail | subject |
+// sender | [name size]..." with the attachments sorted by name).
+void VergleicheMitReadpst(const std::filesystem::path& datei, const std::string& fixture, bool sauber,
+    const std::vector<ReadpstAbweichung>& weitere = {});
 
 }

@@ -7,6 +7,8 @@
 #include "pst/PstBlockSchreiber.h"
 #include "pst/PstDatei.h"
 #include "pst/PstHeapBau.h"
+#include "pst/PstKnoten.h"
+#include "pst/PstLtp.h"
 #include "pst/PstNdb.h"
 #include "pst/PstNdbSchreiber.h"
 #include "pst/PstSchreiber.h"
@@ -86,6 +88,30 @@ TEST(PstSchreiberTeile, empty_file_has_the_fixed_folders_and_counters)
     EXPECT_EQ(datei.Postfach().Name(), "Oberste Ebene der PST-Datendatei");
     ASSERT_TRUE(datei.GeloeschteElemente());
     EXPECT_EQ(datei.GeloeschteElemente()->Klasse(), "IPF.Note");
+}
+
+TEST(PstSchreiberTeile, subjects_keep_their_first_characters)
+{
+    // Stored behind the marker U+0001 U+0001, a subject that itself begins
+    // with U+0001 keeps it, and the contents table's cell says the same.
+    auto strom = std::make_shared<PstSpeicherStrom>();
+    std::vector<std::uint32_t> nids;
+    const std::vector<std::string> betreffe { "\x01" "ab", "Über", "", "x" };
+    {
+        PstSchreiber schreiber(strom, false, "T");
+        for (const auto& b : betreffe) {
+            MapiMessage mail(MapiPropertyListe { Prop(0x0037, 0x001F, b) }, {}, {});
+            nids.push_back(schreiber.Nachricht(&schreiber.Postfach(), &mail));
+        }
+        schreiber.Abschliessen();
+    }
+    PstDatei datei(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, false)));
+    const auto zeilen = PstLtp::Tabelle(*datei.KnotenOderNull((0x8022 & ~0x1Fu) | 0x0E));
+    ASSERT_EQ(zeilen.size(), betreffe.size());
+    for (std::size_t i = 0; i < betreffe.size(); ++i) {
+        EXPECT_EQ(PstWert::Text(datei.Nachricht(nids[i])->Properties(), 0x0037).value_or(""), betreffe[i]);
+        EXPECT_EQ(PstWert::Text(zeilen[i].Zellen, 0x0037).value_or(""), betreffe[i]);
+    }
 }
 
 TEST(PstSchreiberTeile, size_patch_and_8bit_strings)

@@ -3,12 +3,15 @@
 
 #include "PstPeerHilfen.h"
 
+#include "base/ByteOrder.h"
 #include "base/Datei.h"
 #include "base/Exception.h"
 #include "pst/MapiMessage.h"
 #include "pst/PstDatei.h"
+#include "pst/PstGeometrie.h"
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
+#include "pst/PstNdb.h"
 #include "pst/PstSchreiber.h"
 #include "pst/PstStrom.h"
 #include "pst/PstWert.h"
@@ -156,17 +159,17 @@ void KopiereOrdner(const PstDatei& quelle, const PstOrdner& von, PstSchreiber& z
     }
 }
 
-// Runs a peer on the file; its exit code is 0 and it prints no error or warning.
-void PeerOeffnet(const std::string& befehl, const fs::path& arbeit)
+// The exporting reader refuses a name map whose entry stream or GUID stream
+// is empty: a file without named properties, or with names only in the two
+// property sets that are never stored in the GUID stream.
+bool PffLiest(const MsgNamen& namen)
 {
-    const fs::path fehler = arbeit / "stderr.txt";
-    const int rc = std::system(fmt::format("cd {} && {} >/dev/null 2>{}", Quote(arbeit), befehl, Quote(fehler)).c_str());
-    EXPECT_EQ(rc, 0) << befehl;
-    const std::string text = LiesDatei(fehler);
-    std::string klein = text;
-    std::transform(klein.begin(), klein.end(), klein.begin(), [](unsigned char c) { return std::tolower(c); });
-    EXPECT_EQ(klein.find("error"), std::string::npos) << befehl << ": " << text;
-    EXPECT_EQ(klein.find("warning"), std::string::npos) << befehl << ": " << text;
+    for (std::size_t i = 0; i < namen.Anzahl(); ++i) {
+        const auto name = namen.Name(static_cast<std::uint32_t>(0x8000 + i));
+        if (name && name->PropertySet != NamedPropertyName::PsMapi && name->PropertySet != NamedPropertyName::PsPublicStrings)
+            return true;
+    }
+    return false;
 }
 
 }
@@ -208,15 +211,148 @@ TEST(PstSchreiber, every_fixture_survives_a_copy_into_a_new_file)
         zaehle(kopie->Postfach());
         EXPECT_EQ(ordner, zahl.Ordner + 1);
 
-        // One peer refuses a file whose name map has no entries (a copy of a
-        // file without named properties); that case is left out here.
-        if (peers && kopie->Namen().Anzahl() > 0) {
-            const fs::path arbeit = tmp.Pfad / (fixture.stem().string() + "-peers");
-            fs::create_directories(arbeit);
-            PeerOeffnet(fmt::format("pffinfo {}", Quote(ziel)), arbeit);
-            PeerOeffnet(fmt::format("pffexport -q -t export {}", Quote(ziel)), arbeit);
-            fs::create_directories(arbeit / "readpst");
-            PeerOeffnet(fmt::format("readpst -q -o readpst {}", Quote(ziel)), arbeit);
+        // Both peers list the same folders, items, subjects, senders,
+        // recipients and attachments as our reader finds in the copy.
+        if (peers) {
+            const std::string name = fixture.filename().string();
+            if (PffLiest(kopie->Namen())) {
+                const fs::path arbeit = tmp.Pfad / (fixture.stem().string() + "-pffinfo");
+                fs::create_directories(arbeit);
+                PstTest::PeerOeffnet(fmt::format("pffinfo {}", Quote(ziel)), arbeit);
+                // The exporter types the copies of the contacts it cannot
+                // type in the source: none of the source's differences apply.
+                PstTest::VergleicheMitPffexport(ziel, "", true);
+            }
+            PstTest::VergleicheMitReadpst(ziel, name, true);
         }
+    }
+}
+
+namespace {
+
+MapiProperty Prop(std::uint16_t id, std::uint16_t type, MapiWert v)
+{
+    return MapiProperty { id, type, std::move(v), std::nullopt };
+}
+
+std::shared_ptr<MapiMessage> Mail(const std::string& betreff, MapiAnlagenListe anlagen = {}, std::size_t empfaenger = 1)
+{
+    // A name in a property set of its own: the exporting reader needs one.
+    static const Guid kEigene = Guid::NewGuid();
+    MapiProperty benannt = Prop(0x8000, 0x001F, std::string("Wert"));
+    benannt.Name = NamedPropertyName { kEigene, 0x8501, std::nullopt };
+    MapiEmpfaengerListe liste;
+    for (std::size_t i = 0; i < empfaenger; ++i)
+        liste.push_back({ Prop(0x3001, 0x001F, fmt::format("Empfänger {}", i)),
+            Prop(0x3003, 0x001F, fmt::format("e{}@example.org", i)), Prop(0x0C15, 0x0003, std::int32_t { 1 }) });
+    return std::make_shared<MapiMessage>(
+        MapiPropertyListe { Prop(0x0037, 0x001F, betreff), Prop(0x0C1A, 0x001F, std::string("Absender")),
+            Prop(0x0C1E, 0x001F, std::string("SMTP")), Prop(0x0C1F, 0x001F, std::string("absender@example.org")),
+            Prop(0x0042, 0x001F, std::string("Absender")), Prop(0x0064, 0x001F, std::string("SMTP")),
+            Prop(0x0065, 0x001F, std::string("absender@example.org")),
+            Prop(0x1000, 0x001F, "Text von " + betreff), benannt },
+        std::move(liste), std::move(anlagen));
+}
+
+std::shared_ptr<MapiAttachment> Anlage(const std::string& name, std::size_t groesse)
+{
+    std::vector<std::uint8_t> daten(groesse);
+    for (std::size_t i = 0; i < groesse; ++i)
+        daten[i] = static_cast<std::uint8_t>(i * 31 + i / 8191);
+    return std::make_shared<MapiAttachment>(MapiPropertyListe { Prop(0x3701, 0x0102, AlsBytes(std::move(daten))),
+        Prop(0x3707, 0x001F, name), Prop(0x3705, 0x0003, std::int32_t { 1 }) });
+}
+
+std::uint8_t Ebene(const std::vector<std::uint8_t>& datei, std::size_t wurzelStelle)
+{
+    const auto ib = Lies<std::uint64_t>(datei, wurzelStelle);
+    return datei.at(ib + 491);
+}
+
+}
+
+// One file with what only large inputs reach: a value over 8 MB (a data tree of
+// two levels), a message with more subnodes than one subnode block holds, many
+// allocation regions and node and block trees of three levels.
+TEST(PstSchreiber, large_values_many_subnodes_and_deep_trees)
+{
+    TempDir tmp("zerant-pst-gross");
+    const fs::path ziel = tmp.Pfad / "gross.pst";
+    constexpr std::size_t kGross = 9'000'000;
+    std::uint32_t grosseNid = 0;
+    std::uint32_t vieleNid = 0;
+    std::vector<std::pair<std::uint32_t, std::shared_ptr<MapiMessage>>> geschrieben;
+    {
+        auto schreiber = PstSchreiber::Erzeuge(ziel, "Gross");
+        auto& eingang = schreiber->Ordner(&schreiber->Postfach(), "Posteingang", "IPF.Note");
+        auto& archiv = schreiber->Ordner(&eingang, "Archiv", "IPF.Note");
+        for (std::size_t i = 0; i < 700; ++i) {
+            // Subjects that begin with a non-ASCII character too.
+            auto mail = Mail(i % 7 == 0 ? fmt::format("Über {}", i) : fmt::format("Nachricht {}", i));
+            geschrieben.emplace_back(schreiber->Nachricht(i % 2 ? &eingang : &archiv, mail.get()), mail);
+        }
+        auto gross = Mail("Groß", { Anlage("gross.bin", kGross) });
+        grosseNid = schreiber->Nachricht(&eingang, gross.get());
+        geschrieben.emplace_back(grosseNid, gross);
+        MapiAnlagenListe viele;
+        for (std::size_t i = 0; i < 400; ++i)
+            viele.push_back(Anlage(fmt::format("a{}.txt", i), 10 + i));
+        auto mitVielen = Mail("Viele Anlagen", viele, 60);
+        vieleNid = schreiber->Nachricht(&archiv, mitVielen.get());
+        geschrieben.emplace_back(vieleNid, mitVielen);
+        schreiber->Abschliessen();
+    }
+
+    const std::vector<std::uint8_t> bytes = [&] {
+        const std::string text = LiesDatei(ziel);
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    }();
+    const PstGeometrie& g = PstGeometrie::Normal;
+    EXPECT_GT(bytes.size(), g.Anfang(37));
+    EXPECT_EQ((bytes.size() - g.ErsterBereich) % g.Bereichsgroesse, 0u);
+    EXPECT_EQ(Lies<std::uint64_t>(bytes, 192), g.Anfang((bytes.size() - g.ErsterBereich) / g.Bereichsgroesse - 1));
+    EXPECT_GE(Ebene(bytes, 224), 2); // node tree
+    EXPECT_GE(Ebene(bytes, 240), 2); // block tree
+
+    auto datei = PstDatei::Oeffne(ziel);
+    const PstNdb& ndb = datei->Ndb();
+    const auto viele = ndb.Knoten(vieleNid);
+    ASSERT_TRUE(viele);
+    const auto siblock = ndb.Block(viele->BidUnter);
+    EXPECT_EQ(siblock.at(0), 0x02);
+    EXPECT_EQ(siblock.at(1), 1) << "subnodes of one message in an SIBLOCK";
+    PstKnoten grossKnoten(ndb, *ndb.Knoten(grosseNid));
+    bool xxblock = false;
+    for (const auto& [nid, eintrag] : grossKnoten.Unter())
+        if ((nid & 0x1F) == 0x05) {
+            PstKnoten anlage(ndb, eintrag);
+            for (const auto& [unterNid, wert] : anlage.Unter())
+                if (const auto b = ndb.Block(wert.BidDaten); wert.BidDaten & 2)
+                    xxblock = xxblock || (b.at(0) == 0x01 && b.at(1) == 2);
+        }
+    EXPECT_TRUE(xxblock) << "a value over 8 MB in an XXBLOCK";
+
+    for (const auto& [nid, mail] : geschrieben) {
+        SCOPED_TRACE(fmt::format("{:#x}", nid));
+        VergleicheNachricht(*mail, *datei->Nachricht(nid));
+    }
+    const auto gross = datei->Nachricht(grosseNid);
+    ASSERT_EQ(gross->Attachments().size(), 1u);
+    const auto* daten = std::get_if<MapiBytes>(&PstWert::Finde(gross->Attachments()[0]->Properties(), 0x3701)->Value);
+    ASSERT_TRUE(daten && *daten);
+    EXPECT_EQ(**daten, **std::get_if<MapiBytes>(&PstWert::Finde(geschrieben[700].second->Attachments()[0]->Properties(), 0x3701)->Value));
+
+    if (HatProgramm("pffinfo") && HatProgramm("pffexport") && HatProgramm("readpst")) {
+        PstTest::PeerOeffnet(fmt::format("pffinfo {}", Quote(ziel)), tmp.Pfad);
+        PstTest::VergleicheMitPffexport(ziel, "", true);
+        // The converter writes no attachment of a message whose subnodes
+        // need a second level (more than 340), although it reads the rest.
+        std::multiset<std::pair<std::string, std::size_t>> anlagen;
+        for (std::size_t i = 0; i < 400; ++i)
+            anlagen.emplace(fmt::format("a{}.txt", i), 10 + i);
+        std::string text = "Mail | Viele Anlagen | Absender |";
+        for (const auto& [name, groesse] : anlagen)
+            text += fmt::format(" [{} {}]", name, groesse);
+        PstTest::VergleicheMitReadpst(ziel, "", true, { { "Gross/Posteingang/Archiv", text, "Mail | Viele Anlagen | Absender |" } });
     }
 }
