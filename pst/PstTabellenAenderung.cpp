@@ -26,9 +26,11 @@ constexpr std::size_t kHoechsteEbenen = PstHeap::kHoechsteBthEbenen;
 constexpr std::size_t kHoechsterElternknoten = kHoechsteZuteilung - 8;
 
 // Thrown where the table turns out to have a shape this editor does not
-// change; caught by the operations, which then refuse. Never thrown once
-// anything has been written.
-struct Ablehnung {};
+// change; the operations catch it and refuse. Never thrown once anything has
+// been written. Callers of Matrix itself see an invalid-data failure.
+struct Ablehnung : InvalidDataException {
+    Ablehnung() : InvalidDataException("Die Zeilenmatrix lässt sich nicht an Ort und Stelle ändern.") {}
+};
 
 constexpr PstTabellenAenderung::Ergebnis Abgelehnt(const NbtEintrag& eintrag) noexcept
 {
@@ -115,7 +117,7 @@ PstTabellenAenderung::Matrix::Matrix(
 {
     m_heapZeilen = m_heap->Hole(hid);
     if (m_heapZeilen.size() % m_breite != 0)
-        throw Ablehnung {};
+        throw Ablehnung();
     m_anzahl = static_cast<std::uint32_t>(m_heapZeilen.size() / m_breite);
 }
 
@@ -131,7 +133,7 @@ PstTabellenAenderung::Matrix::Matrix(std::shared_ptr<const PstKette> bloecke, co
     , m_urAnzahl(m_kette->Count())
 {
     if (m_urAnzahl == 0 || m_proBlock == 0)
-        throw Ablehnung {};
+        throw Ablehnung();
     m_bloecke.resize(m_urAnzahl);
     const auto letzte = static_cast<std::uint32_t>(m_urAnzahl - 1);
     const auto& block = Block(letzte);
@@ -152,7 +154,7 @@ std::vector<std::uint8_t>& PstTabellenAenderung::Matrix::Block(std::uint32_t ind
         const bool letzte = index + 1 == m_urAnzahl;
         const std::size_t voll = static_cast<std::size_t>(m_proBlock) * m_breite;
         if (letzte ? (n == 0 || n % m_breite != 0 || n > voll) : n < voll)
-            throw Ablehnung {};
+            throw Ablehnung();
     }
     return *platz;
 }

@@ -7,17 +7,24 @@
 
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
+#include "pst/PstAenderStrom.h"
+#include "pst/PstAenderung.h"
+#include "pst/PstDatei.h"
 #include "pst/PstHeap.h"
 #include "pst/PstHeapAenderung.h"
 #include "pst/PstHeapBau.h"
 #include "pst/PstKnoten.h"
+#include "pst/PstLtp.h"
+#include "pst/PstLtpAenderung.h"
 #include "pst/PstNdb.h"
 #include "pst/PstStrom.h"
 #include "pst/PstTabellenAenderung.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <set>
 
 using namespace Zerant;
 using namespace Zerant::Global::Office;
@@ -196,4 +203,500 @@ TEST(PstTabellenMatrix, appending_to_a_full_block_starts_a_new_one_and_removing_
     EXPECT_EQ(klein.Anzahl(), 35u);
     EXPECT_FALSE(klein.Haenge(zeile));
     EXPECT_TRUE(klein.Geaenderte().empty() || !klein.Geaendert());
+}
+
+// ---- In transactions on copies of the fixtures
+
+namespace {
+
+Bytes LiesFixture(const std::string& name)
+{
+    const auto pfad = std::filesystem::path(ZERANT_FIXTURES_DIR) / "pst" / name;
+    auto strom = PstDateiStrom::ZumLesen(pfad);
+    Bytes bytes(strom->Laenge());
+    strom->LiesAn(0, bytes);
+    return bytes;
+}
+
+// A fixture's bytes in memory, edited by a transaction.
+struct Bearbeitung {
+    std::shared_ptr<PstSpeicherStrom> strom;
+    std::unique_ptr<PstAenderung> aenderung;
+
+    explicit Bearbeitung(const Bytes& bytes)
+        : strom(std::make_shared<PstSpeicherStrom>(bytes))
+        , aenderung(PstAenderung::Oeffne(strom))
+    {
+    }
+    NbtEintrag Eintrag(std::uint32_t nid) { return aenderung->Knoten(nid).value(); }
+    void Speichere(const PstTabellenAenderung::Ergebnis& r, const NbtEintrag& alt)
+    {
+        if (r.Erledigt && r.Eintrag != alt)
+            aenderung->SetzeKnoten(r.Eintrag);
+    }
+};
+
+// A table's content independent of row order and column layout: each row's
+// cells sorted by tag, rows sorted by row id.
+std::vector<std::string> Inhalt(const PstNdb& ndb, const NbtEintrag& eintrag)
+{
+    const PstKnoten knoten(ndb, eintrag);
+    std::vector<PstZeile> zeilen = PstLtp::Tabelle(knoten);
+    std::vector<std::string> out;
+    for (PstZeile& z : zeilen) {
+        std::sort(z.Zellen.begin(), z.Zellen.end(), [](const MapiProperty& a, const MapiProperty& b) { return a.Tag() < b.Tag(); });
+        out.push_back(z.ToString());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Equal tables, or the first row that differs.
+testing::AssertionResult Gleich(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return testing::AssertionFailure() << "Zeile " << i << ":\n" << a[i] << "\n" << b[i];
+    if (a.size() != b.size())
+        return testing::AssertionFailure() << a.size() << " gegen " << b.size() << " Zeilen";
+    return testing::AssertionSuccess();
+}
+
+std::vector<std::string> Inhalt(const Bytes& datei, std::uint32_t nid)
+{
+    const auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), true);
+    return Inhalt(*ndb, ndb->Knoten(nid).value());
+}
+
+enum class Art { Zelle, Anfuegen, Entfernen };
+
+struct Schritt {
+    Art art;
+    // Row by its place in the original table; negative: a new row id.
+    int zeile;
+    std::uint32_t tag = 0;
+    std::optional<MapiWert> wert;
+    std::map<std::uint32_t, MapiWert> zellen;
+    bool anOrt = true;
+};
+
+constexpr std::uint32_t kNeueKennung = 0x3FFFFFE4;
+
+std::uint32_t Kennung(const std::vector<std::uint32_t>& kennungen, int zeile)
+{
+    return zeile >= 0 ? kennungen.at(static_cast<std::size_t>(zeile)) : kNeueKennung - 32 * static_cast<std::uint32_t>(-zeile - 1);
+}
+
+PstTabellenAenderung::Ergebnis AnOrt(PstAenderung& a, const NbtEintrag& e, std::uint32_t kennung, const Schritt& s)
+{
+    switch (s.art) {
+    case Art::Zelle:
+        return PstTabellenAenderung::SetzeZelle(a, e, kennung, s.tag, s.wert);
+    case Art::Anfuegen:
+        return PstTabellenAenderung::FuegeAn(a, e, kennung, s.zellen);
+    case Art::Entfernen:
+        return PstTabellenAenderung::Entferne(a, e, kennung);
+    }
+    return {};
+}
+
+struct GanzeTabelle {
+    std::vector<std::uint32_t> spalten;
+    std::vector<PstZielZeile> zeilen;
+};
+
+GanzeTabelle LiesGanz(PstAenderung& a, const NbtEintrag& e)
+{
+    GanzeTabelle t;
+    const PstKnoten knoten(a.Lesen(), e);
+    t.spalten = PstLtpAenderung::Spalten(knoten);
+    for (const PstZeile& z : PstLtp::Tabelle(knoten, true)) {
+        PstZielZeile ziel;
+        ziel.Kennung = z.Kennung;
+        for (const MapiProperty& p : z.Zellen)
+            ziel.Zellen[p.Tag()] = p.Value;
+        t.zeilen.push_back(std::move(ziel));
+    }
+    return t;
+}
+
+// A step as the editing interface makes it when it rewrites the whole table.
+void Anwenden(GanzeTabelle& t, std::uint32_t kennung, const Schritt& s)
+{
+    switch (s.art) {
+    case Art::Zelle:
+        for (PstZielZeile& z : t.zeilen)
+            if (z.Kennung == kennung) {
+                if (s.wert)
+                    z.Zellen[s.tag] = *s.wert;
+                else
+                    z.Zellen.erase(s.tag);
+                break;
+            }
+        break;
+    case Art::Anfuegen: {
+        PstZielZeile neu;
+        neu.Kennung = kennung;
+        for (const auto& [tag, wert] : s.zellen)
+            if (std::find(t.spalten.begin(), t.spalten.end(), tag) != t.spalten.end())
+                neu.Zellen[tag] = wert;
+        // What the writer gives a row appended last, kept when rows move later.
+        neu.Zellen.try_emplace(PstTabellenAenderung::kZeilenVersion, static_cast<std::int32_t>(t.zeilen.size() + 1));
+        t.zeilen.push_back(std::move(neu));
+        break;
+    }
+    case Art::Entfernen:
+        std::erase_if(t.zeilen, [&](const PstZielZeile& z) { return z.Kennung == kennung; });
+        break;
+    }
+}
+
+NbtEintrag Ganz(PstAenderung& a, const NbtEintrag& e, std::uint32_t kennung, const Schritt& s)
+{
+    GanzeTabelle t = LiesGanz(a, e);
+    Anwenden(t, kennung, s);
+    return PstLtpAenderung::SchreibeTabelle(a, e, t.spalten, t.zeilen);
+}
+
+std::vector<std::uint32_t> Kennungen(const Bytes& datei, std::uint32_t nid)
+{
+    const auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), true);
+    const PstKnoten knoten(*ndb, ndb->Knoten(nid).value());
+    std::vector<std::uint32_t> out;
+    for (const PstZeile& z : PstLtp::Tabelle(knoten))
+        out.push_back(z.Kennung);
+    return out;
+}
+
+std::string PffexportFehler(const Bytes& datei)
+{
+    if (!HatProgramm("pffexport"))
+        return {};
+    TempDir tmp("ltp-pff");
+    const auto pfad = tmp.Pfad / "geaendert.pst";
+    std::ofstream(pfad, std::ios::binary).write(reinterpret_cast<const char*>(datei.data()),
+        static_cast<std::streamsize>(datei.size()));
+    const std::string fehler = (tmp.Pfad / "fehler.txt").string();
+    const int rc = std::system(fmt::format("cd {} && pffexport -q -t aus {} >/dev/null 2>{}", Quote(tmp.Pfad),
+        Quote(pfad), Quote(fehler)).c_str());
+    std::string text;
+    if (auto* f = std::fopen(fehler.c_str(), "r")) {
+        char puffer[512];
+        while (std::fgets(puffer, sizeof puffer, f))
+            text += puffer;
+        std::fclose(f);
+    }
+    if (rc != 0 || text.find("rror") != std::string::npos || text.find("arning") != std::string::npos)
+        return fmt::format("pffexport ({}): {}", rc, text);
+    return {};
+}
+
+Schritt Zelle(int zeile, std::uint32_t tag, std::optional<MapiWert> wert, bool anOrt = true)
+{
+    return Schritt { Art::Zelle, zeile, tag, std::move(wert), {}, anOrt };
+}
+
+Schritt Neu(int zeile, std::map<std::uint32_t, MapiWert> zellen, bool anOrt = true)
+{
+    return Schritt { Art::Anfuegen, zeile, 0, std::nullopt, std::move(zellen), anOrt };
+}
+
+Schritt Weg(int zeile)
+{
+    return Schritt { Art::Entfernen, zeile, 0, std::nullopt, {}, true };
+}
+
+struct Fall {
+    const char* name;
+    const char* fixture;
+    std::uint32_t tabelle;
+    std::vector<Schritt> schritte;
+};
+
+const MapiWert kLang = std::string(5000, 'x');
+
+std::vector<Fall> Faelle()
+{
+    const std::map<std::uint32_t, MapiWert> nachricht { { 0x0037001F, std::string("Neu hinzugefügt") },
+        { 0x0E070003, std::int32_t { 1 } }, { 0x0E080003, std::int32_t { 1234 } },
+        { 0x0E060040, DateTime(2026, 12, 15, 8, 0, 0, 0, DateTimeKind::Utc) }, { 0x001A001F, std::string("IPM.Note") } };
+    auto gross = nachricht;
+    gross[0x0037001F] = kLang;
+    return {
+        { "grosser_Inhalt", "ex-mailbox-unicode.pst", 0, {
+            Zelle(3, 0x0E070003, std::int32_t { 1 }),
+            Zelle(0, 0x0E070003, std::nullopt),
+            Weg(0),
+            Neu(-1, nachricht),
+            Neu(-2, gross),
+            Zelle(-1, 0x0E070003, std::int32_t { 9 }),
+            Weg(-2),
+            Weg(-7),
+            Zelle(1, 0x0E070002, std::int16_t { 1 }, false),
+            Zelle(1, 0x0037001F, std::string("x"), false),
+            Zelle(-9, 0x0E070003, std::int32_t { 1 }, false),
+            Neu(2, nachricht, false),
+        } },
+        { "Inhalt_im_Heap", "ex-password-protected-unicode.pst", 0x808E, {
+            Weg(0),
+            Neu(-1, nachricht),
+            Neu(-2, gross),
+            Zelle(-2, 0x0E070003, std::int32_t { 3 }),
+            Weg(-1),
+        } },
+        { "OST", "ex-sample.ost", 0x80CE, {
+            Zelle(5, 0x0E070003, std::int32_t { 1 }),
+            Weg(28),
+            Weg(0),
+            Neu(-1, gross),
+        } },
+        { "Ordner", "ex-mailbox-unicode.pst", 0x12D, {
+            Zelle(0, 0x36020003, std::int32_t { 42 }),
+            Zelle(1, 0x360A000B, true),
+            Zelle(1, 0x360A000B, std::nullopt),
+        } },
+    };
+}
+
+// The contents table with the most rows in the file.
+std::uint32_t GroessterInhalt(const Bytes& datei)
+{
+    auto ndb = std::shared_ptr<PstNdb>(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), true));
+    PstDatei pst(ndb);
+    std::uint32_t beste = 0;
+    std::size_t zeilen = 0;
+    std::vector<PstOrdner> offen { pst.Postfach() };
+    std::set<std::uint32_t> gesehen;
+    while (!offen.empty()) {
+        const PstOrdner o = offen.back();
+        offen.pop_back();
+        if (!gesehen.insert(o.Nid()).second)
+            continue;
+        if (const auto k = pst.KnotenOderNull((o.Nid() & ~0x1Fu) | 0x0E); k && k->BidDaten() != 0) {
+            const std::size_t n = PstLtp::Tabelle(*k).size();
+            if (n > zeilen) {
+                zeilen = n;
+                beste = k->Nid();
+            }
+        }
+        for (const auto& u : o.Unterordner())
+            offen.push_back(u);
+    }
+    return beste;
+}
+
+}
+
+// A table of edits on real tables, once in place and once by rewriting the
+// whole table, each step committed: both give the same content after every
+// step, a refused step writes nothing, and the result opens with pffexport.
+TEST(PstTabellenAenderung, in_place_edits_and_whole_rewrites_give_the_same_tables)
+{
+    for (Fall& fall : Faelle()) {
+        SCOPED_TRACE(fall.name);
+        const Bytes original = LiesFixture(fall.fixture);
+        const std::uint32_t nid = fall.tabelle ? fall.tabelle : GroessterInhalt(original);
+        const std::vector<std::uint32_t> kennungen = Kennungen(original, nid);
+        ASSERT_GE(kennungen.size(), 3u);
+        Bearbeitung anOrt(original);
+        Bearbeitung ganz(original);
+        for (std::size_t i = 0; i < fall.schritte.size(); ++i) {
+            const Schritt& s = fall.schritte[i];
+            SCOPED_TRACE(fmt::format("Schritt {}", i));
+            const std::uint32_t kennung = Kennung(kennungen, s.zeile);
+            const NbtEintrag vorher = anOrt.Eintrag(nid);
+            const Bytes bytesVorher = anOrt.strom->Bytes();
+            const auto r = AnOrt(*anOrt.aenderung, vorher, kennung, s);
+            ASSERT_EQ(r.Erledigt, s.anOrt);
+            if (!r.Erledigt) {
+                EXPECT_EQ(r.Eintrag, vorher);
+                EXPECT_FALSE(anOrt.aenderung->Begonnen());
+                EXPECT_TRUE(anOrt.strom->Bytes() == bytesVorher) << "eine Ablehnung hat geschrieben";
+                anOrt.aenderung->SetzeKnoten(Ganz(*anOrt.aenderung, vorher, kennung, s));
+            } else {
+                anOrt.Speichere(r, vorher);
+            }
+            ganz.aenderung->SetzeKnoten(Ganz(*ganz.aenderung, ganz.Eintrag(nid), kennung, s));
+            anOrt.aenderung->Uebernimm();
+            ganz.aenderung->Uebernimm();
+            ASSERT_TRUE(Gleich(Inhalt(anOrt.strom->Bytes(), nid), Inhalt(ganz.strom->Bytes(), nid)));
+        }
+        EXPECT_EQ(PffexportFehler(anOrt.strom->Bytes()), "");
+    }
+}
+
+// The same edits in one transaction, committed once at the end.
+TEST(PstTabellenAenderung, edits_in_one_transaction_read_through_the_view_between_them)
+{
+    for (Fall& fall : Faelle()) {
+        SCOPED_TRACE(fall.name);
+        const Bytes original = LiesFixture(fall.fixture);
+        const std::uint32_t nid = fall.tabelle ? fall.tabelle : GroessterInhalt(original);
+        const std::vector<std::uint32_t> kennungen = Kennungen(original, nid);
+        Bearbeitung anOrt(original);
+        Bearbeitung ganz(original);
+        for (const Schritt& s : fall.schritte) {
+            const std::uint32_t kennung = Kennung(kennungen, s.zeile);
+            const NbtEintrag vorher = anOrt.Eintrag(nid);
+            const auto r = AnOrt(*anOrt.aenderung, vorher, kennung, s);
+            if (r.Erledigt)
+                anOrt.Speichere(r, vorher);
+            else
+                anOrt.aenderung->SetzeKnoten(Ganz(*anOrt.aenderung, vorher, kennung, s));
+            ganz.aenderung->SetzeKnoten(Ganz(*ganz.aenderung, ganz.Eintrag(nid), kennung, s));
+            ASSERT_TRUE(Gleich(Inhalt(anOrt.aenderung->Lesen(), anOrt.Eintrag(nid)), Inhalt(ganz.aenderung->Lesen(), ganz.Eintrag(nid))));
+        }
+        anOrt.aenderung->Uebernimm();
+        EXPECT_TRUE(Gleich(Inhalt(anOrt.strom->Bytes(), nid), Inhalt(ganz.aenderung->Lesen(), ganz.Eintrag(nid))));
+    }
+}
+
+namespace {
+
+// The data BIDs under the XBLOCK (or the one block) of a table's row matrix.
+std::vector<std::uint64_t> MatrixBloecke(PstAenderung& a, const NbtEintrag& e)
+{
+    const PstKnoten knoten(a.Lesen(), e);
+    const PstHeap heap(knoten);
+    const std::uint32_t hnid = Lies<std::uint32_t>(heap.Hole(heap.Wurzel()), 14);
+    const auto unter = knoten.Unter().at(hnid);
+    if ((unter.BidDaten & 2) == 0)
+        return { unter.BidDaten };
+    return PstAenderung::Kinder(a.Roh(unter.BidDaten));
+}
+
+std::uint32_t HnidRows(PstAenderung& a, const NbtEintrag& e)
+{
+    const PstKnoten knoten(a.Lesen(), e);
+    const PstHeap heap(knoten);
+    return Lies<std::uint32_t>(heap.Hole(heap.Wurzel()), 14);
+}
+
+}
+
+// A contents table grown to thousands of rows (row matrix over many blocks,
+// index over several leaves): marking a row read replaces only that row's
+// block and no heap page; hundreds of appends and removals split index
+// leaves at both ends and move rows into gaps, and the result equals one
+// rewrite of the whole table with the same changes.
+TEST(PstTabellenAenderung, a_large_table_changes_one_block_per_cell_and_agrees_with_the_rewrite)
+{
+    const Bytes original = LiesFixture("ex-mailbox-unicode.pst");
+    const std::uint32_t nid = GroessterInhalt(original);
+    Bearbeitung a(original);
+    GanzeTabelle soll = LiesGanz(*a.aenderung, a.Eintrag(nid));
+    // Rows as the editing interface appends them: a message's properties,
+    // without the table's own row columns.
+    std::vector<PstZielZeile> vorlage = soll.zeilen;
+    for (PstZielZeile& z : vorlage) {
+        z.Zellen.erase(PstTabellenAenderung::kZeilenKennung);
+        z.Zellen.erase(PstTabellenAenderung::kZeilenVersion);
+    }
+    soll.zeilen.clear();
+    for (std::uint32_t k = 0; k < 3000; ++k) {
+        PstZielZeile z = vorlage[k % vorlage.size()];
+        z.Kennung = 0x100004 + 32 * k;
+        z.Zellen[PstTabellenAenderung::kZeilenVersion] = static_cast<std::int32_t>(k + 1);
+        soll.zeilen.push_back(std::move(z));
+    }
+    a.aenderung->SetzeKnoten(PstLtpAenderung::SchreibeTabelle(*a.aenderung, a.Eintrag(nid), soll.spalten, soll.zeilen));
+    a.aenderung->Uebernimm();
+
+    const NbtEintrag vorher = a.Eintrag(nid);
+    const auto bloeckeVorher = MatrixBloecke(*a.aenderung, vorher);
+    ASSERT_GT(bloeckeVorher.size(), 10u);
+    const Schritt gelesen = Zelle(0, 0x0E070003, std::int32_t { 1 });
+    const auto r = AnOrt(*a.aenderung, vorher, 0x100004 + 32 * 1500, gelesen);
+    ASSERT_TRUE(r.Erledigt);
+    a.Speichere(r, vorher);
+    Anwenden(soll, 0x100004 + 32 * 1500, gelesen);
+    EXPECT_EQ(r.Eintrag.BidDaten, vorher.BidDaten);
+    const auto bloeckeNachher = MatrixBloecke(*a.aenderung, r.Eintrag);
+    ASSERT_EQ(bloeckeNachher.size(), bloeckeVorher.size());
+    std::size_t anders = 0;
+    for (std::size_t i = 0; i < bloeckeVorher.size(); ++i)
+        anders += bloeckeVorher[i] != bloeckeNachher[i] ? 1 : 0;
+    EXPECT_EQ(anders, 1u);
+
+    std::mt19937 zufall(5);
+    std::vector<std::uint32_t> da;
+    for (const PstZielZeile& z : soll.zeilen)
+        da.push_back(z.Kennung);
+    std::vector<std::pair<std::uint32_t, Schritt>> schritte;
+    for (std::uint32_t k = 0; k < 500; ++k)
+        schritte.emplace_back(0x100004 + 32 * (3000 + k), Neu(0, vorlage[k % vorlage.size()].Zellen));
+    for (std::uint32_t k = 0; k < 460; ++k)
+        schritte.emplace_back(0x24 + 32 * k, Neu(0, { { 0x0E070003, std::int32_t { 4 } } }));
+    for (int k = 0; k < 300; ++k) {
+        const std::size_t i = zufall() % da.size();
+        schritte.emplace_back(da[i], Weg(0));
+        da.erase(da.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    std::shuffle(schritte.begin() + 500, schritte.end(), zufall);
+    std::size_t n = 0;
+    for (const auto& [kennung, s] : schritte) {
+        const NbtEintrag e = a.Eintrag(nid);
+        const auto ergebnis = AnOrt(*a.aenderung, e, kennung, s);
+        ASSERT_TRUE(ergebnis.Erledigt) << fmt::format("Schritt {}, Kennung {:X}", n, kennung);
+        a.Speichere(ergebnis, e);
+        Anwenden(soll, kennung, s);
+        if (++n % 100 == 0)
+            a.aenderung->Uebernimm();
+    }
+    a.aenderung->Uebernimm();
+
+    Bearbeitung b(original);
+    b.aenderung->SetzeKnoten(PstLtpAenderung::SchreibeTabelle(*b.aenderung, b.Eintrag(nid), soll.spalten, soll.zeilen));
+    b.aenderung->Uebernimm();
+    EXPECT_TRUE(Gleich(Inhalt(a.strom->Bytes(), nid), Inhalt(b.strom->Bytes(), nid)));
+    EXPECT_EQ(Kennungen(a.strom->Bytes(), nid).size(), 3000u + 500 + 460 - 300);
+    EXPECT_EQ(PffexportFehler(a.strom->Bytes()), "");
+}
+
+// A row matrix in the heap refuses to grow past one allocation, without
+// writing; the rewrite then moves it into a subnode, where appends go on in
+// place. An empty table is refused too.
+TEST(PstTabellenAenderung, a_heap_matrix_that_would_overflow_is_refused_and_the_rewrite_moves_it)
+{
+    const Bytes original = LiesFixture("ex-password-protected-unicode.pst");
+    const std::uint32_t nid = 0x808E;
+    Bearbeitung a(original);
+    ASSERT_EQ(HnidRows(*a.aenderung, a.Eintrag(nid)) & 0x1F, 0u);
+    const Schritt neu = Neu(0, { { 0x0E070003, std::int32_t { 1 } } });
+    std::uint32_t kennung = 0x24;
+    int angehaengt = 0;
+    for (;; kennung += 32) {
+        const NbtEintrag e = a.Eintrag(nid);
+        const Bytes vorher = a.strom->Bytes();
+        const auto r = AnOrt(*a.aenderung, e, kennung, neu);
+        if (!r.Erledigt) {
+            EXPECT_TRUE(a.strom->Bytes() == vorher);
+            break;
+        }
+        a.Speichere(r, e);
+        a.aenderung->Uebernimm();
+        ++angehaengt;
+        ASSERT_LT(angehaengt, 200);
+    }
+    EXPECT_GT(angehaengt, 3);
+    EXPECT_EQ(HnidRows(*a.aenderung, a.Eintrag(nid)) & 0x1F, 0u);
+    a.aenderung->SetzeKnoten(Ganz(*a.aenderung, a.Eintrag(nid), kennung, neu));
+    EXPECT_EQ(HnidRows(*a.aenderung, a.Eintrag(nid)) & 0x1F, 0x1Fu);
+    const NbtEintrag e = a.Eintrag(nid);
+    const auto r = AnOrt(*a.aenderung, e, kennung + 32, neu);
+    EXPECT_TRUE(r.Erledigt);
+    a.Speichere(r, e);
+    a.aenderung->Uebernimm();
+    EXPECT_EQ(Kennungen(a.strom->Bytes(), nid).size(), 4u + angehaengt + 2);
+
+    // A table without rows has no row matrix to change.
+    Bearbeitung leer(original);
+    const NbtEintrag tabelle = leer.Eintrag(nid);
+    GanzeTabelle t = LiesGanz(*leer.aenderung, tabelle);
+    leer.aenderung->SetzeKnoten(PstLtpAenderung::SchreibeTabelle(*leer.aenderung, tabelle, t.spalten, {}));
+    leer.aenderung->Uebernimm();
+    const Bytes vorher = leer.strom->Bytes();
+    EXPECT_FALSE(AnOrt(*leer.aenderung, leer.Eintrag(nid), 0x24, neu).Erledigt);
+    EXPECT_TRUE(leer.strom->Bytes() == vorher);
+    EXPECT_FALSE(leer.aenderung->Begonnen());
 }
