@@ -264,6 +264,46 @@ TEST_F(ImapServer, IdleReportsDeliveriesAndEndsOnCancellation)
     }());
 }
 
+namespace Zerant::Global::Mail {
+
+// The IDLE limit is 29 minutes; tests shorten it.
+class ImapVerbindungTestzugang {
+public:
+    static void SetzeIdleGrenze(ImapVerbindung& verbindung, std::chrono::steady_clock::duration grenze)
+    {
+        verbindung.m_idleGrenze = grenze;
+    }
+};
+
+}
+
+TEST_F(ImapServer, IdleEndsAtItsLimitAndStartsAgain)
+{
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto v = co_await AngemeldetAsync();
+        co_await v->WaehleAsync("INBOX", {});
+        ImapVerbindungTestzugang::SetzeIdleGrenze(*v, std::chrono::milliseconds(300));
+        // Only a limit that never fired lets the watchdog end IDLE, and that shows in the time taken.
+        std::stop_source wache;
+        std::thread waechter([&] {
+            for (int i = 0; i < 100 && !wache.stop_requested(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            wache.request_stop();
+        });
+        for (int runde = 0; runde < 2; ++runde) {
+            const auto anfang = std::chrono::steady_clock::now();
+            EXPECT_TRUE(co_await v->WarteAsync([](const ImapEreignis&) {}, wache.get_token()));
+            const auto dauer = std::chrono::steady_clock::now() - anfang;
+            EXPECT_GE(dauer, std::chrono::milliseconds(300));
+            EXPECT_LT(dauer, std::chrono::seconds(5));
+        }
+        wache.request_stop();
+        waechter.join();
+        co_await v->WaehleAsync("INBOX", {});
+        co_await v->AbmeldenAsync({});
+    }());
+}
+
 TEST_F(ImapServer, CommandsWaitForTheLock)
 {
     LaufeSynchron([&]() -> asio::awaitable<void> {
