@@ -3,7 +3,8 @@
 # scenes at 1920 x 1080 with our rasterizer and with cairo's image backend in
 # the same run: a user-interface frame (rounded buttons with gradient, border
 # and label over a background), 500 filled and stroked vector shapes, and a
-# full-surface image drawn 1:1. Prints per scene the median times in ms (wall
+# full-surface image drawn 1:1, the runs of both sides interleaved so that
+# both see the same machine load. Prints per scene the median times in ms (wall
 # and CPU) of both sides, our allocations per steady frame, and
 # "ratio <scene> <ours / cairo>" by wall time and by CPU time.
 set -euo pipefail
@@ -12,7 +13,7 @@ BUILD=${ZERANT_BENCH_BUILD:-$ROOT/build/bench}
 cmake --preset release -B "$BUILD" -DZERANT_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target bench_graphics >/dev/null
 "$BUILD/bench/bench_graphics" --benchmark_filter='^(Unsere|Cairo)/' --benchmark_min_time=0.5 \
-  --benchmark_repetitions="${RUNDEN:-5}" --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null \
+  --benchmark_repetitions="${RUNDEN:-5}" --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null \
   | awk -F, '
     /_median"?,/ {
       name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)

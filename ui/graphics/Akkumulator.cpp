@@ -60,6 +60,10 @@ void Akkumulator::Markiere(std::int32_t zeile, std::int32_t von, std::int32_t bi
 {
     std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(zeile) * m_worte;
     const std::int32_t erster = von / kBlock, letzter = bis / kBlock;
+    if (erster == letzter) {
+        worte[erster / 64] |= std::uint64_t { 1 } << (erster % 64);
+        return;
+    }
     for (std::int32_t b = erster; b <= letzter;) {
         const std::int32_t w = b / 64;
         const std::int32_t oben = w == letzter / 64 ? letzter % 64 : 63;
@@ -70,9 +74,15 @@ void Akkumulator::Markiere(std::int32_t zeile, std::int32_t von, std::int32_t bi
 
 void Akkumulator::Kante(double x0, double y0, double x1, double y1)
 {
+    // Inside the block there is nothing to clip or split (NaN fails here too).
+    const double b = m_breite, h = m_hoehe;
+    if (x0 >= 0 && x0 <= b && x1 >= 0 && x1 <= b && y0 >= 0 && y0 <= h && y1 >= 0 && y1 <= h) {
+        if (y0 != y1)
+            Linie(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1));
+        return;
+    }
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || y0 == y1)
         return;
-    const double h = m_hoehe;
     if (std::max(y0, y1) <= 0 || std::min(y0, y1) >= h)
         return;
     const double g = (x1 - x0) / (y1 - y0);

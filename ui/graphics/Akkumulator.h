@@ -43,7 +43,7 @@ public:
 private:
     void Waagerecht(double x0, double y0, double x1, double y1);
     void Linie(float x0, float y0, float x1, float y1);
-    void Markiere(std::int32_t zeile, std::int32_t von, std::int32_t bis) noexcept;
+    inline void Markiere(std::int32_t zeile, std::int32_t von, std::int32_t bis) noexcept;
 
     std::vector<float> m_zellen;
     std::vector<std::uint64_t> m_beruehrt;

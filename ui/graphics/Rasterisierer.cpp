@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,56 +59,77 @@ void MischePixel(std::uint32_t& pixel, float r, float g, float b, float a) noexc
 class Pixelmischer {
 public:
     explicit Pixelmischer(const Farbwert& f) noexcept
+#if defined(__SSE2__)
+        : m_f(_mm_set_ps(f.A, f.R, f.G, f.B))
+#else
         : m_f(f)
+#endif
     {
     }
 
-    Pixelmischer Mit(float c) const noexcept
+    // The colour at coverage c over one pixel.
+    std::uint32_t Ueber(std::uint32_t p, float c) const noexcept
     {
-        Pixelmischer m(m_f);
+#if defined(__SSE2__)
+        const __m128 s = _mm_mul_ps(m_f, _mm_set1_ps(c));
+        const __m128 k = _mm_sub_ps(_mm_set1_ps(1), _mm_shuffle_ps(s, s, 0xff));
+        return Packe(Mische(Entpacke(_mm_cvtsi32_si128(static_cast<int>(p))), k, _mm_mul_ps(s, _mm_set1_ps(255))));
+#else
         const float r = m_f.R * c, g = m_f.G * c, b = m_f.B * c, a = m_f.A * c;
-        m.m_k = 1 - a;
-#if defined(__SSE2__)
-        m.m_quelle = _mm_set_ps(a * 255, r * 255, g * 255, b * 255);
-        m.m_kv = _mm_set1_ps(m.m_k);
-#else
-        m.m_quelle = { b * 255, g * 255, r * 255, a * 255 };
+        const float k = 1 - a;
+        return Kanal(static_cast<float>(p >> 24) * k + a * 255) << 24
+            | Kanal(static_cast<float>(p >> 16 & 255) * k + r * 255) << 16
+            | Kanal(static_cast<float>(p >> 8 & 255) * k + g * 255) << 8 | Kanal(static_cast<float>(p & 255) * k + b * 255);
 #endif
-        return m;
     }
 
-    std::uint32_t Ueber(std::uint32_t p) const noexcept
+    // The colour at coverage c over n pixels.
+    void Ueber(std::uint32_t* ziel, std::size_t n, float c) const noexcept
     {
+        std::size_t i = 0;
 #if defined(__SSE2__)
+        const __m128 s = _mm_mul_ps(m_f, _mm_set1_ps(c));
+        const __m128 k = _mm_sub_ps(_mm_set1_ps(1), _mm_shuffle_ps(s, s, 0xff));
+        const __m128 q = _mm_mul_ps(s, _mm_set1_ps(255));
         const __m128i null = _mm_setzero_si128();
-        const __m128i ganz = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), null), null);
-        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(ganz), m_kv), m_quelle);
-        // Kanal: + 0.5, toward zero, 0..255; NaN and negatives give 0.
-        v = _mm_min_ps(_mm_set1_ps(255), _mm_add_ps(v, _mm_set1_ps(0.5f)));
-        const __m128i w = _mm_packs_epi32(_mm_cvttps_epi32(v), null);
-        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, null)));
-#else
-        return Kanal(static_cast<float>(p >> 24) * m_k + m_quelle[3]) << 24
-            | Kanal(static_cast<float>(p >> 16 & 255) * m_k + m_quelle[2]) << 16
-            | Kanal(static_cast<float>(p >> 8 & 255) * m_k + m_quelle[1]) << 8
-            | Kanal(static_cast<float>(p & 255) * m_k + m_quelle[0]);
+        for (; i + 4 <= n; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ziel + i));
+            const __m128i lo = _mm_unpacklo_epi8(v, null), hi = _mm_unpackhi_epi8(v, null);
+            const __m128i p0 = Wandle(Mische(_mm_unpacklo_epi16(lo, null), k, q));
+            const __m128i p1 = Wandle(Mische(_mm_unpackhi_epi16(lo, null), k, q));
+            const __m128i p2 = Wandle(Mische(_mm_unpacklo_epi16(hi, null), k, q));
+            const __m128i p3 = Wandle(Mische(_mm_unpackhi_epi16(hi, null), k, q));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ziel + i),
+                _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
+        }
 #endif
-    }
-
-    void Ueber(std::uint32_t* ziel, std::size_t n) const noexcept
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            ziel[i] = Ueber(ziel[i]);
+        for (; i < n; ++i)
+            ziel[i] = Ueber(ziel[i], c);
     }
 
 private:
-    Farbwert m_f;
-    float m_k = 1;
 #if defined(__SSE2__)
-    __m128 m_quelle = _mm_setzero_ps();
-    __m128 m_kv = _mm_set1_ps(1);
+    static __m128i Entpacke(__m128i p) noexcept
+    {
+        const __m128i null = _mm_setzero_si128();
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(p, null), null);
+    }
+    // d * k + q, then Kanal: + 0.5, toward zero, 0..255 (NaN and negatives give 0 after packing).
+    static __m128 Mische(__m128i d, __m128 k, __m128 q) noexcept
+    {
+        const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(d), k), q);
+        return _mm_min_ps(_mm_set1_ps(255), _mm_add_ps(v, _mm_set1_ps(0.5f)));
+    }
+    static __m128i Wandle(__m128 v) noexcept { return _mm_cvttps_epi32(v); }
+    static std::uint32_t Packe(__m128 v) noexcept
+    {
+        const __m128i w = _mm_packs_epi32(_mm_cvttps_epi32(v), _mm_setzero_si128());
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, _mm_setzero_si128())));
+    }
+
+    __m128 m_f;
 #else
-    std::array<float, 4> m_quelle {};
+    Farbwert m_f;
 #endif
 };
 
@@ -132,7 +154,7 @@ void KopiereWort(std::uint32_t q, std::uint32_t& ziel) noexcept
     if (q >> 24 == 255)
         ziel = q;
     else if (q != 0)
-        ziel = Pixelmischer(Abtaster::AlsFarbe(q)).Mit(1).Ueber(ziel);
+        ziel = Pixelmischer(Abtaster::AlsFarbe(q)).Ueber(ziel, 1);
 }
 
 // A 1:1 image row at full coverage; source columns outside the image repeat
@@ -219,9 +241,10 @@ Rasterisierer::Rasterisierer(std::shared_ptr<Glyphencache> cache)
     , m_kanteEnde(256)
     , m_kanteMinY(256)
     , m_kanteMaxY(256)
-    , m_schluessel(256)
     , m_ids(256)
+    , m_baender(64)
     , m_aktiv(256)
+    , m_gemischt(256)
 {
     m_farbebenen.reserve(8);
 }
@@ -716,9 +739,9 @@ std::int32_t Rasterisierer::LegeKantenAn(const Konturen& konturen)
     else if (kapazitaet < punkte)
         neu = std::max(punkte, 2 * kapazitaet);
     if (neu != 0) {
-        for (auto* v : { &m_kanteStart, &m_kanteEnde, &m_ids, &m_aktiv })
+        for (auto* v : { &m_kanteStart, &m_kanteEnde, &m_ids, &m_aktiv, &m_gemischt })
             *v = std::vector<std::int32_t>(neu);
-        for (auto* v : { &m_kanteMinY, &m_kanteMaxY, &m_schluessel })
+        for (auto* v : { &m_kanteMinY, &m_kanteMaxY })
             *v = std::vector<float>(neu);
     }
     const float* x = konturen.X();
@@ -727,21 +750,60 @@ std::int32_t Rasterisierer::LegeKantenAn(const Konturen& konturen)
     for (const Kontur& k : konturen.Liste()) {
         for (std::int32_t j = 0; j < k.Anzahl; ++j) {
             const std::int32_t a = k.Start + j, b = k.Start + (j + 1) % k.Anzahl;
-            if (std::isnan(x[a]) || std::isnan(y[a]) || std::isnan(x[b]) || std::isnan(y[b]))
+            // Horizontal edges add nothing; the accumulator would drop them.
+            if (std::isnan(x[a]) || std::isnan(y[a]) || std::isnan(x[b]) || std::isnan(y[b]) || y[a] == y[b])
                 continue;
             const auto id = static_cast<std::size_t>(anzahl);
             m_kanteStart[id] = a;
             m_kanteEnde[id] = b;
             m_kanteMinY[id] = std::min(y[a], y[b]);
             m_kanteMaxY[id] = std::max(y[a], y[b]);
-            m_schluessel[id] = m_kanteMinY[id];
-            m_ids[id] = anzahl;
             ++anzahl;
         }
     }
-    std::sort(m_ids.begin(), m_ids.begin() + anzahl,
-        [this](std::int32_t a, std::int32_t b) { return m_schluessel[static_cast<std::size_t>(a)] < m_schluessel[static_cast<std::size_t>(b)]; });
     return anzahl;
+}
+
+std::int32_t Rasterisierer::Baender(PixelRechteck rect, std::int32_t anzahl)
+{
+    const std::int32_t baender = (rect.Hoehe + kBand - 1) / kBand;
+    if (m_baender.size() < static_cast<std::size_t>(baender))
+        m_baender = std::vector<std::int32_t>(std::max(static_cast<std::size_t>(baender), 2 * m_baender.size()));
+    std::fill_n(m_baender.begin(), baender, 0);
+    // The band in which an edge becomes active: the first whose bottom, as a
+    // single-precision value, lies below the edge's smaller y. baender for
+    // an edge below the rectangle.
+    const auto unten = [&](std::int32_t band) {
+        return static_cast<float>(static_cast<std::int64_t>(rect.Y) + std::min<std::int64_t>(
+                   static_cast<std::int64_t>(band + 1) * kBand, rect.Hoehe));
+    };
+    const auto band = [&](float minY) {
+        const double schaetzung = (static_cast<double>(minY) - rect.Y) / kBand;
+        std::int32_t b = schaetzung <= 0 ? 0 : schaetzung >= baender ? baender : static_cast<std::int32_t>(schaetzung);
+        while (b > 0 && minY < unten(b - 1))
+            --b;
+        while (b < baender && !(minY < unten(b)))
+            ++b;
+        return b;
+    };
+    for (std::int32_t id = 0; id < anzahl; ++id) {
+        const std::int32_t b = band(m_kanteMinY[static_cast<std::size_t>(id)]);
+        m_ids[static_cast<std::size_t>(id)] = b;
+        if (b < baender)
+            ++m_baender[static_cast<std::size_t>(b)];
+    }
+    // Starts of the bands, then each edge at its band's next place: the
+    // starts become the ends, and ids stay ascending within a band.
+    std::int32_t summe = 0;
+    for (std::int32_t b = 0; b < baender; ++b)
+        summe += std::exchange(m_baender[static_cast<std::size_t>(b)], summe);
+    for (std::int32_t id = 0; id < anzahl; ++id) {
+        const std::int32_t b = m_ids[static_cast<std::size_t>(id)];
+        if (b < baender)
+            m_aktiv[static_cast<std::size_t>(m_baender[static_cast<std::size_t>(b)]++)] = id;
+    }
+    std::copy_n(m_aktiv.begin(), summe, m_ids.begin());
+    return baender;
 }
 
 void Rasterisierer::Fuelle(const Konturen& konturen, std::int32_t regel, PixelRechteck rect, const Abtaster* abtaster,
@@ -751,26 +813,39 @@ void Rasterisierer::Fuelle(const Konturen& konturen, std::int32_t regel, PixelRe
     if (m_zeile.size() < breite)
         m_zeile = std::vector<float>(breite);
     const std::int32_t anzahl = LegeKantenAn(konturen);
+    const std::int32_t baender = Baender(rect, anzahl);
     const float* px = konturen.X();
     const float* py = konturen.Y();
     const float links = static_cast<float>(rect.X);
-    std::int32_t naechste = 0;
     std::size_t aktiv = 0;
-    for (std::int32_t y = rect.Y; y < rect.Unten(); y += kBand) {
+    for (std::int32_t band = 0; band < baender; ++band) {
+        const std::int32_t y = rect.Y + band * kBand;
         const std::int32_t zeilen = std::min(kBand, rect.Unten() - y);
         m_akkumulator.Beginne(rect.Breite, zeilen);
-        const auto unten = static_cast<float>(y + zeilen);
-        while (naechste < anzahl && m_schluessel[static_cast<std::size_t>(m_ids[static_cast<std::size_t>(naechste)])] < unten)
-            m_aktiv[aktiv++] = m_ids[static_cast<std::size_t>(naechste++)];
+        // The active list stays in ascending id order: edges are accumulated in
+        // table order within a band, so sums do not depend on the order in
+        // which edges become active. The survivors of the last band and the
+        // newcomers of this one are both ascending and are merged.
         const auto oben = static_cast<float>(y);
         std::size_t behalten = 0;
         for (std::size_t i = 0; i < aktiv; ++i) {
             if (m_kanteMaxY[static_cast<std::size_t>(m_aktiv[i])] > oben)
                 m_aktiv[behalten++] = m_aktiv[i];
         }
+        const std::size_t alt = behalten;
+        const auto bis = static_cast<std::size_t>(m_baender[static_cast<std::size_t>(band)]);
+        for (auto i = static_cast<std::size_t>(band == 0 ? 0 : m_baender[static_cast<std::size_t>(band) - 1]); i < bis; ++i) {
+            const std::int32_t id = m_ids[i];
+            if (m_kanteMaxY[static_cast<std::size_t>(id)] > oben)
+                m_aktiv[behalten++] = id;
+        }
+        if (alt > 0 && behalten > alt && m_aktiv[alt] < m_aktiv[alt - 1]) {
+            std::merge(m_aktiv.begin(), m_aktiv.begin() + static_cast<std::ptrdiff_t>(alt),
+                m_aktiv.begin() + static_cast<std::ptrdiff_t>(alt), m_aktiv.begin() + static_cast<std::ptrdiff_t>(behalten),
+                m_gemischt.begin());
+            std::swap(m_aktiv, m_gemischt);
+        }
         aktiv = behalten;
-        // Table order within a band, so sums do not depend on the key sort.
-        std::sort(m_aktiv.begin(), m_aktiv.begin() + static_cast<std::ptrdiff_t>(aktiv));
         for (std::size_t i = 0; i < aktiv; ++i) {
             const auto id = static_cast<std::size_t>(m_aktiv[i]);
             const auto a = static_cast<std::size_t>(m_kanteStart[id]), b = static_cast<std::size_t>(m_kanteEnde[id]);
@@ -839,7 +914,7 @@ void Rasterisierer::Mische(
                 if (deckend && c == 1)
                     FuelleWort(zeile + von, bis - von, wort);
                 else
-                    fest.Mit(c).Ueber(zeile + von, bis - von);
+                    fest.Ueber(zeile + von, bis - von, c);
                 continue;
             }
             if (abtaster.Ganzzahlig && c == 1) {
@@ -857,7 +932,7 @@ void Rasterisierer::Mische(
                 if (deckend && c == 1)
                     zeile[i] = wort;
                 else
-                    zeile[i] = fest.Mit(c).Ueber(zeile[i]);
+                    zeile[i] = fest.Ueber(zeile[i], c);
                 continue;
             }
             if (abtaster.Ganzzahlig) {
@@ -868,11 +943,11 @@ void Rasterisierer::Mische(
                     zeile[i] = q;
                     continue;
                 }
-                zeile[i] = Pixelmischer(Abtaster::AlsFarbe(q)).Mit(c).Ueber(zeile[i]);
+                zeile[i] = Pixelmischer(Abtaster::AlsFarbe(q)).Ueber(zeile[i], c);
                 continue;
             }
             const Farbwert f = abtaster.FarbeBei(static_cast<double>(x) + static_cast<double>(i) + 0.5, y + 0.5);
-            zeile[i] = Pixelmischer(f).Mit(c).Ueber(zeile[i]);
+            zeile[i] = Pixelmischer(f).Ueber(zeile[i], c);
         }
     }
 }

@@ -94,6 +94,9 @@ private:
     void Fuelle(const Konturen& konturen, std::int32_t regel, PixelRechteck rect, const Abtaster* abtaster,
         std::vector<std::uint8_t>* maskenZiel);
     std::int32_t LegeKantenAn(const Konturen& konturen);
+    // Sorts the edge ids by the band of rect in which they become active;
+    // returns the number of bands.
+    std::int32_t Baender(PixelRechteck rect, std::int32_t anzahl);
     void SchreibeMaske(std::int32_t y, std::int32_t x, std::span<const float> deckung, std::vector<std::uint8_t>& ziel);
     void Mische(std::int32_t y, std::int32_t x, std::span<const float> deckung, const Abtaster& abtaster);
     // The runs of one coverage row starting at device column x; deckung
@@ -122,8 +125,11 @@ private:
     Strichzieher m_strichzieher;
     Akkumulator m_akkumulator;
     std::vector<std::int32_t> m_kanteStart, m_kanteEnde;
-    std::vector<float> m_kanteMinY, m_kanteMaxY, m_schluessel;
-    std::vector<std::int32_t> m_ids, m_aktiv;
+    std::vector<float> m_kanteMinY, m_kanteMaxY;
+    // Edge ids by the band in which they become active, ascending within
+    // each band, and each band's end in that list.
+    std::vector<std::int32_t> m_ids, m_baender;
+    std::vector<std::int32_t> m_aktiv, m_gemischt;
 };
 
 }

@@ -86,14 +86,18 @@ void Strichzieher::Polylinie(const std::vector<Punkt>& p, bool geschlossen)
         return;
     }
     const std::size_t m = geschlossen ? n : n - 1;
+    // Each segment's direction, shared by its quadrilateral and both joins.
+    m_richtungen.resize(m);
+    for (std::size_t i = 0; i < m; ++i)
+        m_richtungen[i] = Richtung(p[i], p[(i + 1) % n]);
     for (std::size_t i = 0; i < m && !m_voll; ++i)
-        Viereck(p[i], p[(i + 1) % n]);
+        Viereck(p[i], p[(i + 1) % n], m_richtungen[i]);
     if (geschlossen) {
         for (std::size_t j = 0; j < n && !m_voll; ++j)
-            Verbindung(p[(j + n - 1) % n], p[j], p[(j + 1) % n]);
+            Verbindung(p[j], m_richtungen[(j + n - 1) % n], m_richtungen[j]);
     } else {
         for (std::size_t j = 1; j + 1 < n && !m_voll; ++j)
-            Verbindung(p[j - 1], p[j], p[j + 1]);
+            Verbindung(p[j], m_richtungen[j - 1], m_richtungen[j]);
         Kappe(p[0], Richtung(p[1], p[0]));
         Kappe(p[n - 1], Richtung(p[n - 2], p[n - 1]));
     }
@@ -167,16 +171,19 @@ void Strichzieher::Stricheln(bool geschlossen)
 
 void Strichzieher::Viereck(Punkt a, Punkt b)
 {
-    const Punkt u = Richtung(a, b);
+    Viereck(a, b, Richtung(a, b));
+}
+
+void Strichzieher::Viereck(Punkt a, Punkt b, Punkt u)
+{
     const Punkt d { -u.Y * m_h, u.X * m_h };
     const Punkt q[4] = { { a.X + d.X, a.Y + d.Y }, { b.X + d.X, b.Y + d.Y }, { b.X - d.X, b.Y - d.Y },
         { a.X - d.X, a.Y - d.Y } };
     Polygon(q, 4);
 }
 
-void Strichzieher::Verbindung(Punkt p0, Punkt p1, Punkt p2)
+void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g)
 {
-    const Punkt e = Richtung(p0, p1), g = Richtung(p1, p2);
     const double c = e.X * g.Y - e.Y * g.X;
     const double s = e.X * g.X + e.Y * g.Y;
     if (std::abs(c) < 1e-9 && s > 0)
@@ -245,11 +252,17 @@ void Strichzieher::Kreis(Punkt mitte)
     }
     if (Voll())
         return;
-    const std::int32_t start = m_ziel->Punktzahl();
-    for (int i = 0; i < seiten; ++i) {
-        const double w = i * 2 * std::numbers::pi / seiten;
-        m_ziel->Punkt(static_cast<float>(mitte.X + m_h * std::cos(w)), static_cast<float>(mitte.Y + m_h * std::sin(w)));
+    if (seiten != m_kreisSeiten) {
+        m_kreis.resize(static_cast<std::size_t>(seiten));
+        for (int i = 0; i < seiten; ++i) {
+            const double w = i * 2 * std::numbers::pi / seiten;
+            m_kreis[static_cast<std::size_t>(i)] = { std::cos(w), std::sin(w) };
+        }
+        m_kreisSeiten = seiten;
     }
+    const std::int32_t start = m_ziel->Punktzahl();
+    for (const Punkt& w : m_kreis)
+        m_ziel->Punkt(static_cast<float>(mitte.X + m_h * w.X), static_cast<float>(mitte.Y + m_h * w.Y));
     m_ziel->BeendeKontur(start, true);
 }
 

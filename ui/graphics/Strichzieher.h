@@ -25,7 +25,10 @@ private:
     void Polylinie(const std::vector<Punkt>& p, bool geschlossen);
     void Stricheln(bool geschlossen);
     void Viereck(Punkt a, Punkt b);
-    void Verbindung(Punkt p0, Punkt p1, Punkt p2);
+    // u is the direction from a to b.
+    void Viereck(Punkt a, Punkt b, Punkt u);
+    // The join at p1 between segments of directions e (in) and g (out).
+    void Verbindung(Punkt p1, Punkt e, Punkt g);
     void Kappe(Punkt p, Punkt richtung);
     void Punktkappe(Punkt p);
     void Kreis(Punkt mitte);
@@ -34,6 +37,10 @@ private:
 
     std::vector<Punkt> m_punkte;
     std::vector<Punkt> m_strich;
+    std::vector<Punkt> m_richtungen;
+    // cos and sin of the angles of the last round piece's side count.
+    std::vector<Punkt> m_kreis;
+    int m_kreisSeiten = 0;
     Konturen* m_ziel = nullptr;
     const Graphics::Pen* m_pen = nullptr;
     double m_h = 0;
