@@ -14,16 +14,21 @@ namespace {
 constexpr std::uint32_t kWGuidMapi = 1;
 constexpr std::uint32_t kWGuidPublicStrings = 2;
 
-std::array<std::uint32_t, 256> CrcTabelle() noexcept
+// Eight tables: table k gives the CRC of a byte followed by k zero bytes, so
+// the loop takes eight bytes per step (every block a writer makes is hashed).
+std::array<std::array<std::uint32_t, 256>, 8> CrcTabellen() noexcept
 {
-    std::array<std::uint32_t, 256> table {};
+    std::array<std::array<std::uint32_t, 256>, 8> t {};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        t[0][i] = c;
     }
-    return table;
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::uint32_t i = 0; i < 256; ++i)
+            t[k][i] = t[0][t[k - 1][i] & 0xFF] ^ (t[k - 1][i] >> 8);
+    return t;
 }
 
 Guid GuidAusIndex(std::uint32_t wGuid, std::span<const std::uint8_t> guids)
@@ -158,10 +163,17 @@ MsgNamenStroeme MsgNamen::Stroeme(std::uint32_t bucketCount) const
 
 std::uint32_t MsgNamen::Crc(std::span<const std::uint8_t> bytes) noexcept
 {
-    static const std::array<std::uint32_t, 256> table = CrcTabelle();
+    static const auto t = CrcTabellen();
     std::uint32_t crc = 0;
-    for (std::uint8_t b : bytes)
-        crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const std::uint32_t a = crc ^ (std::uint32_t { bytes[i] } | std::uint32_t { bytes[i + 1] } << 8
+                                    | std::uint32_t { bytes[i + 2] } << 16 | std::uint32_t { bytes[i + 3] } << 24);
+        crc = t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][a >> 24] ^ t[3][bytes[i + 4]]
+            ^ t[2][bytes[i + 5]] ^ t[1][bytes[i + 6]] ^ t[0][bytes[i + 7]];
+    }
+    for (; i < bytes.size(); ++i)
+        crc = t[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 

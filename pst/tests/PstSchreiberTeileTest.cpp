@@ -4,6 +4,7 @@
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "pst/MapiMessage.h"
+#include "pst/MsgNamen.h"
 #include "pst/PstBlockSchreiber.h"
 #include "pst/PstDatei.h"
 #include "pst/PstHeapBau.h"
@@ -153,4 +154,24 @@ TEST(PstSchreiberTeile, size_patch_and_8bit_strings)
     EXPECT_GT(groesse, 0);
     EXPECT_NE(static_cast<std::uint32_t>(groesse), 0x7E0E08A5u);
     EXPECT_EQ(kopie->Recipients().size(), 1u);
+}
+
+TEST(PstSchreiberTeile, block_crc_matches_the_bytewise_definition)
+{
+    // Every length around the eight-byte steps, and a whole block's payload.
+    std::vector<std::uint8_t> bytes(8176);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 7));
+    auto bitweise = [](std::span<const std::uint8_t> b) {
+        std::uint32_t crc = 0;
+        for (std::uint8_t x : b) {
+            crc ^= x;
+            for (int k = 0; k < 8; ++k)
+                crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return crc;
+    };
+    const std::span<const std::uint8_t> alle(bytes);
+    for (std::size_t n : { 0, 1, 7, 8, 9, 15, 16, 17, 63, 8176 })
+        EXPECT_EQ(MsgNamen::Crc(alle.subspan(3, std::min<std::size_t>(n, alle.size() - 3))), bitweise(alle.subspan(3, std::min<std::size_t>(n, alle.size() - 3)))) << n;
 }
