@@ -179,7 +179,6 @@ PstArchivierer::~PstArchivierer()
 void PstArchivierer::Dispose() noexcept
 {
     m_archiv.reset();
-    m_frisch = false;
 }
 
 std::int64_t PstArchivierer::LeereLaenge()
@@ -231,8 +230,12 @@ void PstArchivierer::Archiv()
     if (m_archiv)
         return;
     std::int32_t n = 1;
-    while (std::filesystem::exists(Pfad(n + 1)) && std::filesystem::exists(Pfad(n)))
-        ++n;
+    if (m_neu && std::filesystem::exists(Pfad(*m_neu)))
+        n = *m_neu;
+    else
+        while (std::filesystem::exists(Pfad(n + 1)) && std::filesystem::exists(Pfad(n)))
+            ++n;
+    m_neu.reset();
     m_nummer = n;
     std::filesystem::create_directories(m_ordner);
     if (!std::filesystem::exists(Pfad(n))) {
@@ -246,7 +249,13 @@ void PstArchivierer::Archiv()
 void PstArchivierer::Wechsle()
 {
     m_archiv.reset();
-    Erzeuge(m_nummer + 1);
+    // An archive file of an earlier run under the next number (when one in
+    // between was removed) is kept, never written over.
+    std::int32_t n = m_nummer + 1;
+    while (std::filesystem::exists(Pfad(n)))
+        ++n;
+    Erzeuge(n);
+    m_neu = n;
     m_frisch = true;
 }
 

@@ -120,8 +120,10 @@ private:
     PstBearbeiter* m_quelle = nullptr;
     std::int32_t m_nummer = 1;
     std::unique_ptr<PstBearbeiter> m_archiv;
-    // The open archive was created by this archiver and has received nothing yet.
+    // The archive file was created by this archiver and has received nothing yet.
     bool m_frisch = false;
+    // The file the last switch created, opened next.
+    std::optional<std::int32_t> m_neu;
     std::map<std::string, std::uint32_t> m_zielordner;
     std::vector<std::uint32_t> m_archivierte;
 };

@@ -1,0 +1,199 @@
+// After each kind of edit, two independent readers of the format read the
+// changed file without complaint and show the change: the folders, the
+// items in each folder with their subjects and read state.
+
+#include "PstBearbeiterHilfen.h"
+#include "PstPeerHilfen.h"
+
+#include "pst/PstBearbeiter.h"
+
+#include <cstdlib>
+#include <fmt/format.h>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+using namespace Zerant;
+using namespace Zerant::Global::Office;
+using namespace Zerant::Global::Office::PstTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Folder path below the top folder -> "subject|read" of each item.
+using Baum = std::map<std::string, std::multiset<std::string>>;
+
+std::string Eintrag(const std::string& betreff, bool gelesen)
+{
+    return betreff + (gelesen ? "|gelesen" : "|ungelesen");
+}
+
+Baum Unserer(const PstDatei& d)
+{
+    Baum out;
+    std::set<std::uint32_t> besucht;
+    const std::function<void(const PstOrdner&, const std::string&)> gehe = [&](const PstOrdner& o, const std::string& pfad) {
+        if (!besucht.insert(o.Nid()).second)
+            return;
+        auto& items = out[pfad];
+        for (const PstZeile& z : Zeilen(d, o.Nid()))
+            items.insert(Eintrag(PstWert::Text(z.Zellen, 0x0037).value_or(""), PstWert::Zahl(z.Zellen, 0x0E07) & 1));
+        const Ordnerstand s = Stand(d, o.Nid());
+        EXPECT_EQ(s.Eigen, s.Inhalt) << pfad;
+        EXPECT_EQ(s.Zeile, s.Inhalt) << pfad;
+        for (const PstOrdner& k : o.Unterordner())
+            gehe(k, pfad + "/" + k.Name());
+    };
+    gehe(d.Postfach(), "");
+    return out;
+}
+
+std::string Kopfzeile(const fs::path& datei, const std::string& schluessel)
+{
+    std::ifstream in(datei);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(schluessel + ":", 0) == 0) {
+            std::string wert = line.substr(schluessel.size() + 1);
+            wert.erase(0, wert.find_first_not_of(" \t"));
+            while (!wert.empty() && (wert.back() == '\r' || wert.back() == ' '))
+                wert.pop_back();
+            return wert;
+        }
+    return {};
+}
+
+// What the exporting reader writes: one folder per folder, one per item
+// with its headers and flags.
+std::optional<Baum> VonPffexport(const fs::path& pst, const fs::path& tmp, const std::string& oberster, std::string& fehler)
+{
+    const fs::path ziel = tmp / "pff";
+    fs::remove_all(fs::path(ziel.string() + ".export"));
+    const fs::path log = tmp / "pff.log";
+    if (std::system(fmt::format("pffexport -q -t {} {} >{} 2>&1", Quote(ziel), Quote(pst), Quote(log)).c_str()) != 0) {
+        fehler = Zerant::LiesDatei(log);
+        return std::nullopt;
+    }
+    Baum out;
+    const fs::path oben = fs::path(ziel.string() + ".export") / oberster;
+    for (const auto& e : fs::recursive_directory_iterator(oben)) {
+        if (!e.is_directory())
+            continue;
+        const std::string name = e.path().filename().string();
+        if (fs::exists(e.path() / "OutlookHeaders.txt")) {
+            const std::string pfad = fs::relative(e.path().parent_path(), oben).string();
+            const fs::path h = e.path() / "OutlookHeaders.txt";
+            out[pfad == "." ? "" : "/" + pfad].insert(
+                Eintrag(Kopfzeile(h, "Subject"), Kopfzeile(h, "Flags").find("(Read") != std::string::npos));
+        } else if (name.rfind("Message", 0) != 0 && name != "Attachments") {
+            out[ "/" + fs::relative(e.path(), oben).string()];
+        }
+    }
+    out[""];
+    return out;
+}
+
+// What the converter writes: one .eml per item, only for folders with items.
+std::optional<Baum> VonReadpst(const fs::path& pst, const fs::path& tmp, const std::string& speicher, std::string& fehler)
+{
+    const fs::path ziel = tmp / "readpst";
+    fs::remove_all(ziel);
+    fs::create_directories(ziel);
+    const fs::path log = tmp / "readpst.log";
+    const int rc = std::system(fmt::format("readpst -q -S -e -o {} {} >{} 2>&1", Quote(ziel), Quote(pst), Quote(log)).c_str());
+    fehler = Zerant::LiesDatei(log);
+    if (rc != 0 || !fehler.empty())
+        return std::nullopt;
+    Baum out;
+    const fs::path oben = ziel / speicher;
+    if (!fs::exists(oben))
+        return out;
+    for (const auto& e : fs::recursive_directory_iterator(oben)) {
+        if (!e.is_regular_file() || e.path().extension() != ".eml")
+            continue;
+        const std::string pfad = fs::relative(e.path().parent_path(), oben).string();
+        out[pfad == "." ? "" : "/" + pfad].insert(
+            Eintrag(Kopfzeile(e.path(), "Subject"), Kopfzeile(e.path(), "Status").find('R') != std::string::npos));
+    }
+    return out;
+}
+
+Baum OhneLeere(const Baum& b)
+{
+    Baum out;
+    for (const auto& [pfad, items] : b)
+        if (!items.empty())
+            out[pfad] = items;
+    return out;
+}
+
+}
+
+TEST(PstBearbeiterPeers, read_the_file_after_every_kind_of_edit)
+{
+    const bool pff = HatProgramm("pffexport");
+    const bool rp = HatProgramm("readpst");
+    if (!pff && !rp)
+        GTEST_SKIP() << "pffexport und readpst fehlen (Pakete pff-tools, pst-utils)";
+    TempDir tmp("zerant-bearbeiter-peers");
+    const fs::path pst = tmp.Pfad / "probe.pst";
+    {
+        const auto bytes = Beispieldatei();
+        std::ofstream(pst, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto b = PstBearbeiter::Oeffne(pst);
+    const auto d = b->Datei();
+    const std::uint32_t postfach = d->Postfach().Nid();
+    const std::string oberster = d->Postfach().Name();
+    const std::string speicher = d->Name();
+    const std::uint32_t ein = Unterordner(*d, postfach, "Posteingang");
+    const std::uint32_t projekte = Unterordner(*d, ein, "Projekte");
+    const std::uint32_t kalender = Unterordner(*d, postfach, "Kalender");
+    std::vector<std::uint32_t> mails;
+    for (const PstZeile& z : Zeilen(*d, ein))
+        mails.push_back(z.Kennung);
+    std::uint32_t neuerOrdner = 0;
+    const NamedPropertyName benannt { Guid::Parse("00020329-0000-0000-C000-000000000046"), std::nullopt, std::string("Stichwort") };
+
+    const std::vector<std::pair<std::string, std::function<void()>>> schritte {
+        { "gelesen", [&] { b->SetzeGelesen(mails[0], true); } },
+        { "ungelesen", [&] { b->SetzeGelesen(mails[4], false); } },
+        { "gekennzeichnet", [&] { b->SetzeKennzeichen(mails[1], true); } },
+        { "verschoben", [&] { b->Verschiebe(mails[2], projekte); } },
+        { "gelöscht", [&] { b->Loesche(mails[3]); } },
+        { "hinzugefügt", [&] { b->Hinzufuegen(ein, Mail("Neu mit Namen", false, Tag(2025, 1, 1), { Wert(0x8000, 0x001F, std::string("x"), benannt) }).get()); } },
+        { "neuer Ordner", [&] {
+             neuerOrdner = b->NeuerOrdner(postfach, "Neuer Ordner", "IPF.Note");
+             b->Hinzufuegen(neuerOrdner, Mail("Im neuen Ordner", true, Tag(2025, 2, 2)).get());
+         } },
+        { "umbenannt", [&] { b->Umbenenne(neuerOrdner, "Umbenannt"); } },
+        { "Ordner gelöscht", [&] { b->LoescheOrdner(kalender); } },
+        { "Arbeitsgang", [&] {
+             auto gang = b->Arbeitsgang();
+             for (int i = 0; i < 30; ++i)
+                 b->Hinzufuegen(projekte, Mail(fmt::format("Stapel {}", i), i % 2 == 0, Tag(2023, 1, 1 + i % 28)).get());
+             b->Verschiebe(mails[0], neuerOrdner);
+             b->SetzeGelesen(mails[5], false);
+             gang.Dispose();
+         } },
+        { "komprimiert", [&] { while (b->KomprimiereSchritt()) { } } },
+    };
+    for (const auto& [name, schritt] : schritte) {
+        SCOPED_TRACE(name);
+        schritt();
+        const Baum unserer = Unserer(*Lies(DateiBytes(pst)));
+        std::string fehler;
+        if (pff) {
+            const auto ihrer = VonPffexport(pst, tmp.Pfad, oberster, fehler);
+            ASSERT_TRUE(ihrer) << fehler;
+            EXPECT_EQ(*ihrer, unserer);
+        }
+        if (rp) {
+            const auto ihrer = VonReadpst(pst, tmp.Pfad, speicher, fehler);
+            ASSERT_TRUE(ihrer) << fehler;
+            EXPECT_EQ(OhneLeere(*ihrer), OhneLeere(unserer));
+        }
+    }
+}
