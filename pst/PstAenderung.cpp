@@ -71,6 +71,10 @@ std::unique_ptr<PstAenderung> PstAenderung::Oeffne(std::shared_ptr<PstStrom> dat
 
     const PstGeometrie& g = *a->m_geometrie;
     const std::uint64_t eof = Lies<std::uint64_t>(k, kFileEof);
+    // Every commit lengthens the file before its header names the new end.
+    if (eof > a->m_datei->Laenge())
+        throw InvalidDataException(fmt::format(
+            "Das Dateiende {} im Kopf liegt hinter dem Ende der Datei ({} Bytes).", eof, a->m_datei->Laenge()));
     for (const std::size_t stelle : { kNbtIb, kBbtIb }) {
         const std::uint64_t ib = Lies<std::uint64_t>(k, stelle);
         if (ib < g.ErsterBereich || ib >= eof)
