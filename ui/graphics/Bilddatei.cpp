@@ -128,8 +128,14 @@ std::shared_ptr<BitmapSource> AusJpegFrame(const JpegDecoder::JpegFrame& frame)
 
 std::shared_ptr<BitmapSource> DekodiereUngeprueft(std::span<const std::uint8_t> data)
 {
-    if (PngDecoder::IsPng(data))
+    if (PngDecoder::IsPng(data)) {
+        const auto chunks = PngDecoder::ReadChunks(data);
+        if (auto worte = PngDecoder::DecodeWorte(chunks)) {
+            BitmapSource::PruefeGroesse(chunks.Width, chunks.Height, worte->size());
+            return std::make_shared<BitmapSource>(chunks.Width, chunks.Height, std::move(*worte), 96.0, 96.0);
+        }
         return Bilddatei::AusRgba(PngDecoder::Decode(data));
+    }
     if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8)
         return AusJpegFrame(*JpegDecoder::ParseFrame(data));
     throw InvalidDataException("Unbekanntes Bildformat (erwartet PNG oder JPEG).");

@@ -3,9 +3,11 @@
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "base/RecordText.h"
+#include "ui/graphics/Bildpuffer.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cstdlib>
@@ -89,6 +91,49 @@ std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& idat, std::si
     return out;
 }
 
+// Undoes the filter of one row in place; false for an unknown filter type.
+bool UnfilterZeile(int typ, std::uint8_t* x, const std::uint8_t* oben, std::size_t n, std::size_t bpp) noexcept
+{
+    switch (typ) {
+    case 0:
+        return true;
+    case 1:
+        for (std::size_t i = bpp; i < n; ++i)
+            x[i] = std::uint8_t(x[i] + x[i - bpp]);
+        return true;
+    case 2:
+        if (oben)
+            for (std::size_t i = 0; i < n; ++i)
+                x[i] = std::uint8_t(x[i] + oben[i]);
+        return true;
+    case 3:
+        if (!oben) {
+            for (std::size_t i = bpp; i < n; ++i)
+                x[i] = std::uint8_t(x[i] + x[i - bpp] / 2);
+            return true;
+        }
+        for (std::size_t i = 0; i < bpp && i < n; ++i)
+            x[i] = std::uint8_t(x[i] + oben[i] / 2);
+        for (std::size_t i = bpp; i < n; ++i)
+            x[i] = std::uint8_t(x[i] + (x[i - bpp] + oben[i]) / 2);
+        return true;
+    case 4:
+        if (!oben) {
+            // Paeth with b = c = 0 is a.
+            for (std::size_t i = bpp; i < n; ++i)
+                x[i] = std::uint8_t(x[i] + x[i - bpp]);
+            return true;
+        }
+        for (std::size_t i = 0; i < bpp && i < n; ++i)
+            x[i] = std::uint8_t(x[i] + oben[i]);
+        for (std::size_t i = bpp; i < n; ++i)
+            x[i] = std::uint8_t(x[i] + PngDecoder::Paeth(x[i - bpp], oben[i], oben[i - bpp]));
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Undoes the row filters of one pass in place; returns the offset after it.
 std::size_t Unfilter(std::vector<std::uint8_t>& data, std::size_t position, int rows, std::size_t n,
     int channels, int depth)
@@ -100,40 +145,47 @@ std::size_t Unfilter(std::vector<std::uint8_t>& data, std::size_t position, int 
             Kaputt("PNG-Bilddaten zu kurz.");
         const int typ = data[position];
         std::uint8_t* x = data.data() + position + 1;
-        switch (typ) {
-        case 0:
-            break;
-        case 1:
-            for (std::size_t i = bpp; i < n; ++i)
-                x[i] = std::uint8_t(x[i] + x[i - bpp]);
-            break;
-        case 2:
-            if (oben)
-                for (std::size_t i = 0; i < n; ++i)
-                    x[i] = std::uint8_t(x[i] + oben[i]);
-            break;
-        case 3:
-            for (std::size_t i = 0; i < n; ++i) {
-                const int a = i >= bpp ? x[i - bpp] : 0;
-                const int b = oben ? oben[i] : 0;
-                x[i] = std::uint8_t(x[i] + (a + b) / 2);
-            }
-            break;
-        case 4:
-            for (std::size_t i = 0; i < n; ++i) {
-                const int a = i >= bpp ? x[i - bpp] : 0;
-                const int b = oben ? oben[i] : 0;
-                const int c = (oben && i >= bpp) ? oben[i - bpp] : 0;
-                x[i] = std::uint8_t(x[i] + PngDecoder::Paeth(a, b, c));
-            }
-            break;
-        default:
+        if (!UnfilterZeile(typ, x, oben, n, bpp))
             Kaputt("Unbekannter PNG-Zeilenfilter " + std::to_string(typ) + ".");
-        }
         oben = x;
         position += n + 1;
     }
     return position;
+}
+
+// 8-bit grey, grey and alpha, RGB or RGBA samples to premultiplied words, as
+// the image front computes them: (s x a + 127) / 255 per colour.
+void PremultipliziereZeile(const std::uint8_t* s, int channels, std::uint32_t* out, std::size_t anzahl) noexcept
+{
+    auto mal = [](std::uint32_t v, std::uint32_t a) {
+        const std::uint32_t x = v * a + 128;
+        return (x + (x >> 8)) >> 8;
+    };
+    switch (channels) {
+    case 1:
+        for (std::size_t i = 0; i < anzahl; ++i)
+            out[i] = 0xFF00'0000u | std::uint32_t(s[i]) * 0x0001'0101u;
+        break;
+    case 2:
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const std::uint32_t a = s[2 * i + 1];
+            out[i] = a << 24 | mal(s[2 * i], a) * 0x0001'0101u;
+        }
+        break;
+    case 3:
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const std::uint8_t* p = s + 3 * i;
+            out[i] = 0xFF00'0000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        }
+        break;
+    default:
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const std::uint8_t* p = s + 4 * i;
+            const std::uint32_t a = p[3];
+            out[i] = a << 24 | mal(p[0], a) << 16 | mal(p[1], a) << 8 | mal(p[2], a);
+        }
+        break;
+    }
 }
 
 unsigned ReadSubByte(const std::uint8_t* zeile, std::size_t l, int depth) noexcept
@@ -451,6 +503,52 @@ PngDecoder::Rohbild PngDecoder::DecodeRaw(const PngChunks& c)
         ScatterPass(c, p, g, daten.data() + anfang, n, bild, schluessel);
     }
     return bild;
+}
+
+std::optional<std::vector<std::uint32_t>> PngDecoder::DecodeWorte(const PngChunks& c)
+{
+    const bool schluessel = c.Transparency && (c.ColorType == 0 || c.ColorType == 2);
+    if (c.Interlaced || c.BitDepth != 8 || c.ColorType == 3 || schluessel)
+        return std::nullopt;
+    const int channels = c.Channels();
+    const std::size_t n = ZeilenBytes(c.Width, channels, 8);
+    const std::uint64_t erwartet = (std::uint64_t(n) + 1) * std::uint64_t(c.Height);
+    const std::uint64_t samples = std::uint64_t(c.Width) * std::uint64_t(c.Height) * std::uint64_t(channels);
+    if (erwartet > kMaxBytes || samples > kMaxBytes)
+        return std::nullopt;
+
+    z_stream strom{};
+    if (inflateInit(&strom) != Z_OK)
+        throw std::bad_alloc();
+    struct Schliessen {
+        z_stream& S;
+        ~Schliessen() { inflateEnd(&S); }
+    } schliessen{strom};
+    strom.next_in = const_cast<Bytef*>(c.Idat->data());
+    strom.avail_in = static_cast<uInt>(c.Idat->size());
+    // Two lines with their filter bytes: the one being read and the one above.
+    Bildbytes zeilen(2 * (n + 1));
+    std::uint8_t* jetzt = zeilen.data();
+    std::uint8_t* vorher = zeilen.data() + n + 1;
+    const std::size_t breite = std::size_t(c.Width);
+    std::vector<std::uint32_t> pixels(breite * std::size_t(c.Height));
+    for (int y = 0; y < c.Height; ++y) {
+        strom.next_out = jetzt;
+        strom.avail_out = static_cast<uInt>(n + 1);
+        while (strom.avail_out > 0) {
+            const int rc = inflate(&strom, Z_NO_FLUSH);
+            if (rc == Z_MEM_ERROR)
+                throw std::bad_alloc();
+            if (rc != Z_OK)
+                break;
+        }
+        if (strom.avail_out > 0
+            || !UnfilterZeile(jetzt[0], jetzt + 1, y > 0 ? vorher + 1 : nullptr, n, std::size_t(channels)))
+            return std::nullopt;
+        PremultipliziereZeile(jetzt + 1, channels, pixels.data() + std::size_t(y) * breite, breite);
+        std::swap(jetzt, vorher);
+    }
+    return pixels;
 }
 
 RgbaImage PngDecoder::Decode(std::span<const std::uint8_t> data)

@@ -106,9 +106,29 @@ TEST(PngDecoder, decodes_every_suite_image_to_the_expected_pixels_and_refuses_th
         }
         if (name[0] == 'x') {
             EXPECT_THROW(PngDecoder::Decode(data), Exception);
+            // The image front's line-by-line path fails with the same message
+            // (a broken signature is not taken for a PNG there).
+            std::string einzeln, front;
+            try {
+                PngDecoder::Decode(data);
+            } catch (const std::exception& e) {
+                einzeln = e.what();
+            }
+            try {
+                Bilddatei::Dekodiere(data);
+            } catch (const std::exception& e) {
+                front = e.what();
+            }
+            if (PngDecoder::IsPng(data)) {
+                EXPECT_EQ(front, einzeln);
+            }
             continue;
         }
         const RgbaImage bild = PngDecoder::Decode(data);
+        const auto worte = Bilddatei::Dekodiere(data);
+        const auto ueberRgba = Bilddatei::AusRgba(bild);
+        EXPECT_TRUE(std::equal(worte->Pixels().begin(), worte->Pixels().end(), ueberRgba->Pixels().begin(),
+            ueberRgba->Pixels().end()));
         auto erwartet = nlohmann::json::parse(LiesDatei(ordner / "json" / (name + ".json"))).get<std::vector<int>>();
         // 16-bit samples keep their high byte (the suite's _to8 copies round instead).
         if (std::any_of(erwartet.begin(), erwartet.end(), [](int v) { return v > 255; }))
