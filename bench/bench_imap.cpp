@@ -1,8 +1,9 @@
 // The header fetch of a whole mailbox (UID FETCH 1:* with UID, FLAGS,
 // RFC822.SIZE and INTERNALDATE, every response parsed into ImapMailKopf) from
-// the local test server that bench/imap.sh starts and fills; items per second
-// are messages per second. A second benchmark parses the same shape of answer
-// from memory, so the reader's own cost shows without TLS and the server.
+// the local test server that bench/imap.sh starts and fills, and the fetch of
+// every header block as a literal; items per second are messages per second.
+// A third benchmark parses the first answer's shape from memory, so the
+// reader's own cost shows without TLS and the server.
 #include "base/Async.h"
 #include "mail/net/ImapLeser.h"
 #include "mail/net/ImapVerbindung.h"
@@ -26,12 +27,40 @@ const char* Umgebung(const char* name)
     return wert && *wert ? wert : nullptr;
 }
 
-void Koepfe(benchmark::State& state)
+// One fetch of the whole mailbox; the number of messages it gave.
+using Abruf = asio::awaitable<std::size_t> (*)(ImapVerbindung&);
+
+asio::awaitable<std::size_t> KoepfeAbruf(ImapVerbindung& verbindung)
+{
+    const auto koepfe = co_await verbindung.KoepfeAsync(0, {});
+    benchmark::DoNotOptimize(koepfe.data());
+    co_return koepfe.size();
+}
+
+// The header blocks themselves as literals, each taken out of its response.
+asio::awaitable<std::size_t> KopfzeilenAbruf(ImapVerbindung& verbindung)
+{
+    const auto antworten = co_await verbindung.BefehlAsync("UID FETCH 1:* (UID BODY.PEEK[HEADER])", {});
+    std::size_t anzahl = 0;
+    for (const auto& antwort : antworten) {
+        const ImapWert* daten = ImapVerbindung::Fetch(antwort);
+        const ImapWert* kopf = daten ? daten->Wert("BODY[HEADER]") : nullptr;
+        if (daten && daten->Wert("UID") && kopf && kopf->Bytes()) {
+            benchmark::DoNotOptimize(kopf->Bytes()->data());
+            ++anzahl;
+        }
+    }
+    co_return anzahl;
+}
+
+void AmServer(benchmark::State& state, Abruf abruf)
 {
     const char* port = Umgebung("ZERANT_TEST_IMAP_PORT");
     const char* ca = Umgebung("ZERANT_TEST_IMAP_CA");
-    if (!port || !ca) {
-        state.SkipWithError("ZERANT_TEST_IMAP_PORT oder ZERANT_TEST_IMAP_CA fehlt (bench/imap.sh setzt sie)");
+    const char* benutzer = Umgebung("ZERANT_TEST_IMAP_USER");
+    const char* kennwort = Umgebung("ZERANT_TEST_IMAP_PASSWORD");
+    if (!port || !ca || !benutzer || !kennwort) {
+        state.SkipWithError("ZERANT_TEST_IMAP_* fehlt (bench/imap.sh setzt sie)");
         return;
     }
     setenv("SSL_CERT_FILE", ca, 1);
@@ -41,28 +70,30 @@ void Koepfe(benchmark::State& state)
     server.Wartezeit = TimeSpan::FromSeconds(60);
     const char* postfach = Umgebung("ZERANT_BENCH_IMAP_POSTFACH");
     const std::string name = postfach ? postfach : "Bench";
-    const std::string benutzer = Umgebung("ZERANT_TEST_IMAP_USER");
-    const std::string kennwort = Umgebung("ZERANT_TEST_IMAP_PASSWORD");
     std::int64_t nachrichten = 0;
     LaufeSynchron([&]() -> asio::awaitable<void> {
         auto verbindung = co_await ImapVerbindung::VerbindeAsync(server, {});
         co_await verbindung->AnmeldenAsync(benutzer, kennwort, {});
         const ImapOrdnerStand stand = co_await verbindung->WaehleAsync(name, {});
-        (void)co_await verbindung->KoepfeAsync(0, {}); // the server's cache, as imap.py warms it
+        (void)co_await abruf(*verbindung); // the server's cache, as imap.py warms it
         for (auto _ : state) {
-            const auto koepfe = co_await verbindung->KoepfeAsync(0, {});
-            if (static_cast<std::int32_t>(koepfe.size()) != stand.Anzahl) {
-                state.SkipWithError("Kopfzahl und EXISTS weichen ab");
+            const std::size_t anzahl = co_await abruf(*verbindung);
+            if (static_cast<std::int32_t>(anzahl) != stand.Anzahl) {
+                state.SkipWithError("Nachrichtenzahl und EXISTS weichen ab");
                 break;
             }
-            nachrichten += static_cast<std::int64_t>(koepfe.size());
-            benchmark::DoNotOptimize(koepfe.data());
+            nachrichten += static_cast<std::int64_t>(anzahl);
         }
         co_await verbindung->AbmeldenAsync({});
     }());
     state.SetItemsProcessed(nachrichten);
 }
+
+void Koepfe(benchmark::State& state) { AmServer(state, KoepfeAbruf); }
 BENCHMARK(Koepfe)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Kopfzeilen(benchmark::State& state) { AmServer(state, KopfzeilenAbruf); }
+BENCHMARK(Kopfzeilen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the server sends for the header fetch of 10,000 messages.
 std::string Antwort()

@@ -3,7 +3,9 @@
 #   imap.py fuellen <anzahl>  fills the mailbox with generated messages by APPEND
 #   imap.py messen            fetches UID, FLAGS, RFC822.SIZE and INTERNALDATE of
 #                             every message and parses them with imaplib's own
-#                             helpers; prints "imaplib_msgs_per_s <n>"
+#                             helpers, then every header block; prints
+#                             "imaplib_msgs_per_s <n>" and
+#                             "imaplib_kopfzeilen_msgs_per_s <n>"
 # Server, user, password, certificate and mailbox come from the environment that
 # bench/imap.sh sets up.
 import email.message
@@ -112,18 +114,35 @@ def fetch(conn):
     return headers
 
 
-def measure():
-    conn = connect()
-    conn.select(MAILBOX, readonly=True)
-    fetch(conn)  # warm up the server's cache like the first benchmark iteration does
+def fetch_header_blocks(conn):
+    typ, data = conn.uid("FETCH", "1:*", "(UID BODY.PEEK[HEADER])")
+    if typ != "OK":
+        sys.exit("FETCH refused")
+    headers = []
+    for item in data:
+        if not isinstance(item, tuple):
+            continue
+        uid = FETCH_RE.search(item[0])
+        if uid:
+            headers.append((int(uid.group(1)), item[1]))
+    return headers
+
+
+def rate(conn, fetch_all):
+    fetch_all(conn)  # warm up the server's cache like the first benchmark iteration does
     rounds, messages, start = 0, 0, time.perf_counter()
     while rounds < 3 or time.perf_counter() - start < 2.0:
-        messages += len(fetch(conn))
+        messages += len(fetch_all(conn))
         rounds += 1
-    elapsed = time.perf_counter() - start
+    return messages / (time.perf_counter() - start)
+
+
+def measure():
+    conn = connect()
+    conn.select(MAILBOX)
+    print(f"imaplib_msgs_per_s {rate(conn, fetch):.0f}")
+    print(f"imaplib_kopfzeilen_msgs_per_s {rate(conn, fetch_header_blocks):.0f}")
     conn.logout()
-    print(f"imaplib_runden {rounds}")
-    print(f"imaplib_msgs_per_s {messages / elapsed:.0f}")
 
 
 if __name__ == "__main__":

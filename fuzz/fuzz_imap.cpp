@@ -30,7 +30,8 @@ public:
         // The first byte sets the chunk size; each chunk varies it a little.
         const std::size_t stueck = 1 + (m_groesse > 0 ? m_daten[0] : 0) + (m_position % 7);
         const std::size_t n = std::min({ puffer.size(), stueck, m_groesse - m_position });
-        std::memcpy(puffer.data(), m_daten + m_position, n);
+        if (n > 0) // the empty input comes as a null pointer
+            std::memcpy(puffer.data(), m_daten + m_position, n);
         m_position += n;
         ++m_lesungen;
         co_return n;

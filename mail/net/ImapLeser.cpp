@@ -35,6 +35,17 @@ std::string_view AlsText(std::span<const std::uint8_t> bytes) noexcept
     return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
 }
 
+// The size in a literal announcement "{" digits, any "+", "}" (the whole of `klammer`).
+std::optional<std::uint64_t> LiteralGroesse(std::string_view klammer) noexcept
+{
+    if (klammer.size() < 2 || klammer.front() != '{' || klammer.back() != '}')
+        return std::nullopt;
+    std::string_view innen = klammer.substr(1, klammer.size() - 2);
+    while (!innen.empty() && innen.back() == '+')
+        innen.remove_suffix(1);
+    return LiesZiffern(innen, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+}
+
 bool IstStatus(std::string_view gross) noexcept
 {
     return gross == "OK" || gross == "NO" || gross == "BAD" || gross == "BYE" || gross == "PREAUTH";
@@ -208,15 +219,27 @@ asio::awaitable<bool> ImapLeser::FuelleAsync(std::stop_token token)
 
 bool ImapLeser::AntwortImPuffer() const noexcept
 {
-    const auto anfang = m_puffer.begin() + static_cast<std::ptrdiff_t>(m_position);
-    const auto ende = m_puffer.begin() + static_cast<std::ptrdiff_t>(m_fuellung);
-    auto lf = std::find(anfang, ende, std::uint8_t('\n'));
-    if (lf == ende)
-        return false;
-    if (lf != anfang && *(lf - 1) == '\r')
-        --lf;
-    // Only a line ending in "}" can announce a literal.
-    return lf == anfang || *(lf - 1) != '}';
+    // Any line that could announce a literal is taken to announce one, so
+    // this may ask for more bytes than the response has, never for fewer.
+    std::size_t position = m_position;
+    for (;;) {
+        const auto anfang = m_puffer.begin() + static_cast<std::ptrdiff_t>(position);
+        const auto ende = m_puffer.begin() + static_cast<std::ptrdiff_t>(m_fuellung);
+        const auto lf = std::find(anfang, ende, std::uint8_t('\n'));
+        if (lf == ende)
+            return false;
+        std::string_view zeile = AlsText({ &*anfang, static_cast<std::size_t>(lf - anfang) });
+        if (!zeile.empty() && zeile.back() == '\r')
+            zeile.remove_suffix(1);
+        const std::size_t klammer = zeile.empty() || zeile.back() != '}' ? std::string_view::npos : zeile.rfind('{');
+        const auto groesse = klammer == std::string_view::npos ? std::nullopt : LiteralGroesse(zeile.substr(klammer));
+        if (!groesse)
+            return true;
+        position = static_cast<std::size_t>(lf - m_puffer.begin()) + 1;
+        if (*groesse > m_fuellung - position)
+            return false;
+        position += static_cast<std::size_t>(*groesse);
+    }
 }
 
 asio::awaitable<std::optional<std::vector<std::uint8_t>>> ImapLeser::ZeileAsync(std::stop_token token)
@@ -351,17 +374,9 @@ std::pair<bool, std::int64_t> ImapLeser::Zerlege(std::string_view zeile, std::si
                 ++i; // the closing quote
             stapel.back().push_back(ImapWert::NeuesZitat(std::move(text)));
         } else {
-            if (c == '{') {
-                const std::size_t zu = zeile.find('}', i);
-                if (zu == n - 1) {
-                    std::string_view innen = zeile.substr(i + 1, zu - i - 1);
-                    while (!innen.empty() && innen.back() == '+')
-                        innen.remove_suffix(1);
-                    const auto groesse = LiesZiffern(innen,
-                        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
-                    if (groesse)
-                        return { true, static_cast<std::int64_t>(*groesse) };
-                }
+            if (c == '{' && zeile.find('}', i) == n - 1) {
+                if (const auto groesse = LiteralGroesse(zeile.substr(i)))
+                    return { true, static_cast<std::int64_t>(*groesse) };
             }
             const std::size_t anfang = i;
             int tiefe = 0;

@@ -494,10 +494,10 @@ TEST(ImapStummerServer, SilenceEndsInTimeOrAsCancellation)
     }());
     EXPECT_EQ(*geschrieben, "K0001 CAPABILITY\r\nK0002 IDLE\r\nDONE\r\nK0003 NOOP\r\n");
 
-    // Silence before the answer, inside a line, and after the announcement of a
-    // literal that arrived together with the lines before it.
+    // Silence before the answer, inside a line, inside a literal that arrived
+    // together with the lines before it, and after a whole literal.
     for (const std::string& rest : { std::string(), std::string("* 1 FETCH (UID 5"),
-             std::string("* 1 FETCH (BODY[] {5}\r\nab") }) {
+             std::string("* 1 FETCH (BODY[] {5}\r\nab"), std::string("* 1 FETCH (BODY[] {2}\r\nab") }) {
         SCOPED_TRACE(rest);
         LaufeSynchron([&]() -> asio::awaitable<void> {
             auto v = co_await ImapVerbindung::BegruesseAsync(std::make_unique<StummerServer>(kGruss + rest),
