@@ -20,7 +20,6 @@ namespace Zerant::Global::Office::PstTest {
 
 StoerStrom::StoerStrom(Bytes bytes, std::size_t grenze)
     : m_aktuell(std::move(bytes))
-    , m_gesichert(m_aktuell)
     , m_grenze(grenze)
 {
 }
@@ -50,9 +49,19 @@ void StoerStrom::Wende(Bytes& bytes, const Vorgang& v)
     std::copy(v.Daten.begin(), v.Daten.end(), bytes.begin() + static_cast<std::ptrdiff_t>(v.Stelle));
 }
 
+void StoerStrom::Merke(std::uint64_t stelle, std::uint64_t ende)
+{
+    Rueckgabe r { m_aktuell.size(), stelle, {} };
+    if (stelle < m_aktuell.size())
+        r.Alt.assign(m_aktuell.begin() + static_cast<std::ptrdiff_t>(stelle),
+            m_aktuell.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(ende, m_aktuell.size())));
+    m_rueckgaben.push_back(std::move(r));
+}
+
 void StoerStrom::SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data)
 {
     Zaehle();
+    Merke(offset, offset + data.size());
     Vorgang v { false, offset, Bytes(data.begin(), data.end()) };
     Wende(m_aktuell, v);
     m_protokoll += offset == 0 && data.size() == PstAenderung::kKopfgroesse ? 'K' : 'W';
@@ -62,6 +71,7 @@ void StoerStrom::SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> 
 void StoerStrom::SetzeLaenge(std::uint64_t laenge)
 {
     Zaehle();
+    Merke(laenge, m_aktuell.size());
     Vorgang v { true, laenge, {} };
     Wende(m_aktuell, v);
     m_protokoll += 'L';
@@ -70,7 +80,10 @@ void StoerStrom::SetzeLaenge(std::uint64_t laenge)
 
 void StoerStrom::Synchronisiere()
 {
-    m_gesichert = m_aktuell;
+    // A crash may also come just before a sync: what was written since the
+    // last one may then be on disk in part.
+    Zaehle();
+    m_rueckgaben.clear();
     m_letzter.reset();
     m_protokoll += 'S';
 }
@@ -79,7 +92,13 @@ Bytes StoerStrom::Abbild(Bild bild) const
 {
     if (bild == Bild::Alles)
         return m_aktuell;
-    Bytes out = m_gesichert;
+    Bytes out = m_aktuell;
+    for (auto r = m_rueckgaben.rbegin(); r != m_rueckgaben.rend(); ++r) {
+        if (out.size() < r->AlteLaenge)
+            out.resize(r->AlteLaenge);
+        std::copy(r->Alt.begin(), r->Alt.end(), out.begin() + static_cast<std::ptrdiff_t>(r->Stelle));
+        out.resize(r->AlteLaenge);
+    }
     if (bild == Bild::NurLetzter && m_letzter)
         Wende(out, *m_letzter);
     return out;
@@ -370,12 +389,21 @@ void SetzeRef(Bytes& datei, std::uint64_t bid, std::uint16_t cRef)
 void Absturztest(
     const Bytes& vorher, const std::function<void(PstAenderung&)>& operation, bool echt, bool aendert)
 {
+    StromAbsturztest(
+        vorher,
+        [&](std::shared_ptr<PstStrom> strom) {
+            auto a = PstAenderung::Oeffne(std::move(strom));
+            operation(*a);
+        },
+        echt, aendert);
+}
+
+void StromAbsturztest(
+    const Bytes& vorher, const std::function<void(std::shared_ptr<PstStrom>)>& lauf, bool echt, bool aendert)
+{
     const Inhalt alt = LiesInhalt(vorher);
     StoerStrom probe(vorher);
-    {
-        auto a = PstAenderung::Oeffne(std::shared_ptr<PstStrom>(&probe, [](PstStrom*) {}));
-        operation(*a);
-    }
+    lauf(std::shared_ptr<PstStrom>(&probe, [](PstStrom*) {}));
     const std::size_t n = probe.Vorgaenge();
     const Inhalt neu = LiesInhalt(probe.Abbild(StoerStrom::Bild::Alles));
     if (aendert) {
@@ -387,8 +415,7 @@ void Absturztest(
     for (std::size_t k = 0; k <= n; ++k) {
         StoerStrom s(vorher, k);
         try {
-            auto a = PstAenderung::Oeffne(std::shared_ptr<PstStrom>(&s, [](PstStrom*) {}));
-            operation(*a);
+            lauf(std::shared_ptr<PstStrom>(&s, [](PstStrom*) {}));
         } catch (const Absturz&) {
         }
         for (const auto bild : { StoerStrom::Bild::Alles, StoerStrom::Bild::Gesichert, StoerStrom::Bild::NurLetzter }) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,7 +39,7 @@ public:
     void SetzeLaenge(std::uint64_t laenge) override;
     void Synchronisiere() override;
 
-    // Writes and length changes so far.
+    // Writes, length changes and syncs so far.
     std::size_t Vorgaenge() const noexcept { return m_zahl; }
     // 'S' for a sync, 'K' for a header write, 'W' another write, 'L' a length change.
     const std::string& Protokoll() const noexcept { return m_protokoll; }
@@ -56,11 +57,18 @@ private:
         std::uint64_t Stelle = 0;
         Bytes Daten;
     };
+    // What an unsynced change overwrote, to undo it for the synced image.
+    struct Rueckgabe {
+        std::uint64_t AlteLaenge = 0;
+        std::uint64_t Stelle = 0;
+        Bytes Alt;
+    };
     void Zaehle();
+    void Merke(std::uint64_t stelle, std::uint64_t ende);
     static void Wende(Bytes& bytes, const Vorgang& v);
 
     Bytes m_aktuell;
-    Bytes m_gesichert;
+    std::vector<Rueckgabe> m_rueckgaben;
     std::optional<Vorgang> m_letzter;
     std::size_t m_zahl = 0;
     std::size_t m_grenze;
@@ -97,5 +105,9 @@ Bytes OhneKarten(Bytes datei);
 // and, for a real file (echt), the peers read it.
 void Absturztest(
     const Bytes& vorher, const std::function<void(PstAenderung&)>& operation, bool echt, bool aendert = true);
+// The same for a run that opens its own editor on the stream (the editing
+// interface, an archive step); it may let the crash escape or catch it.
+void StromAbsturztest(
+    const Bytes& vorher, const std::function<void(std::shared_ptr<PstStrom>)>& lauf, bool echt, bool aendert = true);
 
 }

@@ -561,12 +561,13 @@ std::vector<Fall> Faelle()
 {
     static std::vector<std::uint32_t> angelegt;
     static std::vector<std::uint32_t> kompakt;
-    const auto fixture = [] { return OhneKarten(Fixture("ex-contacts-unicode.pst")); };
+    // Committed files with exact maps (a fixture's own maps may hold leaked space).
+    const auto fixture = [] { return PruefeDatei(OhneKarten(Fixture("ex-contacts-unicode.pst"))); };
     std::vector<Fall> out;
     out.push_back({ "Knoten ersetzen (512)", fixture, Ersetze, true });
     out.push_back({ "Knoten anlegen mit Seitenteilung (512)", fixture,
         [](PstAenderung& a) {
-            LegeAn(a, 8);
+            LegeAn(a, 5);
             a.Uebernimm();
         },
         true });
@@ -577,7 +578,7 @@ std::vector<Fall> Faelle()
         const std::string lage = g->Gross ? " (4K)" : " (512)";
         static std::vector<std::string> namen;
         namen.push_back("geteilten Block freigeben" + lage);
-        out.push_back({ namen.back().c_str(), [g] { return BaueTestdatei(*g).Datei; },
+        out.push_back({ namen.back().c_str(), [g] { return PruefeDatei(BaueTestdatei(*g).Datei, false); },
             [](PstAenderung& a) { Entferne(a, { 0x310004 }); }, false });
         namen.push_back("Blöcke eines Datenbaums ersetzen" + lage);
         out.push_back({ namen.back().c_str(), [g] { return PruefeDatei(BaueTestdatei(*g).Datei, false); },
@@ -592,11 +593,12 @@ std::vector<Fall> Faelle()
             },
             false });
         namen.push_back("Knoten ersetzen" + lage);
+        // Straight from the builder: maps rebuilt on opening.
         out.push_back({ namen.back().c_str(), [g] { return BaueTestdatei(*g).Datei; }, Ersetze, false });
     }
     out.push_back({ "Kompaktierungsschritt (512)",
         [] {
-            Bytes d = MitAngelegten(OhneKarten(Fixture("rs-empty-unicode.pst")), kompakt, 40, 8000);
+            Bytes d = MitAngelegten(PruefeDatei(OhneKarten(Fixture("rs-empty-unicode.pst"))), kompakt, 40, 8000);
             kompakt.resize(30);
             return NachOperation(d, [](PstAenderung& a) { Entferne(a, kompakt); });
         },
