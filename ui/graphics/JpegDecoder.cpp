@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -86,9 +87,11 @@ void DurchlaufeScan(const JpegFrame& f, const JpegDecoder::JpegScan& scan, int r
 void Leere(std::int32_t* block) noexcept
 {
 #if defined(__x86_64__)
+    // Written out, since a loop is turned back into the library call.
     const __m128i null = _mm_setzero_si128();
-    for (int i = 0; i < 64; i += 4)
-        _mm_store_si128(reinterpret_cast<__m128i*>(block + i), null);
+    [&]<std::size_t... i>(std::index_sequence<i...>) {
+        (_mm_store_si128(reinterpret_cast<__m128i*>(block + 4 * i), null), ...);
+    }(std::make_index_sequence<16>{});
 #else
     std::fill_n(block, 64, 0);
 #endif

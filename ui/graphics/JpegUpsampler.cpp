@@ -92,12 +92,21 @@ void JpegUpsampler::TriangleRow(const std::uint8_t* near, const std::uint8_t* fa
     const bool beide = nearWeight == 3 && farWeight == 1 && divisor == 16 && evenRounding == 8 && oddRounding == 7;
     if ((waagrecht || beide) && sourceWidth > 18) {
         Spalten(near, far, nearWeight, farWeight, divisor, evenRounding, oddRounding, sourceWidth, target, 0, 2);
-        int k = 1;
-        for (; k + 17 <= sourceWidth && 2 * k + 32 <= count; k += 16) {
+        auto schritt = [&](int k) {
             if (waagrecht)
                 Doppelt16<false>(near, far, k, target);
             else
                 Doppelt16<true>(near, far, k, target);
+        };
+        int k = 1;
+        for (; k + 17 <= sourceWidth && 2 * k + 32 <= count; k += 16)
+            schritt(k);
+        // The rest of the line, as far as both neighbours reach, in one more
+        // step that repeats some columns with the same values.
+        const int letzter = std::min(sourceWidth - 17, (count - 32) / 2);
+        if (letzter > k - 16 && letzter >= 1) {
+            schritt(letzter);
+            k = letzter + 16;
         }
         j = 2 * k;
     }
