@@ -39,7 +39,10 @@ void Akkumulator::Beginne(std::int32_t breite, std::int32_t hoehe)
         for (std::int32_t w = 0; w < m_worte; ++w) {
             for (std::uint64_t bits = worte[w]; bits != 0; bits &= bits - 1) {
                 const std::int32_t von = (w * 64 + std::countr_zero(bits)) * kBlock;
-                std::fill(zeile + von, zeile + std::min(von + kBlock, m_schritt), 0.0f);
+                if (von + kBlock <= m_schritt)
+                    std::fill_n(zeile + von, kBlock, 0.0f);
+                else
+                    std::fill(zeile + von, zeile + m_schritt, 0.0f);
             }
             worte[w] = 0;
         }
@@ -222,22 +225,41 @@ std::span<const Lauf> Akkumulator::Laeufe(std::int32_t zeile, std::int32_t regel
             if (von >= m_breite)
                 break;
             // Untouched cells are zero: the sum, and so the coverage, holds.
-            if (von > spalte)
-                m_laeufe.push_back({ spalte, von, wert(summe), true });
+            if (von > spalte) {
+                const float v = wert(summe);
+                if (!m_laeufe.empty() && m_laeufe.back().Fest && m_laeufe.back().Wert == v)
+                    m_laeufe.back().Bis = von;
+                else
+                    m_laeufe.push_back({ spalte, von, v, true });
+            }
             const std::int32_t bis = std::min(von + kBlock, m_breite);
+            bool gleich = true;
             for (std::int32_t c = von; c < bis; ++c) {
                 summe += a[c];
                 ziel[static_cast<std::size_t>(c)] = wert(summe);
+                gleich = gleich && ziel[static_cast<std::size_t>(c)] == ziel[static_cast<std::size_t>(von)];
             }
-            if (!m_laeufe.empty() && !m_laeufe.back().Fest && m_laeufe.back().Bis == von)
+            // A block of one value (an edge on a pixel border) joins the runs
+            // of constant coverage.
+            const float v = ziel[static_cast<std::size_t>(von)];
+            if (gleich && !m_laeufe.empty() && m_laeufe.back().Fest && m_laeufe.back().Bis == von && m_laeufe.back().Wert == v)
+                m_laeufe.back().Bis = bis;
+            else if (gleich)
+                m_laeufe.push_back({ von, bis, v, true });
+            else if (!m_laeufe.empty() && !m_laeufe.back().Fest && m_laeufe.back().Bis == von)
                 m_laeufe.back().Bis = bis;
             else
                 m_laeufe.push_back({ von, bis, 0, false });
             spalte = bis;
         }
     }
-    if (spalte < m_breite)
-        m_laeufe.push_back({ spalte, m_breite, wert(summe), true });
+    if (spalte < m_breite) {
+        const float v = wert(summe);
+        if (!m_laeufe.empty() && m_laeufe.back().Fest && m_laeufe.back().Wert == v)
+            m_laeufe.back().Bis = m_breite;
+        else
+            m_laeufe.push_back({ spalte, m_breite, v, true });
+    }
     return m_laeufe;
 }
 

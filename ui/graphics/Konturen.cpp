@@ -9,16 +9,10 @@ Konturen::Konturen()
     m_liste.reserve(16);
 }
 
-std::int32_t Konturen::Punkt(float x, float y)
+void Konturen::Wachse()
 {
-    const auto n = static_cast<std::size_t>(m_punktzahl);
-    if (n == m_x.size()) {
-        m_x.resize(2 * n);
-        m_y.resize(2 * n);
-    }
-    m_x[n] = x;
-    m_y[n] = y;
-    return ++m_punktzahl;
+    m_x.resize(2 * m_x.size());
+    m_y.resize(2 * m_y.size());
 }
 
 void Konturen::BeendeKontur(std::int32_t start, bool geschlossen)

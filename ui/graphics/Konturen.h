@@ -23,7 +23,15 @@ public:
 
     Konturen();
 
-    std::int32_t Punkt(float x, float y);
+    std::int32_t Punkt(float x, float y)
+    {
+        const auto n = static_cast<std::size_t>(m_punktzahl);
+        if (n == m_x.size())
+            Wachse();
+        m_x[n] = x;
+        m_y[n] = y;
+        return ++m_punktzahl;
+    }
     // Finishes the figure that began at start; nothing when it has no point.
     void BeendeKontur(std::int32_t start, bool geschlossen);
     void Leere() noexcept
@@ -40,6 +48,8 @@ public:
     const std::vector<Kontur>& Liste() const noexcept { return m_liste; }
 
 private:
+    void Wachse();
+
     std::vector<float> m_x;
     std::vector<float> m_y;
     std::int32_t m_punktzahl = 0;

@@ -107,8 +107,45 @@ public:
             ziel[i] = Ueber(ziel[i], c);
     }
 
+#if defined(__SSE2__)
+    // Four pixels at the coverages c (times the clip mask bytes when there
+    // are some); pixels whose coverage is below the threshold stay as they
+    // are. At full coverage an opaque colour comes out as its own word, as
+    // the scalar path writes it.
+    void UeberVier(std::uint32_t* ziel, __m128 c, const std::uint8_t* maske) const noexcept
+    {
+        const __m128i null = _mm_setzero_si128();
+        if (maske) {
+            std::int32_t bytes;
+            std::memcpy(&bytes, maske, sizeof bytes);
+            const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), null), null);
+            c = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(m), _mm_set1_ps(kEinDurch255)), c);
+        }
+        const __m128 gueltig = _mm_cmpnlt_ps(c, _mm_set1_ps(kSchwelle));
+        if (_mm_movemask_ps(gueltig) == 0)
+            return;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ziel));
+        const __m128i lo = _mm_unpacklo_epi8(v, null), hi = _mm_unpackhi_epi8(v, null);
+        const __m128i p0 = Bei(_mm_unpacklo_epi16(lo, null), _mm_shuffle_ps(c, c, 0x00));
+        const __m128i p1 = Bei(_mm_unpackhi_epi16(lo, null), _mm_shuffle_ps(c, c, 0x55));
+        const __m128i p2 = Bei(_mm_unpacklo_epi16(hi, null), _mm_shuffle_ps(c, c, 0xaa));
+        const __m128i p3 = Bei(_mm_unpackhi_epi16(hi, null), _mm_shuffle_ps(c, c, 0xff));
+        const __m128i neu = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+        const __m128i wahl = _mm_castps_si128(gueltig);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ziel), _mm_or_si128(_mm_and_si128(wahl, neu), _mm_andnot_si128(wahl, v)));
+    }
+#endif
+
 private:
 #if defined(__SSE2__)
+    // One unpacked pixel at the coverage in every lane of c.
+    __m128i Bei(__m128i d, __m128 c) const noexcept
+    {
+        const __m128 s = _mm_mul_ps(m_f, c);
+        const __m128 k = _mm_sub_ps(_mm_set1_ps(1), _mm_shuffle_ps(s, s, 0xff));
+        return Wandle(Mische(d, k, _mm_mul_ps(s, _mm_set1_ps(255))));
+    }
+
     static __m128i Entpacke(__m128i p) noexcept
     {
         const __m128i null = _mm_setzero_si128();
@@ -659,6 +696,10 @@ bool Rasterisierer::ZeichneMaske(const std::shared_ptr<const Graphics::IGlyphTyp
     if (rect.IstLeer())
         return true;
     const auto breite = static_cast<std::size_t>(rect.Breite);
+    if (abtaster.Art == Abtaster::Einfarbig) {
+        MischeGlyphe(*m, rect, px, py, abtaster.Farbe);
+        return true;
+    }
     if (m_zeile.size() < breite)
         m_zeile = std::vector<float>(breite);
     // The mask may be released by the next lookup; copy each row first.
@@ -669,6 +710,47 @@ bool Rasterisierer::ZeichneMaske(const std::shared_ptr<const Graphics::IGlyphTyp
         Mische(y, rect.X, std::span<const float>(m_zeile).first(breite), abtaster);
     }
     return true;
+}
+
+void Rasterisierer::MischeGlyphe(const GlyphMaske& m, PixelRechteck rect, std::int32_t px, std::int32_t py, const Farbwert& farbe)
+{
+    // What Mische does with the mask rows as coverage, without the rows.
+    if (m_wartende > 0)
+        Materialisiere();
+    const Pixelmischer mischer(farbe);
+    const bool deckend = farbe.A >= 1;
+    const std::uint32_t wort = Kanal(farbe.A * 255) << 24 | Kanal(farbe.R * 255) << 16 | Kanal(farbe.G * 255) << 8
+        | Kanal(farbe.B * 255);
+    PixelFlaeche& flaeche = *m_ziel.Flaeche;
+    const auto breite = static_cast<std::size_t>(rect.Breite);
+    for (std::int32_t y = rect.Y; y < rect.Unten(); ++y) {
+        const std::uint8_t* quelle = m.Maske.data() + static_cast<std::ptrdiff_t>(y - py - m.Y) * m.Breite + (rect.X - px - m.X);
+        std::uint32_t* zeile = flaeche.Pixel().data()
+            + static_cast<std::ptrdiff_t>(y - m_ziel.UrsprungY) * flaeche.Breite() + (rect.X - m_ziel.UrsprungX);
+        const std::uint8_t* maske = m_maske ? m_maske->data()
+                + static_cast<std::ptrdiff_t>(y - m_bereich.Y) * m_bereich.Breite + (rect.X - m_bereich.X)
+                                            : nullptr;
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i null = _mm_setzero_si128();
+        for (; i + 4 <= breite; i += 4) {
+            std::int32_t bytes;
+            std::memcpy(&bytes, quelle + i, sizeof bytes);
+            if (bytes == 0)
+                continue;
+            const __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), null), null);
+            mischer.UeberVier(zeile + i, _mm_mul_ps(_mm_cvtepi32_ps(b), _mm_set1_ps(kEinDurch255)), maske ? maske + i : nullptr);
+        }
+#endif
+        for (; i < breite; ++i) {
+            float c = static_cast<float>(quelle[i]) * kEinDurch255;
+            if (maske)
+                c = static_cast<float>(maske[i]) * kEinDurch255 * c;
+            if (c < kSchwelle)
+                continue;
+            zeile[i] = deckend && c == 1 ? wort : mischer.Ueber(zeile[i], c);
+        }
+    }
 }
 
 void Rasterisierer::ZeichneFarbig(const Matrix& glyphMatrix, const Graphics::Brush& brush)
@@ -749,7 +831,7 @@ std::int32_t Rasterisierer::LegeKantenAn(const Konturen& konturen)
     std::int32_t anzahl = 0;
     for (const Kontur& k : konturen.Liste()) {
         for (std::int32_t j = 0; j < k.Anzahl; ++j) {
-            const std::int32_t a = k.Start + j, b = k.Start + (j + 1) % k.Anzahl;
+            const std::int32_t a = k.Start + j, b = j + 1 == k.Anzahl ? k.Start : a + 1;
             // Horizontal edges add nothing; the accumulator would drop them.
             if (std::isnan(x[a]) || std::isnan(y[a]) || std::isnan(x[b]) || std::isnan(y[b]) || y[a] == y[b])
                 continue;
@@ -786,9 +868,20 @@ std::int32_t Rasterisierer::Baender(PixelRechteck rect, std::int32_t anzahl)
             ++b;
         return b;
     };
+    if (baender == 1) {
+        // Every edge above the bottom becomes active in the only band.
+        std::int32_t n = 0;
+        for (std::int32_t id = 0; id < anzahl; ++id) {
+            if (band(m_kanteMinY[static_cast<std::size_t>(id)]) == 0)
+                m_ids[static_cast<std::size_t>(n++)] = id;
+        }
+        m_baender[0] = n;
+        return 1;
+    }
+    // m_gemischt holds each edge's band until the merges need it.
     for (std::int32_t id = 0; id < anzahl; ++id) {
         const std::int32_t b = band(m_kanteMinY[static_cast<std::size_t>(id)]);
-        m_ids[static_cast<std::size_t>(id)] = b;
+        m_gemischt[static_cast<std::size_t>(id)] = b;
         if (b < baender)
             ++m_baender[static_cast<std::size_t>(b)];
     }
@@ -798,11 +891,10 @@ std::int32_t Rasterisierer::Baender(PixelRechteck rect, std::int32_t anzahl)
     for (std::int32_t b = 0; b < baender; ++b)
         summe += std::exchange(m_baender[static_cast<std::size_t>(b)], summe);
     for (std::int32_t id = 0; id < anzahl; ++id) {
-        const std::int32_t b = m_ids[static_cast<std::size_t>(id)];
+        const std::int32_t b = m_gemischt[static_cast<std::size_t>(id)];
         if (b < baender)
-            m_aktiv[static_cast<std::size_t>(m_baender[static_cast<std::size_t>(b)]++)] = id;
+            m_ids[static_cast<std::size_t>(m_baender[static_cast<std::size_t>(b)]++)] = id;
     }
-    std::copy_n(m_aktiv.begin(), summe, m_ids.begin());
     return baender;
 }
 
@@ -922,7 +1014,14 @@ void Rasterisierer::Mische(
                 continue;
             }
         }
-        for (std::size_t i = von; i < bis; ++i) {
+        std::size_t i = von;
+#if defined(__SSE2__)
+        if (zeilenfarbe) {
+            for (; i + 4 <= bis; i += 4)
+                fest.UeberVier(zeile + i, lauf.Fest ? _mm_set1_ps(lauf.Wert) : _mm_loadu_ps(deckung + i), maske ? maske + i : nullptr);
+        }
+#endif
+        for (; i < bis; ++i) {
             float c = lauf.Fest ? lauf.Wert : deckung[i];
             if (maske)
                 c = static_cast<float>(maske[i]) * kEinDurch255 * c;

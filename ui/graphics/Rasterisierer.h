@@ -84,6 +84,8 @@ private:
     void ZeichneGlyphen(const Graphics::GlyphRun& run, const Graphics::Brush& brush);
     bool ZeichneMaske(const std::shared_ptr<const Graphics::IGlyphTypeface>& schrift, std::int32_t glyphe,
         const Graphics::Matrix& glyphMatrix, const Abtaster& abtaster);
+    // A cached glyph mask over rect (inside Grenze) in a solid colour.
+    void MischeGlyphe(const GlyphMaske& m, PixelRechteck rect, std::int32_t px, std::int32_t py, const Farbwert& farbe);
     void ZeichneFarbig(const Graphics::Matrix& glyphMatrix, const Graphics::Brush& brush);
     void ZeichneFarbbild(const Graphics::Farbbild& bild, const Graphics::Matrix& glyphMatrix);
 

@@ -89,12 +89,12 @@ void Strichzieher::Polylinie(const std::vector<Punkt>& p, bool geschlossen)
     // Each segment's direction, shared by its quadrilateral and both joins.
     m_richtungen.resize(m);
     for (std::size_t i = 0; i < m; ++i)
-        m_richtungen[i] = Richtung(p[i], p[(i + 1) % n]);
+        m_richtungen[i] = Richtung(p[i], p[i + 1 == n ? 0 : i + 1]);
     for (std::size_t i = 0; i < m && !m_voll; ++i)
-        Viereck(p[i], p[(i + 1) % n], m_richtungen[i]);
+        Viereck(p[i], p[i + 1 == n ? 0 : i + 1], m_richtungen[i]);
     if (geschlossen) {
         for (std::size_t j = 0; j < n && !m_voll; ++j)
-            Verbindung(p[j], m_richtungen[(j + n - 1) % n], m_richtungen[j]);
+            Verbindung(p[j], m_richtungen[j == 0 ? n - 1 : j - 1], m_richtungen[j]);
     } else {
         for (std::size_t j = 1; j + 1 < n && !m_voll; ++j)
             Verbindung(p[j], m_richtungen[j - 1], m_richtungen[j]);
@@ -270,7 +270,7 @@ void Strichzieher::Polygon(const Punkt* punkte, int anzahl)
 {
     double s = 0;
     for (int i = 0; i < anzahl; ++i) {
-        const Punkt a = punkte[i], b = punkte[(i + 1) % anzahl];
+        const Punkt a = punkte[i], b = punkte[i + 1 == anzahl ? 0 : i + 1];
         s += a.X * b.Y - b.X * a.Y;
     }
     if (Voll())

@@ -4,8 +4,11 @@
 #include "ui/graphics/Brush.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 namespace Zerant::UI::Raster {
 
@@ -27,13 +30,38 @@ Verlaufstabelle::Verlaufstabelle(const Graphics::GradientBrush& brush)
             return;
     }
     m_skala = 1023 / spanne;
-    m_farben = std::make_unique<std::array<Color, 1024>>();
-    m_vormultipliziert = std::make_unique<std::array<Farbwert, 1024>>();
+    m_eintraege = Geteilt(brush, m_start, m_skala);
+}
+
+std::shared_ptr<const Verlaufstabelle::Eintraege> Verlaufstabelle::Geteilt(
+    const Graphics::GradientBrush& brush, double start, double skala)
+{
+    using Schluessel = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+    static std::mutex sperre;
+    static std::map<Schluessel, std::weak_ptr<const Eintraege>> tabellen;
+    static std::size_t aufraeumenAb = 64;
+    // Offsets are finite (the brush checks them); their bits tell equal ones.
+    Schluessel schluessel;
+    for (const Graphics::GradientStop& stop : brush.Stops())
+        schluessel.emplace_back(std::bit_cast<std::uint64_t>(stop.Offset + 0.0),
+            static_cast<std::uint32_t>(stop.Color.A) << 24 | static_cast<std::uint32_t>(stop.Color.R) << 16
+                | static_cast<std::uint32_t>(stop.Color.G) << 8 | stop.Color.B);
+    std::scoped_lock lock(sperre);
+    auto& eintrag = tabellen[schluessel];
+    if (auto vorhanden = eintrag.lock())
+        return vorhanden;
+    auto neu = std::make_shared<Eintraege>();
     for (int i = 0; i < 1024; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        (*m_farben)[index] = brush.ColorAt(m_start + i / m_skala);
-        (*m_vormultipliziert)[index] = Abtaster::Vormultipliziert((*m_farben)[index]);
+        neu->Farben[index] = brush.ColorAt(start + i / skala);
+        neu->Vormultipliziert[index] = Abtaster::Vormultipliziert(neu->Farben[index]);
     }
+    eintrag = neu;
+    if (tabellen.size() >= aufraeumenAb) {
+        std::erase_if(tabellen, [](const auto& t) { return t.second.expired(); });
+        aufraeumenAb = std::max<std::size_t>(64, 2 * tabellen.size());
+    }
+    return neu;
 }
 
 const Verlaufstabelle& Verlaufstabelle::Fuer(const Graphics::GradientBrush& brush)
@@ -49,12 +77,12 @@ std::size_t Verlaufstabelle::Index(double t) const noexcept
 
 Color Verlaufstabelle::Farbe(double t) const noexcept
 {
-    return (*m_farben)[Index(t)];
+    return m_eintraege->Farben[Index(t)];
 }
 
 const Farbwert& Verlaufstabelle::Vormultipliziert(double t) const noexcept
 {
-    return (*m_vormultipliziert)[Index(t)];
+    return m_eintraege->Vormultipliziert[Index(t)];
 }
 
 namespace {

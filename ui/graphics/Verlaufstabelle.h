@@ -29,7 +29,7 @@ public:
     explicit Verlaufstabelle(const Graphics::GradientBrush& brush);
     static const Verlaufstabelle& Fuer(const Graphics::GradientBrush& brush);
 
-    bool HatFarben() const noexcept { return m_farben != nullptr; }
+    bool HatFarben() const noexcept { return m_eintraege != nullptr; }
     // Straight-alpha colour at t; only with HatFarben.
     Graphics::Color Farbe(double t) const noexcept;
     // The same entry premultiplied as the sampler does it; only with HatFarben.
@@ -38,10 +38,17 @@ public:
 private:
     std::size_t Index(double t) const noexcept;
 
+    // The entries depend on the stops alone; brushes with equal stops share
+    // them (many elements draw the same gradient at different places).
+    struct Eintraege {
+        std::array<Graphics::Color, 1024> Farben;
+        std::array<Farbwert, 1024> Vormultipliziert;
+    };
+    static std::shared_ptr<const Eintraege> Geteilt(const Graphics::GradientBrush& brush, double start, double skala);
+
     double m_start = 0;
     double m_skala = 0;
-    std::unique_ptr<std::array<Graphics::Color, 1024>> m_farben;
-    std::unique_ptr<std::array<Farbwert, 1024>> m_vormultipliziert;
+    std::shared_ptr<const Eintraege> m_eintraege;
 };
 
 class Gitterindex {
