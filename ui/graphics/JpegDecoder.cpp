@@ -165,7 +165,10 @@ JpegHuffmanTable::JpegHuffmanTable(std::span<const std::uint8_t, 16> counts, std
                     const int rs = Values[std::size_t(i)];
                     Schnell[p] = std::uint16_t(l << 8 | rs);
                     const int size = rs & 15, run = rs >> 4;
-                    if (size != 0 && l + size <= kVorschau) {
+                    if (size == 0 && (run == 0 || run == 15)) {
+                        // End of block and sixteen zeros: no magnitude bits.
+                        AcSchnell[p] = std::int32_t(std::uint32_t(run << 8) | std::uint32_t(l));
+                    } else if (size != 0 && l + size <= kVorschau) {
                         const int v = int(p >> (kVorschau - l - size)) & ((1 << size) - 1);
                         const int wert = JpegBitReader::Extend(v, size);
                         AcSchnell[p] = std::int32_t(std::uint32_t(wert) << 16 | std::uint32_t(size << 12)
@@ -664,6 +667,13 @@ void JpegFrame::DecodeBaselineBlock(JpegBitReader& reader, JpegComponent& c, std
         const std::uint32_t vorschau = std::uint32_t(puffer >> (64 - JpegHuffmanTable::kVorschau));
         // Code and magnitude in the lookahead: one step.
         if (const std::int32_t e = ac.AcSchnell[vorschau]; e != 0) {
+            if ((e & 0xF000) == 0) {
+                nimm(e & 0xFF);
+                if ((e & 0xF00) == 0)
+                    break;
+                k += 16;
+                continue;
+            }
             k += (e >> 8) & 15;
             if (k > 63) {
                 nimm((e & 0xFF) - ((e >> 12) & 15));

@@ -39,7 +39,8 @@ public:
     // By the next 10 bits: code length << 8 | symbol, or 0 for a longer or invalid code.
     std::array<std::uint16_t, 1 << kVorschau> Schnell{};
     // By the next 10 bits, where an AC code and its magnitude bits fit in them:
-    // value << 16 | size << 12 | run << 8 | bits used; otherwise 0.
+    // value << 16 | size << 12 | run << 8 | bits used (size 0: end of block or,
+    // with run 15, sixteen zeros); otherwise 0.
     std::array<std::int32_t, 1 << kVorschau> AcSchnell{};
 };
 
