@@ -108,8 +108,11 @@ void PstAenderung::AusBaeumen()
         return true;
     });
     *m_platz = std::move(*PstPlatz::AusBaeumen(g, Lies<std::uint64_t>(m_kopf, kFileEof), belegt));
-    // The next commit writes every map and a valid header.
-    m_begonnen = true;
+    // The next commit writes every map and a valid header. Maps rejected
+    // although the header calls them valid get the cleared marker on disk
+    // before the first write, like any transaction: a crash while the maps
+    // are rewritten must not leave a header that vouches for them.
+    m_begonnen = m_kopf[kAMapValid] != 1 && m_kopf[kAMapValid] != 2;
 }
 
 PstAenderung::~PstAenderung()
@@ -464,20 +467,27 @@ std::optional<std::uint64_t> PstAenderung::ErsetzeBloecke(
             throw ArgumentException("Ein Block hat 1 bis 8176 Bytes.", "bloecke");
     }
     std::vector<std::uint64_t> neu;
+    // The old total less what goes plus what comes, so that the blocks that
+    // stay (all but one when a table row changes) are not looked up.
     std::uint64_t gesamt = 0;
+    if (bid != 0)
+        gesamt = (bid & 2) == 0 ? Inhalt(BlockEintragOderFehler(bid, bid)) : Lies<std::uint32_t>(Roh(bid), 4);
     for (std::size_t i = 0; i < bloecke.size(); ++i) {
         if (bloecke[i]) {
-            if (i < alt.size())
+            if (i < alt.size()) {
+                gesamt -= Inhalt(BlockEintragOderFehler(alt[i], alt[i]));
                 Gib(alt[i], true);
+            }
             neu.push_back(PstBlockSchreiber::Block(*this, *bloecke[i], false));
             gesamt += bloecke[i]->size();
         } else {
             neu.push_back(alt[i]);
-            gesamt += Inhalt(BlockEintragOderFehler(alt[i], alt[i]));
         }
     }
-    for (std::size_t i = bloecke.size(); i < alt.size(); ++i)
+    for (std::size_t i = bloecke.size(); i < alt.size(); ++i) {
+        gesamt -= Inhalt(BlockEintragOderFehler(alt[i], alt[i]));
         Gib(alt[i], true);
+    }
     if (bid != 0 && (bid & 2) != 0)
         Gib(bid, false);
     if (neu.size() == 1)

@@ -401,10 +401,14 @@ TEST(PstAenderung, stale_or_damaged_maps_are_rebuilt)
         else
             kaputt[g.ErsterBereich + g.Anhangstelle] = 0x83;
         EXPECT_FALSE(PstPlatz::Lies(g, *Speicher(kaputt), Lies<std::uint64_t>(kaputt, 184)));
-        auto a = PstAenderung::Oeffne(Speicher(kaputt));
-        EXPECT_TRUE(a->Begonnen());
+        auto s = Speicher(kaputt);
+        auto a = PstAenderung::Oeffne(s);
+        // The header still vouches for the maps: the first change clears that on disk.
+        EXPECT_FALSE(a->Begonnen());
         // Rebuilt from the trees: the map is the one that was on disk before.
         EXPECT_TRUE(a->Platz().Karte(0) == PstPlatz::Lies(g, *Speicher(gut), Lies<std::uint64_t>(gut, 184))->Karte(0));
+        a->Anfangen();
+        EXPECT_EQ(s->Bytes()[248], 0);
     }
 }
 
@@ -596,6 +600,13 @@ std::vector<Fall> Faelle()
         // Straight from the builder: maps rebuilt on opening.
         out.push_back({ namen.back().c_str(), [g] { return BaueTestdatei(*g).Datei; }, Ersetze, false });
     }
+    out.push_back({ "Karten mit falschem Seitentyp (512)",
+        [fixture] {
+            Bytes d = fixture();
+            d[PstGeometrie::Normal.ErsterBereich + PstGeometrie::Normal.Anhangstelle] = 0x83;
+            return d;
+        },
+        Ersetze, true });
     out.push_back({ "Kompaktierungsschritt (512)",
         [] {
             Bytes d = MitAngelegten(PruefeDatei(OhneKarten(Fixture("rs-empty-unicode.pst"))), kompakt, 40, 8000);
