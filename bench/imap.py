@@ -96,12 +96,16 @@ FETCH_RE = re.compile(rb"UID (\d+)")
 SIZE_RE = re.compile(rb"RFC822\.SIZE (\d+)")
 
 
-def fetch(conn):
-    typ, data = conn.uid("FETCH", "1:*", "(UID FLAGS RFC822.SIZE INTERNALDATE)")
+def fetch_all(conn, items):
+    typ, data = conn.uid("FETCH", "1:*", items)
     if typ != "OK":
         sys.exit("FETCH refused")
+    return data
+
+
+def fetch(conn):
     headers = []
-    for line in data:
+    for line in fetch_all(conn, "(UID FLAGS RFC822.SIZE INTERNALDATE)"):
         if not isinstance(line, bytes):
             continue
         uid = FETCH_RE.search(line)
@@ -115,11 +119,8 @@ def fetch(conn):
 
 
 def fetch_header_blocks(conn):
-    typ, data = conn.uid("FETCH", "1:*", "(UID BODY.PEEK[HEADER])")
-    if typ != "OK":
-        sys.exit("FETCH refused")
     headers = []
-    for item in data:
+    for item in fetch_all(conn, "(UID BODY.PEEK[HEADER])"):
         if not isinstance(item, tuple):
             continue
         uid = FETCH_RE.search(item[0])
@@ -128,11 +129,11 @@ def fetch_header_blocks(conn):
     return headers
 
 
-def rate(conn, fetch_all):
-    fetch_all(conn)  # warm up the server's cache like the first benchmark iteration does
+def rate(conn, fetch_parsed):
+    fetch_parsed(conn)  # warm up the server's cache like the first benchmark iteration does
     rounds, messages, start = 0, 0, time.perf_counter()
     while rounds < 3 or time.perf_counter() - start < 2.0:
-        messages += len(fetch_all(conn))
+        messages += len(fetch_parsed(conn))
         rounds += 1
     return messages / (time.perf_counter() - start)
 
