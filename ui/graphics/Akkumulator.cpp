@@ -233,15 +233,29 @@ std::span<const Lauf> Akkumulator::Laeufe(std::int32_t zeile, std::int32_t regel
                     m_laeufe.push_back({ spalte, von, v, true });
             }
             const std::int32_t bis = std::min(von + kBlock, m_breite);
+            // Adding a zero cell leaves the sum as it is, so only the cells
+            // an edge changed are added, in column order as always.
+            std::uint32_t belegt = 0;
+            for (std::int32_t c = von; c < bis; ++c)
+                belegt |= static_cast<std::uint32_t>(a[c] != 0) << (c - von);
+            float* z = ziel.data();
+            float v = wert(summe);
+            std::int32_t c = von;
             bool gleich = true;
-            for (std::int32_t c = von; c < bis; ++c) {
-                summe += a[c];
-                ziel[static_cast<std::size_t>(c)] = wert(summe);
-                gleich = gleich && ziel[static_cast<std::size_t>(c)] == ziel[static_cast<std::size_t>(von)];
+            const float erster = (belegt & 1) ? wert(summe + a[von]) : v;
+            for (; belegt != 0; belegt &= belegt - 1) {
+                const std::int32_t k = von + std::countr_zero(belegt);
+                std::fill(z + c, z + k, v);
+                summe += a[k];
+                v = wert(summe);
+                z[k] = v;
+                gleich = gleich && v == erster;
+                c = k + 1;
             }
+            std::fill(z + c, z + bis, v);
             // A block of one value (an edge on a pixel border) joins the runs
             // of constant coverage.
-            const float v = ziel[static_cast<std::size_t>(von)];
+            v = z[von];
             if (gleich && !m_laeufe.empty() && m_laeufe.back().Fest && m_laeufe.back().Bis == von && m_laeufe.back().Wert == v)
                 m_laeufe.back().Bis = bis;
             else if (gleich)

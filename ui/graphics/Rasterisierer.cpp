@@ -870,9 +870,10 @@ std::int32_t Rasterisierer::Baender(PixelRechteck rect, std::int32_t anzahl)
     };
     if (baender == 1) {
         // Every edge above the bottom becomes active in the only band.
+        const float grund = unten(0);
         std::int32_t n = 0;
         for (std::int32_t id = 0; id < anzahl; ++id) {
-            if (band(m_kanteMinY[static_cast<std::size_t>(id)]) == 0)
+            if (m_kanteMinY[static_cast<std::size_t>(id)] < grund)
                 m_ids[static_cast<std::size_t>(n++)] = id;
         }
         m_baender[0] = n;
