@@ -13,6 +13,8 @@
 #include "pst/PstLtpSchreiber.h"
 #include "pst/PstNdb.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <fmt/format.h>
 
@@ -71,6 +73,157 @@ void LegeZahl(std::span<std::uint8_t> ziel, std::uint64_t wert)
         ziel[k] = static_cast<std::uint8_t>(wert >> (8 * k));
 }
 
+
+// Data trees of more than one XBLOCK's worth of blocks (large tables) are
+// XXBLOCKs; the transaction replaces blocks under one XBLOCK, so such a tree
+// is changed XBLOCK by XBLOCK, touching only those that hold changed blocks.
+struct Zweistufig {
+    std::vector<std::uint64_t> gruppen;
+    std::vector<std::vector<std::uint64_t>> blaetter;
+    std::uint64_t gesamt = 0;
+};
+
+std::size_t ProXBlock(const PstAenderung& a) noexcept
+{
+    return (a.Geometrie().BlockNutzlast - 8) / 8;
+}
+
+std::optional<std::vector<std::uint8_t>> InnererBlock(PstAenderung& a, std::uint64_t bid, std::uint8_t ebene)
+{
+    if (bid == 0 || (bid & 2) == 0)
+        return std::nullopt;
+    std::vector<std::uint8_t> roh = a.Roh(bid);
+    if (roh.size() < 8 || roh[0] != 1 || roh[1] != ebene)
+        return std::nullopt;
+    return roh;
+}
+
+std::optional<Zweistufig> LiesZweistufig(PstAenderung& a, std::uint64_t bid)
+{
+    const auto roh = InnererBlock(a, bid, 2);
+    if (!roh)
+        return std::nullopt;
+    Zweistufig z;
+    z.gesamt = Zerant::Lies<std::uint32_t>(*roh, 4);
+    z.gruppen = PstAenderung::Kinder(*roh);
+    for (const std::uint64_t gruppe : z.gruppen) {
+        const auto kind = InnererBlock(a, gruppe, 1);
+        if (!kind)
+            return std::nullopt;
+        z.blaetter.push_back(PstAenderung::Kinder(*kind));
+    }
+    return z;
+}
+
+// The blocks of a data tree, each read when first needed.
+std::shared_ptr<const PstKette> Kette(PstAenderung& a, const PstNdb& sicht, std::uint64_t bid)
+{
+    if (const auto z = LiesZweistufig(a, bid)) {
+        std::vector<std::uint64_t> bids;
+        for (const auto& b : z->blaetter)
+            bids.insert(bids.end(), b.begin(), b.end());
+        return std::make_shared<const PstKette>(sicht, std::move(bids));
+    }
+    return sicht.Kette(bid);
+}
+
+// The old tree as groups of at most one XBLOCK's blocks: an XXBLOCK's
+// XBLOCKs, or an XBLOCK that is to grow past its capacity.
+std::optional<Zweistufig> Gruppen(PstAenderung& a, std::uint64_t bid)
+{
+    if (auto z = LiesZweistufig(a, bid))
+        return z;
+    const auto roh = InnererBlock(a, bid, 1);
+    if (!roh)
+        return std::nullopt;
+    return Zweistufig { { bid }, { PstAenderung::Kinder(*roh) }, Zerant::Lies<std::uint32_t>(*roh, 4) };
+}
+
+bool Ersetzbar(PstAenderung& a, std::uint64_t bid, std::size_t anzahl)
+{
+    if (a.Ersetzbar(bid, anzahl))
+        return true;
+    const std::size_t m = ProXBlock(a);
+    if (anzahl == 0 || anzahl > m * m || a.Geteilt(bid))
+        return false;
+    const auto z = Gruppen(a, bid);
+    if (!z)
+        return false;
+    for (std::size_t g = 0; g < z->gruppen.size(); ++g)
+        if ((g + 1 < z->gruppen.size() && z->blaetter[g].size() != m) || a.Geteilt(z->gruppen[g]))
+            return false;
+    return true;
+}
+
+using Bilder = std::vector<std::optional<std::vector<std::uint8_t>>>;
+
+std::optional<std::uint64_t> ErsetzeBloecke(PstAenderung& a, std::uint64_t bid, const Bilder& bloecke)
+{
+    if (a.Ersetzbar(bid, bloecke.size()))
+        return a.ErsetzeBloecke(bid, bloecke);
+    if (!Ersetzbar(a, bid, bloecke.size()))
+        return std::nullopt;
+    const Zweistufig alt = *Gruppen(a, bid);
+    const std::size_t m = ProXBlock(a);
+    const std::size_t anzahl = (bloecke.size() + m - 1) / m;
+    const auto inhalt = [&](std::uint64_t b) { return a.Inhalt(a.BlockEintrag(b).value()); };
+    for (std::size_t i = 0; i < bloecke.size(); ++i) {
+        const std::size_t g = i / m;
+        if (!bloecke[i] && (g >= alt.gruppen.size() || i % m >= alt.blaetter[g].size()))
+            throw ArgumentException("Nur bestehende Blöcke können bleiben.", "bloecke");
+        if (bloecke[i] && (bloecke[i]->empty() || bloecke[i]->size() > a.Geometrie().BlockNutzlast))
+            throw ArgumentException("Ein Block hat 1 bis 8176 Bytes.", "bloecke");
+    }
+    std::uint64_t gesamt = alt.gesamt;
+    std::vector<std::uint64_t> gruppen;
+    for (std::size_t g = 0; g < anzahl; ++g) {
+        const std::size_t von = g * m;
+        const Bilder teil(bloecke.begin() + static_cast<std::ptrdiff_t>(von),
+            bloecke.begin() + static_cast<std::ptrdiff_t>(std::min(bloecke.size(), von + m)));
+        if (g >= alt.gruppen.size()) {
+            std::vector<std::uint64_t> bids;
+            std::uint64_t summe = 0;
+            for (const auto& b : teil) {
+                bids.push_back(PstBlockSchreiber::Block(a, *b, false));
+                summe += b->size();
+            }
+            gesamt += summe;
+            gruppen.push_back(PstBlockSchreiber::XBlock(a, 1, bids, summe));
+            continue;
+        }
+        const auto& blaetter = alt.blaetter[g];
+        const bool gleich = teil.size() == blaetter.size()
+            && std::none_of(teil.begin(), teil.end(), [](const auto& b) { return b.has_value(); });
+        if (gleich) {
+            gruppen.push_back(alt.gruppen[g]);
+            continue;
+        }
+        for (std::size_t k = 0; k < std::max(teil.size(), blaetter.size()); ++k) {
+            const bool neu = k < teil.size() && teil[k];
+            if (k < blaetter.size() && (neu || k >= teil.size()))
+                gesamt -= inhalt(blaetter[k]);
+            if (neu)
+                gesamt += teil[k]->size();
+        }
+        const std::uint64_t ersetzt = a.ErsetzeBloecke(alt.gruppen[g], teil).value();
+        if ((ersetzt & 2) != 0) {
+            gruppen.push_back(ersetzt);
+        } else {
+            const std::uint64_t eins = teil[0] ? teil[0]->size() : inhalt(ersetzt);
+            gruppen.push_back(PstBlockSchreiber::XBlock(a, 1, std::vector<std::uint64_t> { ersetzt }, eins));
+        }
+    }
+    for (std::size_t g = anzahl; g < alt.gruppen.size(); ++g) {
+        for (const std::uint64_t b : alt.blaetter[g])
+            gesamt -= inhalt(b);
+        a.Gib(alt.gruppen[g], true);
+    }
+    if (alt.gruppen.front() != bid)
+        a.Gib(bid, false);
+    if (gruppen.size() == 1)
+        return gruppen.front();
+    return PstBlockSchreiber::XBlock(a, 2, gruppen, gesamt);
+}
 }
 
 std::string PstTabellenAenderung::Spalte::ToString() const
@@ -485,7 +638,7 @@ std::optional<PstTabellenAenderung::Tabelle> PstTabellenAenderung::Lies(PstAende
         Tabelle t;
         t.Knoten = std::make_shared<const PstKnoten>(sicht, eintrag);
         const PstUnterknoten& unter = t.Knoten->Unter();
-        t.Heap = std::make_shared<PstHeapAenderung>(sicht.Kette(eintrag.BidDaten), g);
+        t.Heap = std::make_shared<PstHeapAenderung>(Kette(aenderung, sicht, eintrag.BidDaten), g);
         PstHeapAenderung& heap = *t.Heap;
         if (heap.S(0).Kopf[3] != 0x7C)
             return std::nullopt;
@@ -524,12 +677,12 @@ std::optional<PstTabellenAenderung::Tabelle> PstTabellenAenderung::Lies(PstAende
             t.Matrix = std::make_shared<PstTabellenAenderung::Matrix>(t.Heap, hnidRows, t.Breite, *kennungStelle);
         } else {
             const auto zeilen = unter.find(hnidRows);
-            if (zeilen == unter.end() || !aenderung.Ersetzbar(zeilen->second.BidDaten, 1))
+            if (zeilen == unter.end() || !Ersetzbar(aenderung, zeilen->second.BidDaten, 1))
                 return std::nullopt;
             t.Matrix = std::make_shared<PstTabellenAenderung::Matrix>(
-                sicht.Kette(zeilen->second.BidDaten), zeilen->second, t.Breite, *kennungStelle, g.BlockNutzlast);
+                Kette(aenderung, sicht, zeilen->second.BidDaten), zeilen->second, t.Breite, *kennungStelle, g.BlockNutzlast);
         }
-        if (!aenderung.Ersetzbar(eintrag.BidDaten, heap.Seitenzahl()))
+        if (!Ersetzbar(aenderung, eintrag.BidDaten, heap.Seitenzahl()))
             return std::nullopt;
 
         for (const auto& [nid, e] : unter)
@@ -699,13 +852,13 @@ PstTabellenAenderung::Ergebnis PstTabellenAenderung::Schreibe(PstAenderung& aend
     // 2. Everything is checked and built before the first write.
     const auto seiten = heap.Bloecke();
     const bool seitenGeaendert = std::any_of(seiten.begin(), seiten.end(), [](const auto& s) { return s.has_value(); });
-    if (seitenGeaendert && !aenderung.Ersetzbar(eintrag.BidDaten, seiten.size()))
+    if (seitenGeaendert && !Ersetzbar(aenderung, eintrag.BidDaten, seiten.size()))
         return Abgelehnt(eintrag);
     const bool matrixKnoten = !matrix.ImHeap() && matrix.Geaendert();
     std::vector<std::optional<std::vector<std::uint8_t>>> matrixBloecke;
     if (matrixKnoten) {
         matrixBloecke = matrix.Geaenderte();
-        if (!aenderung.Ersetzbar(matrix.Unterknoten().BidDaten, matrixBloecke.size()))
+        if (!Ersetzbar(aenderung, matrix.Unterknoten().BidDaten, matrixBloecke.size()))
             return Abgelehnt(eintrag);
     }
     const PstUnterknoten& unter = tabelle.Knoten->Unter();
@@ -717,7 +870,7 @@ PstTabellenAenderung::Ergebnis PstTabellenAenderung::Schreibe(PstAenderung& aend
     // 3. The node's data tree.
     std::uint64_t bidDaten = eintrag.BidDaten;
     if (seitenGeaendert) {
-        const auto bid = aenderung.ErsetzeBloecke(eintrag.BidDaten, seiten);
+        const auto bid = ErsetzeBloecke(aenderung, eintrag.BidDaten, seiten);
         if (!bid)
             return Abgelehnt(eintrag);
         bidDaten = *bid;
@@ -735,7 +888,7 @@ PstTabellenAenderung::Ergebnis PstTabellenAenderung::Schreibe(PstAenderung& aend
             eintraege.push_back(e);
         }
         if (matrixKnoten) {
-            const auto bid = aenderung.ErsetzeBloecke(matrix.Unterknoten().BidDaten, matrixBloecke);
+            const auto bid = ErsetzeBloecke(aenderung, matrix.Unterknoten().BidDaten, matrixBloecke);
             if (!bid)
                 throw InvalidOperationException(
                     fmt::format("Die Zeilen der Tabelle {:X} lassen sich nicht ersetzen.", eintrag.Nid));

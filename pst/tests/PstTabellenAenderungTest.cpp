@@ -700,3 +700,39 @@ TEST(PstTabellenAenderung, a_heap_matrix_that_would_overflow_is_refused_and_the_
     EXPECT_TRUE(leer.strom->Bytes() == vorher);
     EXPECT_FALSE(leer.aenderung->Begonnen());
 }
+
+// The same path on a file on disk: a copy of a fixture opened for editing,
+// one cell set in place and committed, then read by a new reader and by
+// pffexport.
+TEST(PstTabellenAenderung, a_cell_set_in_a_copied_file_is_there_after_reopening)
+{
+    TempDir tmp("ltp-datei");
+    const auto pfad = tmp.Pfad / "kopie.pst";
+    std::filesystem::copy_file(std::filesystem::path(ZERANT_FIXTURES_DIR) / "pst" / "ex-mailbox-unicode.pst", pfad);
+    std::filesystem::permissions(pfad, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    const std::uint32_t nid = GroessterInhalt(LiesFixture("ex-mailbox-unicode.pst"));
+    const std::uint32_t kennung = Kennungen(LiesFixture("ex-mailbox-unicode.pst"), nid).at(2);
+    {
+        auto strom = PstAenderStrom::Oeffne(pfad);
+        auto a = PstAenderung::Oeffne(strom);
+        const NbtEintrag e = a->Knoten(nid).value();
+        const auto r = PstTabellenAenderung::SetzeZelle(*a, e, kennung, 0x0E070003, std::int32_t { 0x181 });
+        ASSERT_TRUE(r.Erledigt);
+        a->SetzeKnoten(r.Eintrag);
+        a->Uebernimm();
+        a.reset();
+        strom->Schliesse();
+    }
+    const auto datei = PstDatei::Oeffne(pfad);
+    bool gefunden = false;
+    for (const PstZeile& z : PstLtp::Tabelle(*datei->Knoten(nid)))
+        if (z.Kennung == kennung)
+            for (const MapiProperty& p : z.Zellen)
+                if (p.Tag() == 0x0E070003) {
+                    EXPECT_EQ(std::get<std::int32_t>(p.Value), 0x181);
+                    gefunden = true;
+                }
+    EXPECT_TRUE(gefunden);
+    std::ifstream in(pfad, std::ios::binary);
+    EXPECT_EQ(PffexportFehler(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())), "");
+}
