@@ -25,8 +25,11 @@ std::uint64_t PstBlockSchreiber::Block(PstBlockZiel& ziel, std::span<const std::
     const std::uint64_t bid = ziel.NaechsterBlock(intern);
     const std::uint64_t size = g.Platz(cb);
     const std::uint64_t ib = ziel.Belege(size, g.Einheit);
-    std::vector<std::uint8_t> puffer(size, 0);
+    // One buffer per thread for every block: no allocation per block.
+    thread_local std::vector<std::uint8_t> puffer;
+    puffer.resize(size);
     std::copy(daten.begin(), daten.end(), puffer.begin());
+    std::fill(puffer.begin() + cb, puffer.end(), 0);
     const std::span<std::uint8_t> nutz(puffer.data(), cb);
     if (!intern) {
         PstKodierung::Verschluessle(nutz, ziel.Verschluesselung(), static_cast<std::uint32_t>(bid));

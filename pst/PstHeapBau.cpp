@@ -33,7 +33,7 @@ std::uint32_t PstKnotenBau::Unterknoten(std::uint64_t bidDaten, std::uint64_t bi
 
 PstHeapBau::PstHeapBau(const PstGeometrie& g, std::uint8_t clientSignatur) : m_g(&g), m_sig(clientSignatur)
 {
-    m_seiten.push_back(Seite { {}, kKopfErste });
+    m_seiten.push_back(Seite { {}, {}, kKopfErste });
 }
 
 std::uint32_t PstHeapBau::Kopf(std::size_t index) const noexcept
@@ -49,15 +49,15 @@ std::uint32_t PstHeapBau::Neu(std::span<const std::uint8_t> daten)
         throw ArgumentException("Eine Heap-Zuteilung hat höchstens 3580 Bytes.", "daten");
     const auto n = static_cast<std::uint32_t>(daten.size());
     Seite* seite = &m_seiten.back();
-    const auto anzahl = static_cast<std::uint32_t>(seite->zuteilungen.size());
+    const auto anzahl = static_cast<std::uint32_t>(seite->enden.size());
     if (seite->belegt + n + 2 * anzahl + 9 > m_g->BlockNutzlast || anzahl >= m_g->HoechsteZuteilungen) {
-        m_seiten.push_back(Seite { {}, Kopf(m_seiten.size()) });
+        m_seiten.push_back(Seite { {}, {}, Kopf(m_seiten.size()) });
         seite = &m_seiten.back();
     }
-    seite->zuteilungen.emplace_back(daten.begin(), daten.end());
+    seite->daten.insert(seite->daten.end(), daten.begin(), daten.end());
+    seite->enden.push_back(static_cast<std::uint16_t>(seite->daten.size()));
     seite->belegt += n;
-    return m_g->Hid(static_cast<std::uint32_t>(m_seiten.size() - 1),
-        static_cast<std::uint32_t>(seite->zuteilungen.size()));
+    return m_g->Hid(static_cast<std::uint32_t>(m_seiten.size() - 1), static_cast<std::uint32_t>(seite->enden.size()));
 }
 
 std::uint32_t PstHeapBau::Wert(std::span<const std::uint8_t> daten, PstKnotenBau& knotenBau)
@@ -119,14 +119,11 @@ std::uint32_t PstHeapBau::Baum(std::uint8_t cbKey, std::uint8_t cbEnt, std::span
 HeapOrt PstHeapBau::Ort(std::uint32_t hid) const
 {
     const HidTeile teile = m_g->Teile(hid);
-    if (teile.Block >= m_seiten.size() || teile.Zuteilung == 0
-        || teile.Zuteilung > m_seiten[teile.Block].zuteilungen.size())
+    if (teile.Block >= m_seiten.size() || teile.Zuteilung == 0 || teile.Zuteilung > m_seiten[teile.Block].enden.size())
         throw ArgumentOutOfRangeException("hid");
     const Seite& seite = m_seiten[teile.Block];
-    std::uint32_t start = Kopf(teile.Block);
-    for (std::uint32_t k = 0; k + 1 < teile.Zuteilung; ++k)
-        start += static_cast<std::uint32_t>(seite.zuteilungen[k].size());
-    return HeapOrt { teile.Block, start, static_cast<std::uint32_t>(seite.zuteilungen[teile.Zuteilung - 1].size()) };
+    const std::uint32_t anfang = teile.Zuteilung == 1 ? 0 : seite.enden[teile.Zuteilung - 2];
+    return HeapOrt { teile.Block, Kopf(teile.Block) + anfang, seite.enden[teile.Zuteilung - 1] - anfang };
 }
 
 std::uint8_t PstHeapBau::Fuellstand(std::uint32_t frei) noexcept
@@ -147,16 +144,17 @@ std::vector<std::vector<std::uint8_t>> PstHeapBau::Seiten(std::uint32_t hidUserR
     for (std::size_t i = 0; i < m_seiten.size(); ++i) {
         const Seite& seite = m_seiten[i];
         std::vector<std::uint8_t> bild(Kopf(i), 0);
-        std::vector<std::uint16_t> rgib { static_cast<std::uint16_t>(bild.size()) };
-        for (const auto& z : seite.zuteilungen) {
-            bild.insert(bild.end(), z.begin(), z.end());
-            rgib.push_back(static_cast<std::uint16_t>(bild.size()));
-        }
+        bild.reserve(m_g->BlockNutzlast);
+        const auto kopf = static_cast<std::uint16_t>(bild.size());
+        std::vector<std::uint16_t> rgib { kopf };
+        bild.insert(bild.end(), seite.daten.begin(), seite.daten.end());
+        for (std::uint16_t ende : seite.enden)
+            rgib.push_back(static_cast<std::uint16_t>(kopf + ende));
         if (bild.size() % 2 != 0)
             bild.push_back(0);
         const auto karte = static_cast<std::uint16_t>(bild.size());
         bild.resize(bild.size() + 4 + 2 * rgib.size(), 0);
-        Zerant::Schreibe<std::uint16_t>(bild, karte, static_cast<std::uint16_t>(seite.zuteilungen.size()));
+        Zerant::Schreibe<std::uint16_t>(bild, karte, static_cast<std::uint16_t>(seite.enden.size()));
         for (std::size_t k = 0; k < rgib.size(); ++k)
             Zerant::Schreibe<std::uint16_t>(bild, karte + 4 + 2 * k, rgib[k]);
         stufen[i] = Fuellstand(static_cast<std::uint32_t>(m_g->BlockNutzlast - bild.size()));

@@ -57,8 +57,10 @@ public:
     static std::uint8_t Fuellstand(std::uint32_t frei) noexcept;
 
 private:
+    // A page's allocations back to back, and where each one ends.
     struct Seite {
-        std::vector<std::vector<std::uint8_t>> zuteilungen;
+        std::vector<std::uint8_t> daten;
+        std::vector<std::uint16_t> enden;
         std::uint32_t belegt = 0;
     };
     std::uint32_t Kopf(std::size_t index) const noexcept;

@@ -311,6 +311,12 @@ PstSeiten PstLtpSchreiber::Eigenschaften(
 PstSeiten PstLtpSchreiber::Tabelle(
     const std::vector<std::uint32_t>& spalten, const std::vector<PstZielZeile>& zeilen, PstKnotenBau& knotenBau)
 {
+    return Tabelle(spalten, zeilen.size(), [&](std::size_t r) -> const PstZielZeile& { return zeilen[r]; }, knotenBau);
+}
+
+PstSeiten PstLtpSchreiber::Tabelle(const std::vector<std::uint32_t>& spalten, std::size_t anzahl,
+    const std::function<const PstZielZeile&(std::size_t)>& zeile, PstKnotenBau& knotenBau)
+{
     const PstGeometrie& g = knotenBau.Ziel().Geometrie();
     std::vector<std::uint32_t> tags(spalten);
     tags.push_back(kZeilenKennung);
@@ -352,19 +358,32 @@ PstSeiten PstLtpSchreiber::Tabelle(
     rgib[3] = static_cast<std::uint16_t>(zeilenGroesse);
 
     PstHeapBau heap(g, 0x7C);
-    std::vector<std::uint8_t> matrix(zeilen.size() * zeilenGroesse, 0);
-    for (std::size_t r = 0; r < zeilen.size(); ++r) {
-        const PstZielZeile& zeile = zeilen[r];
-        const std::span<std::uint8_t> z(matrix.data() + r * zeilenGroesse, zeilenGroesse);
+    // Rows are encoded one at a time; a row matrix too large for the heap is
+    // written block by block as the blocks fill.
+    const std::uint64_t gesamt = static_cast<std::uint64_t>(anzahl) * zeilenGroesse;
+    const bool imHeap = gesamt <= PstHeapBau::kHoechsteZuteilung;
+    const std::size_t proBlock = imHeap ? std::max<std::size_t>(anzahl, 1) : g.BlockNutzlast / zeilenGroesse;
+    std::vector<std::uint8_t> matrix;
+    matrix.reserve(imHeap ? gesamt : static_cast<std::size_t>(g.BlockNutzlast));
+    std::vector<std::uint64_t> bids;
+    std::uint64_t geschrieben = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> index;
+    index.reserve(anzahl);
+    std::vector<std::uint8_t> zelle;
+    for (std::size_t r = 0; r < anzahl; ++r) {
+        const PstZielZeile& z0 = zeile(r);
+        index.emplace_back(z0.Kennung, static_cast<std::uint32_t>(r));
+        const std::size_t anfang = matrix.size();
+        matrix.resize(anfang + zeilenGroesse, 0);
         for (const Spalte& s : layout) {
-            std::vector<std::uint8_t> zelle;
+            zelle.clear();
             if (s.tag == kZeilenKennung) {
-                Haenge(zelle, zeile.Kennung, 4);
+                Haenge(zelle, z0.Kennung, 4);
             } else {
-                const auto it = zeile.Zellen.find(s.tag);
-                if (s.tag == kZeilenVersion && it == zeile.Zellen.end()) {
+                const auto it = z0.Zellen.find(s.tag);
+                if (s.tag == kZeilenVersion && it == z0.Zellen.end()) {
                     Haenge(zelle, r + 1, 4);
-                } else if (it == zeile.Zellen.end()) {
+                } else if (it == z0.Zellen.end()) {
                     continue;
                 } else {
                     const MapiProperty p { static_cast<std::uint16_t>(s.tag >> 16), static_cast<std::uint16_t>(s.tag),
@@ -379,33 +398,29 @@ PstSeiten PstLtpSchreiber::Tabelle(
                 }
             }
             zelle.resize(s.breite, 0);
-            std::copy(zelle.begin(), zelle.end(), z.begin() + s.stelle);
-            z[ceb + s.bit / 8] |= static_cast<std::uint8_t>(0x80 >> (s.bit % 8));
+            std::copy(zelle.begin(), zelle.end(), matrix.begin() + static_cast<std::ptrdiff_t>(anfang + s.stelle));
+            matrix[anfang + ceb + s.bit / 8] |= static_cast<std::uint8_t>(0x80 >> (s.bit % 8));
+        }
+        // Every block but the last is padded to the full payload.
+        if (!imHeap && (matrix.size() / zeilenGroesse == proBlock || r + 1 == anzahl)) {
+            if (r + 1 < anzahl)
+                matrix.resize(g.BlockNutzlast, 0);
+            bids.push_back(PstBlockSchreiber::Block(knotenBau.Ziel(), matrix, false));
+            geschrieben += matrix.size();
+            matrix.clear();
         }
     }
 
     std::uint32_t hnidZeilen = 0;
-    if (matrix.empty()) {
+    if (anzahl == 0) {
         hnidZeilen = 0;
-    } else if (matrix.size() <= PstHeapBau::kHoechsteZuteilung) {
+    } else if (imHeap) {
         hnidZeilen = heap.Neu(matrix);
     } else {
-        const std::size_t proBlock = g.BlockNutzlast / zeilenGroesse;
-        PstSeiten bloecke;
-        for (std::size_t at = 0; at < zeilen.size(); at += proBlock) {
-            const std::size_t n = std::min(proBlock, zeilen.size() - at);
-            const auto* anfang = matrix.data() + at * zeilenGroesse;
-            bloecke.emplace_back(anfang, anfang + n * zeilenGroesse);
-            if (at + n < zeilen.size())
-                bloecke.back().resize(g.BlockNutzlast, 0);
-        }
-        hnidZeilen = knotenBau.Unterknoten(PstBlockSchreiber::Daten(knotenBau.Ziel(), bloecke), 0, 0x1F);
+        const std::uint64_t bid = bids.size() == 1 ? bids.front() : PstBlockSchreiber::XBaum(knotenBau.Ziel(), bids, geschrieben);
+        hnidZeilen = knotenBau.Unterknoten(bid, 0, 0x1F);
     }
 
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> index;
-    index.reserve(zeilen.size());
-    for (std::size_t r = 0; r < zeilen.size(); ++r)
-        index.emplace_back(zeilen[r].Kennung, static_cast<std::uint32_t>(r));
     std::stable_sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::uint8_t> saetze(index.size() * 8);
     for (std::size_t k = 0; k < index.size(); ++k) {

@@ -6,6 +6,7 @@
 #include "pst/PstHeap.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -32,6 +33,10 @@ public:
         std::optional<std::uint16_t> merke = std::nullopt, HeapOrt* ort = nullptr);
     static PstSeiten Tabelle(
         const std::vector<std::uint32_t>& spalten, const std::vector<PstZielZeile>& zeilen, PstKnotenBau& knotenBau);
+    // The rows one at a time (a reference valid until the next call), so a
+    // caller can keep them in a compact form of its own.
+    static PstSeiten Tabelle(const std::vector<std::uint32_t>& spalten, std::size_t anzahl,
+        const std::function<const PstZielZeile&(std::size_t)>& zeile, PstKnotenBau& knotenBau);
 
     static std::vector<std::uint8_t> Bytes(const MapiProperty& property);
     static std::uint32_t InlineWert(const MapiProperty& property);

@@ -70,7 +70,27 @@ void PstNdbSchreiber::Schreibe(std::uint64_t ib, std::span<const std::uint8_t> b
 
 void PstNdbSchreiber::Gebaut(std::uint64_t bid, std::uint64_t ib, std::uint16_t cb)
 {
-    m_bloecke.push_back(PstBlockEintrag { bid, ib, cb });
+    if (bid <= m_letzterBlock)
+        throw InvalidOperationException("Blöcke kommen nicht in der Reihenfolge ihrer BIDs.");
+    m_letzterBlock = bid;
+    Sammle(m_bbt, BbtBlatt(PstBlockEintrag { bid, ib, cb }), true, false);
+}
+
+void PstNdbSchreiber::Sammle(Blaetter& blaetter, std::vector<std::uint8_t> eintrag, bool blockBaum, bool auchTeilweise)
+{
+    const std::uint8_t cbEnt = blockBaum ? 24 : 32;
+    const std::uint32_t cEntMax = Geometrie().Eintragsbereich / cbEnt;
+    if (!eintrag.empty())
+        blaetter.Offen.push_back(std::move(eintrag));
+    if (blaetter.Offen.size() < cEntMax && !(auchTeilweise && !blaetter.Offen.empty()))
+        return;
+    const auto seite = BaumSeite(blockBaum ? 0x80 : 0x81, 0, cbEnt, cEntMax, blaetter.Offen);
+    std::vector<std::uint8_t> e(24, 0);
+    std::copy_n(blaetter.Offen.front().begin(), 8, e.begin());
+    Zerant::Schreibe<std::uint64_t>(e, 8, seite.Bid);
+    Zerant::Schreibe<std::uint64_t>(e, 16, seite.Ib);
+    blaetter.Index.push_back(std::move(e));
+    blaetter.Offen.clear();
 }
 
 void PstNdbSchreiber::Vergeben(std::uint32_t nid)
@@ -81,7 +101,12 @@ void PstNdbSchreiber::Vergeben(std::uint32_t nid)
 
 void PstNdbSchreiber::Knoten(const NbtEintrag& eintrag)
 {
-    m_knoten.push_back(eintrag);
+    if ((eintrag.Nid & 0x1F) == 0x04 && eintrag.Nid > m_letzteNachricht) {
+        m_letzteNachricht = eintrag.Nid;
+        Sammle(m_nbt, NbtBlatt(eintrag), false, false);
+    } else {
+        m_knoten.push_back(eintrag);
+    }
 }
 
 std::vector<std::uint8_t> PstNdbSchreiber::NbtBlatt(const NbtEintrag& e)
@@ -114,31 +139,27 @@ PstSeitenVerweis PstNdbSchreiber::BaumSeite(std::uint8_t ptype, std::uint8_t ebe
     return PstSeitenVerweis { bid, ib };
 }
 
-PstSeitenVerweis PstNdbSchreiber::Baum(std::vector<std::vector<std::uint8_t>> eintraege, std::uint8_t cbEnt, bool blockBaum)
+PstSeitenVerweis PstNdbSchreiber::Wurzel(Eintraege index, bool blockBaum)
 {
     const std::uint8_t ptype = blockBaum ? 0x80 : 0x81;
-    const std::uint32_t cEntMax = Geometrie().Eintragsbereich / cbEnt;
-    if (eintraege.empty())
-        return BaumSeite(ptype, 0, cbEnt, cEntMax, {});
-    auto stufe = [&](const std::vector<std::vector<std::uint8_t>>& liste, std::uint8_t ebene, std::uint8_t breite,
-                     std::uint32_t max) {
-        std::vector<std::vector<std::uint8_t>> index;
-        for (std::size_t at = 0; at < liste.size(); at += max) {
-            const std::size_t n = std::min<std::size_t>(max, liste.size() - at);
-            const auto seite = BaumSeite(ptype, ebene, breite, max,
-                std::span<const std::vector<std::uint8_t>>(liste).subspan(at, n));
+    if (index.empty())
+        return BaumSeite(ptype, 0, blockBaum ? 24 : 32, Geometrie().Eintragsbereich / (blockBaum ? 24 : 32), {});
+    const std::uint32_t max = Geometrie().Eintragsbereich / 24;
+    std::uint8_t ebene = 1;
+    while (index.size() > 1) {
+        Eintraege oben;
+        for (std::size_t at = 0; at < index.size(); at += max) {
+            const std::size_t n = std::min<std::size_t>(max, index.size() - at);
+            const auto seite = BaumSeite(ptype, ebene, 24, max, std::span<const std::vector<std::uint8_t>>(index).subspan(at, n));
             std::vector<std::uint8_t> e(24, 0);
-            std::copy_n(liste[at].begin(), 8, e.begin());
+            std::copy_n(index[at].begin(), 8, e.begin());
             Zerant::Schreibe<std::uint64_t>(e, 8, seite.Bid);
             Zerant::Schreibe<std::uint64_t>(e, 16, seite.Ib);
-            index.push_back(std::move(e));
+            oben.push_back(std::move(e));
         }
-        return index;
-    };
-    std::vector<std::vector<std::uint8_t>> index = stufe(eintraege, 0, cbEnt, cEntMax);
-    std::uint8_t ebene = 1;
-    while (index.size() > 1)
-        index = stufe(index, ebene++, 24, Geometrie().Eintragsbereich / 24);
+        index = std::move(oben);
+        ++ebene;
+    }
     return PstSeitenVerweis { Lies<std::uint64_t>(index.front(), 8), Lies<std::uint64_t>(index.front(), 16) };
 }
 
@@ -149,18 +170,41 @@ void PstNdbSchreiber::Abschliessen(const std::array<std::uint32_t, 32>& nidStart
     m_geschlossen = true;
     const PstGeometrie& g = Geometrie();
 
+    // The nodes that waited: their leaves before or after the messages' ones.
+    // Should one fall among the messages (over 64,000 folders), the messages'
+    // leaves are read back and every leaf is written anew.
     std::sort(m_knoten.begin(), m_knoten.end(), [](const NbtEintrag& a, const NbtEintrag& b) { return a.Nid < b.Nid; });
-    std::vector<std::vector<std::uint8_t>> knoten;
-    knoten.reserve(m_knoten.size());
+    Sammle(m_nbt, {}, false, true);
+    const std::uint32_t ersteNachricht
+        = m_nbt.Index.empty() ? 0 : static_cast<std::uint32_t>(Lies<std::uint64_t>(m_nbt.Index.front(), 0));
+    const auto mitten = std::find_if(m_knoten.begin(), m_knoten.end(),
+        [&](const NbtEintrag& e) { return e.Nid >= ersteNachricht && e.Nid <= m_letzteNachricht; });
+    if (!m_nbt.Index.empty() && mitten != m_knoten.end()) {
+        std::vector<std::uint8_t> seite(g.Seitengroesse);
+        for (const auto& e : m_nbt.Index) {
+            m_ziel->LiesAn(Lies<std::uint64_t>(e, 16), seite);
+            for (std::size_t k = 0; k < seite[488]; ++k) {
+                const std::span<const std::uint8_t> s(seite.data() + 32 * k, 32);
+                m_knoten.push_back(NbtEintrag { static_cast<std::uint32_t>(Lies<std::uint64_t>(s, 0)),
+                    Lies<std::uint64_t>(s, 8), Lies<std::uint64_t>(s, 16), Lies<std::uint32_t>(s, 24) });
+            }
+        }
+        m_nbt.Index.clear();
+        std::sort(m_knoten.begin(), m_knoten.end(), [](const NbtEintrag& a, const NbtEintrag& b) { return a.Nid < b.Nid; });
+    }
+    Blaetter vorher;
+    Blaetter nachher;
     for (const auto& k : m_knoten)
-        knoten.push_back(NbtBlatt(k));
-    const PstSeitenVerweis nbt = Baum(std::move(knoten), 32, false);
-    std::sort(m_bloecke.begin(), m_bloecke.end(), [](const auto& a, const auto& b) { return a.Bid < b.Bid; });
-    std::vector<std::vector<std::uint8_t>> bloecke;
-    bloecke.reserve(m_bloecke.size());
-    for (const auto& b : m_bloecke)
-        bloecke.push_back(BbtBlatt(b));
-    const PstSeitenVerweis bbt = Baum(std::move(bloecke), 24, true);
+        Sammle(k.Nid < ersteNachricht || m_nbt.Index.empty() ? vorher : nachher, NbtBlatt(k), false, false);
+    Sammle(vorher, {}, false, true);
+    Sammle(nachher, {}, false, true);
+    Eintraege index = std::move(vorher.Index);
+    for (auto* teil : { &m_nbt.Index, &nachher.Index })
+        for (auto& e : *teil)
+            index.push_back(std::move(e));
+    const PstSeitenVerweis nbt = Wurzel(std::move(index), false);
+    Sammle(m_bbt, {}, true, true);
+    const PstSeitenVerweis bbt = Wurzel(std::move(m_bbt.Index), true);
 
     const std::uint64_t eof = g.Anfang(m_karten.size());
     std::uint64_t frei = 0;

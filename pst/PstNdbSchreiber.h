@@ -51,14 +51,29 @@ public:
     static std::vector<std::uint8_t> BbtBlatt(const PstBlockEintrag& e);
 
 private:
+    using Eintraege = std::vector<std::vector<std::uint8_t>>;
+    // Leaf pages written while the file grows: the entries of the leaf being
+    // filled and one index entry (first key, bid, ib) per written leaf.
+    struct Blaetter {
+        Eintraege Offen;
+        Eintraege Index;
+    };
+
     void NeuerBereich();
-    PstSeitenVerweis Baum(std::vector<std::vector<std::uint8_t>> eintraege, std::uint8_t cbEnt, bool blockBaum);
+    void Sammle(Blaetter& blaetter, std::vector<std::uint8_t> eintrag, bool blockBaum, bool auchTeilweise);
+    PstSeitenVerweis Wurzel(Eintraege index, bool blockBaum);
     PstSeitenVerweis BaumSeite(std::uint8_t ptype, std::uint8_t ebene, std::uint8_t cbEnt, std::uint32_t cEntMax,
         std::span<const std::vector<std::uint8_t>> eintraege);
 
     std::shared_ptr<PstStrom> m_ziel;
     std::vector<std::vector<std::uint8_t>> m_karten;
-    std::vector<PstBlockEintrag> m_bloecke;
+    // Blocks arrive in BID order, so their leaves are written as they fill;
+    // so are the leaves of messages, which arrive in NID order. Other nodes
+    // wait for the end.
+    Blaetter m_bbt;
+    std::uint64_t m_letzterBlock = 0;
+    Blaetter m_nbt;
+    std::uint32_t m_letzteNachricht = 0;
     std::vector<NbtEintrag> m_knoten;
     std::array<std::uint32_t, 32> m_nids {};
     std::uint64_t m_cursor = 0;

@@ -12,7 +12,8 @@ namespace Zerant::Global::Office {
 
 namespace {
 
-constexpr std::size_t kPuffer = 64 * 1024;
+// Large writes: the file is written front to back in one pass.
+constexpr std::size_t kPuffer = 1024 * 1024;
 
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A new file written through a 64 KiB buffer: blocks arrive front to back,
+// A new file written through a 1 MiB buffer: blocks arrive front to back,
 // so most writes only append to the buffer.
 
 #include "pst/PstStrom.h"

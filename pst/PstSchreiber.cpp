@@ -8,11 +8,15 @@
 #include "pst/PstLtpSchreiber.h"
 #include "pst/PstNachrichtBau.h"
 #include "pst/PstNdbSchreiber.h"
+#include "pst/PstRohWert.h"
 #include "pst/PstSchreibStrom.h"
 #include "pst/PstWert.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <unistd.h>
 
@@ -21,6 +25,9 @@ namespace Zerant::Global::Office {
 namespace {
 
 using Spalten = std::vector<std::uint32_t>;
+
+// Contents rows kept in memory per folder before they go to the temporary file.
+constexpr std::size_t kStueck = 64 * 1024;
 
 const Spalten kHierarchie { 0x0E300102, 0x0E330014, 0x0E340102, 0x0E380003, 0x3001001F, 0x36020003, 0x36030003,
     0x360A000B, 0x3613001F, 0x66350003, 0x66360003 };
@@ -146,14 +153,36 @@ std::uint32_t PstSchreiber::Nachricht(PstZielordner* ordner, const IMapiMessage*
     ++m_naechsteNachricht;
     m_ndb->Vergeben(nid);
     m_ndb->Knoten(NbtEintrag { nid, gebaut.BidDaten, gebaut.BidUnter, ordner->m_nid });
-    // Only the cells of the contents table's columns are kept until the end.
+    // Only the cells of the contents table's columns are kept until the end,
+    // already encoded: a few dozen bytes per message.
     static const std::set<std::uint32_t> kSpalten(OrdnerInhalt().begin(), OrdnerInhalt().end());
-    PstZielZeile zeile;
-    zeile.Kennung = nid;
+    std::map<std::uint32_t, const MapiProperty*> zellen;
     for (const auto& p : gebaut.Eigenschaften)
         if (kSpalten.contains(p.Tag()))
-            zeile.Zellen[p.Tag()] = p.Value;
-    ordner->m_zeilen.push_back(std::move(zeile));
+            zellen[p.Tag()] = &p;
+    std::vector<std::uint8_t>& z = ordner->m_zeilen;
+    auto haenge = [&z](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            z.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    haenge(nid);
+    haenge(static_cast<std::uint32_t>(zellen.size()));
+    for (const auto& [tag, p] : zellen) {
+        std::vector<std::uint8_t> bytes;
+        if (PstLtpSchreiber::Inline(p->PropertyType)) {
+            const std::uint32_t v = PstLtpSchreiber::InlineWert(*p);
+            bytes = { static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+                static_cast<std::uint8_t>(v >> 24) };
+        } else {
+            bytes = PstLtpSchreiber::Bytes(*p);
+        }
+        haenge(tag);
+        haenge(static_cast<std::uint32_t>(bytes.size()));
+        z.insert(z.end(), bytes.begin(), bytes.end());
+    }
+    ++ordner->m_anzahl;
+    if (z.size() >= kStueck)
+        Auslagern(*ordner);
     if ((PstWert::Zahl(gebaut.Eigenschaften, 0x0E07) & 0x01) == 0)
         ++ordner->m_ungelesen;
     return nid;
@@ -162,6 +191,29 @@ std::uint32_t PstSchreiber::Nachricht(PstZielordner* ordner, const IMapiMessage*
 const std::vector<std::uint32_t>& PstSchreiber::InhaltsSpalten()
 {
     return OrdnerInhalt();
+}
+
+void PstSchreiber::Auslagern(PstZielordner& ordner)
+{
+    if (!m_ablage) {
+        m_ablage.reset(std::tmpfile());
+        if (!m_ablage)
+            throw IOException(std::string("Keine temporäre Datei für die Inhaltstabellen: ") + std::strerror(errno));
+    }
+    if (std::fseek(m_ablage.get(), static_cast<long>(m_ablageLaenge), SEEK_SET) != 0
+        || std::fwrite(ordner.m_zeilen.data(), 1, ordner.m_zeilen.size(), m_ablage.get()) != ordner.m_zeilen.size())
+        throw IOException(std::string("Die temporäre Datei der Inhaltstabellen ist nicht beschreibbar: ") + std::strerror(errno));
+    ordner.m_ausgelagert.emplace_back(m_ablageLaenge, static_cast<std::uint32_t>(ordner.m_zeilen.size()));
+    m_ablageLaenge += ordner.m_zeilen.size();
+    ordner.m_zeilen.clear();
+}
+
+void PstSchreiber::Einlesen(const std::pair<std::uint64_t, std::uint32_t>& stueck, std::vector<std::uint8_t>& puffer)
+{
+    puffer.resize(stueck.second);
+    if (std::fseek(m_ablage.get(), static_cast<long>(stueck.first), SEEK_SET) != 0
+        || std::fread(puffer.data(), 1, puffer.size(), m_ablage.get()) != puffer.size())
+        throw IOException(std::string("Die temporäre Datei der Inhaltstabellen ist nicht lesbar: ") + std::strerror(errno));
 }
 
 std::vector<std::uint8_t> PstSchreiber::EintragsId(std::uint32_t nid) const
@@ -184,8 +236,14 @@ void PstSchreiber::Pc(std::uint32_t nid, std::uint32_t eltern, const MapiPropert
 
 void PstSchreiber::Tc(std::uint32_t nid, std::uint32_t eltern, const Spalten& spalten, const std::vector<PstZielZeile>& zeilen)
 {
+    Tc(nid, eltern, spalten, zeilen.size(), [&](std::size_t r) -> const PstZielZeile& { return zeilen[r]; });
+}
+
+void PstSchreiber::Tc(std::uint32_t nid, std::uint32_t eltern, const Spalten& spalten, std::size_t anzahl,
+    const std::function<const PstZielZeile&(std::size_t)>& zeile)
+{
     PstKnotenBau bau(*m_ndb);
-    const PstSeiten seiten = PstLtpSchreiber::Tabelle(spalten, zeilen, bau);
+    const PstSeiten seiten = PstLtpSchreiber::Tabelle(spalten, anzahl, zeile, bau);
     const std::uint64_t daten = PstBlockSchreiber::Daten(*m_ndb, seiten);
     const std::uint64_t unter = PstBlockSchreiber::Unterknoten(*m_ndb, bau.Eintraege());
     m_ndb->Vergeben(nid);
@@ -207,7 +265,7 @@ void PstSchreiber::Leer(std::uint32_t nid, std::uint32_t eltern)
 MapiPropertyListe PstSchreiber::OrdnerWerte(const PstZielordner& ordner) const
 {
     MapiPropertyListe werte { Prop(0x3001001F, ordner.m_name),
-        Prop(0x36020003, static_cast<std::int32_t>(ordner.m_zeilen.size())), Prop(0x36030003, ordner.m_ungelesen),
+        Prop(0x36020003, static_cast<std::int32_t>(ordner.m_anzahl)), Prop(0x36030003, ordner.m_ungelesen),
         Prop(0x360A000B, !ordner.m_unterordner.empty() || ordner.m_eltern == nullptr) };
     if (!ordner.m_klasse.empty())
         werte.push_back(Prop(0x3613001F, ordner.m_klasse));
@@ -227,9 +285,40 @@ void PstSchreiber::Schreibe(PstZielordner& ordner, std::uint32_t eltern)
             0x2223));
     const std::uint32_t basis = ordner.m_nid & ~0x1Fu;
     Tc(basis | 0x0D, 0, kHierarchie, hierarchie);
-    Tc(basis | 0x0E, 0, OrdnerInhalt(), ordner.m_zeilen);
-    ordner.m_zeilen.clear();
-    ordner.m_zeilen.shrink_to_fit();
+    {
+        // The rows come back one at a time, their cells as the stored bytes:
+        // first the pieces in the temporary file, then the rest in memory.
+        std::size_t at = 0;
+        std::size_t stueck = 0;
+        std::vector<std::uint8_t> puffer;
+        PstZielZeile zeile;
+        auto lies = [&](std::size_t) -> const PstZielZeile& {
+            if (at == puffer.size()) {
+                if (stueck < ordner.m_ausgelagert.size())
+                    Einlesen(ordner.m_ausgelagert[stueck++], puffer);
+                else
+                    puffer = std::move(ordner.m_zeilen);
+                at = 0;
+            }
+            const std::span<const std::uint8_t> z(puffer);
+            zeile.Zellen.clear();
+            zeile.Kennung = Lies<std::uint32_t>(z, at);
+            const std::uint32_t n = Lies<std::uint32_t>(z, at + 4);
+            at += 8;
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const std::uint32_t tag = Lies<std::uint32_t>(z, at);
+                const std::uint32_t laenge = Lies<std::uint32_t>(z, at + 4);
+                at += 8;
+                zeile.Zellen[tag] = PstRohWert { std::make_shared<const std::vector<std::uint8_t>>(
+                    z.begin() + static_cast<std::ptrdiff_t>(at), z.begin() + static_cast<std::ptrdiff_t>(at + laenge)) };
+                at += laenge;
+            }
+            return zeile;
+        };
+        Tc(basis | 0x0E, 0, OrdnerInhalt(), ordner.m_anzahl, lies);
+        ordner.m_zeilen = {};
+        ordner.m_ausgelagert = {};
+    }
     Tc(basis | 0x0F, 0, kZugeordnet, {});
     for (const auto& u : ordner.m_unterordner)
         Schreibe(*u, ordner.m_nid);

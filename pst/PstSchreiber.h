@@ -9,7 +9,9 @@
 #include "pst/PstLtpSchreiber.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,7 +41,12 @@ private:
     std::string m_klasse;
     PstZielordner* m_eltern;
     std::vector<std::unique_ptr<PstZielordner>> m_unterordner;
-    std::vector<PstZielZeile> m_zeilen;
+    // The contents rows, each as its row id, cell count and per cell the full
+    // tag, the byte count and the bytes as the table stores them.
+    // Full pieces of them wait in the writer's temporary file (offset, size).
+    std::vector<std::uint8_t> m_zeilen;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> m_ausgelagert;
+    std::size_t m_anzahl = 0;
     std::int32_t m_ungelesen = 0;
 };
 
@@ -67,10 +74,14 @@ public:
 
 private:
     void PruefeOffen() const;
+    void Auslagern(PstZielordner& ordner);
+    void Einlesen(const std::pair<std::uint64_t, std::uint32_t>& stueck, std::vector<std::uint8_t>& puffer);
     void Schreibe(PstZielordner& ordner, std::uint32_t eltern);
     void Pc(std::uint32_t nid, std::uint32_t eltern, const MapiPropertyListe& properties);
     void Tc(std::uint32_t nid, std::uint32_t eltern, const std::vector<std::uint32_t>& spalten,
         const std::vector<PstZielZeile>& zeilen);
+    void Tc(std::uint32_t nid, std::uint32_t eltern, const std::vector<std::uint32_t>& spalten, std::size_t anzahl,
+        const std::function<const PstZielZeile&(std::size_t)>& zeile);
     void Leer(std::uint32_t nid, std::uint32_t eltern);
     void Daten(std::uint32_t nid, std::uint32_t eltern, std::span<const std::uint8_t> daten);
     MapiPropertyListe OrdnerWerte(const PstZielordner& ordner) const;
@@ -91,6 +102,10 @@ private:
     PstZielordner* m_geloescht = nullptr;
     std::uint32_t m_naechsterOrdner = 0x404;
     std::uint32_t m_naechsteNachricht = 0x10000;
+    // Contents rows of all folders beyond a few pieces each, so memory does
+    // not grow with the number of messages; created on first use.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_ablage { nullptr, &std::fclose };
+    std::uint64_t m_ablageLaenge = 0;
     bool m_geschlossen = false;
 };
 

@@ -175,3 +175,30 @@ TEST(PstSchreiberTeile, block_crc_matches_the_bytewise_definition)
     for (std::size_t n : { 0, 1, 7, 8, 9, 15, 16, 17, 63, 8176 })
         EXPECT_EQ(MsgNamen::Crc(alle.subspan(3, std::min<std::size_t>(n, alle.size() - 3))), bitweise(alle.subspan(3, std::min<std::size_t>(n, alle.size() - 3)))) << n;
 }
+
+TEST(PstSchreiberTeile, node_tree_with_nodes_among_the_messages)
+{
+    // Messages' leaves are written as they arrive; nodes that arrive later
+    // and fall below, among or above them still end up in one sorted tree.
+    for (const std::uint32_t zwischen : { 0x100u, 0x200004u + 32 * 20 + 2, 0x900002u }) {
+        SCOPED_TRACE(zwischen);
+        auto strom = std::make_shared<PstSpeicherStrom>();
+        PstNdbSchreiber ndb(strom);
+        std::vector<std::uint32_t> nids;
+        for (std::uint32_t i = 0; i < 40; ++i)
+            nids.push_back(0x200004 + 32 * i);
+        for (std::uint32_t nid : nids)
+            ndb.Knoten(NbtEintrag { nid, 4, 0, 0x8022 });
+        for (std::uint32_t nid : { 0x21u, zwischen, 0x8022u }) {
+            ndb.Knoten(NbtEintrag { nid, 4, 0, 0 });
+            nids.push_back(nid);
+        }
+        ndb.Gebaut(12, 0x4800, 4);
+        EXPECT_THROW(ndb.Gebaut(8, 0x4880, 4), InvalidOperationException);
+        ndb.Abschliessen({}, 0);
+        auto lesen = PstNdb::Oeffne(strom, false);
+        for (std::uint32_t nid : nids)
+            EXPECT_TRUE(lesen->Knoten(nid).has_value()) << std::hex << nid;
+        EXPECT_FALSE(lesen->Knoten(0x200024 + 32 * 40).has_value());
+    }
+}

@@ -286,10 +286,11 @@ TEST(PstSchreiber, large_values_many_subnodes_and_deep_trees)
         auto schreiber = PstSchreiber::Erzeuge(ziel, "Gross");
         auto& eingang = schreiber->Ordner(&schreiber->Postfach(), "Posteingang", "IPF.Note");
         auto& archiv = schreiber->Ordner(&eingang, "Archiv", "IPF.Note");
-        for (std::size_t i = 0; i < 700; ++i) {
+        // Enough rows in one folder that part of them waits in the temporary file.
+        for (std::size_t i = 0; i < 900; ++i) {
             // Subjects that begin with a non-ASCII character too.
             auto mail = Mail(i % 7 == 0 ? fmt::format("Über {}", i) : fmt::format("Nachricht {}", i));
-            geschrieben.emplace_back(schreiber->Nachricht(i % 2 ? &eingang : &archiv, mail.get()), mail);
+            geschrieben.emplace_back(schreiber->Nachricht(i % 8 ? &eingang : &archiv, mail.get()), mail);
         }
         auto gross = Mail("Groß", { Anlage("gross.bin", kGross) });
         grosseNid = schreiber->Nachricht(&eingang, gross.get());
@@ -340,7 +341,7 @@ TEST(PstSchreiber, large_values_many_subnodes_and_deep_trees)
     ASSERT_EQ(gross->Attachments().size(), 1u);
     const auto* daten = std::get_if<MapiBytes>(&PstWert::Finde(gross->Attachments()[0]->Properties(), 0x3701)->Value);
     ASSERT_TRUE(daten && *daten);
-    EXPECT_EQ(**daten, **std::get_if<MapiBytes>(&PstWert::Finde(geschrieben[700].second->Attachments()[0]->Properties(), 0x3701)->Value));
+    EXPECT_EQ(**daten, **std::get_if<MapiBytes>(&PstWert::Finde(geschrieben[900].second->Attachments()[0]->Properties(), 0x3701)->Value));
 
     if (HatProgramm("pffinfo") && HatProgramm("pffexport") && HatProgramm("readpst")) {
         PstTest::PeerOeffnet(fmt::format("pffinfo {}", Quote(ziel)), tmp.Pfad);
