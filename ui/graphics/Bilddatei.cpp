@@ -120,8 +120,11 @@ std::shared_ptr<BitmapSource> AusJpegFrame(const JpegDecoder::JpegFrame& frame)
     Global::Imaging::Bildbytes zeile(breite * std::size_t(n));
     std::vector<std::uint32_t> pixels(anzahl);
     for (int i = 0; i < frame.Height; ++i) {
+        std::uint32_t* ziel = pixels.data() + std::size_t(i) * breite;
+        if (frame.BuildLineWorte(bau, i, ziel))
+            continue;
         frame.BuildLine(bau, i, zeile.data());
-        JpegWorte(zeile.data(), n, pixels.data() + std::size_t(i) * breite, breite);
+        JpegWorte(zeile.data(), n, ziel, breite);
     }
     return std::make_shared<BitmapSource>(frame.Width, frame.Height, std::move(pixels), 96.0, 96.0);
 }

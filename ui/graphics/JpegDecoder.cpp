@@ -911,9 +911,12 @@ __attribute__((target("avx2"))) inline __m256i Byte8(__m256 v) noexcept
 }
 
 // Eight pixels at a time with the operations of YCbCrToRgb in each lane;
-// rounding to even is the processor's default. Returns the pixels done.
-__attribute__((target("avx2"))) int YCbCrAvx2(const std::uint8_t* y, const std::uint8_t* cb,
-    const std::uint8_t* cr, std::uint8_t* out, int count, int stride) noexcept
+// rounding to even is the processor's default. Form 3 and 4: R, G, B bytes
+// that far apart (4 keeps the fourth byte); form 0: opaque words
+// 0xFF << 24 | R << 16 | G << 8 | B. Returns the pixels done.
+template <int Form>
+__attribute__((target("avx2"))) int YCbCrAvx2(
+    const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* out, int count) noexcept
 {
     const __m256 kR = _mm256_set1_ps(1.402f);
     const __m256 kGb = _mm256_set1_ps(0.344136f);
@@ -924,7 +927,7 @@ __attribute__((target("avx2"))) int YCbCrAvx2(const std::uint8_t* y, const std::
     const __m256i dicht = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
         6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     // The 16-byte stores reach past the 8 pixels: stop where they would leave the line.
-    const int ende = stride == 3 ? count - 10 : count - 8;
+    const int ende = Form == 3 ? count - 10 : count - 8;
     int i = 0;
     for (; i <= ende; i += 8) {
         const __m256 fy = _mm256_cvtepi32_ps(Lade8(y + i));
@@ -933,18 +936,22 @@ __attribute__((target("avx2"))) int YCbCrAvx2(const std::uint8_t* y, const std::
         const __m256i r = Byte8(_mm256_add_ps(fy, _mm256_mul_ps(fcr, kR)));
         const __m256i g = Byte8(_mm256_sub_ps(_mm256_sub_ps(fy, _mm256_mul_ps(fcb, kGb)), _mm256_mul_ps(fcr, kGr)));
         const __m256i b = Byte8(_mm256_add_ps(fy, _mm256_mul_ps(fcb, kB)));
+        if constexpr (Form == 0) {
+            const __m256i wort = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_set1_epi32(std::int32_t(0xFF00'0000u))));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * std::size_t(i)), wort);
+            continue;
+        }
         const __m256i rgb = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
-        std::uint8_t* o = out + std::size_t(i) * std::size_t(stride);
-        if (stride == 3) {
+        std::uint8_t* o = out + std::size_t(i) * std::size_t(Form);
+        if constexpr (Form == 3) {
             const __m256i d = _mm256_shuffle_epi8(rgb, dicht);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(d));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm256_extracti128_si256(d, 1));
         } else {
-            // The fourth byte of each pixel is kept.
             const __m256i alt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o));
             const __m256i maske = _mm256_set1_epi32(0x00FF'FFFF);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
-                _mm256_or_si256(rgb, _mm256_andnot_si256(maske, alt)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_or_si256(rgb, _mm256_andnot_si256(maske, alt)));
         }
     }
     return i;
@@ -960,7 +967,7 @@ void JpegDecoder::YCbCrToRgbZeile(const std::uint8_t* y, const std::uint8_t* cb,
     int i = 0;
 #if defined(__x86_64__)
     if (HatAvx2())
-        i = YCbCrAvx2(y, cb, cr, out, count, stride);
+        i = stride == 3 ? YCbCrAvx2<3>(y, cb, cr, out, count) : YCbCrAvx2<4>(y, cb, cr, out, count);
 #endif
     for (; i < count; ++i) {
         const std::uint32_t rgb = YCbCrToRgb(y[i], cb[i], cr[i]);
@@ -968,6 +975,20 @@ void JpegDecoder::YCbCrToRgbZeile(const std::uint8_t* y, const std::uint8_t* cb,
         o[0] = std::uint8_t(rgb);
         o[1] = std::uint8_t(rgb >> 8);
         o[2] = std::uint8_t(rgb >> 16);
+    }
+}
+
+void JpegDecoder::YCbCrToWorte(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+    std::uint32_t* out, int count) noexcept
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (HatAvx2())
+        i = YCbCrAvx2<0>(y, cb, cr, reinterpret_cast<std::uint8_t*>(out), count);
+#endif
+    for (; i < count; ++i) {
+        const std::uint32_t rgb = YCbCrToRgb(y[i], cb[i], cr[i]);
+        out[i] = 0xFF00'0000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
     }
 }
 
@@ -981,23 +1002,44 @@ JpegFrame::Zeilenbau JpegFrame::BeginLines() const
     return bau;
 }
 
-void JpegFrame::BuildLine(Zeilenbau& bau, int i, std::uint8_t* out) const noexcept
+bool JpegFrame::BuildLineWorte(Zeilenbau& bau, int i, std::uint32_t* out) const noexcept
 {
-    const std::size_t n = Components.size();
-    const std::size_t breite = std::size_t(Width);
-    const std::uint8_t* zeilen[4];
-    for (std::size_t k = 0; k < n; ++k) {
+    if (Components.size() != 3 || KopiertRgb())
+        return false;
+    const std::uint8_t* zeilen[3];
+    Komponentenzeilen(bau, i, zeilen);
+    JpegDecoder::YCbCrToWorte(zeilen[0], zeilen[1], zeilen[2], out, Width);
+    return true;
+}
+
+bool JpegFrame::KopiertRgb() const noexcept
+{
+    return AdobeTransform == 0
+        || (AdobeTransform == -1 && Components[0].Id == 'R' && Components[1].Id == 'G' && Components[2].Id == 'B');
+}
+
+void JpegFrame::Komponentenzeilen(Zeilenbau& bau, int i, const std::uint8_t** zeilen) const noexcept
+{
+    for (std::size_t k = 0; k < Components.size(); ++k) {
         const JpegComponent& c = Components[k];
         const auto art = JpegUpsampler::Art(bau.Arten[k]);
         if (art == JpegUpsampler::Art::Kopie) {
             zeilen[k] = c.Samples.data() + std::size_t(i) * std::size_t(c.Stride);
         } else {
-            std::uint8_t* z = bau.Hilfe.data() + k * breite;
+            std::uint8_t* z = bau.Hilfe.data() + k * std::size_t(Width);
             JpegUpsampler::Zeile(art, c.Samples.data(), std::size_t(c.Stride), c.SampleWidth, c.SampleHeight, i, z,
                 Width);
             zeilen[k] = z;
         }
     }
+}
+
+void JpegFrame::BuildLine(Zeilenbau& bau, int i, std::uint8_t* out) const noexcept
+{
+    const std::size_t n = Components.size();
+    const std::size_t breite = std::size_t(Width);
+    const std::uint8_t* zeilen[4];
+    Komponentenzeilen(bau, i, zeilen);
     if (n == 1)
         std::memcpy(out, zeilen[0], breite);
     else if (n == 3)
@@ -1022,9 +1064,7 @@ DecodedImage JpegFrame::ToImage() const
 
 void JpegFrame::BuildThreeComponent(const std::uint8_t* const* p, std::uint8_t* out, int count) const noexcept
 {
-    const bool kopieren = AdobeTransform == 0
-        || (AdobeTransform == -1 && Components[0].Id == 'R' && Components[1].Id == 'G' && Components[2].Id == 'B');
-    if (!kopieren) {
+    if (!KopiertRgb()) {
         JpegDecoder::YCbCrToRgbZeile(p[0], p[1], p[2], out, count, 3);
         return;
     }

@@ -143,6 +143,9 @@ public:
         Zeilenbau BeginLines() const;
         // Line i: Width x components samples, as ToImage gives them.
         void BuildLine(Zeilenbau& bau, int i, std::uint8_t* out) const noexcept;
+        // Line i of a YCbCr frame as opaque words 0xFF << 24 | R << 16 | G << 8 | B;
+        // false (and nothing written) for any other frame.
+        bool BuildLineWorte(Zeilenbau& bau, int i, std::uint32_t* out) const noexcept;
 
     private:
         void DecodeHuffmanScan(std::span<const std::uint8_t> data, std::size_t entropyStart, const JpegScan& scan,
@@ -154,6 +157,10 @@ public:
             const JpegHuffmanTable& dc, const JpegHuffmanTable& ac, const JpegQuantTable& quant);
         void DecodeAcFirst(JpegBitReader& reader, std::int32_t* block, const JpegHuffmanTable& ac, const JpegScan& s);
         void DecodeAcRefine(JpegBitReader& reader, std::int32_t* block, const JpegHuffmanTable& ac, const JpegScan& s);
+        // Three components that are R, G, B already.
+        bool KopiertRgb() const noexcept;
+        // The full-size lines i of the components, upsampled where needed.
+        void Komponentenzeilen(Zeilenbau& bau, int i, const std::uint8_t** zeilen) const noexcept;
         // One output line from the full-size lines of the components.
         void BuildThreeComponent(const std::uint8_t* const* lines, std::uint8_t* out, int count) const noexcept;
         void BuildFourComponent(const std::uint8_t* const* lines, std::uint8_t* out, int count) const noexcept;
@@ -177,6 +184,9 @@ public:
     // with vector instructions where the processor has them, giving the same bytes.
     static void YCbCrToRgbZeile(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
         std::uint8_t* out, int count, int stride) noexcept;
+    // The same as opaque words 0xFF << 24 | R << 16 | G << 8 | B.
+    static void YCbCrToWorte(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+        std::uint32_t* out, int count) noexcept;
     static std::uint8_t Clamp(float value) noexcept;
 };
 

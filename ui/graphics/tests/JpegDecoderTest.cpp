@@ -431,8 +431,9 @@ TEST(JpegReconstruction, vector_paths_give_the_bytes_of_the_scalar_forms)
             ASSERT_TRUE(std::equal(vektor + 11 * y, vektor + 11 * y + 8, skalar + 11 * y)) << n << " Zeile " << y;
     }
 
-    // Every Y, Cb, Cr triple, three and four bytes apart.
+    // Every Y, Cb, Cr triple, three and four bytes apart and as words.
     Bytes y(256), cb(256), cr(256), drei(3 * 256), vier(4 * 256, 0xEE);
+    std::vector<std::uint32_t> worte(256);
     for (int i = 0; i < 256; ++i)
         cr[std::size_t(i)] = std::uint8_t(i);
     for (int a = 0; a < 256; ++a)
@@ -441,6 +442,7 @@ TEST(JpegReconstruction, vector_paths_give_the_bytes_of_the_scalar_forms)
             std::fill(cb.begin(), cb.end(), std::uint8_t(b));
             JpegDecoder::YCbCrToRgbZeile(y.data(), cb.data(), cr.data(), drei.data(), 256, 3);
             JpegDecoder::YCbCrToRgbZeile(y.data(), cb.data(), cr.data(), vier.data(), 256, 4);
+            JpegDecoder::YCbCrToWorte(y.data(), cb.data(), cr.data(), worte.data(), 256);
             for (int i = 0; i < 256; ++i) {
                 const std::uint32_t rgb = JpegDecoder::YCbCrToRgb(a, b, i);
                 const std::uint32_t d = drei[3 * i] | drei[3 * i + 1] << 8 | drei[3 * i + 2] << 16;
@@ -448,6 +450,8 @@ TEST(JpegReconstruction, vector_paths_give_the_bytes_of_the_scalar_forms)
                 ASSERT_EQ(d, rgb) << a << " " << b << " " << i;
                 ASSERT_EQ(v, rgb) << a << " " << b << " " << i;
                 ASSERT_EQ(vier[4 * i + 3], 0xEE);
+                ASSERT_EQ(worte[std::size_t(i)],
+                    0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16));
             }
         }
 
