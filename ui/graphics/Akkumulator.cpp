@@ -62,9 +62,11 @@ void Akkumulator::Beginne(std::int32_t breite, std::int32_t hoehe)
 void Akkumulator::Markiere(std::int32_t zeile, std::int32_t von, std::int32_t bis) noexcept
 {
     std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(zeile) * m_worte;
-    const std::int32_t erster = von / kBlock, letzter = bis / kBlock;
+    // Both are columns, never negative.
+    const auto erster = static_cast<std::int32_t>(static_cast<std::uint32_t>(von) / kBlock);
+    const auto letzter = static_cast<std::int32_t>(static_cast<std::uint32_t>(bis) / kBlock);
     if (erster == letzter) {
-        worte[erster / 64] |= std::uint64_t { 1 } << (erster % 64);
+        worte[static_cast<std::uint32_t>(erster) / 64] |= std::uint64_t { 1 } << (static_cast<std::uint32_t>(erster) % 64);
         return;
     }
     for (std::int32_t b = erster; b <= letzter;) {
@@ -207,15 +209,31 @@ namespace Zerant::UI::Raster {
 
 std::span<const Lauf> Akkumulator::Laeufe(std::int32_t zeile, std::int32_t regel, std::span<float> ziel)
 {
+    if (regel == 1)
+        LaeufeMit(zeile, ziel, [](float summe) { return std::min(std::abs(summe), 1.0f); });
+    else
+        LaeufeMit(zeile, ziel, [](float summe) {
+            float v = std::abs(summe);
+            v -= std::floor(v * 0.5f) * 2;
+            return v > 1 ? 2 - v : v;
+        });
+    return m_laeufe;
+}
+
+template <typename Wert>
+void Akkumulator::LaeufeMit(std::int32_t zeile, std::span<float> ziel, Wert wert)
+{
     m_laeufe.clear();
     const float* a = m_zellen.data() + static_cast<std::ptrdiff_t>(zeile) * m_schritt;
     const std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(zeile) * m_worte;
-    const auto wert = [regel](float summe) {
-        float v = std::abs(summe);
-        if (regel == 1)
-            return std::min(v, 1.0f);
-        v -= std::floor(v * 0.5f) * 2;
-        return v > 1 ? 2 - v : v;
+    float* z = ziel.data();
+    // Appends a run, joining it to the last one when both are constant with
+    // the same value or both computed.
+    const auto haenge = [this](std::int32_t von, std::int32_t bis, float v, bool fest) {
+        if (!m_laeufe.empty() && m_laeufe.back().Fest == fest && (!fest || m_laeufe.back().Wert == v))
+            m_laeufe.back().Bis = bis;
+        else
+            m_laeufe.push_back({ von, bis, fest ? v : 0, fest });
     };
     float summe = 0;
     std::int32_t spalte = 0;
@@ -225,56 +243,27 @@ std::span<const Lauf> Akkumulator::Laeufe(std::int32_t zeile, std::int32_t regel
             if (von >= m_breite)
                 break;
             // Untouched cells are zero: the sum, and so the coverage, holds.
-            if (von > spalte) {
-                const float v = wert(summe);
-                if (!m_laeufe.empty() && m_laeufe.back().Fest && m_laeufe.back().Wert == v)
-                    m_laeufe.back().Bis = von;
-                else
-                    m_laeufe.push_back({ spalte, von, v, true });
-            }
+            if (von > spalte)
+                haenge(spalte, von, wert(summe), true);
             const std::int32_t bis = std::min(von + kBlock, m_breite);
-            // Adding a zero cell leaves the sum as it is, so only the cells
-            // an edge changed are added, in column order as always.
-            std::uint32_t belegt = 0;
-            for (std::int32_t c = von; c < bis; ++c)
-                belegt |= static_cast<std::uint32_t>(a[c] != 0) << (c - von);
-            float* z = ziel.data();
-            float v = wert(summe);
-            std::int32_t c = von;
+            summe += a[von];
+            const float erster = wert(summe);
+            z[von] = erster;
             bool gleich = true;
-            const float erster = (belegt & 1) ? wert(summe + a[von]) : v;
-            for (; belegt != 0; belegt &= belegt - 1) {
-                const std::int32_t k = von + std::countr_zero(belegt);
-                std::fill(z + c, z + k, v);
-                summe += a[k];
-                v = wert(summe);
-                z[k] = v;
+            for (std::int32_t c = von + 1; c < bis; ++c) {
+                summe += a[c];
+                const float v = wert(summe);
+                z[c] = v;
                 gleich = gleich && v == erster;
-                c = k + 1;
             }
-            std::fill(z + c, z + bis, v);
             // A block of one value (an edge on a pixel border) joins the runs
             // of constant coverage.
-            v = z[von];
-            if (gleich && !m_laeufe.empty() && m_laeufe.back().Fest && m_laeufe.back().Bis == von && m_laeufe.back().Wert == v)
-                m_laeufe.back().Bis = bis;
-            else if (gleich)
-                m_laeufe.push_back({ von, bis, v, true });
-            else if (!m_laeufe.empty() && !m_laeufe.back().Fest && m_laeufe.back().Bis == von)
-                m_laeufe.back().Bis = bis;
-            else
-                m_laeufe.push_back({ von, bis, 0, false });
+            haenge(von, bis, erster, gleich && erster == erster);
             spalte = bis;
         }
     }
-    if (spalte < m_breite) {
-        const float v = wert(summe);
-        if (!m_laeufe.empty() && m_laeufe.back().Fest && m_laeufe.back().Wert == v)
-            m_laeufe.back().Bis = m_breite;
-        else
-            m_laeufe.push_back({ spalte, m_breite, v, true });
-    }
-    return m_laeufe;
+    if (spalte < m_breite)
+        haenge(spalte, m_breite, wert(summe), true);
 }
 
 }

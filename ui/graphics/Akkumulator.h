@@ -43,6 +43,8 @@ public:
 private:
     void Waagerecht(double x0, double y0, double x1, double y1);
     void Linie(float x0, float y0, float x1, float y1);
+    template <typename Wert>
+    void LaeufeMit(std::int32_t zeile, std::span<float> ziel, Wert wert);
     inline void Markiere(std::int32_t zeile, std::int32_t von, std::int32_t bis) noexcept;
 
     std::vector<float> m_zellen;
