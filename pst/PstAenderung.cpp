@@ -87,6 +87,11 @@ std::unique_ptr<PstAenderung> PstAenderung::Oeffne(std::shared_ptr<PstStrom> dat
     a->m_nbt->SetzeWurzel(a->m_nbt->Lies(Lies<std::uint64_t>(k, kNbtIb)));
     a->m_bbt->SetzeWurzel(a->m_bbt->Lies(Lies<std::uint64_t>(k, kBbtIb)));
 
+    // A counter behind the block tree would hand out a BID that exists and
+    // overwrite its entry.
+    if (const auto letzter = a->m_bbt->Letzter())
+        a->m_bidNextB = std::max(a->m_bidNextB, (*letzter & ~std::uint64_t { 3 }) + 4);
+
     std::unique_ptr<PstPlatz> karten;
     if (k[kAMapValid] == 1 || k[kAMapValid] == 2)
         karten = PstPlatz::Lies(g, *a->m_datei, eof);

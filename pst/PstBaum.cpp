@@ -128,6 +128,19 @@ std::optional<std::vector<std::uint8_t>> PstBaum::Hole(std::uint64_t key)
     return seite->Eintraege[static_cast<std::size_t>(it - seite->Schluessel.begin())];
 }
 
+std::optional<std::uint64_t> PstBaum::Letzter()
+{
+    Seite* seite = m_wurzel.get();
+    while (seite->Ebene > 0) {
+        if (seite->Schluessel.empty())
+            return std::nullopt;
+        seite = &KindSeite(*seite, seite->Schluessel.size() - 1);
+    }
+    if (seite->Schluessel.empty())
+        return std::nullopt;
+    return seite->Schluessel.back();
+}
+
 std::unique_ptr<PstBaum::Seite> PstBaum::Teile(Seite& seite)
 {
     const std::size_t behalte = seite.Schluessel.size() / 2;

@@ -50,6 +50,8 @@ public:
     // ArgumentException "eintrag" for an entry of the wrong size.
     void Setze(std::uint64_t key, std::vector<std::uint8_t> eintrag);
     bool Entferne(Seite& seite, std::uint64_t key);
+    // The largest key (along the rightmost path), or none in an empty tree.
+    std::optional<std::uint64_t> Letzter();
     // Every leaf entry in key order until the visitor returns false.
     void Alle(Seite& seite, const std::function<bool(std::span<const std::uint8_t>)>& besuche);
     bool MarkiereIn(Seite& seite, std::uint64_t start, std::uint64_t ende);

@@ -384,6 +384,9 @@ TEST(PstAenderung, nid_counter_behind_the_tree)
     auto a = PstAenderung::Oeffne(Speicher(datei));
     EXPECT_EQ(a->NeueNid(4), 0x2024u);
     EXPECT_EQ(a->NeueNid(4), 0x2044u);
+    // The builder leaves bidNextB 0: a new block still gets a BID above every existing one.
+    ASSERT_EQ(Lies<std::uint64_t>(datei, 516), 0u);
+    EXPECT_GT(a->NaechsterBlock(false), 0x104u);
 }
 
 TEST(PstAenderung, stale_or_damaged_maps_are_rebuilt)
@@ -507,6 +510,33 @@ TEST(PstAenderung, compaction_step)
     if (const auto f = PeerFehler(eins)) {
         EXPECT_EQ(*f, "");
     }
+}
+
+TEST(PstAenderung, compaction_step_in_the_4k_layout)
+{
+    const PstGeometrie& g = PstGeometrie::Gross4K;
+    Bytes datei = PruefeDatei(BaueTestdatei(g).Datei, false);
+    std::vector<std::uint32_t> nids;
+    datei = NachOperation(datei, [&](PstAenderung& a) {
+        nids = LegeAn(a, 300, 60000);
+        a.Uebernimm();
+    });
+    ASSERT_EQ(datei.size(), g.Anfang(2));
+    datei = NachOperation(datei, [&](PstAenderung& a) {
+        for (std::size_t i = 0; i < 250; ++i) {
+            const auto e = *a.Knoten(nids[i]);
+            a.EntferneKnoten(e.Nid);
+            a.GibKnoten(e);
+        }
+        a.Uebernimm();
+    });
+    const Inhalt vorher = LiesInhalt(datei);
+    auto s = Speicher(datei);
+    auto a = PstAenderung::Oeffne(s);
+    EXPECT_TRUE(a->LeereLetztenBereich());
+    EXPECT_EQ(s->Bytes().size(), g.Anfang(1));
+    EXPECT_EQ(LiesInhalt(s->Bytes()), vorher);
+    PruefeDatei(s->Bytes(), false);
 }
 
 TEST(PstAenderung, compaction_without_room_changes_nothing)
