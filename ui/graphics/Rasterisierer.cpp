@@ -638,8 +638,44 @@ void Rasterisierer::ZeichneBild(const Graphics::DrawingCommand& c)
         return;
     const Matrix bildMatrix = Matrix::CreateScale(1.0 / bild->PixelWidth(), 1.0 / bild->PixelHeight()) * c.Transform * m_matrix;
     Abtaster abtaster;
-    if (Abtaster::ErzeugeBild(*bild, bildMatrix, c.Scaling, abtaster))
-        Fuelle(m_konturen, 1, rect, &abtaster, nullptr);
+    if (!Abtaster::ErzeugeBild(*bild, bildMatrix, c.Scaling, abtaster))
+        return;
+    // A 1:1 image on whole pixels without a clip mask: every pixel of rect
+    // has coverage exactly 1, so the rows are copied directly.
+    if (abtaster.Ganzzahlig && !m_maske && GanzzahligesRechteck(m_konturen, grenzen)) {
+        if (m_wartende > 0)
+            Materialisiere();
+        PixelFlaeche& flaeche = *m_ziel.Flaeche;
+        for (std::int32_t y = rect.Y; y < rect.Unten(); ++y)
+            KopiereBild(abtaster, rect.X, y,
+                flaeche.Pixel().data() + static_cast<std::ptrdiff_t>(y - m_ziel.UrsprungY) * flaeche.Breite()
+                    + (rect.X - m_ziel.UrsprungX),
+                static_cast<std::size_t>(rect.Breite));
+        return;
+    }
+    Fuelle(m_konturen, 1, rect, &abtaster, nullptr);
+}
+
+bool Rasterisierer::GanzzahligesRechteck(const Konturen& k, PixelRechteck grenzen) noexcept
+{
+    if (k.Liste().size() != 1 || k.Liste()[0].Anzahl != 4 || k.Punktzahl() != 4)
+        return false;
+    const float* x = k.X();
+    const float* y = k.Y();
+    const auto links = static_cast<float>(grenzen.X), rechts = static_cast<float>(grenzen.X + grenzen.Breite);
+    const auto oben = static_cast<float>(grenzen.Y), unten = static_cast<float>(grenzen.Y + grenzen.Hoehe);
+    // All four corners of the bounds (whole numbers there), neighbours
+    // differing in x or in y alone: the rectangle itself, either way round.
+    unsigned ecken = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        if ((x[i] != links && x[i] != rechts) || (y[i] != oben && y[i] != unten) || (x[i] == x[j]) == (y[i] == y[j]))
+            return false;
+        ecken |= 1u << ((x[i] == links ? 0 : 1) + (y[i] == oben ? 0 : 2));
+    }
+    return ecken == 15 && std::abs(static_cast<double>(grenzen.X) + grenzen.Breite) < 16'777'216
+        && std::abs(static_cast<double>(grenzen.Y) + grenzen.Hoehe) < 16'777'216 && std::abs(grenzen.X) < 16'777'216
+        && std::abs(grenzen.Y) < 16'777'216;
 }
 
 void Rasterisierer::ZeichneGlyphen(const Graphics::GlyphRun& run, const Graphics::Brush& brush)

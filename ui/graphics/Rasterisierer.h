@@ -59,6 +59,9 @@ public:
 
     // Pixel bounds of the points; false when there are none or they are empty.
     static bool Grenzen(const Konturen& konturen, PixelRechteck& grenzen) noexcept;
+    // The contours are one axis-aligned rectangle whose corners are the
+    // whole-pixel bounds grenzen: it covers exactly the pixels of grenzen.
+    static bool GanzzahligesRechteck(const Konturen& konturen, PixelRechteck grenzen) noexcept;
 
     std::size_t Ebenenvorrat() const noexcept { return m_ebenen.size(); }
     std::size_t Maskenvorrat() const noexcept { return m_maskenAnzahl; }

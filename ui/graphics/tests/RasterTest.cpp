@@ -488,6 +488,24 @@ TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
     }
 }
 
+TEST(Rasterisierer, whole_pixel_rectangles_are_recognised_exactly)
+{
+    auto pruefe = [](std::initializer_list<Point> punkte) {
+        Konturen k;
+        for (const Point& p : punkte)
+            k.Punkt(static_cast<float>(p.X), static_cast<float>(p.Y));
+        k.BeendeKontur(0, true);
+        PixelRechteck g;
+        return Rasterisierer::Grenzen(k, g) && Rasterisierer::GanzzahligesRechteck(k, g);
+    };
+    EXPECT_TRUE(pruefe({ { 2, 3 }, { 9, 3 }, { 9, 7 }, { 2, 7 } }));
+    EXPECT_TRUE(pruefe({ { 2, 3 }, { 2, 7 }, { 9, 7 }, { 9, 3 } }));
+    EXPECT_FALSE(pruefe({ { 2, 3 }, { 9, 3 }, { 9, 7 }, { 9, 3 } })); // no area
+    EXPECT_FALSE(pruefe({ { 2, 3 }, { 9, 7 }, { 9, 3 }, { 2, 7 } })); // crossed
+    EXPECT_FALSE(pruefe({ { 2, 3 }, { 9.5, 3 }, { 9.5, 7 }, { 2, 7 } }));
+    EXPECT_FALSE(pruefe({ { 2, 3 }, { 9, 3 }, { 9, 7 }, { 2, 7 }, { 2, 5 } }));
+}
+
 TEST(Abtaster, gradient_table_and_fallbacks)
 {
     const std::vector<GradientStop> sw { { 0, { 255, 0, 0, 0 } }, { 1, { 255, 255, 255, 255 } } };
