@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <bit>
-#include <cstring>
 
 namespace Zerant::Global::Imaging {
 
@@ -14,22 +12,8 @@ void JpegBitReader::FillByte()
     if (Stopp != 0 || Bits > 56)
         return;
     // Eight bytes without 0xFF go in at once.
-    if (Data.size() - Position >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, Data.data() + Position, 8);
-        const std::uint64_t n = ~w;
-        if (((n - 0x0101010101010101ull) & ~n & 0x8080808080808080ull) == 0) {
-            if constexpr (std::endian::native == std::endian::little)
-                w = __builtin_bswap64(w);
-            const int bytes = (64 - Bits) >> 3;
-            if (bytes < 8)
-                w &= ~std::uint64_t(0) << (64 - 8 * bytes);
-            Puffer |= w >> Bits;
-            Bits += 8 * bytes;
-            Position += std::size_t(bytes);
-            return;
-        }
-    }
+    if (Data.size() - Position >= 8 && NimmAcht(Data.data(), Position, Puffer, Bits))
+        return;
     while (Bits <= 56) {
         if (Position >= Data.size()) {
             Stopp = 1;

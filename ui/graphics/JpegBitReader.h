@@ -4,8 +4,10 @@
 // a marker begins, zeros stand in, and the failure is raised once a decode
 // has used one of them (CheckEnd, or Fehler for a decode that went wrong).
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -20,6 +22,25 @@ public:
 
     // Brings Bits to at least 57, unless the data stopped.
     void FillByte();
+    // The eight bytes at daten as far as they fit behind the `bits` valid bits
+    // of puffer, when none of them is 0xFF; false otherwise. bits <= 56.
+    static bool NimmAcht(const std::uint8_t* daten, std::size_t& pos, std::uint64_t& puffer, int& bits) noexcept
+    {
+        std::uint64_t w;
+        std::memcpy(&w, daten + pos, 8);
+        const std::uint64_t n = ~w;
+        if (((n - 0x0101010101010101ull) & ~n & 0x8080808080808080ull) != 0)
+            return false;
+        if constexpr (std::endian::native == std::endian::little)
+            w = __builtin_bswap64(w);
+        const int bytes = (64 - bits) >> 3;
+        if (bytes < 8)
+            w &= ~std::uint64_t(0) << (64 - 8 * bytes);
+        puffer |= w >> bits;
+        bits += 8 * bytes;
+        pos += std::size_t(bytes);
+        return true;
+    }
     void Fill()
     {
         if (Bits < 32)

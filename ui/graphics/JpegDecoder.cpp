@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -608,22 +607,8 @@ void JpegFrame::DecodeBaselineBlock(JpegBitReader& reader, JpegComponent& c, std
     auto fuellen = [&] {
         if (bits >= 32)
             return;
-        if (reader.Stopp == 0 && ende - pos >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, daten + pos, 8);
-            const std::uint64_t n = ~w;
-            if (((n - 0x0101010101010101ull) & ~n & 0x8080808080808080ull) == 0) {
-                if constexpr (std::endian::native == std::endian::little)
-                    w = __builtin_bswap64(w);
-                const int bytes = (64 - bits) >> 3;
-                if (bytes < 8)
-                    w &= ~std::uint64_t(0) << (64 - 8 * bytes);
-                puffer |= w >> bits;
-                bits += 8 * bytes;
-                pos += std::size_t(bytes);
-                return;
-            }
-        }
+        if (reader.Stopp == 0 && ende - pos >= 8 && JpegBitReader::NimmAcht(daten, pos, puffer, bits))
+            return;
         zurueck();
         reader.FillByte();
         holen();
