@@ -13,6 +13,7 @@
 #include "pst/PstLtpSchreiber.h"
 #include "pst/PstNdb.h"
 
+#include <map>
 #include <optional>
 
 #include <algorithm>
@@ -77,99 +78,152 @@ void LegeZahl(std::span<std::uint8_t> ziel, std::uint64_t wert)
 // Data trees of more than one XBLOCK's worth of blocks (large tables) are
 // XXBLOCKs; the transaction replaces blocks under one XBLOCK, so such a tree
 // is changed XBLOCK by XBLOCK, touching only those that hold changed blocks.
+// Groups: an XXBLOCK's XBLOCKs with their blocks, or one XBLOCK.
 struct Zweistufig {
     std::vector<std::uint64_t> gruppen;
     std::vector<std::vector<std::uint64_t>> blaetter;
     std::uint64_t gesamt = 0;
 };
 
-std::size_t ProXBlock(const PstAenderung& a) noexcept
-{
-    return (a.Geometrie().BlockNutzlast - 8) / 8;
+using Bilder = std::vector<std::optional<std::vector<std::uint8_t>>>;
+
 }
 
-std::optional<std::vector<std::uint8_t>> InnererBlock(PstAenderung& a, std::uint64_t bid, std::uint8_t ebene)
+std::string PstTabellenAenderung::Spalte::ToString() const
 {
-    if (bid == 0 || (bid & 2) == 0)
-        return std::nullopt;
-    std::vector<std::uint8_t> roh = a.Roh(bid);
-    if (roh.size() < 8 || roh[0] != 1 || roh[1] != ebene)
-        return std::nullopt;
-    return roh;
+    return RecordText("Spalte").Feld("Tag", Tag).Feld("IbData", IbData).Feld("CbData", CbData).Feld("IBit", IBit).Str();
 }
 
-std::optional<Zweistufig> LiesZweistufig(PstAenderung& a, std::uint64_t bid)
+std::string PstTabellenAenderung::Ergebnis::ToString() const
 {
-    const auto roh = InnererBlock(a, bid, 2);
-    if (!roh)
-        return std::nullopt;
-    Zweistufig z;
-    z.gesamt = Zerant::Lies<std::uint32_t>(*roh, 4);
-    z.gruppen = PstAenderung::Kinder(*roh);
-    for (const std::uint64_t gruppe : z.gruppen) {
-        const auto kind = InnererBlock(a, gruppe, 1);
-        if (!kind)
-            return std::nullopt;
-        z.blaetter.push_back(PstAenderung::Kinder(*kind));
+    return RecordText("Ergebnis").Feld("Erledigt", Erledigt).Feld("Eintrag", Eintrag).Str();
+}
+
+bool PstTabellenAenderung::Tabelle::operator==(const Tabelle& other) const noexcept
+{
+    return Knoten == other.Knoten && Heap == other.Heap && Spalten == other.Spalten && Ceb == other.Ceb
+        && Breite == other.Breite && Index == other.Index && Matrix == other.Matrix;
+}
+
+std::string PstTabellenAenderung::Tabelle::ToString() const
+{
+    std::string spalten = "[";
+    if (Spalten)
+        for (std::size_t i = 0; i < Spalten->size(); ++i)
+            spalten += (i ? ", " : "") + (*Spalten)[i].ToString();
+    return RecordText("Tabelle")
+        .FeldText("Knoten", Knoten ? fmt::format("{:X}", Knoten->Nid()) : "")
+        .FeldText("Heap", Heap ? "PstHeapAenderung" : "")
+        .FeldText("Spalten", spalten + "]")
+        .Feld("Ceb", Ceb)
+        .Feld("Breite", Breite)
+        .FeldText("Index", Index ? "Index" : "")
+        .FeldText("Matrix", Matrix ? fmt::format("Matrix {}", Matrix->Anzahl()) : "")
+        .Str();
+}
+
+// ---- Data trees
+
+class PstTabellenAenderung::Baeume {
+public:
+    explicit Baeume(PstAenderung& a) : m_a(&a), m_m((a.Geometrie().BlockNutzlast - 8) / 8) {}
+
+    // Read once per tree and change; nothing for a data block.
+    const std::optional<Zweistufig>& Gruppen(std::uint64_t bid)
+    {
+        const auto gefunden = m_gruppen.find(bid);
+        if (gefunden != m_gruppen.end())
+            return gefunden->second;
+        std::optional<Zweistufig> z;
+        if (const auto roh = Innerer(bid)) {
+            z = Zweistufig { {}, {}, Zerant::Lies<std::uint32_t>(*roh, 4) };
+            if ((*roh)[1] == 1) {
+                z->gruppen = { bid };
+                z->blaetter = { PstAenderung::Kinder(*roh) };
+            } else {
+                z->gruppen = PstAenderung::Kinder(*roh);
+                for (const std::uint64_t gruppe : z->gruppen) {
+                    const auto kind = Innerer(gruppe);
+                    if (!kind || (*kind)[1] != 1) {
+                        z.reset();
+                        break;
+                    }
+                    z->blaetter.push_back(PstAenderung::Kinder(*kind));
+                }
+            }
+        }
+        return m_gruppen.emplace(bid, std::move(z)).first->second;
     }
-    return z;
-}
 
-// The blocks of a data tree, each read when first needed.
-std::shared_ptr<const PstKette> Kette(PstAenderung& a, const PstNdb& sicht, std::uint64_t bid)
-{
-    if (const auto z = LiesZweistufig(a, bid)) {
+    // The blocks of a data tree, each read when first needed.
+    std::shared_ptr<const PstKette> Kette(const PstNdb& sicht, std::uint64_t bid)
+    {
+        const auto& z = Gruppen(bid);
+        if (!z)
+            return sicht.Kette(bid);
         std::vector<std::uint64_t> bids;
         for (const auto& b : z->blaetter)
             bids.insert(bids.end(), b.begin(), b.end());
         return std::make_shared<const PstKette>(sicht, std::move(bids));
     }
-    return sicht.Kette(bid);
-}
 
-// The old tree as groups of at most one XBLOCK's blocks: an XXBLOCK's
-// XBLOCKs, or an XBLOCK that is to grow past its capacity.
-std::optional<Zweistufig> Gruppen(PstAenderung& a, std::uint64_t bid)
-{
-    if (auto z = LiesZweistufig(a, bid))
-        return z;
-    const auto roh = InnererBlock(a, bid, 1);
-    if (!roh)
-        return std::nullopt;
-    return Zweistufig { { bid }, { PstAenderung::Kinder(*roh) }, Zerant::Lies<std::uint32_t>(*roh, 4) };
-}
-
-bool Ersetzbar(PstAenderung& a, std::uint64_t bid, std::size_t anzahl)
-{
-    if (a.Ersetzbar(bid, anzahl))
-        return true;
-    const std::size_t m = ProXBlock(a);
-    if (anzahl == 0 || anzahl > m * m || a.Geteilt(bid))
-        return false;
-    const auto z = Gruppen(a, bid);
-    if (!z)
-        return false;
-    for (std::size_t g = 0; g < z->gruppen.size(); ++g)
-        if ((g + 1 < z->gruppen.size() && z->blaetter[g].size() != m) || a.Geteilt(z->gruppen[g]))
+    bool Ersetzbar(std::uint64_t bid, std::size_t anzahl)
+    {
+        if (bid == 0 || (bid & 2) == 0)
+            return m_a->Ersetzbar(bid, anzahl);
+        const auto& z = Gruppen(bid);
+        if (!z || anzahl == 0 || anzahl > m_m * m_m || m_a->Geteilt(bid))
             return false;
-    return true;
-}
+        if (Einfach(bid, anzahl))
+            return true;
+        for (std::size_t g = 0; g < z->gruppen.size(); ++g)
+            if ((g + 1 < z->gruppen.size() && z->blaetter[g].size() != m_m)
+                || (z->gruppen[g] != bid && m_a->Geteilt(z->gruppen[g])))
+                return false;
+        return true;
+    }
 
-using Bilder = std::vector<std::optional<std::vector<std::uint8_t>>>;
+    std::optional<std::uint64_t> ErsetzeBloecke(std::uint64_t bid, const Bilder& bloecke);
 
-std::optional<std::uint64_t> ErsetzeBloecke(PstAenderung& a, std::uint64_t bid, const Bilder& bloecke)
+private:
+    std::optional<std::vector<std::uint8_t>> Innerer(std::uint64_t bid)
+    {
+        if (bid == 0 || (bid & 2) == 0)
+            return std::nullopt;
+        std::vector<std::uint8_t> roh = m_a->Roh(bid);
+        if (roh.size() < 8 || roh[0] != 1 || (roh[1] != 1 && roh[1] != 2))
+            return std::nullopt;
+        return roh;
+    }
+
+    // What the transaction replaces by itself: a data block or one XBLOCK
+    // that keeps within its capacity.
+    bool Einfach(std::uint64_t bid, std::size_t anzahl)
+    {
+        if (bid == 0 || (bid & 2) == 0)
+            return true;
+        const auto& z = Gruppen(bid);
+        return z && z->gruppen.size() == 1 && z->gruppen.front() == bid && anzahl <= m_m;
+    }
+
+    PstAenderung* m_a;
+    std::size_t m_m;
+    std::map<std::uint64_t, std::optional<Zweistufig>> m_gruppen;
+};
+
+std::optional<std::uint64_t> PstTabellenAenderung::Baeume::ErsetzeBloecke(std::uint64_t bid, const Bilder& bloecke)
 {
-    if (a.Ersetzbar(bid, bloecke.size()))
-        return a.ErsetzeBloecke(bid, bloecke);
-    if (!Ersetzbar(a, bid, bloecke.size()))
+    if (Einfach(bid, bloecke.size()))
+        return m_a->ErsetzeBloecke(bid, bloecke);
+    if (!Ersetzbar(bid, bloecke.size()))
         return std::nullopt;
-    const Zweistufig alt = *Gruppen(a, bid);
-    const std::size_t m = ProXBlock(a);
-    const std::size_t anzahl = (bloecke.size() + m - 1) / m;
+    PstAenderung& a = *m_a;
+    const Zweistufig alt = *Gruppen(bid);
+    const std::size_t anzahl = (bloecke.size() + m_m - 1) / m_m;
     const auto inhalt = [&](std::uint64_t b) { return a.Inhalt(a.BlockEintrag(b).value()); };
     for (std::size_t i = 0; i < bloecke.size(); ++i) {
-        const std::size_t g = i / m;
-        if (!bloecke[i] && (g >= alt.gruppen.size() || i % m >= alt.blaetter[g].size()))
+        const std::size_t g = i / m_m;
+        if (!bloecke[i] && (g >= alt.gruppen.size() || i % m_m >= alt.blaetter[g].size()))
             throw ArgumentException("Nur bestehende Blöcke können bleiben.", "bloecke");
         if (bloecke[i] && (bloecke[i]->empty() || bloecke[i]->size() > a.Geometrie().BlockNutzlast))
             throw ArgumentException("Ein Block hat 1 bis 8176 Bytes.", "bloecke");
@@ -177,9 +231,9 @@ std::optional<std::uint64_t> ErsetzeBloecke(PstAenderung& a, std::uint64_t bid, 
     std::uint64_t gesamt = alt.gesamt;
     std::vector<std::uint64_t> gruppen;
     for (std::size_t g = 0; g < anzahl; ++g) {
-        const std::size_t von = g * m;
+        const std::size_t von = g * m_m;
         const Bilder teil(bloecke.begin() + static_cast<std::ptrdiff_t>(von),
-            bloecke.begin() + static_cast<std::ptrdiff_t>(std::min(bloecke.size(), von + m)));
+            bloecke.begin() + static_cast<std::ptrdiff_t>(std::min(bloecke.size(), von + m_m)));
         if (g >= alt.gruppen.size()) {
             std::vector<std::uint64_t> bids;
             std::uint64_t summe = 0;
@@ -223,40 +277,6 @@ std::optional<std::uint64_t> ErsetzeBloecke(PstAenderung& a, std::uint64_t bid, 
     if (gruppen.size() == 1)
         return gruppen.front();
     return PstBlockSchreiber::XBlock(a, 2, gruppen, gesamt);
-}
-}
-
-std::string PstTabellenAenderung::Spalte::ToString() const
-{
-    return RecordText("Spalte").Feld("Tag", Tag).Feld("IbData", IbData).Feld("CbData", CbData).Feld("IBit", IBit).Str();
-}
-
-std::string PstTabellenAenderung::Ergebnis::ToString() const
-{
-    return RecordText("Ergebnis").Feld("Erledigt", Erledigt).Feld("Eintrag", Eintrag).Str();
-}
-
-bool PstTabellenAenderung::Tabelle::operator==(const Tabelle& other) const noexcept
-{
-    return Knoten == other.Knoten && Heap == other.Heap && Spalten == other.Spalten && Ceb == other.Ceb
-        && Breite == other.Breite && Index == other.Index && Matrix == other.Matrix;
-}
-
-std::string PstTabellenAenderung::Tabelle::ToString() const
-{
-    std::string spalten = "[";
-    if (Spalten)
-        for (std::size_t i = 0; i < Spalten->size(); ++i)
-            spalten += (i ? ", " : "") + (*Spalten)[i].ToString();
-    return RecordText("Tabelle")
-        .FeldText("Knoten", Knoten ? fmt::format("{:X}", Knoten->Nid()) : "")
-        .FeldText("Heap", Heap ? "PstHeapAenderung" : "")
-        .FeldText("Spalten", spalten + "]")
-        .Feld("Ceb", Ceb)
-        .Feld("Breite", Breite)
-        .FeldText("Index", Index ? "Index" : "")
-        .FeldText("Matrix", Matrix ? fmt::format("Matrix {}", Matrix->Anzahl()) : "")
-        .Str();
 }
 
 // ---- Matrix
@@ -636,9 +656,11 @@ std::optional<PstTabellenAenderung::Tabelle> PstTabellenAenderung::Lies(PstAende
         const PstNdb& sicht = aenderung.Lesen();
         const PstGeometrie& g = aenderung.Geometrie();
         Tabelle t;
+        t.Datenbaeume = std::make_shared<Baeume>(aenderung);
+        Baeume& baeume = *t.Datenbaeume;
         t.Knoten = std::make_shared<const PstKnoten>(sicht, eintrag);
         const PstUnterknoten& unter = t.Knoten->Unter();
-        t.Heap = std::make_shared<PstHeapAenderung>(Kette(aenderung, sicht, eintrag.BidDaten), g);
+        t.Heap = std::make_shared<PstHeapAenderung>(baeume.Kette(sicht, eintrag.BidDaten), g);
         PstHeapAenderung& heap = *t.Heap;
         if (heap.S(0).Kopf[3] != 0x7C)
             return std::nullopt;
@@ -677,12 +699,12 @@ std::optional<PstTabellenAenderung::Tabelle> PstTabellenAenderung::Lies(PstAende
             t.Matrix = std::make_shared<PstTabellenAenderung::Matrix>(t.Heap, hnidRows, t.Breite, *kennungStelle);
         } else {
             const auto zeilen = unter.find(hnidRows);
-            if (zeilen == unter.end() || !Ersetzbar(aenderung, zeilen->second.BidDaten, 1))
+            if (zeilen == unter.end() || !baeume.Ersetzbar(zeilen->second.BidDaten, 1))
                 return std::nullopt;
             t.Matrix = std::make_shared<PstTabellenAenderung::Matrix>(
-                Kette(aenderung, sicht, zeilen->second.BidDaten), zeilen->second, t.Breite, *kennungStelle, g.BlockNutzlast);
+                baeume.Kette(sicht, zeilen->second.BidDaten), zeilen->second, t.Breite, *kennungStelle, g.BlockNutzlast);
         }
-        if (!Ersetzbar(aenderung, eintrag.BidDaten, heap.Seitenzahl()))
+        if (!baeume.Ersetzbar(eintrag.BidDaten, heap.Seitenzahl()))
             return std::nullopt;
 
         for (const auto& [nid, e] : unter)
@@ -838,6 +860,9 @@ PstTabellenAenderung::Ergebnis PstTabellenAenderung::Schreibe(PstAenderung& aend
 {
     PstHeapAenderung& heap = *tabelle.Heap;
     Matrix& matrix = *tabelle.Matrix;
+    if (!tabelle.Datenbaeume)
+        tabelle.Datenbaeume = std::make_shared<Baeume>(aenderung);
+    Baeume& baeume = *tabelle.Datenbaeume;
 
     // 1. A matrix in the heap that changed.
     if (matrix.ImHeap() && matrix.Geaendert() && !heap.Ersetze(matrix.HnidRows(), matrix.HeapZeilen())) {
@@ -852,13 +877,13 @@ PstTabellenAenderung::Ergebnis PstTabellenAenderung::Schreibe(PstAenderung& aend
     // 2. Everything is checked and built before the first write.
     const auto seiten = heap.Bloecke();
     const bool seitenGeaendert = std::any_of(seiten.begin(), seiten.end(), [](const auto& s) { return s.has_value(); });
-    if (seitenGeaendert && !Ersetzbar(aenderung, eintrag.BidDaten, seiten.size()))
+    if (seitenGeaendert && !baeume.Ersetzbar(eintrag.BidDaten, seiten.size()))
         return Abgelehnt(eintrag);
     const bool matrixKnoten = !matrix.ImHeap() && matrix.Geaendert();
     std::vector<std::optional<std::vector<std::uint8_t>>> matrixBloecke;
     if (matrixKnoten) {
         matrixBloecke = matrix.Geaenderte();
-        if (!Ersetzbar(aenderung, matrix.Unterknoten().BidDaten, matrixBloecke.size()))
+        if (!baeume.Ersetzbar(matrix.Unterknoten().BidDaten, matrixBloecke.size()))
             return Abgelehnt(eintrag);
     }
     const PstUnterknoten& unter = tabelle.Knoten->Unter();
@@ -870,7 +895,7 @@ PstTabellenAenderung::Ergebnis PstTabellenAenderung::Schreibe(PstAenderung& aend
     // 3. The node's data tree.
     std::uint64_t bidDaten = eintrag.BidDaten;
     if (seitenGeaendert) {
-        const auto bid = ErsetzeBloecke(aenderung, eintrag.BidDaten, seiten);
+        const auto bid = baeume.ErsetzeBloecke(eintrag.BidDaten, seiten);
         if (!bid)
             return Abgelehnt(eintrag);
         bidDaten = *bid;
@@ -888,7 +913,7 @@ PstTabellenAenderung::Ergebnis PstTabellenAenderung::Schreibe(PstAenderung& aend
             eintraege.push_back(e);
         }
         if (matrixKnoten) {
-            const auto bid = ErsetzeBloecke(aenderung, matrix.Unterknoten().BidDaten, matrixBloecke);
+            const auto bid = baeume.ErsetzeBloecke(matrix.Unterknoten().BidDaten, matrixBloecke);
             if (!bid)
                 throw InvalidOperationException(
                     fmt::format("Die Zeilen der Tabelle {:X} lassen sich nicht ersetzen.", eintrag.Nid));

@@ -56,6 +56,8 @@ public:
     };
 
     class Index;
+    // The block structure of the data trees one change reads and replaces.
+    class Baeume;
 
     // The row matrix: one heap allocation, or the blocks of a subnode read
     // when first needed.
@@ -154,6 +156,7 @@ public:
         std::shared_ptr<PstTabellenAenderung::Matrix> Matrix;
         // The index of the next new type-0x1F subnode.
         std::uint32_t NaechsterIndex = 1024;
+        std::shared_ptr<PstTabellenAenderung::Baeume> Datenbaeume;
 
         bool operator==(const Tabelle& other) const noexcept;
         std::string ToString() const;

@@ -736,3 +736,60 @@ TEST(PstTabellenAenderung, a_cell_set_in_a_copied_file_is_there_after_reopening)
     std::ifstream in(pfad, std::ios::binary);
     EXPECT_EQ(PffexportFehler(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())), "");
 }
+
+// Rows of about 2 KB, four to a block, so that a few thousand rows need more
+// blocks than one XBLOCK holds: cells are set on either side of the XBLOCK
+// boundary, removals shrink the matrix back under one XBLOCK and appends grow
+// it past again, all in place, and the table equals its rewrite.
+TEST(PstTabellenAenderung, a_row_matrix_beyond_one_xblock_is_changed_in_place)
+{
+    const Bytes original = LiesFixture("ex-password-protected-unicode.pst");
+    const std::uint32_t nid = 0x808E;
+    Bearbeitung a(original);
+    GanzeTabelle soll;
+    soll.spalten.push_back(0x0E070003);
+    for (std::uint32_t k = 0; k < 250; ++k)
+        soll.spalten.push_back((0x6000 + k) << 16 | 0x0014);
+    const std::size_t proXBlock = (g.BlockNutzlast - 8) / 8;
+    const std::uint32_t zeilen = static_cast<std::uint32_t>(4 * proXBlock + 6);
+    for (std::uint32_t r = 0; r < zeilen; ++r) {
+        PstZielZeile z;
+        z.Kennung = 0x24 + 32 * r;
+        z.Zellen[0x0E070003] = std::int32_t { 0 };
+        z.Zellen[0x60050014] = std::int64_t { r };
+        z.Zellen[PstTabellenAenderung::kZeilenVersion] = static_cast<std::int32_t>(r + 1);
+        soll.zeilen.push_back(std::move(z));
+    }
+    a.aenderung->SetzeKnoten(PstLtpAenderung::SchreibeTabelle(*a.aenderung, a.Eintrag(nid), soll.spalten, soll.zeilen));
+    a.aenderung->Uebernimm();
+    const auto ebene = [&] {
+        const PstKnoten knoten(a.aenderung->Lesen(), a.Eintrag(nid));
+        const PstHeap heap(knoten);
+        const auto unter = knoten.Unter().at(Lies<std::uint32_t>(heap.Hole(heap.Wurzel()), 14));
+        return a.aenderung->Roh(unter.BidDaten)[1];
+    };
+    ASSERT_EQ(ebene(), 2);
+
+    std::vector<std::pair<std::uint32_t, Schritt>> schritte;
+    for (const std::uint32_t r : { 5u, static_cast<std::uint32_t>(4 * proXBlock + 1), zeilen - 1 })
+        schritte.emplace_back(0x24 + 32 * r, Zelle(0, 0x0E070003, std::int32_t { 1 }));
+    for (std::uint32_t r = 0; r < 10; ++r)
+        schritte.emplace_back(0x24 + 32 * (r * 7), Weg(0));
+    for (std::uint32_t r = 0; r < 12; ++r)
+        schritte.emplace_back(0x24 + 32 * (zeilen + r), Neu(0, { { 0x60050014, std::int64_t { 7 } } }));
+    schritte.emplace_back(0x24 + 32 * (zeilen + 3), Zelle(0, 0x0E070003, std::int32_t { 2 }));
+    for (const auto& [kennung, s] : schritte) {
+        const NbtEintrag e = a.Eintrag(nid);
+        const auto r = AnOrt(*a.aenderung, e, kennung, s);
+        ASSERT_TRUE(r.Erledigt) << fmt::format("Kennung {:X}", kennung);
+        a.Speichere(r, e);
+        Anwenden(soll, kennung, s);
+        a.aenderung->Uebernimm();
+    }
+    EXPECT_EQ(ebene(), 2);
+    Bearbeitung b(original);
+    b.aenderung->SetzeKnoten(PstLtpAenderung::SchreibeTabelle(*b.aenderung, b.Eintrag(nid), soll.spalten, soll.zeilen));
+    b.aenderung->Uebernimm();
+    EXPECT_TRUE(Gleich(Inhalt(a.strom->Bytes(), nid), Inhalt(b.strom->Bytes(), nid)));
+    EXPECT_EQ(PffexportFehler(a.strom->Bytes()), "");
+}
