@@ -21,6 +21,12 @@ std::int32_t Aufwaerts(float v) noexcept
     return static_cast<float>(t) < v ? t + 1 : t;
 }
 
+// floor of a value >= 0 (or NaN); from 2^23 on every float is whole.
+float AbwaertsNichtnegativ(float v) noexcept
+{
+    return v < 8'388'608.0f ? static_cast<float>(static_cast<std::int32_t>(v)) : std::floor(v);
+}
+
 }
 
 Akkumulator::Akkumulator()
@@ -198,7 +204,7 @@ void Akkumulator::Deckung(std::int32_t zeile, std::int32_t regel, std::span<floa
     for (std::int32_t c = 0; c < m_breite; ++c) {
         summe += a[c];
         float v = std::abs(summe);
-        v -= std::floor(v * 0.5f) * 2;
+        v -= AbwaertsNichtnegativ(v * 0.5f) * 2;
         ziel[static_cast<std::size_t>(c)] = v > 1 ? 2 - v : v;
     }
 }
@@ -214,7 +220,7 @@ std::span<const Lauf> Akkumulator::Laeufe(std::int32_t zeile, std::int32_t regel
     else
         LaeufeMit(zeile, ziel, [](float summe) {
             float v = std::abs(summe);
-            v -= std::floor(v * 0.5f) * 2;
+            v -= AbwaertsNichtnegativ(v * 0.5f) * 2;
             return v > 1 ? 2 - v : v;
         });
     return m_laeufe;
