@@ -35,6 +35,11 @@ std::shared_ptr<MapiMessage> Erzeuge(std::size_t i, std::size_t& nutzlast)
     MapiProperty benannt = Prop(0x8000, 0x001F, std::string("Kategorie"));
     benannt.Name = NamedPropertyName { NamedPropertyName::PsPublicStrings, std::nullopt, std::string("Keywords") };
     p.push_back(benannt);
+    // A name in a property set of its own, as mail converted from MIME has.
+    static const Zerant::Guid kEigene = Zerant::Guid::NewGuid();
+    MapiProperty eigen = Prop(0x8001, 0x0003, std::int32_t { 1 });
+    eigen.Name = NamedPropertyName { kEigene, 0x8503, std::nullopt };
+    p.push_back(eigen);
     MapiAnlagenListe anlagen;
     if (i % 20 == 0) {
         std::vector<std::uint8_t> daten(30000, static_cast<std::uint8_t>(i));
@@ -72,5 +77,6 @@ void Schreiben(benchmark::State& state)
 
 }
 
-BENCHMARK(Schreiben)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Rates over the wall-clock time: writing waits for the disk, too.
+BENCHMARK(Schreiben)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

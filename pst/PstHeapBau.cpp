@@ -52,6 +52,8 @@ std::uint32_t PstHeapBau::Neu(std::span<const std::uint8_t> daten)
     const auto anzahl = static_cast<std::uint32_t>(seite->enden.size());
     if (seite->belegt + n + 2 * anzahl + 9 > m_g->BlockNutzlast || anzahl >= m_g->HoechsteZuteilungen) {
         m_seiten.push_back(Seite { {}, {}, Kopf(m_seiten.size()) });
+        if (m_strom)
+            Fertig(m_seiten.size() - 2);
         seite = &m_seiten.back();
     }
     seite->daten.insert(seite->daten.end(), daten.begin(), daten.end());
@@ -136,47 +138,96 @@ std::uint8_t PstHeapBau::Fuellstand(std::uint32_t frei) noexcept
     return 15;
 }
 
-std::vector<std::vector<std::uint8_t>> PstHeapBau::Seiten(std::uint32_t hidUserRoot) const
+std::vector<std::uint8_t> PstHeapBau::Bild(std::size_t i, std::uint8_t& stufe) const
 {
-    std::vector<std::vector<std::uint8_t>> bilder;
-    bilder.reserve(m_seiten.size());
-    std::vector<std::uint8_t> stufen(m_seiten.size(), 0);
-    for (std::size_t i = 0; i < m_seiten.size(); ++i) {
-        const Seite& seite = m_seiten[i];
-        std::vector<std::uint8_t> bild(Kopf(i), 0);
-        bild.reserve(m_g->BlockNutzlast);
-        const auto kopf = static_cast<std::uint16_t>(bild.size());
-        std::vector<std::uint16_t> rgib { kopf };
-        bild.insert(bild.end(), seite.daten.begin(), seite.daten.end());
-        for (std::uint16_t ende : seite.enden)
-            rgib.push_back(static_cast<std::uint16_t>(kopf + ende));
-        if (bild.size() % 2 != 0)
-            bild.push_back(0);
-        const auto karte = static_cast<std::uint16_t>(bild.size());
-        bild.resize(bild.size() + 4 + 2 * rgib.size(), 0);
-        Zerant::Schreibe<std::uint16_t>(bild, karte, static_cast<std::uint16_t>(seite.enden.size()));
-        for (std::size_t k = 0; k < rgib.size(); ++k)
-            Zerant::Schreibe<std::uint16_t>(bild, karte + 4 + 2 * k, rgib[k]);
-        stufen[i] = Fuellstand(static_cast<std::uint32_t>(m_g->BlockNutzlast - bild.size()));
-        if (i + 1 < m_seiten.size())
-            bild.resize(m_g->BlockNutzlast, 0);
-        Zerant::Schreibe<std::uint16_t>(bild, 0, karte);
-        bilder.push_back(std::move(bild));
-    }
+    const Seite& seite = m_seiten[i];
+    std::vector<std::uint8_t> bild(Kopf(i), 0);
+    bild.reserve(m_g->BlockNutzlast);
+    const auto kopf = static_cast<std::uint16_t>(bild.size());
+    std::vector<std::uint16_t> rgib { kopf };
+    bild.insert(bild.end(), seite.daten.begin(), seite.daten.end());
+    for (std::uint16_t ende : seite.enden)
+        rgib.push_back(static_cast<std::uint16_t>(kopf + ende));
+    if (bild.size() % 2 != 0)
+        bild.push_back(0);
+    const auto karte = static_cast<std::uint16_t>(bild.size());
+    bild.resize(bild.size() + 4 + 2 * rgib.size(), 0);
+    Zerant::Schreibe<std::uint16_t>(bild, karte, static_cast<std::uint16_t>(seite.enden.size()));
+    for (std::size_t k = 0; k < rgib.size(); ++k)
+        Zerant::Schreibe<std::uint16_t>(bild, karte + 4 + 2 * k, rgib[k]);
+    stufe = Fuellstand(static_cast<std::uint32_t>(m_g->BlockNutzlast - bild.size()));
+    if (i + 1 < m_seiten.size())
+        bild.resize(m_g->BlockNutzlast, 0);
+    Zerant::Schreibe<std::uint16_t>(bild, 0, karte);
+    return bild;
+}
+
+void PstHeapBau::Stufen(std::vector<std::vector<std::uint8_t>*> bilder, const std::vector<std::uint8_t>& stufen,
+    std::uint8_t sig, std::uint32_t hidUserRoot)
+{
     auto stufenSchreiben = [&](std::vector<std::uint8_t>& bild, std::size_t stelle, std::size_t erste, std::size_t anzahl) {
         for (std::size_t k = 0; k < anzahl && erste + k < stufen.size(); ++k) {
             const auto stufe = static_cast<std::uint8_t>(stufen[erste + k] << (k % 2 == 0 ? 0 : 4));
             bild[stelle + k / 2] |= stufe;
         }
     };
-    std::vector<std::uint8_t>& erste = bilder.front();
+    std::vector<std::uint8_t>& erste = *bilder.front();
     erste[2] = 0xEC;
-    erste[3] = m_sig;
+    erste[3] = sig;
     Zerant::Schreibe<std::uint32_t>(erste, 4, hidUserRoot);
     stufenSchreiben(erste, 8, 0, 8);
     for (std::size_t j = 8; j < bilder.size(); j += 128)
-        stufenSchreiben(bilder[j], 2, j, 128);
+        stufenSchreiben(*bilder[j], 2, j, 128);
+}
+
+std::vector<std::vector<std::uint8_t>> PstHeapBau::Seiten(std::uint32_t hidUserRoot) const
+{
+    std::vector<std::vector<std::uint8_t>> bilder(m_seiten.size());
+    std::vector<std::uint8_t> stufen(m_seiten.size(), 0);
+    std::vector<std::vector<std::uint8_t>*> zeiger;
+    for (std::size_t i = 0; i < m_seiten.size(); ++i) {
+        bilder[i] = Bild(i, stufen[i]);
+        zeiger.push_back(&bilder[i]);
+    }
+    Stufen(zeiger, stufen, m_sig, hidUserRoot);
     return bilder;
+}
+
+void PstHeapBau::Fertig(std::size_t i)
+{
+    m_bids.resize(m_seiten.size(), 0);
+    m_stufen.resize(m_seiten.size(), 0);
+    if (i == 0 || i % 128 == 8)
+        return;
+    const std::vector<std::uint8_t> bild = Bild(i, m_stufen[i]);
+    m_bids[i] = PstBlockSchreiber::Block(*m_strom, bild, false);
+    m_seiten[i].daten = {};
+    m_seiten[i].enden = {};
+}
+
+std::uint64_t PstHeapBau::Schreibe(std::uint32_t hidUserRoot)
+{
+    if (!m_strom)
+        throw InvalidOperationException("Der Heap wird nicht gestreamt.");
+    const std::size_t n = m_seiten.size();
+    m_bids.resize(n, 0);
+    m_stufen.resize(n, 0);
+    // The pages still held, with their images; the fill maps need every level.
+    std::vector<std::vector<std::uint8_t>> bilder(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (m_bids[i] == 0)
+            bilder[i] = Bild(i, m_stufen[i]);
+    std::vector<std::vector<std::uint8_t>*> zeiger;
+    for (auto& b : bilder)
+        zeiger.push_back(&b);
+    Stufen(zeiger, m_stufen, m_sig, hidUserRoot);
+    std::uint64_t gesamt = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (m_bids[i] == 0)
+            m_bids[i] = PstBlockSchreiber::Block(*m_strom, bilder[i], false);
+        gesamt += i + 1 < n ? m_g->BlockNutzlast : bilder[i].size();
+    }
+    return n == 1 ? m_bids.front() : PstBlockSchreiber::XBaum(*m_strom, m_bids, gesamt);
 }
 
 }

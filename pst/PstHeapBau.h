@@ -54,6 +54,14 @@ public:
     HeapOrt Ort(std::uint32_t hid) const;
     std::vector<std::vector<std::uint8_t>> Seiten(std::uint32_t hidUserRoot) const;
 
+    // From now on each full page is written as a block when the next page
+    // begins, except the first page and those holding fill maps; Ort then
+    // knows only the pages still held.
+    void Streame(PstBlockZiel& ziel) noexcept { m_strom = &ziel; }
+    // After Streame: writes the remaining pages and returns the BID of the
+    // heap's data (one block or a data tree).
+    std::uint64_t Schreibe(std::uint32_t hidUserRoot);
+
     static std::uint8_t Fuellstand(std::uint32_t frei) noexcept;
 
 private:
@@ -64,11 +72,20 @@ private:
         std::uint32_t belegt = 0;
     };
     std::uint32_t Kopf(std::size_t index) const noexcept;
+    // The page image without the fill maps; stufe receives its fill level.
+    std::vector<std::uint8_t> Bild(std::size_t index, std::uint8_t& stufe) const;
+    static void Stufen(std::vector<std::vector<std::uint8_t>*> bilder, const std::vector<std::uint8_t>& stufen,
+        std::uint8_t sig, std::uint32_t hidUserRoot);
+    void Fertig(std::size_t index);
 
     const PstGeometrie* m_g;
     std::uint8_t m_sig;
     std::vector<Seite> m_seiten;
     std::vector<std::uint32_t> m_blaetter;
+    PstBlockZiel* m_strom = nullptr;
+    // Per page written while streaming: its BID and fill level.
+    std::vector<std::uint64_t> m_bids;
+    std::vector<std::uint8_t> m_stufen;
 };
 
 }

@@ -317,6 +317,21 @@ PstSeiten PstLtpSchreiber::Tabelle(
 PstSeiten PstLtpSchreiber::Tabelle(const std::vector<std::uint32_t>& spalten, std::size_t anzahl,
     const std::function<const PstZielZeile&(std::size_t)>& zeile, PstKnotenBau& knotenBau)
 {
+    PstHeapBau heap(knotenBau.Ziel().Geometrie(), 0x7C);
+    return heap.Seiten(Tabelle(spalten, anzahl, zeile, knotenBau, heap));
+}
+
+std::uint64_t PstLtpSchreiber::TabelleGeschrieben(const std::vector<std::uint32_t>& spalten, std::size_t anzahl,
+    const std::function<const PstZielZeile&(std::size_t)>& zeile, PstKnotenBau& knotenBau)
+{
+    PstHeapBau heap(knotenBau.Ziel().Geometrie(), 0x7C);
+    heap.Streame(knotenBau.Ziel());
+    return heap.Schreibe(Tabelle(spalten, anzahl, zeile, knotenBau, heap));
+}
+
+std::uint32_t PstLtpSchreiber::Tabelle(const std::vector<std::uint32_t>& spalten, std::size_t anzahl,
+    const std::function<const PstZielZeile&(std::size_t)>& zeile, PstKnotenBau& knotenBau, PstHeapBau& heap)
+{
     const PstGeometrie& g = knotenBau.Ziel().Geometrie();
     std::vector<std::uint32_t> tags(spalten);
     tags.push_back(kZeilenKennung);
@@ -357,7 +372,6 @@ PstSeiten PstLtpSchreiber::Tabelle(const std::vector<std::uint32_t>& spalten, st
     const std::uint32_t zeilenGroesse = ceb + static_cast<std::uint32_t>((layout.size() + 7) / 8);
     rgib[3] = static_cast<std::uint16_t>(zeilenGroesse);
 
-    PstHeapBau heap(g, 0x7C);
     // Rows are encoded one at a time; a row matrix too large for the heap is
     // written block by block as the blocks fill.
     const std::uint64_t gesamt = static_cast<std::uint64_t>(anzahl) * zeilenGroesse;
@@ -445,7 +459,7 @@ PstSeiten PstLtpSchreiber::Tabelle(const std::vector<std::uint32_t>& spalten, st
         info[at + 7] = s.bit;
         at += 8;
     }
-    return heap.Seiten(heap.Neu(info));
+    return heap.Neu(info);
 }
 
 }

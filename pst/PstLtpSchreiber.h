@@ -37,6 +37,10 @@ public:
     // caller can keep them in a compact form of its own.
     static PstSeiten Tabelle(const std::vector<std::uint32_t>& spalten, std::size_t anzahl,
         const std::function<const PstZielZeile&(std::size_t)>& zeile, PstKnotenBau& knotenBau);
+    // The same table with its heap pages written as blocks while the rows
+    // arrive, so only a few pages are held; returns the BID of its data.
+    static std::uint64_t TabelleGeschrieben(const std::vector<std::uint32_t>& spalten, std::size_t anzahl,
+        const std::function<const PstZielZeile&(std::size_t)>& zeile, PstKnotenBau& knotenBau);
 
     static std::vector<std::uint8_t> Bytes(const MapiProperty& property);
     static std::uint32_t InlineWert(const MapiProperty& property);
@@ -46,6 +50,11 @@ public:
     static bool Inline(std::uint16_t type) noexcept;
     static bool Acht(std::uint16_t type) noexcept;
     static std::uint8_t Breite(std::uint16_t type) noexcept;
+
+private:
+    // Builds the table in heap; returns the HID of its TCINFO.
+    static std::uint32_t Tabelle(const std::vector<std::uint32_t>& spalten, std::size_t anzahl,
+        const std::function<const PstZielZeile&(std::size_t)>& zeile, PstKnotenBau& knotenBau, PstHeapBau& heap);
 };
 
 }

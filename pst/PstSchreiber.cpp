@@ -243,8 +243,7 @@ void PstSchreiber::Tc(std::uint32_t nid, std::uint32_t eltern, const Spalten& sp
     const std::function<const PstZielZeile&(std::size_t)>& zeile)
 {
     PstKnotenBau bau(*m_ndb);
-    const PstSeiten seiten = PstLtpSchreiber::Tabelle(spalten, anzahl, zeile, bau);
-    const std::uint64_t daten = PstBlockSchreiber::Daten(*m_ndb, seiten);
+    const std::uint64_t daten = PstLtpSchreiber::TabelleGeschrieben(spalten, anzahl, zeile, bau);
     const std::uint64_t unter = PstBlockSchreiber::Unterknoten(*m_ndb, bau.Eintraege());
     m_ndb->Vergeben(nid);
     m_ndb->Knoten(NbtEintrag { nid, daten, unter, eltern });

@@ -10,6 +10,7 @@
 #include "pst/PstHeapBau.h"
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
+#include "pst/PstLtpSchreiber.h"
 #include "pst/PstNdb.h"
 #include "pst/PstNdbSchreiber.h"
 #include "pst/PstSchreiber.h"
@@ -201,4 +202,28 @@ TEST(PstSchreiberTeile, node_tree_with_nodes_among_the_messages)
             EXPECT_TRUE(lesen->Knoten(nid).has_value()) << std::hex << nid;
         EXPECT_FALSE(lesen->Knoten(0x200024 + 32 * 40).has_value());
     }
+}
+
+TEST(PstSchreiberTeile, streamed_table_heap_has_the_same_pages)
+{
+    // Over 136 heap pages, so two pages carry fill maps: written while the
+    // rows arrive, the pages equal those built all at once.
+    std::vector<PstZielZeile> zeilen(3000);
+    for (std::size_t r = 0; r < zeilen.size(); ++r) {
+        zeilen[r].Kennung = static_cast<std::uint32_t>(0x200004 + 32 * r);
+        zeilen[r].Zellen[0x0037001F] = std::string(150 + r % 200, static_cast<char>('a' + r % 26));
+        zeilen[r].Zellen[0x0E070003] = static_cast<std::int32_t>(r);
+    }
+    const std::vector<std::uint32_t> spalten { 0x0037001F, 0x0E070003 };
+    auto strom = std::make_shared<PstSpeicherStrom>();
+    PstNdbSchreiber ndb(strom);
+    PstKnotenBau einmal(ndb);
+    const PstSeiten seiten = PstLtpSchreiber::Tabelle(spalten, zeilen, einmal);
+    ASSERT_GT(seiten.size(), 137u);
+    PstKnotenBau laufend(ndb);
+    const std::uint64_t bid = PstLtpSchreiber::TabelleGeschrieben(
+        spalten, zeilen.size(), [&](std::size_t r) -> const PstZielZeile& { return zeilen[r]; }, laufend);
+    ndb.Abschliessen({}, 0);
+    auto lesen = PstNdb::Oeffne(strom, false);
+    EXPECT_EQ(lesen->Daten(bid), seiten);
 }
