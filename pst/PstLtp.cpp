@@ -224,18 +224,25 @@ MapiPropertyListe PstLtp::Eigenschaften(const PstKnoten& knoten, bool roh)
     return out;
 }
 
+std::span<const std::uint8_t> PstLtp::TcInfo(const PstHeap& heap)
+{
+    const std::uint32_t nid = heap.Knoten().Nid();
+    if (heap.ClientSignatur() != 0x7C)
+        throw InvalidDataException(
+            fmt::format("Knoten {:X} ist keine Tabelle (bClientSig {:02X}).", nid, heap.ClientSignatur()));
+    const auto info = heap.Hole(heap.Wurzel());
+    if (info.size() < 22 || info[0] != 0x7C)
+        throw InvalidDataException(fmt::format("Knoten {:X}: TCINFO fehlt.", nid));
+    if (info.size() < 22 + 8 * static_cast<std::size_t>(info[1]))
+        throw InvalidDataException(fmt::format("Knoten {:X}: TCINFO ist zu kurz.", nid));
+    return info;
+}
+
 std::vector<PstZeile> PstLtp::Tabelle(const PstKnoten& knoten, bool roh)
 {
     const PstHeap heap(knoten);
-    if (heap.ClientSignatur() != 0x7C)
-        throw InvalidDataException(fmt::format(
-            "Knoten {:X} ist keine Tabelle (bClientSig {:02X}).", knoten.Nid(), heap.ClientSignatur()));
-    const auto info = heap.Hole(heap.Wurzel());
-    if (info.size() < 22 || info[0] != 0x7C)
-        throw InvalidDataException(fmt::format("Knoten {:X}: TCINFO fehlt.", knoten.Nid()));
+    const auto info = TcInfo(heap);
     const std::size_t spalten = info[1];
-    if (info.size() < 22 + 8 * spalten)
-        throw InvalidDataException(fmt::format("Knoten {:X}: TCINFO ist zu kurz.", knoten.Nid()));
     const std::size_t bitmapStart = Lies<std::uint16_t>(info, 6);
     const std::size_t zeilenGroesse = Lies<std::uint16_t>(info, 8);
     const std::uint32_t hidRowIndex = Lies<std::uint32_t>(info, 10);

@@ -27,6 +27,9 @@ class PstLtp {
 public:
     static MapiPropertyListe Eigenschaften(const PstKnoten& knoten, bool roh = false);
     static std::vector<PstZeile> Tabelle(const PstKnoten& knoten, bool roh = false);
+    // The TCINFO of a table context, checked to hold all its column
+    // descriptions; InvalidDataException for a node that is no table.
+    static std::span<const std::uint8_t> TcInfo(const PstHeap& heap);
 
     // A value of fixed size from the first `count` bytes, or none.
     static std::optional<MapiWert> Fest(std::uint16_t type, std::span<const std::uint8_t> bytes, std::size_t count);

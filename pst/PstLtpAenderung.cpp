@@ -1,16 +1,15 @@
 #include "pst/PstLtpAenderung.h"
 
 #include "base/ByteOrder.h"
-#include "base/Exception.h"
 #include "pst/PstAenderung.h"
 #include "pst/PstBlockSchreiber.h"
 #include "pst/PstHeap.h"
 #include "pst/PstKnoten.h"
+#include "pst/PstLtp.h"
 #include "pst/PstNdb.h"
 #include "pst/PstTabellenAenderung.h"
 
 #include <algorithm>
-#include <fmt/format.h>
 
 namespace Zerant::Global::Office {
 
@@ -72,15 +71,8 @@ NbtEintrag PstLtpAenderung::SchreibeTabelle(PstAenderung& aenderung, const NbtEi
 std::vector<std::uint32_t> PstLtpAenderung::Spalten(const PstKnoten& knoten)
 {
     const PstHeap heap(knoten);
-    if (heap.ClientSignatur() != 0x7C)
-        throw InvalidDataException(fmt::format(
-            "Knoten {:X} ist keine Tabelle (bClientSig {:02X}).", knoten.Nid(), heap.ClientSignatur()));
-    const auto info = heap.Hole(heap.Wurzel());
-    if (info.size() < 22 || info[0] != 0x7C)
-        throw InvalidDataException(fmt::format("Knoten {:X}: TCINFO fehlt.", knoten.Nid()));
+    const auto info = PstLtp::TcInfo(heap);
     const std::size_t anzahl = info[1];
-    if (info.size() < 22 + 8 * anzahl)
-        throw InvalidDataException(fmt::format("Knoten {:X}: TCINFO ist zu kurz.", knoten.Nid()));
     std::vector<std::uint32_t> tags;
     for (std::size_t c = 0; c < anzahl; ++c) {
         const std::uint32_t tag = Lies<std::uint32_t>(info, 22 + 8 * c);
