@@ -238,6 +238,7 @@ void Cairo(benchmark::State& state)
     cairo_font_options_set_hint_style(optionen, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(optionen, CAIRO_HINT_METRICS_OFF);
     std::vector<cairo_glyph_t> glyphen;
+    const long vorher = Zerant::Test::Allokationen();
     for (auto _ : state) {
         cairo_t* cr = cairo_create(flaeche);
         switch (szene) {
@@ -306,6 +307,9 @@ void Cairo(benchmark::State& state)
         }
         cairo_destroy(cr);
     }
+    // Counted like ours (the CSV output needs the same counters on both sides).
+    state.counters["Allokationen/Bild"] = static_cast<double>(Zerant::Test::Allokationen() - vorher)
+        / static_cast<double>(state.iterations());
     cairo_font_options_destroy(optionen);
     cairo_font_face_destroy(schrift);
     cairo_surface_destroy(quelle);
