@@ -2,8 +2,6 @@
 
 #include "base/Utf.h"
 
-#include <algorithm>
-
 namespace Zerant::Global::Office {
 
 std::u16string Utf16LeEinheiten(std::span<const std::uint8_t> bytes)
@@ -21,12 +19,18 @@ std::string Utf16LeZuUtf8(std::span<const std::uint8_t> bytes)
 
 std::vector<std::uint8_t> Utf8ZuUtf16Le(std::string_view utf8)
 {
-    // Mail bodies are mostly ASCII: those bytes are their own code units.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // Mail bodies are mostly ASCII: those bytes are their own code units. One
+    // pass copies and checks; any other byte starts over the general way.
+    {
         std::vector<std::uint8_t> bytes(utf8.size() * 2, 0);
-        for (std::size_t i = 0; i < utf8.size(); ++i)
-            bytes[2 * i] = static_cast<std::uint8_t>(utf8[i]);
-        return bytes;
+        unsigned char oder = 0;
+        for (std::size_t i = 0; i < utf8.size(); ++i) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            oder |= c;
+            bytes[2 * i] = c;
+        }
+        if (oder < 0x80)
+            return bytes;
     }
     const std::u16string units = Utf8ZuUtf16(utf8);
     std::vector<std::uint8_t> bytes;
