@@ -640,19 +640,6 @@ void Rasterisierer::ZeichneBild(const Graphics::DrawingCommand& c)
     Abtaster abtaster;
     if (!Abtaster::ErzeugeBild(*bild, bildMatrix, c.Scaling, abtaster))
         return;
-    // A 1:1 image on whole pixels without a clip mask: every pixel of rect
-    // has coverage exactly 1, so the rows are copied directly.
-    if (abtaster.Ganzzahlig && !m_maske && GanzzahligesRechteck(m_konturen, grenzen)) {
-        if (m_wartende > 0)
-            Materialisiere();
-        PixelFlaeche& flaeche = *m_ziel.Flaeche;
-        for (std::int32_t y = rect.Y; y < rect.Unten(); ++y)
-            KopiereBild(abtaster, rect.X, y,
-                flaeche.Pixel().data() + static_cast<std::ptrdiff_t>(y - m_ziel.UrsprungY) * flaeche.Breite()
-                    + (rect.X - m_ziel.UrsprungX),
-                static_cast<std::size_t>(rect.Breite));
-        return;
-    }
     Fuelle(m_konturen, 1, rect, &abtaster, nullptr);
 }
 
@@ -939,6 +926,15 @@ void Rasterisierer::Fuelle(const Konturen& konturen, std::int32_t regel, PixelRe
     std::vector<std::uint8_t>* maskenZiel)
 {
     const auto breite = static_cast<std::size_t>(rect.Breite);
+    // A rectangle on whole pixels covers every pixel of rect exactly once,
+    // under either rule: one run of coverage 1 per row, no scan conversion.
+    PixelRechteck grenzen;
+    if (!maskenZiel && Grenzen(konturen, grenzen) && GanzzahligesRechteck(konturen, grenzen)) {
+        const Lauf voll { 0, rect.Breite, 1, true };
+        for (std::int32_t y = rect.Y; y < rect.Unten(); ++y)
+            Mische(y, rect.X, std::span<const Lauf>(&voll, 1), nullptr, *abtaster);
+        return;
+    }
     if (m_zeile.size() < breite)
         m_zeile = std::vector<float>(breite);
     const std::int32_t anzahl = LegeKantenAn(konturen);
