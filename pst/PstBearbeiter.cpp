@@ -354,8 +354,11 @@ void PstBearbeiter::LeereTabelle(std::uint32_t nid, const std::vector<std::uint3
 bool PstBearbeiter::AnOrt(
     std::uint32_t tabelle, const std::function<bool(const NbtEintrag&, NbtEintrag&)>& aenderung)
 {
-    // Inside a batch a PST collects its table changes and writes each table once.
-    if ((m_tiefe > 0 && !m_ost) || m_tabellen.contains(tabelle))
+    // Also inside a batch: rewriting a table of tens of thousands of rows for
+    // each step of 25 deletions would make the step as slow as the folder is
+    // large. A table that once needed the whole rewrite stays on that path
+    // until the pending tables are written.
+    if (m_tabellen.contains(tabelle))
         return false;
     const auto e = m_ndb->Knoten(tabelle);
     if (!e)

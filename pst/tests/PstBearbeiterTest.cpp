@@ -2,6 +2,7 @@
 // nodes, tables and folder counts in step, commits once, and leaves the file
 // as it was when it fails.
 
+#include "PstAenderungHilfen.h"
 #include "PstBearbeiterHilfen.h"
 #include "PstPeerHilfen.h"
 
@@ -334,10 +335,15 @@ TEST(PstBearbeiter, a_batch_commits_once_and_refuses_compaction_inside)
 
 TEST(PstBearbeiter, in_place_and_whole_table_paths_give_the_same_rows)
 {
-    // Outside a batch the tables change in place, inside one they are
-    // rewritten whole; the rows must come out the same.
+    // Tables whose blocks are shared cannot change in place and are
+    // rewritten whole; the rows must come out the same as from the in-place
+    // edits (here inside a batch).
     Fixture anOrt;
-    Fixture ganz;
+    std::vector<std::uint8_t> geteilt = Beispieldatei();
+    for (const std::uint32_t tabelle : { (anOrt.Posteingang & ~0x1Fu) | 0x0E, (anOrt.Projekte & ~0x1Fu) | 0x0E,
+             (anOrt.Postfach & ~0x1Fu) | 0x0D, (anOrt.Posteingang & ~0x1Fu) | 0x0D })
+        PstTest::SetzeRef(geteilt, Lies(geteilt)->Ndb().Knoten(tabelle)->BidDaten, 3);
+    Fixture ganz(geteilt);
     const auto mails = anOrt.Mails(anOrt.Posteingang);
     const auto schritte = [&](Fixture& f) {
         f.Bearbeiter->SetzeGelesen(mails[0], true);
@@ -346,11 +352,11 @@ TEST(PstBearbeiter, in_place_and_whole_table_paths_give_the_same_rows)
         f.Bearbeiter->Loesche(mails[1]);
         f.Bearbeiter->Hinzufuegen(f.Posteingang, Mail("Dazu", false, Tag(2022, 3, 3)).get());
     };
-    schritte(anOrt);
     {
-        auto gang = ganz.Bearbeiter->Arbeitsgang();
-        schritte(ganz);
+        auto gang = anOrt.Bearbeiter->Arbeitsgang();
+        schritte(anOrt);
     }
+    schritte(ganz);
     const auto a = anOrt.Frisch();
     const auto b = ganz.Frisch();
     for (const std::uint32_t ordner : { anOrt.Posteingang, anOrt.Projekte }) {
