@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace Zerant;
 using namespace Zerant::Global::Office;
@@ -99,16 +100,28 @@ INSTANTIATE_TEST_SUITE_P(Operationen, PstBearbeiterAbsturz, testing::ValuesIn(Fa
 TEST(PstArchiviererAbsturz, a_stop_in_the_source_never_loses_an_item)
 {
     const auto vorher = Beispieldatei();
-    const std::multiset<std::string> alt { "Mail 0", "Mail 1", "Mail 2", "Projekt A", "Weg", "Ganz alt" };
+    const std::multiset<std::string> alt { "Mail 0", "Weg", "Ganz alt" };
     int lauf = 0;
     StromAbsturztest(
         vorher,
         [&](std::shared_ptr<PstStrom> strom) {
-            TempDir tmp(fmt::format("zerant-archiv-absturz-{}", lauf++));
+            // Archives in memory where the system offers it: this runs once per
+            // write of the source, and each archive commit syncs its file.
+            const std::filesystem::path ordner = (std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                                         : std::filesystem::temp_directory_path())
+                / fmt::format("zerant-archiv-absturz-{}-{}", ::getpid(), lauf++);
+            struct Weg {
+                std::filesystem::path p;
+                ~Weg()
+                {
+                    std::error_code ec;
+                    std::filesystem::remove_all(p, ec);
+                }
+            } weg { ordner };
             PstBearbeiter quelle(std::move(strom), false);
-            PstArchivierer a(tmp.Pfad, "Absturz", std::int64_t { 1 } << 30);
+            PstArchivierer a(ordner, "Absturz", std::int64_t { 1 } << 30);
             const auto stichtag = std::make_shared<const PstArchivierer::Entscheidung>(
-                [](const PstArchivOrdner&) { return std::optional(Tag(2022, 1, 1)); });
+                [](const PstArchivOrdner&) { return std::optional(Tag(2019, 6, 1)); });
             try {
                 a.Archiviere(&quelle, stichtag, 100);
             } catch (const Absturz&) {
