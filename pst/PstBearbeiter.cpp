@@ -544,11 +544,19 @@ void PstBearbeiter::NichtInOst() const
 
 // ---- Operations
 
-void PstBearbeiter::SetzeGelesen(std::uint32_t nachricht, bool gelesen)
+void PstBearbeiter::Aendere(bool nurPst, const std::function<void()>& operation)
 {
     std::scoped_lock lock(*m_sperre);
     PruefeOffen();
-    Sicher([&] {
+    // A refusal comes before the rollback guard: it changes nothing.
+    if (nurPst)
+        NichtInOst();
+    Sicher(operation);
+}
+
+void PstBearbeiter::SetzeGelesen(std::uint32_t nachricht, bool gelesen)
+{
+    Aendere(false, [&] {
         const NbtEintrag e = Mail(nachricht);
         MapiPropertyListe p = Roh(e);
         const auto flags = static_cast<std::uint32_t>(Zahl(p, kMessageFlags));
@@ -566,9 +574,7 @@ void PstBearbeiter::SetzeGelesen(std::uint32_t nachricht, bool gelesen)
 
 void PstBearbeiter::SetzeKennzeichen(std::uint32_t nachricht, bool gekennzeichnet)
 {
-    std::scoped_lock lock(*m_sperre);
-    PruefeOffen();
-    Sicher([&] {
+    Aendere(false, [&] {
         const NbtEintrag e = Mail(nachricht);
         MapiPropertyListe p = Roh(e);
         if ((Zahl(p, kFlagStatus) == kGekennzeichnet) == gekennzeichnet)
@@ -585,10 +591,7 @@ void PstBearbeiter::SetzeKennzeichen(std::uint32_t nachricht, bool gekennzeichne
 
 void PstBearbeiter::Verschiebe(std::uint32_t nachricht, std::uint32_t zielordner)
 {
-    std::scoped_lock lock(*m_sperre);
-    PruefeOffen();
-    NichtInOst();
-    Sicher([&] {
+    Aendere(true, [&] {
         const NbtEintrag e = Mail(nachricht);
         Ordner(zielordner);
         if (e.NidEltern == zielordner)
@@ -606,10 +609,7 @@ void PstBearbeiter::Verschiebe(std::uint32_t nachricht, std::uint32_t zielordner
 
 void PstBearbeiter::Loesche(std::uint32_t nachricht)
 {
-    std::scoped_lock lock(*m_sperre);
-    PruefeOffen();
-    NichtInOst();
-    Sicher([&] {
+    Aendere(true, [&] {
         const NbtEintrag e = Mail(nachricht);
         const std::int32_t ungelesen = (Zahl(Roh(e), kMessageFlags) & kGelesen) ? 0 : 1;
         EntferneZeile(e.NidEltern, nachricht);
@@ -623,13 +623,10 @@ void PstBearbeiter::Loesche(std::uint32_t nachricht)
 
 std::uint32_t PstBearbeiter::Hinzufuegen(std::uint32_t ordner, const IMapiMessage* mail)
 {
-    std::scoped_lock lock(*m_sperre);
-    PruefeOffen();
-    NichtInOst();
     if (!mail)
         throw ArgumentNullException("mail");
     std::uint32_t nid = 0;
-    Sicher([&] {
+    Aendere(true, [&] {
         Ordner(ordner);
         if (!m_namen)
             m_namen = Datei()->Namen();
@@ -658,11 +655,8 @@ std::uint32_t PstBearbeiter::Hinzufuegen(std::uint32_t ordner, const IMapiMessag
 
 std::uint32_t PstBearbeiter::NeuerOrdner(std::uint32_t eltern, const std::string& name, const std::string& klasse)
 {
-    std::scoped_lock lock(*m_sperre);
-    PruefeOffen();
-    NichtInOst();
     std::uint32_t nid = 0;
-    Sicher([&] {
+    Aendere(true, [&] {
         Ordner(eltern);
         nid = m_ndb->NeueNid(kTypOrdner);
         MapiPropertyListe p {
@@ -703,10 +697,7 @@ std::uint32_t PstBearbeiter::NeuerOrdner(std::uint32_t eltern, const std::string
 
 void PstBearbeiter::Umbenenne(std::uint32_t ordner, const std::string& name)
 {
-    std::scoped_lock lock(*m_sperre);
-    PruefeOffen();
-    NichtInOst();
-    Sicher([&] {
+    Aendere(true, [&] {
         Ordner(ordner);
         SetzeOrdnerWert(ordner, kDisplayName, kPtUnicode, name);
         Fertig();
@@ -715,10 +706,7 @@ void PstBearbeiter::Umbenenne(std::uint32_t ordner, const std::string& name)
 
 void PstBearbeiter::LoescheOrdner(std::uint32_t ordner)
 {
-    std::scoped_lock lock(*m_sperre);
-    PruefeOffen();
-    NichtInOst();
-    Sicher([&] {
+    Aendere(true, [&] {
         const NbtEintrag e = Ordner(ordner);
         bool eigener = ordner == kNidWurzelordner;
         if (const auto speicher = m_ndb->Knoten(kNidSpeicher)) {

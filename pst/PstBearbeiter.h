@@ -129,6 +129,8 @@ private:
     void VerwirfSicht() noexcept;
     void Fertig();
     void Sicher(const std::function<void()>& operation);
+    // Runs an operation under the lock and the rollback guard; nurPst: refused in an OST.
+    void Aendere(bool nurPst, const std::function<void()>& operation);
     void Verwerfe() noexcept;
     void NichtInOst() const;
 
