@@ -171,7 +171,7 @@ void Archivieren(benchmark::State& state)
 }
 
 BENCHMARK(GelesenSetzen)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Hinzufuegen)->Arg(1)->Arg(25)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Archivieren)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Hinzufuegen)->Arg(1)->Arg(25)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Archivieren)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
