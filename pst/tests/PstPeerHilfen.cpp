@@ -515,8 +515,10 @@ void VergleicheMitReadpst(
     const fs::path aus = tmp.Pfad / "aus";
     fs::create_directories(aus);
     // Separate files (-S), deleted items included (-D), no RTF body files (-b),
-    // one process (-j 1): with parallel jobs items went missing now and then.
-    ASSERT_NO_FATAL_FAILURE(Fuehre(fmt::format("readpst -q -j 1 -S -D -b -o aus {}", Quote(pfad)), tmp.Pfad, sauber));
+    // no child processes (-j 0): with -j 1 a child still wrote a folder's
+    // files after the program had ended, and on a busy machine they were
+    // missing when the folder was read.
+    ASSERT_NO_FATAL_FAILURE(Fuehre(fmt::format("readpst -q -j 0 -S -D -b -o aus {}", Quote(pfad)), tmp.Pfad, sauber));
     auto datei = PstDatei::Oeffne(pfad);
 
     // The converter exports the IPM subtree only, names its top folder after
