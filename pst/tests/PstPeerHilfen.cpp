@@ -2,6 +2,7 @@
 
 #include "PstBaumDump.h"
 
+#include "base/Base64.h"
 #include "base/ByteOrder.h"
 #include "base/Datei.h"
 #include "base/Zeichensatz.h"
@@ -277,30 +278,6 @@ constexpr Abweichung kAbweichungen[] = {
         "Mail | Message with Attachments | sender@sender.com | [1.doc 22528] [1.txt 60]" },
 };
 
-std::string Base64(std::string_view s)
-{
-    std::string out;
-    std::uint32_t puffer = 0;
-    int bits = 0;
-    for (char c : s) {
-        int v = c >= 'A' && c <= 'Z' ? c - 'A'
-            : c >= 'a' && c <= 'z'   ? c - 'a' + 26
-            : c >= '0' && c <= '9'   ? c - '0' + 52
-            : c == '+'               ? 62
-            : c == '/'               ? 63
-                                     : -1;
-        if (v < 0)
-            continue;
-        puffer = (puffer << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((puffer >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
 // A header value as the other reader writes it: one encoded word
 // (=?charset?B|Q?...?=) when the text is not plain ASCII.
 std::string Dekodiere(const std::string& wert)
@@ -315,7 +292,8 @@ std::string Dekodiere(const std::string& wert)
     const std::string text = wert.substr(f2 + 1, wert.size() - f2 - 3);
     std::string roh;
     if (wert[f1 + 1] == 'B' || wert[f1 + 1] == 'b') {
-        roh = Base64(text);
+        const auto bytes = Zerant::Base64::DekodiereNachsichtig(text);
+        roh.assign(bytes.begin(), bytes.end());
     } else {
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '_')
