@@ -147,12 +147,27 @@ void Akkumulator::Linie(float x0, float y0, float x1, float y1)
         std::swap(x0, x1);
         std::swap(y0, y1);
     }
-    const float dxdy = (x1 - x0) / (y1 - y0);
-    const float breite = static_cast<float>(m_breite);
-    float x = x0;
     float* a = m_zellen.data();
     // All coordinates are inside the block here: 0 <= x <= breite, 0 <= y <= hoehe.
     const std::int32_t ende = std::min(m_hoehe, Aufwaerts(y1));
+    if (x0 == x1) {
+        // A vertical edge (the sides of rectangles and of their strokes) stays
+        // in one cell pair: the general steps below with x constant.
+        const std::int32_t ia = Abwaerts(x0);
+        const float m = (x0 + x0) * 0.5f - static_cast<float>(ia);
+        for (auto y = static_cast<std::int32_t>(y0); y < ende; ++y) {
+            const float fy = static_cast<float>(y);
+            const float d = (std::min(fy + 1, y1) - std::max(fy, y0)) * dir;
+            float* zeile = a + static_cast<std::ptrdiff_t>(y) * m_schritt;
+            Markiere(y, ia, ia + 1);
+            zeile[ia] += d - d * m;
+            zeile[ia + 1] += d * m;
+        }
+        return;
+    }
+    const float dxdy = (x1 - x0) / (y1 - y0);
+    const float breite = static_cast<float>(m_breite);
+    float x = x0;
     for (auto y = static_cast<std::int32_t>(y0); y < ende; ++y) {
         const float fy = static_cast<float>(y);
         const float dy = std::min(fy + 1, y1) - std::max(fy, y0);
