@@ -856,7 +856,10 @@ std::int32_t Rasterisierer::LegeKantenAn(const Konturen& konturen)
         for (std::int32_t j = 0; j < k.Anzahl; ++j) {
             const std::int32_t a = k.Start + j, b = j + 1 == k.Anzahl ? k.Start : a + 1;
             // Horizontal edges add nothing; the accumulator would drop them.
-            if (std::isnan(x[a]) || std::isnan(y[a]) || std::isnan(x[b]) || std::isnan(y[b]) || y[a] == y[b])
+            // The four tests joined without branches: a NaN is rare, edges are many.
+            const int nan = static_cast<int>(std::isnan(x[a])) | static_cast<int>(std::isnan(y[a]))
+                | static_cast<int>(std::isnan(x[b])) | static_cast<int>(std::isnan(y[b]));
+            if (nan != 0 || y[a] == y[b])
                 continue;
             const auto id = static_cast<std::size_t>(anzahl);
             m_kanteStart[id] = a;
