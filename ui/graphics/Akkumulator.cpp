@@ -57,7 +57,8 @@ void Akkumulator::Beginne(std::int32_t breite, std::int32_t hoehe)
     m_hoehe = hoehe;
     m_schritt = breite + 2;
     m_worte = (m_schritt + kBlock * 64 - 1) / (kBlock * 64);
-    const auto noetig = static_cast<std::size_t>(hoehe) * static_cast<std::size_t>(m_schritt);
+    // One spare cell after the last row (see Linie).
+    const auto noetig = static_cast<std::size_t>(hoehe) * static_cast<std::size_t>(m_schritt) + 1;
     if (m_zellen.size() < noetig)
         m_zellen = std::vector<float>(std::max(noetig, 2 * m_zellen.size()));
     const auto bits = static_cast<std::size_t>(hoehe) * static_cast<std::size_t>(m_worte);
@@ -81,6 +82,16 @@ void Akkumulator::Markiere(std::int32_t zeile, std::int32_t von, std::int32_t bi
         worte[w] |= (~std::uint64_t { 0 } >> (63 - oben)) & (~std::uint64_t { 0 } << (b % 64));
         b = (w + 1) * 64;
     }
+}
+
+void Akkumulator::Markiere2(std::int32_t zeile, std::int32_t von, std::int32_t bis) noexcept
+{
+    // von <= bis <= von + 2: at most two neighbouring blocks, marked without
+    // asking whether they are one.
+    std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(zeile) * m_worte;
+    const auto erster = static_cast<std::uint32_t>(von) / kBlock, letzter = static_cast<std::uint32_t>(bis) / kBlock;
+    worte[erster / 64] |= std::uint64_t { 1 } << (erster % 64);
+    worte[letzter / 64] |= std::uint64_t { 1 } << (letzter % 64);
 }
 
 void Akkumulator::Kante(double x0, double y0, double x1, double y1)
@@ -177,28 +188,35 @@ void Akkumulator::Linie(float x0, float y0, float x1, float y1)
         const std::int32_t ia = Abwaerts(xa);
         const std::int32_t ib = Aufwaerts(xb);
         float* zeile = a + static_cast<std::ptrdiff_t>(y) * m_schritt;
-        Markiere(y, ia, std::max(ib, ia + 1));
-        if (ib <= ia + 1) {
+        const float s = 1 / (xb - xa);
+        const float fa = xa - static_cast<float>(ia);
+        const float a0 = 0.5f * s * (1 - fa) * (1 - fa);
+        const float fb = xb - static_cast<float>(ib) + 1;
+        const float am = 0.5f * s * fb * fb;
+        if (ib <= ia + 2) {
+            // Most pieces of short edges cross one or two columns; both
+            // forms are computed and one is chosen, the choice being hard to
+            // predict. The one-column form adds nothing to its third cell
+            // (a spare cell follows the last row).
+            const bool eins = ib <= ia + 1;
             const float m = (x + xn) * 0.5f - static_cast<float>(ia);
-            zeile[ia] += d - d * m;
-            zeile[ia + 1] += d * m;
+            const float dm = d * m;
+            const float v0 = eins ? d - dm : d * a0;
+            const float v1 = eins ? dm : (1 - a0 - am) * d;
+            const float v2 = eins ? 0.0f : d * am;
+            zeile[ia] += v0;
+            zeile[ia + 1] += v1;
+            zeile[ia + 2] += v2;
+            Markiere2(y, ia, ia + 2 - static_cast<std::int32_t>(eins));
         } else {
-            const float s = 1 / (xb - xa);
-            const float fa = xa - static_cast<float>(ia);
-            const float a0 = 0.5f * s * (1 - fa) * (1 - fa);
-            const float fb = xb - static_cast<float>(ib) + 1;
-            const float am = 0.5f * s * fb * fb;
+            Markiere(y, ia, ib);
+            const float a1 = s * (1.5f - fa);
             zeile[ia] += d * a0;
-            if (ib == ia + 2) {
-                zeile[ia + 1] += (1 - a0 - am) * d;
-            } else {
-                const float a1 = s * (1.5f - fa);
-                zeile[ia + 1] += (a1 - a0) * d;
-                for (std::int32_t c = ia + 2; c <= ib - 2; ++c)
-                    zeile[c] += d * s;
-                const float a2 = static_cast<float>(ib - ia - 3) * s + a1;
-                zeile[ib - 1] += (1 - a2 - am) * d;
-            }
+            zeile[ia + 1] += (a1 - a0) * d;
+            for (std::int32_t c = ia + 2; c <= ib - 2; ++c)
+                zeile[c] += d * s;
+            const float a2 = static_cast<float>(ib - ia - 3) * s + a1;
+            zeile[ib - 1] += (1 - a2 - am) * d;
             zeile[ib] += d * am;
         }
         x = xn;

@@ -46,6 +46,7 @@ private:
     template <typename Wert>
     void LaeufeMit(std::int32_t zeile, std::span<float> ziel, Wert wert);
     inline void Markiere(std::int32_t zeile, std::int32_t von, std::int32_t bis) noexcept;
+    inline void Markiere2(std::int32_t zeile, std::int32_t von, std::int32_t bis) noexcept;
 
     std::vector<float> m_zellen;
     std::vector<std::uint64_t> m_beruehrt;

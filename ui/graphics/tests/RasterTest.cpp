@@ -17,6 +17,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -139,6 +140,164 @@ TEST(Akkumulator, runs_give_the_same_coverage_as_the_whole_row)
                     bis = l.Bis;
                 }
                 ASSERT_EQ(bis, breite);
+            }
+        }
+    }
+}
+
+// The accumulation steps written out plainly over a dense cell array, with
+// no shortcuts: the accumulator must give the same floats bit for bit.
+class Grundakkumulator {
+public:
+    void Beginne(std::int32_t breite, std::int32_t hoehe)
+    {
+        m_breite = breite;
+        m_hoehe = hoehe;
+        m_zellen.assign(static_cast<std::size_t>(hoehe) * static_cast<std::size_t>(breite + 2), 0.0f);
+    }
+
+    void Kante(double x0, double y0, double x1, double y1)
+    {
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || y0 == y1
+            || std::max(y0, y1) <= 0 || std::min(y0, y1) >= m_hoehe)
+            return;
+        const double g = (x1 - x0) / (y1 - y0), h = m_hoehe;
+        auto klippe = [&](double& x, double& y) {
+            if (y < 0) {
+                x -= y * g;
+                y = 0;
+            } else if (y > h) {
+                x += (h - y) * g;
+                y = h;
+            }
+        };
+        klippe(x0, y0);
+        klippe(x1, y1);
+        x0 = std::clamp(x0, -1e9, 1e9);
+        x1 = std::clamp(x1, -1e9, 1e9);
+        Waagerecht(x0, y0, x1, y1);
+    }
+
+    void Deckung(std::int32_t zeile, std::int32_t regel, std::vector<float>& ziel) const
+    {
+        float acc = 0;
+        for (std::int32_t c = 0; c < m_breite; ++c) {
+            acc += m_zellen[static_cast<std::size_t>(zeile * (m_breite + 2) + c)];
+            float v = std::abs(acc);
+            if (regel == 1) {
+                ziel[static_cast<std::size_t>(c)] = std::min(v, 1.0f);
+            } else {
+                v = v - std::floor(v * 0.5f) * 2;
+                ziel[static_cast<std::size_t>(c)] = v > 1 ? 2 - v : v;
+            }
+        }
+    }
+
+private:
+    void Waagerecht(double x0, double y0, double x1, double y1)
+    {
+        const double b = m_breite;
+        for (const double k : { 0.0, b }) {
+            if ((x0 < k && x1 > k) || (x0 > k && x1 < k)) {
+                const double ym = (k - x0) / (x1 - x0) * (y1 - y0) + y0;
+                Waagerecht(x0, y0, k, ym);
+                Waagerecht(k, ym, x1, y1);
+                return;
+            }
+        }
+        Linie(static_cast<float>(std::clamp(x0, 0.0, b)), static_cast<float>(y0), static_cast<float>(std::clamp(x1, 0.0, b)),
+            static_cast<float>(y1));
+    }
+
+    void Linie(float x0, float y0, float x1, float y1)
+    {
+        if (y0 == y1)
+            return;
+        float dir = 1;
+        if (y0 > y1) {
+            dir = -1;
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        const float dxdy = (x1 - x0) / (y1 - y0);
+        float x = x0;
+        const std::int32_t s = m_breite + 2;
+        auto zelle = [&](std::int32_t y, std::int32_t c) -> float& { return m_zellen[static_cast<std::size_t>(y * s + c)]; };
+        for (auto y = static_cast<std::int32_t>(y0); y < std::min(static_cast<float>(m_hoehe), std::ceil(y1)); ++y) {
+            const float fy = static_cast<float>(y);
+            const float dy = std::min(fy + 1, y1) - std::max(fy, y0);
+            const float xn = std::clamp(x + dxdy * dy, 0.0f, static_cast<float>(m_breite));
+            const float d = dy * dir;
+            const float xa = std::min(x, xn), xb = std::max(x, xn);
+            const auto ia = static_cast<std::int32_t>(std::floor(xa)), ib = static_cast<std::int32_t>(std::ceil(xb));
+            if (ib <= ia + 1) {
+                const float m = (x + xn) * 0.5f - static_cast<float>(ia);
+                zelle(y, ia) += d - d * m;
+                zelle(y, ia + 1) += d * m;
+            } else {
+                const float sk = 1 / (xb - xa);
+                const float fa = xa - static_cast<float>(ia);
+                const float a0 = 0.5f * sk * (1 - fa) * (1 - fa);
+                const float fb = xb - static_cast<float>(ib) + 1;
+                const float am = 0.5f * sk * fb * fb;
+                zelle(y, ia) += d * a0;
+                if (ib == ia + 2) {
+                    zelle(y, ia + 1) += (1 - a0 - am) * d;
+                } else {
+                    const float a1 = sk * (1.5f - fa);
+                    zelle(y, ia + 1) += (a1 - a0) * d;
+                    for (std::int32_t c = ia + 2; c <= ib - 2; ++c)
+                        zelle(y, c) += d * sk;
+                    const float a2 = static_cast<float>(ib - ia - 3) * sk + a1;
+                    zelle(y, ib - 1) += (1 - a2 - am) * d;
+                }
+                zelle(y, ib) += d * am;
+            }
+            x = xn;
+        }
+    }
+
+    std::int32_t m_breite = 0, m_hoehe = 0;
+    std::vector<float> m_zellen;
+};
+
+TEST(Akkumulator, matches_the_plain_steps_bit_for_bit)
+{
+    // Stroke-like pieces (short edges, one to three columns per row, vertical
+    // sides on and off pixel borders) and long polygons reaching past the
+    // block; the same accumulator is reused across blocks of other sizes.
+    Akkumulator akk;
+    std::mt19937 zufall(7);
+    for (const auto& [breite, hoehe] : { std::pair { 64, 32 }, { 1030, 32 }, { 17, 7 }, { 3, 32 }, { 200, 1 } }) {
+        for (int runde = 0; runde < 4; ++runde) {
+            Grundakkumulator grund;
+            grund.Beginne(breite, hoehe);
+            akk.Beginne(breite, hoehe);
+            auto kante = [&](double x0, double y0, double x1, double y1) {
+                grund.Kante(x0, y0, x1, y1);
+                akk.Kante(x0, y0, x1, y1);
+            };
+            std::uniform_real_distribution<double> px(-2, breite + 2), py(-2, hoehe + 2), klein(-1.5, 1.5);
+            for (int i = 0; i < 300; ++i) {
+                const double x = px(zufall), y = py(zufall);
+                const double x2 = i % 5 == 0 ? x : x + klein(zufall);
+                const double xr = i % 7 == 0 ? std::round(x) : x;
+                kante(xr, y, x2, y + klein(zufall) * 2);
+            }
+            for (const auto& p : Vielecke(static_cast<unsigned>(runde + 10), breite, hoehe, 3)) {
+                for (std::size_t j = 0; j < p.size(); ++j)
+                    kante(p[j].X, p[j].Y, p[(j + 1) % p.size()].X, p[(j + 1) % p.size()].Y);
+            }
+            for (int regel : { 0, 1 }) {
+                std::vector<float> erwartet(static_cast<std::size_t>(breite)), werte(static_cast<std::size_t>(breite));
+                for (int r = 0; r < hoehe; ++r) {
+                    grund.Deckung(r, regel, erwartet);
+                    akk.Deckung(r, regel, werte);
+                    for (int c = 0; c < breite; ++c)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(werte[static_cast<std::size_t>(c)]),
+                            std::bit_cast<std::uint32_t>(erwartet[static_cast<std::size_t>(c)]))
+                            << breite << "x" << hoehe << " row " << r << " column " << c;
+                }
             }
         }
     }
