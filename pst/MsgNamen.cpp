@@ -130,7 +130,8 @@ MsgNamenStroeme MsgNamen::Stroeme(std::uint32_t bucketCount) const
                 others.push_back(name.PropertySet);
             wGuid = static_cast<std::uint32_t>(3 + k);
         }
-        const std::uint32_t n = name.Id ? 0 : 1;
+        // A placeholder (neither Id nor Name) is written as the numeric id 0.
+        const std::uint32_t n = name.Name && !name.Id ? 1 : 0;
         const std::uint32_t word = static_cast<std::uint32_t>(index) << 16 | (wGuid & 0x7FFF) << 1 | n;
 
         std::uint32_t hash;
@@ -145,8 +146,8 @@ MsgNamenStroeme MsgNamen::Stroeme(std::uint32_t bucketCount) const
             result.Namen.insert(result.Namen.end(), stringEntry.Buffer().begin(), stringEntry.Buffer().end());
             hash = Crc(text);
         } else {
-            entry.U32(static_cast<std::uint32_t>(*name.Id)).U32(word);
-            hash = static_cast<std::uint32_t>(*name.Id);
+            hash = static_cast<std::uint32_t>(name.Id.value_or(0));
+            entry.U32(hash).U32(word);
         }
         result.Eintraege.insert(result.Eintraege.end(), entry.Buffer().begin(), entry.Buffer().end());
 

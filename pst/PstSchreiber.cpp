@@ -335,7 +335,14 @@ void PstSchreiber::Abschliessen()
                 Prop(0x35E30102, AlsBytes(EintragsId(0x8062))), Prop(0x35E70102, AlsBytes(EintragsId(0x8042))),
                 Prop(0x6633000B, true), Prop(0x67FF0003, 0) });
 
-        const MsgNamenStroeme stroeme = m_namen.Stroeme(251);
+        MsgNamenStroeme stroeme = m_namen.Stroeme(251);
+        // Other readers refuse a map with an empty GUID stream or entry
+        // stream (no names, or names only in PS_MAPI and PS_PUBLIC_STRINGS):
+        // one unused placeholder at the end gives both an entry.
+        if (stroeme.Guids.empty() && m_namen.Anzahl() < MsgNamen::kHoechsteNamen) {
+            m_namen.Nummer(NamedPropertyName {});
+            stroeme = m_namen.Stroeme(251);
+        }
         MapiPropertyListe namen { Prop(0x00010003, 251), Prop(0x00020102, AlsBytes(stroeme.Guids)),
             Prop(0x00030102, AlsBytes(stroeme.Eintraege)), Prop(0x00040102, AlsBytes(stroeme.Namen)) };
         for (const auto& [n, eimer] : stroeme.Eimer)

@@ -7,10 +7,12 @@
 #include "base/Datei.h"
 #include "base/Exception.h"
 #include "pst/MapiMessage.h"
+#include "pst/PstBearbeiter.h"
 #include "pst/PstDatei.h"
 #include "pst/PstGeometrie.h"
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
+#include "pst/PstNamen.h"
 #include "pst/PstNdb.h"
 #include "pst/PstSchreiber.h"
 #include "pst/PstStrom.h"
@@ -159,19 +161,6 @@ void KopiereOrdner(const PstDatei& quelle, const PstOrdner& von, PstSchreiber& z
     }
 }
 
-// The exporting reader refuses a name map whose entry stream or GUID stream
-// is empty: a file without named properties, or with names only in the two
-// property sets that are never stored in the GUID stream.
-bool PffLiest(const MsgNamen& namen)
-{
-    for (std::size_t i = 0; i < namen.Anzahl(); ++i) {
-        const auto name = namen.Name(static_cast<std::uint32_t>(0x8000 + i));
-        if (name && name->PropertySet != NamedPropertyName::PsMapi && name->PropertySet != NamedPropertyName::PsPublicStrings)
-            return true;
-    }
-    return false;
-}
-
 }
 
 TEST(PstSchreiber, every_fixture_survives_a_copy_into_a_new_file)
@@ -215,14 +204,12 @@ TEST(PstSchreiber, every_fixture_survives_a_copy_into_a_new_file)
         // recipients and attachments as our reader finds in the copy.
         if (peers) {
             const std::string name = fixture.filename().string();
-            if (PffLiest(kopie->Namen())) {
-                const fs::path arbeit = tmp.Pfad / (fixture.stem().string() + "-pffinfo");
-                fs::create_directories(arbeit);
-                PstTest::PeerOeffnet(fmt::format("pffinfo {}", Quote(ziel)), arbeit);
-                // The exporter types the copies of the contacts it cannot
-                // type in the source: none of the source's differences apply.
-                PstTest::VergleicheMitPffexport(ziel, "", true);
-            }
+            const fs::path arbeit = tmp.Pfad / (fixture.stem().string() + "-pffinfo");
+            fs::create_directories(arbeit);
+            PstTest::PeerOeffnet(fmt::format("pffinfo {}", Quote(ziel)), arbeit);
+            // The exporter types the copies of the contacts it cannot
+            // type in the source: none of the source's differences apply.
+            PstTest::VergleicheMitPffexport(ziel, "", true);
             PstTest::VergleicheMitReadpst(ziel, name, true);
         }
     }
@@ -237,7 +224,7 @@ MapiProperty Prop(std::uint16_t id, std::uint16_t type, MapiWert v)
 
 std::shared_ptr<MapiMessage> Mail(const std::string& betreff, MapiAnlagenListe anlagen = {}, std::size_t empfaenger = 1)
 {
-    // A name in a property set of its own: the exporting reader needs one.
+    // A name in a property set of its own, kept in the map's GUID stream.
     static const Guid kEigene = Guid::NewGuid();
     MapiProperty benannt = Prop(0x8000, 0x001F, std::string("Wert"));
     benannt.Name = NamedPropertyName { kEigene, 0x8501, std::nullopt };
@@ -355,5 +342,117 @@ TEST(PstSchreiber, large_values_many_subnodes_and_deep_trees)
         for (const auto& [name, groesse] : anlagen)
             text += fmt::format(" [{} {}]", name, groesse);
         PstTest::VergleicheMitReadpst(ziel, "", true, { { "Gross/Posteingang/Archiv", text, "Mail | Viele Anlagen | Absender |" } });
+    }
+}
+
+namespace {
+
+std::shared_ptr<MapiMessage> MailMitNamen(const std::string& betreff, const std::vector<NamedPropertyName>& namen)
+{
+    MapiPropertyListe p { Prop(0x0037, 0x001F, betreff), Prop(0x0C1A, 0x001F, std::string("Absender")),
+        Prop(0x0042, 0x001F, std::string("Absender")), Prop(0x1000, 0x001F, "Text von " + betreff) };
+    for (std::size_t i = 0; i < namen.size(); ++i) {
+        MapiProperty benannt = Prop(static_cast<std::uint16_t>(0x8000 + i), 0x001F, fmt::format("Wert {}", i));
+        benannt.Name = namen[i];
+        p.push_back(std::move(benannt));
+    }
+    MapiEmpfaengerListe empfaenger { { Prop(0x3001, 0x001F, std::string("Empfänger")),
+        Prop(0x3003, 0x001F, std::string("e@example.org")), Prop(0x0C15, 0x0003, std::int32_t { 1 }) } };
+    return std::make_shared<MapiMessage>(std::move(p), std::move(empfaenger), MapiAnlagenListe {});
+}
+
+void PeersOeffnen(const fs::path& datei, const fs::path& arbeit)
+{
+    if (!HatProgramm("pffinfo") || !HatProgramm("pffexport") || !HatProgramm("readpst"))
+        return;
+    fs::create_directories(arbeit);
+    PstTest::PeerOeffnet(fmt::format("pffinfo {}", Quote(datei)), arbeit);
+    PstTest::VergleicheMitPffexport(datei, "", true);
+    PstTest::VergleicheMitReadpst(datei, "", true);
+}
+
+}
+
+// Other readers refuse a name map without an entry or without a GUID: a map
+// that has no GUID of its own ends in one unused placeholder, which neither
+// our reader nor later edits take for a name.
+TEST(PstSchreiber, a_name_map_without_a_property_set_of_its_own_ends_in_a_placeholder)
+{
+    const Guid eigene = Guid::Parse("6ed8da90-450b-101b-98da-00aa003f1305");
+    struct Fall {
+        const char* Name;
+        std::vector<NamedPropertyName> Namen;
+        bool Platzhalter;
+    };
+    const Fall faelle[] = {
+        { "ohne", {}, true },
+        { "mapi", { { NamedPropertyName::PsMapi, 0x8540, std::nullopt },
+                      { NamedPropertyName::PsPublicStrings, std::nullopt, std::string("Keywords") } },
+            true },
+        { "eigen", { { NamedPropertyName::PsPublicStrings, std::nullopt, std::string("Keywords") },
+                       { eigene, 0x8501, std::nullopt } },
+            false },
+    };
+    const NamedPropertyName spaeter { NamedPropertyName::PsPublicStrings, std::nullopt, std::string("Zerant-Spaeter") };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.Name);
+        TempDir tmp(std::string("zerant-pst-namen-") + f.Name);
+        const fs::path ziel = tmp.Pfad / "namen.pst";
+        std::vector<std::pair<std::uint32_t, std::shared_ptr<MapiMessage>>> geschrieben;
+        std::uint32_t ordnerNid = 0;
+        {
+            auto schreiber = PstSchreiber::Erzeuge(ziel, f.Name);
+            auto& ordner = schreiber->Ordner(&schreiber->Postfach(), "Posteingang", "IPF.Note");
+            ordnerNid = ordner.Nid();
+            for (int i = 0; i < 2; ++i) {
+                auto mail = MailMitNamen(fmt::format("Nachricht {}", i), f.Namen);
+                geschrieben.emplace_back(schreiber->Nachricht(&ordner, mail.get()), mail);
+            }
+            schreiber->Abschliessen();
+        }
+
+        std::size_t anzahl = 0;
+        {
+            auto datei = PstDatei::Oeffne(ziel);
+            const MsgNamen& namen = datei->Namen();
+            anzahl = namen.Anzahl();
+            ASSERT_EQ(anzahl, f.Namen.size() + (f.Platzhalter ? 1 : 0));
+            const auto roh = PstLtp::Eigenschaften(*datei->Knoten(0x61), true);
+            const auto guids = PstNamen::Bytes(roh, PstNamen::kGuidStrom);
+            EXPECT_EQ(PstNamen::Bytes(roh, PstNamen::kEintragStrom).size(), 8 * anzahl);
+            if (f.Platzhalter) {
+                EXPECT_EQ(guids, std::vector<std::uint8_t>(16, 0));
+                // The placeholder is a numeric entry (id 0), not an empty string name.
+                if (f.Namen.empty()) {
+                    EXPECT_TRUE(PstNamen::Bytes(roh, PstNamen::kNamenStrom).empty());
+                }
+                EXPECT_TRUE(namen.Name(static_cast<std::uint32_t>(0x8000 + anzahl - 1))->PropertySet.IstLeer());
+            } else {
+                EXPECT_EQ(guids, std::vector<std::uint8_t>(eigene.Bytes().begin(), eigene.Bytes().end()));
+            }
+            for (const auto& [nid, mail] : geschrieben)
+                VergleicheNachricht(*mail, *datei->Nachricht(nid));
+        }
+        PeersOeffnen(ziel, tmp.Pfad / "neu");
+
+        // A message added later gets the index after the placeholder.
+        std::vector<NamedPropertyName> mehr = f.Namen;
+        mehr.push_back(spaeter);
+        const auto mail = MailMitNamen("Später", mehr);
+        std::uint32_t nid = 0;
+        {
+            auto bearbeiter = PstBearbeiter::Oeffne(ziel);
+            nid = bearbeiter->Hinzufuegen(ordnerNid, mail.get());
+            bearbeiter->Dispose();
+        }
+        auto datei = PstDatei::Oeffne(ziel);
+        EXPECT_EQ(datei->Namen().Anzahl(), anzahl + 1);
+        const auto gelesen = datei->Nachricht(nid);
+        VergleicheNachricht(*mail, *gelesen);
+        const auto& p = gelesen->Properties();
+        const auto it = std::find_if(p.begin(), p.end(), [&](const MapiProperty& q) { return q.Name == spaeter; });
+        ASSERT_NE(it, p.end());
+        EXPECT_EQ(it->PropertyId, 0x8000 + anzahl);
+        PeersOeffnen(ziel, tmp.Pfad / "bearbeitet");
     }
 }
