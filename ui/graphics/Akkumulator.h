@@ -3,10 +3,12 @@
 // pixel row, the area it bounds as differences into a row of float cells;
 // the running sum along the row is each pixel's winding-weighted coverage.
 //
-// Cells are grouped in blocks of 16; a bit per block records which ones an
-// edge touched. Between touched blocks the running sum cannot change, so a
-// row is read as runs of constant coverage and short computed stretches, and
-// only touched blocks are cleared for the next block of rows.
+// Cells are grouped in blocks of 4 (a stroked outline touches only a few
+// pixels of each row, and every touched block is computed and blended
+// whole); a bit per block records which ones an edge touched. Between
+// touched blocks the running sum cannot change, so a row is read as runs of
+// constant coverage and short computed stretches, and only touched blocks
+// are cleared for the next block of rows.
 
 #include <cstdint>
 #include <span>
@@ -38,7 +40,7 @@ public:
     // until the next call.
     std::span<const Lauf> Laeufe(std::int32_t zeile, std::int32_t regel, std::span<float> ziel);
 
-    static constexpr std::int32_t kBlock = 16;
+    static constexpr std::int32_t kBlock = 4;
 
 private:
     void Waagerecht(double x0, double y0, double x1, double y1);
