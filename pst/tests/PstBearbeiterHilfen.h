@@ -2,6 +2,8 @@
 // What the tests of the editing interface and the archiver share: a small
 // sample file built by the writer, and readers of folder counts and rows.
 
+#include "PstTestDatei.h"
+
 #include "base/Datei.h"
 #include "base/DateTime.h"
 #include "pst/MapiMessage.h"
@@ -14,7 +16,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,17 +90,7 @@ inline std::vector<std::uint8_t> DateiBytes(const std::filesystem::path& pfad)
 inline std::vector<std::uint32_t> Alle(const PstDatei& datei)
 {
     std::vector<std::uint32_t> out;
-    std::set<std::uint32_t> besucht;
-    std::vector<std::uint32_t> stapel { PstDatei::kNidWurzelordner };
-    while (!stapel.empty()) {
-        const std::uint32_t nid = stapel.back();
-        stapel.pop_back();
-        if (!besucht.insert(nid).second)
-            continue;
-        out.push_back(nid);
-        for (const PstOrdner& o : PstOrdner(datei, nid).Unterordner())
-            stapel.push_back(o.Nid());
-    }
+    JederOrdner(datei, PstDatei::kNidWurzelordner, [&](const PstOrdner& o) { out.push_back(o.Nid()); });
     return out;
 }
 

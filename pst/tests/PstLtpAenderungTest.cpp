@@ -2,6 +2,7 @@
 // the node's own subnodes survive by reference, the context's old values go.
 
 #include "PstPeerHilfen.h"
+#include "PstTestDatei.h"
 
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
@@ -16,7 +17,6 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
-#include <set>
 
 using namespace Zerant;
 using namespace Zerant::Global::Office;
@@ -45,21 +45,18 @@ template <typename Passt>
 std::uint32_t FindeNachricht(const Bytes& datei, Passt passt)
 {
     PstDatei pst(Leser(datei));
-    std::vector<PstOrdner> offen { pst.Postfach() };
-    std::set<std::uint32_t> gesehen;
-    while (!offen.empty()) {
-        const PstOrdner o = offen.back();
-        offen.pop_back();
-        if (!gesehen.insert(o.Nid()).second)
-            continue;
+    std::uint32_t gefunden = 0;
+    JederOrdner(pst, pst.Postfach().Nid(), [&](const PstOrdner& o) {
+        if (gefunden != 0)
+            return;
         if (const auto inhalt = pst.KnotenOderNull((o.Nid() & ~0x1Fu) | 0x0E); inhalt && inhalt->BidDaten() != 0)
             for (const PstZeile& z : PstLtp::Tabelle(*inhalt))
-                if (const auto k = pst.KnotenOderNull(z.Kennung); k && passt(pst, *k))
-                    return z.Kennung;
-        for (const auto& u : o.Unterordner())
-            offen.push_back(u);
-    }
-    return 0;
+                if (const auto k = pst.KnotenOderNull(z.Kennung); k && passt(pst, *k)) {
+                    gefunden = z.Kennung;
+                    return;
+                }
+    });
+    return gefunden;
 }
 
 std::string Betreff(const PstNdb& ndb, std::uint32_t nid)

@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
-#include <set>
 
 using namespace Zerant;
 using namespace Zerant::Global::Office;
@@ -465,13 +464,7 @@ std::uint32_t GroessterInhalt(const Bytes& datei)
     PstDatei pst(ndb);
     std::uint32_t beste = 0;
     std::size_t zeilen = 0;
-    std::vector<PstOrdner> offen { pst.Postfach() };
-    std::set<std::uint32_t> gesehen;
-    while (!offen.empty()) {
-        const PstOrdner o = offen.back();
-        offen.pop_back();
-        if (!gesehen.insert(o.Nid()).second)
-            continue;
+    JederOrdner(pst, pst.Postfach().Nid(), [&](const PstOrdner& o) {
         if (const auto k = pst.KnotenOderNull((o.Nid() & ~0x1Fu) | 0x0E); k && k->BidDaten() != 0) {
             const std::size_t n = PstLtp::Tabelle(*k).size();
             if (n > zeilen) {
@@ -479,9 +472,7 @@ std::uint32_t GroessterInhalt(const Bytes& datei)
                 beste = k->Nid();
             }
         }
-        for (const auto& u : o.Unterordner())
-            offen.push_back(u);
-    }
+    });
     return beste;
 }
 

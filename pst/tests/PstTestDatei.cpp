@@ -1,11 +1,13 @@
 #include "PstTestDatei.h"
 
 #include "base/ByteOrder.h"
+#include "pst/PstDatei.h"
 #include "pst/PstKodierung.h"
 #include "pst/PstLtp.h"
 #include "pst/PstStrom.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <zlib.h>
 
@@ -299,6 +301,21 @@ Bytes Tc(const PstGeometrie& g, const std::vector<TestSpalte>& spalten, const st
     allocations[2] = index.Take();
     allocations[3] = matrix;
     return Heap(g, 0x7C, allocations);
+}
+
+void JederOrdner(const PstDatei& datei, std::uint32_t start, const std::function<void(const PstOrdner&)>& besuche)
+{
+    std::vector<PstOrdner> offen { PstOrdner(datei, start) };
+    std::set<std::uint32_t> gesehen;
+    while (!offen.empty()) {
+        const PstOrdner o = offen.back();
+        offen.pop_back();
+        if (!gesehen.insert(o.Nid()).second)
+            continue;
+        besuche(o);
+        for (const PstOrdner& u : o.Unterordner())
+            offen.push_back(u);
+    }
 }
 
 }

@@ -3,15 +3,22 @@
 // pages, or 4 KiB pages with 64 KiB blocks and zlib-compressed data blocks),
 // with any block encoding; plus heap, property-context and table-context
 // images. Enough structure for the reader to open; nothing the reader ignores.
+// Also a walk over the folders of an opened file.
 
 #include "pst/NbtEintrag.h"
 #include "pst/PstGeometrie.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
 #include <vector>
+
+namespace Zerant::Global::Office {
+class PstDatei;
+class PstOrdner;
+}
 
 namespace Zerant::Global::Office::PstTest {
 
@@ -77,5 +84,9 @@ struct TestZeile {
     std::vector<Bytes> Zellen; // per column; empty = absent; a variable value becomes an HNID in the heap
 };
 Bytes Tc(const PstGeometrie& g, const std::vector<TestSpalte>& spalten, const std::vector<TestZeile>& zeilen);
+
+// Every folder from `start` down, depth first, each once: a folder that
+// appears again below itself (a loop in a damaged file) is not entered twice.
+void JederOrdner(const PstDatei& datei, std::uint32_t start, const std::function<void(const PstOrdner&)>& besuche);
 
 }
