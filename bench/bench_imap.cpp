@@ -7,12 +7,12 @@
 #include "base/Async.h"
 #include "mail/net/ImapLeser.h"
 #include "mail/net/ImapVerbindung.h"
+#include "testsupport/Speicherverbindung.h"
+#include "testsupport/Umgebung.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,11 +21,7 @@ using namespace Zerant::Global::Mail;
 
 namespace {
 
-const char* Umgebung(const char* name)
-{
-    const char* wert = std::getenv(name);
-    return wert && *wert ? wert : nullptr;
-}
+using Zerant::Test::Umgebung;
 
 // One fetch of the whole mailbox; the number of messages it gave.
 using Abruf = asio::awaitable<std::size_t> (*)(ImapVerbindung&);
@@ -109,35 +105,14 @@ std::string Antwort()
     return text + "K0001 OK Fetch completed (0.012 + 0.000 + 0.011 secs).\r\n";
 }
 
-class Speicherstrom final : public Verbindung {
-public:
-    explicit Speicherstrom(const std::string& daten)
-        : m_daten(daten)
-    {
-    }
-    asio::awaitable<std::size_t> LiesAsync(std::span<std::uint8_t> puffer, std::stop_token) override
-    {
-        // TLS hands over at most one record of 16 KiB per read.
-        const std::size_t n = std::min({ puffer.size(), m_daten.size() - m_position, std::size_t { 16384 } });
-        std::memcpy(puffer.data(), m_daten.data() + m_position, n);
-        m_position += n;
-        co_return n;
-    }
-    asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t>, std::stop_token) override { co_return; }
-    bool Verschluesselt() const noexcept override { return true; }
-    void Schliesse() noexcept override { }
-
-private:
-    const std::string& m_daten;
-    std::size_t m_position = 0;
-};
-
 void LeserAusDemSpeicher(benchmark::State& state)
 {
     const std::string daten = Antwort();
     std::int64_t nachrichten = 0;
     for (auto _ : state) {
-        Speicherstrom strom(daten);
+        // TLS hands over at most one record of 16 KiB per read.
+        Zerant::Test::Speicherverbindung strom(16384);
+        strom.DazuOhneKopie(daten);
         ImapLeser leser(strom);
         LaufeSynchron([&]() -> asio::awaitable<void> {
             for (;;) {

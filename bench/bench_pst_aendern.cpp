@@ -9,6 +9,7 @@
 #include "pst/PstBlockSchreiber.h"
 #include "pst/PstNdb.h"
 #include "pst/PstSchreiber.h"
+#include "testsupport/PstNachrichten.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -54,14 +55,7 @@ fs::path Datei(std::size_t n)
     return pfad;
 }
 
-std::vector<NbtEintrag> Nachrichten(PstAenderung& a)
-{
-    std::vector<NbtEintrag> out;
-    for (const NbtEintrag& e : a.AlleKnoten())
-        if ((e.Nid & 31) == 4 && e.BidDaten != 0)
-            out.push_back(e);
-    return out;
-}
+using Zerant::Test::Nachrichten;
 
 void KleineTransaktion(benchmark::State& state)
 {

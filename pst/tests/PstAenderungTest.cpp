@@ -16,6 +16,7 @@
 #include "pst/PstNdb.h"
 #include "pst/PstPlatz.h"
 #include "pst/PstStrom.h"
+#include "testsupport/PstNachrichten.h"
 
 #include <algorithm>
 #include <chrono>
@@ -82,14 +83,7 @@ Testdatei BaueTestdatei(const PstGeometrie& g)
     return out;
 }
 
-std::vector<NbtEintrag> Nachrichten(PstAenderung& a)
-{
-    std::vector<NbtEintrag> out;
-    for (const NbtEintrag& e : a.AlleKnoten())
-        if ((e.Nid & 31) == 4 && e.BidDaten != 0)
-            out.push_back(e);
-    return out;
-}
+using Zerant::Test::Nachrichten;
 
 // A copy of a node's data blocks in new blocks.
 std::uint64_t Kopie(PstAenderung& a, std::uint64_t bid)

@@ -4,11 +4,10 @@
 #include "mail/net/MailException.h"
 
 #include "base/Async.h"
+#include "testsupport/Speicherverbindung.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,53 +16,9 @@ using namespace Zerant::Global::Mail;
 
 namespace {
 
-// Bytes in pieces; a piece may be a run of one byte, so huge literals need no
-// copy in the test.
-class Speicherstrom final : public Verbindung {
-public:
-    Speicherstrom(std::string daten, std::size_t stueck)
-        : m_stueck(stueck)
-    {
-        Dazu(std::move(daten));
-    }
-    void Dazu(std::string text) { m_teile.push_back({ std::move(text), 0 }); }
-    void DazuLauf(std::size_t anzahl) { m_teile.push_back({ {}, anzahl }); }
+using Zerant::Test::Speicherverbindung;
 
-    asio::awaitable<std::size_t> LiesAsync(std::span<std::uint8_t> puffer, std::stop_token) override
-    {
-        while (m_teil < m_teile.size() && m_position == Laenge(m_teile[m_teil])) {
-            ++m_teil;
-            m_position = 0;
-        }
-        if (m_teil == m_teile.size())
-            co_return 0;
-        const Teil& teil = m_teile[m_teil];
-        const std::size_t n = std::min({ puffer.size(), m_stueck, Laenge(teil) - m_position });
-        if (teil.lauf > 0)
-            std::memset(puffer.data(), 'x', n);
-        else
-            std::memcpy(puffer.data(), teil.text.data() + m_position, n);
-        m_position += n;
-        co_return n;
-    }
-    asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t>, std::stop_token) override { co_return; }
-    bool Verschluesselt() const noexcept override { return true; }
-    void Schliesse() noexcept override { }
-
-private:
-    struct Teil {
-        std::string text;
-        std::size_t lauf;
-    };
-    static std::size_t Laenge(const Teil& teil) { return teil.lauf > 0 ? teil.lauf : teil.text.size(); }
-
-    std::vector<Teil> m_teile;
-    std::size_t m_stueck;
-    std::size_t m_teil = 0;
-    std::size_t m_position = 0;
-};
-
-std::vector<std::optional<ImapAntwort>> LiesAlle(Speicherstrom& strom)
+std::vector<std::optional<ImapAntwort>> LiesAlle(Speicherverbindung& strom)
 {
     ImapLeser leser(strom);
     return LaufeSynchron([&]() -> asio::awaitable<std::vector<std::optional<ImapAntwort>>> {
@@ -80,7 +35,7 @@ std::vector<std::optional<ImapAntwort>> LiesAlle(Speicherstrom& strom)
 
 std::vector<std::optional<ImapAntwort>> LiesAlle(const std::string& daten, std::size_t stueck = 7)
 {
-    Speicherstrom strom(daten, stueck);
+    Speicherverbindung strom(daten, stueck);
     return LiesAlle(strom);
 }
 
@@ -91,7 +46,7 @@ ImapAntwort LiesEine(const std::string& daten)
     return *alle.front();
 }
 
-std::string Meldung(Speicherstrom& strom)
+std::string Meldung(Speicherverbindung& strom)
 {
     try {
         LiesAlle(strom);
@@ -103,7 +58,7 @@ std::string Meldung(Speicherstrom& strom)
 
 std::string Meldung(const std::string& daten)
 {
-    Speicherstrom strom(daten, 4096);
+    Speicherverbindung strom(daten, 4096);
     return Meldung(strom);
 }
 
@@ -256,7 +211,7 @@ TEST(ImapLeser, Limits)
 
 TEST(ImapLeser, LiteralOfTheFullSizeAndTheResponseCap)
 {
-    Speicherstrom voll("* 1 FETCH (BODY[] {268435456}\r\n", 1 << 20);
+    Speicherverbindung voll("* 1 FETCH (BODY[] {268435456}\r\n", 1 << 20);
     voll.DazuLauf(static_cast<std::size_t>(ImapLeser::kLiteralGrenze));
     voll.Dazu(")\r\n");
     const auto alle = LiesAlle(voll);
@@ -264,7 +219,7 @@ TEST(ImapLeser, LiteralOfTheFullSizeAndTheResponseCap)
 
     // Two literals that each pass the literal limit but together overflow one response.
     const std::string halb = std::to_string(ImapLeser::kAntwortGrenze / 2 + 1);
-    Speicherstrom zwei("* 1 FETCH (A {" + halb + "}\r\n", 1 << 20);
+    Speicherverbindung zwei("* 1 FETCH (A {" + halb + "}\r\n", 1 << 20);
     zwei.DazuLauf(static_cast<std::size_t>(ImapLeser::kAntwortGrenze / 2 + 1));
     zwei.Dazu(" B {" + halb + "}\r\n");
     EXPECT_EQ(Meldung(zwei), "Eine Antwort des Servers ist länger als 269484032 Bytes.");

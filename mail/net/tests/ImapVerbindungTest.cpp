@@ -5,6 +5,7 @@
 #include "mail/net/ModifiziertesUtf7.h"
 
 #include "base/Async.h"
+#include "testsupport/Umgebung.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -24,27 +25,23 @@ using namespace Zerant::Global::Mail;
 
 namespace {
 
-const char* Env(const char* name)
-{
-    const char* wert = std::getenv(name);
-    return wert && *wert ? wert : nullptr;
-}
+using Zerant::Test::Umgebung;
 
 class ImapServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Env("ZERANT_TEST_IMAP_PORT"))
+        if (!Umgebung("ZERANT_TEST_IMAP_PORT"))
             GTEST_SKIP() << "ZERANT_TEST_IMAP_PORT ist nicht gesetzt";
         // The server's own certificate is the only authority these connections trust.
-        setenv("SSL_CERT_FILE", Env("ZERANT_TEST_IMAP_CA"), 1);
+        setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_IMAP_CA"), 1);
     }
 
     static MailServer Server(bool starttls)
     {
         MailServer server;
         server.Host = "127.0.0.1";
-        server.Port = std::atoi(Env(starttls ? "ZERANT_TEST_IMAP_STARTTLS_PORT" : "ZERANT_TEST_IMAP_PORT"));
+        server.Port = std::atoi(Umgebung(starttls ? "ZERANT_TEST_IMAP_STARTTLS_PORT" : "ZERANT_TEST_IMAP_PORT"));
         server.Sicherheit = starttls ? Verbindungssicherheit::StartTls : Verbindungssicherheit::Tls;
         server.Wartezeit = TimeSpan::FromSeconds(10);
         return server;
@@ -59,7 +56,7 @@ protected:
 
     static void Liefere(const std::string& postfach, const std::string& betreff)
     {
-        const std::string befehl = std::string("doveadm -c ") + Env("ZERANT_TEST_IMAP_CONF") + " save -u bob -m "
+        const std::string befehl = std::string("doveadm -c ") + Umgebung("ZERANT_TEST_IMAP_CONF") + " save -u bob -m "
             + postfach;
         FILE* rohr = popen(befehl.c_str(), "w");
         ASSERT_NE(rohr, nullptr);
@@ -347,7 +344,7 @@ MailServer Schmal()
 {
     MailServer server;
     server.Host = "127.0.0.1";
-    server.Port = std::atoi(Env("ZERANT_TEST_IMAP_SCHMAL_PORT"));
+    server.Port = std::atoi(Umgebung("ZERANT_TEST_IMAP_SCHMAL_PORT"));
     server.Wartezeit = TimeSpan::FromSeconds(10);
     return server;
 }
@@ -356,9 +353,9 @@ class ImapVarianten : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Env("ZERANT_TEST_IMAP_SCHMAL_PORT"))
+        if (!Umgebung("ZERANT_TEST_IMAP_SCHMAL_PORT"))
             GTEST_SKIP() << "ZERANT_TEST_IMAP_SCHMAL_PORT ist nicht gesetzt";
-        setenv("SSL_CERT_FILE", Env("ZERANT_TEST_IMAP_CA"), 1);
+        setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_IMAP_CA"), 1);
     }
 };
 
