@@ -7,10 +7,8 @@
 # figures, both compaction and cp times in ms, then
 # "ratio <our compaction time / cp time>".
 set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${ZERANT_BENCH_BUILD:-$ROOT/build/bench}
-cmake --preset release -B "$BUILD" -DZERANT_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target bench_pst_aendern >/dev/null
+source "$(dirname "$0")/gemeinsam.sh"
+baue_bench bench_pst_aendern
 
 TMP=${ZERANT_PST_ORDNER:-$(mktemp -d)}
 [ -n "${ZERANT_PST_ORDNER:-}" ] || trap 'rm -rf "$TMP"' EXIT
@@ -28,14 +26,6 @@ for b in laeufe:
 print(next(b["real_time"] for b in laeufe if b["name"].startswith("Kompaktierung/1")))
 PY
 )
-sync
-t0=$(date +%s%N)
-cp "$TMP/luecken-vorn.pst" "$TMP/kopie.pst"
-sync
-t1=$(date +%s%N)
-cpms=$(( (t1 - t0) / 1000000 ))
-[ "$cpms" -gt 0 ] || cpms=1
+cpms=$(cp_ms "$TMP/luecken-vorn.pst" "$TMP/kopie.pst")
 echo "Datei mit Lücken vorn: $(stat -c %s "$TMP/luecken-vorn.pst") Bytes"
-echo "zerant: $ours ms"
-echo "cp: $cpms ms"
-awk -v o="$ours" -v c="$cpms" 'BEGIN { printf "ratio %.2f\n", o / c }'
+vergleiche_mit_cp "$ours" "$cpms"

@@ -1,0 +1,31 @@
+# Sourced by the benchmark scripts: where the checkout and the build are, the
+# build of one benchmark, and the timing of a plain cp to compare with.
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${ZERANT_BENCH_BUILD:-$ROOT/build/bench}
+
+# baue_bench <target>: the release configuration with the benchmarks.
+baue_bench() {
+  cmake --preset release -B "$BUILD" -DZERANT_BENCH=ON >/dev/null
+  cmake --build "$BUILD" --target "$1" >/dev/null
+}
+
+# cp_ms <from> <to>: prints how long cp takes, synced before and after, in ms
+# (at least 1, so a ratio can divide by it).
+cp_ms() {
+  local t0 t1 ms
+  sync
+  t0=$(date +%s%N)
+  cp "$1" "$2" || return
+  sync
+  t1=$(date +%s%N)
+  ms=$(( (t1 - t0) / 1000000 ))
+  [ "$ms" -gt 0 ] || ms=1
+  echo "$ms"
+}
+
+# vergleiche_mit_cp <our ms> <cp ms>: the closing lines, "ratio" last.
+vergleiche_mit_cp() {
+  echo "zerant: $1 ms"
+  echo "cp: $2 ms"
+  awk -v o="$1" -v c="$2" 'BEGIN { printf "ratio %.2f\n", o / c }'
+}
