@@ -4,6 +4,7 @@
 #include "ui/graphics/BitmapSource.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/GlyphRun.h"
+#include "ui/graphics/Mischen8.h"
 #include "ui/graphics/Mischmodi.h"
 #include "ui/graphics/PathGeometry.h"
 #include "ui/graphics/Pen.h"
@@ -29,8 +30,8 @@ using Graphics::Matrix;
 
 namespace {
 
-constexpr float kEinDurch255 = 0.003921569f;
-constexpr float kSchwelle = 0.001953125f;
+using Mischen8::kEinDurch255;
+using Mischen8::kSchwelle;
 constexpr std::int32_t kBand = 32;
 constexpr std::size_t kMaxMaskenVorrat = 8;
 constexpr std::size_t kMaxMaskeBytes = 16'777'216;
@@ -753,7 +754,7 @@ void Rasterisierer::MischeGlyphe(const GlyphMaske& m, PixelRechteck rect, std::i
         const std::uint8_t* maske = m_maske ? m_maske->data()
                 + static_cast<std::ptrdiff_t>(y - m_bereich.Y) * m_bereich.Breite + (rect.X - m_bereich.X)
                                             : nullptr;
-        std::size_t i = 0;
+        std::size_t i = Mischen8::Bytes(zeile, breite, farbe, quelle, maske);
 #if defined(__SSE2__)
         const __m128i null = _mm_setzero_si128();
         for (; i + 4 <= breite; i += 4) {
@@ -1039,10 +1040,12 @@ void Rasterisierer::Mische(
             if (c < kSchwelle)
                 continue;
             if (zeilenfarbe) {
-                if (deckend && c == 1)
+                if (deckend && c == 1) {
                     FuelleWort(zeile + von, bis - von, wort);
-                else
-                    fest.Ueber(zeile + von, bis - von, c);
+                } else {
+                    const std::size_t fertig = Mischen8::Fest(zeile + von, bis - von, farbe, c);
+                    fest.Ueber(zeile + von + fertig, bis - von - fertig, c);
+                }
                 continue;
             }
             if (abtaster.Ganzzahlig && c == 1) {
@@ -1051,6 +1054,8 @@ void Rasterisierer::Mische(
             }
         }
         std::size_t i = von;
+        if (zeilenfarbe)
+            i += Mischen8::Werte(zeile + i, bis - i, farbe, lauf.Fest ? nullptr : deckung + i, lauf.Wert, maske ? maske + i : nullptr);
 #if defined(__SSE2__)
         if (zeilenfarbe) {
             for (; i + 4 <= bis; i += 4)

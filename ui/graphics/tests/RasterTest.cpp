@@ -5,6 +5,7 @@
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/GlyphRun.h"
 #include "ui/graphics/Glyphencache.h"
+#include "ui/graphics/Mischen8.h"
 #include "ui/graphics/Mischmodi.h"
 #include "ui/graphics/PathBuilder.h"
 #include "ui/graphics/Rasterisierer.h"
@@ -644,6 +645,68 @@ TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
         for (int i = 0; i < kW * kH; ++i)
             ASSERT_EQ(f.Pixel()[static_cast<std::size_t>(i)], erwartet[static_cast<std::size_t>(i)])
                 << "Art " << art << ", Pixel " << i % kW << ", " << i / kW;
+    }
+}
+
+TEST(Mischen8, eight_pixels_at_a_time_give_the_words_of_single_pixels)
+{
+    if (!Mischen8::Verfuegbar())
+        GTEST_SKIP() << "no AVX2";
+    // Source-over of one pixel in the plain single-precision steps.
+    const auto kanal = [](float v) -> std::uint32_t {
+        const float w = v + 0.5f;
+        return !(w >= 1) ? 0u : w >= 255 ? 255u : static_cast<std::uint32_t>(w);
+    };
+    const auto ueber = [&](std::uint32_t p, const Farbwert& f, float c) {
+        const float r = f.R * c, g = f.G * c, b = f.B * c, a = f.A * c, k = 1 - a;
+        return kanal(static_cast<float>(p >> 24) * k + a * 255) << 24
+            | kanal(static_cast<float>(p >> 16 & 255) * k + r * 255) << 16
+            | kanal(static_cast<float>(p >> 8 & 255) * k + g * 255) << 8 | kanal(static_cast<float>(p & 255) * k + b * 255);
+    };
+    std::mt19937 zufall(11);
+    constexpr std::size_t n = 43;
+    const float besondere[] = { 0, 1, Mischen8::kSchwelle, std::nextafter(Mischen8::kSchwelle, 0.0f), 0.5f, 1e-30f,
+        std::numeric_limits<float>::quiet_NaN() };
+    for (int runde = 0; runde < 40; ++runde) {
+        const auto byte = [&] { return static_cast<std::uint8_t>(zufall()); };
+        const Farbwert farbe = Abtaster::Vormultipliziert({ runde % 4 == 0 ? std::uint8_t { 255 } : byte(), byte(), byte(), byte() });
+        std::vector<std::uint32_t> grund(n);
+        std::vector<float> deckung(n);
+        std::vector<std::uint8_t> bytes(n), maske(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            grund[i] = static_cast<std::uint32_t>(zufall());
+            deckung[i] = zufall() % 3 == 0 ? besondere[zufall() % std::size(besondere)]
+                                           : std::uniform_real_distribution<float>(0, 1)(zufall);
+            bytes[i] = runde % 3 == 0 && i < 16 ? 0 : zufall() % 4 == 0 ? std::uint8_t { 255 } : byte();
+            maske[i] = zufall() % 4 == 0 ? std::uint8_t { 0 } : byte();
+        }
+        const float c = runde % 2 == 0 ? deckung[0] : 1.0f;
+        const auto pruefe = [&](const char* was, const std::vector<std::uint32_t>& ist, std::size_t fertig,
+                                const std::function<float(std::size_t)>& wert, bool schwelle) {
+            ASSERT_EQ(fertig, n / 8 * 8) << was;
+            for (std::size_t i = 0; i < n; ++i) {
+                const float w = wert(i);
+                const std::uint32_t soll = i >= fertig || (schwelle && w < Mischen8::kSchwelle) ? grund[i] : ueber(grund[i], farbe, w);
+                ASSERT_EQ(ist[i], soll) << was << " round " << runde << " pixel " << i << " coverage " << w;
+            }
+        };
+        for (const bool mitMaske : { false, true }) {
+            const std::uint8_t* m = mitMaske ? maske.data() : nullptr;
+            const auto gemasked = [&](float w, std::size_t i) {
+                return mitMaske ? static_cast<float>(maske[i]) * Mischen8::kEinDurch255 * w : w;
+            };
+            auto ist = grund;
+            pruefe("Werte", ist, Mischen8::Werte(ist.data(), n, farbe, deckung.data(), 0, m),
+                [&](std::size_t i) { return gemasked(deckung[i], i); }, true);
+            ist = grund;
+            pruefe("Werte fest", ist, Mischen8::Werte(ist.data(), n, farbe, nullptr, c, m),
+                [&](std::size_t i) { return gemasked(c, i); }, true);
+            ist = grund;
+            pruefe("Bytes", ist, Mischen8::Bytes(ist.data(), n, farbe, bytes.data(), m),
+                [&](std::size_t i) { return gemasked(static_cast<float>(bytes[i]) * Mischen8::kEinDurch255, i); }, true);
+        }
+        auto ist = grund;
+        pruefe("Fest", ist, Mischen8::Fest(ist.data(), n, farbe, c), [&](std::size_t) { return c; }, false);
     }
 }
 
