@@ -933,7 +933,7 @@ void Rasterisierer::Fuelle(const Konturen& konturen, std::int32_t regel, PixelRe
     // A rectangle on whole pixels covers every pixel of rect exactly once,
     // under either rule: one run of coverage 1 per row, no scan conversion.
     PixelRechteck grenzen;
-    if (!maskenZiel && Grenzen(konturen, grenzen) && GanzzahligesRechteck(konturen, grenzen)) {
+    if (!maskenZiel && konturen.Punktzahl() == 4 && Grenzen(konturen, grenzen) && GanzzahligesRechteck(konturen, grenzen)) {
         const Lauf voll { 0, rect.Breite, 1, true };
         for (std::int32_t y = rect.Y; y < rect.Unten(); ++y)
             Mische(y, rect.X, std::span<const Lauf>(&voll, 1), nullptr, *abtaster);
