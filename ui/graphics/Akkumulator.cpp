@@ -21,6 +21,8 @@ std::int32_t Aufwaerts(float v) noexcept
     return static_cast<float>(t) < v ? t + 1 : t;
 }
 
+constexpr float kRichtung[2] = { 1, -1 };
+
 // floor of a value >= 0 (or NaN); from 2^23 on every float is whole.
 float AbwaertsNichtnegativ(float v) noexcept
 {
@@ -152,12 +154,15 @@ void Akkumulator::Linie(float x0, float y0, float x1, float y1)
 {
     if (y0 == y1)
         return;
-    float dir = 1;
-    if (y0 > y1) {
-        dir = -1;
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-    }
+    // Up or down, one or two columns: coin tosses along an outline, so the
+    // choices index small tables instead of branching.
+    const auto auf = static_cast<std::size_t>(y0 > y1);
+    const float dir = kRichtung[auf];
+    const float xs[2] = { x0, x1 }, ys[2] = { y0, y1 };
+    x0 = xs[auf];
+    x1 = xs[1 - auf];
+    y0 = ys[auf];
+    y1 = ys[1 - auf];
     float* a = m_zellen.data();
     // All coordinates are inside the block here: 0 <= x <= breite, 0 <= y <= hoehe.
     const std::int32_t ende = std::min(m_hoehe, Aufwaerts(y1));
@@ -201,12 +206,11 @@ void Akkumulator::Linie(float x0, float y0, float x1, float y1)
             const bool eins = ib <= ia + 1;
             const float m = (x + xn) * 0.5f - static_cast<float>(ia);
             const float dm = d * m;
-            const float v0 = eins ? d - dm : d * a0;
-            const float v1 = eins ? dm : (1 - a0 - am) * d;
-            const float v2 = eins ? 0.0f : d * am;
-            zeile[ia] += v0;
-            zeile[ia + 1] += v1;
-            zeile[ia + 2] += v2;
+            const float v[2][3] = { { d * a0, (1 - a0 - am) * d, d * am }, { d - dm, dm, 0.0f } };
+            const float* w = v[static_cast<std::size_t>(eins)];
+            zeile[ia] += w[0];
+            zeile[ia + 1] += w[1];
+            zeile[ia + 2] += w[2];
             Markiere2(y, ia, ia + 2 - static_cast<std::int32_t>(eins));
         } else {
             Markiere(y, ia, ib);
