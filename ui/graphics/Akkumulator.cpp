@@ -34,8 +34,8 @@ float AbwaertsNichtnegativ(float v) noexcept
 Akkumulator::Akkumulator()
     : m_zellen(1024)
     , m_beruehrt(64)
+    , m_laeufe(64)
 {
-    m_laeufe.reserve(64);
 }
 
 void Akkumulator::Beginne(std::int32_t breite, std::int32_t hoehe)
@@ -63,6 +63,11 @@ void Akkumulator::Beginne(std::int32_t breite, std::int32_t hoehe)
     const auto noetig = static_cast<std::size_t>(hoehe) * static_cast<std::size_t>(m_schritt) + 1;
     if (m_zellen.size() < noetig)
         m_zellen = std::vector<float>(std::max(noetig, 2 * m_zellen.size()));
+    // A row has at most one constant and one computed run per block, and
+    // one more constant run at its end.
+    const auto laeufe = 2 * (static_cast<std::size_t>(breite) / kBlock + 2);
+    if (m_laeufe.size() < laeufe)
+        m_laeufe = std::vector<Lauf>(std::max(laeufe, 2 * m_laeufe.size()));
     const auto bits = static_cast<std::size_t>(hoehe) * static_cast<std::size_t>(m_worte);
     if (m_beruehrt.size() < bits)
         m_beruehrt = std::vector<std::uint64_t>(std::max(bits, 2 * m_beruehrt.size()));
@@ -260,23 +265,24 @@ std::span<const Lauf> Akkumulator::Laeufe(std::int32_t zeile, std::int32_t regel
             v -= AbwaertsNichtnegativ(v * 0.5f) * 2;
             return v > 1 ? 2 - v : v;
         });
-    return m_laeufe;
+    return { m_laeufe.data(), m_laufzahl };
 }
 
 template <typename Wert>
 void Akkumulator::LaeufeMit(std::int32_t zeile, std::span<float> ziel, Wert wert)
 {
-    m_laeufe.clear();
     const float* a = m_zellen.data() + static_cast<std::ptrdiff_t>(zeile) * m_schritt;
     const std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(zeile) * m_worte;
     float* z = ziel.data();
     // Appends a run, joining it to the last one when both are constant with
-    // the same value or both computed.
-    const auto haenge = [this](std::int32_t von, std::int32_t bis, float v, bool fest) {
-        if (!m_laeufe.empty() && m_laeufe.back().Fest == fest && (!fest || m_laeufe.back().Wert == v))
-            m_laeufe.back().Bis = bis;
+    // the same value or both computed. Beginne made room for every run.
+    Lauf* laeufe = m_laeufe.data();
+    std::size_t n = 0;
+    const auto haenge = [&](std::int32_t von, std::int32_t bis, float v, bool fest) {
+        if (n > 0 && laeufe[n - 1].Fest == fest && (!fest || laeufe[n - 1].Wert == v))
+            laeufe[n - 1].Bis = bis;
         else
-            m_laeufe.push_back({ von, bis, fest ? v : 0, fest });
+            laeufe[n++] = { von, bis, fest ? v : 0, fest };
     };
     float summe = 0;
     std::int32_t spalte = 0;
@@ -293,11 +299,25 @@ void Akkumulator::LaeufeMit(std::int32_t zeile, std::span<float> ziel, Wert wert
             const float erster = wert(summe);
             z[von] = erster;
             bool gleich = true;
-            for (std::int32_t c = von + 1; c < bis; ++c) {
-                summe += a[c];
-                const float v = wert(summe);
-                z[c] = v;
-                gleich = gleich && v == erster;
+            if (bis == von + 4) {
+                static_assert(kBlock == 4);
+                summe += a[von + 1];
+                const float v1 = wert(summe);
+                summe += a[von + 2];
+                const float v2 = wert(summe);
+                summe += a[von + 3];
+                const float v3 = wert(summe);
+                z[von + 1] = v1;
+                z[von + 2] = v2;
+                z[von + 3] = v3;
+                gleich = v1 == erster && v2 == erster && v3 == erster;
+            } else {
+                for (std::int32_t c = von + 1; c < bis; ++c) {
+                    summe += a[c];
+                    const float v = wert(summe);
+                    z[c] = v;
+                    gleich = gleich && v == erster;
+                }
             }
             // A block of one value (an edge on a pixel border) joins the runs
             // of constant coverage.
@@ -307,6 +327,7 @@ void Akkumulator::LaeufeMit(std::int32_t zeile, std::span<float> ziel, Wert wert
     }
     if (spalte < m_breite)
         haenge(spalte, m_breite, wert(summe), true);
+    m_laufzahl = n;
 }
 
 }

@@ -53,6 +53,7 @@ private:
     std::vector<float> m_zellen;
     std::vector<std::uint64_t> m_beruehrt;
     std::vector<Lauf> m_laeufe;
+    std::size_t m_laufzahl = 0;
     std::int32_t m_breite = 0;
     std::int32_t m_hoehe = 0;
     std::int32_t m_schritt = 2;
