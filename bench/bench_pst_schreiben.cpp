@@ -3,12 +3,15 @@
 // second and the file's bytes per byte of payload.
 
 #include "pst/MapiMessage.h"
+#include "pst/MsgNamen.h"
+#include "pst/PstKodierung.h"
 #include "pst/PstSchreiber.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace Zerant::Global::Office;
 
@@ -75,8 +78,43 @@ void Schreiben(benchmark::State& state)
     state.counters["Bytes/Nutzbyte"] = groesse / static_cast<double>(nutzlast);
 }
 
+// The two per-block costs, over one block's payload: the trailer's CRC and
+// the permutation encoding, each with its portable form beside it.
+std::vector<std::uint8_t> Block()
+{
+    std::vector<std::uint8_t> b(8176);
+    for (std::size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<std::uint8_t>(i * 131 + (i >> 7));
+    return b;
+}
+
+void Pruefsumme(benchmark::State& state, bool einfach)
+{
+    const auto b = Block();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(einfach ? MsgNamen::CrcEinfach(b) : MsgNamen::Crc(b));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.size()));
+}
+
+void Permutation(benchmark::State& state, bool einfach)
+{
+    auto b = Block();
+    for (auto _ : state) {
+        if (einfach)
+            PstKodierung::PermutiereEinfach(b, true);
+        else
+            PstKodierung::Verschluessle(b, 1, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.size()));
+}
+
 }
 
 // Rates over the wall-clock time: writing waits for the disk, too.
 BENCHMARK(Schreiben)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pruefsumme, schnell, false);
+BENCHMARK_CAPTURE(Pruefsumme, einfach, true);
+BENCHMARK_CAPTURE(Permutation, schnell, false);
+BENCHMARK_CAPTURE(Permutation, einfach, true);
 BENCHMARK_MAIN();

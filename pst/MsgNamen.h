@@ -43,6 +43,9 @@ public:
     MsgNamenStroeme Stroeme(std::uint32_t bucketCount) const;
 
     static std::uint32_t Crc(std::span<const std::uint8_t> bytes) noexcept;
+    // The same by table lookups only, the form Crc uses where the processor
+    // has no carry-less multiply; tests compare the two.
+    static std::uint32_t CrcEinfach(std::span<const std::uint8_t> bytes) noexcept;
 
 private:
     void Anhaengen(NamedPropertyName name);

@@ -3,6 +3,9 @@
 #include "base/Exception.h"
 
 #include <array>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <fmt/format.h>
 
 namespace Zerant::Global::Office {
@@ -66,10 +69,51 @@ constexpr const std::uint8_t* kR = kTabelle.data();
 constexpr const std::uint8_t* kS = kTabelle.data() + 256;
 constexpr const std::uint8_t* kI = kTabelle.data() + 512;
 
-void Ersetze(std::span<std::uint8_t> buffer, const std::uint8_t* table) noexcept
+void ErsetzeEinfach(std::span<std::uint8_t> buffer, const std::uint8_t* table) noexcept
 {
     for (std::uint8_t& b : buffer)
         b = table[b];
+}
+
+#if defined(__x86_64__)
+
+// 64 bytes per step: two two-table byte permutes look up the lower and the
+// upper half of the table, each byte's top bit picks between them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ErsetzeVbmi(
+    std::span<std::uint8_t> buffer, const std::uint8_t* table) noexcept
+{
+    const __m512i t0 = _mm512_loadu_si512(table);
+    const __m512i t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128);
+    const __m512i t3 = _mm512_loadu_si512(table + 192);
+    std::uint8_t* p = buffer.data();
+    std::size_t i = 0;
+    for (; i + 64 <= buffer.size(); i += 64) {
+        const __m512i v = _mm512_loadu_si512(p + i);
+        const __m512i unten = _mm512_permutex2var_epi8(t0, v, t1);
+        const __m512i oben = _mm512_permutex2var_epi8(t2, v, t3);
+        _mm512_storeu_si512(p + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), unten, oben));
+    }
+    if (i < buffer.size()) {
+        const __mmask64 rest = (std::uint64_t { 1 } << (buffer.size() - i)) - 1;
+        const __m512i v = _mm512_maskz_loadu_epi8(rest, p + i);
+        const __m512i unten = _mm512_permutex2var_epi8(t0, v, t1);
+        const __m512i oben = _mm512_permutex2var_epi8(t2, v, t3);
+        _mm512_mask_storeu_epi8(p + i, rest, _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), unten, oben));
+    }
+}
+
+#endif
+
+void Ersetze(std::span<std::uint8_t> buffer, const std::uint8_t* table) noexcept
+{
+#if defined(__x86_64__)
+    static const bool kVbmi = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vbmi");
+    if (kVbmi && buffer.size() >= 64)
+        return ErsetzeVbmi(buffer, table);
+#endif
+    ErsetzeEinfach(buffer, table);
 }
 
 void Zyklisch(std::span<std::uint8_t> buffer, std::uint32_t key) noexcept
@@ -105,6 +149,11 @@ void Wende(std::span<std::uint8_t> buffer, std::uint8_t method, std::uint32_t ke
 void PstKodierung::Entschluessle(std::span<std::uint8_t> buffer, std::uint8_t method, std::uint32_t key)
 {
     Wende(buffer, method, key, kI);
+}
+
+void PstKodierung::PermutiereEinfach(std::span<std::uint8_t> buffer, bool verschluesseln) noexcept
+{
+    ErsetzeEinfach(buffer, verschluesseln ? kR : kI);
 }
 
 void PstKodierung::Verschluessle(std::span<std::uint8_t> buffer, std::uint8_t method, std::uint32_t key)

@@ -8,6 +8,7 @@
 #include "pst/PstBlockSchreiber.h"
 #include "pst/PstDatei.h"
 #include "pst/PstHeapBau.h"
+#include "pst/PstKodierung.h"
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
 #include "pst/PstLtpSchreiber.h"
@@ -17,6 +18,7 @@
 #include "pst/PstStrom.h"
 #include "pst/PstWert.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 using namespace Zerant;
@@ -172,9 +174,40 @@ TEST(PstSchreiberTeile, block_crc_matches_the_bytewise_definition)
         }
         return crc;
     };
+    // Lengths around the table loop's eight-byte steps and the folding's
+    // 16- and 64-byte steps, at an odd offset and at the start.
     const std::span<const std::uint8_t> alle(bytes);
-    for (std::size_t n : { 0, 1, 7, 8, 9, 15, 16, 17, 63, 8176 })
-        EXPECT_EQ(MsgNamen::Crc(alle.subspan(3, std::min<std::size_t>(n, alle.size() - 3))), bitweise(alle.subspan(3, std::min<std::size_t>(n, alle.size() - 3)))) << n;
+    for (std::size_t anfang : { 0, 3 })
+        for (std::size_t n : { 0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 200, 4099, 8173 }) {
+            const auto teil = alle.subspan(anfang, n);
+            EXPECT_EQ(MsgNamen::Crc(teil), bitweise(teil)) << anfang << "+" << n;
+            EXPECT_EQ(MsgNamen::CrcEinfach(teil), bitweise(teil)) << anfang << "+" << n;
+        }
+}
+
+TEST(PstSchreiberTeile, permutation_matches_the_table_lookup_at_every_length)
+{
+    std::vector<std::uint8_t> bytes(8176 + 3);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 7));
+    for (std::size_t anfang : { 0, 3 })
+        for (std::size_t n : { 0, 1, 63, 64, 65, 127, 128, 200, 8176 }) {
+            SCOPED_TRACE(fmt::format("{}+{}", anfang, n));
+            std::vector<std::uint8_t> schnell(bytes.begin() + static_cast<std::ptrdiff_t>(anfang),
+                bytes.begin() + static_cast<std::ptrdiff_t>(anfang + n));
+            std::vector<std::uint8_t> einfach = schnell;
+            const std::vector<std::uint8_t> vorher = schnell;
+            PstKodierung::Verschluessle(schnell, 1, 0);
+            PstKodierung::PermutiereEinfach(einfach, true);
+            EXPECT_EQ(schnell, einfach);
+            if (n > 0) {
+                EXPECT_NE(schnell, vorher);
+            }
+            PstKodierung::Entschluessle(schnell, 1, 0);
+            PstKodierung::PermutiereEinfach(einfach, false);
+            EXPECT_EQ(schnell, vorher);
+            EXPECT_EQ(einfach, vorher);
+        }
 }
 
 TEST(PstSchreiberTeile, node_tree_with_nodes_among_the_messages)
