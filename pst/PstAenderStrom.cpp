@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -11,6 +12,36 @@ std::shared_ptr<PstAenderStrom> PstAenderStrom::Oeffne(const std::filesystem::pa
 {
     OffeneDatei datei(path, OffeneDatei::Modus::LesenSchreiben, DateiFreigabe::Keine);
     return std::shared_ptr<PstAenderStrom>(new PstAenderStrom(std::move(datei)));
+}
+
+std::uint64_t PstAenderStrom::Laenge() const
+{
+    if (!m_laenge)
+        m_laenge = m_datei.Laenge();
+    return *m_laenge;
+}
+
+void PstAenderStrom::SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data)
+{
+    try {
+        m_datei.SchreibeAn(offset, data);
+    } catch (...) {
+        m_laenge.reset();
+        throw;
+    }
+    if (m_laenge && !data.empty())
+        m_laenge = std::max(*m_laenge, offset + data.size());
+}
+
+void PstAenderStrom::SetzeLaenge(std::uint64_t laenge)
+{
+    try {
+        m_datei.SetzeLaenge(laenge);
+    } catch (...) {
+        m_laenge.reset();
+        throw;
+    }
+    m_laenge = laenge;
 }
 
 void PstAenderStrom::Synchronisiere()

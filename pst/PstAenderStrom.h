@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace Zerant::Global::Office {
 
@@ -16,21 +17,27 @@ public:
     // OffeneDatei otherwise.
     static std::shared_ptr<PstAenderStrom> Oeffne(const std::filesystem::path& path);
 
-    std::uint64_t Laenge() const override { return m_datei.Laenge(); }
+    std::uint64_t Laenge() const override;
     void LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer) override { m_datei.LiesAn(offset, buffer); }
-    void SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data) override
+    void SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data) override;
+    void Schliesse() noexcept override
     {
-        m_datei.SchreibeAn(offset, data);
+        m_laenge.reset();
+        m_datei.Schliesse();
     }
-    void Schliesse() noexcept override { m_datei.Schliesse(); }
     bool Aenderbar() const noexcept override { return m_datei.Offen(); }
-    void SetzeLaenge(std::uint64_t laenge) override { m_datei.SetzeLaenge(laenge); }
+    void SetzeLaenge(std::uint64_t laenge) override;
     void Synchronisiere() override;
 
 private:
     explicit PstAenderStrom(OffeneDatei datei) : m_datei(std::move(datei)) {}
 
     OffeneDatei m_datei;
+    // The file is locked against other programs and changes only through
+    // this stream: its length is asked once and then followed, instead of an
+    // fstat for every block read and written. Unknown again after a failed
+    // write or cut.
+    mutable std::optional<std::uint64_t> m_laenge;
 };
 
 }

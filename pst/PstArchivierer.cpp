@@ -108,6 +108,15 @@ PstArchivierer::Alter::Alter(const PstDatei& datei)
     m_erledigtAm = NamensId(namen, kPsetidTask, 0x810F);
 }
 
+std::vector<std::uint16_t> PstArchivierer::Alter::Spalten() const
+{
+    std::vector<std::uint16_t> out { kLastModificationTime, kMessageDeliveryTime, kClientSubmitTime, kMessageSize };
+    for (const auto& id : { m_terminEnde, m_serie, m_serienEnde, m_erledigt, m_erledigtAm })
+        if (id)
+            out.push_back(*id);
+    return out;
+}
+
 std::optional<DateTime> PstArchivierer::Alter::Von(
     int art, const MapiPropertyListe& zeile, const std::function<const MapiPropertyListe&()>& eigenschaften) const
 {
@@ -300,6 +309,7 @@ std::vector<PstArchivierer::Kandidat> PstArchivierer::Kandidaten(PstBearbeiter& 
     if (const auto g = datei.GeloeschteElemente())
         geloescht = g->Nid();
     const Alter alter(datei);
+    const std::vector<std::uint16_t> spalten = alter.Spalten();
 
     struct Stand {
         bool inGeloeschten = false;
@@ -338,7 +348,7 @@ std::vector<PstArchivierer::Kandidat> PstArchivierer::Kandidaten(PstBearbeiter& 
             if (grenze->Kind() == DateTimeKind::Local)
                 grenze = grenze->ToUniversalTime();
             if (const auto tabelle = datei.KnotenOderNull((ordner.Nid() & ~0x1Fu) | kTypInhalt)) {
-                for (const PstZeile& zeile : PstLtp::Tabelle(*tabelle)) {
+                for (const PstZeile& zeile : PstLtp::Tabelle(*tabelle, spalten)) {
                     std::optional<MapiPropertyListe> voll;
                     const auto eigenschaften = [&]() -> const MapiPropertyListe& {
                         if (!voll) {

@@ -74,6 +74,9 @@ public:
         // eigenschaften gives the item's full property list (called at most once).
         std::optional<DateTime> Von(int art, const MapiPropertyListe& zeile,
             const std::function<const MapiPropertyListe&()>& eigenschaften) const;
+        // The contents-table columns Von and the fit test read: only these
+        // cells of a row need decoding.
+        std::vector<std::uint16_t> Spalten() const;
 
     private:
         std::optional<std::uint16_t> m_terminEnde;

@@ -240,6 +240,16 @@ std::span<const std::uint8_t> PstLtp::TcInfo(const PstHeap& heap)
 
 std::vector<PstZeile> PstLtp::Tabelle(const PstKnoten& knoten, bool roh)
 {
+    return Zeilen(knoten, roh, nullptr);
+}
+
+std::vector<PstZeile> PstLtp::Tabelle(const PstKnoten& knoten, std::span<const std::uint16_t> nurIds)
+{
+    return Zeilen(knoten, false, &nurIds);
+}
+
+std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, bool roh, const std::span<const std::uint16_t>* nurIds)
+{
     const PstHeap heap(knoten);
     const auto info = TcInfo(heap);
     const std::size_t spalten = info[1];
@@ -286,6 +296,8 @@ std::vector<PstZeile> PstLtp::Tabelle(const PstKnoten& knoten, bool roh)
     for (std::size_t c = 0; c < spalten; ++c) {
         const auto d = info.subspan(22 + 8 * c, 8);
         const std::uint32_t tag = Lies<std::uint32_t>(d, 0);
+        if (nurIds && std::find(nurIds->begin(), nurIds->end(), static_cast<std::uint16_t>(tag >> 16)) == nurIds->end())
+            continue;
         spaltenListe.push_back({ static_cast<std::uint16_t>(tag >> 16), static_cast<std::uint16_t>(tag & 0xFFFF),
             Lies<std::uint16_t>(d, 4), d[6], d[7] });
     }

@@ -27,6 +27,9 @@ class PstLtp {
 public:
     static MapiPropertyListe Eigenschaften(const PstKnoten& knoten, bool roh = false);
     static std::vector<PstZeile> Tabelle(const PstKnoten& knoten, bool roh = false);
+    // Only the cells of the columns with these property ids, in column order;
+    // the other columns are not decoded.
+    static std::vector<PstZeile> Tabelle(const PstKnoten& knoten, std::span<const std::uint16_t> nurIds);
     // The TCINFO of a table context, checked to hold all its column
     // descriptions; InvalidDataException for a node that is no table.
     static std::span<const std::uint8_t> TcInfo(const PstHeap& heap);
@@ -40,6 +43,9 @@ public:
 
     static bool Inline(std::uint16_t type) noexcept;
     static bool Acht(std::uint16_t type) noexcept;
+
+private:
+    static std::vector<PstZeile> Zeilen(const PstKnoten& knoten, bool roh, const std::span<const std::uint16_t>* nurIds);
 };
 
 }

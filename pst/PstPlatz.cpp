@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <fmt/format.h>
 
 namespace Zerant::Global::Office {
@@ -28,6 +29,73 @@ std::size_t Regionen(const PstGeometrie& g, std::uint64_t ibFileEof)
 bool Bit(std::span<const std::uint8_t> karte, std::uint64_t i)
 {
     return (karte[i / 8] & (0x80 >> (i % 8))) != 0;
+}
+
+// The map read 64 units at a time: the most significant bit is the lowest
+// unit, as in the map's bytes. Units past the end read as free; every scan
+// stops at the end.
+class Woerter {
+public:
+    explicit Woerter(std::span<const std::uint8_t> karte) noexcept : m_karte(karte) {}
+
+    std::uint64_t Bits() const noexcept { return static_cast<std::uint64_t>(m_karte.size()) * 8; }
+    std::size_t Anzahl() const noexcept { return (m_karte.size() + 7) / 8; }
+
+    std::uint64_t operator[](std::size_t w) const noexcept
+    {
+        const std::size_t at = w * 8;
+        if (at + 8 <= m_karte.size()) {
+            std::uint64_t x;
+            std::memcpy(&x, m_karte.data() + at, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                x = __builtin_bswap64(x);
+            return x;
+        }
+        std::uint64_t x = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            x = x << 8 | (at + i < m_karte.size() ? m_karte[at + i] : 0);
+        return x;
+    }
+
+    // The first unit at or after `ab` whose bit equals `gesetzt`, or Bits().
+    std::uint64_t Naechste(std::uint64_t ab, bool gesetzt) const noexcept
+    {
+        const std::uint64_t bits = Bits();
+        if (ab >= bits)
+            return bits;
+        const std::uint64_t kippe = gesetzt ? 0 : ~std::uint64_t { 0 };
+        std::size_t w = static_cast<std::size_t>(ab / 64);
+        std::uint64_t x = ((*this)[w] ^ kippe) & (~std::uint64_t { 0 } >> (ab % 64));
+        while (x == 0) {
+            if (++w >= Anzahl())
+                return bits;
+            x = (*this)[w] ^ kippe;
+        }
+        return std::min<std::uint64_t>(bits, w * 64 + static_cast<std::uint64_t>(std::countl_zero(x)));
+    }
+
+private:
+    std::span<const std::uint8_t> m_karte;
+};
+
+// Without a popcount instruction std::popcount becomes a library call per
+// word; the bit-parallel sum is as fast as it gets without one.
+std::uint64_t Einsen(std::uint64_t x) noexcept
+{
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return (x * 0x0101010101010101ULL) >> 56;
+}
+
+// Allocated units of a map, times the unit.
+std::uint64_t BelegtVon(const PstGeometrie& g, std::span<const std::uint8_t> karte) noexcept
+{
+    const Woerter w(karte);
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < w.Anzahl(); ++i)
+        bits += Einsen(w[i]);
+    return bits * g.Einheit;
 }
 
 }
@@ -57,7 +125,7 @@ std::unique_ptr<PstPlatz> PstPlatz::Lies(const PstGeometrie& g, PstStrom& strom,
                 return nullptr;
         platz->m_karten.push_back(std::move(karte));
     }
-    platz->m_luecke.assign(n, -1);
+    platz->m_luecke.assign(n, Luecken {});
     return platz;
 }
 
@@ -70,7 +138,7 @@ std::unique_ptr<PstPlatz> PstPlatz::AusBaeumen(
         platz->m_karten.push_back(PstKarten::NeueAMap(g, i));
         platz->m_geaendert.insert(i);
     }
-    platz->m_luecke.assign(n, -1);
+    platz->m_luecke.assign(n, Luecken {});
     for (const auto& [offset, anzahl] : belegt) {
         const std::uint64_t ende = offset + anzahl;
         if (offset < g.ErsterBereich || ende < offset || ende > platz->Ende() || anzahl == 0
@@ -94,7 +162,7 @@ void PstPlatz::Markiere(std::uint64_t offset, std::uint64_t anzahl, bool belegt)
     if (relativ + anzahl > m_g->Bereichsgroesse)
         throw InvalidDataException(fmt::format("Der Inhalt an Stelle {} reicht über seinen Bereich hinaus.", offset));
     PstKarten::Markiere(*m_g, m_karten[i], relativ, anzahl, belegt);
-    m_luecke[i] = -1;
+    m_luecke[i] = Luecken {};
     m_geaendert.insert(i);
 }
 
@@ -111,59 +179,32 @@ bool PstPlatz::Belegt(std::uint64_t offset) const
 std::int64_t PstPlatz::Suche(
     std::span<const std::uint8_t> karte, std::uint64_t einheiten, std::uint64_t ausrichtung, std::uint64_t einheit)
 {
-    const std::uint64_t bits = static_cast<std::uint64_t>(karte.size()) * 8;
     if (ausrichtung == 0)
         ausrichtung = 1;
-    std::uint64_t start = 0;
-    while (start + einheiten <= bits) {
-        if (Bit(karte, start)) {
-            start += ausrichtung;
-            continue;
-        }
-        std::uint64_t i = 1;
-        while (i < einheiten && !Bit(karte, start + i))
-            ++i;
-        if (i == einheiten)
+    const Woerter w(karte);
+    const std::uint64_t bits = w.Bits();
+    if (einheiten == 0 || einheiten > bits)
+        return -1;
+    // First fit: the lowest aligned start whose units are all free. A set
+    // unit inside a candidate rules out every start up to it.
+    std::uint64_t frei = w.Naechste(0, false);
+    while (frei < bits) {
+        const std::uint64_t start = (frei + ausrichtung - 1) / ausrichtung * ausrichtung;
+        if (start > bits - einheiten)
+            return -1;
+        const std::uint64_t belegt = w.Naechste(start, true);
+        if (belegt >= start + einheiten)
             return static_cast<std::int64_t>(start * einheit);
-        start += ausrichtung * (i / ausrichtung) + ausrichtung;
+        frei = w.Naechste(belegt, false);
     }
     return -1;
-}
-
-std::uint64_t PstPlatz::GroessteLuecke(std::size_t bereich) const
-{
-    if (m_luecke[bereich] >= 0)
-        return static_cast<std::uint64_t>(m_luecke[bereich]);
-    const auto& karte = m_karten[bereich];
-    std::uint64_t best = 0;
-    std::uint64_t lauf = 0;
-    for (std::uint8_t byte : karte) {
-        if (byte == 0) {
-            lauf += 8;
-        } else if (byte == 0xFF) {
-            best = std::max(best, lauf);
-            lauf = 0;
-        } else {
-            for (int b = 7; b >= 0; --b) {
-                if ((byte >> b) & 1) {
-                    best = std::max(best, lauf);
-                    lauf = 0;
-                } else {
-                    ++lauf;
-                }
-            }
-        }
-    }
-    best = std::max(best, lauf);
-    m_luecke[bereich] = static_cast<std::int64_t>(best);
-    return best;
 }
 
 void PstPlatz::NeuerBereich()
 {
     const std::size_t i = m_karten.size();
     m_karten.push_back(PstKarten::NeueAMap(*m_g, i));
-    m_luecke.push_back(-1);
+    m_luecke.push_back(Luecken {});
     m_neu.insert(i);
     m_geaendert.insert(i);
 }
@@ -178,7 +219,7 @@ std::uint64_t PstPlatz::Belege(std::uint64_t groesse, std::uint64_t ausrichtung)
     const auto nimm = [&](std::size_t i, std::int64_t p) {
         const std::uint64_t offset = m_g->Anfang(i) + static_cast<std::uint64_t>(p);
         PstKarten::Markiere(*m_g, m_karten[i], static_cast<std::uint64_t>(p), groesse, true);
-        m_luecke[i] = -1;
+        m_luecke[i] = Luecken {};
         m_geaendert.insert(i);
         return offset;
     };
@@ -186,12 +227,25 @@ std::uint64_t PstPlatz::Belege(std::uint64_t groesse, std::uint64_t ausrichtung)
         const std::uint64_t start = m_g->Anfang(i);
         if (m_grenze && start + groesse > *m_grenze)
             break;
-        if (GroessteLuecke(i) >= einheiten) {
+        // A search that found no place fails again for as large a request
+        // until the region's map changes, so the region is skipped unread.
+        // The first fit stops at the first place, so an unknown region is
+        // searched right away rather than measured first.
+        Luecken& l = m_luecke[i];
+        const bool vergeblich = schritt == 1 ? einheiten >= l.Ungeteilt
+                                             : l.FehlSchritt == schritt && einheiten >= l.FehlEinheiten;
+        if (!vergeblich) {
             const std::int64_t p = Suche(m_karten[i], einheiten, schritt, einheit);
             if (p >= 0 && (!m_grenze || start + static_cast<std::uint64_t>(p) + groesse <= *m_grenze))
                 return nimm(i, p);
+            if (p < 0 && schritt == 1) {
+                l.Ungeteilt = einheiten;
+            } else if (p < 0) {
+                l.FehlSchritt = schritt;
+                l.FehlEinheiten = einheiten;
+            }
         }
-        if (i == m_cursor && PstKarten::Belegt(*m_g, m_karten[i]) == m_g->Bereichsgroesse)
+        if (i == m_cursor && BelegtVon(*m_g, m_karten[i]) == m_g->Bereichsgroesse)
             ++m_cursor;
     }
     if (m_grenze)
@@ -230,7 +284,7 @@ bool PstPlatz::Passt(std::uint64_t grenze, const std::vector<Anfrage>& anfragen)
 std::uint64_t PstPlatz::BelegtIn(std::size_t bereich) const
 {
     const auto& karte = m_karten.at(bereich);
-    return PstKarten::Belegt(*m_g, karte)
+    return BelegtVon(*m_g, karte)
         - static_cast<std::uint64_t>(m_g->Seitengroesse) * m_g->Kartenseiten(bereich);
 }
 
@@ -238,7 +292,7 @@ std::uint64_t PstPlatz::Frei() const
 {
     std::uint64_t frei = 0;
     for (const auto& karte : m_karten)
-        frei += m_g->Bereichsgroesse - PstKarten::Belegt(*m_g, karte);
+        frei += m_g->Bereichsgroesse - BelegtVon(*m_g, karte);
     return frei;
 }
 

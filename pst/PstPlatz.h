@@ -6,6 +6,7 @@
 #include "pst/PstGeometrie.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -57,12 +58,19 @@ public:
         std::uint64_t ausrichtung, std::uint64_t einheit);
 
 private:
-    std::uint64_t GroessteLuecke(std::size_t bereich) const;
     void NeuerBereich();
 
     const PstGeometrie* m_g;
     std::vector<std::vector<std::uint8_t>> m_karten;
-    mutable std::vector<std::int64_t> m_luecke;
+    // Per region, reset whenever its map changes: the smallest requests (in
+    // units) known to find no place there, unaligned and with one alignment
+    // (FehlSchritt 0: none known).
+    struct Luecken {
+        std::uint64_t Ungeteilt = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t FehlSchritt = 0;
+        std::uint64_t FehlEinheiten = 0;
+    };
+    std::vector<Luecken> m_luecke;
     std::set<std::size_t> m_geaendert;
     std::set<std::size_t> m_neu;
     std::vector<Bereich> m_ausstehend;

@@ -1,6 +1,7 @@
 // The archiver over sample files: which items are old, where they go in the
 // archive, the size limit of each archive file, steps, and a failure between
-// the copy and the delete.
+// the copy and the delete; the few contents-table columns it decodes give
+// every item the age the whole rows give.
 
 #include "PstBearbeiterHilfen.h"
 #include "PstPeerHilfen.h"
@@ -348,4 +349,77 @@ TEST(PstArchivierer, ages_of_appointments_tasks_and_contacts)
         { "P/Notizen", { "Notiz ohne Änderung" } },
     };
     EXPECT_EQ(Inhalt(*q.Bearbeiter->Datei()), bleibt);
+}
+
+TEST(PstArchivierer, the_age_columns_give_the_ages_of_the_whole_rows)
+{
+    std::vector<std::pair<std::string, std::shared_ptr<PstDatei>>> dateien;
+    for (const auto& e : fs::directory_iterator(fs::path(ZERANT_FIXTURES_DIR) / "pst"))
+        if (e.path().extension() == ".pst" || e.path().extension() == ".ost")
+            dateien.emplace_back(e.path().filename().string(), PstDatei::Oeffne(e.path()));
+    {
+        // Folders of mails as an archive run meets them, and tasks and
+        // appointments whose ages come from named properties.
+        auto strom = std::make_shared<PstSpeicherStrom>();
+        PstSchreiber s(strom, false, "Spalten");
+        for (int o = 0; o < 3; ++o) {
+            auto& f = s.Ordner(&s.Postfach(), fmt::format("Ordner {}", o), "IPF.Note");
+            for (int i = 0; i < 200; ++i)
+                s.Nachricht(&f, Mail(fmt::format("Mail {}", i), i % 2 == 0, Tag(i % 5 == 0 ? 2019 : 2025, 1, 1 + i % 28)).get());
+        }
+        const auto benannt = [](const Guid& set, std::int32_t id, std::uint16_t typ, MapiWert wert) {
+            return Wert(0x8000, typ, std::move(wert), NamedPropertyName { set, id, std::nullopt });
+        };
+        auto& kal = s.Ordner(&s.Postfach(), "Kalender", "IPF.Appointment");
+        s.Nachricht(&kal, Mail("Termin", true, Tag(2019, 1, 1), { benannt(kAppointment, 0x820E, 0x0040, Tag(2019, 2, 2)) }, "IPM.Appointment").get());
+        auto& auf = s.Ordner(&s.Postfach(), "Aufgaben", "IPF.Task");
+        s.Nachricht(&auf, Mail("Aufgabe", true, Tag(2019, 1, 1), { benannt(kTask, 0x811C, 0x000B, true), benannt(kTask, 0x810F, 0x0040, Tag(2019, 3, 3)) }, "IPM.Task").get());
+        s.Abschliessen();
+        dateien.emplace_back("erzeugt", Lies(strom->Bytes()));
+    }
+    ASSERT_GT(dateien.size(), 5u);
+
+    std::size_t zeilen = 0;
+    std::size_t alt = 0;
+    for (const auto& [name, datei] : dateien) {
+        SCOPED_TRACE(name);
+        const std::shared_ptr<PstDatei> d = datei;
+        const PstArchivierer::Alter alter(*d);
+        const std::vector<std::uint16_t> spalten = alter.Spalten();
+        for (const std::uint32_t ordner : Alle(*d)) {
+            const auto knoten = d->KnotenOderNull((ordner & ~0x1Fu) | 0x0E);
+            if (!knoten)
+                continue;
+            const std::vector<PstZeile> ganz = PstLtp::Tabelle(*knoten);
+            const std::vector<PstZeile> teil = PstLtp::Tabelle(*knoten, spalten);
+            ASSERT_EQ(teil.size(), ganz.size());
+            for (std::size_t r = 0; r < ganz.size(); ++r) {
+                ASSERT_EQ(teil[r].Kennung, ganz[r].Kennung);
+                MapiPropertyListe erwartet = ganz[r].Zellen;
+                std::erase_if(erwartet, [&](const MapiProperty& p) {
+                    return std::find(spalten.begin(), spalten.end(), p.PropertyId) == spalten.end();
+                });
+                EXPECT_EQ(teil[r].Zellen, erwartet);
+                // The size for the fit test, too.
+                EXPECT_EQ(PstWert::Zahl(teil[r].Zellen, 0x0E08), PstWert::Zahl(ganz[r].Zellen, 0x0E08));
+                std::optional<MapiPropertyListe> voll;
+                const auto eigenschaften = [&]() -> const MapiPropertyListe& {
+                    if (!voll) {
+                        const auto k = d->KnotenOderNull(ganz[r].Kennung);
+                        voll = k ? PstLtp::Eigenschaften(*k) : MapiPropertyListe();
+                    }
+                    return *voll;
+                };
+                for (int art = 1; art <= 4; ++art) {
+                    const auto a = alter.Von(art, teil[r].Zellen, eigenschaften);
+                    EXPECT_EQ(a, alter.Von(art, ganz[r].Zellen, eigenschaften)) << "Art " << art;
+                    alt += a && a->Ticks() < Tag(2022, 1, 1).Ticks();
+                }
+                ++zeilen;
+            }
+        }
+    }
+    // Rows of every kind of file were compared, many of them old.
+    EXPECT_GT(zeilen, 600u);
+    EXPECT_GT(alt, 120u);
 }
