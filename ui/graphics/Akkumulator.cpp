@@ -57,6 +57,9 @@ void Akkumulator::Beginne(std::int32_t breite, std::int32_t hoehe)
     }
     m_breite = breite;
     m_hoehe = hoehe;
+    constexpr std::int32_t kGanzeFloats = 16'777'216;
+    m_breiteF = breite <= kGanzeFloats ? static_cast<float>(breite) : -1.0f;
+    m_hoeheF = hoehe <= kGanzeFloats ? static_cast<float>(hoehe) : -1.0f;
     m_schritt = breite + 2;
     m_worte = (m_schritt + kBlock * 64 - 1) / (kBlock * 64);
     // One spare cell after the last row (see Linie).

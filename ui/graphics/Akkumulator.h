@@ -33,6 +33,18 @@ public:
     void Beginne(std::int32_t breite, std::int32_t hoehe);
     // One directed edge in block coordinates; downward edges add positive winding.
     void Kante(double x0, double y0, double x1, double y1);
+    // The same for single-precision coordinates (the filler's): an edge
+    // inside the block, the common case, goes straight to the rows.
+    void Kante(float x0, float y0, float x1, float y1)
+    {
+        if (x0 >= 0 && x0 <= m_breiteF && x1 >= 0 && x1 <= m_breiteF && y0 >= 0 && y0 <= m_hoeheF && y1 >= 0
+            && y1 <= m_hoeheF) {
+            if (y0 != y1)
+                Linie(x0, y0, x1, y1);
+            return;
+        }
+        Kante(static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1));
+    }
     // Coverage of one row in 0..1 under the fill rule (1 non-zero, else even-odd).
     void Deckung(std::int32_t zeile, std::int32_t regel, std::span<float> ziel) const;
     // The same coverage as runs in ascending order covering 0..breite; ziel
@@ -56,6 +68,9 @@ private:
     std::size_t m_laufzahl = 0;
     std::int32_t m_breite = 0;
     std::int32_t m_hoehe = 0;
+    // Both as floats where that is exact, else -1 (no edge is inside then).
+    float m_breiteF = -1;
+    float m_hoeheF = -1;
     std::int32_t m_schritt = 2;
     std::int32_t m_worte = 1; // bit words per row
 };

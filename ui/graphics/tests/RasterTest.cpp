@@ -274,7 +274,14 @@ TEST(Akkumulator, matches_the_plain_steps_bit_for_bit)
             Grundakkumulator grund;
             grund.Beginne(breite, hoehe);
             akk.Beginne(breite, hoehe);
+            // Odd rounds give the coordinates in single precision, as the filler does.
             auto kante = [&](double x0, double y0, double x1, double y1) {
+                if (runde % 2 == 1) {
+                    const auto f = [](double v) { return static_cast<float>(v); };
+                    grund.Kante(f(x0), f(y0), f(x1), f(y1));
+                    akk.Kante(f(x0), f(y0), f(x1), f(y1));
+                    return;
+                }
                 grund.Kante(x0, y0, x1, y1);
                 akk.Kante(x0, y0, x1, y1);
             };
