@@ -14,6 +14,8 @@ namespace {
 
 // Large writes: the file is written front to back in one pass.
 constexpr std::size_t kPuffer = 1024 * 1024;
+// Written bytes after which the disk is asked to start on them.
+constexpr std::size_t kAnstoss = 8 * kPuffer;
 
 }
 
@@ -58,6 +60,7 @@ void PstSchreibStrom::Direkt(std::uint64_t offset, std::span<const std::uint8_t>
         }
         data = data.subspan(static_cast<std::size_t>(n));
         offset += static_cast<std::uint64_t>(n);
+        Anstossen(static_cast<std::size_t>(n));
     }
 }
 
@@ -67,6 +70,22 @@ void PstSchreibStrom::Leere()
         return;
     Direkt(m_pufferStart, m_puffer);
     m_puffer.clear();
+}
+
+void PstSchreibStrom::Anstossen(std::size_t laenge) noexcept
+{
+#if defined(__linux__)
+    // The disk starts on what is written while the rest is built, so the
+    // final sync waits only for the last pieces. A hint only: a failure
+    // shows in the final sync.
+    m_unangestossen += laenge;
+    if (m_unangestossen >= kAnstoss) {
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_unangestossen = 0;
+    }
+#else
+    (void)laenge;
+#endif
 }
 
 void PstSchreibStrom::SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data)

@@ -29,12 +29,14 @@ private:
     PstSchreibStrom(int fd, std::filesystem::path path);
     void Leere();
     void Direkt(std::uint64_t offset, std::span<const std::uint8_t> data);
+    void Anstossen(std::size_t laenge) noexcept;
 
     int m_fd;
     std::filesystem::path m_path;
     std::vector<std::uint8_t> m_puffer;
     std::uint64_t m_pufferStart = 0;
     std::uint64_t m_laenge = 0;
+    std::size_t m_unangestossen = 0;
 };
 
 }

@@ -2,6 +2,10 @@
 
 #include "base/Utf.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Zerant::Global::Office {
 
 std::u16string Utf16LeEinheiten(std::span<const std::uint8_t> bytes)
@@ -19,17 +23,32 @@ std::string Utf16LeZuUtf8(std::span<const std::uint8_t> bytes)
 
 std::vector<std::uint8_t> Utf8ZuUtf16Le(std::string_view utf8)
 {
-    // Mail bodies are mostly ASCII: those bytes are their own code units. One
-    // pass copies and checks; any other byte starts over the general way.
+    // Mail bodies are mostly ASCII: those bytes are their own code units,
+    // widened 16 at a time. Any other byte starts over the general way.
     {
         std::vector<std::uint8_t> bytes(utf8.size() * 2, 0);
-        unsigned char oder = 0;
-        for (std::size_t i = 0; i < utf8.size(); ++i) {
-            const auto c = static_cast<unsigned char>(utf8[i]);
-            oder |= c;
-            bytes[2 * i] = c;
+        const auto* von = reinterpret_cast<const unsigned char*>(utf8.data());
+        std::uint8_t* nach = bytes.data();
+        std::size_t i = 0;
+        bool ascii = true;
+#if defined(__SSE2__)
+        const __m128i null = _mm_setzero_si128();
+        for (; i + 16 <= utf8.size(); i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(von + i));
+            if (_mm_movemask_epi8(v) != 0) {
+                ascii = false;
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(nach + 2 * i), _mm_unpacklo_epi8(v, null));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(nach + 2 * i + 16), _mm_unpackhi_epi8(v, null));
         }
-        if (oder < 0x80)
+#endif
+        unsigned char oder = 0;
+        for (; ascii && i < utf8.size(); ++i) {
+            oder |= von[i];
+            nach[2 * i] = von[i];
+        }
+        if (ascii && oder < 0x80)
             return bytes;
     }
     const std::u16string units = Utf8ZuUtf16(utf8);

@@ -3,6 +3,7 @@
 
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
+#include "base/Utf.h"
 #include "pst/MapiMessage.h"
 #include "pst/MsgNamen.h"
 #include "pst/PstBlockSchreiber.h"
@@ -17,6 +18,7 @@
 #include "pst/PstSchreiber.h"
 #include "pst/PstStrom.h"
 #include "pst/PstWert.h"
+#include "pst/Utf16Le.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -208,6 +210,29 @@ TEST(PstSchreiberTeile, permutation_matches_the_table_lookup_at_every_length)
             EXPECT_EQ(schnell, vorher);
             EXPECT_EQ(einfach, vorher);
         }
+}
+
+TEST(PstSchreiberTeile, utf16_of_ascii_and_of_text_with_a_non_ascii_character_anywhere)
+{
+    auto erwartet = [](const std::string& text) {
+        std::vector<std::uint8_t> out;
+        for (char16_t u : Utf8ZuUtf16(text)) {
+            out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+            out.push_back(static_cast<std::uint8_t>(u >> 8));
+        }
+        return out;
+    };
+    for (std::size_t n : { 0, 1, 15, 16, 17, 31, 32, 33, 100 }) {
+        std::string ascii;
+        for (std::size_t i = 0; i < n; ++i)
+            ascii += static_cast<char>(0x20 + (i * 7) % 0x5F);
+        EXPECT_EQ(Utf8ZuUtf16Le(ascii), erwartet(ascii)) << n;
+        for (std::size_t at : { std::size_t { 0 }, n / 2, n }) {
+            std::string gemischt = ascii;
+            gemischt.insert(at, "ä€");
+            EXPECT_EQ(Utf8ZuUtf16Le(gemischt), erwartet(gemischt)) << n << " " << at;
+        }
+    }
 }
 
 TEST(PstSchreiberTeile, node_tree_with_nodes_among_the_messages)
