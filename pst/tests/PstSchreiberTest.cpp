@@ -394,6 +394,13 @@ TEST(PstSchreiber, a_name_map_without_a_property_set_of_its_own_ends_in_a_placeh
             false },
     };
     const NamedPropertyName spaeter { NamedPropertyName::PsPublicStrings, std::nullopt, std::string("Zerant-Spaeter") };
+    {
+        SCOPED_TRACE("leer");
+        TempDir tmp("zerant-pst-namen-leer");
+        PstSchreiber::Erzeuge(tmp.Pfad / "leer.pst", "Leer")->Abschliessen();
+        EXPECT_EQ(PstDatei::Oeffne(tmp.Pfad / "leer.pst")->Namen().Anzahl(), 1u);
+        PeersOeffnen(tmp.Pfad / "leer.pst", tmp.Pfad / "peers");
+    }
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.Name);
         TempDir tmp(std::string("zerant-pst-namen-") + f.Name);
