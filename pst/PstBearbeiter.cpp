@@ -220,6 +220,7 @@ std::shared_ptr<PstDatei> PstBearbeiter::Datei()
     PruefeOffen();
     if (!m_datei) {
         Sicher([&] {
+            SchreibeZaehler();
             SchreibeTabellen();
             const PstNdb& sicht = m_ndb->Lesen();
             // A view of its own over the same roots: the transaction drops its
@@ -295,21 +296,40 @@ void PstBearbeiter::Zaehle(std::uint32_t ordner, std::int32_t anzahl, std::int32
 {
     if (anzahl == 0 && ungelesen == 0)
         return;
-    const auto e = m_ndb->Knoten(ordner);
-    if (!e)
-        throw InvalidDataException(fmt::format("Ordner {:X} fehlt.", ordner));
-    MapiPropertyListe p = Roh(*e);
-    const auto neu = [&](std::uint16_t id, std::int32_t delta) {
-        return static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t { Zahl(p, id) } + delta));
+    auto stand = m_zaehler.find(ordner);
+    if (stand == m_zaehler.end()) {
+        const auto e = m_ndb->Knoten(ordner);
+        if (!e)
+            throw InvalidDataException(fmt::format("Ordner {:X} fehlt.", ordner));
+        const MapiPropertyListe p = Roh(*e);
+        stand = m_zaehler.emplace(ordner, std::pair(Zahl(p, kContentCount), Zahl(p, kContentUnread))).first;
+    }
+    const auto neu = [](std::int32_t alt, std::int32_t delta) {
+        return static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t { alt } + delta));
     };
-    const std::int32_t gesamt = neu(kContentCount, anzahl);
-    const std::int32_t offen = neu(kContentUnread, ungelesen);
-    Setze(p, kContentCount, kPtLong, gesamt);
-    Setze(p, kContentUnread, kPtLong, offen);
-    SchreibeEigenschaften(*e, p);
-    const std::uint32_t hierarchie = MitTyp(e->NidEltern, kTypHierarchie);
-    SetzeZelle(hierarchie, ordner, Tag(kContentCount, kPtLong), MapiWert(gesamt));
-    SetzeZelle(hierarchie, ordner, Tag(kContentUnread, kPtLong), MapiWert(offen));
+    stand->second = { neu(stand->second.first, anzahl), neu(stand->second.second, ungelesen) };
+}
+
+void PstBearbeiter::SchreibeZaehler()
+{
+    // Each count change rewrites the folder's properties and two cells of
+    // its hierarchy row, and each of those reads the state the one before
+    // left: a step of 25 deletions in one folder pays for that once.
+    for (const auto& [ordner, stand] : m_zaehler) {
+        const auto e = m_ndb->Knoten(ordner);
+        // Deleted later in the same batch.
+        if (!e)
+            continue;
+        const auto [gesamt, offen] = stand;
+        MapiPropertyListe p = Roh(*e);
+        Setze(p, kContentCount, kPtLong, gesamt);
+        Setze(p, kContentUnread, kPtLong, offen);
+        SchreibeEigenschaften(*e, p);
+        const std::uint32_t hierarchie = MitTyp(e->NidEltern, kTypHierarchie);
+        SetzeZelle(hierarchie, ordner, Tag(kContentCount, kPtLong), MapiWert(gesamt));
+        SetzeZelle(hierarchie, ordner, Tag(kContentUnread, kPtLong), MapiWert(offen));
+    }
+    m_zaehler.clear();
 }
 
 void PstBearbeiter::SetzeOrdnerWert(std::uint32_t ordner, std::uint16_t id, std::uint16_t type, const MapiWert& value)
@@ -501,6 +521,7 @@ void PstBearbeiter::Fertig()
 {
     VerwirfSicht();
     if (m_tiefe == 0) {
+        SchreibeZaehler();
         SchreibeTabellen();
         m_ndb->Uebernimm();
     }
@@ -519,6 +540,7 @@ void PstBearbeiter::Sicher(const std::function<void()>& operation)
 void PstBearbeiter::Verwerfe() noexcept
 {
     m_tabellen.clear();
+    m_zaehler.clear();
     VerwirfSicht();
     m_namen.reset();
     try {

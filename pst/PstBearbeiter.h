@@ -115,6 +115,7 @@ private:
     void SchreibeEigenschaften(const NbtEintrag& eintrag, const MapiPropertyListe& properties);
     NbtEintrag Neu(std::uint32_t nid, std::uint32_t eltern, const PstSeiten& seiten, const std::vector<NbtEintrag>& unter);
     void Zaehle(std::uint32_t ordner, std::int32_t anzahl, std::int32_t ungelesen);
+    void SchreibeZaehler();
     void SetzeOrdnerWert(std::uint32_t ordner, std::uint16_t id, std::uint16_t type, const MapiWert& value);
     std::vector<std::uint32_t> Vorlage(std::uint32_t nid);
     void LeereTabelle(std::uint32_t nid, const std::vector<std::uint32_t>& spalten);
@@ -141,6 +142,10 @@ private:
     std::unique_ptr<PstAenderung> m_ndb;
     std::vector<std::uint32_t> m_suchtabellen;
     std::map<std::uint32_t, Tabellenstand> m_tabellen;
+    // Folder counts (content, unread) as the operations so far left them,
+    // written into the folders and their hierarchy rows once at the end of
+    // the operation or batch, or when a view is made.
+    std::map<std::uint32_t, std::pair<std::int32_t, std::int32_t>> m_zaehler;
     std::shared_ptr<PstDatei> m_datei;
     std::optional<MsgNamen> m_namen;
     int m_tiefe = 0;
