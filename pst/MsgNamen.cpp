@@ -103,6 +103,47 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t CrcGefaltet(std::span<con
     return CrcWeiter(CrcWeiter(0, rest), bytes.subspan(at));
 }
 
+// The same with four 128-bit lanes per register, 256 bytes per step.
+__attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1"))) inline __m512i Falte(__m512i x, __m512i k, __m512i weiter) noexcept
+{
+    return _mm512_ternarylogic_epi64(
+        _mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11), weiter, 0x96);
+}
+
+__attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1"))) std::uint32_t CrcGefaltetBreit(
+    std::span<const std::uint8_t> bytes) noexcept
+{
+    const __m128i k128 = _mm_set_epi64x(static_cast<long long>(XHoch(128 - 33)), static_cast<long long>(XHoch(128 + 64 - 33)));
+    const auto h512 = static_cast<long long>(XHoch(512 + 64 - 33));
+    const auto l512 = static_cast<long long>(XHoch(512 - 33));
+    const __m512i k512 = _mm512_set_epi64(l512, h512, l512, h512, l512, h512, l512, h512);
+    const auto h2048 = static_cast<long long>(XHoch(2048 + 64 - 33));
+    const auto l2048 = static_cast<long long>(XHoch(2048 - 33));
+    const __m512i k2048 = _mm512_set_epi64(l2048, h2048, l2048, h2048, l2048, h2048, l2048, h2048);
+    const std::uint8_t* p = bytes.data();
+    __m512i z0 = _mm512_loadu_si512(p), z1 = _mm512_loadu_si512(p + 64), z2 = _mm512_loadu_si512(p + 128),
+            z3 = _mm512_loadu_si512(p + 192);
+    std::size_t at = 256;
+    for (; at + 256 <= bytes.size(); at += 256) {
+        z0 = Falte(z0, k2048, _mm512_loadu_si512(p + at));
+        z1 = Falte(z1, k2048, _mm512_loadu_si512(p + at + 64));
+        z2 = Falte(z2, k2048, _mm512_loadu_si512(p + at + 128));
+        z3 = Falte(z3, k2048, _mm512_loadu_si512(p + at + 192));
+    }
+    __m512i z = Falte(Falte(Falte(z0, k512, z1), k512, z2), k512, z3);
+    for (; at + 64 <= bytes.size(); at += 64)
+        z = Falte(z, k512, _mm512_loadu_si512(p + at));
+    alignas(64) std::array<std::uint8_t, 64> spuren;
+    _mm512_store_si512(spuren.data(), z);
+    const std::uint8_t* s = spuren.data();
+    __m128i x = Falte(Falte(Falte(Lade(s), k128, Lade(s + 16)), k128, Lade(s + 32)), k128, Lade(s + 48));
+    for (; at + 16 <= bytes.size(); at += 16)
+        x = Falte(x, k128, Lade(p + at));
+    alignas(16) std::array<std::uint8_t, 16> rest {};
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest.data()), x);
+    return CrcWeiter(CrcWeiter(0, rest), bytes.subspan(at));
+}
+
 #endif
 
 Guid GuidAusIndex(std::uint32_t wGuid, std::span<const std::uint8_t> guids)
@@ -245,6 +286,9 @@ std::uint32_t MsgNamen::Crc(std::span<const std::uint8_t> bytes) noexcept
 {
 #if defined(__x86_64__)
     static const bool kFaltung = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    static const bool kBreit = kFaltung && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+    if (kBreit && bytes.size() >= 256)
+        return CrcGefaltetBreit(bytes);
     if (kFaltung && bytes.size() >= 64)
         return CrcGefaltet(bytes);
 #endif

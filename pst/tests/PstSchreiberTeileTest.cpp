@@ -177,10 +177,10 @@ TEST(PstSchreiberTeile, block_crc_matches_the_bytewise_definition)
         return crc;
     };
     // Lengths around the table loop's eight-byte steps and the folding's
-    // 16- and 64-byte steps, at an odd offset and at the start.
+    // 16-, 64- and 256-byte steps, at an odd offset and at the start.
     const std::span<const std::uint8_t> alle(bytes);
     for (std::size_t anfang : { 0, 3 })
-        for (std::size_t n : { 0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 200, 4099, 8173 }) {
+        for (std::size_t n : { 0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 200, 255, 256, 320, 511, 4099, 8173 }) {
             const auto teil = alle.subspan(anfang, n);
             EXPECT_EQ(MsgNamen::Crc(teil), bitweise(teil)) << anfang << "+" << n;
             EXPECT_EQ(MsgNamen::CrcEinfach(teil), bitweise(teil)) << anfang << "+" << n;
