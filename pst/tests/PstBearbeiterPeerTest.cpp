@@ -102,7 +102,8 @@ std::optional<Baum> VonReadpst(const fs::path& pst, const fs::path& tmp, const s
     fs::remove_all(ziel);
     fs::create_directories(ziel);
     const fs::path log = tmp / "readpst.log";
-    const int rc = std::system(fmt::format("readpst -q -S -e -o {} {} >{} 2>&1", Quote(ziel), Quote(pst), Quote(log)).c_str());
+    // -j 0: without it readpst forks workers that may still write after it exits.
+    const int rc = std::system(fmt::format("readpst -q -j 0 -S -e -o {} {} >{} 2>&1", Quote(ziel), Quote(pst), Quote(log)).c_str());
     fehler = Zerant::LiesDatei(log);
     if (rc != 0 || !fehler.empty())
         return std::nullopt;
