@@ -754,7 +754,7 @@ void Rasterisierer::MischeGlyphe(const GlyphMaske& m, PixelRechteck rect, std::i
         const std::uint8_t* maske = m_maske ? m_maske->data()
                 + static_cast<std::ptrdiff_t>(y - m_bereich.Y) * m_bereich.Breite + (rect.X - m_bereich.X)
                                             : nullptr;
-        std::size_t i = Mischen8::Bytes(zeile, breite, farbe, quelle, maske);
+        std::size_t i = breite >= 8 ? Mischen8::Bytes(zeile, breite, farbe, quelle, maske) : 0;
 #if defined(__SSE2__)
         const __m128i null = _mm_setzero_si128();
         for (; i + 4 <= breite; i += 4) {
@@ -1043,7 +1043,7 @@ void Rasterisierer::Mische(
                 if (deckend && c == 1) {
                     FuelleWort(zeile + von, bis - von, wort);
                 } else {
-                    const std::size_t fertig = Mischen8::Fest(zeile + von, bis - von, farbe, c);
+                    const std::size_t fertig = bis - von >= 8 ? Mischen8::Fest(zeile + von, bis - von, farbe, c) : 0;
                     fest.Ueber(zeile + von + fertig, bis - von - fertig, c);
                 }
                 continue;
@@ -1054,7 +1054,7 @@ void Rasterisierer::Mische(
             }
         }
         std::size_t i = von;
-        if (zeilenfarbe)
+        if (zeilenfarbe && bis - i >= 8)
             i += Mischen8::Werte(zeile + i, bis - i, farbe, lauf.Fest ? nullptr : deckung + i, lauf.Wert, maske ? maske + i : nullptr);
 #if defined(__SSE2__)
         if (zeilenfarbe) {
