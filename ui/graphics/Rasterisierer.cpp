@@ -857,17 +857,19 @@ std::int32_t Rasterisierer::LegeKantenAn(const Konturen& konturen)
         for (std::int32_t j = 0; j < k.Anzahl; ++j) {
             const std::int32_t a = k.Start + j, b = j + 1 == k.Anzahl ? k.Start : a + 1;
             // Horizontal edges add nothing; the accumulator would drop them.
-            // The four tests joined without branches: a NaN is rare, edges are many.
+            // Every edge is written at the next place, which only a kept one
+            // takes: outlines of pixel-aligned shapes mix horizontal and other
+            // edges too irregularly for a branch (the table holds a place for
+            // every point).
             const int nan = static_cast<int>(std::isnan(x[a])) | static_cast<int>(std::isnan(y[a]))
                 | static_cast<int>(std::isnan(x[b])) | static_cast<int>(std::isnan(y[b]));
-            if (nan != 0 || y[a] == y[b])
-                continue;
+            const int waagerecht = static_cast<int>(y[a] == y[b]);
             const auto id = static_cast<std::size_t>(anzahl);
             m_kanteStart[id] = a;
             m_kanteEnde[id] = b;
             m_kanteMinY[id] = std::min(y[a], y[b]);
             m_kanteMaxY[id] = std::max(y[a], y[b]);
-            ++anzahl;
+            anzahl += 1 - (nan | waagerecht);
         }
     }
     return anzahl;
