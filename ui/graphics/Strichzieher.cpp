@@ -276,8 +276,10 @@ void Strichzieher::Polygon(const Punkt* punkte, int anzahl)
     if (Voll())
         return;
     const std::int32_t start = m_ziel->Punktzahl();
+    // The order by index arithmetic: which way a piece winds is a coin toss.
+    const int rueckwaerts = static_cast<int>(!(s >= 0));
     for (int i = 0; i < anzahl; ++i) {
-        const Punkt p = s >= 0 ? punkte[i] : punkte[anzahl - 1 - i];
+        const Punkt p = punkte[i + rueckwaerts * (anzahl - 1 - 2 * i)];
         m_ziel->Punkt(static_cast<float>(p.X), static_cast<float>(p.Y));
     }
     m_ziel->BeendeKontur(start, true);
