@@ -5,10 +5,8 @@
 # runs per image and decoder in milliseconds and megapixels per second, and
 # our time divided by the peer's.
 set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${ZERANT_BENCH_BUILD:-$ROOT/build/bench}
-cmake --preset release -B "$BUILD" -DZERANT_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target bench_bilder >/dev/null
+source "$(dirname "$0")/gemeinsam.sh"
+baue_bench bench_bilder
 CSV=$(mktemp)
 trap 'rm -f "$CSV"' EXIT
 "$BUILD/bench/bench_bilder" --benchmark_min_time=0.3 --benchmark_repetitions=5 \

@@ -3,8 +3,6 @@
 # codec against libdbus-1 on one accessibility-sized message; the last line
 # printed is "ratio <ours/libdbus>".
 set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${ZERANT_BENCH_BUILD:-$ROOT/build/bench}
-cmake --preset release -B "$BUILD" -DZERANT_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target bench_dbus >/dev/null
+source "$(dirname "$0")/gemeinsam.sh"
+baue_bench bench_dbus
 exec "$BUILD/bench/bench_dbus" --benchmark_min_time=0.5 "$@"

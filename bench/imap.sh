@@ -8,11 +8,9 @@
 # messages per second and last "ratio <our time / imaplib's time>" for the
 # first.
 set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${ZERANT_BENCH_BUILD:-$ROOT/build/bench}
+source "$(dirname "$0")/gemeinsam.sh"
 ANZAHL=${ZERANT_BENCH_IMAP_ANZAHL:-10000}
-cmake --preset release -B "$BUILD" -DZERANT_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target bench_imap >/dev/null
+baue_bench bench_imap
 
 source "$ROOT/tools/peers.sh"
 PEER_RUN=$(mktemp -d /tmp/zt.XXXXXX)

@@ -4,12 +4,10 @@
 # two independent peer readers (pffexport, readpst) exporting the same file.
 # Prints each time in ms, then "ratio <ours / faster peer>".
 set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${ZERANT_BENCH_BUILD:-$ROOT/build/bench}
+source "$(dirname "$0")/gemeinsam.sh"
 DATEI=${ZERANT_PST_DATEI:-$(ls -S "$ROOT"/../shared/fixtures/pst/*.?st | head -1)}
 RUNDEN=${RUNDEN:-5}
-cmake --preset release -B "$BUILD" -DZERANT_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target bench_pst >/dev/null
+baue_bench bench_pst
 
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
