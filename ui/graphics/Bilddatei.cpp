@@ -1,6 +1,7 @@
 #include "ui/graphics/Bilddatei.h"
 
 #include "base/Exception.h"
+#include "base/Prozessor.h"
 #include "ui/graphics/JpegDecoder.h"
 #include "ui/graphics/PngDecoder.h"
 
@@ -25,12 +26,6 @@ using Global::Imaging::PngDecoder;
 using Global::Imaging::RgbaImage;
 
 #if defined(__x86_64__)
-
-bool HatAvx2() noexcept
-{
-    static const bool ja = __builtin_cpu_supports("avx2");
-    return ja;
-}
 
 // Eight pixels of R, G, B bytes to opaque words at a time; returns the pixels done.
 __attribute__((target("avx2"))) std::size_t RgbZuWortenAvx2(

@@ -1,6 +1,7 @@
 #include "ui/graphics/JpegDecoder.h"
 
 #include "base/Exception.h"
+#include "base/Prozessor.h"
 #include "ui/graphics/JpegArithmeticDecoder.h"
 #include "ui/graphics/JpegBitReader.h"
 #include "ui/graphics/JpegIdct.h"
@@ -878,12 +879,6 @@ std::uint32_t JpegDecoder::YCbCrToRgb(int y, int cb, int cr) noexcept
 namespace {
 
 #if defined(__x86_64__)
-
-bool HatAvx2() noexcept
-{
-    static const bool ja = __builtin_cpu_supports("avx2");
-    return ja;
-}
 
 __attribute__((target("avx2"))) inline __m256i Lade8(const std::uint8_t* p) noexcept
 {

@@ -1,5 +1,7 @@
 #include "ui/graphics/JpegIdct.h"
 
+#include "base/Prozessor.h"
+
 #include <cmath>
 
 #if defined(__x86_64__)
@@ -30,12 +32,6 @@ const JpegIdct::Basis& DieBasis() noexcept
 }
 
 #if defined(__x86_64__)
-
-bool HatAvx2() noexcept
-{
-    static const bool ja = __builtin_cpu_supports("avx2");
-    return ja;
-}
 
 // Clamping before the rounding gives the same integer: the bounds are integers.
 __attribute__((target("avx2"))) inline __m256i Sample8(

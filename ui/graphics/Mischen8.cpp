@@ -1,5 +1,7 @@
 #include "ui/graphics/Mischen8.h"
 
+#include "base/Prozessor.h"
+
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -118,8 +120,7 @@ __attribute__((target("avx2"))) std::size_t BytesAvx2(std::uint32_t* ziel, std::
 
 bool Verfuegbar() noexcept
 {
-    static const bool ja = __builtin_cpu_supports("avx2");
-    return ja;
+    return HatAvx2();
 }
 
 std::size_t Fest(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, float c) noexcept
