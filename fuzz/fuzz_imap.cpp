@@ -6,49 +6,18 @@
 #include "mail/net/ImapLeser.h"
 #include "mail/net/ImapVerbindung.h"
 #include "mail/net/MailException.h"
+#include "testsupport/Speicherverbindung.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 namespace {
 
 using namespace Zerant::Global::Mail;
 
-class Fuzzstrom final : public Verbindung {
-public:
-    Fuzzstrom(const std::uint8_t* daten, std::size_t groesse)
-        : m_daten(daten)
-        , m_groesse(groesse)
-    {
-    }
-    asio::awaitable<std::size_t> LiesAsync(std::span<std::uint8_t> puffer, std::stop_token) override
-    {
-        // The first byte sets the chunk size; each chunk varies it a little.
-        const std::size_t stueck = 1 + (m_groesse > 0 ? m_daten[0] : 0) + (m_position % 7);
-        const std::size_t n = std::min({ puffer.size(), stueck, m_groesse - m_position });
-        if (n > 0) // the empty input comes as a null pointer
-            std::memcpy(puffer.data(), m_daten + m_position, n);
-        m_position += n;
-        ++m_lesungen;
-        co_return n;
-    }
-    asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t>, std::stop_token) override { co_return; }
-    bool Verschluesselt() const noexcept override { return true; }
-    void Schliesse() noexcept override { }
-    std::size_t Lesungen() const noexcept { return m_lesungen; }
-
-private:
-    const std::uint8_t* m_daten;
-    std::size_t m_groesse;
-    std::size_t m_position = 0;
-    std::size_t m_lesungen = 0;
-};
-
-asio::awaitable<void> LiesAlles(ImapLeser& leser, const Fuzzstrom& strom)
+asio::awaitable<void> LiesAlles(ImapLeser& leser, const Zerant::Test::Speicherverbindung& strom)
 {
     for (;;) {
         // The connection skips the time-out when the reader says the response is buffered whole.
@@ -73,7 +42,10 @@ asio::awaitable<void> LiesAlles(ImapLeser& leser, const Fuzzstrom& strom)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Fuzzstrom strom(data, size);
+    // The first byte sets the read size; each read varies it a little.
+    Zerant::Test::Speicherverbindung strom(1 + (size > 0 ? data[0] : 0));
+    strom.StueckSchwankt(7);
+    strom.DazuOhneKopie(std::string_view(reinterpret_cast<const char*>(data), size));
     ImapLeser leser(strom);
     try {
         Zerant::LaufeSynchron(LiesAlles(leser, strom));

@@ -1,7 +1,8 @@
 #pragma once
 // Test and benchmark side: a connection that hands out bytes from memory in
 // reads of at most a chosen size, so lines and literals split across reads
-// as they do on the wire. Writes are dropped.
+// as they do on the wire (optionally a size that varies with the position).
+// Writes are dropped.
 
 #include "mail/net/Verbindung.h"
 
@@ -35,9 +36,15 @@ public:
     void DazuOhneKopie(std::string_view text) { m_teile.push_back({ text, 0 }); }
     // A run of anzahl bytes 'x', so huge literals need no buffer in the test.
     void DazuLauf(std::size_t anzahl) { m_teile.push_back({ {}, anzahl }); }
+    // Each read may take up to um - 1 bytes more than the chosen size, by
+    // the position in the current text.
+    void StueckSchwankt(std::size_t um) { m_schwankung = std::max<std::size_t>(um, 1); }
+    // Reads so far, those at the end included.
+    std::size_t Lesungen() const noexcept { return m_lesungen; }
 
     asio::awaitable<std::size_t> LiesAsync(std::span<std::uint8_t> puffer, std::stop_token) override
     {
+        ++m_lesungen;
         while (m_teil < m_teile.size() && m_position == Laenge(m_teile[m_teil])) {
             ++m_teil;
             m_position = 0;
@@ -45,7 +52,7 @@ public:
         if (m_teil == m_teile.size())
             co_return 0;
         const Teil& teil = m_teile[m_teil];
-        const std::size_t n = std::min({ puffer.size(), m_stueck, Laenge(teil) - m_position });
+        const std::size_t n = std::min({ puffer.size(), m_stueck + m_position % m_schwankung, Laenge(teil) - m_position });
         if (teil.lauf > 0)
             std::memset(puffer.data(), 'x', n);
         else
@@ -68,6 +75,8 @@ private:
     std::list<std::string> m_eigene;
     std::vector<Teil> m_teile;
     std::size_t m_stueck;
+    std::size_t m_schwankung = 1;
+    std::size_t m_lesungen = 0;
     std::size_t m_teil = 0;
     std::size_t m_position = 0;
 };
