@@ -36,19 +36,19 @@ std::map<std::string, std::multiset<std::string>> Inhalt(const PstDatei& d)
 {
     std::map<std::string, std::multiset<std::string>> out;
     const auto geloescht = d.GeloeschteElemente();
-    std::set<std::uint32_t> besucht;
-    const std::function<void(const PstOrdner&, const std::string&)> gehe = [&](const PstOrdner& o, const std::string& pfad) {
-        if (!besucht.insert(o.Nid()).second)
-            return;
-        for (const PstZeile& z : Zeilen(d, o.Nid()))
-            out[pfad].insert(PstWert::Text(z.Zellen, 0x0037).value_or(""));
-        const Ordnerstand s = Stand(d, o.Nid());
-        EXPECT_EQ(s.Eigen, s.Inhalt) << pfad;
-        EXPECT_EQ(s.Zeile, s.Inhalt) << pfad;
-        for (const PstOrdner& k : o.Unterordner())
-            gehe(k, geloescht && k.Nid() == geloescht->Nid() ? std::string("G") : pfad + "/" + k.Name());
-    };
-    gehe(d.Postfach(), "P");
+    JederOrdner(
+        d.Postfach(), "P",
+        [&](const std::string& pfad, const std::vector<PstOrdner>& kinder, std::size_t i) {
+            return geloescht && kinder[i].Nid() == geloescht->Nid() ? std::string("G") : UnterPfad(pfad, kinder, i);
+        },
+        [&](const PstOrdner& o, const std::string& pfad) {
+            for (const PstZeile& z : Zeilen(d, o.Nid()))
+                out[pfad].insert(PstWert::Text(z.Zellen, 0x0037).value_or(""));
+            const Ordnerstand s = Stand(d, o.Nid());
+            EXPECT_EQ(s.Eigen, s.Inhalt) << pfad;
+            EXPECT_EQ(s.Zeile, s.Inhalt) << pfad;
+            return true;
+        });
     std::erase_if(out, [](const auto& e) { return e.second.empty(); });
     return out;
 }

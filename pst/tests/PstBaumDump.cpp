@@ -1,10 +1,9 @@
 #include "PstBaumDump.h"
+#include "PstTestDatei.h"
 
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
 #include "pst/PstWert.h"
-
-#include <unordered_set>
 
 namespace Zerant::Global::Office::PstTest {
 
@@ -37,19 +36,6 @@ NachrichtDump LeseNachricht(const PstDatei& datei, std::uint32_t nid)
     return d;
 }
 
-void Gehe(const PstDatei& datei, const PstOrdner& ordner, const std::string& pfad, bool nachrichten,
-    std::unordered_set<std::uint32_t>& besucht, std::vector<OrdnerDump>& out)
-{
-    if (!besucht.insert(ordner.Nid()).second)
-        return;
-    OrdnerDump d { pfad, ordner.Nid(), {} };
-    if (nachrichten)
-        d.Nachrichten = LeseNachrichten(datei, ordner);
-    out.push_back(std::move(d));
-    for (const PstOrdner& kind : ordner.Unterordner())
-        Gehe(datei, kind, pfad.empty() ? kind.Name() : pfad + "/" + kind.Name(), nachrichten, besucht, out);
-}
-
 }
 
 std::vector<NachrichtDump> LeseNachrichten(const PstDatei& datei, const PstOrdner& ordner)
@@ -65,8 +51,18 @@ std::vector<NachrichtDump> LeseNachrichten(const PstDatei& datei, const PstOrdne
 std::vector<OrdnerDump> LeseBaum(const PstDatei& datei, const PstOrdner& start, bool nachrichten)
 {
     std::vector<OrdnerDump> out;
-    std::unordered_set<std::uint32_t> besucht;
-    Gehe(datei, start, "", nachrichten, besucht, out);
+    JederOrdner(
+        start, {},
+        [](const std::string& pfad, const std::vector<PstOrdner>& kinder, std::size_t i) {
+            return pfad.empty() ? kinder[i].Name() : UnterPfad(pfad, kinder, i);
+        },
+        [&](const PstOrdner& o, const std::string& pfad) {
+            OrdnerDump d { pfad, o.Nid(), {} };
+            if (nachrichten)
+                d.Nachrichten = LeseNachrichten(datei, o);
+            out.push_back(std::move(d));
+            return true;
+        });
     return out;
 }
 

@@ -7,7 +7,6 @@
 
 #include "pst/PstBearbeiter.h"
 
-#include <cstdlib>
 #include <fmt/format.h>
 #include <fstream>
 #include <functional>
@@ -33,51 +32,24 @@ std::string Eintrag(const std::string& betreff, bool gelesen)
 Baum Unserer(const PstDatei& d)
 {
     Baum out;
-    std::set<std::uint32_t> besucht;
-    const std::function<void(const PstOrdner&, const std::string&)> gehe = [&](const PstOrdner& o, const std::string& pfad) {
-        if (!besucht.insert(o.Nid()).second)
-            return;
+    JederOrdner(d.Postfach(), "", UnterPfad, [&](const PstOrdner& o, const std::string& pfad) {
         auto& items = out[pfad];
         for (const PstZeile& z : Zeilen(d, o.Nid()))
             items.insert(Eintrag(PstWert::Text(z.Zellen, 0x0037).value_or(""), PstWert::Zahl(z.Zellen, 0x0E07) & 1));
         const Ordnerstand s = Stand(d, o.Nid());
         EXPECT_EQ(s.Eigen, s.Inhalt) << pfad;
         EXPECT_EQ(s.Zeile, s.Inhalt) << pfad;
-        for (const PstOrdner& k : o.Unterordner())
-            gehe(k, pfad + "/" + k.Name());
-    };
-    gehe(d.Postfach(), "");
+        return true;
+    });
     return out;
 }
 
-std::string Kopfzeile(const fs::path& datei, const std::string& schluessel)
+// What the exporting reader wrote to export: one folder per folder, one per
+// item with its headers and flags.
+Baum VonPffexport(const fs::path& export_, const std::string& oberster)
 {
-    std::ifstream in(datei);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(schluessel + ":", 0) == 0) {
-            std::string wert = line.substr(schluessel.size() + 1);
-            wert.erase(0, wert.find_first_not_of(" \t"));
-            while (!wert.empty() && (wert.back() == '\r' || wert.back() == ' '))
-                wert.pop_back();
-            return wert;
-        }
-    return {};
-}
-
-// What the exporting reader writes: one folder per folder, one per item
-// with its headers and flags.
-std::optional<Baum> VonPffexport(const fs::path& pst, const fs::path& tmp, const std::string& oberster, std::string& fehler)
-{
-    const fs::path ziel = tmp / "pff";
-    fs::remove_all(fs::path(ziel.string() + ".export"));
-    const fs::path log = tmp / "pff.log";
-    if (std::system(fmt::format("pffexport -q -t {} {} >{} 2>&1", Quote(ziel), Quote(pst), Quote(log)).c_str()) != 0) {
-        fehler = Zerant::LiesDatei(log);
-        return std::nullopt;
-    }
     Baum out;
-    const fs::path oben = fs::path(ziel.string() + ".export") / oberster;
+    const fs::path oben = export_ / oberster;
     for (const auto& e : fs::recursive_directory_iterator(oben)) {
         if (!e.is_directory())
             continue;
@@ -95,18 +67,9 @@ std::optional<Baum> VonPffexport(const fs::path& pst, const fs::path& tmp, const
     return out;
 }
 
-// What the converter writes: one .eml per item, only for folders with items.
-std::optional<Baum> VonReadpst(const fs::path& pst, const fs::path& tmp, const std::string& speicher, std::string& fehler)
+// What the converter wrote to ziel: one .eml per item, only for folders with items.
+Baum VonReadpst(const fs::path& ziel, const std::string& speicher)
 {
-    const fs::path ziel = tmp / "readpst";
-    fs::remove_all(ziel);
-    fs::create_directories(ziel);
-    const fs::path log = tmp / "readpst.log";
-    // -j 0: without it readpst forks workers that may still write after it exits.
-    const int rc = std::system(fmt::format("readpst -q -j 0 -S -e -o {} {} >{} 2>&1", Quote(ziel), Quote(pst), Quote(log)).c_str());
-    fehler = Zerant::LiesDatei(log);
-    if (rc != 0 || !fehler.empty())
-        return std::nullopt;
     Baum out;
     const fs::path oben = ziel / speicher;
     if (!fs::exists(oben))
@@ -185,16 +148,19 @@ TEST(PstBearbeiterPeers, read_the_file_after_every_kind_of_edit)
         SCOPED_TRACE(name);
         schritt();
         const Baum unserer = Unserer(*Lies(DateiBytes(pst)));
-        std::string fehler;
         if (pff) {
-            const auto ihrer = VonPffexport(pst, tmp.Pfad, oberster, fehler);
-            ASSERT_TRUE(ihrer) << fehler;
-            EXPECT_EQ(*ihrer, unserer);
+            fs::remove_all(tmp.Pfad / "pff.export");
+            ASSERT_NO_FATAL_FAILURE(
+                PeerOeffnet(fmt::format("pffexport -q -t pff {}", Quote(pst)), tmp.Pfad, Fehlerausgabe::Egal));
+            EXPECT_EQ(VonPffexport(tmp.Pfad / "pff.export", oberster), unserer);
         }
         if (rp) {
-            const auto ihrer = VonReadpst(pst, tmp.Pfad, speicher, fehler);
-            ASSERT_TRUE(ihrer) << fehler;
-            EXPECT_EQ(OhneLeere(*ihrer), OhneLeere(unserer));
+            fs::remove_all(tmp.Pfad / "readpst");
+            fs::create_directories(tmp.Pfad / "readpst");
+            // -j 0: without it readpst forks workers that may still write after it exits.
+            ASSERT_NO_FATAL_FAILURE(
+                PeerOeffnet(fmt::format("readpst -q -j 0 -S -e -o readpst {}", Quote(pst)), tmp.Pfad, Fehlerausgabe::Leer));
+            EXPECT_EQ(OhneLeere(VonReadpst(tmp.Pfad / "readpst", speicher)), OhneLeere(unserer));
         }
     }
 }

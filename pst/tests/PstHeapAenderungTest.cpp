@@ -88,19 +88,16 @@ std::string Meldung(F f)
 std::vector<std::shared_ptr<PstKnoten>> HeapKnoten(const PstDatei& datei)
 {
     std::vector<std::shared_ptr<PstKnoten>> out;
-    std::vector<PstOrdner> offen { datei.Postfach() };
-    std::set<std::uint32_t> gesehen;
-    while (!offen.empty() && gesehen.size() < 64) {
-        const PstOrdner ordner = offen.back();
-        offen.pop_back();
-        if (!gesehen.insert(ordner.Nid()).second)
-            continue;
+    // The first 64 folders are enough; the walk goes no further.
+    std::size_t ordner = 0;
+    JederOrdner(datei.Postfach(), {}, UnterPfad, [&](const PstOrdner& o, const std::string&) {
+        if (ordner++ >= 64)
+            return false;
         for (std::uint32_t typ : { 0x02u, 0x0Du, 0x0Eu })
-            if (auto k = datei.KnotenOderNull((ordner.Nid() & ~0x1Fu) | typ); k && k->BidDaten() != 0)
+            if (auto k = datei.KnotenOderNull((o.Nid() & ~0x1Fu) | typ); k && k->BidDaten() != 0)
                 out.push_back(k);
-        for (const auto& u : ordner.Unterordner())
-            offen.push_back(u);
-    }
+        return true;
+    });
     return out;
 }
 

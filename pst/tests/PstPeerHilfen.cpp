@@ -1,6 +1,7 @@
 #include "PstPeerHilfen.h"
 
 #include "PstBaumDump.h"
+#include "PstTestDatei.h"
 
 #include "base/Base64.h"
 #include "base/ByteOrder.h"
@@ -19,42 +20,33 @@ namespace Zerant::Global::Office::PstTest {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Runs a peer in arbeit; with sauber its exit code is 0 and it prints no error or warning.
-void Fuehre(const std::string& befehl, const fs::path& arbeit, bool sauber)
+void PeerOeffnet(const std::string& befehl, const fs::path& arbeit, Fehlerausgabe erlaubt)
 {
     const fs::path fehler = arbeit / "stderr.txt";
     const int rc = std::system(fmt::format("cd {} && {} >/dev/null 2>{}", Quote(arbeit), befehl, Quote(fehler)).c_str());
     ASSERT_EQ(rc, 0) << befehl << ": " << LiesDatei(fehler);
-    if (!sauber)
-        return;
     const std::string text = LiesDatei(fehler);
+    if (erlaubt == Fehlerausgabe::Leer) {
+        ASSERT_EQ(text, "") << befehl;
+    }
+    if (erlaubt != Fehlerausgabe::OhneFehler)
+        return;
     std::string klein = text;
     std::transform(klein.begin(), klein.end(), klein.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_EQ(klein.find("error"), std::string::npos) << befehl << ": " << text;
     EXPECT_EQ(klein.find("warning"), std::string::npos) << befehl << ": " << text;
 }
 
+namespace {
+
+Fehlerausgabe Pruefung(bool sauber)
+{
+    return sauber ? Fehlerausgabe::OhneFehler : Fehlerausgabe::Egal;
+}
+
 namespace Pff {
 
 constexpr std::uint16_t kMessageClass = 0x001A;
-
-std::string Zeile(const fs::path& datei, const std::string& schluessel)
-{
-    std::ifstream in(datei);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(schluessel + ":", 0) == 0) {
-            std::string wert = line.substr(schluessel.size() + 1);
-            wert.erase(0, wert.find_first_not_of(" \t"));
-            if (!wert.empty() && wert.back() == '\r')
-                wert.pop_back();
-            return wert;
-        }
-    }
-    return {};
-}
 
 std::string Kopfwert(const fs::path& item, const std::string& schluessel)
 {
@@ -62,7 +54,7 @@ std::string Kopfwert(const fs::path& item, const std::string& schluessel)
         "Recipients.txt" };
     for (const auto& e : fs::directory_iterator(item))
         if (e.is_regular_file() && e.path().extension() == ".txt" && !keineKoepfe.count(e.path().filename().string()))
-            if (auto wert = Zeile(e.path(), schluessel); !wert.empty())
+            if (auto wert = Kopfzeile(e.path(), schluessel); !wert.empty())
                 return wert;
     return {};
 }
@@ -195,13 +187,14 @@ std::set<std::string> Suchordner(const PstDatei& datei, const PstOrdner& ordner)
     return namen;
 }
 
-void VergleicheOrdner(const std::string& dateiName, const PstDatei& datei, const PstOrdner& ordner,
-    const fs::path& export_, std::set<std::uint32_t>& besucht)
+// One folder and its exported folder; false when that is missing.
+bool VergleicheOrdner(const std::string& dateiName, const PstDatei& datei, const PstOrdner& ordner, const fs::path& export_)
 {
-    if (!besucht.insert(ordner.Nid()).second)
-        return;
     SCOPED_TRACE(export_.string());
-    ASSERT_TRUE(fs::is_directory(export_));
+    const bool vorhanden = fs::is_directory(export_);
+    EXPECT_TRUE(vorhanden);
+    if (!vorhanden)
+        return false;
 
     const auto kinder = ordner.Unterordner();
     const auto namen = OrdnerNamen(kinder);
@@ -243,9 +236,7 @@ void VergleicheOrdner(const std::string& dateiName, const PstDatei& datei, const
     std::set_difference(ihre.begin(), ihre.end(), unsere.begin(), unsere.end(), std::back_inserter(nurIhre));
     EXPECT_TRUE(nurUnsere.empty() && nurIhre.empty()) << "nur bei uns:\n  " << fmt::format("{}", fmt::join(nurUnsere, "\n  "))
                                                       << "\nnur dort:\n  " << fmt::format("{}", fmt::join(nurIhre, "\n  "));
-
-    for (std::size_t i = 0; i < kinder.size(); ++i)
-        VergleicheOrdner(dateiName, datei, kinder[i], export_ / namen[i], besucht);
+    return true;
 }
 
 }
@@ -469,20 +460,34 @@ std::vector<std::string> UnsereItems(const PstDatei& datei, const PstTest::Ordne
 
 }
 
-void PeerOeffnet(const std::string& befehl, const fs::path& arbeit)
+std::string Kopfzeile(const fs::path& datei, const std::string& schluessel)
 {
-    Fuehre(befehl, arbeit, true);
+    std::ifstream in(datei);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(schluessel + ":", 0) == 0) {
+            std::string wert = line.substr(schluessel.size() + 1);
+            wert.erase(0, wert.find_first_not_of(" \t"));
+            if (!wert.empty() && wert.back() == '\r')
+                wert.pop_back();
+            return wert;
+        }
+    }
+    return {};
 }
 
 void VergleicheMitPffexport(const fs::path& pfad, const std::string& fixture, bool sauber)
 {
     using namespace Pff;
     TempDir tmp("zerant-pst-peer");
-    ASSERT_NO_FATAL_FAILURE(Fuehre(fmt::format("pffexport -q -t x {}", Quote(pfad)), tmp.Pfad, sauber));
+    ASSERT_NO_FATAL_FAILURE(PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), tmp.Pfad, Pruefung(sauber)));
     auto datei = PstDatei::Oeffne(pfad);
-    std::set<std::uint32_t> besucht;
-    VergleicheOrdner(fixture, *datei, PstOrdner(*datei, PstDatei::kNidWurzelordner), tmp.Pfad / "x.export",
-        besucht);
+    JederOrdner(
+        PstOrdner(*datei, PstDatei::kNidWurzelordner), (tmp.Pfad / "x.export").string(),
+        [](const std::string& eltern, const std::vector<PstOrdner>& kinder, std::size_t i) {
+            return (fs::path(eltern) / OrdnerNamen(kinder)[i]).string();
+        },
+        [&](const PstOrdner& o, const std::string& export_) { return VergleicheOrdner(fixture, *datei, o, export_); });
 }
 
 void VergleicheMitReadpst(
@@ -496,7 +501,7 @@ void VergleicheMitReadpst(
     // no child processes (-j 0): with -j 1 a child still wrote a folder's
     // files after the program had ended, and on a busy machine they were
     // missing when the folder was read.
-    ASSERT_NO_FATAL_FAILURE(Fuehre(fmt::format("readpst -q -j 0 -S -D -b -o aus {}", Quote(pfad)), tmp.Pfad, sauber));
+    ASSERT_NO_FATAL_FAILURE(PeerOeffnet(fmt::format("readpst -q -j 0 -S -D -b -o aus {}", Quote(pfad)), tmp.Pfad, Pruefung(sauber)));
     auto datei = PstDatei::Oeffne(pfad);
 
     // The converter exports the IPM subtree only, names its top folder after

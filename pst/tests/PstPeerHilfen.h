@@ -74,9 +74,21 @@ inline std::vector<std::string> FixtureNamen()
     return namen;
 }
 
-// Runs a peer's shell command in the folder arbeit: exit code 0, and nothing
-// on its error output that says error or warning.
-void PeerOeffnet(const std::string& befehl, const std::filesystem::path& arbeit);
+// What a peer may print on its error output.
+enum class Fehlerausgabe {
+    Egal,
+    OhneFehler, // nothing that says error or warning
+    Leer,
+};
+
+// Runs a peer's shell command in the folder arbeit: exit code 0, and on its
+// error output no more than `erlaubt`.
+void PeerOeffnet(const std::string& befehl, const std::filesystem::path& arbeit,
+    Fehlerausgabe erlaubt = Fehlerausgabe::OhneFehler);
+
+// The value of the line "schluessel: value" in a peer's text file, without
+// the blanks before it and the line end ("" when there is no such line).
+std::string Kopfzeile(const std::filesystem::path& datei, const std::string& schluessel);
 
 // The exporter's folder tree and, per folder, each item's subject, sender,
 // recipient count and attachments compared with what we read from the file.

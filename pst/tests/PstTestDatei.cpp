@@ -305,17 +305,36 @@ Bytes Tc(const PstGeometrie& g, const std::vector<TestSpalte>& spalten, const st
 
 void JederOrdner(const PstDatei& datei, std::uint32_t start, const std::function<void(const PstOrdner&)>& besuche)
 {
-    std::vector<PstOrdner> offen { PstOrdner(datei, start) };
+    JederOrdner(
+        PstOrdner(datei, start), {}, [](const std::string&, const std::vector<PstOrdner>&, std::size_t) { return std::string(); },
+        [&](const PstOrdner& o, const std::string&) {
+            besuche(o);
+            return true;
+        });
+}
+
+void JederOrdner(const PstOrdner& start, std::string pfad,
+    const std::function<std::string(const std::string&, const std::vector<PstOrdner>&, std::size_t)>& unter,
+    const std::function<bool(const PstOrdner&, const std::string&)>& besuche)
+{
+    // Subfolders go on in reverse, so they come off in row order.
+    std::vector<std::pair<PstOrdner, std::string>> offen;
+    offen.emplace_back(start, std::move(pfad));
     std::set<std::uint32_t> gesehen;
     while (!offen.empty()) {
-        const PstOrdner o = offen.back();
+        auto [o, p] = std::move(offen.back());
         offen.pop_back();
-        if (!gesehen.insert(o.Nid()).second)
+        if (!gesehen.insert(o.Nid()).second || !besuche(o, p))
             continue;
-        besuche(o);
-        for (const PstOrdner& u : o.Unterordner())
-            offen.push_back(u);
+        const std::vector<PstOrdner> kinder = o.Unterordner();
+        for (std::size_t i = kinder.size(); i-- > 0;)
+            offen.emplace_back(kinder[i], unter(p, kinder, i));
     }
+}
+
+std::string UnterPfad(const std::string& eltern, const std::vector<PstOrdner>& kinder, std::size_t i)
+{
+    return eltern + "/" + kinder[i].Name();
 }
 
 }

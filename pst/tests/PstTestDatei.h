@@ -85,8 +85,20 @@ struct TestZeile {
 };
 Bytes Tc(const PstGeometrie& g, const std::vector<TestSpalte>& spalten, const std::vector<TestZeile>& zeilen);
 
-// Every folder from `start` down, depth first, each once: a folder that
-// appears again below itself (a loop in a damaged file) is not entered twice.
+// Every folder from `start` down, depth first in row order, each once: a
+// folder that appears again below itself (a loop in a damaged file) is not
+// entered twice.
 void JederOrdner(const PstDatei& datei, std::uint32_t start, const std::function<void(const PstOrdner&)>& besuche);
+
+// The same walk with each folder's path: start's is `pfad`; a subfolder's is
+// what `unter` makes of its parent's path, the parent's subfolders and its
+// place among them. A folder is reached by the path it is first met on;
+// when `besuche` returns false, the walk stays out of its subfolders.
+void JederOrdner(const PstOrdner& start, std::string pfad,
+    const std::function<std::string(const std::string& eltern, const std::vector<PstOrdner>& kinder, std::size_t i)>& unter,
+    const std::function<bool(const PstOrdner&, const std::string& pfad)>& besuche);
+
+// The usual `unter`: the parent's path, "/" and the name.
+std::string UnterPfad(const std::string& eltern, const std::vector<PstOrdner>& kinder, std::size_t i);
 
 }
