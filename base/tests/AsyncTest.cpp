@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -187,15 +188,21 @@ TEST(Async, time_limit_covers_several_operations_and_ends_with_the_work)
 {
     Verbindung v;
     std::stop_token innen;
+    std::atomic<bool> ersterGelesen { false };
     auto zweiTeile = [&](std::stop_token t) -> asio::awaitable<std::string> {
         innen = t;
         std::string text = co_await LiesEtwas(v.client, t);
+        ersterGelesen = true;
         co_return text + co_await LiesEtwas(v.client, t);
     };
 
     // Both parts within the limit: done, and the limit's timer is gone with it.
+    // The second part is sent only after the first was read: on a busy machine
+    // both could otherwise arrive in one read and the second read would wait.
     v.Sende("a");
     std::jthread spaeter([&] {
+        for (int i = 0; i < 5000 && !ersterGelesen; ++i)
+            std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(30ms);
         v.Sende("b");
     });
