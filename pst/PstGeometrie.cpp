@@ -6,7 +6,7 @@
 #include "pst/PstStrom.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 
 namespace Zerant::Global::Office {
 
@@ -123,11 +123,32 @@ void PstKarten::Markiere(
     }
 }
 
+namespace {
+
+// Without a popcount instruction std::popcount becomes a library call per
+// word; the bit-parallel sum is as fast as it gets without one.
+std::uint64_t Einsen(std::uint64_t x) noexcept
+{
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return (x * 0x0101010101010101ULL) >> 56;
+}
+
+}
+
 std::uint64_t PstKarten::Belegt(const PstGeometrie& g, std::span<const std::uint8_t> map) noexcept
 {
+    // Eight bytes at a time; their order does not matter for a count.
     std::uint64_t bits = 0;
-    for (std::uint8_t b : map)
-        bits += static_cast<std::uint64_t>(std::popcount(b));
+    std::size_t i = 0;
+    for (; i + 8 <= map.size(); i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, map.data() + i, 8);
+        bits += Einsen(x);
+    }
+    for (; i < map.size(); ++i)
+        bits += Einsen(map[i]);
     return bits * g.Einheit;
 }
 

@@ -15,6 +15,16 @@ namespace {
 constexpr std::uint64_t kDListStelle = 0x4200;
 constexpr std::size_t kKopfgroesse = 564;
 
+// An index entry for a written page: the first key of its entries, its BID and offset.
+std::vector<std::uint8_t> IndexEintrag(std::span<const std::uint8_t> erster, const PstSeitenVerweis& seite)
+{
+    std::vector<std::uint8_t> e(24, 0);
+    std::copy_n(erster.begin(), 8, e.begin());
+    Zerant::Schreibe<std::uint64_t>(e, 8, seite.Bid);
+    Zerant::Schreibe<std::uint64_t>(e, 16, seite.Ib);
+    return e;
+}
+
 }
 
 PstNdbSchreiber::PstNdbSchreiber(std::shared_ptr<PstStrom> ziel) : m_ziel(std::move(ziel))
@@ -85,11 +95,7 @@ void PstNdbSchreiber::Sammle(Blaetter& blaetter, std::vector<std::uint8_t> eintr
     if (blaetter.Offen.size() < cEntMax && !(auchTeilweise && !blaetter.Offen.empty()))
         return;
     const auto seite = BaumSeite(blockBaum ? 0x80 : 0x81, 0, cbEnt, cEntMax, blaetter.Offen);
-    std::vector<std::uint8_t> e(24, 0);
-    std::copy_n(blaetter.Offen.front().begin(), 8, e.begin());
-    Zerant::Schreibe<std::uint64_t>(e, 8, seite.Bid);
-    Zerant::Schreibe<std::uint64_t>(e, 16, seite.Ib);
-    blaetter.Index.push_back(std::move(e));
+    blaetter.Index.push_back(IndexEintrag(blaetter.Offen.front(), seite));
     blaetter.Offen.clear();
 }
 
@@ -151,11 +157,7 @@ PstSeitenVerweis PstNdbSchreiber::Wurzel(Eintraege index, bool blockBaum)
         for (std::size_t at = 0; at < index.size(); at += max) {
             const std::size_t n = std::min<std::size_t>(max, index.size() - at);
             const auto seite = BaumSeite(ptype, ebene, 24, max, std::span<const std::vector<std::uint8_t>>(index).subspan(at, n));
-            std::vector<std::uint8_t> e(24, 0);
-            std::copy_n(index[at].begin(), 8, e.begin());
-            Zerant::Schreibe<std::uint64_t>(e, 8, seite.Bid);
-            Zerant::Schreibe<std::uint64_t>(e, 16, seite.Ib);
-            oben.push_back(std::move(e));
+            oben.push_back(IndexEintrag(index[at], seite));
         }
         index = std::move(oben);
         ++ebene;

@@ -78,26 +78,6 @@ private:
     std::span<const std::uint8_t> m_karte;
 };
 
-// Without a popcount instruction std::popcount becomes a library call per
-// word; the bit-parallel sum is as fast as it gets without one.
-std::uint64_t Einsen(std::uint64_t x) noexcept
-{
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return (x * 0x0101010101010101ULL) >> 56;
-}
-
-// Allocated units of a map, times the unit.
-std::uint64_t BelegtVon(const PstGeometrie& g, std::span<const std::uint8_t> karte) noexcept
-{
-    const Woerter w(karte);
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < w.Anzahl(); ++i)
-        bits += Einsen(w[i]);
-    return bits * g.Einheit;
-}
-
 }
 
 std::unique_ptr<PstPlatz> PstPlatz::Lies(const PstGeometrie& g, PstStrom& strom, std::uint64_t ibFileEof)
@@ -245,7 +225,7 @@ std::uint64_t PstPlatz::Belege(std::uint64_t groesse, std::uint64_t ausrichtung)
                 l.FehlEinheiten = einheiten;
             }
         }
-        if (i == m_cursor && BelegtVon(*m_g, m_karten[i]) == m_g->Bereichsgroesse)
+        if (i == m_cursor && PstKarten::Belegt(*m_g, m_karten[i]) == m_g->Bereichsgroesse)
             ++m_cursor;
     }
     if (m_grenze)
@@ -284,7 +264,7 @@ bool PstPlatz::Passt(std::uint64_t grenze, const std::vector<Anfrage>& anfragen)
 std::uint64_t PstPlatz::BelegtIn(std::size_t bereich) const
 {
     const auto& karte = m_karten.at(bereich);
-    return BelegtVon(*m_g, karte)
+    return PstKarten::Belegt(*m_g, karte)
         - static_cast<std::uint64_t>(m_g->Seitengroesse) * m_g->Kartenseiten(bereich);
 }
 
@@ -292,7 +272,7 @@ std::uint64_t PstPlatz::Frei() const
 {
     std::uint64_t frei = 0;
     for (const auto& karte : m_karten)
-        frei += m_g->Bereichsgroesse - BelegtVon(*m_g, karte);
+        frei += m_g->Bereichsgroesse - PstKarten::Belegt(*m_g, karte);
     return frei;
 }
 

@@ -13,11 +13,10 @@
 #include "pst/PstLtpSchreiber.h"
 #include "pst/PstNdb.h"
 
-#include <map>
-#include <optional>
-
 #include <algorithm>
 #include <fmt/format.h>
+#include <map>
+#include <optional>
 
 namespace Zerant::Global::Office {
 
@@ -73,7 +72,6 @@ void LegeZahl(std::span<std::uint8_t> ziel, std::uint64_t wert)
     for (std::size_t k = 0; k < ziel.size(); ++k)
         ziel[k] = static_cast<std::uint8_t>(wert >> (8 * k));
 }
-
 
 // Data trees of more than one XBLOCK's worth of blocks (large tables) are
 // XXBLOCKs; the transaction replaces blocks under one XBLOCK, so such a tree
