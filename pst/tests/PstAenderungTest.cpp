@@ -112,6 +112,15 @@ std::vector<std::uint32_t> LegeAn(PstAenderung& a, std::size_t anzahl, std::size
     return nids;
 }
 
+// Removes a node and frees its blocks; false when the node was not in the tree.
+bool EntferneUndGib(PstAenderung& a, std::uint32_t nid)
+{
+    const auto e = *a.Knoten(nid);
+    const bool entfernt = a.EntferneKnoten(nid);
+    a.GibKnoten(e);
+    return entfernt;
+}
+
 Bytes NachOperation(const Bytes& vorher, const std::function<void(PstAenderung&)>& op)
 {
     auto s = Speicher(vorher);
@@ -480,11 +489,8 @@ TEST(PstAenderung, compaction_step)
         a.Uebernimm();
     });
     datei = NachOperation(datei, [&](PstAenderung& a) {
-        for (std::size_t i = 0; i < 30; ++i) {
-            const auto e = *a.Knoten(nids[i]);
-            a.EntferneKnoten(e.Nid);
-            a.GibKnoten(e);
-        }
+        for (std::size_t i = 0; i < 30; ++i)
+            EntferneUndGib(a, nids[i]);
         a.Uebernimm();
     });
     const PstGeometrie& g = PstGeometrie::Normal;
@@ -518,11 +524,8 @@ TEST(PstAenderung, compaction_step_in_the_4k_layout)
     });
     ASSERT_EQ(datei.size(), g.Anfang(2));
     datei = NachOperation(datei, [&](PstAenderung& a) {
-        for (std::size_t i = 0; i < 250; ++i) {
-            const auto e = *a.Knoten(nids[i]);
-            a.EntferneKnoten(e.Nid);
-            a.GibKnoten(e);
-        }
+        for (std::size_t i = 0; i < 250; ++i)
+            EntferneUndGib(a, nids[i]);
         a.Uebernimm();
     });
     const Inhalt vorher = LiesInhalt(datei);
@@ -578,11 +581,8 @@ void Ersetze(PstAenderung& a)
 
 void Entferne(PstAenderung& a, const std::vector<std::uint32_t>& nids)
 {
-    for (const std::uint32_t nid : nids) {
-        const auto e = *a.Knoten(nid);
-        ASSERT_TRUE(a.EntferneKnoten(nid));
-        a.GibKnoten(e);
-    }
+    for (const std::uint32_t nid : nids)
+        ASSERT_TRUE(EntferneUndGib(a, nid));
     a.Uebernimm();
 }
 
@@ -682,9 +682,7 @@ void Zufallslauf(PstAenderung& a, std::uint32_t seed, int transaktionen, const s
             case 1:
                 for (std::uint32_t k = rng() % 3; k > 0 && !eigene.empty(); --k) {
                     const std::size_t i = rng() % eigene.size();
-                    const auto e = *a.Knoten(eigene[i]);
-                    a.EntferneKnoten(e.Nid);
-                    a.GibKnoten(e);
+                    EntferneUndGib(a, eigene[i]);
                     eigene.erase(eigene.begin() + static_cast<std::ptrdiff_t>(i));
                 }
                 break;
