@@ -29,6 +29,19 @@ float AbwaertsNichtnegativ(float v) noexcept
     return v < 8'388'608.0f ? static_cast<float>(static_cast<std::int32_t>(v)) : std::floor(v);
 }
 
+// A pixel's coverage from its running sum under each fill rule.
+float NichtNull(float summe) noexcept
+{
+    return std::min(std::abs(summe), 1.0f);
+}
+
+float GeradeUngerade(float summe) noexcept
+{
+    float v = std::abs(summe);
+    v -= AbwaertsNichtnegativ(v * 0.5f) * 2;
+    return v > 1 ? 2 - v : v;
+}
+
 }
 
 Akkumulator::Akkumulator()
@@ -242,15 +255,13 @@ void Akkumulator::Deckung(std::int32_t zeile, std::int32_t regel, std::span<floa
     if (regel == 1) {
         for (std::int32_t c = 0; c < m_breite; ++c) {
             summe += a[c];
-            ziel[static_cast<std::size_t>(c)] = std::min(std::abs(summe), 1.0f);
+            ziel[static_cast<std::size_t>(c)] = NichtNull(summe);
         }
         return;
     }
     for (std::int32_t c = 0; c < m_breite; ++c) {
         summe += a[c];
-        float v = std::abs(summe);
-        v -= AbwaertsNichtnegativ(v * 0.5f) * 2;
-        ziel[static_cast<std::size_t>(c)] = v > 1 ? 2 - v : v;
+        ziel[static_cast<std::size_t>(c)] = GeradeUngerade(summe);
     }
 }
 
@@ -260,14 +271,11 @@ namespace Zerant::UI::Raster {
 
 std::span<const Lauf> Akkumulator::Laeufe(std::int32_t zeile, std::int32_t regel, std::span<float> ziel)
 {
+    // Lambdas, not function pointers: one instantiation per rule, inlined.
     if (regel == 1)
-        LaeufeMit(zeile, ziel, [](float summe) { return std::min(std::abs(summe), 1.0f); });
+        LaeufeMit(zeile, ziel, [](float summe) { return NichtNull(summe); });
     else
-        LaeufeMit(zeile, ziel, [](float summe) {
-            float v = std::abs(summe);
-            v -= AbwaertsNichtnegativ(v * 0.5f) * 2;
-            return v > 1 ? 2 - v : v;
-        });
+        LaeufeMit(zeile, ziel, [](float summe) { return GeradeUngerade(summe); });
     return { m_laeufe.data(), m_laufzahl };
 }
 

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-
 namespace Zerant::Global::Imaging {
 
 void JpegBitReader::FillByte()
