@@ -20,30 +20,61 @@ endif()
 find_package(Threads REQUIRED)
 target_link_libraries(zerant_asio INTERFACE Threads::Threads)
 
-# zerant_component(<target> [DEPS <libs...>] [TEST_DEPS <libs...>])
+# zerant_component(<target> [FOLDERS <dirs...>] [PUBLIC_DEPS <libs...>]
+#                  [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>])
 #
-# One library per component folder: every .cpp in the folder. Tests are the
-# .cpp files in tests/, built into <target>_tests and registered with ctest.
+# One library from the named source folders (relative to the calling
+# CMakeLists.txt; "." when none are named): every .cpp directly inside each
+# folder. A folder's tests are the .cpp files in its tests/ sub-folder, built
+# into one test binary per folder (<target>_tests for ".", else
+# <target>_<folder with / as _>_tests) and registered with ctest. Folders are
+# named, never swept, so one library can hold several deep folders without
+# taking in a neighbour's.
 function(zerant_component target)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "zerant_component(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS .)
+  endif()
+  set(sources)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+      message(FATAL_ERROR "zerant_component(${target}): no folder ${folder}")
+    endif()
+    file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${folder_sources})
+  endforeach()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE zerant_warnings)
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS} zerant_warnings)
 
-  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(ZERANT_TESTS AND test_sources)
-    add_executable(${target}_tests ${test_sources})
-    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
+  if(NOT ZERANT_TESTS)
+    return()
+  endif()
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/tests/*.cpp)
+    if(NOT test_sources)
+      continue()
+    endif()
+    if(folder STREQUAL ".")
+      set(test_target ${target}_tests)
+    else()
+      string(REPLACE "/" "_" suffix ${folder})
+      set(test_target ${target}_${suffix}_tests)
+    endif()
+    add_executable(${test_target} ${test_sources})
+    target_link_libraries(${test_target} PRIVATE ${target} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS}
       GTest::gtest GTest::gtest_main zerant_warnings)
-    target_compile_definitions(${target}_tests PRIVATE
+    target_compile_definitions(${test_target} PRIVATE
       ZERANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ZERANT_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
-    gtest_discover_tests(${target}_tests
+    gtest_discover_tests(${test_target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "TZ=Europe/Berlin")
-  endif()
+  endforeach()
 endfunction()
 
 # zerant_fuzz(<name> <source> DEPS <libs...>): a libFuzzer target whose seed
