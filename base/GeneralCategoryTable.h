@@ -1,10 +1,10 @@
 #pragma once
 // The general category of a code point (General_Category of Unicode 17.0),
-// for the letter, mark, separator and format tests of the text stack.
+// for the letter, digit and mark tests of the mail model and the text stack.
 
 #include <cstdint>
 
-namespace Zerant::Global::Text {
+namespace Zerant {
 
 // The Unicode short names; unassigned code points are Cn.
 enum class GeneralCategory : std::uint8_t {
