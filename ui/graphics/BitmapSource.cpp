@@ -1,6 +1,6 @@
 #include "ui/graphics/BitmapSource.h"
 
-#include "ui/graphics/Verlaufstabelle.h"
+#include "ui/graphics/raster/Verlaufstabelle.h"
 
 #include "base/Exception.h"
 #include "base/RecordText.h"

@@ -1,6 +1,6 @@
 #include "ui/graphics/Brush.h"
 
-#include "ui/graphics/Verlaufstabelle.h"
+#include "ui/graphics/raster/Verlaufstabelle.h"
 
 #include "base/Exception.h"
 
