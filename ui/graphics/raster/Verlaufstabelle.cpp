@@ -1,5 +1,7 @@
 #include "ui/graphics/raster/Verlaufstabelle.h"
 
+#include "ui/graphics/raster/SchwacheTabelle.h"
+
 #include "ui/graphics/BitmapSource.h"
 #include "ui/graphics/Brush.h"
 
@@ -66,7 +68,8 @@ std::shared_ptr<const Verlaufstabelle::Eintraege> Verlaufstabelle::Geteilt(
 
 const Verlaufstabelle& Verlaufstabelle::Fuer(const Graphics::GradientBrush& brush)
 {
-    return brush.Tabelle();
+    static SchwacheTabelle<const Verlaufstabelle> tabellen;
+    return tabellen.Fuer(brush.weak_from_this(), [&] { return std::make_unique<const Verlaufstabelle>(brush); });
 }
 
 std::size_t Verlaufstabelle::Index(double t) const noexcept
@@ -150,7 +153,8 @@ Gitterindex::Gitterindex(std::span<const Graphics::MeshTriangle> dreiecke)
 
 const Gitterindex& Gitterindex::Fuer(const Graphics::MeshGradientBrush& brush)
 {
-    return brush.Gitter();
+    static SchwacheTabelle<const Gitterindex> gitter;
+    return gitter.Fuer(brush.weak_from_this(), [&] { return std::make_unique<const Gitterindex>(brush.Triangles()); });
 }
 
 std::optional<Color> Gitterindex::Farbe(double x, double y) const noexcept
@@ -198,7 +202,8 @@ Bildstufen::Bildstufen(const Graphics::BitmapSource& bild)
 
 Bildstufen& Bildstufen::Fuer(const Graphics::BitmapSource& bild)
 {
-    return bild.Stufen();
+    static SchwacheTabelle<Bildstufen> stufen;
+    return stufen.Fuer(bild.weak_from_this(), [&] { return std::make_unique<Bildstufen>(bild); });
 }
 
 const Bildstufe& Bildstufen::Hole(int stufe)

@@ -1,7 +1,8 @@
 #pragma once
 // Per-brush paint caches of the sampler: the 1024-colour table of a gradient,
-// the triangle grid of a mesh and the halved levels of a bitmap. Each lives
-// with its brush or bitmap and is built on first use.
+// the triangle grid of a mesh and the halved levels of a bitmap. Each is
+// built on first use and lives as long as its brush or bitmap, which a
+// shared_ptr must own.
 
 #include "ui/graphics/raster/Abtaster.h"
 #include "ui/graphics/Color.h"

@@ -738,34 +738,55 @@ TEST(Rasterisierer, whole_pixel_rectangles_are_recognised_exactly)
 TEST(Abtaster, gradient_table_and_fallbacks)
 {
     const std::vector<GradientStop> sw { { 0, { 255, 0, 0, 0 } }, { 1, { 255, 255, 255, 255 } } };
-    const LinearGradientBrush linear(sw, { 0, 0 }, { 100, 0 });
+    const auto linear = std::make_shared<const LinearGradientBrush>(sw, Point { 0, 0 }, Point { 100, 0 });
     Abtaster a;
-    ASSERT_TRUE(Abtaster::Erzeuge(&linear, Matrix::Identity(), a));
+    ASSERT_TRUE(Abtaster::Erzeuge(linear.get(), Matrix::Identity(), a));
     ASSERT_NE(a.Tabelle, nullptr);
     const Farbwert mitte = a.FarbeBei(50.5, 0.5);
-    EXPECT_EQ(mitte.R, Abtaster::Vormultipliziert(linear.ColorAt(517.0 / 1023)).R);
+    EXPECT_EQ(mitte.R, Abtaster::Vormultipliziert(linear->ColorAt(517.0 / 1023)).R);
     EXPECT_EQ(a.FarbeBei(-5, 0).R, 0);
     EXPECT_EQ(a.FarbeBei(105, 0).R, 1);
 
     const std::vector<GradientStop> eng { { 0, { 255, 0, 0, 0 } }, { 0.5, { 255, 0, 0, 0 } }, { 0.5001, { 255, 255, 0, 0 } },
         { 1, { 255, 255, 0, 0 } } };
-    EXPECT_FALSE(Verlaufstabelle::Fuer(LinearGradientBrush(eng, { 0, 0 }, { 1, 0 })).HatFarben());
+    EXPECT_FALSE(Verlaufstabelle::Fuer(*std::make_shared<LinearGradientBrush>(eng, Point { 0, 0 }, Point { 1, 0 })).HatFarben());
 
     // Singular transform and degenerate geometry paint the last stop.
-    ASSERT_TRUE(Abtaster::Erzeuge(&linear, Matrix::CreateScale(0, 1), a));
+    ASSERT_TRUE(Abtaster::Erzeuge(linear.get(), Matrix::CreateScale(0, 1), a));
     EXPECT_EQ(a.Art, Abtaster::Einfarbig);
     EXPECT_EQ(a.Farbe.R, 1);
-    const RadialGradientBrush flach(sw, { 0, 0 }, 0, 5, { 0, 0 });
-    ASSERT_TRUE(Abtaster::Erzeuge(&flach, Matrix::Identity(), a));
+    const auto flach = std::make_shared<const RadialGradientBrush>(sw, Point { 0, 0 }, 0, 5, Point { 0, 0 });
+    ASSERT_TRUE(Abtaster::Erzeuge(flach.get(), Matrix::Identity(), a));
     EXPECT_EQ(a.Art, Abtaster::Einfarbig);
     EXPECT_FALSE(Abtaster::Erzeuge(nullptr, Matrix::Identity(), a));
 
     // A focus outside the ellipse leaves a cone unpainted.
-    const RadialGradientBrush aussen(sw, { 0, 0 }, 10, 10, { 20, 0 });
-    ASSERT_TRUE(Abtaster::Erzeuge(&aussen, Matrix::Identity(), a));
+    const auto aussen = std::make_shared<const RadialGradientBrush>(sw, Point { 0, 0 }, 10, 10, Point { 20, 0 });
+    ASSERT_TRUE(Abtaster::Erzeuge(aussen.get(), Matrix::Identity(), a));
     EXPECT_EQ(a.Art, Abtaster::Fokal);
     EXPECT_EQ(a.FarbeBei(40, 0).A, 0);
     EXPECT_GT(a.FarbeBei(-5, 0).A, 0);
+}
+
+TEST(Abtaster, paint_caches_live_as_long_as_their_brush)
+{
+    const std::vector<GradientStop> sw { { 0, { 255, 0, 0, 0 } }, { 1, { 255, 255, 255, 255 } } };
+    const std::vector<GradientStop> eng { { 0, { 255, 0, 0, 0 } }, { 0.5, { 255, 0, 0, 0 } }, { 0.5001, { 255, 255, 0, 0 } },
+        { 1, { 255, 255, 0, 0 } } };
+    auto breit = std::make_shared<const LinearGradientBrush>(sw, Point { 0, 0 }, Point { 1, 0 });
+    const Verlaufstabelle& tabelle = Verlaufstabelle::Fuer(*breit);
+    EXPECT_EQ(&Verlaufstabelle::Fuer(*breit), &tabelle);
+    EXPECT_TRUE(tabelle.HatFarben());
+    // A brush made after the first died, likely at its address, must not
+    // find the old table.
+    breit.reset();
+    for (int i = 0; i < 4; ++i) {
+        const auto neu = std::make_shared<const LinearGradientBrush>(eng, Point { 0, 0 }, Point { 1, 0 });
+        EXPECT_FALSE(Verlaufstabelle::Fuer(*neu).HatFarben());
+    }
+    // Without an owning shared_ptr nothing tells when the entry may go.
+    const LinearGradientBrush ungeteilt(sw, { 0, 0 }, { 1, 0 });
+    EXPECT_THROW(Verlaufstabelle::Fuer(ungeteilt), InvalidOperationException);
 }
 
 TEST(Abtaster, mesh_and_image_levels)
@@ -775,17 +796,17 @@ TEST(Abtaster, mesh_and_image_levels)
         { { 10, 0 }, { 255, 0, 0, 255 }, { 10, 10 }, { 255, 0, 0, 255 }, { 0, 10 }, { 255, 0, 0, 255 } },
         { { 0, 0 }, { 255, 0, 255, 0 }, { 5, 5 }, { 255, 0, 255, 0 }, { 10, 10 }, { 255, 0, 255, 0 } },
     };
-    const MeshGradientBrush netz(dreiecke);
+    const auto netz = std::make_shared<const MeshGradientBrush>(dreiecke);
     Abtaster a;
-    ASSERT_TRUE(Abtaster::Erzeuge(&netz, Matrix::Identity(), a));
+    ASSERT_TRUE(Abtaster::Erzeuge(netz.get(), Matrix::Identity(), a));
     EXPECT_EQ(a.FarbeBei(2, 3).R, 1);
     EXPECT_EQ(a.FarbeBei(5, 5).B, 1); // on the shared edge: the later triangle
     EXPECT_EQ(a.FarbeBei(20, 20).A, 0);
     // Weights that overflow to NaN: the point is in no triangle.
     const MeshTriangle riesig[] = { { { 1e200, -10 }, { 255, 255, 0, 0 }, { 1, -1e200 }, { 255, 255, 0, 0 }, { 0, 1e200 },
         { 255, 255, 0, 0 } } };
-    const MeshGradientBrush ueberlauf(riesig);
-    ASSERT_TRUE(Abtaster::Erzeuge(&ueberlauf, Matrix::Identity(), a));
+    const auto ueberlauf = std::make_shared<const MeshGradientBrush>(riesig);
+    ASSERT_TRUE(Abtaster::Erzeuge(ueberlauf.get(), Matrix::Identity(), a));
     EXPECT_EQ(a.FarbeBei(1, 5).A, 0);
 
     std::vector<std::uint32_t> pixel(640 * 480, 0xff000000u);
