@@ -4,7 +4,7 @@
 #include "ui/graphics/BitmapSource.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/GlyphRun.h"
-#include "ui/graphics/raster/Mischen8.h"
+#include "ui/graphics/raster/Mischen.h"
 #include "ui/graphics/raster/Mischmodi.h"
 #include "ui/graphics/PathGeometry.h"
 #include "ui/graphics/Pen.h"
@@ -30,146 +30,14 @@ using Graphics::Matrix;
 
 namespace {
 
-using Mischen8::kEinDurch255;
-using Mischen8::kSchwelle;
+using Mischen::Kanal;
+using Mischen::kEinDurch255;
+using Mischen::kSchwelle;
 constexpr std::int32_t kBand = 32;
 constexpr std::size_t kMaxMaskenVorrat = 8;
 constexpr std::size_t kMaxMaskeBytes = 16'777'216;
 constexpr std::size_t kMaxEbenenVorrat = 8;
 constexpr std::uint64_t kMaxEbenePixel = 8'388'608;
-
-std::uint32_t Kanal(float v) noexcept
-{
-    const float w = v + 0.5f;
-    if (!(w >= 1))
-        return 0;
-    return w >= 255 ? 255u : static_cast<std::uint32_t>(w);
-}
-
-void MischePixel(std::uint32_t& pixel, float r, float g, float b, float a) noexcept
-{
-    const float k = 1 - a;
-    const std::uint32_t p = pixel;
-    pixel = Kanal(static_cast<float>(p >> 24) * k + a * 255) << 24
-        | Kanal(static_cast<float>(p >> 16 & 255) * k + r * 255) << 16
-        | Kanal(static_cast<float>(p >> 8 & 255) * k + g * 255) << 8 | Kanal(static_cast<float>(p & 255) * k + b * 255);
-}
-
-// Source-over of one premultiplied colour, the same single-precision steps
-// as MischePixel with the four channels side by side.
-class Pixelmischer {
-public:
-    explicit Pixelmischer(const Farbwert& f) noexcept
-#if defined(__SSE2__)
-        : m_f(_mm_set_ps(f.A, f.R, f.G, f.B))
-#else
-        : m_f(f)
-#endif
-    {
-    }
-
-    // The colour at coverage c over one pixel.
-    std::uint32_t Ueber(std::uint32_t p, float c) const noexcept
-    {
-#if defined(__SSE2__)
-        const __m128 s = _mm_mul_ps(m_f, _mm_set1_ps(c));
-        const __m128 k = _mm_sub_ps(_mm_set1_ps(1), _mm_shuffle_ps(s, s, 0xff));
-        return Packe(Mische(Entpacke(_mm_cvtsi32_si128(static_cast<int>(p))), k, _mm_mul_ps(s, _mm_set1_ps(255))));
-#else
-        const float r = m_f.R * c, g = m_f.G * c, b = m_f.B * c, a = m_f.A * c;
-        const float k = 1 - a;
-        return Kanal(static_cast<float>(p >> 24) * k + a * 255) << 24
-            | Kanal(static_cast<float>(p >> 16 & 255) * k + r * 255) << 16
-            | Kanal(static_cast<float>(p >> 8 & 255) * k + g * 255) << 8 | Kanal(static_cast<float>(p & 255) * k + b * 255);
-#endif
-    }
-
-    // The colour at coverage c over n pixels.
-    void Ueber(std::uint32_t* ziel, std::size_t n, float c) const noexcept
-    {
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        const __m128 s = _mm_mul_ps(m_f, _mm_set1_ps(c));
-        const __m128 k = _mm_sub_ps(_mm_set1_ps(1), _mm_shuffle_ps(s, s, 0xff));
-        const __m128 q = _mm_mul_ps(s, _mm_set1_ps(255));
-        const __m128i null = _mm_setzero_si128();
-        for (; i + 4 <= n; i += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ziel + i));
-            const __m128i lo = _mm_unpacklo_epi8(v, null), hi = _mm_unpackhi_epi8(v, null);
-            const __m128i p0 = Wandle(Mische(_mm_unpacklo_epi16(lo, null), k, q));
-            const __m128i p1 = Wandle(Mische(_mm_unpackhi_epi16(lo, null), k, q));
-            const __m128i p2 = Wandle(Mische(_mm_unpacklo_epi16(hi, null), k, q));
-            const __m128i p3 = Wandle(Mische(_mm_unpackhi_epi16(hi, null), k, q));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(ziel + i),
-                _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
-        }
-#endif
-        for (; i < n; ++i)
-            ziel[i] = Ueber(ziel[i], c);
-    }
-
-#if defined(__SSE2__)
-    // Four pixels at the coverages c (times the clip mask bytes when there
-    // are some); pixels whose coverage is below the threshold stay as they
-    // are. At full coverage an opaque colour comes out as its own word, as
-    // the scalar path writes it.
-    void UeberVier(std::uint32_t* ziel, __m128 c, const std::uint8_t* maske) const noexcept
-    {
-        const __m128i null = _mm_setzero_si128();
-        if (maske) {
-            std::int32_t bytes;
-            std::memcpy(&bytes, maske, sizeof bytes);
-            const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), null), null);
-            c = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(m), _mm_set1_ps(kEinDurch255)), c);
-        }
-        const __m128 gueltig = _mm_cmpnlt_ps(c, _mm_set1_ps(kSchwelle));
-        if (_mm_movemask_ps(gueltig) == 0)
-            return;
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ziel));
-        const __m128i lo = _mm_unpacklo_epi8(v, null), hi = _mm_unpackhi_epi8(v, null);
-        const __m128i p0 = Bei(_mm_unpacklo_epi16(lo, null), _mm_shuffle_ps(c, c, 0x00));
-        const __m128i p1 = Bei(_mm_unpackhi_epi16(lo, null), _mm_shuffle_ps(c, c, 0x55));
-        const __m128i p2 = Bei(_mm_unpacklo_epi16(hi, null), _mm_shuffle_ps(c, c, 0xaa));
-        const __m128i p3 = Bei(_mm_unpackhi_epi16(hi, null), _mm_shuffle_ps(c, c, 0xff));
-        const __m128i neu = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
-        const __m128i wahl = _mm_castps_si128(gueltig);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ziel), _mm_or_si128(_mm_and_si128(wahl, neu), _mm_andnot_si128(wahl, v)));
-    }
-#endif
-
-private:
-#if defined(__SSE2__)
-    // One unpacked pixel at the coverage in every lane of c.
-    __m128i Bei(__m128i d, __m128 c) const noexcept
-    {
-        const __m128 s = _mm_mul_ps(m_f, c);
-        const __m128 k = _mm_sub_ps(_mm_set1_ps(1), _mm_shuffle_ps(s, s, 0xff));
-        return Wandle(Mische(d, k, _mm_mul_ps(s, _mm_set1_ps(255))));
-    }
-
-    static __m128i Entpacke(__m128i p) noexcept
-    {
-        const __m128i null = _mm_setzero_si128();
-        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(p, null), null);
-    }
-    // d * k + q, then Kanal: + 0.5, toward zero, 0..255 (NaN and negatives give 0 after packing).
-    static __m128 Mische(__m128i d, __m128 k, __m128 q) noexcept
-    {
-        const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(d), k), q);
-        return _mm_min_ps(_mm_set1_ps(255), _mm_add_ps(v, _mm_set1_ps(0.5f)));
-    }
-    static __m128i Wandle(__m128 v) noexcept { return _mm_cvttps_epi32(v); }
-    static std::uint32_t Packe(__m128 v) noexcept
-    {
-        const __m128i w = _mm_packs_epi32(_mm_cvttps_epi32(v), _mm_setzero_si128());
-        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, _mm_setzero_si128())));
-    }
-
-    __m128 m_f;
-#else
-    Farbwert m_f;
-#endif
-};
 
 void FuelleWort(std::uint32_t* ziel, std::size_t n, std::uint32_t wort) noexcept
 {
@@ -192,7 +60,7 @@ void KopiereWort(std::uint32_t q, std::uint32_t& ziel) noexcept
     if (q >> 24 == 255)
         ziel = q;
     else if (q != 0)
-        ziel = Pixelmischer(Abtaster::AlsFarbe(q)).Ueber(ziel, 1);
+        ziel = Mischen::Ueber(ziel, Abtaster::AlsFarbe(q), 1);
 }
 
 // A 1:1 image row at full coverage; source columns outside the image repeat
@@ -568,7 +436,7 @@ void Rasterisierer::Verschmelze(const PixelFlaeche& ebene, PixelRechteck rect, G
             std::uint32_t& d = ziel[static_cast<std::size_t>(y - m_ziel.UrsprungY) * zb
                 + static_cast<std::size_t>(x - m_ziel.UrsprungX)];
             if (modus == Graphics::BlendMode::Normal)
-                MischePixel(d, r, g, b, a);
+                d = Mischen::Ueber(d, { r, g, b, a }, 1);
             else
                 d = Mischmodi::Mische(d, modus, r, g, b, a);
         }
@@ -741,12 +609,8 @@ void Rasterisierer::MischeGlyphe(const GlyphMaske& m, PixelRechteck rect, std::i
     // What Mische does with the mask rows as coverage, without the rows.
     if (m_wartende > 0)
         Materialisiere();
-    const Pixelmischer mischer(farbe);
-    const bool deckend = farbe.A >= 1;
-    const std::uint32_t wort = Kanal(farbe.A * 255) << 24 | Kanal(farbe.R * 255) << 16 | Kanal(farbe.G * 255) << 8
-        | Kanal(farbe.B * 255);
+    const Mischen::Funktionen& mischen = Mischen::Gewaehlt();
     PixelFlaeche& flaeche = *m_ziel.Flaeche;
-    const auto breite = static_cast<std::size_t>(rect.Breite);
     for (std::int32_t y = rect.Y; y < rect.Unten(); ++y) {
         const std::uint8_t* quelle = m.Maske.data() + static_cast<std::ptrdiff_t>(y - py - m.Y) * m.Breite + (rect.X - px - m.X);
         std::uint32_t* zeile = flaeche.Pixel().data()
@@ -754,26 +618,7 @@ void Rasterisierer::MischeGlyphe(const GlyphMaske& m, PixelRechteck rect, std::i
         const std::uint8_t* maske = m_maske ? m_maske->data()
                 + static_cast<std::ptrdiff_t>(y - m_bereich.Y) * m_bereich.Breite + (rect.X - m_bereich.X)
                                             : nullptr;
-        std::size_t i = breite >= 8 ? Mischen8::Bytes(zeile, breite, farbe, quelle, maske) : 0;
-#if defined(__SSE2__)
-        const __m128i null = _mm_setzero_si128();
-        for (; i + 4 <= breite; i += 4) {
-            std::int32_t bytes;
-            std::memcpy(&bytes, quelle + i, sizeof bytes);
-            if (bytes == 0)
-                continue;
-            const __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), null), null);
-            mischer.UeberVier(zeile + i, _mm_mul_ps(_mm_cvtepi32_ps(b), _mm_set1_ps(kEinDurch255)), maske ? maske + i : nullptr);
-        }
-#endif
-        for (; i < breite; ++i) {
-            float c = static_cast<float>(quelle[i]) * kEinDurch255;
-            if (maske)
-                c = static_cast<float>(maske[i]) * kEinDurch255 * c;
-            if (c < kSchwelle)
-                continue;
-            zeile[i] = deckend && c == 1 ? wort : mischer.Ueber(zeile[i], c);
-        }
+        mischen.Bytes(zeile, static_cast<std::size_t>(rect.Breite), farbe, quelle, maske);
     }
 }
 
@@ -1034,7 +879,7 @@ void Rasterisierer::Mische(
     const bool deckend = zeilenfarbe && farbe.A >= 1;
     const std::uint32_t wort = Kanal(farbe.A * 255) << 24 | Kanal(farbe.R * 255) << 16 | Kanal(farbe.G * 255) << 8
         | Kanal(farbe.B * 255);
-    const Pixelmischer fest(farbe);
+    const Mischen::Funktionen& mischen = Mischen::Gewaehlt();
     for (const Lauf& lauf : laeufe) {
         const auto von = static_cast<std::size_t>(lauf.Von), bis = static_cast<std::size_t>(lauf.Bis);
         if (lauf.Fest && !maske) {
@@ -1042,12 +887,10 @@ void Rasterisierer::Mische(
             if (c < kSchwelle)
                 continue;
             if (zeilenfarbe) {
-                if (deckend && c == 1) {
+                if (deckend && c == 1)
                     FuelleWort(zeile + von, bis - von, wort);
-                } else {
-                    const std::size_t fertig = bis - von >= 8 ? Mischen8::Fest(zeile + von, bis - von, farbe, c) : 0;
-                    fest.Ueber(zeile + von + fertig, bis - von - fertig, c);
-                }
+                else
+                    mischen.Fest(zeile + von, bis - von, farbe, c);
                 continue;
             }
             if (abtaster.Ganzzahlig && c == 1) {
@@ -1055,28 +898,17 @@ void Rasterisierer::Mische(
                 continue;
             }
         }
-        std::size_t i = von;
-        if (zeilenfarbe && bis - i >= 8)
-            i += Mischen8::Werte(zeile + i, bis - i, farbe, lauf.Fest ? nullptr : deckung + i, lauf.Wert, maske ? maske + i : nullptr);
-#if defined(__SSE2__)
         if (zeilenfarbe) {
-            for (; i + 4 <= bis; i += 4)
-                fest.UeberVier(zeile + i, lauf.Fest ? _mm_set1_ps(lauf.Wert) : _mm_loadu_ps(deckung + i), maske ? maske + i : nullptr);
+            mischen.Werte(zeile + von, bis - von, farbe, lauf.Fest ? nullptr : deckung + von, lauf.Wert,
+                maske ? maske + von : nullptr);
+            continue;
         }
-#endif
-        for (; i < bis; ++i) {
+        for (std::size_t i = von; i < bis; ++i) {
             float c = lauf.Fest ? lauf.Wert : deckung[i];
             if (maske)
                 c = static_cast<float>(maske[i]) * kEinDurch255 * c;
             if (c < kSchwelle)
                 continue;
-            if (zeilenfarbe) {
-                if (deckend && c == 1)
-                    zeile[i] = wort;
-                else
-                    zeile[i] = fest.Ueber(zeile[i], c);
-                continue;
-            }
             if (abtaster.Ganzzahlig) {
                 // The same bytes every filter would read; an opaque source pixel
                 // at full coverage comes out as itself.
@@ -1085,11 +917,11 @@ void Rasterisierer::Mische(
                     zeile[i] = q;
                     continue;
                 }
-                zeile[i] = Pixelmischer(Abtaster::AlsFarbe(q)).Ueber(zeile[i], c);
+                zeile[i] = Mischen::Ueber(zeile[i], Abtaster::AlsFarbe(q), c);
                 continue;
             }
             const Farbwert f = abtaster.FarbeBei(static_cast<double>(x) + static_cast<double>(i) + 0.5, y + 0.5);
-            zeile[i] = Pixelmischer(f).Ueber(zeile[i], c);
+            zeile[i] = Mischen::Ueber(zeile[i], f, c);
         }
     }
 }

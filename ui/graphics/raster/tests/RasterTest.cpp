@@ -5,7 +5,7 @@
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/GlyphRun.h"
 #include "ui/graphics/raster/Glyphencache.h"
-#include "ui/graphics/raster/Mischen8.h"
+#include "ui/graphics/raster/Mischen.h"
 #include "ui/graphics/raster/Mischmodi.h"
 #include "ui/graphics/PathBuilder.h"
 #include "ui/graphics/raster/Rasterisierer.h"
@@ -655,65 +655,78 @@ TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
     }
 }
 
-TEST(Mischen8, eight_pixels_at_a_time_give_the_words_of_single_pixels)
+TEST(Mischen, every_variant_gives_the_words_of_the_reference)
 {
-    if (!Mischen8::Verfuegbar())
-        GTEST_SKIP() << "no AVX2";
-    // Source-over of one pixel in the plain single-precision steps.
-    const auto kanal = [](float v) -> std::uint32_t {
-        const float w = v + 0.5f;
-        return !(w >= 1) ? 0u : w >= 255 ? 255u : static_cast<std::uint32_t>(w);
-    };
-    const auto ueber = [&](std::uint32_t p, const Farbwert& f, float c) {
-        const float r = f.R * c, g = f.G * c, b = f.B * c, a = f.A * c, k = 1 - a;
-        return kanal(static_cast<float>(p >> 24) * k + a * 255) << 24
-            | kanal(static_cast<float>(p >> 16 & 255) * k + r * 255) << 16
-            | kanal(static_cast<float>(p >> 8 & 255) * k + g * 255) << 8 | kanal(static_cast<float>(p & 255) * k + b * 255);
-    };
+    // Each variant blends rows of every width 0..67 at every word offset
+    // 0..7 of its buffers; the words around the row must stay as they were.
+    constexpr std::size_t kMaxBreite = 67, kVersatz = 8, kWache = 4;
+    constexpr std::uint32_t kWachwort = 0xdeadbeefu;
+    const auto varianten = Mischen::Lauffaehig();
+    ASSERT_STREQ(varianten[0]->Name, "Referenz");
     std::mt19937 zufall(11);
-    constexpr std::size_t n = 43;
-    const float besondere[] = { 0, 1, Mischen8::kSchwelle, std::nextafter(Mischen8::kSchwelle, 0.0f), 0.5f, 1e-30f,
+    const auto byte = [&] { return static_cast<std::uint8_t>(zufall()); };
+    const float besondere[] = { 0, 1, Mischen::kSchwelle, std::nextafter(Mischen::kSchwelle, 0.0f), 0.5f, 1e-30f,
         std::numeric_limits<float>::quiet_NaN() };
-    for (int runde = 0; runde < 40; ++runde) {
-        const auto byte = [&] { return static_cast<std::uint8_t>(zufall()); };
-        const Farbwert farbe = Abtaster::Vormultipliziert({ runde % 4 == 0 ? std::uint8_t { 255 } : byte(), byte(), byte(), byte() });
-        std::vector<std::uint32_t> grund(n);
-        std::vector<float> deckung(n);
-        std::vector<std::uint8_t> bytes(n), maske(n);
-        for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t laenge = kWache + kVersatz + kMaxBreite + kWache;
+    std::vector<std::uint32_t> grund(laenge);
+    std::vector<float> deckung(laenge);
+    std::vector<std::uint8_t> bytes(laenge), maske(laenge);
+    for (int runde = 0; runde < 6; ++runde) {
+        const Farbwert farbe = Abtaster::Vormultipliziert({ runde % 2 == 0 ? std::uint8_t { 255 } : byte(), byte(), byte(), byte() });
+        for (std::size_t i = 0; i < laenge; ++i) {
             grund[i] = static_cast<std::uint32_t>(zufall());
             deckung[i] = zufall() % 3 == 0 ? besondere[zufall() % std::size(besondere)]
                                            : std::uniform_real_distribution<float>(0, 1)(zufall);
-            bytes[i] = runde % 3 == 0 && i < 16 ? 0 : zufall() % 4 == 0 ? std::uint8_t { 255 } : byte();
+            bytes[i] = runde % 3 == 0 && i % 16 < 8 ? 0 : zufall() % 4 == 0 ? std::uint8_t { 255 } : byte();
             maske[i] = zufall() % 4 == 0 ? std::uint8_t { 0 } : byte();
         }
-        const float c = runde % 2 == 0 ? deckung[0] : 1.0f;
-        const auto pruefe = [&](const char* was, const std::vector<std::uint32_t>& ist, std::size_t fertig,
-                                const std::function<float(std::size_t)>& wert, bool schwelle) {
-            ASSERT_EQ(fertig, n / 8 * 8) << was;
-            for (std::size_t i = 0; i < n; ++i) {
-                const float w = wert(i);
-                const std::uint32_t soll = i >= fertig || (schwelle && w < Mischen8::kSchwelle) ? grund[i] : ueber(grund[i], farbe, w);
-                ASSERT_EQ(ist[i], soll) << was << " round " << runde << " pixel " << i << " coverage " << w;
+        const float c = runde % 3 == 0 ? 1.0f : deckung[runde];
+        // Every function of a variant over the row at ziel[kWache + versatz].
+        const auto mische = [&](const Mischen::Funktionen& f, std::size_t versatz, std::size_t n) {
+            std::vector<std::vector<std::uint32_t>> ergebnisse;
+            const std::size_t von = kWache + versatz;
+            for (int fall = 0; fall < 6; ++fall) {
+                auto ziel = grund;
+                std::fill_n(ziel.begin(), von, kWachwort);
+                std::fill(ziel.begin() + static_cast<std::ptrdiff_t>(von + n), ziel.end(), kWachwort);
+                const std::uint8_t* m = fall % 2 == 1 ? maske.data() + von : nullptr;
+                std::uint32_t* z = ziel.data() + von;
+                switch (fall / 2) {
+                case 0:
+                    f.Werte(z, n, farbe, deckung.data() + von, 0, m);
+                    break;
+                case 1:
+                    f.Werte(z, n, farbe, nullptr, c, m);
+                    break;
+                default:
+                    f.Bytes(z, n, farbe, bytes.data() + von, m);
+                    break;
+                }
+                ergebnisse.push_back(std::move(ziel));
             }
+            auto ziel = grund;
+            std::fill_n(ziel.begin(), von, kWachwort);
+            std::fill(ziel.begin() + static_cast<std::ptrdiff_t>(von + n), ziel.end(), kWachwort);
+            f.Fest(ziel.data() + von, n, farbe, c);
+            ergebnisse.push_back(std::move(ziel));
+            return ergebnisse;
         };
-        for (const bool mitMaske : { false, true }) {
-            const std::uint8_t* m = mitMaske ? maske.data() : nullptr;
-            const auto gemasked = [&](float w, std::size_t i) {
-                return mitMaske ? static_cast<float>(maske[i]) * Mischen8::kEinDurch255 * w : w;
-            };
-            auto ist = grund;
-            pruefe("Werte", ist, Mischen8::Werte(ist.data(), n, farbe, deckung.data(), 0, m),
-                [&](std::size_t i) { return gemasked(deckung[i], i); }, true);
-            ist = grund;
-            pruefe("Werte fest", ist, Mischen8::Werte(ist.data(), n, farbe, nullptr, c, m),
-                [&](std::size_t i) { return gemasked(c, i); }, true);
-            ist = grund;
-            pruefe("Bytes", ist, Mischen8::Bytes(ist.data(), n, farbe, bytes.data(), m),
-                [&](std::size_t i) { return gemasked(static_cast<float>(bytes[i]) * Mischen8::kEinDurch255, i); }, true);
+        for (std::size_t versatz = 0; versatz < kVersatz; ++versatz) {
+            for (std::size_t n = 0; n <= kMaxBreite; ++n) {
+                const auto soll = mische(*varianten[0], versatz, n);
+                for (const auto& ist : soll) {
+                    for (std::size_t i = 0; i < laenge; ++i) {
+                        if (i < kWache + versatz || i >= kWache + versatz + n) {
+                            ASSERT_EQ(ist[i], kWachwort) << "reference wrote outside, width " << n << " offset " << versatz;
+                        }
+                    }
+                }
+                for (const auto* variante : varianten.subspan(1)) {
+                    ASSERT_EQ(mische(*variante, versatz, n), soll)
+                        << variante->Name << " round " << runde << " width " << n << " offset " << versatz;
+                }
+            }
         }
-        auto ist = grund;
-        pruefe("Fest", ist, Mischen8::Fest(ist.data(), n, farbe, c), [&](std::size_t) { return c; }, false);
     }
 }
 

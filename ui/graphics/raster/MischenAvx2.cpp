@@ -1,18 +1,22 @@
-#include "ui/graphics/raster/Mischen8.h"
-
-#include "base/Prozessor.h"
-
-#include <cstring>
+#include "ui/graphics/raster/Mischen_p.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include <cstring>
 #endif
 
-namespace Zerant::UI::Raster::Mischen8 {
+namespace Zerant::UI::Raster::Mischen {
 
 #if defined(__x86_64__)
 
 namespace {
+
+// The last pixels of a row, fewer than eight.
+const Funktionen& Rest() noexcept
+{
+    return Sse2() ? *Sse2() : Referenz();
+}
 
 // The colour in the order of a pixel's bytes (B, G, R, A), in both halves.
 __attribute__((target("avx2"))) inline __m256 Farbe(const Farbwert& f) noexcept
@@ -55,14 +59,14 @@ __attribute__((target("avx2"))) inline void Acht(std::uint32_t* ziel, __m256 f, 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel), _mm256_blendv_epi8(v, neu, _mm256_castps_si256(gueltig)));
 }
 
-// c times the mask bytes over 255, in the scalar path's order.
+// c times the mask bytes over 255, in the reference's order.
 __attribute__((target("avx2"))) inline __m256 MitMaske(__m256 c, const std::uint8_t* maske) noexcept
 {
     const __m256i m = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(maske)));
     return _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(m), _mm256_set1_ps(kEinDurch255)), c);
 }
 
-__attribute__((target("avx2"))) std::size_t FestAvx2(
+__attribute__((target("avx2"))) void Fest(
     std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, float c) noexcept
 {
     const __m256 s = _mm256_mul_ps(Farbe(farbe), _mm256_set1_ps(c));
@@ -80,10 +84,10 @@ __attribute__((target("avx2"))) std::size_t FestAvx2(
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel + i),
             _mm256_packus_epi16(_mm256_packs_epi32(p0, p1), _mm256_packs_epi32(p2, p3)));
     }
-    return i;
+    Rest().Fest(ziel + i, n - i, farbe, c);
 }
 
-__attribute__((target("avx2"))) std::size_t WerteAvx2(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
+__attribute__((target("avx2"))) void Werte(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
     const float* deckung, float c, const std::uint8_t* maske) noexcept
 {
     const __m256 f = Farbe(farbe);
@@ -94,10 +98,10 @@ __attribute__((target("avx2"))) std::size_t WerteAvx2(std::uint32_t* ziel, std::
             w = MitMaske(w, maske + i);
         Acht(ziel + i, f, w);
     }
-    return i;
+    Rest().Werte(ziel + i, n - i, farbe, deckung ? deckung + i : nullptr, c, maske ? maske + i : nullptr);
 }
 
-__attribute__((target("avx2"))) std::size_t BytesAvx2(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
+__attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
     const std::uint8_t* bytes, const std::uint8_t* maske) noexcept
 {
     const __m256 f = Farbe(farbe);
@@ -113,53 +117,23 @@ __attribute__((target("avx2"))) std::size_t BytesAvx2(std::uint32_t* ziel, std::
             w = MitMaske(w, maske + i);
         Acht(ziel + i, f, w);
     }
-    return i;
+    Rest().Bytes(ziel + i, n - i, farbe, bytes + i, maske ? maske + i : nullptr);
 }
+
+constexpr Funktionen kAvx2 { "AVX2", Fest, Werte, Bytes };
 
 }
 
-bool Verfuegbar() noexcept
+const Funktionen* Avx2() noexcept
 {
-    return HatAvx2();
-}
-
-std::size_t Fest(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, float c) noexcept
-{
-    return Verfuegbar() ? FestAvx2(ziel, n, farbe, c) : 0;
-}
-
-std::size_t Werte(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const float* deckung, float c,
-    const std::uint8_t* maske) noexcept
-{
-    return Verfuegbar() ? WerteAvx2(ziel, n, farbe, deckung, c, maske) : 0;
-}
-
-std::size_t Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const std::uint8_t* bytes,
-    const std::uint8_t* maske) noexcept
-{
-    return Verfuegbar() ? BytesAvx2(ziel, n, farbe, bytes, maske) : 0;
+    return &kAvx2;
 }
 
 #else
 
-bool Verfuegbar() noexcept
+const Funktionen* Avx2() noexcept
 {
-    return false;
-}
-
-std::size_t Fest(std::uint32_t*, std::size_t, const Farbwert&, float) noexcept
-{
-    return 0;
-}
-
-std::size_t Werte(std::uint32_t*, std::size_t, const Farbwert&, const float*, float, const std::uint8_t*) noexcept
-{
-    return 0;
-}
-
-std::size_t Bytes(std::uint32_t*, std::size_t, const Farbwert&, const std::uint8_t*, const std::uint8_t*) noexcept
-{
-    return 0;
+    return nullptr;
 }
 
 #endif
