@@ -63,6 +63,27 @@ inline void Vier(std::uint32_t* ziel, __m128 f, __m128 c) noexcept
     _mm_storeu_si128(reinterpret_cast<__m128i*>(ziel), _mm_or_si128(_mm_and_si128(wahl, neu), _mm_andnot_si128(wahl, v)));
 }
 
+// One pixel at coverage c, for the last pixels of a row: short runs at the
+// edges of shapes are common, and this is faster than the scalar form.
+inline void Eins(std::uint32_t& pixel, __m128 f, float c) noexcept
+{
+    const __m128i null = _mm_setzero_si128();
+    const __m128i d = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixel)), null), null);
+    const __m128i w = _mm_packs_epi32(Bei(f, d, _mm_set1_ps(c)), null);
+    pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, null)));
+}
+
+// The pixels from i on, one at a time, at the coverage wert(i).
+template <class Wert>
+inline void Rest(std::uint32_t* ziel, std::size_t i, std::size_t n, __m128 f, Wert wert) noexcept
+{
+    for (; i < n; ++i) {
+        const float w = wert(i);
+        if (!(w < kSchwelle))
+            Eins(ziel[i], f, w);
+    }
+}
+
 void Fest(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, float c) noexcept
 {
     const __m128 s = _mm_mul_ps(Farbe(farbe), _mm_set1_ps(c));
@@ -80,7 +101,8 @@ void Fest(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, float c) no
         _mm_storeu_si128(reinterpret_cast<__m128i*>(ziel + i),
             _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
     }
-    Referenz().Fest(ziel + i, n - i, farbe, c);
+    for (; i < n; ++i)
+        Eins(ziel[i], Farbe(farbe), c);
 }
 
 void Werte(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const float* deckung, float c,
@@ -94,7 +116,10 @@ void Werte(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const floa
             w = MitMaske(w, maske + i);
         Vier(ziel + i, f, w);
     }
-    Referenz().Werte(ziel + i, n - i, farbe, deckung ? deckung + i : nullptr, c, maske ? maske + i : nullptr);
+    Rest(ziel, i, n, f, [&](std::size_t j) {
+        const float w = deckung ? deckung[j] : c;
+        return maske ? static_cast<float>(maske[j]) * kEinDurch255 * w : w;
+    });
 }
 
 void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const std::uint8_t* bytes,
@@ -114,7 +139,10 @@ void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const std:
             w = MitMaske(w, maske + i);
         Vier(ziel + i, f, w);
     }
-    Referenz().Bytes(ziel + i, n - i, farbe, bytes + i, maske ? maske + i : nullptr);
+    Rest(ziel, i, n, f, [&](std::size_t j) {
+        const float w = static_cast<float>(bytes[j]) * kEinDurch255;
+        return maske ? static_cast<float>(maske[j]) * kEinDurch255 * w : w;
+    });
 }
 
 constexpr Funktionen kSse2 { "SSE2", Fest, Werte, Bytes };
