@@ -31,16 +31,16 @@ struct Knoten {
     double deckkraft = 1;
     Visibility sichtbar = Visibility::Visible;
     bool grenzClip = false;
-    std::shared_ptr<const Graphics::PathGeometry> clip;
+    std::shared_ptr<const Graphics::PathGeometry> clip{};
     bool rtl = false;
-    std::vector<Knoten> kinder;
+    std::vector<Knoten> kinder{};
 };
 
 struct Szene {
     const char* name;
     // No transforms, opacity or curved clips: every pixel is one of the colours.
     bool nurVolleFarben;
-    std::vector<Knoten> kinder;
+    std::vector<Knoten> kinder{};
 };
 
 Matrix Drehung(double grad)
