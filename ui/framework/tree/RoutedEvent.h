@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -123,7 +124,15 @@ public:
     {
         return dynamic_cast<const RoutedEventHandler<T>*>(&handler) != nullptr;
     }
-    bool PasstArgs(const RoutedEventArgs& e) const override { return dynamic_cast<const T*>(&e) != nullptr; }
+    bool PasstArgs(const RoutedEventArgs& e) const override
+    {
+        // For the base itself the cast is the identity, and comparing a
+        // reference's address with null is a warning.
+        if constexpr (std::is_same_v<T, RoutedEventArgs>)
+            return true;
+        else
+            return dynamic_cast<const T*>(&e) != nullptr;
+    }
     HandlerZeiger NeuerHandler(std::function<void(UIElement&, RoutedEventArgs&)> funktion) const override
     {
         return NeuerRoutedEventHandler<T>(
