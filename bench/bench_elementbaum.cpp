@@ -18,9 +18,10 @@ namespace {
 
 using namespace Zerant::UI;
 
-void Allokationen(benchmark::State& state, long vorher, const char* name)
+// One counter name throughout: the CSV output needs the same columns in every row.
+void Allokationen(benchmark::State& state, long vorher)
 {
-    state.counters[name]
+    state.counters["Allokationen"]
         = static_cast<double>(Zerant::Test::Allokationen() - vorher) / static_cast<double>(state.iterations());
 }
 
@@ -39,12 +40,12 @@ void RaiseEvent(benchmark::State& state)
         route.quelle->RaiseEvent(e);
         benchmark::DoNotOptimize(e.Zeit);
     }
-    Allokationen(state, vorher, "Allokationen/Aufruf");
+    Allokationen(state, vorher);
 }
 BENCHMARK(RaiseEvent)->Arg(0)->Arg(1);
 
 // 1 + 100 + 9,900 visuals.
-constexpr int kZeilen = 100, kSpalten = 99, kVisuals = 1 + kZeilen + kZeilen * kSpalten;
+constexpr int kZeilen = 100, kSpalten = 99;
 
 void Zeichne(benchmark::State& state)
 {
@@ -61,9 +62,7 @@ void Zeichne(benchmark::State& state)
     const long vorher = Zerant::Test::Allokationen();
     for (auto _ : state)
         bild();
-    Allokationen(state, vorher, "Allokationen/Bild");
-    state.counters["ns/Visual"] = benchmark::Counter(static_cast<double>(state.iterations()) * kVisuals * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Allokationen(state, vorher);
 }
 BENCHMARK(Zeichne);
 
@@ -96,7 +95,7 @@ void BildNachInvalidate(benchmark::State& state)
         bild({l, o, static_cast<std::int32_t>(std::ceil(r.Right() * kS)) - l,
             static_cast<std::int32_t>(std::ceil(r.Bottom() * kS)) - o});
     }
-    Allokationen(state, vorher, "Allokationen/Bild");
+    Allokationen(state, vorher);
 }
 BENCHMARK(BildNachInvalidate)->Unit(benchmark::kMicrosecond);
 
@@ -111,7 +110,7 @@ void AutomationGeaendert(benchmark::State& state)
         AutomationBeobachtung::Geaendert(element.get());
         benchmark::ClobberMemory();
     }
-    Allokationen(state, vorher, "Allokationen/Aufruf");
+    Allokationen(state, vorher);
     if (state.range(0) == 1)
         AutomationBeobachtung::Zaehle(-1);
 }

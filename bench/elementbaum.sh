@@ -14,9 +14,7 @@ baue_bench bench_elementbaum
     NR == 1 { for (i = 1; i <= NF; ++i) spalte[$i] = i; next }
     {
       name = $1; gsub(/"/, "", name)
-      allok = ""
-      for (k in spalte) if (k ~ /Allokationen/ && $spalte[k] != "") allok = $spalte[k] " " k
       zeile = sprintf("%-24s %10.1f %s", name, $spalte["real_time"], $spalte["time_unit"])
-      if ("\"ns/Visual\"" in spalte && $spalte["\"ns/Visual\""] != "") zeile = zeile sprintf(", %.1f ns/Visual", $spalte["\"ns/Visual\""])
-      print zeile ", " allok
+      if (name == "Zeichne") zeile = zeile sprintf(" (%.1f ns/Visual)", $spalte["real_time"] * ($spalte["time_unit"] == "ms" ? 1e6 : 1) / 10001)
+      printf "%s, %s Allokationen/Aufruf\n", zeile, $spalte["\"Allokationen\""]
     }'
