@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the release configuration with the benchmarks and times the element
+# tree: bubbling and tunnelling RaiseEvent on a 32-level route (class handlers
+# on three type levels, two instance handlers per element), Zeichne of 10,001
+# visuals whose drawings are valid, the frame after one InvalidateVisual, and
+# AutomationBeobachtung.Geaendert without and with an automation client. No
+# peer exists, so it prints figures only, one line each, with the
+# allocations per call.
+set -euo pipefail
+source "$(dirname "$0")/gemeinsam.sh"
+baue_bench bench_elementbaum
+"$BUILD/bench/bench_elementbaum" --benchmark_min_time=0.5 --benchmark_format=csv "$@" 2>/dev/null \
+  | awk -F, '
+    NR == 1 { for (i = 1; i <= NF; ++i) spalte[$i] = i; next }
+    {
+      name = $1; gsub(/"/, "", name)
+      zeile = sprintf("%-24s %10.1f %s", name, $spalte["real_time"], $spalte["time_unit"])
+      if (name == "Zeichne") zeile = zeile sprintf(" (%.1f ns/Visual)", $spalte["real_time"] * ($spalte["time_unit"] == "ms" ? 1e6 : 1) / 10001)
+      printf "%s, %s Allokationen/Aufruf\n", zeile, $spalte["\"Allokationen\""]
+    }'

@@ -1,0 +1,639 @@
+#include "ui/framework/tree/Visual.h"
+
+#include "base/Bereinigung.h"
+#include "base/Exception.h"
+#include "ui/core/SignalArgs.h"
+#include "ui/framework/tree/Nahtstellen.h"
+#include "ui/graphics/DrawingContext.h"
+#include "ui/graphics/DrawingList.h"
+#include "ui/graphics/PathGeometry.h"
+#include "ui/graphics/Wertgleichheit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+namespace Zerant::UI {
+
+using Graphics::Matrix;
+using Graphics::Rect;
+
+// The child array: raw pointers for snapshots (KinderStand hands them out)
+// beside the owning pointers. Its size is the capacity; a snapshot holds the
+// whole array, and with it every child in it.
+struct Visual::Kinderfeld {
+    std::vector<ZerantObject*> zeiger;
+    std::vector<std::shared_ptr<Visual>> halter;
+
+    explicit Kinderfeld(std::size_t kapazitaet)
+        : zeiger(kapazitaet, nullptr)
+        , halter(kapazitaet)
+    {
+    }
+};
+
+namespace {
+
+struct Renderzustand {
+    std::int32_t tiefe = 0;
+    std::int64_t pass = 0;
+    // Empty while a recording uses it, so a nested recording makes its own.
+    std::unique_ptr<Graphics::DrawingContext> kontext;
+};
+thread_local Renderzustand t_render;
+
+Visual& AlsVisual(ZerantObject& o)
+{
+    return static_cast<Visual&>(o);
+}
+
+}
+
+// The shared empty array every visual starts with; full at capacity 0, so
+// the first insert replaces it and nobody writes into it.
+const std::shared_ptr<Visual::Kinderfeld>& Visual::LeeresFeld()
+{
+    static const auto* leer = new std::shared_ptr<Kinderfeld>(std::make_shared<Kinderfeld>(0));
+    return *leer;
+}
+
+// --- Properties ---
+
+const ZerantProperty<Matrix>& Visual::RenderTransformProperty()
+{
+    static const auto& p = ZerantProperty<Matrix>::Register<Visual>("RenderTransform",
+        {.Changed = [](ZerantObject& o, const Matrix& alt, const Matrix&) { AlsVisual(o).TransformGeaendert(alt); }});
+    return p;
+}
+
+const ZerantProperty<double>& Visual::OpacityProperty()
+{
+    static const auto& p = ZerantProperty<double>::Register<Visual>("Opacity",
+        {.DefaultValue = 1.0,
+            .Changed = [](ZerantObject& o, const double&, const double&) { AlsVisual(o).MeldeTeilbaum(); },
+            .Coerce = [](ZerantObject&, const double& v) { return std::isnan(v) || v < 0 ? 0.0 : std::min(v, 1.0); }});
+    return p;
+}
+
+const ZerantProperty<std::shared_ptr<const Graphics::PathGeometry>>& Visual::ClipProperty()
+{
+    using Wert = std::shared_ptr<const Graphics::PathGeometry>;
+    static const auto& p = ZerantProperty<Wert>::Register<Visual>(
+        "Clip", {.Changed = [](ZerantObject& o, const Wert&, const Wert&) { AlsVisual(o).MeldeTeilbaum(); }});
+    return p;
+}
+
+const ZerantProperty<UI::Visibility>& Visual::VisibilityProperty()
+{
+    static const auto& p = ZerantProperty<UI::Visibility>::Register<Visual>("Visibility",
+        {.Changed = [](ZerantObject& o, const UI::Visibility& alt,
+                        const UI::Visibility& neu) { AlsVisual(o).SichtbarkeitGeaendert(alt, neu); },
+            .Validate = [](const UI::Visibility& v) { return static_cast<std::uint8_t>(v) < 3; }});
+    return p;
+}
+
+const ZerantProperty<bool>& Visual::IsHitTestVisibleProperty()
+{
+    static const auto& p = ZerantProperty<bool>::Register<Visual>("IsHitTestVisible", {.DefaultValue = true});
+    return p;
+}
+
+const ZerantProperty<bool>& Visual::ClipToBoundsProperty()
+{
+    static const auto& p = ZerantProperty<bool>::Register<Visual>(
+        "ClipToBounds", {.Changed = [](ZerantObject& o, const bool&, const bool&) { AlsVisual(o).MeldeTeilbaum(); }});
+    return p;
+}
+
+// --- Life ---
+
+Visual::~Visual()
+{
+    LasseKinderLos();
+}
+
+void Visual::LasseKinderLos() noexcept
+{
+    if (!m_kinder)
+        return;
+    for (std::int32_t i = 0; i < m_anzahl; ++i) {
+        const std::shared_ptr<Visual>& kind = m_kinder->halter[static_cast<std::size_t>(i)];
+        if (!kind)
+            continue;
+        kind->m_eltern = nullptr;
+        // A child that lives on (held by someone else) must not keep a
+        // pointer to this dying parent as its inheritance parent.
+        if (kind.use_count() > 1) {
+            try {
+                kind->SetzeVererbungsEltern(nullptr);
+            } catch (const std::exception&) {
+                Anwendung::Melde(std::current_exception());
+            }
+        }
+    }
+}
+
+// --- Children ---
+
+void Visual::AddVisualChild(std::shared_ptr<Visual> kind)
+{
+    if (!kind)
+        throw ArgumentNullException("kind");
+    FuegeEin(m_anzahl, std::move(kind));
+}
+
+void Visual::InsertVisualChild(std::int32_t index, std::shared_ptr<Visual> kind)
+{
+    if (!kind)
+        throw ArgumentNullException("kind");
+    if (index < 0 || index > m_anzahl)
+        throw ArgumentOutOfRangeException("index", fmt::format("Erlaubt ist 0 bis {}.", m_anzahl));
+    FuegeEin(index, std::move(kind));
+}
+
+void Visual::FuegeEin(std::int32_t index, std::shared_ptr<Visual> kind)
+{
+    if (!kind)
+        throw ArgumentNullException("kind");
+    PruefeZugriff();
+    kind->PruefeZugriff();
+    if (kind->m_eltern != nullptr)
+        throw InvalidOperationException("Das Visual hat schon einen Elternteil; zuerst dort entfernen.");
+    for (const Visual* v = this; v != nullptr; v = v->m_eltern) {
+        if (v == kind.get())
+            throw InvalidOperationException("Ein Visual kann nicht unter sich selbst oder einem Nachkommen hängen.");
+    }
+    if (index < 0 || index > m_anzahl)
+        throw ArgumentOutOfRangeException("index", fmt::format("Erlaubt ist 0 bis {}.", m_anzahl));
+
+    if (!m_kinder)
+        m_kinder = LeeresFeld();
+    const std::size_t kapazitaet = m_kinder->zeiger.size();
+    const bool voll = static_cast<std::size_t>(m_anzahl) == kapazitaet;
+    if (m_offen > 0 || voll)
+        Ersetze(voll ? std::max<std::size_t>(4, 2 * static_cast<std::size_t>(m_anzahl)) : kapazitaet);
+    Kinderfeld& feld = *m_kinder;
+    for (std::int32_t i = m_anzahl; i > index; --i) {
+        const auto z = static_cast<std::size_t>(i);
+        feld.zeiger[z] = feld.zeiger[z - 1];
+        feld.halter[z] = std::move(feld.halter[z - 1]);
+    }
+    feld.zeiger[static_cast<std::size_t>(index)] = kind.get();
+    feld.halter[static_cast<std::size_t>(index)] = kind;
+    ++m_anzahl;
+    kind->m_eltern = this;
+
+    std::exception_ptr gehalten;
+    try {
+        kind->SetzeVererbungsEltern(this);
+    } catch (...) {
+        if (kind->VererbungsEltern() != this) {
+            // The tree as before: a handler may have moved entries, so find it.
+            const std::int32_t i = IndexVon(kind.get());
+            if (i >= 0)
+                EntferneEintrag(i);
+            kind->m_eltern = nullptr;
+            throw;
+        }
+        gehalten = std::current_exception();
+    }
+    try {
+        kind->m_schmutz = Rect{};
+        kind->MeldeTeilbaum();
+        Nahtstelle::NachEinhaengen(*kind);
+    } catch (...) {
+        if (!gehalten)
+            gehalten = std::current_exception();
+    }
+    if (gehalten)
+        std::rethrow_exception(gehalten);
+}
+
+void Visual::RemoveVisualChild(Visual* kind)
+{
+    if (kind == nullptr)
+        throw ArgumentNullException("kind");
+    PruefeZugriff();
+    if (kind->m_eltern != this)
+        throw InvalidOperationException("Das Visual ist kein Kind dieses Elternteils.");
+    kind->MeldeTeilbaum();
+    const std::int32_t index = IndexVon(kind);
+    // Held until the clean-up below ran, whoever else lets go of it.
+    const std::shared_ptr<Visual> halt = m_kinder->halter[static_cast<std::size_t>(index)];
+
+    const std::size_t kapazitaet = m_kinder->zeiger.size();
+    if (kapazitaet > 16 && kapazitaet / 4 >= static_cast<std::size_t>(m_anzahl - 1))
+        Ersetze(kapazitaet / 2);
+    EntferneEintrag(index);
+    kind->m_eltern = nullptr;
+
+    SignalArgs::Bereich bereich;
+    std::exception_ptr fehler;
+    try {
+        kind->SetzeVererbungsEltern(nullptr);
+    } catch (...) {
+        fehler = std::current_exception();
+    }
+    try {
+        KindEntfernt(*kind);
+    } catch (...) {
+        if (!fehler)
+            fehler = std::current_exception();
+    }
+    if (fehler) {
+        SignalArgs::MeldeEinmal(fehler);
+        std::rethrow_exception(fehler);
+    }
+}
+
+void Visual::EntferneEintrag(std::int32_t index)
+{
+    if (m_offen > 0)
+        Ersetze(m_kinder->zeiger.size());
+    Kinderfeld& feld = *m_kinder;
+    for (std::int32_t i = index; i + 1 < m_anzahl; ++i) {
+        const auto z = static_cast<std::size_t>(i);
+        feld.zeiger[z] = feld.zeiger[z + 1];
+        feld.halter[z] = std::move(feld.halter[z + 1]);
+    }
+    --m_anzahl;
+    feld.zeiger[static_cast<std::size_t>(m_anzahl)] = nullptr;
+    feld.halter[static_cast<std::size_t>(m_anzahl)].reset();
+}
+
+void Visual::Ersetze(std::size_t kapazitaet)
+{
+    auto neu = std::make_shared<Kinderfeld>(kapazitaet);
+    for (std::int32_t i = 0; i < m_anzahl; ++i) {
+        const auto z = static_cast<std::size_t>(i);
+        neu->zeiger[z] = m_kinder->zeiger[z];
+        neu->halter[z] = m_kinder->halter[z];
+    }
+    m_kinder = std::move(neu);
+    m_offen = 0;
+    m_marke = 0;
+}
+
+std::int32_t Visual::IndexVon(const Visual* kind) const noexcept
+{
+    for (std::int32_t i = m_anzahl - 1; i >= 0; --i) {
+        if (m_kinder->zeiger[static_cast<std::size_t>(i)] == kind)
+            return i;
+    }
+    return -1;
+}
+
+Visual* Visual::GetVisualChild(std::int32_t index) const
+{
+    if (index < 0 || index >= m_anzahl || !m_kinder->halter[static_cast<std::size_t>(index)])
+        throw ArgumentOutOfRangeException("index");
+    return m_kinder->halter[static_cast<std::size_t>(index)].get();
+}
+
+std::shared_ptr<Visual> Visual::KindGehalten(std::int32_t i) const
+{
+    if (i < 0 || i >= m_anzahl)
+        return nullptr;
+    return m_kinder->halter[static_cast<std::size_t>(i)];
+}
+
+KinderStand Visual::NimmKinderStand()
+{
+    static ZerantObject* const kKeine[1] = {nullptr};
+    KinderStand stand;
+    stand.Quelle = this;
+    if (Besitzer() != AktuelleThreadId() || !m_kinder) {
+        stand.Elemente = kKeine;
+        return stand;
+    }
+    stand.Elemente = m_kinder->zeiger.data();
+    stand.Halter = m_kinder;
+    stand.Anzahl = std::min(m_anzahl, static_cast<std::int32_t>(m_kinder->zeiger.size()));
+    if (m_offen < std::numeric_limits<std::int32_t>::max()) {
+        ++m_offen;
+        stand.VorigeMarke = m_marke;
+        stand.Marke = m_marke = ++m_markenZaehler;
+    }
+    return stand;
+}
+
+void Visual::GibVererbungsStand(ZerantObject* const* elemente, std::int64_t marke, std::int64_t vorigeMarke)
+{
+    if (Besitzer() != AktuelleThreadId() || marke != m_marke || !m_kinder || elemente != m_kinder->zeiger.data())
+        return;
+    m_marke = vorigeMarke;
+    m_offen = std::max(0, m_offen - 1);
+}
+
+// --- Layout slot and geometry ---
+
+void Visual::SetzeLage(double x, double y, double width, double height)
+{
+    using Graphics::GleichWert;
+    PruefeZugriff();
+    if (GleichWert(x, m_layoutX) && GleichWert(y, m_layoutY) && GleichWert(width, m_renderWidth)
+        && GleichWert(height, m_renderHeight))
+        return;
+    MeldeTeilbaum();
+    const bool groesse = !GleichWert(width, m_renderWidth) || !GleichWert(height, m_renderHeight);
+    m_layoutX = x;
+    m_layoutY = y;
+    m_renderWidth = width;
+    m_renderHeight = height;
+    if (groesse) {
+        m_gueltig.reset();
+        m_grenzClip.reset();
+    }
+    MeldeTeilbaum();
+}
+
+Matrix Visual::LokalZuEltern() const
+{
+    Matrix m = RenderTransform() * Matrix::CreateTranslation(m_layoutX, m_layoutY);
+    if (Gespiegelt())
+        m = Matrix{-1, 0, 0, 1, m_renderWidth, 0} * m;
+    return m;
+}
+
+Matrix Visual::LokalZuWurzel() const
+{
+    Matrix m = LokalZuEltern();
+    const Visual* v = m_eltern;
+    for (std::int32_t n = 1; v != nullptr && n < kMaxTiefe; ++n, v = v->m_eltern)
+        m = m * v->LokalZuEltern();
+    return m;
+}
+
+bool Visual::Gespiegelt() const
+{
+    const bool eigen = DarstellungRechtsNachLinks();
+    return m_eltern ? eigen != m_eltern->DarstellungRechtsNachLinks() : eigen;
+}
+
+bool Visual::AufSchirmGespiegelt() const
+{
+    bool ergebnis = false;
+    const Visual* v = this;
+    for (std::int32_t n = 0; v != nullptr && n < kMaxTiefe; ++n, v = v->m_eltern)
+        ergebnis ^= v->Gespiegelt();
+    return ergebnis;
+}
+
+Rect Visual::Transformiere(const Matrix& m, const Rect& r) noexcept
+{
+    if (m.IsIdentity())
+        return r;
+    const Graphics::Point ecken[4] = {m.Transform(r.X, r.Y), m.Transform(r.Right(), r.Y),
+        m.Transform(r.X, r.Bottom()), m.Transform(r.Right(), r.Bottom())};
+    double links = ecken[0].X, rechts = ecken[0].X, oben = ecken[0].Y, unten = ecken[0].Y;
+    for (const Graphics::Point& p : ecken) {
+        links = std::min(links, p.X);
+        rechts = std::max(rechts, p.X);
+        oben = std::min(oben, p.Y);
+        unten = std::max(unten, p.Y);
+    }
+    return {links, oben, rechts - links, unten - oben};
+}
+
+// --- Invalidation ---
+
+void Visual::InvalidateVisual()
+{
+    PruefeZugriff();
+    m_gueltig.reset();
+    MeldeFlaeche();
+}
+
+void Visual::MeldeFlaeche()
+{
+    MeldeFlaeche(LokalZuEltern(), Zeichenbereich());
+}
+
+void Visual::MeldeTeilbaum()
+{
+    MeldeFlaeche(LokalZuEltern(), Ausdehnung(0));
+}
+
+void Visual::MeldeFlaeche(const Matrix& matrix, const Rect& flaeche)
+{
+    Rect r = Transformiere(matrix, flaeche);
+    if (r.IsEmpty())
+        return;
+    Visual* knoten = this;
+    for (std::int32_t n = 0; n < kMaxTiefe - 1 && knoten->m_eltern != nullptr; ++n) {
+        knoten = knoten->m_eltern;
+        r = Transformiere(knoten->LokalZuEltern(), r);
+    }
+    const bool warLeer = knoten->m_schmutz.IsEmpty();
+    knoten->m_schmutz = knoten->m_schmutz.Union(r);
+    if (knoten->m_eltern == nullptr && warLeer)
+        knoten->m_bildAngefordert.Raise();
+}
+
+void Visual::TransformGeaendert(const Matrix& alt)
+{
+    const Rect ausdehnung = Ausdehnung(0);
+    MeldeFlaeche(alt * Matrix::CreateTranslation(m_layoutX, m_layoutY), ausdehnung);
+    MeldeFlaeche(LokalZuEltern(), ausdehnung);
+}
+
+Rect Visual::Ausdehnung(std::int32_t tiefe) const
+{
+    Rect r = Zeichenbereich();
+    if (tiefe >= kMaxTiefe)
+        return r;
+    for (std::int32_t i = 0; i < m_anzahl; ++i) {
+        const std::shared_ptr<Visual> kind = KindGehalten(i);
+        if (kind && kind->Visibility() == UI::Visibility::Visible)
+            r = r.Union(Transformiere(kind->LokalZuEltern(), kind->Ausdehnung(tiefe + 1)));
+    }
+    return r;
+}
+
+Rect Visual::NimmSchmutzBereich() noexcept
+{
+    const Rect r = m_schmutz;
+    m_schmutz = Rect{};
+    return r;
+}
+
+// --- Rendering ---
+
+void Visual::OnRender(Graphics::DrawingContext&) {}
+
+void Visual::Zeichne(Graphics::DrawingContext* ziel)
+{
+    if (ziel == nullptr)
+        throw ArgumentNullException("ziel");
+    if (t_render.tiefe++ == 0)
+        ++t_render.pass;
+    const auto zurueck = BeimVerlassen([] { --t_render.tiefe; });
+    ZeichneRekursiv(*ziel, 0, false);
+}
+
+void Visual::ZeichneRekursiv(Graphics::DrawingContext& ziel, std::int32_t tiefe, bool geerbtGespiegelt)
+{
+    if (tiefe > kMaxTiefe - 1 || Visibility() != UI::Visibility::Visible)
+        return;
+    const double deckkraft = Opacity();
+    if (!(deckkraft > 0))
+        return;
+    const Matrix m = LokalZuEltern();
+    m_gespiegeltZuletzt = Gespiegelt();
+
+    int pushes = 0;
+    const auto pop = BeimVerlassen([&ziel, &pushes] {
+        for (; pushes > 0; --pushes)
+            ziel.Pop();
+    });
+    if (!m.IsIdentity()) {
+        ziel.PushTransform(m);
+        ++pushes;
+    }
+    if (deckkraft < 1) {
+        ziel.PushOpacity(deckkraft);
+        ++pushes;
+    }
+    if (const auto clip = Clip()) {
+        ziel.PushClip(clip);
+        ++pushes;
+    }
+    if (ClipToBounds()) {
+        if (!m_grenzClip)
+            m_grenzClip = Graphics::PathGeometry::Rectangle(0, 0, m_renderWidth, m_renderHeight);
+        ziel.PushClip(m_grenzClip);
+        ++pushes;
+    }
+
+    const bool gespiegelt = geerbtGespiegelt != m_gespiegeltZuletzt;
+    const std::shared_ptr<Graphics::DrawingList>& eigene = EigeneZeichnung(gespiegelt);
+    if (Besitzer() == AktuelleThreadId() && eigene == m_zuletzt)
+        m_passZuletzt = t_render.pass;
+    ziel.DrawDrawing(eigene);
+
+    if (m_anzahl > 0) {
+        const KinderStand stand = NimmKinderStand();
+        const auto rueckgabe = BeimVerlassen([&stand] { stand.Dispose(); });
+        for (std::int32_t i = 0; i < stand.Anzahl; ++i) {
+            if (ZerantObject* kind = stand.Elemente[i])
+                AlsVisual(*kind).ZeichneRekursiv(ziel, tiefe + 1, gespiegelt);
+        }
+    }
+}
+
+const std::shared_ptr<Graphics::DrawingList>& Visual::EigeneZeichnung(bool gespiegelt)
+{
+    if (m_gueltig && m_gespiegeltAufgenommen == gespiegelt)
+        return m_gueltig;
+    m_gueltig.reset();
+    PruefeZugriff();
+    if (m_zeichnetGerade) {
+        // Re-entered from its own OnRender: what it showed before.
+        if (m_zuletzt)
+            return m_zuletzt;
+        static const auto* leer = new std::shared_ptr<Graphics::DrawingList>(Graphics::DrawingList::CreateReusable());
+        return *leer;
+    }
+    std::shared_ptr<Graphics::DrawingList> liste
+        = m_vorher && m_passVorher != t_render.pass ? m_vorher : Graphics::DrawingList::CreateReusable();
+    std::unique_ptr<Graphics::DrawingContext> kontext = std::move(t_render.kontext);
+    if (!kontext)
+        kontext = std::make_unique<Graphics::DrawingContext>();
+    kontext->Open(liste);
+    kontext->SetAnfangGespiegelt(gespiegelt);
+    m_gespiegeltAufgenommen = gespiegelt;
+    m_zeichnetGerade = true;
+    {
+        const auto fertig = BeimVerlassen([this] { m_zeichnetGerade = false; });
+        // On a failure the context is dropped with its half recording; the
+        // next recording makes a fresh one.
+        OnRender(*kontext);
+        kontext->Close();
+    }
+    t_render.kontext = std::move(kontext);
+    m_vorher = std::move(m_zuletzt);
+    m_passVorher = m_passZuletzt;
+    m_zuletzt = std::move(liste);
+    m_passZuletzt = 0;
+    m_gueltig = m_zuletzt;
+    return m_gueltig;
+}
+
+// --- Hit testing ---
+
+std::shared_ptr<Visual> Visual::HitTest(double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return nullptr;
+    SignalArgs::Bereich bereich;
+    return Treffer(0, x, y);
+}
+
+std::shared_ptr<Visual> Visual::Treffer(std::int32_t tiefe, double x, double y)
+{
+    if (tiefe >= kMaxTiefe || Visibility() != UI::Visibility::Visible || !IsHitTestVisible())
+        return nullptr;
+    Matrix umkehr;
+    if (!LokalZuEltern().TryInvert(umkehr))
+        return nullptr;
+    const Graphics::Point p = umkehr.Transform(x, y);
+    if (const auto clip = Clip(); clip && !clip->Contains(p.X, p.Y))
+        return nullptr;
+    if (ClipToBounds() && !Rect{0, 0, m_renderWidth, m_renderHeight}.Contains(p.X, p.Y))
+        return nullptr;
+    // Held: HitTestCore of a child may remove this visual from the tree.
+    const auto selbst = std::static_pointer_cast<Visual>(shared_from_this());
+    if (m_anzahl > 0) {
+        const KinderStand stand = NimmKinderStand();
+        const auto rueckgabe = BeimVerlassen([&stand] { stand.Dispose(); });
+        for (std::int32_t i = stand.Anzahl - 1; i >= 0; --i) {
+            if (ZerantObject* kind = stand.Elemente[i]) {
+                if (auto treffer = AlsVisual(*kind).Treffer(tiefe + 1, p.X, p.Y))
+                    return treffer;
+            }
+        }
+    }
+    return HitTestCore(p.X, p.Y) ? selbst : nullptr;
+}
+
+bool Visual::HitTestCore(double x, double y)
+{
+    return Rect{0, 0, m_renderWidth, m_renderHeight}.Contains(x, y);
+}
+
+Rect Visual::Zeichenbereich() const
+{
+    return {0, 0, m_renderWidth, m_renderHeight};
+}
+
+void Visual::KindEntfernt(Visual&) {}
+
+// --- Visibility ---
+
+void Visual::SichtbarkeitGeaendert(UI::Visibility alt, UI::Visibility neu)
+{
+    MeldeTeilbaum();
+    Nahtstelle::OverlaySichtbarkeitGeaendert(*this, alt, neu);
+    if (neu == UI::Visibility::Visible && alt != UI::Visibility::Visible) {
+        SichtbarWieder();
+        WeckeNachkommen(1);
+    }
+}
+
+void Visual::SichtbarWieder() {}
+
+void Visual::WeckeNachkommen(std::int32_t tiefe)
+{
+    for (std::int32_t i = 0; i < m_anzahl; ++i) {
+        const std::shared_ptr<Visual> kind = KindGehalten(i);
+        if (!kind || kind->Visibility() != UI::Visibility::Visible)
+            continue;
+        kind->SichtbarWieder();
+        if (tiefe < kMaxTiefe)
+            kind->WeckeNachkommen(tiefe + 1);
+    }
+}
+
+}

@@ -1,0 +1,56 @@
+#include "base/testing/Allokationszaehler.h"
+#include "ui/framework/tree/tests/TestElemente.h"
+#include "ui/graphics/DrawingList.h"
+
+#include <gtest/gtest.h>
+
+namespace Zerant::UI::Test {
+namespace {
+
+long AllokationenBei(const std::function<void()>& arbeit)
+{
+    const long vorher = Zerant::Test::AllokationenDiesesThreads();
+    arbeit();
+    return Zerant::Test::AllokationenDiesesThreads() - vorher;
+}
+
+TEST(Allokation, raises_on_a_deep_route_and_a_steady_frame_allocate_nothing)
+{
+#ifdef ZERANT_KEIN_EIGENES_NEW
+    GTEST_SKIP() << "der Sanitizer bringt eigene Allokationsfunktionen mit";
+#endif
+    TiefeRoute route;
+    long aufrufe = 0;
+    const auto hebe = [&] {
+        for (const auto* ereignis : {&route.blase, &route.tunnel}) {
+            PointerEventArgs e(ereignis);
+            route.quelle->RaiseEvent(e);
+            aufrufe += e.Zeit;
+        }
+    };
+    hebe(); // fills the pooled route arrays
+    aufrufe = 0;
+    EXPECT_EQ(AllokationenBei([&] {
+        for (int i = 0; i < 10; ++i)
+            hebe();
+    }),
+        0);
+    // Per raise: three class handlers and two instance handlers on each element.
+    EXPECT_EQ(aufrufe, 10 * 2 * TiefeRoute::kTiefe * 5);
+
+    auto baum = NeuerZeichenbaum(10, 10);
+    Graphics::DrawingContext kontext;
+    auto liste = Graphics::DrawingList::CreateReusable();
+    const auto bild = [&] {
+        kontext.Open(liste);
+        baum->Zeichne(&kontext);
+        kontext.Close();
+    };
+    bild(); // records every element once
+    bild();
+    EXPECT_EQ(AllokationenBei(bild), 0);
+    EXPECT_EQ(static_cast<Kasten&>(*baum->GetVisualChild(3)->GetVisualChild(4)).Zeichnungen, 1);
+}
+
+}
+}

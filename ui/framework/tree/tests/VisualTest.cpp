@@ -1,0 +1,211 @@
+#include "ui/framework/tree/tests/TestElemente.h"
+
+#include "base/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace Zerant::UI::Test {
+namespace {
+
+using Graphics::Matrix;
+using Graphics::Rect;
+
+template <typename F>
+std::string Meldung(F f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "keine Ausnahme";
+}
+
+TEST(Visual, insert_checks_index_parent_and_cycles)
+{
+    auto a = NeuerKasten(10, 10), b = NeuerKasten(10, 10), c = NeuerKasten(10, 10);
+    a->Fuege(b);
+    a->InsertVisualChild(1, NeuerKasten(1, 1));
+    EXPECT_EQ(a->VisualChildrenCount(), 2);
+    EXPECT_EQ(Meldung([&] { a->InsertVisualChild(3, c); }), "Erlaubt ist 0 bis 2.");
+    // The parent message comes before the cycle message.
+    EXPECT_EQ(Meldung([&] { b->Fuege(b); }), "Das Visual hat schon einen Elternteil; zuerst dort entfernen.");
+    EXPECT_EQ(Meldung([&] { c->Fuege(b); }), "Das Visual hat schon einen Elternteil; zuerst dort entfernen.");
+    EXPECT_EQ(Meldung([&] { b->Fuege(a); }), "Ein Visual kann nicht unter sich selbst oder einem Nachkommen hängen.");
+    EXPECT_EQ(a->VisualParent(), nullptr);
+    EXPECT_EQ(b->VisualChildrenCount(), 0);
+    EXPECT_EQ(Meldung([&] { c->RemoveVisualChild(b.get()); }), "Das Visual ist kein Kind dieses Elternteils.");
+    EXPECT_THROW(a->GetVisualChild(2), ArgumentOutOfRangeException);
+    a->RemoveVisualChild(b.get());
+    EXPECT_EQ(b->VisualParent(), nullptr);
+    EXPECT_EQ(b->VererbungsEltern(), nullptr);
+}
+
+TEST(Visual, open_snapshot_keeps_its_children)
+{
+    auto eltern = NeuerKasten(10, 10);
+    std::vector<std::shared_ptr<Kasten>> kinder;
+    for (int i = 0; i < 40; ++i) {
+        kinder.push_back(NeuerKasten(1, 1));
+        eltern->Fuege(kinder.back());
+    }
+    const KinderStand stand = eltern->NimmKinderStand();
+    eltern->RemoveVisualChild(kinder[0].get());
+    EXPECT_EQ(stand.Anzahl, 40);
+    EXPECT_EQ(stand.Item(0), kinder[0].get());
+    const KinderStand neu = eltern->NimmKinderStand();
+    EXPECT_EQ(neu.Anzahl, 39);
+    EXPECT_EQ(neu.Item(0), kinder[1].get());
+    neu.Dispose();
+    stand.Dispose();
+    EXPECT_EQ(eltern->OffeneStaende(), 0);
+    // Removing down to a quarter halves the array; the tree stays right.
+    for (int i = 1; i < 35; ++i)
+        eltern->RemoveVisualChild(kinder[static_cast<std::size_t>(i)].get());
+    ASSERT_EQ(eltern->VisualChildrenCount(), 5);
+    EXPECT_EQ(eltern->GetVisualChild(4), kinder[39].get());
+}
+
+TEST(Visual, snapshot_on_another_thread_is_empty)
+{
+    auto eltern = NeuerKasten(10, 10);
+    eltern->Fuege(NeuerKasten(1, 1));
+    KinderStand fremd;
+    std::thread([&] { fremd = eltern->NimmKinderStand(); }).join();
+    EXPECT_EQ(fremd.Anzahl, 0);
+    EXPECT_NE(fremd.Elemente, nullptr);
+    EXPECT_EQ(fremd.Marke, 0);
+    EXPECT_EQ(eltern->OffeneStaende(), 0);
+}
+
+TEST(Visual, first_dirty_report_requests_one_frame)
+{
+    auto wurzel = NeuerKasten(100, 100), kind = NeuerKasten(20, 10);
+    int anforderungen = 0;
+    wurzel->BildAngefordert().Add([&] { ++anforderungen; });
+    Platziere(*wurzel, 0, 0);
+    wurzel->Fuege(kind);
+    Platziere(*kind, 5, 6);
+    EXPECT_EQ(anforderungen, 1);
+    wurzel->NimmSchmutzBereich();
+    kind->InvalidateVisual();
+    EXPECT_EQ(wurzel->NimmSchmutzBereich(), (Rect{5, 6, 20, 10}));
+    EXPECT_EQ(anforderungen, 2);
+    kind->InvalidateVisual();
+    kind->InvalidateVisual();
+    EXPECT_EQ(anforderungen, 3);
+    wurzel->NimmSchmutzBereich();
+    // A zero-size area reports nothing.
+    auto leer = NeuerKasten(0, 0);
+    kind->Fuege(leer);
+    leer->InvalidateVisual();
+    EXPECT_TRUE(wurzel->SchmutzBereich().IsEmpty());
+    EXPECT_EQ(anforderungen, 3);
+}
+
+TEST(Visual, hit_test_honours_visibility_opacity_transform_and_edges)
+{
+    auto wurzel = NeuerKasten(100, 100), kind = NeuerKasten(20, 20);
+    Platziere(*wurzel, 0, 0);
+    wurzel->Fuege(kind);
+    Platziere(*kind, 10, 10);
+    EXPECT_EQ(wurzel->HitTest(15, 15), kind);
+    EXPECT_EQ(wurzel->HitTest(30, 15), wurzel);  // x = render width is outside
+    EXPECT_EQ(wurzel->HitTest(29.99, 15), kind);
+    EXPECT_EQ(wurzel->HitTest(NAN, 1), nullptr);
+    kind->SetRenderTransform(Matrix::CreateScale(0, 1));
+    EXPECT_EQ(wurzel->HitTest(10, 15), wurzel);
+    kind->ClearValue(Visual::RenderTransformProperty());
+    for (Visibility v : {Visibility::Hidden, Visibility::Collapsed}) {
+        kind->SetVisibility(v);
+        EXPECT_EQ(wurzel->HitTest(15, 15), wurzel);
+    }
+    kind->SetVisibility(Visibility::Visible);
+    kind->SetIsHitTestVisible(false);
+    EXPECT_EQ(wurzel->HitTest(15, 15), wurzel);
+}
+
+TEST(Visual, right_to_left_under_left_to_right_is_mirrored_once)
+{
+    auto wurzel = NeuerKasten(100, 50), rtl = NeuerKasten(40, 20), innen = NeuerKasten(10, 10);
+    Platziere(*wurzel, 0, 0);
+    wurzel->Fuege(rtl);
+    rtl->RechtsNachLinks = innen->RechtsNachLinks = true;
+    Platziere(*rtl, 10, 0);
+    rtl->Fuege(innen);
+    Platziere(*innen, 0, 0);
+    EXPECT_TRUE(rtl->Gespiegelt());
+    EXPECT_FALSE(innen->Gespiegelt());
+    EXPECT_TRUE(innen->AufSchirmGespiegelt());
+    // The inner box at x 0 of its right-to-left parent shows at its right edge.
+    EXPECT_EQ(innen->LokalZuWurzel().Transform(0, 0), (Graphics::Point{50, 0}));
+    EXPECT_EQ(wurzel->HitTest(45, 5), innen);
+}
+
+// Handlers and renders that take the element they run for out of the tree
+// touch no freed memory: snapshots and hit-test walks hold their elements.
+TEST(Visual, render_and_hit_test_survive_removal_of_their_own_subtree)
+{
+    auto wurzel = NeuerKasten(100, 100);
+    Platziere(*wurzel, 0, 0);
+    for (int runde = 0; runde < 2; ++runde) {
+        auto eltern = NeuerKasten(50, 50), kind = NeuerKasten(10, 10);
+        wurzel->Fuege(eltern);
+        Platziere(*eltern, 0, 0);
+        eltern->Fuege(kind);
+        Platziere(*kind, 0, 0);
+        Visual* w = wurzel.get();
+        std::function<void(Kasten&)> entferne = [w](Kasten& k) {
+            if (auto* e = k.VisualParent()) {
+                auto* oben = e->VisualParent();
+                if (oben == w)
+                    oben->RemoveVisualChild(e);
+            }
+        };
+        (runde == 0 ? kind->BeimZeichnen : kind->BeimTreffen) = entferne;
+        std::weak_ptr<Kasten> schwach = kind;
+        eltern.reset();
+        kind.reset();
+        if (runde == 0) {
+            Graphics::DrawingContext dc;
+            wurzel->Zeichne(&dc);
+            dc.Close();
+        } else {
+            // The removed box is still the hit; the walk held it.
+            auto treffer = wurzel->HitTest(5, 5);
+            EXPECT_TRUE(treffer && treffer != wurzel);
+            treffer.reset();
+        }
+        EXPECT_TRUE(schwach.expired());
+        EXPECT_EQ(wurzel->VisualChildrenCount(), 0);
+    }
+}
+
+TEST(Visual, failing_render_leaves_no_valid_drawing_and_restores_thread_state)
+{
+    auto wurzel = NeuerKasten(10, 10, {255, 1, 2, 3});
+    Platziere(*wurzel, 0, 0);
+    bool wirf = true;
+    wurzel->BeimZeichnen = [&](Kasten&) {
+        if (wirf)
+            throw std::runtime_error("kaputt");
+    };
+    Graphics::DrawingContext dc;
+    wurzel->SetOpacity(0.5);
+    EXPECT_THROW(wurzel->Zeichne(&dc), std::runtime_error);
+    wirf = false;
+    // The pushes were popped on the way out, so the target closes; the next
+    // pass records again with a fresh context.
+    EXPECT_NO_THROW(dc.Close());
+    wurzel->Zeichne(&dc);
+    dc.Close();
+    EXPECT_EQ(wurzel->Zeichnungen, 2);
+    wurzel->Zeichne(&dc);
+    dc.Close();
+    EXPECT_EQ(wurzel->Zeichnungen, 2);
+}
+
+}
+}
