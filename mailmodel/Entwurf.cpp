@@ -4,6 +4,7 @@
 #include "base/Unicode.h"
 #include "base/Utf.h"
 #include "mailmodel/Datumsgruppe.h"
+#include "mailmodel/MapiAdressen.h"
 #include "pst/MapiMessage.h"
 #include "pst/PstWert.h"
 
@@ -24,7 +25,6 @@ constexpr std::uint16_t kRecipientType = 0x0C15;
 constexpr std::uint16_t kDisplayName = 0x3001;
 constexpr std::uint16_t kAddrType = 0x3002;
 constexpr std::uint16_t kEmailAddress = 0x3003;
-constexpr std::uint16_t kSmtpAddress = 0x39FE;
 constexpr std::int32_t kAn = 1;
 constexpr std::int32_t kCc = 2;
 
@@ -55,30 +55,15 @@ MapiProperty ZahlWert(std::uint16_t id, std::int32_t wert)
     return MapiProperty { id, kTypLong, wert, std::nullopt };
 }
 
-// The To recipients of a loaded message's MAPI form with name and SMTP
-// address; its An holds only display names. None without a form.
-std::optional<std::vector<Adresse>> EmpfaengerAusMapi(const Nachricht& nachricht)
+// The MAPI form of a loaded message, or none (also when it is damaged).
+std::shared_ptr<const Global::Office::IMapiMessage> Form(const Nachricht& nachricht)
 {
     if (!nachricht.MapiLader())
-        return std::nullopt;
+        return nullptr;
     try {
-        const auto mail = nachricht.MapiLader()();
-        if (!mail)
-            return std::nullopt;
-        std::vector<Adresse> out;
-        for (const MapiPropertyListe& zeile : mail->Recipients()) {
-            if (PstWert::Zahl(zeile, kRecipientType) != kAn)
-                continue;
-            Adresse a { PstWert::Text(zeile, kDisplayName).value_or(std::string()), {} };
-            if (auto smtp = PstWert::Text(zeile, kSmtpAddress); smtp && !smtp->empty())
-                a.Mail = std::move(*smtp);
-            else if (GleichOhneAsciiFall(PstWert::Text(zeile, kAddrType).value_or("SMTP"), "SMTP"))
-                a.Mail = PstWert::Text(zeile, kEmailAddress).value_or(std::string());
-            out.push_back(std::move(a));
-        }
-        return out;
+        return nachricht.MapiLader()();
     } catch (const InvalidDataException&) {
-        return std::nullopt;
+        return nullptr;
     }
 }
 
@@ -102,11 +87,19 @@ Entwurf Entwurf::Antwort(
 {
     if (!original)
         throw ArgumentNullException("original");
-    std::vector<Adresse> kandidaten { original->Absender() };
-    if (allen) {
-        const auto ausMapi = EmpfaengerAusMapi(*original);
-        const std::vector<Adresse>& an = ausMapi ? *ausMapi : original->An();
-        kandidaten.insert(kandidaten.end(), an.begin(), an.end());
+    // A loaded message's row holds only display names (for the sender often
+    // not even an address), so its form gives the addresses a reply needs.
+    Adresse absender = original->Absender();
+    const auto form = allen || absender.Mail.empty() ? Form(*original) : nullptr;
+    if (form && absender.Mail.empty())
+        absender.Mail = AbsenderAus(form->Properties()).Mail;
+    std::vector<Adresse> kandidaten { absender };
+    if (allen && form) {
+        for (const MapiPropertyListe& zeile : form->Recipients())
+            if (PstWert::Zahl(zeile, kRecipientType) == kAn)
+                kandidaten.push_back(EmpfaengerAus(zeile));
+    } else if (allen) {
+        kandidaten.insert(kandidaten.end(), original->An().begin(), original->An().end());
     }
     const std::string eigene = eigeneAdresse ? GrossInvariant(*eigeneAdresse) : std::string();
     std::set<std::string> gesehen;
@@ -131,13 +124,11 @@ Entwurf Entwurf::Weiterleitung(const std::shared_ptr<Nachricht>& original)
     if (!original)
         throw ArgumentNullException("original");
     Entwurf e;
-    if (original->MapiLader()) {
-        try {
-            if (const auto mail = original->MapiLader()())
-                e.Anhaenge = mail->Attachments();
-        } catch (const InvalidDataException&) {
-            e.Anhaenge.clear();
-        }
+    try {
+        if (const auto mail = Form(*original))
+            e.Anhaenge = mail->Attachments();
+    } catch (const InvalidDataException&) {
+        e.Anhaenge.clear();
     }
     e.Betreff = MitVorsatz("WG:", original->Betreff());
     e.Text = Zitat(*original);

@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "base/Unicode.h"
 #include "base/Utf.h"
+#include "mailmodel/MapiAdressen.h"
 #include "pst/PstBearbeiter.h"
 #include "pst/PstDatei.h"
 #include "pst/PstLtp.h"
@@ -120,11 +121,6 @@ std::shared_ptr<Mailordner> LiesOrdner(Ladung& ladung, const PstOrdner& pst, int
 int Rang(Ordnerart art)
 {
     return art == Ordnerart::Normal ? INT_MAX : static_cast<int>(art);
-}
-
-bool IstSmtp(const std::optional<std::string>& typ)
-{
-    return GleichOhneAsciiFall(typ.value_or(std::string()), "SMTP");
 }
 
 // Reads what a MAPI form holds while the caller holds the file's lock, so
@@ -251,7 +247,7 @@ std::shared_ptr<Modell::Nachricht> PstAblage::Nachricht(const DateiQuelle& datei
         throw ArgumentNullException("datei");
     const std::uint32_t id = zeile.Kennung;
     std::optional<MapiPropertyListe> eigene;
-    const auto eigeneLesen = [&]() -> const MapiPropertyListe& {
+    const std::function<const MapiPropertyListe&()> eigeneLesen = [&]() -> const MapiPropertyListe& {
         if (!eigene)
             eigene = MitDatei(datei, [&](const PstDatei& d) { return d.Nachricht(id)->Properties(); });
         return *eigene;
@@ -262,33 +258,7 @@ std::shared_ptr<Modell::Nachricht> PstAblage::Nachricht(const DateiQuelle& datei
     const auto text = [&](std::uint16_t tag) { return PstWert::Text(p, tag); };
 
     auto n = std::make_shared<Modell::Nachricht>();
-    Adresse absender { text(kSentRepresentingName).value_or(text(kSenderName).value_or(std::string())), {} };
-    std::optional<std::uint16_t> typ;
-    std::uint16_t smtp = kSenderSmtp;
-    if (auto mail = text(kSentRepresentingEmail)) {
-        absender.Mail = std::move(*mail);
-        typ = kSentRepresentingAddrType;
-        smtp = kSentRepresentingSmtp;
-    } else if (auto mail2 = text(kSenderEmail)) {
-        absender.Mail = std::move(*mail2);
-        typ = kSenderAddrType;
-    } else {
-        absender.Mail = text(kSenderSmtp).value_or(std::string());
-    }
-    // An Exchange sender's address is an X.500 name nobody can write to;
-    // the SMTP address beside it, where the file has one, is the real one.
-    if (typ && PstWert::Finde(p, *typ) && !IstSmtp(text(*typ))) {
-        const auto smtpAus = [&](const MapiPropertyListe& q) {
-            auto a = PstWert::Text(q, smtp);
-            return a ? a : PstWert::Text(q, kSenderSmtp);
-        };
-        auto adresse = smtpAus(p);
-        if (!adresse && &p == &zeile.Zellen)
-            adresse = smtpAus(eigeneLesen());
-        if (adresse && !adresse->empty())
-            absender.Mail = std::move(*adresse);
-    }
-    n->SetAbsender(std::move(absender));
+    n->SetAbsender(AbsenderAus(p, &p == &zeile.Zellen ? eigeneLesen : std::function<const MapiPropertyListe&()>()));
 
     std::vector<Adresse> an;
     const std::string anzeigeAn = text(kDisplayTo).value_or(std::string());
@@ -361,7 +331,8 @@ Bilderkarte PstAblage::Bilder(const PstDatei& datei, std::uint32_t id)
 {
     Bilderkarte bilder;
     try {
-        for (const auto& anlage : datei.Nachricht(id)->Attachments()) {
+        const auto mail = datei.Nachricht(id);
+        for (const auto& anlage : mail->Attachments()) {
             const MapiPropertyListe& p = anlage->Properties();
             const auto kennung = PstWert::Text(p, kAttachContentId);
             if (!kennung || kennung->empty())
