@@ -176,9 +176,16 @@ std::string Zeilen(std::string_view text)
         const bool letzte = ende == kKeins;
         if (letzte)
             ende = text.size();
-        std::string zeile(text.substr(i, ende - i));
-        for (std::size_t at = zeile.find("\xC2\xA0"); at != kKeins; at = zeile.find("\xC2\xA0", at + 1))
-            zeile.replace(at, 2, " ");
+        std::string zeile;
+        zeile.reserve(ende - i);
+        for (std::size_t j = i; j < ende; ++j) {
+            if (text[j] == '\xC2' && j + 1 < ende && text[j + 1] == '\xA0') {
+                zeile += ' ';
+                ++j;
+            } else {
+                zeile += text[j];
+            }
+        }
         const std::string_view getrimmt = Trimme(std::string_view(zeile));
         out += getrimmt;
         if (!getrimmt.empty())
