@@ -1,17 +1,11 @@
 #include "base/Unicode.h"
 
+#include "base/UnicodeTabellen.h"
 #include "base/Utf.h"
 
 #include <cstdint>
 
 namespace Zerant {
-
-// Defined in the generated base/UnicodeTabellen.cpp.
-namespace UnicodeTabellen {
-std::int32_t GrossDifferenz(char32_t c) noexcept;
-std::int32_t KleinDifferenz(char32_t c) noexcept;
-bool IstWhiteSpace(char32_t c) noexcept;
-}
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Decoding a 2-megapixel photograph-like image: PNG (made with zlib) and JPEG
 // (made and, as the peer, decoded with libjpeg).
-#include "ui/graphics/Bilddatei.h"
+#include "ui/graphics/imaging/Bilddatei.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>

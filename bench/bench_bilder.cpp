@@ -4,7 +4,7 @@
 // libpng's writer at its defaults. Every decoder writes a new pixel buffer per
 // image, as a viewer would: the peers 8-bit B, G, R, A (our words' bytes),
 // R, G, B, A for libspng.
-#include "ui/graphics/Bilddatei.h"
+#include "ui/graphics/imaging/Bilddatei.h"
 
 #include "base/Datei.h"
 

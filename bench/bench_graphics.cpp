@@ -6,8 +6,8 @@
 #include "ui/graphics/PathGeometry.h"
 #include "ui/graphics/PathBuilder.h"
 #include "ui/graphics/Pen.h"
-#include "ui/graphics/Rasterisierer.h"
-#include "ui/graphics/tests/FreeTypeSchrift.h"
+#include "ui/graphics/raster/Rasterisierer.h"
+#include "ui/graphics/raster/tests/FreeTypeSchrift.h"
 #include "base/testing/Allokationszaehler.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The image front on arbitrary bytes: sniffing, the PNG decoder and the JPEG
 // decoder. Only the decoders' own failure kinds may come out.
-#include "ui/graphics/Bilddatei.h"
+#include "ui/graphics/imaging/Bilddatei.h"
 
 #include "base/Exception.h"
 

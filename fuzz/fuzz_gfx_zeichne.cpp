@@ -5,7 +5,7 @@
 #include "ui/graphics/GlyphRun.h"
 #include "ui/graphics/PathBuilder.h"
 #include "ui/graphics/Pen.h"
-#include "ui/graphics/Rasterisierer.h"
+#include "ui/graphics/raster/Rasterisierer.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,5 @@
 #include "ui/graphics/BitmapSource.h"
 
-#include "ui/graphics/Verlaufstabelle.h"
-
 #include "base/Exception.h"
 #include "base/RecordText.h"
 
@@ -45,14 +43,6 @@ BitmapSource::BitmapSource(int width, int height, std::vector<std::uint32_t> pix
     PruefeGroesse(width, height, m_pixels.size());
     PruefeDpi("dpiX", dpiX);
     PruefeDpi("dpiY", dpiY);
-}
-
-BitmapSource::~BitmapSource() = default;
-
-Raster::Bildstufen& BitmapSource::Stufen() const
-{
-    std::call_once(m_stufenEinmal, [this] { m_stufen = std::make_unique<Raster::Bildstufen>(*this); });
-    return *m_stufen;
 }
 
 }

@@ -5,15 +5,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace Zerant::UI::Raster {
-class Bildstufen;
-}
 
 namespace Zerant::UI::Graphics {
 
@@ -32,7 +27,8 @@ protected:
     ImageSource() = default;
 };
 
-class BitmapSource final : public ImageSource {
+// Shared ownership also lets caches elsewhere key on a bitmap weakly.
+class BitmapSource final : public ImageSource, public std::enable_shared_from_this<BitmapSource> {
 public:
     // At most 15360 x 8640 pixels.
     static constexpr std::uint64_t kMaxPixel = 132'710'400;
@@ -55,13 +51,8 @@ public:
     double Width() const noexcept override { return m_pixelWidth * 96.0 / m_dpiX; }
     double Height() const noexcept override { return m_pixelHeight * 96.0 / m_dpiY; }
     std::string ToString() const override { return "BitmapSource"; }
-    ~BitmapSource() override;
-    // The rasterizer's pyramid of halved levels, built on first use.
-    Raster::Bildstufen& Stufen() const;
 
 private:
-    mutable std::once_flag m_stufenEinmal;
-    mutable std::unique_ptr<Raster::Bildstufen> m_stufen;
     int m_pixelWidth;
     int m_pixelHeight;
     std::vector<std::uint32_t> m_pixels;

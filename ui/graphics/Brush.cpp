@@ -1,7 +1,5 @@
 #include "ui/graphics/Brush.h"
 
-#include "ui/graphics/Verlaufstabelle.h"
-
 #include "base/Exception.h"
 
 #include <algorithm>
@@ -114,26 +112,6 @@ MeshGradientBrush::MeshGradientBrush(std::span<const MeshTriangle> triangles)
     : Brush(BrushArt::MeshGradient)
     , m_triangles(triangles.begin(), triangles.end())
 {
-}
-
-}
-
-namespace Zerant::UI::Graphics {
-
-GradientBrush::~GradientBrush() = default;
-
-const Raster::Verlaufstabelle& GradientBrush::Tabelle() const
-{
-    std::call_once(m_tabelleEinmal, [this] { m_tabelle = std::make_unique<Raster::Verlaufstabelle>(*this); });
-    return *m_tabelle;
-}
-
-MeshGradientBrush::~MeshGradientBrush() = default;
-
-const Raster::Gitterindex& MeshGradientBrush::Gitter() const
-{
-    std::call_once(m_gitterEinmal, [this] { m_gitter = std::make_unique<Raster::Gitterindex>(m_triangles); });
-    return *m_gitter;
 }
 
 }

@@ -9,22 +9,17 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
-
-namespace Zerant::UI::Raster {
-class Gitterindex;
-class Verlaufstabelle;
-}
 
 namespace Zerant::UI::Graphics {
 
 // Which concrete brush an object is; the rasterizer switches on it.
 enum class BrushArt : std::uint8_t { Solid, LinearGradient, RadialGradient, MeshGradient };
 
-class Brush {
+// Shared ownership also lets caches elsewhere key on a brush weakly.
+class Brush : public std::enable_shared_from_this<Brush> {
 public:
     virtual ~Brush() = default;
     Brush(const Brush&) = delete;
@@ -73,17 +68,11 @@ public:
     // each channel interpolated and rounded half to even.
     Graphics::Color ColorAt(double t) const noexcept;
 
-    ~GradientBrush() override;
-    // The rasterizer's colour table, built on first use.
-    const Raster::Verlaufstabelle& Tabelle() const;
-
 protected:
     GradientBrush(BrushArt art, std::span<const GradientStop> stops);
 
 private:
     std::vector<GradientStop> m_stops;
-    mutable std::once_flag m_tabelleEinmal;
-    mutable std::unique_ptr<Raster::Verlaufstabelle> m_tabelle;
 };
 
 class LinearGradientBrush final : public GradientBrush {
@@ -119,15 +108,10 @@ class MeshGradientBrush final : public Brush {
 public:
     explicit MeshGradientBrush(std::span<const MeshTriangle> triangles);
 
-    ~MeshGradientBrush() override;
     std::span<const MeshTriangle> Triangles() const noexcept { return m_triangles; }
-    // The rasterizer's triangle grid, built on first use.
-    const Raster::Gitterindex& Gitter() const;
 
 private:
     std::vector<MeshTriangle> m_triangles;
-    mutable std::once_flag m_gitterEinmal;
-    mutable std::unique_ptr<Raster::Gitterindex> m_gitter;
 };
 
 }

@@ -1,6 +1,6 @@
-// The properties of ui/text's Unicode tables, one value per code point in the
+// The properties of the Unicode tables, one value per code point in the
 // numbering of the C++ enumerations (BidiClass, JoiningType, Script, the
-// packed Indic category, GeneralCategory).
+// packed Indic category of ui/text; GeneralCategory of base/).
 
 import { createRequire } from 'node:module';
 import { PAKET_16, aufzaehlung, bereiche, leereWerte, wertNamen } from './UnicodeDaten.mjs';

@@ -1,7 +1,7 @@
 #include "ui/graphics/PathBuilder.h"
 #include "ui/graphics/PathGeometry.h"
 #include "ui/graphics/Pen.h"
-#include "ui/graphics/tests/CairoPfad.h"
+#include "ui/graphics/testing/CairoPfad.h"
 
 #include "base/Exception.h"
 

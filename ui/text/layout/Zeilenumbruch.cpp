@@ -1,15 +1,13 @@
 #include "ui/text/layout/Zeilenumbruch.h"
 
 #include "base/Exception.h"
-#include "ui/text/unicode/GeneralCategoryTable.h"
+#include "base/GeneralCategoryTable.h"
 
 #include <algorithm>
 #include <array>
 
 namespace Zerant::UI::Text {
 namespace {
-
-using Global::Text::GeneralCategoryTable;
 
 constexpr std::int32_t kCr = 0x0D;
 constexpr std::int32_t kLf = 0x0A;

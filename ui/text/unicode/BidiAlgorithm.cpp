@@ -2,7 +2,6 @@
 
 #include "base/RecordText.h"
 #include "ui/text/unicode/BidiClassTable.h"
-#include "ui/text/unicode/BulkLookup.h"
 #include "ui/text/unicode/Klammern.h"
 
 #include <algorithm>

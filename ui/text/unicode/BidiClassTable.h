@@ -3,6 +3,7 @@
 // defaults of unassigned code points included).
 
 #include <cstdint>
+#include <span>
 
 namespace Zerant::Global::Text {
 
@@ -18,5 +19,13 @@ public:
     // L for a value outside U+0000..U+10FFFF.
     static BidiClass Of(std::int32_t codePoint) noexcept;
 };
+
+namespace Detail {
+
+// klassen[i] = BidiClassTable::Of(codepoints[i]) for a whole text, with the
+// table fetched once; klassen is as long as the text.
+void BidiClassesOf(std::span<const std::int32_t> codepoints, std::span<BidiClass> klassen) noexcept;
+
+}
 
 }

@@ -4,7 +4,8 @@
 // A block index (the run that covers the first code point of every block of
 // 256) narrows each search to the runs of one block, so most lookups take no
 // or few probes; the result is that of the search over all runs. Used by the
-// property tables of this folder only.
+// property tables of this folder only, each holding one as a function-local
+// static: decoded on the first lookup, only read after that.
 //
 // The Basic Multilingual Plane reads a two-level direct table instead (the
 // block's 256 values, identical blocks stored once), and LookupAll lets every

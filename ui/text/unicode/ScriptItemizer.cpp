@@ -2,7 +2,7 @@
 
 #include "base/RecordText.h"
 #include "ui/text/unicode/Klammern.h"
-#include "ui/text/unicode/BulkLookup.h"
+#include "ui/text/unicode/ScriptTable.h"
 
 #include <algorithm>
 #include <array>

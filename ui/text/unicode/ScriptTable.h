@@ -4,6 +4,7 @@
 #include "ui/text/unicode/Script.h"
 
 #include <cstdint>
+#include <span>
 
 namespace Zerant::Global::Text {
 
@@ -14,5 +15,13 @@ public:
     // Unknown for a value outside U+0000..U+10FFFF.
     static Script Of(std::int32_t codePoint) noexcept;
 };
+
+namespace Detail {
+
+// skripte[i] = ScriptTable::Of(codepoints[i]) for a whole text, with the
+// table fetched once; skripte is as long as the text.
+void ScriptsOf(std::span<const std::int32_t> codepoints, std::span<Script> skripte) noexcept;
+
+}
 
 }

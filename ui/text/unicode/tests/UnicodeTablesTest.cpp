@@ -1,6 +1,5 @@
 #include "base/Exception.h"
 #include "ui/text/unicode/BidiClassTable.h"
-#include "ui/text/unicode/GeneralCategoryTable.h"
 #include "ui/text/unicode/IndicCategory.h"
 #include "ui/text/unicode/JoiningTypeTable.h"
 #include "ui/text/unicode/PackedRunTable.h"
@@ -150,19 +149,6 @@ TEST(UnicodeTables, IndicCategory)
     }
     EXPECT_EQ(IndicCategory::Raw(0x094D) & 0x3F, IndicCategory::Virama);
     EXPECT_EQ(IndicCategory::Raw(0x094D) >> 6, IndicCategory::Bottom);
-}
-
-TEST(UnicodeTables, GeneralCategory)
-{
-    using G = GeneralCategory;
-    const std::pair<std::int32_t, G> faelle[] = {
-        {0x0041, G::Lu}, {0x00E9, G::Ll}, {0x01C5, G::Lt}, {0x02B0, G::Lm}, {0x05D0, G::Lo}, {0x0300, G::Mn},
-        {0x0903, G::Mc}, {0x20DD, G::Me}, {0x0030, G::Nd}, {0x0028, G::Ps}, {0x00A0, G::Zs}, {0x2028, G::Zl},
-        {0x200D, G::Cf}, {0xD800, G::Cs}, {0xE000, G::Co}, {0x0378, G::Cn}, {0x10FFFF, G::Cn}, {-1, G::Cn},
-    };
-    for (const auto& [cp, kategorie] : faelle) {
-        EXPECT_EQ(GeneralCategoryTable::Of(cp), kategorie) << std::hex << cp;
-    }
 }
 
 }

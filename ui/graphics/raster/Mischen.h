@@ -1,0 +1,60 @@
+#pragma once
+// Source-over of one premultiplied colour onto rows of surface words. Ueber
+// is the reference form of one pixel; the row functions exist as a plain
+// loop over it and as SSE2 and AVX2 variants that give the same words, one
+// of which is chosen once per process.
+
+#include "ui/graphics/raster/Abtaster.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace Zerant::UI::Raster::Mischen {
+
+// The single-precision value nearest 1/255, and the coverage below which a
+// pixel is left as it is.
+inline constexpr float kEinDurch255 = 0.003921569f;
+inline constexpr float kSchwelle = 0.001953125f;
+
+// A channel value back to a byte: + 0.5, toward zero, clamped to 0..255
+// (NaN gives 0).
+inline std::uint32_t Kanal(float v) noexcept
+{
+    const float w = v + 0.5f;
+    if (!(w >= 1))
+        return 0;
+    return w >= 255 ? 255u : static_cast<std::uint32_t>(w);
+}
+
+// The colour f at coverage c over the pixel p.
+inline std::uint32_t Ueber(std::uint32_t p, const Farbwert& f, float c) noexcept
+{
+    const float r = f.R * c, g = f.G * c, b = f.B * c, a = f.A * c;
+    const float k = 1 - a;
+    return Kanal(static_cast<float>(p >> 24) * k + a * 255) << 24
+        | Kanal(static_cast<float>(p >> 16 & 255) * k + r * 255) << 16
+        | Kanal(static_cast<float>(p >> 8 & 255) * k + g * 255) << 8 | Kanal(static_cast<float>(p & 255) * k + b * 255);
+}
+
+struct Funktionen {
+    const char* Name;
+    // Coverage c over n pixels, whatever its size.
+    void (*Fest)(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, float c) noexcept;
+    // Coverage deckung[i] (or c for every pixel when deckung is null), times
+    // maske[i] / 255 when there is a mask; pixels below kSchwelle stay.
+    void (*Werte)(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const float* deckung, float c,
+        const std::uint8_t* maske) noexcept;
+    // Coverage bytes[i] / 255 (a glyph mask), times maske[i] / 255 when there
+    // is a mask; pixels below kSchwelle stay.
+    void (*Bytes)(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const std::uint8_t* bytes,
+        const std::uint8_t* maske) noexcept;
+};
+
+// The fastest variant this processor runs.
+const Funktionen& Gewaehlt() noexcept;
+// Every variant this processor runs, the reference first: what the tests
+// hold against each other.
+std::span<const Funktionen* const> Lauffaehig() noexcept;
+
+}

@@ -1,0 +1,141 @@
+#include "ui/graphics/raster/Mischen_p.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#include <cstring>
+#endif
+
+namespace Zerant::UI::Raster::Mischen {
+
+#if defined(__x86_64__)
+
+namespace {
+
+// The last pixels of a row, fewer than eight.
+const Funktionen& Rest() noexcept
+{
+    return Sse2() ? *Sse2() : Referenz();
+}
+
+// The colour in the order of a pixel's bytes (B, G, R, A), in both halves.
+__attribute__((target("avx2"))) inline __m256 Farbe(const Farbwert& f) noexcept
+{
+    return _mm256_setr_ps(f.B, f.G, f.R, f.A, f.B, f.G, f.R, f.A);
+}
+
+// d * k + q, + 0.5, at most 255, toward zero (NaN and negatives give 0 once packed).
+__attribute__((target("avx2"))) inline __m256i Kanaele(__m256i d, __m256 k, __m256 q) noexcept
+{
+    const __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(d), k), q);
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_set1_ps(255), _mm256_add_ps(v, _mm256_set1_ps(0.5f))));
+}
+
+// Two unpacked pixels, each at the coverage in every lane of its half of c.
+__attribute__((target("avx2"))) inline __m256i Bei(__m256 f, __m256i d, __m256 c) noexcept
+{
+    const __m256 s = _mm256_mul_ps(f, c);
+    const __m256 k = _mm256_sub_ps(_mm256_set1_ps(1), _mm256_shuffle_ps(s, s, 0xff));
+    return Kanaele(d, k, _mm256_mul_ps(s, _mm256_set1_ps(255)));
+}
+
+// Eight pixels at the coverages c (lane i for pixel i). Unpacking works
+// within each 128-bit half, so the four unpacked vectors hold the pixel
+// pairs (0, 4), (1, 5), (2, 6), (3, 7), and packing them back restores the
+// order.
+__attribute__((target("avx2"))) inline void Acht(std::uint32_t* ziel, __m256 f, __m256 c) noexcept
+{
+    const __m256 gueltig = _mm256_cmp_ps(c, _mm256_set1_ps(kSchwelle), _CMP_NLT_UQ);
+    if (_mm256_movemask_ps(gueltig) == 0)
+        return;
+    const __m256i null = _mm256_setzero_si256();
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ziel));
+    const __m256i lo = _mm256_unpacklo_epi8(v, null), hi = _mm256_unpackhi_epi8(v, null);
+    const __m256i p0 = Bei(f, _mm256_unpacklo_epi16(lo, null), _mm256_shuffle_ps(c, c, 0x00));
+    const __m256i p1 = Bei(f, _mm256_unpackhi_epi16(lo, null), _mm256_shuffle_ps(c, c, 0x55));
+    const __m256i p2 = Bei(f, _mm256_unpacklo_epi16(hi, null), _mm256_shuffle_ps(c, c, 0xaa));
+    const __m256i p3 = Bei(f, _mm256_unpackhi_epi16(hi, null), _mm256_shuffle_ps(c, c, 0xff));
+    const __m256i neu = _mm256_packus_epi16(_mm256_packs_epi32(p0, p1), _mm256_packs_epi32(p2, p3));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel), _mm256_blendv_epi8(v, neu, _mm256_castps_si256(gueltig)));
+}
+
+// c times the mask bytes over 255, in the reference's order.
+__attribute__((target("avx2"))) inline __m256 MitMaske(__m256 c, const std::uint8_t* maske) noexcept
+{
+    const __m256i m = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(maske)));
+    return _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(m), _mm256_set1_ps(kEinDurch255)), c);
+}
+
+__attribute__((target("avx2"))) void Fest(
+    std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, float c) noexcept
+{
+    const __m256 s = _mm256_mul_ps(Farbe(farbe), _mm256_set1_ps(c));
+    const __m256 k = _mm256_sub_ps(_mm256_set1_ps(1), _mm256_shuffle_ps(s, s, 0xff));
+    const __m256 q = _mm256_mul_ps(s, _mm256_set1_ps(255));
+    const __m256i null = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ziel + i));
+        const __m256i lo = _mm256_unpacklo_epi8(v, null), hi = _mm256_unpackhi_epi8(v, null);
+        const __m256i p0 = Kanaele(_mm256_unpacklo_epi16(lo, null), k, q);
+        const __m256i p1 = Kanaele(_mm256_unpackhi_epi16(lo, null), k, q);
+        const __m256i p2 = Kanaele(_mm256_unpacklo_epi16(hi, null), k, q);
+        const __m256i p3 = Kanaele(_mm256_unpackhi_epi16(hi, null), k, q);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel + i),
+            _mm256_packus_epi16(_mm256_packs_epi32(p0, p1), _mm256_packs_epi32(p2, p3)));
+    }
+    Rest().Fest(ziel + i, n - i, farbe, c);
+}
+
+__attribute__((target("avx2"))) void Werte(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
+    const float* deckung, float c, const std::uint8_t* maske) noexcept
+{
+    const __m256 f = Farbe(farbe);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256 w = deckung ? _mm256_loadu_ps(deckung + i) : _mm256_set1_ps(c);
+        if (maske)
+            w = MitMaske(w, maske + i);
+        Acht(ziel + i, f, w);
+    }
+    Rest().Werte(ziel + i, n - i, farbe, deckung ? deckung + i : nullptr, c, maske ? maske + i : nullptr);
+}
+
+__attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
+    const std::uint8_t* bytes, const std::uint8_t* maske) noexcept
+{
+    const __m256 f = Farbe(farbe);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t acht;
+        std::memcpy(&acht, bytes + i, sizeof acht);
+        if (acht == 0)
+            continue;
+        const __m256i b = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(acht)));
+        __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(b), _mm256_set1_ps(kEinDurch255));
+        if (maske)
+            w = MitMaske(w, maske + i);
+        Acht(ziel + i, f, w);
+    }
+    Rest().Bytes(ziel + i, n - i, farbe, bytes + i, maske ? maske + i : nullptr);
+}
+
+constexpr Funktionen kAvx2 { "AVX2", Fest, Werte, Bytes };
+
+}
+
+const Funktionen* Avx2() noexcept
+{
+    return &kAvx2;
+}
+
+#else
+
+const Funktionen* Avx2() noexcept
+{
+    return nullptr;
+}
+
+#endif
+
+}
