@@ -1,9 +1,9 @@
 #include "mailmodel/Adresse.h"
 
+#include "base/GeneralCategoryTable.h"
 #include "base/RecordText.h"
 #include "base/Unicode.h"
 #include "base/Utf.h"
-#include "mailmodel/Zeichenart.h"
 
 namespace Zerant::Mail::Modell {
 
@@ -35,13 +35,24 @@ std::string Adresse::Initiale() const
     const std::string anzeige = Anzeige();
     for (std::size_t i = 0; i < anzeige.size();) {
         const char32_t c = LiesCodepunkt(anzeige, i);
-        if (IstBuchstabeOderZiffer(c)) {
+        const auto cp = static_cast<std::int32_t>(c);
+        if (GeneralCategoryTable::IstBuchstabe(cp) || GeneralCategoryTable::Of(cp) == GeneralCategory::Nd) {
             std::string out;
             AnhaengenUtf8(out, GrossInvariant(c));
             return out;
         }
     }
     return "?";
+}
+
+Adresseintrag Adresse::Eintrag() const
+{
+    return Adresseintrag { Name, Mail };
+}
+
+Adresse Adresse::Aus(const Adresseintrag& eintrag)
+{
+    return Adresse { eintrag.Name, eintrag.Mail };
 }
 
 std::string Adresse::ToString() const

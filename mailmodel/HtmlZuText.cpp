@@ -6,10 +6,10 @@
 #include "mailmodel/PstAblage.h"
 
 #include "base/Exception.h"
+#include "base/GeneralCategoryTable.h"
 #include "base/HtmlZeichen.h"
 #include "base/Unicode.h"
 #include "base/Utf.h"
-#include "mailmodel/Zeichenart.h"
 
 #include <array>
 #include <optional>
@@ -59,15 +59,16 @@ std::size_t NachLeerraum(std::string_view text, std::size_t at)
     return at;
 }
 
-// A word character of patterns' \b: letters, decimal digits, non-spacing
-// marks and connector punctuation; outside ASCII only letters and digits
-// are told apart here, which is all a tag name meets.
+// A word character of patterns' \b: letters, non-spacing marks, decimal
+// digits and connector punctuation.
 bool IstWortzeichen(std::string_view text, std::size_t at)
 {
     if (at >= text.size())
         return false;
-    const char32_t c = LiesCodepunkt(text, at);
-    return c == '_' || IstBuchstabeOderZiffer(c);
+    const auto c = static_cast<std::int32_t>(LiesCodepunkt(text, at));
+    const GeneralCategory art = GeneralCategoryTable::Of(c);
+    return GeneralCategoryTable::IstBuchstabe(c) || art == GeneralCategory::Mn || art == GeneralCategory::Nd
+        || art == GeneralCategory::Pc;
 }
 
 // Pass 1: "<(head|style|script)[^>]*>.*?</\1\s*>", ignoring case, "."

@@ -44,12 +44,16 @@ TEST(Adresse, ComputedFormsAndTextForm)
         { { "  (ärger) ", "x@example.org" }, "  (ärger) ", "  (ärger)  <x@example.org>", "Ä" },
         { { "", "" }, "", "", "?" },
         { { "--- 42", "" }, "--- 42", "--- 42", "4" },
+        { { "Ⓐ Ⅻ ǅemal", "" }, "Ⓐ Ⅻ ǅemal", "Ⓐ Ⅻ ǅemal", "Ǆ" }, // circled letters and numerals are symbols
+        { { "", "\"٣أحمد\"@example.org" }, "\"٣أحمد\"@example.org", "\"٣أحمد\"@example.org", "٣" },
     };
     for (const Fall& f : faelle) {
         EXPECT_EQ(f.a.Anzeige(), f.anzeige);
         EXPECT_EQ(f.a.Lang(), f.lang);
         EXPECT_EQ(f.a.Initiale(), f.initiale) << f.a.Name;
     }
+    EXPECT_EQ(Adresse::Aus((Adresse { "N", "m@x" }).Eintrag()), (Adresse { "N", "m@x" }));
+    EXPECT_EQ((Adresse { "N", "m@x" }).Eintrag(), (Adresseintrag { "N", "m@x" }));
     EXPECT_EQ((Adresse { "A", "a@b" }).ToString(),
         "Adresse { Name = A, Mail = a@b, Anzeige = A, Lang = A <a@b>, Initiale = A }");
 }
