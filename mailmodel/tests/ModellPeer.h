@@ -12,6 +12,7 @@
 #include <vector>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Zerant::Mail::Modell::ModellTest {
@@ -41,10 +42,8 @@ inline std::string Dump(const Konto& konto)
     return out;
 }
 
-inline std::string PeerDump(const std::filesystem::path& datei)
+inline std::string Ausgabe(const std::string& befehl)
 {
-    const std::string befehl = fmt::format("/usr/bin/python3 {}/mailmodel/tests/peers/modell.py {} 2>&1",
-        ZERANT_SOURCE_DIR, Global::Office::PstTest::Quote(datei));
     std::string out;
     std::FILE* rohr = ::popen(befehl.c_str(), "r");
     if (!rohr)
@@ -54,6 +53,42 @@ inline std::string PeerDump(const std::filesystem::path& datei)
         out.append(puffer, n);
     ::pclose(rohr);
     return out;
+}
+
+inline std::string PeerDump(const std::filesystem::path& datei)
+{
+    return Ausgabe(fmt::format("/usr/bin/python3 {}/mailmodel/tests/peers/modell.py {} 2>&1", ZERANT_SOURCE_DIR,
+        Global::Office::PstTest::Quote(datei)));
+}
+
+// lspst's mail lines ("Email", From: the sender's name, Subject:), sorted;
+// none when it could not read the file (it stops at some real files).
+inline std::optional<std::vector<std::string>> LspstMails(const std::filesystem::path& datei)
+{
+    const std::string text = Ausgabe(fmt::format("lspst {} 2>&1", Global::Office::PstTest::Quote(datei)));
+    if (text.find("Sorry") != std::string::npos || text.find("rror") != std::string::npos)
+        return std::nullopt;
+    std::vector<std::string> zeilen;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t ende = text.find('\n', i);
+        if (ende == std::string::npos)
+            ende = text.size();
+        if (text.compare(i, 6, "Email\t") == 0)
+            zeilen.push_back(text.substr(i, ende - i));
+        i = ende + 1;
+    }
+    std::sort(zeilen.begin(), zeilen.end());
+    return zeilen;
+}
+
+inline std::vector<std::string> UnsereMails(const Konto& konto)
+{
+    std::vector<std::string> zeilen;
+    for (const auto& o : konto.AlleOrdner())
+        for (const auto& n : o->Nachrichten())
+            zeilen.push_back(fmt::format("Email\tFrom: {}\tSubject: {}", n->Absender().Name, n->Betreff()));
+    std::sort(zeilen.begin(), zeilen.end());
+    return zeilen;
 }
 
 inline bool HatPypff()

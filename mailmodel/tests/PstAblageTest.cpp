@@ -72,6 +72,10 @@ TEST(PstAblage, FixturesOpenAsTheIndependentReaderShowsThem)
         const auto lesend = PstAblage::Oeffne(pfad, true);
         EXPECT_EQ(Hinweis(*lesend), "Nur zum Lesen geöffnet.");
         EXPECT_EQ(Dump(*lesend), peer);
+        // lspst lists contacts and other items apart; files with mails only.
+        if (const auto lspst = ModellTest::LspstMails(pfad); lspst && !lspst->empty()) {
+            EXPECT_EQ(ModellTest::UnsereMails(*lesend), *lspst);
+        }
 
         TempDir dir("zerant-modell");
         const auto bearbeitet = PstAblage::Oeffne(Kopie(pfad, dir), false);
