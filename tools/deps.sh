@@ -20,7 +20,7 @@ ZERANT_TEST_PACKAGES=(
   dbus-daemon dbus-bin gnome-keyring libsecret-tools python3-dbus python3-gi
   openssl
   tzdata
-  pst-utils pff-tools
+  pst-utils pff-tools python3-pypff
 )
 
 zerant_install_packages() {

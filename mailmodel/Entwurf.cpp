@@ -1,0 +1,229 @@
+#include "mailmodel/Entwurf.h"
+
+#include "base/Exception.h"
+#include "base/Unicode.h"
+#include "base/Utf.h"
+#include "mailmodel/Datumsgruppe.h"
+#include "mailmodel/MapiAdressen.h"
+#include "pst/MapiMessage.h"
+#include "pst/PstWert.h"
+
+#include <set>
+
+namespace Zerant::Mail::Modell {
+
+using Global::Office::MapiProperty;
+using Global::Office::MapiPropertyListe;
+using Global::Office::PstWert;
+
+namespace {
+
+constexpr std::uint16_t kTypLong = 0x0003;
+constexpr std::uint16_t kTypUnicode = 0x001F;
+constexpr std::uint16_t kTypZeit = 0x0040;
+constexpr std::uint16_t kRecipientType = 0x0C15;
+constexpr std::uint16_t kDisplayName = 0x3001;
+constexpr std::uint16_t kAddrType = 0x3002;
+constexpr std::uint16_t kEmailAddress = 0x3003;
+constexpr std::int32_t kAn = 1;
+constexpr std::int32_t kCc = 2;
+
+std::string_view OhneAnfuehrung(std::string_view text)
+{
+    while (!text.empty() && text.front() == '"')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == '"')
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string Anzeigen(const std::vector<Adresse>& adressen)
+{
+    std::string out;
+    for (const Adresse& a : adressen)
+        out += (out.empty() ? "" : "; ") + a.Anzeige();
+    return out;
+}
+
+MapiProperty TextWert(std::uint16_t id, std::string wert)
+{
+    return MapiProperty { id, kTypUnicode, std::move(wert), std::nullopt };
+}
+
+MapiProperty ZahlWert(std::uint16_t id, std::int32_t wert)
+{
+    return MapiProperty { id, kTypLong, wert, std::nullopt };
+}
+
+// The MAPI form of a loaded message, or none (also when it is damaged).
+std::shared_ptr<const Global::Office::IMapiMessage> Form(const Nachricht& nachricht)
+{
+    if (!nachricht.MapiLader())
+        return nullptr;
+    try {
+        return nachricht.MapiLader()();
+    } catch (const InvalidDataException&) {
+        return nullptr;
+    }
+}
+
+}
+
+bool Entwurf::Geaendert() const noexcept
+{
+    return An != m_an || Cc != m_cc || Betreff != m_betreff || Text != m_text;
+}
+
+void Entwurf::AlsUnveraendertMerken()
+{
+    m_an = An;
+    m_cc = Cc;
+    m_betreff = Betreff;
+    m_text = Text;
+}
+
+Entwurf Entwurf::Antwort(
+    const std::shared_ptr<Nachricht>& original, bool allen, const std::optional<std::string>& eigeneAdresse)
+{
+    if (!original)
+        throw ArgumentNullException("original");
+    // A loaded message's row holds only display names (for the sender often
+    // not even an address), so its form gives the addresses a reply needs.
+    Adresse absender = original->Absender();
+    const auto form = allen || absender.Mail.empty() ? Form(*original) : nullptr;
+    if (form && absender.Mail.empty())
+        absender.Mail = AbsenderAus(form->Properties()).Mail;
+    std::vector<Adresse> kandidaten { absender };
+    if (allen && form) {
+        for (const MapiPropertyListe& zeile : form->Recipients())
+            if (PstWert::Zahl(zeile, kRecipientType) == kAn)
+                kandidaten.push_back(EmpfaengerAus(zeile));
+    } else if (allen) {
+        kandidaten.insert(kandidaten.end(), original->An().begin(), original->An().end());
+    }
+    const std::string eigene = eigeneAdresse ? GrossInvariant(*eigeneAdresse) : std::string();
+    std::set<std::string> gesehen;
+    Entwurf e;
+    for (const Adresse& a : kandidaten) {
+        if (a.Mail.empty() && a.Name.empty())
+            continue;
+        if (eigeneAdresse && GrossInvariant(a.Mail) == eigene)
+            continue;
+        if (!gesehen.insert(a.Mail.empty() ? a.Name : GrossInvariant(a.Mail)).second)
+            continue;
+        e.An += (e.An.empty() ? "" : "; ") + a.Lang();
+    }
+    e.Betreff = MitVorsatz("AW:", original->Betreff());
+    e.Text = Zitat(*original);
+    e.AlsUnveraendertMerken();
+    return e;
+}
+
+Entwurf Entwurf::Weiterleitung(const std::shared_ptr<Nachricht>& original)
+{
+    if (!original)
+        throw ArgumentNullException("original");
+    Entwurf e;
+    try {
+        if (const auto mail = Form(*original))
+            e.Anhaenge = mail->Attachments();
+    } catch (const InvalidDataException&) {
+        e.Anhaenge.clear();
+    }
+    e.Betreff = MitVorsatz("WG:", original->Betreff());
+    e.Text = Zitat(*original);
+    e.AlsUnveraendertMerken();
+    return e;
+}
+
+std::string Entwurf::MitVorsatz(std::string_view vorsatz, std::string_view betreff)
+{
+    if (betreff.size() >= vorsatz.size() && GrossInvariant(betreff.substr(0, vorsatz.size())) == GrossInvariant(vorsatz))
+        return std::string(betreff);
+    return std::string(vorsatz) + " " + std::string(betreff);
+}
+
+std::string Entwurf::Zitat(const Nachricht& nachricht)
+{
+    std::string out = "\n\n" + std::string(32, '_') + "\n";
+    out += "Von: " + nachricht.Absender().Lang() + "\n";
+    if (nachricht.Datum().Ticks() != 0)
+        out += "Gesendet: " + Datumsgruppe::Ausgeschrieben(nachricht.Datum()) + "\n";
+    if (!nachricht.An().empty())
+        out += "An: " + Anzeigen(nachricht.An()) + "\n";
+    out += "Betreff: " + nachricht.Betreff() + "\n\n";
+    const std::string& text = nachricht.Text();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        out += text[i];
+    }
+    return out;
+}
+
+std::vector<Adresse> Entwurf::Adressen(std::string_view feld)
+{
+    std::vector<std::string_view> stuecke;
+    bool inAnfuehrung = false;
+    bool inKlammer = false;
+    std::size_t anfang = 0;
+    for (std::size_t i = 0; i < feld.size(); ++i) {
+        const char c = feld[i];
+        if (c == '"')
+            inAnfuehrung = !inAnfuehrung;
+        else if (c == '<' && !inAnfuehrung)
+            inKlammer = true;
+        else if (c == '>' && !inAnfuehrung)
+            inKlammer = false;
+        else if ((c == ';' || c == ',') && !inAnfuehrung && !inKlammer) {
+            stuecke.push_back(feld.substr(anfang, i - anfang));
+            anfang = i + 1;
+        }
+    }
+    stuecke.push_back(feld.substr(anfang));
+
+    std::vector<Adresse> out;
+    for (std::string_view roh : stuecke) {
+        const std::string_view stueck = Trimme(roh);
+        if (stueck.empty())
+            continue;
+        const std::size_t auf = stueck.rfind('<');
+        const std::size_t zu = stueck.rfind('>');
+        if (auf != std::string_view::npos && zu != std::string_view::npos && auf < zu) {
+            const std::string_view name = Trimme(OhneAnfuehrung(Trimme(stueck.substr(0, auf))));
+            out.push_back(Adresse { std::string(name), std::string(Trimme(stueck.substr(auf + 1, zu - auf - 1))) });
+        } else {
+            out.push_back(Adresse { {}, std::string(OhneAnfuehrung(stueck)) });
+        }
+    }
+    return out;
+}
+
+Global::Office::MapiMessage Entwurf::Mapi(DateTime jetzt) const
+{
+    const DateTime utc = jetzt.ToUniversalTime();
+    const std::vector<Adresse> an = Adressen(An);
+    const std::vector<Adresse> cc = Adressen(Cc);
+    MapiPropertyListe p {
+        TextWert(0x001A, "IPM.Note"),
+        TextWert(0x0037, Betreff),
+        TextWert(0x0070, Betreff),
+        TextWert(0x1000, Text),
+        TextWert(0x0E04, Anzeigen(an)),
+        TextWert(0x0E03, Anzeigen(cc)),
+        ZahlWert(0x0E07, 9),
+        MapiProperty { 0x0E06, kTypZeit, utc, std::nullopt },
+        MapiProperty { 0x3007, kTypZeit, utc, std::nullopt },
+        MapiProperty { 0x3008, kTypZeit, utc, std::nullopt },
+    };
+    if (Html)
+        p.push_back(TextWert(0x1013, *Html));
+    Global::Office::MapiEmpfaengerListe empfaenger;
+    for (const auto& [liste, typ] : { std::pair { &an, kAn }, std::pair { &cc, kCc } })
+        for (const Adresse& a : *liste)
+            empfaenger.push_back({ TextWert(kDisplayName, a.Anzeige()), TextWert(kEmailAddress, a.Mail),
+                TextWert(kAddrType, "SMTP"), ZahlWert(kRecipientType, typ) });
+    return Global::Office::MapiMessage(std::move(p), std::move(empfaenger), Anhaenge);
+}
+
+}
