@@ -15,6 +15,7 @@
 #include "pst/PstBlockSchreiber.h"
 #include "pst/PstNdb.h"
 #include "pst/PstPlatz.h"
+#include "pst/PstSchreiber.h"
 #include "pst/PstStrom.h"
 #include "testsupport/PstNachrichten.h"
 
@@ -132,6 +133,15 @@ Bytes NachOperation(const Bytes& vorher, const std::function<void(PstAenderung&)
 Bytes Fixture(const char* name)
 {
     return LiesBytes(kFixtures / name);
+}
+
+// A store without folders or messages as the writer makes it: a real file
+// (CRCs and trailers) whose content fits the first region.
+Bytes LeererStore()
+{
+    auto strom = std::make_shared<PstSpeicherStrom>();
+    PstSchreiber(strom, false, "Leer").Abschliessen();
+    return strom->Bytes();
 }
 
 }
@@ -257,19 +267,22 @@ TEST(PstBaum, splits_raises_lowers_separators_removes_and_writes_once)
 
 TEST(PstAenderung, refuses_what_it_cannot_edit)
 {
-    const Bytes unicode = Fixture("sdk-test-unicode.pst");
+    const Bytes unicode = Fixture("jl-passworded-unicode.pst");
+    PstTestDatei ansiBau(Ansi, 1);
+    ansiBau.Knoten(0x21, ansiBau.Daten(Pc(PstGeometrie::Normal, { { 0x3001, 0x001E, Bytes { 'A' } } })));
+    const Bytes ansi = ansiBau.Fertig();
     Bytes fremd = unicode;
     fremd[0] = 'X';
     Bytes fassung = unicode;
     Schreibe<std::uint16_t>(fassung, 10, 99);
     EXPECT_EQ(Meldung([&] { PstAenderung::Oeffne(Speicher(fremd)); }), "Keine PST-Datei (Kennung !BDN fehlt).");
     EXPECT_EQ(Meldung([&] { PstAenderung::Oeffne(Speicher(Bytes(100, 0))); }), "Keine PST-Datei (Kennung !BDN fehlt).");
-    EXPECT_EQ(Meldung([&] { PstAenderung::Oeffne(Speicher(Fixture("sdk-test-ansi.pst"))); }),
+    EXPECT_EQ(Meldung([&] { PstAenderung::Oeffne(Speicher(ansi)); }),
         "Eine ANSI-PST (97–2002) kann nur gelesen werden.");
-    EXPECT_THROW(PstAenderung::Oeffne(Speicher(Fixture("sdk-test-ansi.pst"))), NotSupportedException);
+    EXPECT_THROW(PstAenderung::Oeffne(Speicher(ansi)), NotSupportedException);
     EXPECT_EQ(Meldung([&] { PstAenderung::Oeffne(Speicher(fassung)); }), "PST-Fassung 99 kann noch nicht geändert werden.");
     try {
-        PstAenderung::Oeffne(PstDateiStrom::ZumLesen(kFixtures / "sdk-test-unicode.pst"));
+        PstAenderung::Oeffne(PstDateiStrom::ZumLesen(kFixtures / "jl-passworded-unicode.pst"));
         ADD_FAILURE();
     } catch (const ArgumentException& e) {
         EXPECT_STREQ(e.what(), "Die PST muss lesbar, beschreibbar und suchbar geöffnet sein.");
@@ -482,7 +495,7 @@ TEST(PstAenderung, every_unicode_fixture_opens_and_commits_cleanly)
 
 TEST(PstAenderung, compaction_step)
 {
-    Bytes datei = Fixture("rs-empty-unicode.pst");
+    Bytes datei = LeererStore();
     std::vector<std::uint32_t> nids;
     datei = NachOperation(datei, [&](PstAenderung& a) {
         nids = LegeAn(a, 40, 8000);
@@ -539,7 +552,7 @@ TEST(PstAenderung, compaction_step_in_the_4k_layout)
 
 TEST(PstAenderung, compaction_without_room_changes_nothing)
 {
-    Bytes datei = NachOperation(Fixture("rs-empty-unicode.pst"), [&](PstAenderung& a) {
+    Bytes datei = NachOperation(LeererStore(), [&](PstAenderung& a) {
         LegeAn(a, 40, 8000);
         a.Uebernimm();
     });
@@ -634,7 +647,7 @@ std::vector<Fall> Faelle()
         Ersetze, true });
     out.push_back({ "Kompaktierungsschritt (512)",
         [] {
-            Bytes d = MitAngelegten(PruefeDatei(OhneKarten(Fixture("rs-empty-unicode.pst"))), kompakt, 40, 8000);
+            Bytes d = MitAngelegten(PruefeDatei(OhneKarten(LeererStore())), kompakt, 40, 8000);
             kompakt.resize(30);
             return NachOperation(d, [](PstAenderung& a) { Entferne(a, kompakt); });
         },

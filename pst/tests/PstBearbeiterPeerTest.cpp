@@ -54,11 +54,10 @@ Baum VonPffexport(const fs::path& export_, const std::string& oberster)
         if (!e.is_directory())
             continue;
         const std::string name = e.path().filename().string();
-        if (fs::exists(e.path() / "OutlookHeaders.txt")) {
+        if (const auto h = PstTest::Kopfdatei(e.path())) {
             const std::string pfad = fs::relative(e.path().parent_path(), oben).string();
-            const fs::path h = e.path() / "OutlookHeaders.txt";
             out[pfad == "." ? "" : "/" + pfad].insert(
-                Eintrag(Kopfzeile(h, "Subject"), Kopfzeile(h, "Flags").find("(Read") != std::string::npos));
+                Eintrag(Kopfzeile(*h, "Subject"), Kopfzeile(*h, "Flags").find("(Read") != std::string::npos));
         } else if (name.rfind("Message", 0) != 0 && name != "Attachments") {
             out[ "/" + fs::relative(e.path(), oben).string()];
         }

@@ -1,11 +1,17 @@
+#include "PstAenderungHilfen.h"
 #include "PstBaumDump.h"
+#include "PstPeerHilfen.h"
+#include "PstTestDatei.h"
 
 #include "base/Exception.h"
 #include "pst/PstKnoten.h"
+#include "pst/PstNdb.h"
+#include "pst/PstStrom.h"
 #include "pst/PstWert.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 using namespace Zerant;
@@ -41,59 +47,64 @@ TEST(PstFixtures, every_file_opens_and_walks)
     }
 }
 
-TEST(PstFixtures, ansi_and_unicode_files_read_the_same_message)
+// Each fixture written again in the ANSI layout, block for block: every
+// folder, message, recipient count, attachment and body reads the same
+// through 32-bit ids, offsets and entries.
+TEST(PstFixtures, every_file_reads_the_same_written_as_ansi)
 {
-    for (const char* name : { "sdk-sample1-unicode.pst", "sdk-sample2-ansi.pst" }) {
-        SCOPED_TRACE(name);
-        auto datei = PstDatei::Oeffne(Fixture(name));
-        EXPECT_EQ(datei->Ndb().Variante(), std::string(name).find("ansi") != std::string::npos ? 0 : 1);
-        const auto baum = PstTest::LeseBaum(*datei, PstOrdner(*datei, PstDatei::kNidWurzelordner));
-        const auto* ordner = Ordner(baum, std::string("Top of Outlook data file/")
-                + (std::string(name).find("ansi") != std::string::npos ? "Sample2" : "Sample1"));
-        ASSERT_NE(ordner, nullptr);
-        ASSERT_EQ(ordner->Nachrichten.size(), 1u);
-        const auto& n = ordner->Nachrichten[0];
-        EXPECT_EQ(n.Betreff, "Here is a sample message");
-        EXPECT_EQ(n.Absender, "Terry Mahaffey");
-        EXPECT_EQ(n.Empfaenger, 1u);
-        ASSERT_EQ(n.Anlagen.size(), 1u);
-        EXPECT_EQ(n.Anlagen[0].Name, "leah_thumper.jpg");
-        EXPECT_EQ(n.Anlagen[0].Groesse, 93142u);
-
-        // The attachment is a JPEG: its data survived decoding and block assembly intact.
-        const auto nachricht = datei->Nachricht(n.Nid);
-        const auto* daten = PstWert::Finde(nachricht->Attachments()[0]->Properties(), 0x3701);
-        ASSERT_NE(daten, nullptr);
-        EXPECT_EQ(daten->PropertyType, 0x0102);
-        const auto& bytes = *std::get<MapiBytes>(daten->Value);
-        EXPECT_EQ(bytes[0], 0xFF);
-        EXPECT_EQ(bytes[1], 0xD8);
-        EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);
-        EXPECT_EQ(bytes[bytes.size() - 1], 0xD9);
-        EXPECT_FALSE(nachricht->Text().empty());
+    const auto text = [](const PstDatei& datei) {
+        std::string out;
+        for (const auto& o : PstTest::LeseBaum(datei, PstOrdner(datei, PstDatei::kNidWurzelordner))) {
+            out += fmt::format("{} {:X}\n", o.Pfad, o.Nid);
+            for (const auto& n : o.Nachrichten) {
+                out += fmt::format("  {:X} {} | {} | {} |", n.Nid, n.Betreff, n.Absender, n.Empfaenger);
+                for (const auto& a : n.Anlagen)
+                    out += fmt::format(" [{} {} {}]", a.Name, a.Groesse, a.Eingebettet);
+                out += fmt::format(" {}\n", datei.Nachricht(n.Nid)->Text().size());
+            }
+        }
+        return out;
+    };
+    for (const auto& pfad : PstTest::FixturePfade()) {
+        SCOPED_TRACE(pfad.filename().string());
+        const auto unicode = PstDatei::Oeffne(pfad);
+        const PstDatei ansi(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(
+                                               PstTest::Umgeschrieben(PstTest::LiesBytes(pfad), PstTest::Ansi, 2)),
+            true));
+        EXPECT_EQ(ansi.Ndb().Variante(), 0);
+        EXPECT_EQ(ansi.Name(), unicode->Name());
+        EXPECT_EQ(text(ansi), text(*unicode));
     }
 }
 
-TEST(PstFixtures, embedded_message_is_read_through_the_attachment)
+TEST(PstFixtures, embedded_messages_are_read_through_their_attachments)
 {
-    auto datei = PstDatei::Oeffne(Fixture("sdk-submessage-unicode.pst"));
+    auto datei = PstDatei::Oeffne(Fixture("ex-mailbox2-unicode.pst"));
     const auto baum = PstTest::LeseBaum(*datei, datei->Postfach());
-    const auto* ordner = Ordner(baum, "submessage");
+    const auto* ordner = Ordner(baum, "Inbox");
     ASSERT_NE(ordner, nullptr);
-    ASSERT_EQ(ordner->Nachrichten.size(), 1u);
-    const auto nachricht = datei->Nachricht(ordner->Nachrichten[0].Nid);
-    ASSERT_EQ(nachricht->Attachments().size(), 1u);
-    const auto eingebettet = nachricht->Attachments()[0]->EmbeddedMessage();
-    ASSERT_NE(eingebettet, nullptr);
-    EXPECT_EQ(PstWert::Text(eingebettet->Properties(), 0x0037), "This is an embedded message");
-    // No object bytes are handed out for an embedded message.
-    EXPECT_EQ(PstWert::Finde(nachricht->Attachments()[0]->Properties(), 0x3701), nullptr);
+    auto it = std::find_if(ordner->Nachrichten.begin(), ordner->Nachrichten.end(),
+        [](const auto& n) { return n.Betreff == "this message contains embedded MSG"; });
+    ASSERT_NE(it, ordner->Nachrichten.end());
+    ASSERT_EQ(it->Anlagen.size(), 2u);
+    const auto nachricht = datei->Nachricht(it->Nid);
+    ASSERT_EQ(nachricht->Attachments().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(it->Anlagen[i].Eingebettet);
+        const auto eingebettet = nachricht->Attachments()[i]->EmbeddedMessage();
+        ASSERT_NE(eingebettet, nullptr);
+        EXPECT_EQ(PstWert::Text(eingebettet->Properties(), 0x0037), "message " + std::to_string(i + 1));
+        // No object bytes are handed out for an embedded message.
+        EXPECT_EQ(PstWert::Finde(nachricht->Attachments()[i]->Properties(), 0x3701), nullptr);
+    }
 }
 
 TEST(PstFixtures, store_names_mailbox_and_wastebasket)
 {
     auto datei = PstDatei::Oeffne(Fixture("ex-mailbox-unicode.pst"));
-    EXPECT_EQ(datei->Name(), "Outlook");
+    EXPECT_EQ(datei->Name(), PstWert::Text(datei->Speicher(), 0x3001).value_or(""));
+    EXPECT_FALSE(datei->Name().empty());
     EXPECT_EQ(datei->Postfach().Name(), "Top of Personal Folders");
     ASSERT_TRUE(datei->GeloeschteElemente().has_value());
     EXPECT_EQ(datei->GeloeschteElemente()->Name(), "Deleted Items");

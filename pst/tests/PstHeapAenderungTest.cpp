@@ -132,7 +132,7 @@ TEST(PstHeapAenderung, random_edits_on_fixture_heaps_read_back_through_the_reade
 {
     std::mt19937 zufall(7);
     std::size_t geprueft = 0;
-    for (const char* name : { "ex-mailbox-unicode.pst", "sdk-test-unicode.pst", "ex-sample.ost" }) {
+    for (const char* name : { "ex-mailbox-unicode.pst", "jl-dist-list-unicode.pst", "ex-sample.ost" }) {
         SCOPED_TRACE(name);
         const auto datei = PstDatei::Oeffne(std::filesystem::path(ZERANT_FIXTURES_DIR) / "pst" / name);
         for (const auto& knoten : HeapKnoten(*datei)) {

@@ -1,5 +1,5 @@
-// Whole files built in both Unicode layouts and all three block encodings,
-// read back through the public reader.
+// Whole files built in the ANSI and both Unicode layouts and all three block
+// encodings, read back through the public reader.
 
 #include "PstTestDatei.h"
 
@@ -81,7 +81,7 @@ TEST_P(PstLayout, reads_back_a_built_store)
 {
     const Fall fall = GetParam();
     auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(BaueStore(*fall.Geometrie, fall.Crypt)), true);
-    EXPECT_EQ(ndb->Variante(), fall.Geometrie->Gross ? 2 : 1);
+    EXPECT_EQ(ndb->Variante(), fall.Geometrie == &Ansi ? 0 : fall.Geometrie->Gross ? 2 : 1);
     EXPECT_EQ(ndb->Verschluesselung(), fall.Crypt);
     PstDatei datei(std::move(ndb));
 
@@ -115,9 +115,11 @@ TEST_P(PstLayout, reads_back_a_built_store)
 
 INSTANTIATE_TEST_SUITE_P(Alle, PstLayout,
     testing::Values(Fall { &PstGeometrie::Normal, 0 }, Fall { &PstGeometrie::Normal, 1 }, Fall { &PstGeometrie::Normal, 2 },
-        Fall { &PstGeometrie::Gross4K, 0 }, Fall { &PstGeometrie::Gross4K, 1 }, Fall { &PstGeometrie::Gross4K, 2 }),
+        Fall { &PstGeometrie::Gross4K, 0 }, Fall { &PstGeometrie::Gross4K, 1 }, Fall { &PstGeometrie::Gross4K, 2 },
+        Fall { &Ansi, 0 }, Fall { &Ansi, 1 }, Fall { &Ansi, 2 }),
     [](const testing::TestParamInfo<Fall>& info) {
-        return std::string(info.param.Geometrie->Gross ? "Gross4K" : "Normal") + "_" + std::to_string(info.param.Crypt);
+        const char* lage = info.param.Geometrie == &Ansi ? "Ansi" : info.param.Geometrie->Gross ? "Gross4K" : "Normal";
+        return std::string(lage) + "_" + std::to_string(info.param.Crypt);
     });
 
 TEST(PstLayout, large_layout_compresses_data_blocks)

@@ -197,7 +197,7 @@ TEST(PstLtpAenderung, a_large_value_shortened_into_the_heap_loses_its_subnode)
 // before anything is freed.
 TEST(PstLtpAenderung, a_table_without_rows_and_a_failing_rewrite)
 {
-    const Bytes original = LiesFixture("sdk-test-unicode.pst");
+    const Bytes original = LiesFixture("jl-dist-list-unicode.pst");
     auto strom = std::make_shared<PstSpeicherStrom>(original);
     auto a = PstAenderung::Oeffne(strom);
     const NbtEintrag alt = a->Knoten(0x12D).value();

@@ -1,5 +1,6 @@
 #include "PstPeerHilfen.h"
 
+#include "PstAenderungHilfen.h"
 #include "PstBaumDump.h"
 #include "PstTestDatei.h"
 
@@ -83,7 +84,8 @@ std::string Klasse(const PstDatei& datei, std::uint32_t nid)
 // class (it cannot tell their kind) and posts and free/busy data.
 bool ExportiertNicht(const std::string& klasse)
 {
-    return klasse.empty() || klasse.rfind("IPM.Post", 0) == 0 || klasse.rfind("IPM.Microsoft.ScheduleData.FreeBusy", 0) == 0;
+    return klasse.empty() || klasse.rfind("IPM.Post", 0) == 0
+        || (klasse.rfind("IPM.", 0) == 0 && klasse.find(".ScheduleData.FreeBusy") != std::string::npos);
 }
 
 // The exporter's folder names: characters a file name cannot carry become
@@ -263,6 +265,10 @@ constexpr Abweichung kAbweichungen[] = {
     // or given name) among rows another program appended: left out there.
     { "ex-split-part1-unicode.pst", "Personal folders/Contacts", "Kontakt | ;", "" },
     { "ex-split-part1-unicode.pst", "Personal folders/Contacts", "Kontakt | ;", "" },
+    // A distribution list (PR_MESSAGE_CLASS "IPM.DistList", neither surname
+    // nor given name): the converter writes no card for it.
+    { "jl-dist-list-unicode.pst", "Personal Folders/Contacts", "Kontakt | ;", "" },
+    { "jl-passworded-unicode.pst", "Personal Folders/Contacts", "Kontakt | ;", "" },
     // No PR_SENDER_NAME nor sender address in the item: the converter takes
     // the From of text it composes elsewhere.
     { "ex-password-protected-unicode.pst", "Personal folders/Inbox", "Mail | Message with Attachments |  | [1.doc 22528] [1.txt 60]",
@@ -474,6 +480,37 @@ std::string Kopfzeile(const fs::path& datei, const std::string& schluessel)
         }
     }
     return {};
+}
+
+std::vector<std::string> AnsiFixtureNamen()
+{
+    std::vector<std::string> namen;
+    for (const auto& p : FixturePfade())
+        if (fs::file_size(p) < 2'000'000)
+            namen.push_back(p.filename().string());
+    return namen;
+}
+
+fs::path AlsAnsi(const std::string& fixture, const fs::path& dir)
+{
+    const fs::path ziel = dir / fixture;
+    ErsetzeAtomar(ziel, Umgeschrieben(LiesBytes(fs::path(ZERANT_FIXTURES_DIR) / "pst" / fixture), Ansi, 1));
+    return ziel;
+}
+
+std::optional<fs::path> Kopfdatei(const fs::path& item)
+{
+    if (!fs::exists(item / "Message.txt"))
+        return std::nullopt;
+    std::optional<fs::path> gefunden;
+    for (const auto& e : fs::directory_iterator(item)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name == "InternetHeaders.txt" || !name.ends_with("Headers.txt"))
+            continue;
+        EXPECT_FALSE(gefunden.has_value()) << "mehrere Kopfdateien in " << item;
+        gefunden = e.path();
+    }
+    return gefunden;
 }
 
 void VergleicheMitPffexport(const fs::path& pfad, const std::string& fixture, bool sauber)

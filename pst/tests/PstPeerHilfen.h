@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fmt/format.h>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -74,6 +75,14 @@ inline std::vector<std::string> FixtureNamen()
     return namen;
 }
 
+// The fixtures small enough to be written again as ANSI files for the
+// peers (larger ones add minutes, not cases).
+std::vector<std::string> AnsiFixtureNamen();
+
+// The fixture written again in the ANSI layout (permutation encoding) to a
+// file in dir; its name is the fixture's.
+std::filesystem::path AlsAnsi(const std::string& fixture, const std::filesystem::path& dir);
+
 // What a peer may print on its error output.
 enum class Fehlerausgabe {
     Egal,
@@ -89,6 +98,11 @@ void PeerOeffnet(const std::string& befehl, const std::filesystem::path& arbeit,
 // The value of the line "schluessel: value" in a peer's text file, without
 // the blanks before it and the line end ("" when there is no such line).
 std::string Kopfzeile(const std::filesystem::path& datei, const std::string& schluessel);
+
+// The exporter's file of an item's own headers (subject, flags, ...): in an
+// item folder (one with a Message.txt) the one "*Headers.txt" besides the
+// transport headers' InternetHeaders.txt; nullopt for any other folder.
+std::optional<std::filesystem::path> Kopfdatei(const std::filesystem::path& item);
 
 // The exporter's folder tree and, per folder, each item's subject, sender,
 // recipient count and attachments compared with what we read from the file.

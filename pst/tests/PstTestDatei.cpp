@@ -1,9 +1,12 @@
 #include "PstTestDatei.h"
 
 #include "base/ByteOrder.h"
+#include "pst/MsgNamen.h"
+#include "pst/PstAenderung.h"
 #include "pst/PstDatei.h"
 #include "pst/PstKodierung.h"
 #include "pst/PstLtp.h"
+#include "pst/PstNdb.h"
 #include "pst/PstStrom.h"
 
 #include <algorithm>
@@ -37,9 +40,19 @@ Bytes Le64(std::uint64_t v)
     return w.Take();
 }
 
+const PstGeometrie Ansi { 253'952, 0x4400, 512, 496, 500, 64, 12, 8180, 496, 39'936, 0x7FF, 10, false };
+
+namespace {
+
+constexpr std::size_t kAnsiKopf = 512;
+constexpr std::size_t kAnsiKartenbits = 4; // after dwPadding
+
+}
+
 PstTestDatei::PstTestDatei(const PstGeometrie& g, std::uint8_t crypt)
     : m_g(g)
     , m_crypt(crypt)
+    , m_ansi(&g == &Ansi)
     , m_ende(g.ErsterBereich + static_cast<std::uint64_t>(g.Kartenseiten(0)) * g.Seitengroesse)
 {
 }
@@ -70,8 +83,20 @@ std::uint64_t PstTestDatei::Block(Bytes bytes, bool intern)
     }
     if (!intern)
         PstKodierung::Verschluessle(bytes, m_crypt, static_cast<std::uint32_t>(bid));
-    const std::uint64_t ib = Platziere(bytes, m_g.Platz(bytes.size()));
+    const std::uint64_t platz = m_g.Platz(bytes.size());
+    const std::uint64_t ib = Platziere(bytes, platz);
     LeWriter e;
+    if (m_ansi) {
+        LeWriter anhang;
+        anhang.U16(static_cast<std::uint16_t>(bytes.size())).U16(PstGeometrie::Signatur(ib, bid));
+        anhang.U32(static_cast<std::uint32_t>(bid)).U32(MsgNamen::Crc(bytes));
+        const Bytes a = anhang.Take();
+        std::copy(a.begin(), a.end(), m_datei.begin() + static_cast<std::ptrdiff_t>(ib + platz - a.size()));
+        e.U32(static_cast<std::uint32_t>(bid)).U32(static_cast<std::uint32_t>(ib));
+        e.U16(static_cast<std::uint16_t>(bytes.size())).U16(1);
+        m_bbt[bid & ~std::uint64_t { 1 }] = e.Take();
+        return bid;
+    }
     e.U64(bid).U64(ib).U16(static_cast<std::uint16_t>(bytes.size()));
     if (m_g.Gross)
         e.U16(inflated).U16(1).U16(0);
@@ -97,7 +122,7 @@ std::uint64_t PstTestDatei::XBlock(const std::vector<std::uint64_t>& bids, std::
     LeWriter w;
     w.U8(1).U8(level).U16(static_cast<std::uint16_t>(bids.size())).U32(total);
     for (std::uint64_t b : bids)
-        w.U64(b);
+        Bid(w, b);
     return Block(w.Take(), true);
 }
 
@@ -116,33 +141,62 @@ std::uint64_t PstTestDatei::Daten(std::span<const std::uint8_t> bytes)
 std::uint64_t PstTestDatei::SlBlock(const std::vector<NbtEintrag>& entries)
 {
     LeWriter w;
-    w.U8(2).U8(0).U16(static_cast<std::uint16_t>(entries.size())).U32(0);
-    for (const auto& e : entries)
-        w.U64(e.Nid).U64(e.BidDaten).U64(e.BidUnter);
+    SubnodeKopf(w, 0, entries.size());
+    for (const auto& e : entries) {
+        Bid(w, e.Nid);
+        Bid(w, e.BidDaten);
+        Bid(w, e.BidUnter);
+    }
     return Block(w.Take(), true);
 }
 
 std::uint64_t PstTestDatei::SiBlock(const std::vector<std::pair<std::uint32_t, std::uint64_t>>& entries)
 {
     LeWriter w;
-    w.U8(2).U8(1).U16(static_cast<std::uint16_t>(entries.size())).U32(0);
-    for (const auto& [nid, bid] : entries)
-        w.U64(nid).U64(bid);
+    SubnodeKopf(w, 1, entries.size());
+    for (const auto& [nid, bid] : entries) {
+        Bid(w, nid);
+        Bid(w, bid);
+    }
     return Block(w.Take(), true);
 }
 
 void PstTestDatei::Knoten(std::uint32_t nid, std::uint64_t bidDaten, std::uint64_t bidUnter, std::uint32_t eltern)
 {
     LeWriter e;
-    e.U64(nid).U64(bidDaten).U64(bidUnter).U32(eltern).U32(0);
+    Bid(e, nid);
+    Bid(e, bidDaten);
+    Bid(e, bidUnter);
+    e.U32(eltern);
+    if (!m_ansi)
+        e.U32(0);
     m_nbt[nid] = e.Take();
 }
 
-// Pages bottom-up: leaves, then index levels, until one root page remains.
-std::vector<Bytes> PstTestDatei::Baum(std::uint8_t ptype, std::vector<Bytes> eintraege, std::uint8_t cbEnt)
+void PstTestDatei::Bid(LeWriter& w, std::uint64_t v) const
 {
+    if (m_ansi)
+        w.U32(static_cast<std::uint32_t>(v));
+    else
+        w.U64(v);
+}
+
+// An SLBLOCK's or SIBLOCK's header: the Unicode layouts pad it to 8 bytes.
+void PstTestDatei::SubnodeKopf(LeWriter& w, std::uint8_t level, std::size_t count) const
+{
+    w.U8(2).U8(level).U16(static_cast<std::uint16_t>(count));
+    if (!m_ansi)
+        w.U32(0);
+}
+
+// Pages bottom-up: leaves, then index levels, until one root page remains.
+PstTestDatei::Wurzel PstTestDatei::Baum(std::uint8_t ptype, std::vector<Bytes> eintraege, std::uint8_t cbEnt)
+{
+    const std::size_t breite = m_ansi ? 4 : 8;
+    const auto zahl = [&](const Bytes& e, std::size_t at) {
+        return m_ansi ? Lies<std::uint32_t>(e, at) : Lies<std::uint64_t>(e, at);
+    };
     std::uint8_t level = 0;
-    std::vector<Bytes> seiten;
     for (;;) {
         const std::uint32_t max = m_g.Eintragsbereich / cbEnt;
         std::vector<Bytes> naechste;
@@ -150,19 +204,84 @@ std::vector<Bytes> PstTestDatei::Baum(std::uint8_t ptype, std::vector<Bytes> ein
             std::vector<Bytes> teil(eintraege.begin() + static_cast<std::ptrdiff_t>(std::min(at, eintraege.size())),
                 eintraege.begin() + static_cast<std::ptrdiff_t>(std::min(at + max, eintraege.size())));
             const std::uint64_t bid = m_naechsteSeite += 4;
+            // Pages sit on page boundaries: other readers find them by page number.
+            m_ende = (m_ende + m_g.Seitengroesse - 1) / m_g.Seitengroesse * m_g.Seitengroesse;
             const std::uint64_t ib = Platziere({}, m_g.Seitengroesse);
-            const Bytes seite = m_g.BaueSeite(ptype, level, cbEnt, max, teil, ib, bid);
+            const Bytes seite = m_ansi
+                ? AnsiBaumSeite(ptype, level, cbEnt, max, teil, ib, bid)
+                : m_g.BaueSeite(ptype, level, cbEnt, max, teil, ib, bid);
             std::copy(seite.begin(), seite.end(), m_datei.begin() + static_cast<std::ptrdiff_t>(ib));
             LeWriter bt;
-            bt.U64(teil.empty() ? 0 : Lies<std::uint64_t>(teil.front(), 0)).U64(bid).U64(ib);
+            Bid(bt, teil.empty() ? 0 : zahl(teil.front(), 0));
+            Bid(bt, bid);
+            Bid(bt, ib);
             naechste.push_back(bt.Take());
         }
         if (naechste.size() == 1)
-            return naechste;
+            return { zahl(naechste.front(), breite), zahl(naechste.front(), 2 * breite) };
         eintraege = std::move(naechste);
-        cbEnt = 24;
+        cbEnt = static_cast<std::uint8_t>(3 * breite);
         ++level;
     }
+}
+
+// An ANSI B-tree page: entries, then the four counts at 496.
+Bytes PstTestDatei::AnsiBaumSeite(std::uint8_t ptype, std::uint8_t cLevel, std::uint8_t cbEnt, std::uint32_t cEntMax,
+    const std::vector<Bytes>& entries, std::uint64_t ib, std::uint64_t bid) const
+{
+    Bytes inhalt(m_g.Anhangstelle, 0);
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        std::copy_n(entries[k].begin(), std::min<std::size_t>(entries[k].size(), cbEnt),
+            inhalt.begin() + static_cast<std::ptrdiff_t>(k * cbEnt));
+    inhalt[496] = static_cast<std::uint8_t>(entries.size());
+    inhalt[497] = static_cast<std::uint8_t>(cEntMax);
+    inhalt[498] = cbEnt;
+    inhalt[499] = cLevel;
+    return AnsiSeite(std::move(inhalt), ptype, PstGeometrie::Signatur(ib, bid), bid);
+}
+
+// An ANSI page: 500 bytes, then the 12-byte trailer (ptype twice, wSig, a
+// 32-bit BID, and the CRC of the 500 bytes).
+Bytes PstTestDatei::AnsiSeite(Bytes page, std::uint8_t ptype, std::uint16_t wSig, std::uint64_t bid) const
+{
+    page.resize(m_g.Seitengroesse, 0);
+    page[500] = ptype;
+    page[501] = ptype;
+    Schreibe<std::uint16_t>(page, 502, wSig);
+    Schreibe<std::uint32_t>(page, 504, static_cast<std::uint32_t>(bid));
+    Schreibe<std::uint32_t>(page, 508, MsgNamen::Crc(std::span<const std::uint8_t>(page).first(500)));
+    return page;
+}
+
+// The 512-byte ANSI header; dwCRCPartial covers the 471 bytes from offset 8.
+Bytes PstTestDatei::AnsiKopf(const Wurzel& nbt, const Wurzel& bbt, std::uint64_t dateiende) const
+{
+    Bytes kopf(kAnsiKopf, 0);
+    kopf[0] = '!';
+    kopf[1] = 'B';
+    kopf[2] = 'D';
+    kopf[3] = 'N';
+    Schreibe<std::uint16_t>(kopf, 8, 0x4D53);
+    Schreibe<std::uint16_t>(kopf, 10, 14);
+    Schreibe<std::uint16_t>(kopf, 12, 19);
+    kopf[14] = 1;
+    kopf[15] = 1;
+    Schreibe<std::uint32_t>(kopf, 24, static_cast<std::uint32_t>(m_naechsteBid + 4));
+    Schreibe<std::uint32_t>(kopf, 28, static_cast<std::uint32_t>(m_naechsteSeite + 4));
+    Schreibe<std::uint32_t>(kopf, 32, 1);
+    for (std::uint32_t typ = 0; typ < 32; ++typ)
+        Schreibe<std::uint32_t>(kopf, 36 + 4 * typ, 0x400u << 5 | typ);
+    Schreibe<std::uint32_t>(kopf, 168, static_cast<std::uint32_t>(dateiende));
+    Schreibe<std::uint32_t>(kopf, 172, static_cast<std::uint32_t>(m_g.ErsterBereich));
+    Schreibe<std::uint32_t>(kopf, 184, static_cast<std::uint32_t>(nbt.Bid));
+    Schreibe<std::uint32_t>(kopf, 188, static_cast<std::uint32_t>(nbt.Stelle));
+    Schreibe<std::uint32_t>(kopf, 192, static_cast<std::uint32_t>(bbt.Bid));
+    Schreibe<std::uint32_t>(kopf, 196, static_cast<std::uint32_t>(bbt.Stelle));
+    std::fill(kopf.begin() + 204, kopf.begin() + 460, 0xFF); // rgbFM, rgbFP
+    kopf[460] = 0x80;
+    kopf[461] = m_crypt;
+    Schreibe<std::uint32_t>(kopf, 4, MsgNamen::Crc(std::span<const std::uint8_t>(kopf).subspan(8, 471)));
+    return kopf;
 }
 
 Bytes PstTestDatei::Fertig()
@@ -173,8 +292,23 @@ Bytes PstTestDatei::Fertig()
     std::vector<Bytes> bbt;
     for (auto& [bid, e] : m_bbt)
         bbt.push_back(e);
-    const std::uint64_t nbtWurzel = Lies<std::uint64_t>(Baum(0x81, nbt, 32).front(), 16);
-    const std::uint64_t bbtWurzel = Lies<std::uint64_t>(Baum(0x80, bbt, 24).front(), 16);
+    const Wurzel nbtWurzel = Baum(0x81, nbt, m_ansi ? 16 : 32);
+    const Wurzel bbtWurzel = Baum(0x80, bbt, m_ansi ? 12 : 24);
+
+    if (m_ansi) {
+        // The map pages of the first region, with only themselves marked
+        // in use, as the Unicode files of this builder have them.
+        Bytes karte(m_g.Anhangstelle, 0);
+        const Bytes bits = PstKarten::NeueAMap(m_g, 0);
+        std::copy(bits.begin(), bits.end(), karte.begin() + kAnsiKartenbits);
+        const Bytes amap = AnsiSeite(karte, 0x84, 0, m_g.ErsterBereich);
+        const Bytes pmap = AnsiSeite(Bytes(m_g.Anhangstelle, 0xFF), 0x83, 0, m_g.ErsterBereich + m_g.Seitengroesse);
+        std::copy(amap.begin(), amap.end(), m_datei.begin() + static_cast<std::ptrdiff_t>(m_g.ErsterBereich));
+        std::copy(pmap.begin(), pmap.end(), m_datei.begin() + static_cast<std::ptrdiff_t>(m_g.ErsterBereich + m_g.Seitengroesse));
+        const Bytes kopf = AnsiKopf(nbtWurzel, bbtWurzel, m_datei.size());
+        std::copy(kopf.begin(), kopf.end(), m_datei.begin());
+        return m_datei;
+    }
 
     PstSpeicherStrom strom(m_datei);
     PstKarten::Schreibe(m_g, strom, 0, PstKarten::NeueAMap(m_g, 0), true);
@@ -188,11 +322,52 @@ Bytes PstTestDatei::Fertig()
     Schreibe<std::uint16_t>(kopf, 8, 0x4D53);
     Schreibe<std::uint16_t>(kopf, 10, m_g.Gross ? 36 : 23);
     Schreibe<std::uint64_t>(kopf, 184, datei.size());
-    Schreibe<std::uint64_t>(kopf, 224, nbtWurzel);
-    Schreibe<std::uint64_t>(kopf, 240, bbtWurzel);
+    Schreibe<std::uint64_t>(kopf, 224, nbtWurzel.Stelle);
+    Schreibe<std::uint64_t>(kopf, 240, bbtWurzel.Stelle);
     kopf[513] = m_crypt;
     std::copy(kopf.begin(), kopf.end(), datei.begin());
     return datei;
+}
+
+namespace {
+
+std::uint64_t KopiereDaten(const PstNdb& quelle, std::uint64_t bid, PstTestDatei& ziel)
+{
+    if (bid == 0)
+        return 0;
+    const auto bloecke = quelle.Daten(bid);
+    if ((bid & 2) == 0)
+        return ziel.Block(bloecke.at(0));
+    std::vector<std::uint64_t> bids;
+    std::uint32_t summe = 0;
+    for (const auto& b : bloecke) {
+        bids.push_back(ziel.Block(b));
+        summe += static_cast<std::uint32_t>(b.size());
+    }
+    return ziel.XBlock(bids, 1, summe);
+}
+
+std::uint64_t KopiereUnter(const PstNdb& quelle, std::uint64_t bid, PstTestDatei& ziel)
+{
+    if (bid == 0)
+        return 0;
+    std::vector<NbtEintrag> eintraege;
+    for (const auto& [nid, e] : quelle.Unterknoten(bid))
+        eintraege.push_back({ nid, KopiereDaten(quelle, e.BidDaten, ziel), KopiereUnter(quelle, e.BidUnter, ziel), 0 });
+    std::sort(eintraege.begin(), eintraege.end(), [](const NbtEintrag& a, const NbtEintrag& b) { return a.Nid < b.Nid; });
+    return ziel.SlBlock(eintraege);
+}
+
+}
+
+Bytes Umgeschrieben(const Bytes& datei, const PstGeometrie& g, std::uint8_t crypt)
+{
+    auto aenderung = PstAenderung::Oeffne(std::make_shared<PstSpeicherStrom>(datei));
+    const PstNdb& quelle = aenderung->Lesen();
+    PstTestDatei ziel(g, crypt);
+    for (const NbtEintrag& e : aenderung->AlleKnoten())
+        ziel.Knoten(e.Nid, KopiereDaten(quelle, e.BidDaten, ziel), KopiereUnter(quelle, e.BidUnter, ziel), e.NidEltern);
+    return ziel.Fertig();
 }
 
 std::uint32_t Hid(const PstGeometrie& g, std::uint32_t index)

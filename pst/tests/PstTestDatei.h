@@ -1,11 +1,14 @@
 #pragma once
 // Test-side builder of small data files in either Unicode layout (512-byte
-// pages, or 4 KiB pages with 64 KiB blocks and zlib-compressed data blocks),
-// with any block encoding; plus heap, property-context and table-context
-// images. Enough structure for the reader to open; nothing the reader ignores.
-// Also a walk over the folders of an opened file.
+// pages, or 4 KiB pages with 64 KiB blocks and zlib-compressed data blocks)
+// or the ANSI layout (512-byte pages, 32-bit ids and offsets), with any block
+// encoding; plus heap, property-context and table-context images. Enough
+// structure for the reader to open; ANSI files also carry the header CRC and
+// the block trailers other readers check. Also a walk over the folders of an
+// opened file.
 
 #include "pst/NbtEintrag.h"
+#include "base/ByteOrder.h"
 #include "pst/PstGeometrie.h"
 
 #include <cstdint>
@@ -28,8 +31,15 @@ Bytes Utf16(const std::string& ascii);
 Bytes Le32(std::uint32_t v);
 Bytes Le64(std::uint64_t v);
 
+// The ANSI layout's sizes where they mean what they mean in the 512-byte
+// Unicode layout (maps, heap ids, block room, the reference count's place);
+// the library writes no ANSI files, so pages, entries, trailers and header of
+// this layout are the builder's own.
+extern const PstGeometrie Ansi;
+
 class PstTestDatei {
 public:
+    // g is PstGeometrie::Normal, PstGeometrie::Gross4K or Ansi.
     PstTestDatei(const PstGeometrie& g, std::uint8_t crypt);
 
     const PstGeometrie& Geometrie() const noexcept { return m_g; }
@@ -49,11 +59,22 @@ public:
     Bytes Fertig();
 
 private:
-    std::vector<std::vector<std::uint8_t>> Baum(std::uint8_t ptype, std::vector<Bytes> leaves, std::uint8_t cbEnt);
+    struct Wurzel {
+        std::uint64_t Bid;
+        std::uint64_t Stelle;
+    };
+    Wurzel Baum(std::uint8_t ptype, std::vector<Bytes> leaves, std::uint8_t cbEnt);
+    Bytes AnsiBaumSeite(std::uint8_t ptype, std::uint8_t cLevel, std::uint8_t cbEnt, std::uint32_t cEntMax,
+        const std::vector<Bytes>& entries, std::uint64_t ib, std::uint64_t bid) const;
+    Bytes AnsiSeite(Bytes inhalt, std::uint8_t ptype, std::uint16_t wSig, std::uint64_t bid) const;
+    Bytes AnsiKopf(const Wurzel& nbt, const Wurzel& bbt, std::uint64_t dateiende) const;
+    void Bid(LeWriter& w, std::uint64_t v) const;
+    void SubnodeKopf(LeWriter& w, std::uint8_t level, std::size_t count) const;
     std::uint64_t Platziere(std::span<const std::uint8_t> bytes, std::uint64_t platz);
 
     const PstGeometrie& m_g;
     std::uint8_t m_crypt;
+    bool m_ansi;
     Bytes m_datei;
     std::uint64_t m_ende;
     std::uint64_t m_naechsteBid = 0x100;
@@ -61,6 +82,12 @@ private:
     std::map<std::uint64_t, Bytes> m_bbt;
     std::map<std::uint32_t, Bytes> m_nbt;
 };
+
+// The nodes of a Unicode file written again by the builder in layout g,
+// block for block: every data tree keeps its blocks and every subnode tree
+// its entries, so heaps and tables come across as they are. For ANSI files
+// with the content another program wrote.
+Bytes Umgeschrieben(const Bytes& datei, const PstGeometrie& g, std::uint8_t crypt);
 
 // A one-block heap whose allocations get HIDs 0x20, 0x40, ... in order;
 // hidUserRoot names allocation `wurzel` (1-based).

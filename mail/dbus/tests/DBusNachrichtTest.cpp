@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,14 @@ DBusNachricht Aufruf()
 // A header with one raw field (code, signature, value bytes already padded).
 Bytes MitFeld(std::uint8_t art, Bytes feld, std::uint32_t rumpf = 0)
 {
-    Bytes b{'l', art, 0, 1, static_cast<std::uint8_t>(rumpf), static_cast<std::uint8_t>(rumpf >> 8),
+    const std::uint8_t kopf[] {'l', art, 0, 1, static_cast<std::uint8_t>(rumpf), static_cast<std::uint8_t>(rumpf >> 8),
         static_cast<std::uint8_t>(rumpf >> 16), static_cast<std::uint8_t>(rumpf >> 24), 1, 0, 0, 0,
         static_cast<std::uint8_t>(feld.size()), static_cast<std::uint8_t>(feld.size() >> 8), 0, 0};
-    b.insert(b.end(), feld.begin(), feld.end());
-    while (b.size() % 8 != 0)
-        b.push_back(0);
+    // Sized once: appending to the 16-byte vector trips g++ 12's
+    // -Warray-bounds at -O2 inside the reallocation (a false positive).
+    Bytes b((sizeof kopf + feld.size() + 7) / 8 * 8, 0);
+    std::copy(std::begin(kopf), std::end(kopf), b.begin());
+    std::copy(feld.begin(), feld.end(), b.begin() + sizeof kopf);
     return b;
 }
 

@@ -81,11 +81,13 @@ std::vector<std::string> OhneRecent(const std::vector<std::string>& flags)
 
 std::vector<std::uint32_t> U(std::uint32_t uid) { return std::vector<std::uint32_t>(1, uid); }
 std::vector<std::string> L(const std::string& a) { return std::vector<std::string>(1, a); }
+// From a range of known length: growing a one-element vector by push_back
+// trips g++ 12's -Warray-bounds at -O2 inside the reallocation (a false
+// positive).
 std::vector<std::string> L(const std::string& a, const std::string& b)
 {
-    std::vector<std::string> liste(1, a);
-    liste.push_back(b);
-    return liste;
+    const std::string beide[] { a, b };
+    return std::vector<std::string>(std::begin(beide), std::end(beide));
 }
 
 }
