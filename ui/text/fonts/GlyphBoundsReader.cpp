@@ -15,9 +15,10 @@ namespace {
 
 constexpr std::int32_t kMaxDepth = 10;
 constexpr std::int32_t kMaxSimplePoints = 20'000;
-// Nesting alone bounds composites only exponentially: one request may visit
-// this many glyphs and points in all.
+// Nesting alone bounds composites only exponentially: one request may decode
+// this many points in all, a glyph visited counting as kVisitCost points.
 constexpr std::int64_t kMaxWorkPerGlyph = 1'048'576;
+constexpr std::int64_t kVisitCost = 16;
 constexpr std::size_t kGlyphHeader = 10;
 
 // OpenType `glyf` simple glyph flags.
@@ -162,7 +163,7 @@ bool GlyphBoundsReader::FeedGlyf(Request& request, std::int32_t glyphId, std::in
 {
     std::int32_t offset = 0;
     std::int32_t length = 0;
-    if (depth > kMaxDepth || !request.Spend(1) || !Locate(glyphId, offset, length))
+    if (depth > kMaxDepth || !request.Spend(kVisitCost) || !Locate(glyphId, offset, length))
         return false;
     FontCursor c(m_font->Data(), std::size_t(offset), m_font->Data().size());
     const std::int16_t contours = c.S16();
@@ -382,7 +383,7 @@ std::optional<std::vector<GlyphBoundsReader::GlyphPoint>> GlyphBoundsReader::Gly
                                                                                           std::int32_t glyphId,
                                                                                           std::int32_t depth) const
 {
-    if (depth > kMaxDepth || !request.Spend(1))
+    if (depth > kMaxDepth || !request.Spend(kVisitCost))
         return std::nullopt;
     std::int32_t offset = 0;
     std::int32_t length = 0;

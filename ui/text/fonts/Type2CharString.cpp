@@ -432,16 +432,17 @@ void RunGlyph(const CffData& cff, std::int32_t glyphId, BoundsAccumulator& acc, 
     Interpreter(cff, acc, state).Interpret(range.Offset, range.Length, 0);
     if (!state.Seac || composing)
         return;
-    // seac (TN 5177 Appendix C): the base at the origin, then the accent moved
-    // by (adx, ady); a part that cannot be found leaves the glyph as drawn.
+    // seac (TN 5177 Appendix C), in FreeType's order: the accent moved by
+    // (adx, ady), then the base at the origin; a part that cannot be found
+    // leaves the glyph as drawn.
     const double adx = state.SeacArgs[0];
     const double ady = state.SeacArgs[1];
     const std::int32_t base = SeacGlyph(cff, state.SeacArgs[2]);
     const std::int32_t accent = SeacGlyph(cff, state.SeacArgs[3]);
     if (base < 0 || accent < 0)
         return;
-    RunGlyph(cff, base, acc, stack, 0, 0, true);
     RunGlyph(cff, accent, acc, stack, adx, ady, true);
+    RunGlyph(cff, base, acc, stack, 0, 0, true);
 }
 
 }
