@@ -28,6 +28,13 @@ bool BitSet(std::span<const std::uint8_t> bitmap, std::size_t glyph)
     return (bitmap[glyph >> 3] & (0x80 >> (glyph & 7))) != 0;
 }
 
+// WOFF 2.0 §5.1: the bbox bitmap is padded to whole 32-bit words (the
+// overlap bitmap is not).
+std::size_t BboxBitmapSize(std::uint16_t numGlyphs)
+{
+    return 4 * ((std::size_t(numGlyphs) + 31) / 32);
+}
+
 struct Point {
     std::int32_t X;
     std::int32_t Y;
@@ -79,7 +86,7 @@ class GlyfBuilder {
 public:
     GlyfBuilder(std::span<const std::uint8_t> table, const std::array<std::size_t, kStreamCount + 1>& bounds,
                 std::uint16_t numGlyphs, bool hasOverlap)
-        : m_bitmapSize((std::size_t(numGlyphs) + 7) / 8)
+        : m_bitmapSize(BboxBitmapSize(numGlyphs))
         , m_nContour(table, bounds[kNContour], bounds[kNContour + 1])
         , m_nPoints(table, bounds[kNPoints], bounds[kNPoints + 1])
         , m_flag(table, bounds[kFlag], bounds[kFlag + 1])
@@ -90,9 +97,10 @@ public:
         , m_bboxBitmap(table.subspan(bounds[kBbox], m_bitmapSize))
     {
         if (hasOverlap) {
-            if (table.size() - bounds[kStreamCount] < m_bitmapSize)
+            const std::size_t size = (std::size_t(numGlyphs) + 7) / 8;
+            if (table.size() - bounds[kStreamCount] < size)
                 Malformed();
-            m_overlapBitmap = table.subspan(bounds[kStreamCount], m_bitmapSize);
+            m_overlapBitmap = table.subspan(bounds[kStreamCount], size);
         }
     }
 
@@ -311,7 +319,7 @@ Woff2GlyfTransform::Result Woff2GlyfTransform::Rebuild(std::span<const std::uint
             Malformed();
     }
     bounds[kStreamCount] = static_cast<std::size_t>(position);
-    if (bounds[kBbox + 1] - bounds[kBbox] < (std::size_t(numGlyphs) + 7) / 8)
+    if (bounds[kBbox + 1] - bounds[kBbox] < BboxBitmapSize(numGlyphs))
         Malformed();
 
     GlyfBuilder builder(transformed, bounds, numGlyphs, (optionFlags & 1) != 0);
