@@ -330,7 +330,7 @@ TEST(Woff2GlyfTransform, EinfacheLeereUndZusammengesetzteGlyphen)
         std::vector<std::uint8_t>{1, 0x80 | 11, 0},  // flags: dy +, dx + (off), dy -
         std::vector<std::uint8_t>{1, 1, 1, 0, 3},    // triplet bytes, instructionLength 0, composite's 3
         std::vector<std::uint8_t>{0x01, 0x02, 0, 1, 5, 6}, // flags 0x0102, glyph 1, args 5 6
-        std::vector<std::uint8_t>{0x20, 0, 0, 0, 0, 0, 9, 0, 9}, // bitmap (glyph 2), its box
+        std::vector<std::uint8_t>{0x20, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 9}, // bitmap word (glyph 2), its box
         std::vector<std::uint8_t>{7, 8, 9},
     };
     const auto r = Woff2GlyfTransform::Rebuild(Transformiert(1, 3, 0, streams, {0x80}));
