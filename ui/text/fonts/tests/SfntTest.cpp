@@ -11,6 +11,7 @@
 #include "base/Exception.h"
 
 #include <gtest/gtest.h>
+#include <brotli/encode.h>
 #include <zlib.h>
 
 namespace Zerant::Global::Fonts::Test {
@@ -359,6 +360,104 @@ TEST(Woff2GlyfTransform, EinfacheLeereUndZusammengesetzteGlyphen)
         EXPECT_STREQ(e.what(), "WOFF2: Teilstrom zu kurz.");
     }
     EXPECT_THROW(Woff2GlyfTransform::Rebuild(std::vector<std::uint8_t>(35)), InvalidDataException);
+}
+
+// A composite glyph of `records` component records of 8 bytes plus `small`
+// of 6 bytes: 10 + 8 * records + 6 * small bytes of glyf.
+std::vector<std::uint8_t> GrosseZusammensetzung(std::size_t records, std::size_t small)
+{
+    BeWriter composite;
+    for (std::size_t i = 0; i < records + small; ++i) {
+        const bool last = i + 1 == records + small;
+        const bool words = i < records;
+        composite.U16(static_cast<std::uint16_t>((words ? 0x0001 : 0) | (last ? 0 : 0x0020))).U16(0);
+        composite.Zeros(words ? 4 : 2);
+    }
+    const std::array<std::vector<std::uint8_t>, 7> streams = {
+        std::vector<std::uint8_t>{0xFF, 0xFF}, {}, {}, {}, composite.Take(),
+        std::vector<std::uint8_t>{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1}, {},
+    };
+    return Transformiert(0, 1, 0, streams);
+}
+
+TEST(Woff2GlyfTransform, KurzeLocaBis131070Bytes)
+{
+    const auto kurz = Woff2GlyfTransform::Rebuild(GrosseZusammensetzung(16375, 10));
+    EXPECT_EQ(kurz.Glyf.size(), 131'070u);
+    EXPECT_EQ(kurz.LocaFormat, 0);
+    const auto lang = Woff2GlyfTransform::Rebuild(GrosseZusammensetzung(16382, 1));
+    EXPECT_EQ(lang.Glyf.size(), 131'072u);
+    EXPECT_EQ(lang.LocaFormat, 1);
+    EXPECT_EQ(lang.Loca.size(), 8u);
+}
+
+struct Woff2Eintrag {
+    std::uint8_t Flags;
+    std::string Tag; // written explicitly when the flags' index is 63
+    std::vector<std::uint8_t> Bytes;
+    std::uint32_t OrigLength;
+};
+
+void Base128(BeWriter& w, std::uint32_t value)
+{
+    std::uint8_t bytes[5];
+    int n = 0;
+    do {
+        bytes[n++] = static_cast<std::uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value);
+    while (n-- > 0)
+        w.U8(static_cast<std::uint8_t>(bytes[n] | (n ? 0x80 : 0)));
+}
+
+std::vector<std::uint8_t> Woff2Datei(const std::vector<Woff2Eintrag>& entries)
+{
+    std::vector<std::uint8_t> stream;
+    BeWriter directory;
+    for (const auto& e : entries) {
+        directory.U8(e.Flags);
+        if ((e.Flags & 0x3F) == 63)
+            directory.U32(TagBytes(e.Tag));
+        Base128(directory, e.OrigLength);
+        const bool glyfOrLoca = (e.Flags & 0x3F) == 10 || (e.Flags & 0x3F) == 11;
+        if (glyfOrLoca ? (e.Flags >> 6) == 0 : (e.Flags >> 6) != 0)
+            Base128(directory, static_cast<std::uint32_t>(e.Bytes.size()));
+        stream.insert(stream.end(), e.Bytes.begin(), e.Bytes.end());
+    }
+    std::vector<std::uint8_t> compressed(BrotliEncoderMaxCompressedSize(stream.size()) + 16);
+    std::size_t size = compressed.size();
+    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, stream.size(),
+                          stream.data(), &size, compressed.data());
+    compressed.resize(size);
+    BeWriter w;
+    w.U32(TagBytes("wOF2")).U32(0x00010000).U32(0).U16(static_cast<std::uint16_t>(entries.size())).U16(0);
+    w.U32(0).U32(static_cast<std::uint32_t>(compressed.size())).Zeros(24);
+    return w.Bytes(directory.Take()).Bytes(compressed).Take();
+}
+
+TEST(Woff2Font, EigeneTagsGlyfOhneLocaUndLangeLoca)
+{
+    const std::vector<std::uint8_t> head(54, 0);
+    const std::vector<std::uint8_t> zzzz = {1, 2, 3};
+    const auto glyf = GrosseZusammensetzung(17'499, 0); // 140,002 bytes rebuilt
+    const auto sfnt = Woff2Font::Unpack(Woff2Datei({{1, "", head, 54}, {63, "zzzz", zzzz, 3}, {10, "", glyf, 140'002}}));
+    const auto tag = [&](std::size_t i) { return TagText(U32(sfnt, 12 + 16 * i)); };
+    EXPECT_EQ(tag(0), "head");
+    EXPECT_EQ(tag(1), "zzzz");
+    EXPECT_EQ(tag(2), "glyf");
+    EXPECT_EQ(U32(sfnt, 12 + 16 * 2 + 12), 140'002u) << "glyf rebuilt, no loca written";
+    const std::uint16_t indexToLocFormat = Lies<std::uint16_t, Endian::Big>(sfnt, U32(sfnt, 12 + 8) + 50);
+    EXPECT_EQ(indexToLocFormat, 1) << "head.indexToLocFormat";
+    EXPECT_EQ(U32(sfnt, 12 + 16 + 4), Checksum(zzzz)) << "checksums computed";
+
+    // The directory claims 54 bytes, the stream holds 10.
+    const auto zuKurz = Woff2Datei({{1, "", std::vector<std::uint8_t>(10), 54}});
+    try {
+        Woff2Font::Unpack(zuKurz);
+        ADD_FAILURE();
+    } catch (const InvalidDataException& e) {
+        EXPECT_STREQ(e.what(), "WOFF2: Tabellendaten abgeschnitten.");
+    }
 }
 
 }
