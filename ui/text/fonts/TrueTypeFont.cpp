@@ -418,6 +418,13 @@ std::optional<std::string> TrueTypeFont::SubfamilyName() const
     return name ? name : ReadNameRecord(2);
 }
 
+std::shared_ptr<const GlyphKerning>
+TrueTypeFont::Kerning(const std::function<std::shared_ptr<const GlyphKerning>()>& build) const
+{
+    std::call_once(m_kerningBuilt, [&] { m_kerning = build(); });
+    return m_kerning;
+}
+
 bool TrueTypeFont::HasCffOutlines() const noexcept
 {
     return m_tables.contains(TagBytes("CFF ")) && !m_tables.contains(TagBytes("glyf"));

@@ -5,7 +5,9 @@
 // Parse; shared between threads.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +16,8 @@
 #include <vector>
 
 namespace Zerant::Global::Fonts {
+
+class GlyphKerning;
 
 class TrueTypeFont {
 public:
@@ -33,6 +37,11 @@ public:
     std::optional<std::string> FamilyName() const;
     std::optional<std::string> SubfamilyName() const;
     bool HasCffOutlines() const noexcept;
+
+    // The legacy pair kerning, built by `build` the first time anyone asks
+    // and kept for the font's life; an absent result stays absent. Racing
+    // callers wait for the one build.
+    std::shared_ptr<const GlyphKerning> Kerning(const std::function<std::shared_ptr<const GlyphKerning>()>& build) const;
 
     // The whole character map, for tests and the face's coverage.
     const std::unordered_map<std::int32_t, std::int32_t>& CharacterMap() const noexcept { return m_cmap; }
@@ -86,6 +95,8 @@ private:
     std::int32_t m_yMin = 0;
     std::int32_t m_xMax = 0;
     std::int32_t m_yMax = 0;
+    mutable std::once_flag m_kerningBuilt;
+    mutable std::shared_ptr<const GlyphKerning> m_kerning;
 };
 
 }
