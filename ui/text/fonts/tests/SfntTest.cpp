@@ -11,7 +11,9 @@
 #include "base/Exception.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <brotli/encode.h>
+#include <thread>
 #include <zlib.h>
 
 namespace Zerant::Global::Fonts::Test {
@@ -164,6 +166,24 @@ TEST(TrueTypeFont, NamenRangUndDekodierung)
     mac.Tables["name"] = NameTabelle({{1, 0, 1, {'C', 'a', 'f', 0xE9}}});
     const auto macBytes = mac.Build();
     EXPECT_EQ(TrueTypeFont::Parse(macBytes)->FamilyName().value_or("-"), "Caf\u00e9");
+}
+
+TEST(TrueTypeFont, KerningWirdEinmalGebaut)
+{
+    const auto bytes = MiniFont{}.Build();
+    const auto font = TrueTypeFont::Parse(bytes);
+    std::atomic<int> builds = 0;
+    const auto build = [&] {
+        ++builds;
+        return std::shared_ptr<const GlyphKerning>();
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] { EXPECT_EQ(font->Kerning(build), nullptr); });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(font->Kerning(build), nullptr);
+    EXPECT_EQ(builds, 1) << "an absent result is remembered too";
 }
 
 TEST(SfntWriter, OrdnungAusrichtungUndPruefsumme)
