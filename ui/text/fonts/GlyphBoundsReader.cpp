@@ -18,7 +18,7 @@ constexpr std::int32_t kMaxSimplePoints = 20'000;
 // Nesting alone bounds composites only exponentially: one request may decode
 // this many points in all, a glyph visited counting as kVisitCost points.
 constexpr std::int64_t kMaxWorkPerGlyph = 1'048'576;
-constexpr std::int64_t kVisitCost = 16;
+constexpr std::int64_t kVisitCost = 64;
 constexpr std::size_t kGlyphHeader = 10;
 
 // OpenType `glyf` simple glyph flags.
@@ -294,7 +294,7 @@ bool GlyphBoundsReader::FeedComposite(Request& request, std::int32_t offset, std
                                       const Transform& parent) const
 {
     bool drawn = false;
-    for (const Component& component : ResolveComponents(request, offset, length, depth)) {
+    ForEachComponent(request, offset, length, depth, [&](const Component& component) {
         const Transform& m = component.Matrix;
         const Transform child{parent.A * m.A + parent.C * m.B,  parent.B * m.A + parent.D * m.B,
                               parent.A * m.C + parent.C * m.D,  parent.B * m.C + parent.D * m.D,
@@ -302,81 +302,93 @@ bool GlyphBoundsReader::FeedComposite(Request& request, std::int32_t offset, std
                               parent.B * m.Dx + parent.D * m.Dy + parent.Dy};
         if (FeedGlyf(request, component.Glyph, depth + 1, child))
             drawn = true;
-    }
+    });
     return drawn;
 }
 
-// Component records (OpenType `glyf` composite); a record that does not fit
-// ends the list. Point numbers refer to the points of the components before.
-std::vector<GlyphBoundsReader::Component> GlyphBoundsReader::ResolveComponents(Request& request, std::int32_t offset,
-                                                                              std::int32_t length,
-                                                                              std::int32_t depth) const
+// One component record (OpenType `glyf` composite): flags, glyph, the two
+// arguments (offsets signed, point numbers unsigned) and at most one matrix.
+bool GlyphBoundsReader::ReadComponent(FontCursor& c, ComponentRecord& record)
+{
+    record.Flags = c.U16();
+    Component& component = record.Part;
+    component = Component{};
+    component.Glyph = c.U16();
+    record.OffsetGiven = (record.Flags & kArgsAreXy) != 0;
+    if (record.Flags & kArgsAreWords) {
+        const std::uint16_t a = c.U16();
+        const std::uint16_t b = c.U16();
+        record.Arg1 = record.OffsetGiven ? std::int16_t(a) : a;
+        record.Arg2 = record.OffsetGiven ? std::int16_t(b) : b;
+    } else {
+        const std::uint8_t a = c.U8();
+        const std::uint8_t b = c.U8();
+        record.Arg1 = record.OffsetGiven ? std::int8_t(a) : a;
+        record.Arg2 = record.OffsetGiven ? std::int8_t(b) : b;
+    }
+    Transform& m = component.Matrix;
+    if (record.Flags & kHaveScale) {
+        m.A = m.D = F2Dot14(c.S16());
+    } else if (record.Flags & kHaveXyScale) {
+        m.A = F2Dot14(c.S16());
+        m.D = F2Dot14(c.S16());
+    } else if (record.Flags & kHaveTwoByTwo) {
+        m.A = F2Dot14(c.S16());
+        m.B = F2Dot14(c.S16());
+        m.C = F2Dot14(c.S16());
+        m.D = F2Dot14(c.S16());
+    }
+    if (record.OffsetGiven) {
+        m.Dx = record.Arg1;
+        m.Dy = record.Arg2;
+    }
+    return !c.Failed();
+}
+
+// The component records in order; a record that does not fit ends the list.
+// Point numbers refer to the points of the components before, which are
+// collected only once a record uses them.
+template <typename Visit>
+void GlyphBoundsReader::ForEachComponent(Request& request, std::int32_t offset, std::int32_t length,
+                                         std::int32_t depth, Visit&& visit) const
 {
     const auto data = m_font->Data();
-    FontCursor c(data, std::size_t(offset) + kGlyphHeader, std::size_t(offset) + std::size_t(length));
-    std::vector<Component> components;
+    const std::size_t begin = std::size_t(offset) + kGlyphHeader;
+    const std::size_t end = std::size_t(offset) + std::size_t(length);
+    FontCursor c(data, begin, end);
     std::optional<std::vector<GlyphPoint>> parentPoints;
-    const auto append = [&](const Component& component, const std::vector<GlyphPoint>& points) {
-        for (const GlyphPoint& p : points)
-            parentPoints->push_back(Apply(component.Matrix, p));
+    const auto append = [&](const Component& component) {
+        if (auto points = GlyphPoints(request, component.Glyph, depth + 1))
+            for (const GlyphPoint& p : *points)
+                parentPoints->push_back(Apply(component.Matrix, p));
     };
-    std::uint16_t flags = 0;
-    do {
-        flags = c.U16();
-        Component component;
-        component.Glyph = c.U16();
-        std::int32_t arg1 = 0;
-        std::int32_t arg2 = 0;
-        const bool xy = (flags & kArgsAreXy) != 0;
-        if (flags & kArgsAreWords) {
-            const std::uint16_t a = c.U16();
-            const std::uint16_t b = c.U16();
-            arg1 = xy ? std::int16_t(a) : a;
-            arg2 = xy ? std::int16_t(b) : b;
-        } else {
-            const std::uint8_t a = c.U8();
-            const std::uint8_t b = c.U8();
-            arg1 = xy ? std::int8_t(a) : a;
-            arg2 = xy ? std::int8_t(b) : b;
-        }
-        Transform& m = component.Matrix;
-        if (flags & kHaveScale) {
-            m.A = m.D = F2Dot14(c.S16());
-        } else if (flags & kHaveXyScale) {
-            m.A = F2Dot14(c.S16());
-            m.D = F2Dot14(c.S16());
-        } else if (flags & kHaveTwoByTwo) {
-            m.A = F2Dot14(c.S16());
-            m.B = F2Dot14(c.S16());
-            m.C = F2Dot14(c.S16());
-            m.D = F2Dot14(c.S16());
-        }
-        if (c.Failed())
-            break;
-        if (xy) {
-            m.Dx = arg1;
-            m.Dy = arg2;
-        } else {
+    ComponentRecord record;
+    for (std::size_t index = 0; !request.Exhausted && ReadComponent(c, record); ++index) {
+        Component& component = record.Part;
+        if (!record.OffsetGiven) {
             if (!parentPoints) {
+                // Every record before this one gave its offset.
                 parentPoints.emplace();
-                for (const Component& earlier : components)
-                    if (auto points = GlyphPoints(request, earlier.Glyph, depth + 1))
-                        append(earlier, *points);
+                FontCursor again(data, begin, end);
+                ComponentRecord earlier;
+                for (std::size_t k = 0; k < index && ReadComponent(again, earlier); ++k)
+                    append(earlier.Part);
             }
             const auto childPoints = GlyphPoints(request, component.Glyph, depth + 1);
-            if (childPoints && arg1 < std::ssize(*parentPoints) && arg2 < std::ssize(*childPoints)) {
-                const GlyphPoint& parent = (*parentPoints)[static_cast<std::size_t>(arg1)];
-                const GlyphPoint& child = (*childPoints)[static_cast<std::size_t>(arg2)];
+            if (childPoints && record.Arg1 < std::ssize(*parentPoints) && record.Arg2 < std::ssize(*childPoints)) {
+                const GlyphPoint& parent = (*parentPoints)[static_cast<std::size_t>(record.Arg1)];
+                const GlyphPoint& child = (*childPoints)[static_cast<std::size_t>(record.Arg2)];
+                Transform& m = component.Matrix;
                 m.Dx = parent.X - (m.A * child.X + m.C * child.Y);
                 m.Dy = parent.Y - (m.B * child.X + m.D * child.Y);
             }
         }
-        components.push_back(component);
+        visit(component);
         if (parentPoints && !request.Exhausted)
-            if (auto points = GlyphPoints(request, component.Glyph, depth + 1))
-                append(component, *points);
-    } while ((flags & kMoreComponents) && !request.Exhausted);
-    return components;
+            append(component);
+        if (!(record.Flags & kMoreComponents))
+            break;
+    }
 }
 
 std::optional<std::vector<GlyphBoundsReader::GlyphPoint>> GlyphBoundsReader::GlyphPoints(Request& request,
@@ -400,11 +412,11 @@ std::optional<std::vector<GlyphBoundsReader::GlyphPoint>> GlyphBoundsReader::Gly
             return std::nullopt;
         return points;
     }
-    for (const Component& component : ResolveComponents(request, offset, length, depth)) {
+    ForEachComponent(request, offset, length, depth, [&](const Component& component) {
         if (auto child = GlyphPoints(request, component.Glyph, depth + 1))
             for (const GlyphPoint& p : *child)
                 points.push_back(Apply(component.Matrix, p));
-    }
+    });
     return points;
 }
 

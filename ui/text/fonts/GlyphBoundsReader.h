@@ -13,6 +13,7 @@
 
 namespace Zerant::Global::Fonts {
 
+class FontCursor;
 class IGlyphOutlineSink;
 class TrueTypeFont;
 
@@ -65,8 +66,17 @@ private:
     static void EmitContour(Request& request, std::span<const GlyphPoint> contour);
     bool FeedComposite(Request& request, std::int32_t offset, std::int32_t length, std::int32_t depth,
                        const Transform& transform) const;
-    std::vector<Component> ResolveComponents(Request& request, std::int32_t offset, std::int32_t length,
-                                             std::int32_t depth) const;
+    struct ComponentRecord {
+        std::uint16_t Flags = 0;
+        Component Part;
+        std::int32_t Arg1 = 0;
+        std::int32_t Arg2 = 0;
+        bool OffsetGiven = false;
+    };
+    static bool ReadComponent(FontCursor& cursor, ComponentRecord& record);
+    template <typename Visit>
+    void ForEachComponent(Request& request, std::int32_t offset, std::int32_t length, std::int32_t depth,
+                          Visit&& visit) const;
     std::optional<std::vector<GlyphPoint>> GlyphPoints(Request& request, std::int32_t glyphId,
                                                        std::int32_t depth) const;
     bool TryGetGlyfBounds(std::int32_t glyphId, GlyphBox& box) const;
