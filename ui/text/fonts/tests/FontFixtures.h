@@ -50,8 +50,11 @@ inline std::filesystem::path FontToolsLauf(const std::string& script, const std:
         return {};
     const std::string command = "/usr/bin/python3 " ZERANT_SOURCE_DIR "/ui/text/fonts/tests/" + script + " "
         + pattern + " " + args;
-    if (std::system(command.c_str()) != 0)
+    if (std::system(command.c_str()) != 0) {
+        std::error_code ignoriert;
+        std::filesystem::remove_all(pattern, ignoriert);
         return {};
+    }
     return pattern;
 }
 

@@ -200,5 +200,56 @@ TEST_F(FontToolsSchriften, SeacSetztGrundUndAkzentZusammen)
     EXPECT_EQ(box, (GlyphBox{0, 0, 110, 210}));
 }
 
+// Header values, names and glyf boxes of real fonts: all of DejaVu, every
+// tenth Noto core face, Liberation and FreeFont, the first 200 glyphs each.
+TEST(FontToolsDebian, KopfwerteNamenUndKaesten)
+{
+    std::vector<std::filesystem::path> files;
+    for (const char* paket : {"fonts-dejavu-core", "fonts-dejavu-extra", "fonts-liberation2", "fonts-freefont-ttf"})
+        for (auto& f : PaketDateien(paket, ".ttf"))
+            files.push_back(std::move(f));
+    const auto noto = PaketDateien("fonts-noto-core", ".ttf");
+    for (std::size_t i = 0; i < noto.size(); i += 10)
+        files.push_back(noto[i]);
+    if (files.empty())
+        GTEST_SKIP() << "keine Debian-Schriften installiert";
+    std::string args = "erwartet.json";
+    for (const auto& f : files)
+        args += " " + f.string();
+    const TempOrdner ordner{FontToolsLauf("kopfwerte.py", args)};
+    if (ordner.Pfad.empty())
+        GTEST_SKIP() << "python3-fonttools fehlt (tools/deps.sh)";
+    std::ifstream in(ordner.Pfad / "erwartet.json");
+    const auto erwartet = nlohmann::json::parse(in);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        const auto& e = erwartet.at(file.string());
+        const auto bytes = LiesDatei(file);
+        const auto font = TrueTypeFont::Parse(bytes);
+        EXPECT_EQ(font->UnitsPerEm(), e["unitsPerEm"]);
+        EXPECT_EQ(font->XMin(), e["xMin"]);
+        EXPECT_EQ(font->YMin(), e["yMin"]);
+        EXPECT_EQ(font->XMax(), e["xMax"]);
+        EXPECT_EQ(font->YMax(), e["yMax"]);
+        EXPECT_EQ(font->IndexToLocFormat(), e["indexToLocFormat"]);
+        EXPECT_EQ(font->Ascender(), e["ascender"]);
+        EXPECT_EQ(font->Descender(), e["descender"]);
+        EXPECT_EQ(font->NumberOfHMetrics(), e["numberOfHMetrics"]);
+        EXPECT_EQ(font->NumGlyphs(), e["numGlyphs"]);
+        EXPECT_EQ(font->FamilyName().value_or(""), e["family"].is_null() ? "" : e["family"].get<std::string>());
+        EXPECT_EQ(font->SubfamilyName().value_or(""), e["subfamily"].is_null() ? "" : e["subfamily"].get<std::string>());
+        const auto reader = GlyphBoundsReader::Create(font);
+        const auto& boxes = e["boxes"];
+        for (std::size_t g = 0; g < boxes.size(); ++g) {
+            GlyphBox box;
+            const bool has = reader->TryGetBounds(static_cast<std::int32_t>(g), box);
+            EXPECT_EQ(has, !boxes[g].is_null()) << g;
+            if (has && !boxes[g].is_null()) {
+                EXPECT_EQ(box, (GlyphBox{boxes[g][0], boxes[g][1], boxes[g][2], boxes[g][3]})) << g;
+            }
+        }
+    }
+}
+
 }
 }
