@@ -35,9 +35,10 @@ std::size_t BboxBitmapSize(std::uint16_t numGlyphs)
     return 4 * ((std::size_t(numGlyphs) + 31) / 32);
 }
 
+// 65,535 deltas of up to 65,535 each overflow 32 bits.
 struct Point {
-    std::int32_t X;
-    std::int32_t Y;
+    std::int64_t X;
+    std::int64_t Y;
     bool OnCurve;
 };
 
@@ -157,8 +158,8 @@ private:
             m_endPoints.push_back(static_cast<std::uint16_t>(total - 1));
         }
         m_points.clear();
-        std::int32_t x = 0;
-        std::int32_t y = 0;
+        std::int64_t x = 0;
+        std::int64_t y = 0;
         for (std::uint32_t i = 0; i < total; ++i) {
             const std::uint8_t flag = m_flag.Byte();
             std::int32_t dx = 0;
@@ -176,7 +177,7 @@ private:
         if (BitSet(m_bboxBitmap, index)) {
             xMin = ExplicitBox();
         } else {
-            std::int32_t box[4] = {0, 0, 0, 0};
+            std::int64_t box[4] = {0, 0, 0, 0};
             if (!m_points.empty()) {
                 box[0] = box[2] = m_points[0].X;
                 box[1] = box[3] = m_points[0].Y;
@@ -198,7 +199,7 @@ private:
         const bool overlap = !m_overlapBitmap.empty() && BitSet(m_overlapBitmap, index);
         for (std::size_t i = 0; i < m_points.size(); ++i)
             m_out.push_back(static_cast<std::uint8_t>((m_points[i].OnCurve ? 1 : 0) | (i == 0 && overlap ? 0x40 : 0)));
-        std::int32_t last = 0;
+        std::int64_t last = 0;
         for (const Point& p : m_points) {
             U16(static_cast<std::uint16_t>(p.X - last));
             last = p.X;
