@@ -411,6 +411,22 @@ TEST(Woff2GlyfTransform, KurzeLocaBis131070Bytes)
     EXPECT_EQ(lang.Loca.size(), 8u);
 }
 
+TEST(Woff2GlyfTransform, KoordinatenSummenLaufenNichtUeber)
+{
+    // One contour of 65,535 points, each moving by (+65,535, +65,535).
+    constexpr std::size_t kPunkte = 65'535;
+    std::vector<std::uint8_t> glyph;
+    for (std::size_t i = 0; i < kPunkte; ++i)
+        glyph.insert(glyph.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    glyph.push_back(0);
+    const std::array<std::vector<std::uint8_t>, 7> streams = {
+        std::vector<std::uint8_t>{0, 1}, std::vector<std::uint8_t>{253, 0xFF, 0xFF},
+        std::vector<std::uint8_t>(kPunkte, 127), glyph, {}, std::vector<std::uint8_t>(4, 0), {},
+    };
+    const auto r = Woff2GlyfTransform::Rebuild(Transformiert(0, 1, 0, streams));
+    EXPECT_EQ(r.Glyf.size(), 10u + 2 + 2 + kPunkte * 5 + 1);
+}
+
 struct Woff2Eintrag {
     std::uint8_t Flags;
     std::string Tag; // written explicitly when the flags' index is 63
