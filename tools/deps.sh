@@ -23,6 +23,16 @@ ZERANT_TEST_PACKAGES=(
   pst-utils pff-tools python3-pypff
 )
 
+# Font files: the real fonts and peers the font readers are checked against
+# (FreeType comes with libfreetype-dev above). python3-munkres must come
+# before python3-fonttools, or apt pulls in scipy for it.
+ZERANT_FONT_TEST_PACKAGES=(
+  fonts-dejavu-extra fonts-dejavu-web fonts-noto-core fonts-noto-cjk
+  fonts-freefont-ttf fonts-liberation2 fonts-cantarell fonts-karla fonts-inter
+  libwoff-dev python3-munkres python3-fonttools python3-brotli
+)
+ZERANT_TEST_PACKAGES+=("${ZERANT_FONT_TEST_PACKAGES[@]}")
+
 zerant_install_packages() {
   local missing=()
   local pkg
