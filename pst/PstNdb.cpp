@@ -2,7 +2,6 @@
 
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
-#include "base/RecordText.h"
 #include "pst/PstKnoten.h"
 #include "pst/PstKodierung.h"
 #include "pst/PstStrom.h"
@@ -12,16 +11,6 @@
 #include <zlib.h>
 
 namespace Zerant::Global::Office {
-
-std::string NbtEintrag::ToString() const
-{
-    return RecordText("NbtEintrag")
-        .Feld("Nid", Nid)
-        .Feld("BidDaten", BidDaten)
-        .Feld("BidUnter", BidUnter)
-        .Feld("NidEltern", NidEltern)
-        .Str();
-}
 
 namespace {
 
