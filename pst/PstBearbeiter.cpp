@@ -1,5 +1,6 @@
 #include "pst/PstBearbeiter.h"
 
+#include "base/Bereinigung.h"
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "pst/PstAenderStrom.h"
@@ -167,12 +168,8 @@ std::unique_ptr<PstBearbeiter> PstBearbeiter::Oeffne(const std::filesystem::path
                               path.filename().string()),
             std::current_exception());
     }
-    try {
-        return std::make_unique<PstBearbeiter>(strom, true);
-    } catch (const std::exception&) {
-        strom->Schliesse();
-        throw;
-    }
+    auto schliesse = BeiAusnahme([&] { strom->Schliesse(); });
+    return std::make_unique<PstBearbeiter>(strom, true);
 }
 
 PstBearbeiter::PstBearbeiter(std::shared_ptr<PstStrom> strom, bool besitztStrom)
@@ -529,12 +526,8 @@ void PstBearbeiter::Fertig()
 
 void PstBearbeiter::Sicher(const std::function<void()>& operation)
 {
-    try {
-        operation();
-    } catch (...) {
-        Verwerfe();
-        throw;
-    }
+    auto zurueck = BeiAusnahme([this] { Verwerfe(); });
+    operation();
 }
 
 void PstBearbeiter::Verwerfe() noexcept

@@ -1,5 +1,6 @@
 #include "pst/PstDatei.h"
 
+#include "base/Bereinigung.h"
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "pst/MapiMessage.h"
@@ -175,12 +176,8 @@ std::string PstNachricht::Text() const
 std::unique_ptr<PstDatei> PstDatei::Oeffne(const std::filesystem::path& path)
 {
     std::shared_ptr<PstStrom> strom = PstDateiStrom::ZumLesen(path);
-    try {
-        return std::make_unique<PstDatei>(PstNdb::Oeffne(strom, true));
-    } catch (const std::exception&) {
-        strom->Schliesse();
-        throw;
-    }
+    auto schliesse = BeiAusnahme([&] { strom->Schliesse(); });
+    return std::make_unique<PstDatei>(PstNdb::Oeffne(strom, true));
 }
 
 PstDatei::PstDatei(std::shared_ptr<PstNdb> ndb)
