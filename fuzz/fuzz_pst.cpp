@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Ordner(datei, datei.Postfach(), besucht, nachrichten);
         } catch (const Exception&) {
         }
-        Ordner(datei, PstOrdner(datei, PstDatei::kNidWurzelordner), besucht, nachrichten);
+        Ordner(datei, PstOrdner(datei, PstNid::kWurzelordner), besucht, nachrichten);
     } catch (const Exception&) {
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "pst/PstCrc.h"
+#include "pst/PstVokabular.h"
 #include "pst/Utf16Le.h"
 
 #include <fmt/format.h>
@@ -11,17 +12,14 @@ namespace Zerant::Global::Office {
 
 namespace {
 
-constexpr std::uint32_t kWGuidMapi = 1;
-constexpr std::uint32_t kWGuidPublicStrings = 2;
-
 Guid GuidAusIndex(std::uint32_t wGuid, std::span<const std::uint8_t> guids)
 {
-    if (wGuid == kWGuidMapi)
+    if (wGuid == PstNamenkarte::kGuidMapi)
         return NamedPropertyName::PsMapi;
-    if (wGuid == kWGuidPublicStrings)
+    if (wGuid == PstNamenkarte::kGuidPublicStrings)
         return NamedPropertyName::PsPublicStrings;
-    if (wGuid >= 3 && guids.size() >= static_cast<std::size_t>(wGuid - 2) * 16)
-        return Guid::AusBytes(guids.subspan(static_cast<std::size_t>(wGuid - 3) * 16, 16));
+    if (wGuid >= PstNamenkarte::kErsteEigeneGuid && guids.size() >= static_cast<std::size_t>(wGuid - PstNamenkarte::kErsteEigeneGuid + 1) * 16)
+        return Guid::AusBytes(guids.subspan(static_cast<std::size_t>(wGuid - PstNamenkarte::kErsteEigeneGuid) * 16, 16));
     throw InvalidDataException(fmt::format("Named Property mit unbekanntem GUID-Index {}.", wGuid));
 }
 
@@ -102,9 +100,9 @@ MsgNamenStroeme MsgNamen::Stroeme(std::uint32_t bucketCount) const
         const NamedPropertyName& name = m_liste[index];
         std::uint32_t wGuid;
         if (name.PropertySet == NamedPropertyName::PsMapi) {
-            wGuid = kWGuidMapi;
+            wGuid = PstNamenkarte::kGuidMapi;
         } else if (name.PropertySet == NamedPropertyName::PsPublicStrings) {
-            wGuid = kWGuidPublicStrings;
+            wGuid = PstNamenkarte::kGuidPublicStrings;
         } else {
             std::size_t k = 0;
             while (k < others.size() && others[k] != name.PropertySet)

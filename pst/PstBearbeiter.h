@@ -36,8 +36,6 @@ class PstStrom;
 
 class PstBearbeiter {
 public:
-    static constexpr std::uint32_t kNidWurzelordner = 0x122;
-
     // A table being rewritten as a whole.
     struct Tabellenstand {
         std::vector<std::uint32_t> Spalten;

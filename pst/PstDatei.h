@@ -7,6 +7,7 @@
 #include "pst/IMapiMessage.h"
 #include "pst/MsgNamen.h"
 #include "pst/PstNdb.h"
+#include "pst/PstVokabular.h"
 
 #include <filesystem>
 #include <memory>
@@ -71,10 +72,6 @@ private:
 
 class PstDatei : public std::enable_shared_from_this<PstDatei> {
 public:
-    static constexpr std::uint32_t kNidSpeicher = 0x21;
-    static constexpr std::uint32_t kNidNamen = 0x61;
-    static constexpr std::uint32_t kNidWurzelordner = 0x122;
-
     // Read-only, letting other programs read and write the file meanwhile.
     static std::unique_ptr<PstDatei> Oeffne(const std::filesystem::path& path);
     // Over a reader made elsewhere (such as an editor's view of its

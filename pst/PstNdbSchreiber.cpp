@@ -5,6 +5,7 @@
 #include "pst/MsgNamen.h"
 #include "pst/PstGeometrie.h"
 #include "pst/PstStrom.h"
+#include "pst/PstVokabular.h"
 
 #include <algorithm>
 
@@ -94,20 +95,20 @@ void PstNdbSchreiber::Sammle(Blaetter& blaetter, std::vector<std::uint8_t> eintr
         blaetter.Offen.push_back(std::move(eintrag));
     if (blaetter.Offen.size() < cEntMax && !(auchTeilweise && !blaetter.Offen.empty()))
         return;
-    const auto seite = BaumSeite(blockBaum ? 0x80 : 0x81, 0, cbEnt, cEntMax, blaetter.Offen);
+    const auto seite = BaumSeite(blockBaum ? PstSeitentyp::kBlockbaum : PstSeitentyp::kKnotenbaum, 0, cbEnt, cEntMax, blaetter.Offen);
     blaetter.Index.push_back(IndexEintrag(blaetter.Offen.front(), seite));
     blaetter.Offen.clear();
 }
 
 void PstNdbSchreiber::Vergeben(std::uint32_t nid)
 {
-    std::uint32_t& zaehler = m_nids[nid & 0x1F];
+    std::uint32_t& zaehler = m_nids[Knotentyp(nid)];
     zaehler = std::max(zaehler, nid >> 5);
 }
 
 void PstNdbSchreiber::Knoten(const NbtEintrag& eintrag)
 {
-    if ((eintrag.Nid & 0x1F) == 0x04 && eintrag.Nid > m_letzteNachricht) {
+    if (Knotentyp(eintrag.Nid) == PstKnotentyp::kNachricht && eintrag.Nid > m_letzteNachricht) {
         m_letzteNachricht = eintrag.Nid;
         Sammle(m_nbt, NbtBlatt(eintrag), false, false);
     } else {
@@ -147,7 +148,7 @@ PstSeitenVerweis PstNdbSchreiber::BaumSeite(std::uint8_t ptype, std::uint8_t ebe
 
 PstSeitenVerweis PstNdbSchreiber::Wurzel(Eintraege index, bool blockBaum)
 {
-    const std::uint8_t ptype = blockBaum ? 0x80 : 0x81;
+    const std::uint8_t ptype = blockBaum ? PstSeitentyp::kBlockbaum : PstSeitentyp::kKnotenbaum;
     if (index.empty())
         return BaumSeite(ptype, 0, blockBaum ? 24 : 32, Geometrie().Eintragsbereich / (blockBaum ? 24 : 32), {});
     const std::uint32_t max = Geometrie().Eintragsbereich / 24;
@@ -221,7 +222,7 @@ void PstNdbSchreiber::Abschliessen(const std::array<std::uint32_t, 32>& nidStart
 
     std::vector<std::uint8_t> dlist(g.Seitengroesse, 0);
     const std::uint64_t dlistBid = m_naechsteSeite++;
-    g.Anhang(dlist, 0x86, PstGeometrie::Signatur(kDListStelle, dlistBid), dlistBid);
+    g.Anhang(dlist, PstSeitentyp::kDichte, PstGeometrie::Signatur(kDListStelle, dlistBid), dlistBid);
     m_ziel->SchreibeAn(kDListStelle, dlist);
 
     std::vector<std::uint8_t> kopf(kKopfgroesse, 0);

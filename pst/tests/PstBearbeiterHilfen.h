@@ -90,7 +90,7 @@ inline std::vector<std::uint8_t> DateiBytes(const std::filesystem::path& pfad)
 inline std::vector<std::uint32_t> Alle(const PstDatei& datei)
 {
     std::vector<std::uint32_t> out;
-    JederOrdner(datei, PstDatei::kNidWurzelordner, [&](const PstOrdner& o) { out.push_back(o.Nid()); });
+    JederOrdner(datei, PstNid::kWurzelordner, [&](const PstOrdner& o) { out.push_back(o.Nid()); });
     return out;
 }
 

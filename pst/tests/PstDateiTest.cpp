@@ -40,7 +40,7 @@ TEST(PstDatei, mailbox_falls_back_to_the_root_folder)
         f.Knoten(0x21, f.Daten(Pc(g, store)));
         f.Knoten(0x122, f.Daten(Pc(g, {})));
         PstDatei datei = Oeffne(f);
-        EXPECT_EQ(datei.Postfach().Nid(), PstDatei::kNidWurzelordner);
+        EXPECT_EQ(datei.Postfach().Nid(), PstNid::kWurzelordner);
         EXPECT_FALSE(datei.GeloeschteElemente().has_value());
         EXPECT_EQ(datei.Name(), "Sä"); // PT_STRING8 without a code page reads as Windows-1252
         EXPECT_TRUE(datei.Postfach().Unterordner().empty());

@@ -47,7 +47,7 @@ TEST(PstFixtures, ansi_and_unicode_files_read_the_same_message)
         SCOPED_TRACE(name);
         auto datei = PstDatei::Oeffne(Fixture(name));
         EXPECT_EQ(datei->Ndb().Variante(), std::string(name).find("ansi") != std::string::npos ? 0 : 1);
-        const auto baum = PstTest::LeseBaum(*datei, PstOrdner(*datei, PstDatei::kNidWurzelordner));
+        const auto baum = PstTest::LeseBaum(*datei, PstOrdner(*datei, PstNid::kWurzelordner));
         const auto* ordner = Ordner(baum, std::string("Top of Outlook data file/")
                 + (std::string(name).find("ansi") != std::string::npos ? "Sample2" : "Sample1"));
         ASSERT_NE(ordner, nullptr);

@@ -89,7 +89,7 @@ TEST_P(PstLayout, reads_back_a_built_store)
     const PstOrdner postfach = datei.Postfach();
     EXPECT_EQ(postfach.Nid(), 0x8022u);
     EXPECT_EQ(postfach.Name(), "Posteingang");
-    const auto unter = PstOrdner(datei, PstDatei::kNidWurzelordner).Unterordner();
+    const auto unter = PstOrdner(datei, PstNid::kWurzelordner).Unterordner();
     ASSERT_EQ(unter.size(), 1u);
     EXPECT_EQ(unter[0].Nid(), 0x8022u);
     EXPECT_TRUE(postfach.Unterordner().empty());
