@@ -187,7 +187,7 @@ std::shared_ptr<PstDatei> PstBearbeiter::Datei()
             // read view at every change, this one lives as long as a holder.
             auto strom = std::make_shared<GesperrterStrom>(m_strom, m_sperre);
             std::shared_ptr<PstNdb> ndb = PstNdb::Oeffne(strom, sicht.NbtWurzel(), sicht.BbtWurzel());
-            m_datei = std::make_shared<PstDatei>(std::move(ndb));
+            m_datei = PstDatei::Oeffne(std::move(ndb));
             m_sichtStrom = std::move(strom);
         });
     }

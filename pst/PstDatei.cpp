@@ -17,8 +17,7 @@ namespace Zerant::Global::Office {
 // ---- PstOrdner
 
 PstOrdner::PstOrdner(const PstDatei& datei, std::uint32_t nid)
-    : m_datei(&datei)
-    , m_halter(datei.weak_from_this().lock())
+    : m_datei(datei.shared_from_this())
     , m_nid(nid)
     , m_speicher(std::make_shared<Zwischenspeicher>())
 {
@@ -152,14 +151,19 @@ std::string PstNachricht::Text() const
 
 // ---- PstDatei
 
-std::unique_ptr<PstDatei> PstDatei::Oeffne(const std::filesystem::path& path)
+std::shared_ptr<PstDatei> PstDatei::Oeffne(const std::filesystem::path& path)
 {
     std::shared_ptr<PstStrom> strom = PstDateiStrom::ZumLesen(path);
     auto schliesse = BeiAusnahme([&] { strom->Schliesse(); });
-    return std::make_unique<PstDatei>(PstNdb::Oeffne(strom, true));
+    return Oeffne(PstNdb::Oeffne(strom, true));
 }
 
-PstDatei::PstDatei(std::shared_ptr<PstNdb> ndb)
+std::shared_ptr<PstDatei> PstDatei::Oeffne(std::shared_ptr<PstNdb> ndb)
+{
+    return std::make_shared<PstDatei>(Schluessel(), std::move(ndb));
+}
+
+PstDatei::PstDatei(Schluessel, std::shared_ptr<PstNdb> ndb)
     : m_ndb(std::move(ndb))
 {
     if (!m_ndb)
@@ -253,7 +257,7 @@ std::optional<std::uint32_t> PstDatei::Eltern(std::uint32_t nid) const
 
 std::shared_ptr<PstNachricht> PstDatei::Nachricht(std::uint32_t nid) const
 {
-    return std::make_shared<PstNachricht>(Knoten(nid), Namen(), weak_from_this().lock());
+    return std::make_shared<PstNachricht>(Knoten(nid), Namen(), shared_from_this());
 }
 
 }

@@ -97,7 +97,7 @@ inline std::vector<std::uint32_t> Alle(const PstDatei& datei)
 inline std::shared_ptr<PstDatei> Lies(const std::vector<std::uint8_t>& bytes)
 {
     auto strom = std::make_shared<PstSpeicherStrom>(bytes);
-    return std::make_shared<PstDatei>(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, true)));
+    return PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, true)));
 }
 
 // The subfolder of a folder by display name; 0 when there is none.

@@ -461,11 +461,11 @@ std::vector<Fall> Faelle()
 std::uint32_t GroessterInhalt(const Bytes& datei)
 {
     auto ndb = std::shared_ptr<PstNdb>(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), true));
-    PstDatei pst(ndb);
+    const auto pst = PstDatei::Oeffne(ndb);
     std::uint32_t beste = 0;
     std::size_t zeilen = 0;
-    JederOrdner(pst, pst.Postfach().Nid(), [&](const PstOrdner& o) {
-        if (const auto k = pst.KnotenOderNull((o.Nid() & ~0x1Fu) | 0x0E); k && k->BidDaten() != 0) {
+    JederOrdner(*pst, pst->Postfach().Nid(), [&](const PstOrdner& o) {
+        if (const auto k = pst->KnotenOderNull((o.Nid() & ~0x1Fu) | 0x0E); k && k->BidDaten() != 0) {
             const std::size_t n = PstLtp::Tabelle(*k).size();
             if (n > zeilen) {
                 zeilen = n;
