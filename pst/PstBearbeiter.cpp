@@ -428,10 +428,10 @@ void PstBearbeiter::EntferneZeile(std::uint32_t ordner, std::uint32_t zeile)
             [&](Tabellenstand& t) { return std::erase_if(t.Zeilen, [&](const PstZielZeile& z) { return z.Kennung == zeile; }) > 0; });
 }
 
-void PstBearbeiter::EntferneAusSuche(std::uint32_t zeile, bool anOrt)
+void PstBearbeiter::EntferneAusSuche(std::uint32_t zeile, Tabellenweg weg)
 {
     for (const std::uint32_t tabelle : m_suchtabellen) {
-        const bool erledigt = anOrt && AnOrt(tabelle, [&](const NbtEintrag& e, NbtEintrag& neu) {
+        const bool erledigt = weg == Tabellenweg::AnOrtWennMoeglich && AnOrt(tabelle, [&](const NbtEintrag& e, NbtEintrag& neu) {
             const auto r = PstTabellenAenderung::Entferne(*m_ndb, e, zeile);
             neu = r.Eintrag;
             return r.Erledigt;
@@ -522,19 +522,19 @@ void PstBearbeiter::NichtInOst() const
 
 // ---- Operations
 
-void PstBearbeiter::Aendere(bool nurPst, const std::function<void()>& operation)
+void PstBearbeiter::Aendere(InOst inOst, const std::function<void()>& operation)
 {
     std::scoped_lock lock(*m_sperre);
     PruefeOffen();
     // A refusal comes before the rollback guard: it changes nothing.
-    if (nurPst)
+    if (inOst == InOst::Verweigert)
         NichtInOst();
     Sicher(operation);
 }
 
 void PstBearbeiter::SetzeGelesen(std::uint32_t nachricht, bool gelesen)
 {
-    Aendere(false, [&] {
+    Aendere(InOst::Erlaubt, [&] {
         const NbtEintrag e = Mail(nachricht);
         MapiPropertyListe p = Roh(e);
         const auto flags = static_cast<std::uint32_t>(Zahl(p, MapiId::kMessageFlags));
@@ -552,7 +552,7 @@ void PstBearbeiter::SetzeGelesen(std::uint32_t nachricht, bool gelesen)
 
 void PstBearbeiter::SetzeKennzeichen(std::uint32_t nachricht, bool gekennzeichnet)
 {
-    Aendere(false, [&] {
+    Aendere(InOst::Erlaubt, [&] {
         const NbtEintrag e = Mail(nachricht);
         MapiPropertyListe p = Roh(e);
         if ((Zahl(p, MapiId::kFlagStatus) == kGekennzeichnet) == gekennzeichnet)
@@ -569,7 +569,7 @@ void PstBearbeiter::SetzeKennzeichen(std::uint32_t nachricht, bool gekennzeichne
 
 void PstBearbeiter::Verschiebe(std::uint32_t nachricht, std::uint32_t zielordner)
 {
-    Aendere(true, [&] {
+    Aendere(InOst::Verweigert, [&] {
         const NbtEintrag e = Mail(nachricht);
         Ordner(zielordner);
         if (e.NidEltern == zielordner)
@@ -587,12 +587,12 @@ void PstBearbeiter::Verschiebe(std::uint32_t nachricht, std::uint32_t zielordner
 
 void PstBearbeiter::Loesche(std::uint32_t nachricht)
 {
-    Aendere(true, [&] {
+    Aendere(InOst::Verweigert, [&] {
         const NbtEintrag e = Mail(nachricht);
         const std::int32_t ungelesen = (Zahl(Roh(e), MapiId::kMessageFlags) & MapiNachrichtFlag::kGelesen) ? 0 : 1;
         EntferneZeile(e.NidEltern, nachricht);
         Zaehle(e.NidEltern, -1, -ungelesen);
-        EntferneAusSuche(nachricht, true);
+        EntferneAusSuche(nachricht, Tabellenweg::AnOrtWennMoeglich);
         m_ndb->GibKnoten(e);
         m_ndb->EntferneKnoten(nachricht);
         Fertig();
@@ -604,7 +604,7 @@ std::uint32_t PstBearbeiter::Hinzufuegen(std::uint32_t ordner, const IMapiMessag
     if (!mail)
         throw ArgumentNullException("mail");
     std::uint32_t nid = 0;
-    Aendere(true, [&] {
+    Aendere(InOst::Verweigert, [&] {
         Ordner(ordner);
         if (!m_namen)
             m_namen = Datei()->Namen();
@@ -634,7 +634,7 @@ std::uint32_t PstBearbeiter::Hinzufuegen(std::uint32_t ordner, const IMapiMessag
 std::uint32_t PstBearbeiter::NeuerOrdner(std::uint32_t eltern, const std::string& name, const std::string& klasse)
 {
     std::uint32_t nid = 0;
-    Aendere(true, [&] {
+    Aendere(InOst::Verweigert, [&] {
         Ordner(eltern);
         nid = m_ndb->NeueNid(PstKnotentyp::kOrdner);
         MapiPropertyListe p {
@@ -675,7 +675,7 @@ std::uint32_t PstBearbeiter::NeuerOrdner(std::uint32_t eltern, const std::string
 
 void PstBearbeiter::Umbenenne(std::uint32_t ordner, const std::string& name)
 {
-    Aendere(true, [&] {
+    Aendere(InOst::Verweigert, [&] {
         Ordner(ordner);
         SetzeOrdnerWert(ordner, MapiId::kDisplayName, MapiTyp::kUnicode, name);
         Fertig();
@@ -684,7 +684,7 @@ void PstBearbeiter::Umbenenne(std::uint32_t ordner, const std::string& name)
 
 void PstBearbeiter::LoescheOrdner(std::uint32_t ordner)
 {
-    Aendere(true, [&] {
+    Aendere(InOst::Verweigert, [&] {
         const NbtEintrag e = Ordner(ordner);
         bool eigener = ordner == PstNid::kWurzelordner;
         if (const auto speicher = m_ndb->Knoten(PstNid::kSpeicher)) {
@@ -734,7 +734,7 @@ void PstBearbeiter::Entferne(std::uint32_t ordner, std::set<std::uint32_t>& besu
             const auto me = m_ndb->Knoten(zeile.Kennung);
             if (!me)
                 continue;
-            EntferneAusSuche(zeile.Kennung, false);
+            EntferneAusSuche(zeile.Kennung, Tabellenweg::Neu);
             m_ndb->GibKnoten(*me);
             m_ndb->EntferneKnoten(zeile.Kennung);
         }
