@@ -54,7 +54,7 @@ void LiesAlles(benchmark::State& state)
     for (auto _ : state) {
         const auto datei = PstDatei::Oeffne(pfad);
         std::unordered_set<std::uint32_t> besucht;
-        werte = Ordner(*datei, PstOrdner(*datei, PstDatei::kNidWurzelordner), besucht);
+        werte = Ordner(*datei, PstOrdner(*datei, PstNid::kWurzelordner), besucht);
         benchmark::DoNotOptimize(werte);
     }
     state.counters["Werte"] = static_cast<double>(werte);

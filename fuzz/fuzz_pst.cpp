@@ -87,18 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     try {
         auto strom = std::make_shared<PstSpeicherStrom>(std::vector<std::uint8_t>(data, data + size));
-        PstDatei datei(PstNdb::Oeffne(strom, true));
-        (void)datei.Namen();
+        const auto datei = PstDatei::Oeffne(PstNdb::Oeffne(strom, true));
+        (void)datei->Namen();
         std::unordered_set<std::uint32_t> besucht;
         std::size_t nachrichten = 0;
         try {
-            (void)datei.Name();
-            if (const auto geloescht = datei.GeloeschteElemente())
-                Ordner(datei, *geloescht, besucht, nachrichten);
-            Ordner(datei, datei.Postfach(), besucht, nachrichten);
+            (void)datei->Name();
+            if (const auto geloescht = datei->GeloeschteElemente())
+                Ordner(*datei, *geloescht, besucht, nachrichten);
+            Ordner(*datei, datei->Postfach(), besucht, nachrichten);
         } catch (const Exception&) {
         }
-        Ordner(datei, PstOrdner(datei, PstDatei::kNidWurzelordner), besucht, nachrichten);
+        Ordner(*datei, PstOrdner(*datei, PstNid::kWurzelordner), besucht, nachrichten);
     } catch (const Exception&) {
     }
     return 0;

@@ -60,11 +60,6 @@ std::string MapiWertText(const MapiWert& value)
         value);
 }
 
-std::string PstRohWert::ToString() const
-{
-    return RecordText("PstRohWert").FeldText("Daten", BytesText(Daten)).Str();
-}
-
 MapiProperty MapiProperty::MitName(std::optional<NamedPropertyName> name) const
 {
     MapiProperty copy = *this;

@@ -7,6 +7,7 @@
 #include "base/Guid.h"
 #include "pst/NamedPropertyName.h"
 #include "pst/PstRohWert.h"
+#include "pst/PstVokabular.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,7 +59,7 @@ struct MapiProperty {
 
     std::uint32_t Tag() const noexcept
     {
-        return static_cast<std::uint32_t>(PropertyId) << 16 | PropertyType;
+        return MapiTag(PropertyId, PropertyType);
     }
     MapiProperty MitName(std::optional<NamedPropertyName> name) const;
 

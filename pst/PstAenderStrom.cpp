@@ -1,5 +1,6 @@
 #include "pst/PstAenderStrom.h"
 
+#include "base/Bereinigung.h"
 #include "base/Exception.h"
 
 #include <algorithm>
@@ -23,11 +24,10 @@ std::uint64_t PstAenderStrom::Laenge() const
 
 void PstAenderStrom::SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data)
 {
-    try {
+    {
+        // A failed write may have grown the file part way.
+        auto vergiss = BeiAusnahme([&] { m_laenge.reset(); });
         m_datei.SchreibeAn(offset, data);
-    } catch (...) {
-        m_laenge.reset();
-        throw;
     }
     if (m_laenge && !data.empty())
         m_laenge = std::max(*m_laenge, offset + data.size());
@@ -35,11 +35,9 @@ void PstAenderStrom::SchreibeAn(std::uint64_t offset, std::span<const std::uint8
 
 void PstAenderStrom::SetzeLaenge(std::uint64_t laenge)
 {
-    try {
+    {
+        auto vergiss = BeiAusnahme([&] { m_laenge.reset(); });
         m_datei.SetzeLaenge(laenge);
-    } catch (...) {
-        m_laenge.reset();
-        throw;
     }
     m_laenge = laenge;
 }

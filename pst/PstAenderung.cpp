@@ -8,6 +8,7 @@
 #include "pst/PstNdb.h"
 #include "pst/PstPlatz.h"
 #include "pst/PstStrom.h"
+#include "pst/PstVokabular.h"
 
 #include <fmt/format.h>
 
@@ -29,7 +30,6 @@ constexpr std::size_t kAMapValid = 248;
 constexpr std::size_t kCrypt = 513;
 constexpr std::size_t kBidNextB = 516;
 constexpr std::size_t kCrcFull = 524;
-constexpr std::uint8_t kSeiteDichte = 0x86;
 // Internal-block trees are at most three levels; sixteen leaves room for any
 // file that is sound and still ends a hostile loop.
 constexpr int kHoechsteBlocktiefe = 16;
@@ -187,7 +187,7 @@ void PstAenderung::Uebernimm()
     const auto bbt = m_bbt->Schreibe();
 
     const std::uint64_t dichte = g.Gross ? 0x21000 : 0x4200;
-    m_datei->SchreibeAn(dichte, g.BaueSeite(kSeiteDichte, 0, 0, 0, {}, dichte, SeitenBid()));
+    m_datei->SchreibeAn(dichte, g.BaueSeite(PstSeitentyp::kDichte, 0, 0, 0, {}, dichte, SeitenBid()));
 
     m_platz->Uebernimm();
     m_platz->SchreibeKarten(*m_datei, false);

@@ -8,6 +8,7 @@
 #include "pst/PstLtp.h"
 #include "pst/PstSchreiber.h"
 #include "pst/PstStrom.h"
+#include "pst/PstVokabular.h"
 #include "pst/PstWert.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ namespace Zerant::Global::Office {
 
 namespace {
 
-constexpr std::uint32_t kTypInhalt = 0x0E;
-constexpr std::uint16_t kLastModificationTime = 0x3008;
-constexpr std::uint16_t kMessageDeliveryTime = 0x0E06;
-constexpr std::uint16_t kClientSubmitTime = 0x0039;
-constexpr std::uint16_t kMessageSize = 0x0E08;
 constexpr std::int64_t kHoechsteReserve = 67'108'864;
 
 const Guid kPsetidAppointment = Guid::Parse("00062002-0000-0000-C000-000000000046");
@@ -110,7 +106,7 @@ PstArchivierer::Alter::Alter(const PstDatei& datei)
 
 std::vector<std::uint16_t> PstArchivierer::Alter::Spalten() const
 {
-    std::vector<std::uint16_t> out { kLastModificationTime, kMessageDeliveryTime, kClientSubmitTime, kMessageSize };
+    std::vector<std::uint16_t> out { MapiId::kLastModificationTime, MapiId::kMessageDeliveryTime, MapiId::kClientSubmitTime, MapiId::kMessageSize };
     for (const auto& id : { m_terminEnde, m_serie, m_serienEnde, m_erledigt, m_erledigtAm })
         if (id)
             out.push_back(*id);
@@ -120,7 +116,7 @@ std::vector<std::uint16_t> PstArchivierer::Alter::Spalten() const
 std::optional<DateTime> PstArchivierer::Alter::Von(
     int art, const MapiPropertyListe& zeile, const std::function<const MapiPropertyListe&()>& eigenschaften) const
 {
-    const std::optional<DateTime> geaendert = PstWert::Zeit(zeile, kLastModificationTime);
+    const std::optional<DateTime> geaendert = PstWert::Zeit(zeile, MapiId::kLastModificationTime);
     const auto benannt = [&](const std::optional<std::uint16_t>& id) -> const MapiProperty* {
         if (!id)
             return nullptr;
@@ -137,9 +133,9 @@ std::optional<DateTime> PstArchivierer::Alter::Von(
 
     switch (art) {
     case 1:
-        if (auto t = PstWert::Zeit(zeile, kMessageDeliveryTime))
+        if (auto t = PstWert::Zeit(zeile, MapiId::kMessageDeliveryTime))
             return t;
-        if (auto t = PstWert::Zeit(zeile, kClientSubmitTime))
+        if (auto t = PstWert::Zeit(zeile, MapiId::kClientSubmitTime))
             return t;
         return geaendert;
     case 4:
@@ -347,7 +343,7 @@ std::vector<PstArchivierer::Kandidat> PstArchivierer::Kandidaten(PstBearbeiter& 
         if (grenze) {
             if (grenze->Kind() == DateTimeKind::Local)
                 grenze = grenze->ToUniversalTime();
-            if (const auto tabelle = datei.KnotenOderNull((ordner.Nid() & ~0x1Fu) | kTypInhalt)) {
+            if (const auto tabelle = datei.KnotenOderNull(MitTyp(ordner.Nid(), PstKnotentyp::kInhalt))) {
                 for (const PstZeile& zeile : PstLtp::Tabelle(*tabelle, spalten)) {
                     std::optional<MapiPropertyListe> voll;
                     const auto eigenschaften = [&]() -> const MapiPropertyListe& {
@@ -360,7 +356,7 @@ std::vector<PstArchivierer::Kandidat> PstArchivierer::Kandidaten(PstBearbeiter& 
                     const std::optional<DateTime> alt = alter.Von(art, zeile.Zellen, eigenschaften);
                     if (!alt || alt->Ticks() >= grenze->Ticks())
                         continue;
-                    const auto groesse = static_cast<std::uint32_t>(PstWert::Zahl(zeile.Zellen, kMessageSize));
+                    const auto groesse = static_cast<std::uint32_t>(PstWert::Zahl(zeile.Zellen, MapiId::kMessageSize));
                     out.push_back(Kandidat { zeile.Kennung, ordner.Nid(), groesse, stand.inGeloeschten, stand.ziel });
                 }
             }

@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "pst/PstPlatz.h"
 #include "pst/PstStrom.h"
+#include "pst/PstVokabular.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -13,8 +14,6 @@ namespace Zerant::Global::Office {
 
 namespace {
 
-constexpr std::uint8_t kSeiteBlockbaum = 0x80;
-constexpr std::uint8_t kSeiteKnotenbaum = 0x81;
 constexpr std::uint32_t kZwischenGroesse = 24;
 
 std::vector<std::uint8_t> ZwischenEintrag(std::uint64_t key, std::uint64_t bid, std::uint64_t ib)
@@ -63,7 +62,7 @@ std::unique_ptr<PstBaum::Seite> PstBaum::Lies(std::uint64_t offset)
         throw InvalidDataException(fmt::format("Bei {:X} steht keine Seite des {}baums.", offset, knoten ? "Knoten" : "Block"));
     std::vector<std::uint8_t> bytes(m_g->Seitengroesse);
     m_strom->LiesAn(offset, bytes);
-    if (bytes[m_g->Anhangstelle] != (knoten ? kSeiteKnotenbaum : kSeiteBlockbaum))
+    if (bytes[m_g->Anhangstelle] != (knoten ? PstSeitentyp::kKnotenbaum : PstSeitentyp::kBlockbaum))
         throw InvalidDataException(fmt::format("Bei {:X} steht keine Seite des {}baums.", offset, knoten ? "Knoten" : "Block"));
     const SeitenAufbau aufbau = m_g->Aufbau(bytes);
     const std::uint32_t groesse = aufbau.Ebene == 0 ? BlattGroesse() : kZwischenGroesse;
@@ -308,7 +307,7 @@ void PstBaum::SchreibeSeite(Seite& seite)
     const bool knoten = m_art == PstBaumArt::Knoten;
     const std::uint8_t groesse = static_cast<std::uint8_t>(seite.Ebene == 0 ? BlattGroesse() : kZwischenGroesse);
     const std::uint32_t hoechst = seite.Ebene == 0 ? BlattMax() : ZwischenMax();
-    const auto bytes = m_g->BaueSeite(knoten ? kSeiteKnotenbaum : kSeiteBlockbaum, seite.Ebene, groesse, hoechst,
+    const auto bytes = m_g->BaueSeite(knoten ? PstSeitentyp::kKnotenbaum : PstSeitentyp::kBlockbaum, seite.Ebene, groesse, hoechst,
         seite.Eintraege, stelle, bid);
     m_strom->SchreibeAn(stelle, bytes);
     seite.Stelle = static_cast<std::int64_t>(stelle);

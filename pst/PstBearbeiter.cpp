@@ -1,5 +1,6 @@
 #include "pst/PstBearbeiter.h"
 
+#include "base/Bereinigung.h"
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "pst/PstAenderStrom.h"
@@ -15,6 +16,7 @@
 #include "pst/PstNdb.h"
 #include "pst/PstSchreiber.h"
 #include "pst/PstTabellenAenderung.h"
+#include "pst/PstVokabular.h"
 #include "pst/PstWert.h"
 
 #include <algorithm>
@@ -24,45 +26,7 @@ namespace Zerant::Global::Office {
 
 namespace {
 
-constexpr std::uint32_t kTypOrdner = 0x02;
-constexpr std::uint32_t kTypNachricht = 0x04;
-constexpr std::uint32_t kTypHierarchie = 0x0D;
-constexpr std::uint32_t kTypInhalt = 0x0E;
-constexpr std::uint32_t kTypZugeordnet = 0x0F;
-constexpr std::uint32_t kTypSuche = 0x10;
-constexpr std::uint32_t kNidSpeicher = 0x21;
-constexpr std::uint32_t kNidNamen = 0x61;
-constexpr std::uint32_t kNidSuchVorlage = 0x610;
-constexpr std::uint32_t kVorlageHierarchie = 0x60D;
-constexpr std::uint32_t kVorlageInhalt = 0x60E;
-constexpr std::uint32_t kVorlageZugeordnet = 0x60F;
-
-constexpr std::uint16_t kPtLong = 0x0003;
-constexpr std::uint16_t kPtBoolean = 0x000B;
-constexpr std::uint16_t kPtUnicode = 0x001F;
-
-constexpr std::uint16_t kMessageFlags = 0x0E07;
-constexpr std::uint16_t kFlagStatus = 0x1090;
-constexpr std::uint16_t kDisplayName = 0x3001;
-constexpr std::uint16_t kContentCount = 0x3602;
-constexpr std::uint16_t kContentUnread = 0x3603;
-constexpr std::uint16_t kSubfolders = 0x360A;
-constexpr std::uint16_t kContainerClass = 0x3613;
-constexpr std::uint16_t kIpmSubtree = 0x35E0;
-constexpr std::uint16_t kIpmWastebasket = 0x35E3;
-constexpr std::uint16_t kFinder = 0x35E7;
-constexpr std::uint32_t kGelesen = 0x01;
 constexpr std::int32_t kGekennzeichnet = 2;
-
-std::uint32_t MitTyp(std::uint32_t nid, std::uint32_t typ) noexcept
-{
-    return (nid & ~0x1Fu) | typ;
-}
-
-std::uint32_t Tag(std::uint16_t id, std::uint16_t type) noexcept
-{
-    return static_cast<std::uint32_t>(id) << 16 | type;
-}
 
 // The views read through this: every read waits for an edit in progress, so
 // no reader on another thread sees a half-written state of the stream. Once
@@ -167,12 +131,8 @@ std::unique_ptr<PstBearbeiter> PstBearbeiter::Oeffne(const std::filesystem::path
                               path.filename().string()),
             std::current_exception());
     }
-    try {
-        return std::make_unique<PstBearbeiter>(strom, true);
-    } catch (const std::exception&) {
-        strom->Schliesse();
-        throw;
-    }
+    auto schliesse = BeiAusnahme([&] { strom->Schliesse(); });
+    return std::make_unique<PstBearbeiter>(strom, true);
 }
 
 PstBearbeiter::PstBearbeiter(std::shared_ptr<PstStrom> strom, bool besitztStrom)
@@ -183,7 +143,7 @@ PstBearbeiter::PstBearbeiter(std::shared_ptr<PstStrom> strom, bool besitztStrom)
     m_ndb = PstAenderung::Oeffne(m_strom);
     m_ost = m_ndb->Lesen().IstOst();
     for (const NbtEintrag& e : m_ndb->AlleKnoten())
-        if ((e.Nid & 0x1F) == kTypSuche && e.Nid != kNidSuchVorlage)
+        if (Knotentyp(e.Nid) == PstKnotentyp::kSuche && e.Nid != PstNid::kSuchVorlage)
             m_suchtabellen.push_back(e.Nid);
 }
 
@@ -227,7 +187,7 @@ std::shared_ptr<PstDatei> PstBearbeiter::Datei()
             // read view at every change, this one lives as long as a holder.
             auto strom = std::make_shared<GesperrterStrom>(m_strom, m_sperre);
             std::shared_ptr<PstNdb> ndb = PstNdb::Oeffne(strom, sicht.NbtWurzel(), sicht.BbtWurzel());
-            m_datei = std::make_shared<PstDatei>(std::move(ndb));
+            m_datei = PstDatei::Oeffne(std::move(ndb));
             m_sichtStrom = std::move(strom);
         });
     }
@@ -238,7 +198,7 @@ std::shared_ptr<PstDatei> PstBearbeiter::Datei()
 
 NbtEintrag PstBearbeiter::Ordner(std::uint32_t nid)
 {
-    const auto e = (nid & 0x1F) == kTypOrdner ? m_ndb->Knoten(nid) : std::nullopt;
+    const auto e = Knotentyp(nid) == PstKnotentyp::kOrdner ? m_ndb->Knoten(nid) : std::nullopt;
     if (!e)
         throw ArgumentException(fmt::format("Knoten {:X} ist kein Ordner.", nid), "nid");
     return *e;
@@ -246,7 +206,7 @@ NbtEintrag PstBearbeiter::Ordner(std::uint32_t nid)
 
 NbtEintrag PstBearbeiter::Mail(std::uint32_t nid)
 {
-    const auto e = (nid & 0x1F) == kTypNachricht ? m_ndb->Knoten(nid) : std::nullopt;
+    const auto e = Knotentyp(nid) == PstKnotentyp::kNachricht ? m_ndb->Knoten(nid) : std::nullopt;
     if (!e)
         throw ArgumentException(fmt::format("Knoten {:X} ist keine Mail.", nid), "nid");
     return *e;
@@ -302,7 +262,7 @@ void PstBearbeiter::Zaehle(std::uint32_t ordner, std::int32_t anzahl, std::int32
         if (!e)
             throw InvalidDataException(fmt::format("Ordner {:X} fehlt.", ordner));
         const MapiPropertyListe p = Roh(*e);
-        stand = m_zaehler.emplace(ordner, std::pair(Zahl(p, kContentCount), Zahl(p, kContentUnread))).first;
+        stand = m_zaehler.emplace(ordner, std::pair(Zahl(p, MapiId::kContentCount), Zahl(p, MapiId::kContentUnread))).first;
     }
     const auto neu = [](std::int32_t alt, std::int32_t delta) {
         return static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t { alt } + delta));
@@ -322,12 +282,12 @@ void PstBearbeiter::SchreibeZaehler()
             continue;
         const auto [gesamt, offen] = stand;
         MapiPropertyListe p = Roh(*e);
-        Setze(p, kContentCount, kPtLong, gesamt);
-        Setze(p, kContentUnread, kPtLong, offen);
+        Setze(p, MapiId::kContentCount, MapiTyp::kInt32, gesamt);
+        Setze(p, MapiId::kContentUnread, MapiTyp::kInt32, offen);
         SchreibeEigenschaften(*e, p);
-        const std::uint32_t hierarchie = MitTyp(e->NidEltern, kTypHierarchie);
-        SetzeZelle(hierarchie, ordner, Tag(kContentCount, kPtLong), MapiWert(gesamt));
-        SetzeZelle(hierarchie, ordner, Tag(kContentUnread, kPtLong), MapiWert(offen));
+        const std::uint32_t hierarchie = MitTyp(e->NidEltern, PstKnotentyp::kHierarchie);
+        SetzeZelle(hierarchie, ordner, MapiTag(MapiId::kContentCount, MapiTyp::kInt32), MapiWert(gesamt));
+        SetzeZelle(hierarchie, ordner, MapiTag(MapiId::kContentUnread, MapiTyp::kInt32), MapiWert(offen));
     }
     m_zaehler.clear();
 }
@@ -340,8 +300,8 @@ void PstBearbeiter::SetzeOrdnerWert(std::uint32_t ordner, std::uint16_t id, std:
     MapiPropertyListe p = Roh(*e);
     Setze(p, id, type, value);
     SchreibeEigenschaften(*e, p);
-    const std::uint32_t tag = Tag(id, type);
-    AendereTabelle(MitTyp(e->NidEltern, kTypHierarchie), [&](Tabellenstand& t) {
+    const std::uint32_t tag = MapiTag(id, type);
+    AendereTabelle(MitTyp(e->NidEltern, PstKnotentyp::kHierarchie), [&](Tabellenstand& t) {
         if (!t.SpaltenMenge.contains(tag))
             return false;
         for (PstZielZeile& zeile : t.Zeilen)
@@ -457,7 +417,7 @@ void PstBearbeiter::SetzeZelle(
 
 void PstBearbeiter::EntferneZeile(std::uint32_t ordner, std::uint32_t zeile)
 {
-    const std::uint32_t tabelle = MitTyp(ordner, kTypInhalt);
+    const std::uint32_t tabelle = MitTyp(ordner, PstKnotentyp::kInhalt);
     const bool erledigt = AnOrt(tabelle, [&](const NbtEintrag& e, NbtEintrag& neu) {
         const auto r = PstTabellenAenderung::Entferne(*m_ndb, e, zeile);
         neu = r.Eintrag;
@@ -468,10 +428,10 @@ void PstBearbeiter::EntferneZeile(std::uint32_t ordner, std::uint32_t zeile)
             [&](Tabellenstand& t) { return std::erase_if(t.Zeilen, [&](const PstZielZeile& z) { return z.Kennung == zeile; }) > 0; });
 }
 
-void PstBearbeiter::EntferneAusSuche(std::uint32_t zeile, bool anOrt)
+void PstBearbeiter::EntferneAusSuche(std::uint32_t zeile, Tabellenweg weg)
 {
     for (const std::uint32_t tabelle : m_suchtabellen) {
-        const bool erledigt = anOrt && AnOrt(tabelle, [&](const NbtEintrag& e, NbtEintrag& neu) {
+        const bool erledigt = weg == Tabellenweg::AnOrtWennMoeglich && AnOrt(tabelle, [&](const NbtEintrag& e, NbtEintrag& neu) {
             const auto r = PstTabellenAenderung::Entferne(*m_ndb, e, zeile);
             neu = r.Eintrag;
             return r.Erledigt;
@@ -488,7 +448,7 @@ void PstBearbeiter::FuegeZeileAn(std::uint32_t ordner, std::uint32_t zeile, cons
     std::map<std::uint32_t, MapiWert> zellen;
     for (const MapiProperty& p : properties)
         zellen.insert_or_assign(p.Tag(), p.Value);
-    const std::uint32_t tabelle = MitTyp(ordner, kTypInhalt);
+    const std::uint32_t tabelle = MitTyp(ordner, PstKnotentyp::kInhalt);
     const bool erledigt = AnOrt(tabelle, [&](const NbtEintrag& e, NbtEintrag& neu) {
         const auto r = PstTabellenAenderung::FuegeAn(*m_ndb, e, zeile, zellen);
         neu = r.Eintrag;
@@ -529,12 +489,8 @@ void PstBearbeiter::Fertig()
 
 void PstBearbeiter::Sicher(const std::function<void()>& operation)
 {
-    try {
-        operation();
-    } catch (...) {
-        Verwerfe();
-        throw;
-    }
+    auto zurueck = BeiAusnahme([this] { Verwerfe(); });
+    operation();
 }
 
 void PstBearbeiter::Verwerfe() noexcept
@@ -566,28 +522,28 @@ void PstBearbeiter::NichtInOst() const
 
 // ---- Operations
 
-void PstBearbeiter::Aendere(bool nurPst, const std::function<void()>& operation)
+void PstBearbeiter::Aendere(InOst inOst, const std::function<void()>& operation)
 {
     std::scoped_lock lock(*m_sperre);
     PruefeOffen();
     // A refusal comes before the rollback guard: it changes nothing.
-    if (nurPst)
+    if (inOst == InOst::Verweigert)
         NichtInOst();
     Sicher(operation);
 }
 
 void PstBearbeiter::SetzeGelesen(std::uint32_t nachricht, bool gelesen)
 {
-    Aendere(false, [&] {
+    Aendere(InOst::Erlaubt, [&] {
         const NbtEintrag e = Mail(nachricht);
         MapiPropertyListe p = Roh(e);
-        const auto flags = static_cast<std::uint32_t>(Zahl(p, kMessageFlags));
-        const std::uint32_t neu = gelesen ? flags | kGelesen : flags & ~kGelesen;
+        const auto flags = static_cast<std::uint32_t>(Zahl(p, MapiId::kMessageFlags));
+        const std::uint32_t neu = gelesen ? flags | MapiNachrichtFlag::kGelesen : flags & ~MapiNachrichtFlag::kGelesen;
         if (neu == flags)
             return;
-        Setze(p, kMessageFlags, kPtLong, static_cast<std::int32_t>(neu));
+        Setze(p, MapiId::kMessageFlags, MapiTyp::kInt32, static_cast<std::int32_t>(neu));
         SchreibeEigenschaften(e, p);
-        SetzeZelle(MitTyp(e.NidEltern, kTypInhalt), nachricht, Tag(kMessageFlags, kPtLong),
+        SetzeZelle(MitTyp(e.NidEltern, PstKnotentyp::kInhalt), nachricht, MapiTag(MapiId::kMessageFlags, MapiTyp::kInt32),
             MapiWert(static_cast<std::int32_t>(neu)));
         Zaehle(e.NidEltern, 0, gelesen ? -1 : 1);
         Fertig();
@@ -596,16 +552,16 @@ void PstBearbeiter::SetzeGelesen(std::uint32_t nachricht, bool gelesen)
 
 void PstBearbeiter::SetzeKennzeichen(std::uint32_t nachricht, bool gekennzeichnet)
 {
-    Aendere(false, [&] {
+    Aendere(InOst::Erlaubt, [&] {
         const NbtEintrag e = Mail(nachricht);
         MapiPropertyListe p = Roh(e);
-        if ((Zahl(p, kFlagStatus) == kGekennzeichnet) == gekennzeichnet)
+        if ((Zahl(p, MapiId::kFlagStatus) == kGekennzeichnet) == gekennzeichnet)
             return;
-        std::erase_if(p, [](const MapiProperty& q) { return q.PropertyId == kFlagStatus; });
+        std::erase_if(p, [](const MapiProperty& q) { return q.PropertyId == MapiId::kFlagStatus; });
         if (gekennzeichnet)
-            p.push_back(MapiProperty { kFlagStatus, kPtLong, kGekennzeichnet, std::nullopt });
+            p.push_back(MapiProperty { MapiId::kFlagStatus, MapiTyp::kInt32, kGekennzeichnet, std::nullopt });
         SchreibeEigenschaften(e, p);
-        SetzeZelle(MitTyp(e.NidEltern, kTypInhalt), nachricht, Tag(kFlagStatus, kPtLong),
+        SetzeZelle(MitTyp(e.NidEltern, PstKnotentyp::kInhalt), nachricht, MapiTag(MapiId::kFlagStatus, MapiTyp::kInt32),
             gekennzeichnet ? std::optional<MapiWert>(kGekennzeichnet) : std::nullopt);
         Fertig();
     });
@@ -613,13 +569,13 @@ void PstBearbeiter::SetzeKennzeichen(std::uint32_t nachricht, bool gekennzeichne
 
 void PstBearbeiter::Verschiebe(std::uint32_t nachricht, std::uint32_t zielordner)
 {
-    Aendere(true, [&] {
+    Aendere(InOst::Verweigert, [&] {
         const NbtEintrag e = Mail(nachricht);
         Ordner(zielordner);
         if (e.NidEltern == zielordner)
             return;
         const MapiPropertyListe p = Roh(e);
-        const std::int32_t ungelesen = (Zahl(p, kMessageFlags) & kGelesen) ? 0 : 1;
+        const std::int32_t ungelesen = (Zahl(p, MapiId::kMessageFlags) & MapiNachrichtFlag::kGelesen) ? 0 : 1;
         EntferneZeile(e.NidEltern, nachricht);
         Zaehle(e.NidEltern, -1, -ungelesen);
         m_ndb->SetzeKnoten(NbtEintrag { nachricht, e.BidDaten, e.BidUnter, zielordner });
@@ -631,12 +587,12 @@ void PstBearbeiter::Verschiebe(std::uint32_t nachricht, std::uint32_t zielordner
 
 void PstBearbeiter::Loesche(std::uint32_t nachricht)
 {
-    Aendere(true, [&] {
+    Aendere(InOst::Verweigert, [&] {
         const NbtEintrag e = Mail(nachricht);
-        const std::int32_t ungelesen = (Zahl(Roh(e), kMessageFlags) & kGelesen) ? 0 : 1;
+        const std::int32_t ungelesen = (Zahl(Roh(e), MapiId::kMessageFlags) & MapiNachrichtFlag::kGelesen) ? 0 : 1;
         EntferneZeile(e.NidEltern, nachricht);
         Zaehle(e.NidEltern, -1, -ungelesen);
-        EntferneAusSuche(nachricht, true);
+        EntferneAusSuche(nachricht, Tabellenweg::AnOrtWennMoeglich);
         m_ndb->GibKnoten(e);
         m_ndb->EntferneKnoten(nachricht);
         Fertig();
@@ -648,17 +604,17 @@ std::uint32_t PstBearbeiter::Hinzufuegen(std::uint32_t ordner, const IMapiMessag
     if (!mail)
         throw ArgumentNullException("mail");
     std::uint32_t nid = 0;
-    Aendere(true, [&] {
+    Aendere(InOst::Verweigert, [&] {
         Ordner(ordner);
         if (!m_namen)
             m_namen = Datei()->Namen();
         const std::size_t alteAnzahl = m_namen->Anzahl();
         PstNachrichtBau bau(*m_ndb, *m_namen);
         const PstGebauteNachricht gebaut = bau.Baue(*mail);
-        nid = m_ndb->NeueNid(kTypNachricht);
+        nid = m_ndb->NeueNid(PstKnotentyp::kNachricht);
         m_ndb->SetzeKnoten(NbtEintrag { nid, gebaut.BidDaten, gebaut.BidUnter, ordner });
         if (m_namen->Anzahl() > alteAnzahl) {
-            const auto karte = m_ndb->Knoten(kNidNamen);
+            const auto karte = m_ndb->Knoten(PstNid::kNamen);
             if (!karte)
                 throw InvalidDataException("Die Namenszuordnung (Knoten 0x61) fehlt.");
             std::vector<std::pair<NamedPropertyName, std::uint32_t>> neue;
@@ -669,7 +625,7 @@ std::uint32_t PstBearbeiter::Hinzufuegen(std::uint32_t ordner, const IMapiMessag
             SchreibeEigenschaften(*karte, p);
         }
         FuegeZeileAn(ordner, nid, gebaut.Eigenschaften);
-        Zaehle(ordner, 1, (Zahl(gebaut.Eigenschaften, kMessageFlags) & kGelesen) ? 0 : 1);
+        Zaehle(ordner, 1, (Zahl(gebaut.Eigenschaften, MapiId::kMessageFlags) & MapiNachrichtFlag::kGelesen) ? 0 : 1);
         Fertig();
     });
     return nid;
@@ -678,31 +634,31 @@ std::uint32_t PstBearbeiter::Hinzufuegen(std::uint32_t ordner, const IMapiMessag
 std::uint32_t PstBearbeiter::NeuerOrdner(std::uint32_t eltern, const std::string& name, const std::string& klasse)
 {
     std::uint32_t nid = 0;
-    Aendere(true, [&] {
+    Aendere(InOst::Verweigert, [&] {
         Ordner(eltern);
-        nid = m_ndb->NeueNid(kTypOrdner);
+        nid = m_ndb->NeueNid(PstKnotentyp::kOrdner);
         MapiPropertyListe p {
-            { kDisplayName, kPtUnicode, name, std::nullopt },
-            { kContentCount, kPtLong, std::int32_t { 0 }, std::nullopt },
-            { kContentUnread, kPtLong, std::int32_t { 0 }, std::nullopt },
-            { kSubfolders, kPtBoolean, false, std::nullopt },
+            { MapiId::kDisplayName, MapiTyp::kUnicode, name, std::nullopt },
+            { MapiId::kContentCount, MapiTyp::kInt32, std::int32_t { 0 }, std::nullopt },
+            { MapiId::kContentUnread, MapiTyp::kInt32, std::int32_t { 0 }, std::nullopt },
+            { MapiId::kSubfolders, MapiTyp::kBoolean, false, std::nullopt },
         };
         if (!klasse.empty())
-            p.push_back({ kContainerClass, kPtUnicode, klasse, std::nullopt });
+            p.push_back({ MapiId::kContainerClass, MapiTyp::kUnicode, klasse, std::nullopt });
         PstKnotenBau bau(*m_ndb);
         const PstSeiten seiten = PstLtpSchreiber::Eigenschaften(p, bau);
         Neu(nid, eltern, seiten, bau.Eintraege());
 
-        LeereTabelle(MitTyp(nid, kTypHierarchie), Vorlage(kVorlageHierarchie));
-        std::vector<std::uint32_t> inhalt = Vorlage(kVorlageInhalt);
+        LeereTabelle(MitTyp(nid, PstKnotentyp::kHierarchie), Vorlage(PstNid::kVorlageHierarchie));
+        std::vector<std::uint32_t> inhalt = Vorlage(PstNid::kVorlageInhalt);
         const std::set<std::uint32_t> schon(inhalt.begin(), inhalt.end());
         for (const std::uint32_t tag : PstSchreiber::InhaltsSpalten())
             if (!schon.contains(tag))
                 inhalt.push_back(tag);
-        LeereTabelle(MitTyp(nid, kTypInhalt), inhalt);
-        LeereTabelle(MitTyp(nid, kTypZugeordnet), Vorlage(kVorlageZugeordnet));
+        LeereTabelle(MitTyp(nid, PstKnotentyp::kInhalt), inhalt);
+        LeereTabelle(MitTyp(nid, PstKnotentyp::kZugeordnet), Vorlage(PstNid::kVorlageZugeordnet));
 
-        AendereTabelle(MitTyp(eltern, kTypHierarchie), [&](Tabellenstand& t) {
+        AendereTabelle(MitTyp(eltern, PstKnotentyp::kHierarchie), [&](Tabellenstand& t) {
             PstZielZeile z;
             z.Kennung = nid;
             for (const MapiProperty& q : p)
@@ -711,7 +667,7 @@ std::uint32_t PstBearbeiter::NeuerOrdner(std::uint32_t eltern, const std::string
             t.Zeilen.push_back(std::move(z));
             return true;
         });
-        SetzeOrdnerWert(eltern, kSubfolders, kPtBoolean, true);
+        SetzeOrdnerWert(eltern, MapiId::kSubfolders, MapiTyp::kBoolean, true);
         Fertig();
     });
     return nid;
@@ -719,21 +675,21 @@ std::uint32_t PstBearbeiter::NeuerOrdner(std::uint32_t eltern, const std::string
 
 void PstBearbeiter::Umbenenne(std::uint32_t ordner, const std::string& name)
 {
-    Aendere(true, [&] {
+    Aendere(InOst::Verweigert, [&] {
         Ordner(ordner);
-        SetzeOrdnerWert(ordner, kDisplayName, kPtUnicode, name);
+        SetzeOrdnerWert(ordner, MapiId::kDisplayName, MapiTyp::kUnicode, name);
         Fertig();
     });
 }
 
 void PstBearbeiter::LoescheOrdner(std::uint32_t ordner)
 {
-    Aendere(true, [&] {
+    Aendere(InOst::Verweigert, [&] {
         const NbtEintrag e = Ordner(ordner);
-        bool eigener = ordner == kNidWurzelordner;
-        if (const auto speicher = m_ndb->Knoten(kNidSpeicher)) {
+        bool eigener = ordner == PstNid::kWurzelordner;
+        if (const auto speicher = m_ndb->Knoten(PstNid::kSpeicher)) {
             const MapiPropertyListe p = PstLtp::Eigenschaften(PstKnoten(m_ndb->Lesen(), *speicher));
-            for (const std::uint16_t id : { kIpmSubtree, kIpmWastebasket, kFinder })
+            for (const std::uint16_t id : { MapiId::kIpmSubtree, MapiId::kIpmWastebasket, MapiId::kFinder })
                 eigener = eigener || PstWert::Eintrag(p, id) == ordner;
         }
         if (eigener)
@@ -743,7 +699,7 @@ void PstBearbeiter::LoescheOrdner(std::uint32_t ordner)
         SchreibeTabellen();
         std::set<std::uint32_t> besucht;
         Entferne(ordner, besucht);
-        const std::uint32_t hierarchie = MitTyp(e.NidEltern, kTypHierarchie);
+        const std::uint32_t hierarchie = MitTyp(e.NidEltern, PstKnotentyp::kHierarchie);
         AendereTabelle(hierarchie, [&](Tabellenstand& t) {
             return std::erase_if(t.Zeilen, [&](const PstZielZeile& z) { return z.Kennung == ordner; }) > 0;
         });
@@ -751,7 +707,7 @@ void PstBearbeiter::LoescheOrdner(std::uint32_t ordner)
         bool hatZeilen = false;
         if (const auto h = m_ndb->Knoten(hierarchie))
             hatZeilen = !PstLtp::Tabelle(PstKnoten(m_ndb->Lesen(), *h), true).empty();
-        SetzeOrdnerWert(e.NidEltern, kSubfolders, kPtBoolean, hatZeilen);
+        SetzeOrdnerWert(e.NidEltern, MapiId::kSubfolders, MapiTyp::kBoolean, hatZeilen);
         Fertig();
     });
 }
@@ -761,24 +717,24 @@ void PstBearbeiter::Entferne(std::uint32_t ordner, std::set<std::uint32_t>& besu
     // A damaged file may list a folder below itself; each folder goes once.
     if (!besucht.insert(ordner).second)
         return;
-    for (const std::uint32_t typ : { kTypHierarchie, kTypInhalt, kTypZugeordnet }) {
+    for (const std::uint32_t typ : { PstKnotentyp::kHierarchie, PstKnotentyp::kInhalt, PstKnotentyp::kZugeordnet }) {
         const std::uint32_t tabelle = MitTyp(ordner, typ);
         const auto te = m_ndb->Knoten(tabelle);
         if (!te)
             continue;
         const std::vector<PstZeile> zeilen = PstLtp::Tabelle(PstKnoten(m_ndb->Lesen(), *te), true);
         for (const PstZeile& zeile : zeilen) {
-            if (typ == kTypHierarchie) {
+            if (typ == PstKnotentyp::kHierarchie) {
                 // Only normal folders have tables under their own index; a
                 // search folder's index would name another folder's tables.
-                if ((zeile.Kennung & 0x1F) == kTypOrdner)
+                if (Knotentyp(zeile.Kennung) == PstKnotentyp::kOrdner)
                     Entferne(zeile.Kennung, besucht);
                 continue;
             }
             const auto me = m_ndb->Knoten(zeile.Kennung);
             if (!me)
                 continue;
-            EntferneAusSuche(zeile.Kennung, false);
+            EntferneAusSuche(zeile.Kennung, Tabellenweg::Neu);
             m_ndb->GibKnoten(*me);
             m_ndb->EntferneKnoten(zeile.Kennung);
         }

@@ -36,8 +36,6 @@ class PstStrom;
 
 class PstBearbeiter {
 public:
-    static constexpr std::uint32_t kNidWurzelordner = 0x122;
-
     // A table being rewritten as a whole.
     struct Tabellenstand {
         std::vector<std::uint32_t> Spalten;
@@ -105,6 +103,11 @@ public:
 
 private:
     using Tabellenaenderung = std::function<bool(Tabellenstand&)>;
+    // Whether an operation may change an OST, or is refused there.
+    enum class InOst { Erlaubt, Verweigert };
+    // A table changed in place where its pages allow it, or always rewritten
+    // (when it is rewritten anyway).
+    enum class Tabellenweg { AnOrtWennMoeglich, Neu };
 
     void PruefeOffen() const;
     NbtEintrag Ordner(std::uint32_t nid);
@@ -124,14 +127,14 @@ private:
     void SchreibeTabellen();
     void SetzeZelle(std::uint32_t tabelle, std::uint32_t zeile, std::uint32_t tag, const std::optional<MapiWert>& value);
     void EntferneZeile(std::uint32_t ordner, std::uint32_t zeile);
-    void EntferneAusSuche(std::uint32_t zeile, bool anOrt);
+    void EntferneAusSuche(std::uint32_t zeile, Tabellenweg weg);
     void FuegeZeileAn(std::uint32_t ordner, std::uint32_t zeile, const MapiPropertyListe& properties);
     void Entferne(std::uint32_t ordner, std::set<std::uint32_t>& besucht);
     void VerwirfSicht() noexcept;
     void Fertig();
     void Sicher(const std::function<void()>& operation);
-    // Runs an operation under the lock and the rollback guard; nurPst: refused in an OST.
-    void Aendere(bool nurPst, const std::function<void()>& operation);
+    // Runs an operation under the lock and the rollback guard.
+    void Aendere(InOst inOst, const std::function<void()>& operation);
     void Verwerfe() noexcept;
     void NichtInOst() const;
 

@@ -1,44 +1,23 @@
 #include "pst/PstDatei.h"
 
+#include "base/Bereinigung.h"
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "pst/MapiMessage.h"
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
 #include "pst/PstStrom.h"
+#include "pst/PstVokabular.h"
 #include "pst/PstWert.h"
 
 #include <fmt/format.h>
 
 namespace Zerant::Global::Office {
 
-namespace {
-
-constexpr std::uint16_t kDisplayName = 0x3001;
-constexpr std::uint16_t kContainerClass = 0x3613;
-constexpr std::uint16_t kIpmSubtree = 0x35E0;
-constexpr std::uint16_t kIpmWastebasket = 0x35E3;
-constexpr std::uint16_t kBody = 0x1000;
-constexpr std::uint16_t kAttachData = 0x3701;
-constexpr std::uint16_t kAttachMethod = 0x3705;
-constexpr std::int32_t kAttachEmbeddedMessage = 5;
-constexpr std::uint32_t kNidAnlagen = 0x671;
-constexpr std::uint32_t kNidEmpfaenger = 0x692;
-constexpr std::uint32_t kTypOrdner = 0x02;
-constexpr std::uint32_t kTypHierarchie = 0x0D;
-
-std::uint32_t MitTyp(std::uint32_t nid, std::uint32_t typ)
-{
-    return (nid & ~0x1Fu) | typ;
-}
-
-}
-
 // ---- PstOrdner
 
 PstOrdner::PstOrdner(const PstDatei& datei, std::uint32_t nid)
-    : m_datei(&datei)
-    , m_halter(datei.weak_from_this().lock())
+    : m_datei(datei.shared_from_this())
     , m_nid(nid)
     , m_speicher(std::make_shared<Zwischenspeicher>())
 {
@@ -53,22 +32,22 @@ const MapiPropertyListe& PstOrdner::Eigenschaften() const
 
 std::string PstOrdner::Name() const
 {
-    return PstWert::Text(Eigenschaften(), kDisplayName).value_or(std::string());
+    return PstWert::Text(Eigenschaften(), MapiId::kDisplayName).value_or(std::string());
 }
 
 std::string PstOrdner::Klasse() const
 {
-    return PstWert::Text(Eigenschaften(), kContainerClass).value_or(std::string());
+    return PstWert::Text(Eigenschaften(), MapiId::kContainerClass).value_or(std::string());
 }
 
 std::vector<PstOrdner> PstOrdner::Unterordner() const
 {
     std::vector<PstOrdner> out;
-    const auto tabelle = m_datei->KnotenOderNull(MitTyp(m_nid, kTypHierarchie));
+    const auto tabelle = m_datei->KnotenOderNull(MitTyp(m_nid, PstKnotentyp::kHierarchie));
     if (!tabelle)
         return out;
     for (const PstZeile& zeile : PstLtp::Tabelle(*tabelle))
-        if ((zeile.Kennung & 0x1F) == kTypOrdner)
+        if (Knotentyp(zeile.Kennung) == PstKnotentyp::kOrdner)
             out.emplace_back(*m_datei, zeile.Kennung);
     return out;
 }
@@ -104,7 +83,7 @@ const MapiEmpfaengerListe& PstNachricht::Recipients() const
 {
     std::call_once(m_empfaengerGelesen, [this] {
         MapiEmpfaengerListe rows;
-        if (const auto tabelle = m_knoten->Unterknoten(kNidEmpfaenger))
+        if (const auto tabelle = m_knoten->Unterknoten(PstNid::kEmpfaenger))
             for (PstZeile& zeile : PstLtp::Tabelle(*tabelle))
                 rows.push_back(MitNamen(std::move(zeile.Zellen)));
         m_empfaenger = std::move(rows);
@@ -115,7 +94,7 @@ const MapiEmpfaengerListe& PstNachricht::Recipients() const
 MapiAnlagenListe PstNachricht::LiesAnlagen() const
 {
     MapiAnlagenListe out;
-    const auto tabelle = m_knoten->Unterknoten(kNidAnlagen);
+    const auto tabelle = m_knoten->Unterknoten(PstNid::kAnlagen);
     if (!tabelle)
         return out;
     for (const PstZeile& zeile : PstLtp::Tabelle(*tabelle)) {
@@ -127,7 +106,7 @@ MapiAnlagenListe PstNachricht::LiesAnlagen() const
         std::shared_ptr<const IMapiMessage> eingebettet;
         std::optional<std::vector<std::uint8_t>> daten;
         for (const MapiProperty& p : eigenschaften) {
-            if (p.PropertyId != kAttachData || p.PropertyType != 0x000D)
+            if (p.PropertyId != MapiId::kAttachData || p.PropertyType != MapiTyp::kObjekt)
                 continue;
             const auto* bytes = std::get_if<MapiBytes>(&p.Value);
             if (bytes && *bytes && (*bytes)->size() >= 4) {
@@ -136,7 +115,7 @@ MapiAnlagenListe PstNachricht::LiesAnlagen() const
                     const auto& bloecke = objekt->Bloecke();
                     const bool heapMitEigenschaften = !bloecke.empty() && bloecke.front().size() >= 4
                         && bloecke.front()[2] == 0xEC && bloecke.front()[3] == 0xBC;
-                    if (PstWert::Zahl(eigenschaften, kAttachMethod) == kAttachEmbeddedMessage && heapMitEigenschaften) {
+                    if (PstWert::Zahl(eigenschaften, MapiId::kAttachMethod) == MapiAnlageart::kEingebettet && heapMitEigenschaften) {
                         eingebettet = std::make_shared<PstNachricht>(std::move(objekt), *m_namen, m_halter);
                     } else {
                         const auto stueck = objekt->AmStueck();
@@ -150,10 +129,10 @@ MapiAnlagenListe PstNachricht::LiesAnlagen() const
         MapiPropertyListe sichtbar;
         sichtbar.reserve(eigenschaften.size() + 1);
         for (MapiProperty& p : eigenschaften)
-            if (p.PropertyType != 0x000D)
+            if (p.PropertyType != MapiTyp::kObjekt)
                 sichtbar.push_back(std::move(p));
         if (daten)
-            sichtbar.push_back(MapiProperty { kAttachData, 0x0102, AlsBytes(std::move(*daten)), std::nullopt });
+            sichtbar.push_back(MapiProperty { MapiId::kAttachData, MapiTyp::kBinaer, AlsBytes(std::move(*daten)), std::nullopt });
         out.push_back(std::make_shared<MapiAttachment>(std::move(sichtbar), std::move(eingebettet)));
     }
     return out;
@@ -167,23 +146,24 @@ const MapiAnlagenListe& PstNachricht::Attachments() const
 
 std::string PstNachricht::Text() const
 {
-    return PstWert::Text(Properties(), kBody).value_or(std::string());
+    return PstWert::Text(Properties(), MapiId::kBody).value_or(std::string());
 }
 
 // ---- PstDatei
 
-std::unique_ptr<PstDatei> PstDatei::Oeffne(const std::filesystem::path& path)
+std::shared_ptr<PstDatei> PstDatei::Oeffne(const std::filesystem::path& path)
 {
     std::shared_ptr<PstStrom> strom = PstDateiStrom::ZumLesen(path);
-    try {
-        return std::make_unique<PstDatei>(PstNdb::Oeffne(strom, true));
-    } catch (const std::exception&) {
-        strom->Schliesse();
-        throw;
-    }
+    auto schliesse = BeiAusnahme([&] { strom->Schliesse(); });
+    return Oeffne(PstNdb::Oeffne(strom, true));
 }
 
-PstDatei::PstDatei(std::shared_ptr<PstNdb> ndb)
+std::shared_ptr<PstDatei> PstDatei::Oeffne(std::shared_ptr<PstNdb> ndb)
+{
+    return std::make_shared<PstDatei>(Schluessel(), std::move(ndb));
+}
+
+PstDatei::PstDatei(Schluessel, std::shared_ptr<PstNdb> ndb)
     : m_ndb(std::move(ndb))
 {
     if (!m_ndb)
@@ -204,13 +184,13 @@ void PstDatei::Dispose() noexcept
 
 const MapiPropertyListe& PstDatei::Speicher() const
 {
-    std::call_once(m_speicherGelesen, [this] { m_speicher = PstLtp::Eigenschaften(*Knoten(kNidSpeicher)); });
+    std::call_once(m_speicherGelesen, [this] { m_speicher = PstLtp::Eigenschaften(*Knoten(PstNid::kSpeicher)); });
     return m_speicher;
 }
 
 std::string PstDatei::Name() const
 {
-    return PstWert::Text(Speicher(), kDisplayName).value_or(std::string());
+    return PstWert::Text(Speicher(), MapiId::kDisplayName).value_or(std::string());
 }
 
 std::optional<std::uint32_t> PstDatei::OrdnerAusEintrag(std::uint16_t id) const
@@ -223,12 +203,12 @@ std::optional<std::uint32_t> PstDatei::OrdnerAusEintrag(std::uint16_t id) const
 
 PstOrdner PstDatei::Postfach() const
 {
-    return PstOrdner(*this, OrdnerAusEintrag(kIpmSubtree).value_or(kNidWurzelordner));
+    return PstOrdner(*this, OrdnerAusEintrag(MapiId::kIpmSubtree).value_or(PstNid::kWurzelordner));
 }
 
 std::optional<PstOrdner> PstDatei::GeloeschteElemente() const
 {
-    if (const auto nid = OrdnerAusEintrag(kIpmWastebasket))
+    if (const auto nid = OrdnerAusEintrag(MapiId::kIpmWastebasket))
         return PstOrdner(*this, *nid);
     return std::nullopt;
 }
@@ -236,7 +216,7 @@ std::optional<PstOrdner> PstDatei::GeloeschteElemente() const
 const MsgNamen& PstDatei::Namen() const
 {
     std::call_once(m_namenGelesen, [this] {
-        const auto knoten = KnotenOderNull(kNidNamen);
+        const auto knoten = KnotenOderNull(PstNid::kNamen);
         if (!knoten)
             return;
         const MapiPropertyListe eigenschaften = PstLtp::Eigenschaften(*knoten);
@@ -246,7 +226,7 @@ const MsgNamen& PstDatei::Namen() const
             return bytes && *bytes ? std::span<const std::uint8_t>(**bytes) : std::span<const std::uint8_t>();
         };
         try {
-            m_namen = MsgNamen::Aus(strom(0x0002), strom(0x0003), strom(0x0004));
+            m_namen = MsgNamen::Aus(strom(PstNamenkarte::kGuidStrom), strom(PstNamenkarte::kEintragStrom), strom(PstNamenkarte::kNamenStrom));
         } catch (const InvalidDataException&) {
             // A damaged map leaves the file readable, without names.
             m_namen = MsgNamen();
@@ -277,7 +257,7 @@ std::optional<std::uint32_t> PstDatei::Eltern(std::uint32_t nid) const
 
 std::shared_ptr<PstNachricht> PstDatei::Nachricht(std::uint32_t nid) const
 {
-    return std::make_shared<PstNachricht>(Knoten(nid), Namen(), weak_from_this().lock());
+    return std::make_shared<PstNachricht>(Knoten(nid), Namen(), shared_from_this());
 }
 
 }

@@ -1,12 +1,13 @@
 #pragma once
 // An opened PST or OST file with its folders and messages, read on demand.
 // A file and what was made from it are used from one thread at a time.
-// Folders and messages of a file held by a shared_ptr keep it alive, so a
-// reader may go on with them after the file's owner has let it go.
+// A file is always held by a shared_ptr, and its folders and messages keep it
+// alive, so a reader may go on with them after the file's owner has let it go.
 
 #include "pst/IMapiMessage.h"
 #include "pst/MsgNamen.h"
 #include "pst/PstNdb.h"
+#include "pst/PstVokabular.h"
 
 #include <filesystem>
 #include <memory>
@@ -36,15 +37,14 @@ private:
         std::once_flag gelesen;
         MapiPropertyListe eigenschaften;
     };
-    const PstDatei* m_datei;
-    std::shared_ptr<const PstDatei> m_halter;
+    std::shared_ptr<const PstDatei> m_datei;
     std::uint32_t m_nid;
     std::shared_ptr<Zwischenspeicher> m_speicher;
 };
 
 class PstNachricht final : public IMapiMessage {
 public:
-    // halter: what keeps the node's reader and the names alive, or null.
+    // halter: what keeps the node's reader and the names alive.
     PstNachricht(std::shared_ptr<const PstKnoten> knoten, const MsgNamen& namen,
         std::shared_ptr<const void> halter = nullptr);
 
@@ -70,17 +70,19 @@ private:
 };
 
 class PstDatei : public std::enable_shared_from_this<PstDatei> {
-public:
-    static constexpr std::uint32_t kNidSpeicher = 0x21;
-    static constexpr std::uint32_t kNidNamen = 0x61;
-    static constexpr std::uint32_t kNidWurzelordner = 0x122;
+    // Only the file makes itself, so that every file is held by a shared_ptr.
+    struct Schluessel {
+        explicit Schluessel() = default;
+    };
 
+public:
     // Read-only, letting other programs read and write the file meanwhile.
-    static std::unique_ptr<PstDatei> Oeffne(const std::filesystem::path& path);
+    static std::shared_ptr<PstDatei> Oeffne(const std::filesystem::path& path);
     // Over a reader made elsewhere (such as an editor's view of its
     // uncommitted state); disposing the file disposes that reader, which
     // closes the stream only when it owns it.
-    explicit PstDatei(std::shared_ptr<PstNdb> ndb);
+    static std::shared_ptr<PstDatei> Oeffne(std::shared_ptr<PstNdb> ndb);
+    PstDatei(Schluessel, std::shared_ptr<PstNdb> ndb);
     PstDatei(const PstDatei&) = delete;
     PstDatei& operator=(const PstDatei&) = delete;
     ~PstDatei();

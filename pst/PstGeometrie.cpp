@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "pst/MsgNamen.h"
 #include "pst/PstStrom.h"
+#include "pst/PstVokabular.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,17 +157,17 @@ void PstKarten::Schreibe(
     const PstGeometrie& g, PstStrom& stream, std::uint64_t i, std::span<const std::uint8_t> map, bool alle)
 {
     const std::uint64_t start = g.Anfang(i);
-    SchreibeSeite(g, stream, start, 0x84, map);
+    SchreibeSeite(g, stream, start, PstSeitentyp::kAMap, map);
     if (!alle || g.Gross)
         return;
     std::uint64_t next = start + g.Seitengroesse;
     const std::vector<std::uint8_t> full = Voll(g);
     if (i % 8 == 0) {
-        SchreibeSeite(g, stream, next, 0x83, full);
+        SchreibeSeite(g, stream, next, PstSeitentyp::kPMap, full);
         next += g.Seitengroesse;
     }
     if (i >= 128 && (i - 128) % 496 == 0) {
-        SchreibeSeite(g, stream, next, 0x82, full);
+        SchreibeSeite(g, stream, next, PstSeitentyp::kFMap, full);
         next += g.Seitengroesse;
     }
     if (i == 8192)

@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "pst/PstGeometrie.h"
 #include "pst/PstKnoten.h"
+#include "pst/PstVokabular.h"
 
 #include <fmt/format.h>
 #include <unordered_set>
@@ -28,7 +29,7 @@ HeapOrt PstHeap::Ort(std::uint32_t hid) const
 {
     const auto& bloecke = m_knoten->Bloecke();
     const HidTeile teile = (m_gross ? PstGeometrie::Gross4K : PstGeometrie::Normal).Teile(hid);
-    if ((hid & 0x1F) != 0 || teile.Zuteilung == 0 || teile.Block >= bloecke.size())
+    if (Knotentyp(hid) != PstKnotentyp::kHeap || teile.Zuteilung == 0 || teile.Block >= bloecke.size())
         throw InvalidDataException(fmt::format("HID {:X} in Knoten {:X} ist ungültig.", hid, m_knoten->Nid()));
     const std::span<const std::uint8_t> block(bloecke[teile.Block]);
     const std::size_t ibHnpm = Lies<std::uint16_t>(block, 0);
@@ -55,7 +56,7 @@ std::vector<std::uint8_t> PstHeap::HoleHnid(std::uint32_t hnid) const
 {
     if (hnid == 0)
         return {};
-    if ((hnid & 0x1F) == 0) {
+    if (Knotentyp(hnid) == PstKnotentyp::kHeap) {
         const auto bytes = Hole(hnid);
         return { bytes.begin(), bytes.end() };
     }

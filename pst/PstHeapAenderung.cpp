@@ -5,6 +5,7 @@
 #include "pst/PstGeometrie.h"
 #include "pst/PstHeapBau.h"
 #include "pst/PstKnoten.h"
+#include "pst/PstVokabular.h"
 
 #include <fmt/format.h>
 
@@ -121,7 +122,7 @@ std::uint32_t PstHeapAenderung::Wurzel()
 PstHeapAenderung::Stelle PstHeapAenderung::Ort(std::uint32_t hid)
 {
     const HidTeile teile = m_g->Teile(hid);
-    if ((hid & 0x1F) != 0 || teile.Block >= m_seiten.size() || teile.Zuteilung == 0)
+    if (Knotentyp(hid) != PstKnotentyp::kHeap || teile.Block >= m_seiten.size() || teile.Zuteilung == 0)
         Ungueltig(hid);
     if (teile.Zuteilung > S(teile.Block).Zuteilungen.size())
         Ungueltig(hid);

@@ -5,6 +5,7 @@
 #include "pst/PstBlockSchreiber.h"
 #include "pst/PstBlockZiel.h"
 #include "pst/PstGeometrie.h"
+#include "pst/PstVokabular.h"
 
 #include <algorithm>
 
@@ -68,7 +69,7 @@ std::uint32_t PstHeapBau::Wert(std::span<const std::uint8_t> daten, PstKnotenBau
         return 0;
     if (daten.size() <= kHoechsteZuteilung)
         return Neu(daten);
-    return knotenBau.Unterknoten(daten, 0x1F);
+    return knotenBau.Unterknoten(daten, PstKnotentyp::kWert);
 }
 
 std::uint32_t PstHeapBau::Baum(std::uint8_t cbKey, std::uint8_t cbEnt, std::span<const std::uint8_t> saetze)

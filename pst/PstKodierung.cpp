@@ -1,6 +1,7 @@
 #include "pst/PstKodierung.h"
 
 #include "base/Exception.h"
+#include "base/Prozessor.h"
 
 #include <array>
 #if defined(__x86_64__)
@@ -108,9 +109,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ErsetzeVbmi(
 void Ersetze(std::span<std::uint8_t> buffer, const std::uint8_t* table) noexcept
 {
 #if defined(__x86_64__)
-    static const bool kVbmi = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512vbmi");
-    if (kVbmi && buffer.size() >= 64)
+    if (HatAvx512Vbmi() && buffer.size() >= 64)
         return ErsetzeVbmi(buffer, table);
 #endif
     ErsetzeEinfach(buffer, table);

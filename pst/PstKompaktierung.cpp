@@ -3,6 +3,7 @@
 
 #include "pst/PstAenderung.h"
 
+#include "base/Bereinigung.h"
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "pst/PstBaum.h"
@@ -65,18 +66,15 @@ bool PstAenderung::LeereLetztenBereich()
     if (!m_platz->Passt(start, anfragen))
         return false;
 
-    m_platz->SetzeGrenze(start);
-    try {
+    {
+        m_platz->SetzeGrenze(start);
+        auto grenzeFrei = BeimVerlassen([&] { m_platz->SetzeGrenze(std::nullopt); });
         for (const Block& b : bloecke)
             VerschiebeBlock(b.Bid);
         m_nbt->MarkiereIn(m_nbt->Wurzel(), start, ende);
         m_bbt->MarkiereIn(m_bbt->Wurzel(), start, ende);
         Uebernimm();
-    } catch (const Exception&) {
-        m_platz->SetzeGrenze(std::nullopt);
-        throw;
     }
-    m_platz->SetzeGrenze(std::nullopt);
 
     bool frei = Lies<std::uint64_t>(m_kopf, 224) < start && Lies<std::uint64_t>(m_kopf, 240) < start;
     m_bbt->Alle(m_bbt->Wurzel(), [&](std::span<const std::uint8_t> e) {

@@ -6,6 +6,7 @@
 #include "base/Utf.h"
 #include "pst/PstHeap.h"
 #include "pst/PstKnoten.h"
+#include "pst/PstVokabular.h"
 #include "pst/Utf16Le.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@
 namespace Zerant::Global::Office {
 
 namespace {
-
-constexpr std::uint16_t kSubject = 0x0037;
 
 std::vector<std::uint8_t> Vier(std::span<const std::uint8_t> bytes, std::size_t count)
 {
@@ -82,12 +81,12 @@ std::string PstZeile::ToString() const
 
 bool PstLtp::Inline(std::uint16_t type) noexcept
 {
-    return type == 0x0002 || type == 0x0003 || type == 0x0004 || type == 0x000A || type == 0x000B;
+    return type == MapiTyp::kInt16 || type == MapiTyp::kInt32 || type == MapiTyp::kSingle || type == MapiTyp::kFehler || type == MapiTyp::kBoolean;
 }
 
 bool PstLtp::Acht(std::uint16_t type) noexcept
 {
-    return type == 0x0005 || type == 0x0006 || type == 0x0007 || type == 0x0014 || type == 0x0040;
+    return type == MapiTyp::kDouble || type == MapiTyp::kWaehrung || type == MapiTyp::kAppZeit || type == MapiTyp::kInt64 || type == MapiTyp::kZeit;
 }
 
 DateTime PstLtp::Zeit(std::int64_t fileTime) noexcept
@@ -101,34 +100,34 @@ std::optional<MapiWert> PstLtp::Fest(std::uint16_t type, std::span<const std::ui
 {
     const std::span<const std::uint8_t> b = bytes.first(std::min(count, bytes.size()));
     switch (type) {
-    case 0x0002:
+    case MapiTyp::kInt16:
         if (b.size() >= 2)
             return Lies<std::int16_t>(b, 0);
         break;
-    case 0x0003:
-    case 0x000A:
+    case MapiTyp::kInt32:
+    case MapiTyp::kFehler:
         if (b.size() >= 4)
             return Lies<std::int32_t>(b, 0);
         break;
-    case 0x0004:
+    case MapiTyp::kSingle:
         if (b.size() >= 4)
             return std::bit_cast<float>(Lies<std::uint32_t>(b, 0));
         break;
-    case 0x0005:
-    case 0x0007:
+    case MapiTyp::kDouble:
+    case MapiTyp::kAppZeit:
         if (b.size() >= 8)
             return std::bit_cast<double>(Lies<std::uint64_t>(b, 0));
         break;
-    case 0x0006:
-    case 0x0014:
+    case MapiTyp::kWaehrung:
+    case MapiTyp::kInt64:
         if (b.size() >= 8)
             return Lies<std::int64_t>(b, 0);
         break;
-    case 0x000B:
+    case MapiTyp::kBoolean:
         if (b.size() >= 1)
             return b[0] != 0;
         break;
-    case 0x0040:
+    case MapiTyp::kZeit:
         if (b.size() >= 8)
             return Zeit(Lies<std::int64_t>(b, 0));
         break;
@@ -143,50 +142,50 @@ std::optional<MapiWert> PstLtp::Variabel(std::uint16_t id, std::uint16_t type, s
     if (Acht(type))
         return Fest(type, bytes, bytes.size());
     switch (type) {
-    case 0x000D:
-    case 0x0102:
+    case MapiTyp::kObjekt:
+    case MapiTyp::kBinaer:
         return AlsBytes({ bytes.begin(), bytes.end() });
-    case 0x001E: {
+    case MapiTyp::kString8: {
         std::size_t end = bytes.size();
         while (end > 0 && bytes[end - 1] == 0)
             --end;
         std::size_t begin = 0;
-        if (id == kSubject && end > 1 && bytes[0] == 0x01)
+        if (id == MapiId::kSubject && end > 1 && bytes[0] == 0x01)
             begin = 2;
         return AlsBytes({ bytes.begin() + static_cast<std::ptrdiff_t>(begin), bytes.begin() + static_cast<std::ptrdiff_t>(end) });
     }
-    case 0x001F: {
+    case MapiTyp::kUnicode: {
         std::u16string text = Utf16OhneNul(bytes);
-        if (id == kSubject && text.size() > 1 && text[0] == u'\x0001')
+        if (id == MapiId::kSubject && text.size() > 1 && text[0] == u'\x0001')
             text.erase(0, 2);
         return Utf16ZuUtf8(text);
     }
-    case 0x0048:
+    case MapiTyp::kGuid:
         return GuidOderLeer(bytes);
-    case 0x1002:
+    case MapiTyp::kMehrfach | MapiTyp::kInt16:
         return Feld<std::int16_t>(bytes, 2, [](auto e) { return Lies<std::int16_t>(e, 0); });
-    case 0x1003:
+    case MapiTyp::kMehrfach | MapiTyp::kInt32:
         return Feld<std::int32_t>(bytes, 4, [](auto e) { return Lies<std::int32_t>(e, 0); });
-    case 0x1004:
+    case MapiTyp::kMehrfach | MapiTyp::kSingle:
         return Feld<float>(bytes, 4, [](auto e) { return std::bit_cast<float>(Lies<std::uint32_t>(e, 0)); });
-    case 0x1005:
-    case 0x1007:
+    case MapiTyp::kMehrfach | MapiTyp::kDouble:
+    case MapiTyp::kMehrfach | MapiTyp::kAppZeit:
         return Feld<double>(bytes, 8, [](auto e) { return std::bit_cast<double>(Lies<std::uint64_t>(e, 0)); });
-    case 0x1006:
-    case 0x1014:
+    case MapiTyp::kMehrfach | MapiTyp::kWaehrung:
+    case MapiTyp::kMehrfach | MapiTyp::kInt64:
         return Feld<std::int64_t>(bytes, 8, [](auto e) { return Lies<std::int64_t>(e, 0); });
-    case 0x1040:
+    case MapiTyp::kMehrfach | MapiTyp::kZeit:
         return Feld<DateTime>(bytes, 8, [](auto e) { return Zeit(Lies<std::int64_t>(e, 0)); });
-    case 0x1048:
+    case MapiTyp::kMehrfach | MapiTyp::kGuid:
         return Feld<Guid>(bytes, 16, [](auto e) { return Guid::AusBytes(e); });
-    case 0x101F: {
+    case MapiTyp::kMehrfach | MapiTyp::kUnicode: {
         std::vector<std::string> out;
         for (auto e : Elemente(bytes))
             out.push_back(Utf16ZuUtf8(Utf16OhneNul(e)));
         return std::make_shared<const std::vector<std::string>>(std::move(out));
     }
-    case 0x101E:
-    case 0x1102: {
+    case MapiTyp::kMehrfach | MapiTyp::kString8:
+    case MapiTyp::kMehrfach | MapiTyp::kBinaer: {
         std::vector<MapiBytes> out;
         for (auto e : Elemente(bytes))
             out.push_back(AlsBytes({ e.begin(), e.end() }));
@@ -265,7 +264,7 @@ std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, bool roh, const st
     // The row matrix: a subnode's blocks, or one heap allocation.
     std::shared_ptr<PstKnoten> zeilenKnoten;
     std::vector<std::span<const std::uint8_t>> bloecke;
-    if ((hnidRows & 0x1F) != 0) {
+    if (Knotentyp(hnidRows) != PstKnotentyp::kHeap) {
         zeilenKnoten = knoten.Unterknoten(hnidRows);
         if (!zeilenKnoten)
             throw InvalidDataException(fmt::format("Zeilen-Unterknoten {:X} fehlt.", hnidRows));

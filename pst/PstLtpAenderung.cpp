@@ -7,7 +7,7 @@
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
 #include "pst/PstNdb.h"
-#include "pst/PstTabellenAenderung.h"
+#include "pst/PstVokabular.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ namespace {
 
 bool GehoertKnoten(std::uint32_t nid) noexcept
 {
-    return (nid & 0x1F) != PstLtpAenderung::kWertTyp;
+    return Knotentyp(nid) != PstKnotentyp::kWert;
 }
 
 NbtEintrag Schreibe(PstAenderung& aenderung, const NbtEintrag& eintrag, const PstSeiten& seiten,
@@ -76,7 +76,7 @@ std::vector<std::uint32_t> PstLtpAenderung::Spalten(const PstKnoten& knoten)
     std::vector<std::uint32_t> tags;
     for (std::size_t c = 0; c < anzahl; ++c) {
         const std::uint32_t tag = Lies<std::uint32_t>(info, 22 + 8 * c);
-        if (tag != PstTabellenAenderung::kZeilenKennung && tag != PstTabellenAenderung::kZeilenVersion)
+        if (tag != kZeilenKennung && tag != kZeilenVersion)
             tags.push_back(tag);
     }
     return tags;

@@ -18,10 +18,6 @@ class PstKnoten;
 
 class PstLtpAenderung {
 public:
-    // Subnodes of this type hold values of the node's own context; all other
-    // subnodes belong to the node and survive a rewrite of its properties.
-    static constexpr std::uint32_t kWertTyp = 0x1F;
-
     // A subnode builder over the transaction, holding the node's subnodes
     // that are not of type 0x1F as they are; new subnodes count from 1024.
     static PstKnotenBau Behalte(PstAenderung& aenderung, const NbtEintrag& eintrag);

@@ -6,6 +6,8 @@
 #include "pst/PstBlockZiel.h"
 #include "pst/PstGeometrie.h"
 #include "pst/PstHeapBau.h"
+#include "pst/PstLtp.h"
+#include "pst/PstVokabular.h"
 #include "pst/Utf16Le.h"
 
 #include <algorithm>
@@ -15,10 +17,6 @@
 namespace Zerant::Global::Office {
 
 namespace {
-
-constexpr std::uint16_t kBetreff = 0x0037;
-constexpr std::uint32_t kZeilenKennung = 0x67F20003;
-constexpr std::uint32_t kZeilenVersion = 0x67F30003;
 
 const char* TypName(const MapiWert& value) noexcept
 {
@@ -92,19 +90,19 @@ std::vector<std::uint8_t> Tabellarisch(const std::vector<std::vector<std::uint8_
 
 bool PstLtpSchreiber::Inline(std::uint16_t type) noexcept
 {
-    return type == 0x0002 || type == 0x0003 || type == 0x0004 || type == 0x000A || type == 0x000B;
+    return PstLtp::Inline(type);
 }
 
 bool PstLtpSchreiber::Acht(std::uint16_t type) noexcept
 {
-    return type == 0x0005 || type == 0x0006 || type == 0x0007 || type == 0x0014 || type == 0x0040;
+    return PstLtp::Acht(type);
 }
 
 std::uint8_t PstLtpSchreiber::Breite(std::uint16_t type) noexcept
 {
-    if (type == 0x0002)
+    if (type == MapiTyp::kInt16)
         return 2;
-    if (type == 0x000B)
+    if (type == MapiTyp::kBoolean)
         return 1;
     return Acht(type) ? 8 : 4;
 }
@@ -130,9 +128,9 @@ std::uint32_t PstLtpSchreiber::InlineWert(const MapiProperty& p)
     if (!zahl)
         Unpassend(p);
     switch (p.PropertyType) {
-    case 0x0002:
+    case MapiTyp::kInt16:
         return *zahl & 0xFFFF;
-    case 0x000B:
+    case MapiTyp::kBoolean:
         return *zahl != 0 ? 1 : 0;
     default:
         return *zahl;
@@ -143,11 +141,11 @@ std::vector<std::uint8_t> PstLtpSchreiber::Mehrwertig(std::uint16_t type, const 
 {
     std::vector<std::uint8_t> out;
     const auto basis = static_cast<std::uint16_t>(type & 0x0FFF);
-    if (basis == 0x001E || basis == 0x001F || basis == 0x0102) {
+    if (basis == MapiTyp::kString8 || basis == MapiTyp::kUnicode || basis == MapiTyp::kBinaer) {
         std::vector<std::vector<std::uint8_t>> elemente;
         if (const auto* texte = std::get_if<MapiFeld<std::string>>(&value); texte && *texte) {
             for (const auto& t : **texte)
-                elemente.push_back(basis == 0x001E ? Latin1(t) : Utf8ZuUtf16Le(t));
+                elemente.push_back(basis == MapiTyp::kString8 ? Latin1(t) : Utf8ZuUtf16Le(t));
         } else if (const auto* felder = std::get_if<MapiFeld<MapiBytes>>(&value); felder && *felder) {
             for (const auto& b : **felder)
                 elemente.push_back(b ? *b : std::vector<std::uint8_t> {});
@@ -200,24 +198,24 @@ std::vector<std::uint8_t> PstLtpSchreiber::Bytes(const MapiProperty& p)
     if (const auto* roh = std::get_if<PstRohWert>(&p.Value))
         return roh->Daten ? *roh->Daten : std::vector<std::uint8_t> {};
     const std::uint16_t type = p.PropertyType;
-    if (type & 0x1000)
+    if (type & MapiTyp::kMehrfach)
         return Mehrwertig(type, p.Value);
     std::vector<std::uint8_t> out;
     if (Inline(type)) {
         const std::uint32_t v = InlineWert(p);
-        Haenge(out, v, type == 0x0002 ? 2 : type == 0x000B ? 1 : 4);
+        Haenge(out, v, type == MapiTyp::kInt16 ? 2 : type == MapiTyp::kBoolean ? 1 : 4);
         return out;
     }
     switch (type) {
-    case 0x0005:
-    case 0x0007:
+    case MapiTyp::kDouble:
+    case MapiTyp::kAppZeit:
         if (const auto* d = std::get_if<double>(&p.Value)) {
             Haenge(out, std::bit_cast<std::uint64_t>(*d), 8);
             return out;
         }
         break;
-    case 0x0006:
-    case 0x0014:
+    case MapiTyp::kWaehrung:
+    case MapiTyp::kInt64:
         if (const auto* l = std::get_if<std::int64_t>(&p.Value)) {
             Haenge(out, static_cast<std::uint64_t>(*l), 8);
             return out;
@@ -227,7 +225,7 @@ std::vector<std::uint8_t> PstLtpSchreiber::Bytes(const MapiProperty& p)
             return out;
         }
         break;
-    case 0x0040:
+    case MapiTyp::kZeit:
         if (const auto* t = std::get_if<DateTime>(&p.Value)) {
             Haenge(out, static_cast<std::uint64_t>(Filetime(*t)), 8);
             return out;
@@ -237,28 +235,28 @@ std::vector<std::uint8_t> PstLtpSchreiber::Bytes(const MapiProperty& p)
             return out;
         }
         break;
-    case 0x0048:
+    case MapiTyp::kGuid:
         if (const auto* g = std::get_if<Guid>(&p.Value))
             return { g->Bytes().begin(), g->Bytes().end() };
         break;
-    case 0x000D:
-    case 0x0102:
+    case MapiTyp::kObjekt:
+    case MapiTyp::kBinaer:
         if (const auto* b = std::get_if<MapiBytes>(&p.Value))
             return *b ? **b : out;
         break;
-    case 0x001E:
+    case MapiTyp::kString8:
         if (const auto* b = std::get_if<MapiBytes>(&p.Value))
             return *b ? **b : out;
         if (const auto* s = std::get_if<std::string>(&p.Value))
             return Latin1(*s);
         break;
-    case 0x001F:
+    case MapiTyp::kUnicode:
         if (const auto* s = std::get_if<std::string>(&p.Value)) {
             // A subject carries the marker U+0001 and the length of its prefix
             // plus one (here: none), as readers strip two characters from a
             // subject that begins with U+0001 and other readers misread a
             // subject without it that begins with a non-ASCII character.
-            if (p.PropertyId == kBetreff && !s->empty()) {
+            if (p.PropertyId == MapiId::kSubject && !s->empty()) {
                 out = { 0x01, 0x00, 0x01, 0x00 };
                 const auto text = Utf8ZuUtf16Le(*s);
                 out.insert(out.end(), text.begin(), text.end());
@@ -432,7 +430,7 @@ std::uint32_t PstLtpSchreiber::Tabelle(const std::vector<std::uint32_t>& spalten
         hnidZeilen = heap.Neu(matrix);
     } else {
         const std::uint64_t bid = bids.size() == 1 ? bids.front() : PstBlockSchreiber::XBaum(knotenBau.Ziel(), bids, geschrieben);
-        hnidZeilen = knotenBau.Unterknoten(bid, 0, 0x1F);
+        hnidZeilen = knotenBau.Unterknoten(bid, 0, PstKnotentyp::kWert);
     }
 
     std::stable_sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -7,6 +7,7 @@
 #include "pst/PstBlockZiel.h"
 #include "pst/PstHeapBau.h"
 #include "pst/PstLtpSchreiber.h"
+#include "pst/PstVokabular.h"
 #include "pst/PstWert.h"
 
 #include <algorithm>
@@ -16,13 +17,6 @@ namespace Zerant::Global::Office {
 
 namespace {
 
-constexpr std::uint16_t kCodePage = 0x3FFD;
-constexpr std::uint16_t kKlasse = 0x001A;
-constexpr std::uint16_t kFlags = 0x0E07;
-constexpr std::uint16_t kGroesse = 0x0E08;
-constexpr std::uint16_t kAnlageGroesse = 0x0E20;
-constexpr std::uint16_t kAnlageDaten = 0x3701;
-constexpr std::uint16_t kRendering = 0x370B;
 constexpr std::uint32_t kPlatzhalter = 0x7E0E08A5;
 constexpr std::int64_t kHoechsteGroesse = 2'147'483'647;
 
@@ -38,7 +32,7 @@ bool Hat(const MapiPropertyListe& liste, std::uint16_t id)
 
 MapiProperty Zahl(std::uint16_t id, std::int32_t v)
 {
-    return MapiProperty { id, 0x0003, v, std::nullopt };
+    return MapiProperty { id, MapiTyp::kInt32, v, std::nullopt };
 }
 
 std::string Ansi(const MapiWert& value, std::int32_t codePage)
@@ -85,12 +79,12 @@ const std::vector<std::uint32_t>& PstNachrichtBau::AnlagenSpalten()
 
 MapiPropertyListe PstNachrichtBau::Vorbereite(const MapiPropertyListe& properties, std::int32_t codePage)
 {
-    if (Hat(properties, kCodePage))
-        codePage = PstWert::Zahl(properties, kCodePage);
+    if (Hat(properties, MapiId::kMessageCodepage))
+        codePage = PstWert::Zahl(properties, MapiId::kMessageCodepage);
     MapiPropertyListe out;
     out.reserve(properties.size());
     for (const auto& p : properties) {
-        if (p.PropertyType == 0x000D || p.PropertyId == 0x67F2 || p.PropertyId == 0x67F3)
+        if (p.PropertyType == MapiTyp::kObjekt || p.PropertyId == MapiId::kZeilenKennung || p.PropertyId == MapiId::kZeilenVersion)
             continue;
         std::uint16_t id = p.PropertyId;
         if (id >= 0x8000) {
@@ -98,15 +92,15 @@ MapiPropertyListe PstNachrichtBau::Vorbereite(const MapiPropertyListe& propertie
                 continue;
             id = m_namen->Nummer(*p.Name);
         }
-        if (p.PropertyType == 0x001E) {
-            out.push_back(MapiProperty { id, 0x001F, Ansi(p.Value, codePage), std::nullopt });
-        } else if (p.PropertyType == 0x101E && std::holds_alternative<MapiFeld<MapiBytes>>(p.Value)) {
+        if (p.PropertyType == MapiTyp::kString8) {
+            out.push_back(MapiProperty { id, MapiTyp::kUnicode, Ansi(p.Value, codePage), std::nullopt });
+        } else if (p.PropertyType == (MapiTyp::kMehrfach | MapiTyp::kString8) && std::holds_alternative<MapiFeld<MapiBytes>>(p.Value)) {
             // Same code page as the single-valued strings of the message.
             auto texte = std::make_shared<std::vector<std::string>>();
             if (const auto& feld = std::get<MapiFeld<MapiBytes>>(p.Value))
                 for (const auto& b : *feld)
                     texte->push_back(b ? PstWert::Ansi(*b, codePage) : std::string());
-            out.push_back(MapiProperty { id, 0x101F, MapiFeld<std::string>(std::move(texte)), std::nullopt });
+            out.push_back(MapiProperty { id, (MapiTyp::kMehrfach | MapiTyp::kUnicode), MapiFeld<std::string>(std::move(texte)), std::nullopt });
         } else {
             out.push_back(MapiProperty { id, p.PropertyType, p.Value, std::nullopt });
         }
@@ -117,15 +111,15 @@ MapiPropertyListe PstNachrichtBau::Vorbereite(const MapiPropertyListe& propertie
 MapiPropertyListe PstNachrichtBau::Objekt(const IMapiMessage& message, PstKnotenBau& knotenBau)
 {
     PstBlockZiel& ziel = *m_ziel;
-    const std::int32_t codePage = PstWert::Zahl(message.Properties(), kCodePage);
+    const std::int32_t codePage = PstWert::Zahl(message.Properties(), MapiId::kMessageCodepage);
     MapiPropertyListe liste = Vorbereite(message.Properties());
-    if (!Hat(liste, kKlasse))
-        liste.push_back(MapiProperty { kKlasse, 0x001F, std::string("IPM.Note"), std::nullopt });
-    auto flags = PstWert::Zahl(liste, kFlags);
-    Entferne(liste, kFlags);
+    if (!Hat(liste, MapiId::kMessageClass))
+        liste.push_back(MapiProperty { MapiId::kMessageClass, MapiTyp::kUnicode, std::string("IPM.Note"), std::nullopt });
+    auto flags = PstWert::Zahl(liste, MapiId::kMessageFlags);
+    Entferne(liste, MapiId::kMessageFlags);
     if (!message.Attachments().empty())
         flags |= 0x10;
-    liste.push_back(Zahl(kFlags, flags));
+    liste.push_back(Zahl(MapiId::kMessageFlags, flags));
 
     if (!message.Recipients().empty()) {
         std::vector<PstZielZeile> zeilen;
@@ -140,7 +134,7 @@ MapiPropertyListe PstNachrichtBau::Objekt(const IMapiMessage& message, PstKnoten
         const PstSeiten seiten = PstLtpSchreiber::Tabelle({ tags.begin(), tags.end() }, zeilen, eigener);
         const std::uint64_t daten = PstBlockSchreiber::Daten(ziel, seiten);
         const std::uint64_t unter = PstBlockSchreiber::Unterknoten(ziel, eigener.Eintraege());
-        knotenBau.Fest(kNidEmpfaenger, daten, unter);
+        knotenBau.Fest(PstNid::kEmpfaenger, daten, unter);
     }
 
     std::int64_t anlagenSumme = 0;
@@ -150,7 +144,7 @@ MapiPropertyListe PstNachrichtBau::Objekt(const IMapiMessage& message, PstKnoten
             PstKnotenBau anlageBau(ziel);
             MapiPropertyListe a = Vorbereite(anlage->Properties(), codePage);
             std::int32_t groesse = 0;
-            if (const auto* d = PstWert::Finde(a, kAnlageDaten))
+            if (const auto* d = PstWert::Finde(a, MapiId::kAttachData))
                 if (const auto* b = std::get_if<MapiBytes>(&d->Value); b && *b)
                     groesse = static_cast<std::int32_t>(std::min<std::size_t>((*b)->size(), kHoechsteGroesse));
             if (const auto eingebettet = anlage->EmbeddedMessage()) {
@@ -160,17 +154,17 @@ MapiPropertyListe PstNachrichtBau::Objekt(const IMapiMessage& message, PstKnoten
                 const std::uint64_t daten = PstBlockSchreiber::Daten(ziel, seiten);
                 const std::uint64_t unter = PstBlockSchreiber::Unterknoten(ziel, innerer.Eintraege());
                 const std::uint32_t nid = anlageBau.Unterknoten(daten, unter, 0x04);
-                groesse = PstWert::Zahl(inhalt, kGroesse);
-                Entferne(a, kAnlageDaten);
+                groesse = PstWert::Zahl(inhalt, MapiId::kMessageSize);
+                Entferne(a, MapiId::kAttachData);
                 std::vector<std::uint8_t> verweis(8, 0);
                 Zerant::Schreibe<std::uint32_t>(verweis, 0, nid);
                 Zerant::Schreibe<std::uint32_t>(verweis, 4, static_cast<std::uint32_t>(groesse));
-                a.push_back(MapiProperty { kAnlageDaten, 0x000D, AlsBytes(std::move(verweis)), std::nullopt });
+                a.push_back(MapiProperty { MapiId::kAttachData, MapiTyp::kObjekt, AlsBytes(std::move(verweis)), std::nullopt });
             }
-            if (!Hat(a, kAnlageGroesse))
-                a.push_back(Zahl(kAnlageGroesse, groesse));
-            if (!Hat(a, kRendering))
-                a.push_back(Zahl(kRendering, -1));
+            if (!Hat(a, MapiId::kAttachSize))
+                a.push_back(Zahl(MapiId::kAttachSize, groesse));
+            if (!Hat(a, MapiId::kRenderingPosition))
+                a.push_back(Zahl(MapiId::kRenderingPosition, -1));
             for (const auto& p : a) {
                 const auto* b = std::get_if<MapiBytes>(&p.Value);
                 anlagenSumme += b && *b ? static_cast<std::int64_t>((*b)->size()) : 4;
@@ -185,14 +179,14 @@ MapiPropertyListe PstNachrichtBau::Objekt(const IMapiMessage& message, PstKnoten
         const PstSeiten seiten = PstLtpSchreiber::Tabelle(AnlagenSpalten(), zeilen, tabellenBau);
         const std::uint64_t daten = PstBlockSchreiber::Daten(ziel, seiten);
         const std::uint64_t unter = PstBlockSchreiber::Unterknoten(ziel, tabellenBau.Eintraege());
-        knotenBau.Fest(kNidAnlagen, daten, unter);
+        knotenBau.Fest(PstNid::kAnlagen, daten, unter);
     }
 
-    if (!Hat(liste, kGroesse)) {
+    if (!Hat(liste, MapiId::kMessageSize)) {
         std::int64_t summe = anlagenSumme;
         for (const auto& p : liste)
             summe += Laenge(p);
-        liste.push_back(Zahl(kGroesse, static_cast<std::int32_t>(std::min(summe, kHoechsteGroesse))));
+        liste.push_back(Zahl(MapiId::kMessageSize, static_cast<std::int32_t>(std::min(summe, kHoechsteGroesse))));
     }
     return liste;
 }
@@ -203,13 +197,13 @@ PstGebauteNachricht PstNachrichtBau::Baue(const IMapiMessage& message)
     const std::uint64_t vorher = ziel.KodierteBytes();
     PstKnotenBau knotenBau(ziel);
     MapiPropertyListe liste = Objekt(message, knotenBau);
-    Entferne(liste, kGroesse);
-    liste.push_back(Zahl(kGroesse, static_cast<std::int32_t>(kPlatzhalter)));
+    Entferne(liste, MapiId::kMessageSize);
+    liste.push_back(Zahl(MapiId::kMessageSize, static_cast<std::int32_t>(kPlatzhalter)));
     // The size is patched where its record was placed, never found by a byte
     // search: another value could hold the same bytes.
     HeapOrt ort;
     ort.Laenge = 0;
-    PstSeiten seiten = PstLtpSchreiber::Eigenschaften(liste, knotenBau, kGroesse, &ort);
+    PstSeiten seiten = PstLtpSchreiber::Eigenschaften(liste, knotenBau, MapiId::kMessageSize, &ort);
     if (ort.Laenge != 4)
         throw InvalidOperationException("Die Grösse 0x0E08 fehlt im Heap der Mail.");
     std::uint64_t gesamt = ziel.KodierteBytes() - vorher;
@@ -217,8 +211,8 @@ PstGebauteNachricht PstNachrichtBau::Baue(const IMapiMessage& message)
         gesamt += s.size();
     const auto groesse = static_cast<std::int32_t>(std::min<std::uint64_t>(gesamt, kHoechsteGroesse));
     Zerant::Schreibe<std::uint32_t>(seiten[ort.Block], ort.Start, static_cast<std::uint32_t>(groesse));
-    Entferne(liste, kGroesse);
-    liste.push_back(Zahl(kGroesse, groesse));
+    Entferne(liste, MapiId::kMessageSize);
+    liste.push_back(Zahl(MapiId::kMessageSize, groesse));
     PstGebauteNachricht out;
     out.BidDaten = PstBlockSchreiber::Daten(ziel, seiten);
     out.BidUnter = PstBlockSchreiber::Unterknoten(ziel, knotenBau.Eintraege());

@@ -20,9 +20,6 @@ struct PstGebauteNachricht {
 
 class PstNachrichtBau {
 public:
-    static constexpr std::uint32_t kNidEmpfaenger = 0x692;
-    static constexpr std::uint32_t kNidAnlagen = 0x671;
-
     PstNachrichtBau(PstBlockZiel& ziel, MsgNamen& namen) noexcept : m_ziel(&ziel), m_namen(&namen) {}
 
     PstGebauteNachricht Baue(const IMapiMessage& message);

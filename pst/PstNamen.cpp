@@ -3,6 +3,7 @@
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "pst/MsgNamen.h"
+#include "pst/PstVokabular.h"
 #include "pst/Utf16Le.h"
 
 #include <algorithm>
@@ -13,11 +14,7 @@ namespace Zerant::Global::Office {
 
 namespace {
 
-constexpr std::uint16_t kPtBinary = 0x0102;
-constexpr std::uint32_t kGuidMapi = 1;
-constexpr std::uint32_t kGuidPublicStrings = 2;
-constexpr std::uint32_t kErsteEigeneGuid = 3;
-constexpr std::uint32_t kHoechsteEimer = 0x10000 - PstNamen::kErsterEimer;
+constexpr std::uint32_t kHoechsteEimer = 0x10000 - PstNamenkarte::kErsterEimer;
 
 void Haenge(std::vector<std::uint8_t>& stream, std::uint32_t first, std::uint32_t second)
 {
@@ -29,7 +26,7 @@ void Haenge(std::vector<std::uint8_t>& stream, std::uint32_t first, std::uint32_
 std::uint32_t Eimerzahl(const MapiPropertyListe& properties)
 {
     const auto p = std::find_if(properties.begin(), properties.end(),
-        [](const MapiProperty& q) { return q.PropertyId == PstNamen::kEimerzahl; });
+        [](const MapiProperty& q) { return q.PropertyId == PstNamenkarte::kEimerzahl; });
     if (p != properties.end()) {
         std::uint32_t count = 0;
         if (const auto* roh = std::get_if<PstRohWert>(&p->Value); roh && roh->Daten && roh->Daten->size() >= 4)
@@ -66,7 +63,7 @@ std::vector<std::uint8_t> PstNamen::Bytes(const MapiPropertyListe& properties, s
 void PstNamen::Setze(MapiPropertyListe& properties, std::uint16_t id, std::vector<std::uint8_t> bytes)
 {
     std::erase_if(properties, [id](const MapiProperty& p) { return p.PropertyId == id; });
-    properties.push_back(MapiProperty { id, kPtBinary, AlsBytes(std::move(bytes)), std::nullopt });
+    properties.push_back(MapiProperty { id, MapiTyp::kBinaer, AlsBytes(std::move(bytes)), std::nullopt });
 }
 
 std::uint32_t PstNamen::GuidIndex(std::vector<std::uint8_t>& guidStream, const Guid& guid)
@@ -85,20 +82,20 @@ std::uint32_t PstNamen::GuidIndex(std::vector<std::uint8_t>& guidStream, const G
 void PstNamen::Ergaenze(
     MapiPropertyListe& properties, std::span<const std::pair<NamedPropertyName, std::uint32_t>> names)
 {
-    std::vector<std::uint8_t> guids = Bytes(properties, kGuidStrom);
-    std::vector<std::uint8_t> entries = Bytes(properties, kEintragStrom);
-    std::vector<std::uint8_t> strings = Bytes(properties, kNamenStrom);
+    std::vector<std::uint8_t> guids = Bytes(properties, PstNamenkarte::kGuidStrom);
+    std::vector<std::uint8_t> entries = Bytes(properties, PstNamenkarte::kEintragStrom);
+    std::vector<std::uint8_t> strings = Bytes(properties, PstNamenkarte::kNamenStrom);
     const std::uint32_t bucketCount = Eimerzahl(properties);
     std::map<std::uint32_t, std::vector<std::uint8_t>> buckets;
 
     for (const auto& [name, index] : names) {
         std::uint32_t guidIndex;
         if (name.PropertySet == NamedPropertyName::PsMapi)
-            guidIndex = kGuidMapi;
+            guidIndex = PstNamenkarte::kGuidMapi;
         else if (name.PropertySet == NamedPropertyName::PsPublicStrings)
-            guidIndex = kGuidPublicStrings;
+            guidIndex = PstNamenkarte::kGuidPublicStrings;
         else
-            guidIndex = kErsteEigeneGuid + GuidIndex(guids, name.PropertySet);
+            guidIndex = PstNamenkarte::kErsteEigeneGuid + GuidIndex(guids, name.PropertySet);
         const std::uint32_t n = name.Id ? 0 : 1;
         const std::uint32_t second = index << 16 | (guidIndex & 0x7FFF) << 1 | n;
 
@@ -121,15 +118,15 @@ void PstNamen::Ergaenze(
         const std::uint32_t bucket = (hash ^ ((guidIndex << 1) | n)) % bucketCount;
         auto [at, neu] = buckets.try_emplace(bucket);
         if (neu)
-            at->second = Bytes(properties, static_cast<std::uint16_t>(kErsterEimer + bucket));
+            at->second = Bytes(properties, static_cast<std::uint16_t>(PstNamenkarte::kErsterEimer + bucket));
         Haenge(at->second, hash, second);
     }
 
-    Setze(properties, kGuidStrom, std::move(guids));
-    Setze(properties, kEintragStrom, std::move(entries));
-    Setze(properties, kNamenStrom, std::move(strings));
+    Setze(properties, PstNamenkarte::kGuidStrom, std::move(guids));
+    Setze(properties, PstNamenkarte::kEintragStrom, std::move(entries));
+    Setze(properties, PstNamenkarte::kNamenStrom, std::move(strings));
     for (auto& [bucket, bytes] : buckets)
-        Setze(properties, static_cast<std::uint16_t>(kErsterEimer + bucket), std::move(bytes));
+        Setze(properties, static_cast<std::uint16_t>(PstNamenkarte::kErsterEimer + bucket), std::move(bytes));
 }
 
 }

@@ -14,11 +14,6 @@ namespace Zerant::Global::Office {
 
 class PstNamen {
 public:
-    static constexpr std::uint16_t kEimerzahl = 0x0001;
-    static constexpr std::uint16_t kGuidStrom = 0x0002;
-    static constexpr std::uint16_t kEintragStrom = 0x0003;
-    static constexpr std::uint16_t kNamenStrom = 0x0004;
-    static constexpr std::uint16_t kErsterEimer = 0x1000;
     static constexpr std::uint32_t kStandardEimer = 251;
 
     PstNamen() = delete;

@@ -2,33 +2,16 @@
 
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
-#include "base/RecordText.h"
 #include "pst/PstKnoten.h"
 #include "pst/PstKodierung.h"
 #include "pst/PstStrom.h"
+#include "pst/PstVokabular.h"
 
 #include <array>
 #include <fmt/format.h>
 #include <zlib.h>
 
 namespace Zerant::Global::Office {
-
-std::string NbtEintrag::ToString() const
-{
-    return RecordText("NbtEintrag")
-        .Feld("Nid", Nid)
-        .Feld("BidDaten", BidDaten)
-        .Feld("BidUnter", BidUnter)
-        .Feld("NidEltern", NidEltern)
-        .Str();
-}
-
-namespace {
-
-constexpr std::uint8_t kSeiteBlockbaum = 0x80;
-constexpr std::uint8_t kSeiteKnotenbaum = 0x81;
-
-}
 
 std::vector<std::uint8_t> PstNdb::Entpacke(std::vector<std::uint8_t> gepackt, std::uint32_t laenge, std::uint64_t bid)
 {
@@ -177,7 +160,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> PstNdb::BaumSeite(std::uint64_t
     auto page = std::make_shared<const std::vector<std::uint8_t>>(Lies(offset, Seite()));
     const std::size_t ptypeStelle = m_variante == 0 ? 500 : m_variante == 1 ? 496 : 4072;
     const bool block = baum == PstBaumArt::Block;
-    if (Zerant::Lies<std::uint8_t>(*page, ptypeStelle) != (block ? kSeiteBlockbaum : kSeiteKnotenbaum))
+    if (Zerant::Lies<std::uint8_t>(*page, ptypeStelle) != (block ? PstSeitentyp::kBlockbaum : PstSeitentyp::kKnotenbaum))
         throw InvalidDataException(
             fmt::format("An Stelle {} steht keine {}baum-Seite.", offset, block ? "Block" : "Knoten"));
     const SeitenAufbau aufbau = Aufbau(*page);

@@ -6,6 +6,7 @@
 
 #include "pst/NbtEintrag.h"
 #include "pst/PstGeometrie.h"
+#include "pst/PstVokabular.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,8 +20,6 @@ namespace Zerant::Global::Office {
 
 class PstKette;
 class PstStrom;
-
-enum class PstBaumArt { Block, Knoten };
 
 using PstUnterknoten = std::unordered_map<std::uint32_t, NbtEintrag>;
 

@@ -5,6 +5,7 @@
 #include "pst/MsgNamen.h"
 #include "pst/PstGeometrie.h"
 #include "pst/PstStrom.h"
+#include "pst/PstVokabular.h"
 
 #include <algorithm>
 
@@ -14,6 +15,17 @@ namespace {
 
 constexpr std::uint64_t kDListStelle = 0x4200;
 constexpr std::size_t kKopfgroesse = 564;
+
+std::uint8_t Seitentyp(PstBaumArt art) noexcept
+{
+    return art == PstBaumArt::Block ? PstSeitentyp::kBlockbaum : PstSeitentyp::kKnotenbaum;
+}
+
+// The size of a leaf entry.
+std::uint8_t Eintragsgroesse(PstBaumArt art) noexcept
+{
+    return art == PstBaumArt::Block ? 24 : 32;
+}
 
 // An index entry for a written page: the first key of its entries, its BID and offset.
 std::vector<std::uint8_t> IndexEintrag(std::span<const std::uint8_t> erster, const PstSeitenVerweis& seite)
@@ -83,33 +95,37 @@ void PstNdbSchreiber::Gebaut(std::uint64_t bid, std::uint64_t ib, std::uint16_t 
     if (bid <= m_letzterBlock)
         throw InvalidOperationException("Blöcke kommen nicht in der Reihenfolge ihrer BIDs.");
     m_letzterBlock = bid;
-    Sammle(m_bbt, BbtBlatt(PstBlockEintrag { bid, ib, cb }), true, false);
+    Sammle(m_bbt, BbtBlatt(PstBlockEintrag { bid, ib, cb }), PstBaumArt::Block);
 }
 
-void PstNdbSchreiber::Sammle(Blaetter& blaetter, std::vector<std::uint8_t> eintrag, bool blockBaum, bool auchTeilweise)
+void PstNdbSchreiber::Sammle(Blaetter& blaetter, std::vector<std::uint8_t> eintrag, PstBaumArt art)
 {
-    const std::uint8_t cbEnt = blockBaum ? 24 : 32;
-    const std::uint32_t cEntMax = Geometrie().Eintragsbereich / cbEnt;
-    if (!eintrag.empty())
-        blaetter.Offen.push_back(std::move(eintrag));
-    if (blaetter.Offen.size() < cEntMax && !(auchTeilweise && !blaetter.Offen.empty()))
+    blaetter.Offen.push_back(std::move(eintrag));
+    if (blaetter.Offen.size() >= Geometrie().Eintragsbereich / Eintragsgroesse(art))
+        SchreibeBlatt(blaetter, art);
+}
+
+void PstNdbSchreiber::SchreibeBlatt(Blaetter& blaetter, PstBaumArt art)
+{
+    if (blaetter.Offen.empty())
         return;
-    const auto seite = BaumSeite(blockBaum ? 0x80 : 0x81, 0, cbEnt, cEntMax, blaetter.Offen);
+    const std::uint8_t cbEnt = Eintragsgroesse(art);
+    const auto seite = BaumSeite(Seitentyp(art), 0, cbEnt, Geometrie().Eintragsbereich / cbEnt, blaetter.Offen);
     blaetter.Index.push_back(IndexEintrag(blaetter.Offen.front(), seite));
     blaetter.Offen.clear();
 }
 
 void PstNdbSchreiber::Vergeben(std::uint32_t nid)
 {
-    std::uint32_t& zaehler = m_nids[nid & 0x1F];
+    std::uint32_t& zaehler = m_nids[Knotentyp(nid)];
     zaehler = std::max(zaehler, nid >> 5);
 }
 
 void PstNdbSchreiber::Knoten(const NbtEintrag& eintrag)
 {
-    if ((eintrag.Nid & 0x1F) == 0x04 && eintrag.Nid > m_letzteNachricht) {
+    if (Knotentyp(eintrag.Nid) == PstKnotentyp::kNachricht && eintrag.Nid > m_letzteNachricht) {
         m_letzteNachricht = eintrag.Nid;
-        Sammle(m_nbt, NbtBlatt(eintrag), false, false);
+        Sammle(m_nbt, NbtBlatt(eintrag), PstBaumArt::Knoten);
     } else {
         m_knoten.push_back(eintrag);
     }
@@ -145,11 +161,11 @@ PstSeitenVerweis PstNdbSchreiber::BaumSeite(std::uint8_t ptype, std::uint8_t ebe
     return PstSeitenVerweis { bid, ib };
 }
 
-PstSeitenVerweis PstNdbSchreiber::Wurzel(Eintraege index, bool blockBaum)
+PstSeitenVerweis PstNdbSchreiber::Wurzel(Eintraege index, PstBaumArt art)
 {
-    const std::uint8_t ptype = blockBaum ? 0x80 : 0x81;
+    const std::uint8_t ptype = Seitentyp(art);
     if (index.empty())
-        return BaumSeite(ptype, 0, blockBaum ? 24 : 32, Geometrie().Eintragsbereich / (blockBaum ? 24 : 32), {});
+        return BaumSeite(ptype, 0, Eintragsgroesse(art), Geometrie().Eintragsbereich / Eintragsgroesse(art), {});
     const std::uint32_t max = Geometrie().Eintragsbereich / 24;
     std::uint8_t ebene = 1;
     while (index.size() > 1) {
@@ -176,7 +192,7 @@ void PstNdbSchreiber::Abschliessen(const std::array<std::uint32_t, 32>& nidStart
     // Should one fall among the messages (over 64,000 folders), the messages'
     // leaves are read back and every leaf is written anew.
     std::sort(m_knoten.begin(), m_knoten.end(), [](const NbtEintrag& a, const NbtEintrag& b) { return a.Nid < b.Nid; });
-    Sammle(m_nbt, {}, false, true);
+    SchreibeBlatt(m_nbt, PstBaumArt::Knoten);
     const std::uint32_t ersteNachricht
         = m_nbt.Index.empty() ? 0 : static_cast<std::uint32_t>(Lies<std::uint64_t>(m_nbt.Index.front(), 0));
     const auto mitten = std::find_if(m_knoten.begin(), m_knoten.end(),
@@ -197,16 +213,16 @@ void PstNdbSchreiber::Abschliessen(const std::array<std::uint32_t, 32>& nidStart
     Blaetter vorher;
     Blaetter nachher;
     for (const auto& k : m_knoten)
-        Sammle(k.Nid < ersteNachricht || m_nbt.Index.empty() ? vorher : nachher, NbtBlatt(k), false, false);
-    Sammle(vorher, {}, false, true);
-    Sammle(nachher, {}, false, true);
+        Sammle(k.Nid < ersteNachricht || m_nbt.Index.empty() ? vorher : nachher, NbtBlatt(k), PstBaumArt::Knoten);
+    SchreibeBlatt(vorher, PstBaumArt::Knoten);
+    SchreibeBlatt(nachher, PstBaumArt::Knoten);
     Eintraege index = std::move(vorher.Index);
     for (auto* teil : { &m_nbt.Index, &nachher.Index })
         for (auto& e : *teil)
             index.push_back(std::move(e));
-    const PstSeitenVerweis nbt = Wurzel(std::move(index), false);
-    Sammle(m_bbt, {}, true, true);
-    const PstSeitenVerweis bbt = Wurzel(std::move(m_bbt.Index), true);
+    const PstSeitenVerweis nbt = Wurzel(std::move(index), PstBaumArt::Knoten);
+    SchreibeBlatt(m_bbt, PstBaumArt::Block);
+    const PstSeitenVerweis bbt = Wurzel(std::move(m_bbt.Index), PstBaumArt::Block);
 
     const std::uint64_t eof = g.Anfang(m_karten.size());
     std::uint64_t frei = 0;
@@ -221,7 +237,7 @@ void PstNdbSchreiber::Abschliessen(const std::array<std::uint32_t, 32>& nidStart
 
     std::vector<std::uint8_t> dlist(g.Seitengroesse, 0);
     const std::uint64_t dlistBid = m_naechsteSeite++;
-    g.Anhang(dlist, 0x86, PstGeometrie::Signatur(kDListStelle, dlistBid), dlistBid);
+    g.Anhang(dlist, PstSeitentyp::kDichte, PstGeometrie::Signatur(kDListStelle, dlistBid), dlistBid);
     m_ziel->SchreibeAn(kDListStelle, dlist);
 
     std::vector<std::uint8_t> kopf(kKopfgroesse, 0);

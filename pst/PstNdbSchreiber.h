@@ -6,6 +6,7 @@
 
 #include "pst/NbtEintrag.h"
 #include "pst/PstBlockZiel.h"
+#include "pst/PstVokabular.h"
 
 #include <array>
 #include <cstdint>
@@ -60,8 +61,11 @@ private:
     };
 
     void NeuerBereich();
-    void Sammle(Blaetter& blaetter, std::vector<std::uint8_t> eintrag, bool blockBaum, bool auchTeilweise);
-    PstSeitenVerweis Wurzel(Eintraege index, bool blockBaum);
+    // Adds an entry, writing the leaf once it is full.
+    void Sammle(Blaetter& blaetter, std::vector<std::uint8_t> eintrag, PstBaumArt art);
+    // Writes the leaf being filled, if it holds any entry.
+    void SchreibeBlatt(Blaetter& blaetter, PstBaumArt art);
+    PstSeitenVerweis Wurzel(Eintraege index, PstBaumArt art);
     PstSeitenVerweis BaumSeite(std::uint8_t ptype, std::uint8_t ebene, std::uint8_t cbEnt, std::uint32_t cEntMax,
         std::span<const std::vector<std::uint8_t>> eintraege);
 

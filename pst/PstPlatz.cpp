@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "pst/MsgNamen.h"
 #include "pst/PstStrom.h"
+#include "pst/PstVokabular.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,8 +14,6 @@
 namespace Zerant::Global::Office {
 
 namespace {
-
-constexpr std::uint8_t kSeiteAMap = 0x84;
 
 std::size_t Regionen(const PstGeometrie& g, std::uint64_t ibFileEof)
 {
@@ -94,7 +93,7 @@ std::unique_ptr<PstPlatz> PstPlatz::Lies(const PstGeometrie& g, PstStrom& strom,
         // A stale or torn map would hand out live space: the page must be an
         // intact AMap page of this region that covers its own map pages.
         const std::span<const std::uint8_t> s(seite);
-        if (s[g.Anhangstelle] != kSeiteAMap || s[g.Anhangstelle + 1] != kSeiteAMap
+        if (s[g.Anhangstelle] != PstSeitentyp::kAMap || s[g.Anhangstelle + 1] != PstSeitentyp::kAMap
             || Zerant::Lies<std::uint32_t>(s, g.Anhangstelle + 4) != MsgNamen::Crc(s.first(g.Anhangstelle))
             || Zerant::Lies<std::uint64_t>(s, g.Anhangstelle + 8) != start)
             return nullptr;

@@ -1,5 +1,6 @@
 #include "pst/PstSchreiber.h"
 
+#include "base/Bereinigung.h"
 #include "base/ByteOrder.h"
 #include "base/Datei.h"
 #include "base/Exception.h"
@@ -10,6 +11,7 @@
 #include "pst/PstNdbSchreiber.h"
 #include "pst/PstRohWert.h"
 #include "pst/PstSchreibStrom.h"
+#include "pst/PstVokabular.h"
 #include "pst/PstWert.h"
 
 #include <algorithm>
@@ -106,7 +108,7 @@ PstSchreiber::PstSchreiber(std::shared_ptr<PstStrom> ziel, bool besitzt, std::st
     : m_ziel(ziel), m_besitzt(besitzt), m_ndb(std::make_unique<PstNdbSchreiber>(std::move(ziel))),
       m_bau(std::make_unique<PstNachrichtBau>(*m_ndb, m_namen)), m_guid(Guid::NewGuid()), m_name(std::move(name))
 {
-    m_wurzel.reset(new PstZielordner(0x122, "", "", nullptr));
+    m_wurzel.reset(new PstZielordner(PstNid::kWurzelordner, "", "", nullptr));
     auto neu = [](PstZielordner& eltern, std::uint32_t nid, const char* n, const char* k) {
         eltern.m_unterordner.push_back(std::unique_ptr<PstZielordner>(new PstZielordner(nid, n, k, &eltern)));
         return eltern.m_unterordner.back().get();
@@ -282,8 +284,7 @@ void PstSchreiber::Schreibe(PstZielordner& ordner, std::uint32_t eltern)
         hierarchie.push_back(AlsZeile({ Prop(0x3001001F, std::string("SPAM Search Folder 2")), Prop(0x36020003, 0),
                                           Prop(0x36030003, 0), Prop(0x360A000B, false) },
             0x2223));
-    const std::uint32_t basis = ordner.m_nid & ~0x1Fu;
-    Tc(basis | 0x0D, 0, kHierarchie, hierarchie);
+    Tc(MitTyp(ordner.m_nid, PstKnotentyp::kHierarchie), 0, kHierarchie, hierarchie);
     {
         // The rows come back one at a time, their cells as the stored bytes:
         // first the pieces in the temporary file, then the rest in memory.
@@ -314,11 +315,11 @@ void PstSchreiber::Schreibe(PstZielordner& ordner, std::uint32_t eltern)
             }
             return zeile;
         };
-        Tc(basis | 0x0E, 0, OrdnerInhalt(), ordner.m_anzahl, lies);
+        Tc(MitTyp(ordner.m_nid, PstKnotentyp::kInhalt), 0, OrdnerInhalt(), ordner.m_anzahl, lies);
         ordner.m_zeilen = {};
         ordner.m_ausgelagert = {};
     }
-    Tc(basis | 0x0F, 0, kZugeordnet, {});
+    Tc(MitTyp(ordner.m_nid, PstKnotentyp::kZugeordnet), 0, kZugeordnet, {});
     for (const auto& u : ordner.m_unterordner)
         Schreibe(*u, ordner.m_nid);
 }
@@ -328,96 +329,96 @@ void PstSchreiber::Abschliessen()
     if (m_geschlossen)
         return;
     m_geschlossen = true;
-    try {
-        Pc(0x21, 0,
-            { Prop(0x0FF90102, AlsBytes({ m_guid.Bytes().begin(), m_guid.Bytes().end() })), Prop(0x3001001F, m_name),
-                Prop(0x35DF0003, 0x89), Prop(0x35E00102, AlsBytes(EintragsId(0x8022))),
-                Prop(0x35E30102, AlsBytes(EintragsId(0x8062))), Prop(0x35E70102, AlsBytes(EintragsId(0x8042))),
-                Prop(0x6633000B, true), Prop(0x67FF0003, 0) });
-
-        MsgNamenStroeme stroeme = m_namen.Stroeme(251);
-        // Other readers refuse a map with an empty GUID stream or entry
-        // stream (no names, or names only in PS_MAPI and PS_PUBLIC_STRINGS):
-        // one unused placeholder at the end gives both an entry.
-        if (stroeme.Guids.empty() && m_namen.Anzahl() < MsgNamen::kHoechsteNamen) {
-            m_namen.Nummer(NamedPropertyName {});
-            stroeme = m_namen.Stroeme(251);
-        }
-        MapiPropertyListe namen { Prop(0x00010003, 251), Prop(0x00020102, AlsBytes(stroeme.Guids)),
-            Prop(0x00030102, AlsBytes(stroeme.Eintraege)), Prop(0x00040102, AlsBytes(stroeme.Namen)) };
-        for (const auto& [n, eimer] : stroeme.Eimer)
-            namen.push_back(Prop((0x1000 + n) << 16 | 0x0102, AlsBytes(eimer)));
-        Pc(0x61, 0, namen);
-
-        Leer(0x1E1, 0);
-        std::vector<std::uint8_t> suche(4, 0);
-        Zerant::Schreibe<std::uint32_t>(suche, 0, 0x2223);
-        Daten(0x201, 0, suche);
-        std::vector<std::uint8_t> liste;
-        std::vector<const PstZielordner*> stapel { m_postfach };
-        while (!stapel.empty()) {
-            const PstZielordner* o = stapel.back();
-            stapel.pop_back();
-            liste.resize(liste.size() + 4);
-            Zerant::Schreibe<std::uint32_t>(liste, liste.size() - 4, o->m_nid & ~0x1Fu);
-            for (auto it = o->m_unterordner.rbegin(); it != o->m_unterordner.rend(); ++it)
-                stapel.push_back(it->get());
-        }
-        Daten(0x261, 0, liste);
-
-        Tc(0x60D, 0, kHierarchie, {});
-        Tc(0x60E, 0, kInhalt, {});
-        Tc(0x60F, 0, kZugeordnet, {});
-        Tc(0x610, 0, kSuche, {});
-        Tc(0x62B, 0, { 0x001A001F, 0x66050003 },
-            { AlsZeile({ Prop(0x001A001F, std::string()), Prop(0x66050003, 0x122) }, 1) });
-        Tc(0x64C, 0, { 0x000F0040, 0x00390040, 0x0E070003, 0x0E100003, 0x0E140003, 0x0E29001F, 0x67F10003 }, {});
-        Tc(0x671, 0, PstNachrichtBau::AnlagenSpalten(), {});
-        Tc(0x692, 0, PstNachrichtBau::EmpfaengerSpalten(), {});
-        Tc(0x6B6, 0, { 0x0E330014, 0x0E370102, 0x0E380003 }, {});
-        Tc(0x6D7, 0, { 0x001A001F, 0x0E300102, 0x0E310102, 0x0E330014, 0x0E340102, 0x0E380003, 0x0E3E0102 }, {});
-        Tc(0x6F8, 0, { 0x0E330014, 0x30070040 }, {});
-        Tc(0x861, 0, { 0x3001001F, 0x30070040 }, {});
-        for (std::uint32_t nid : { 0x501u, 0xE41u, 0xEC1u, 0xEE1u, 0xF21u })
-            Leer(nid, 0);
-        Daten(0xC01, 0, AusHex(kHeapC01));
-        Daten(0xE01, 0, AusHex(kHeapE01));
-
-        Pc(0x2223, 0x122,
-            { Prop(0x3001001F, std::string("SPAM Search Folder 2")), Prop(0x36020003, 0), Prop(0x36030003, 0),
-                Prop(0x360A000B, false) });
-        Leer(0x2226, 0);
-        Pc(0x2227, 0, { Prop(0x660B0003, 0) });
-        Tc(0x2230, 0, kSuche, {});
-
-        Schreibe(*m_wurzel, 0x122);
-
-        std::array<std::uint32_t, 32> starts {};
-        starts.fill(0x400);
-        starts[2] = m_naechsterOrdner;
-        starts[3] = 0x4000;
-        starts[4] = m_naechsteNachricht;
-        starts[8] = 0x8000;
-        m_ndb->Abschliessen(starts, m_naechsterOrdner + m_naechsteNachricht - 0x10000);
-        if (auto* datei = dynamic_cast<PstSchreibStrom*>(m_ziel.get()))
-            datei->Sichere();
-        if (m_besitzt)
-            m_ziel->Schliesse();
-        if (!m_neu.empty()) {
-            std::error_code ec;
-            std::filesystem::rename(m_neu, m_pfad, ec);
-            if (ec)
-                WirfDateifehler(ec.value(), m_pfad, "Schreiben");
-            SyncVerzeichnis(m_pfad);
-        }
-    } catch (...) {
+    auto verwirf = BeiAusnahme([&] {
         if (m_besitzt)
             m_ziel->Schliesse();
         if (!m_neu.empty()) {
             std::error_code ec;
             std::filesystem::remove(m_neu, ec);
         }
-        throw;
+    });
+    Pc(PstNid::kSpeicher, 0,
+        { Prop(0x0FF90102, AlsBytes({ m_guid.Bytes().begin(), m_guid.Bytes().end() })), Prop(0x3001001F, m_name),
+            Prop(0x35DF0003, 0x89), Prop(0x35E00102, AlsBytes(EintragsId(0x8022))),
+            Prop(0x35E30102, AlsBytes(EintragsId(0x8062))), Prop(0x35E70102, AlsBytes(EintragsId(0x8042))),
+            Prop(0x6633000B, true), Prop(0x67FF0003, 0) });
+
+    MsgNamenStroeme stroeme = m_namen.Stroeme(251);
+    // Other readers refuse a map with an empty GUID stream or entry
+    // stream (no names, or names only in PS_MAPI and PS_PUBLIC_STRINGS):
+    // one unused placeholder at the end gives both an entry.
+    if (stroeme.Guids.empty() && m_namen.Anzahl() < MsgNamen::kHoechsteNamen) {
+        m_namen.Nummer(NamedPropertyName {});
+        stroeme = m_namen.Stroeme(251);
+    }
+    MapiPropertyListe namen { Prop(MapiTag(PstNamenkarte::kEimerzahl, MapiTyp::kInt32), 251),
+        Prop(MapiTag(PstNamenkarte::kGuidStrom, MapiTyp::kBinaer), AlsBytes(stroeme.Guids)),
+        Prop(MapiTag(PstNamenkarte::kEintragStrom, MapiTyp::kBinaer), AlsBytes(stroeme.Eintraege)),
+        Prop(MapiTag(PstNamenkarte::kNamenStrom, MapiTyp::kBinaer), AlsBytes(stroeme.Namen)) };
+    for (const auto& [n, eimer] : stroeme.Eimer)
+        namen.push_back(Prop(MapiTag(static_cast<std::uint16_t>(PstNamenkarte::kErsterEimer + n), MapiTyp::kBinaer), AlsBytes(eimer)));
+    Pc(PstNid::kNamen, 0, namen);
+
+    Leer(0x1E1, 0);
+    std::vector<std::uint8_t> suche(4, 0);
+    Zerant::Schreibe<std::uint32_t>(suche, 0, 0x2223);
+    Daten(0x201, 0, suche);
+    std::vector<std::uint8_t> liste;
+    std::vector<const PstZielordner*> stapel { m_postfach };
+    while (!stapel.empty()) {
+        const PstZielordner* o = stapel.back();
+        stapel.pop_back();
+        liste.resize(liste.size() + 4);
+        Zerant::Schreibe<std::uint32_t>(liste, liste.size() - 4, MitTyp(o->m_nid, 0));
+        for (auto it = o->m_unterordner.rbegin(); it != o->m_unterordner.rend(); ++it)
+            stapel.push_back(it->get());
+    }
+    Daten(0x261, 0, liste);
+
+    Tc(PstNid::kVorlageHierarchie, 0, kHierarchie, {});
+    Tc(PstNid::kVorlageInhalt, 0, kInhalt, {});
+    Tc(PstNid::kVorlageZugeordnet, 0, kZugeordnet, {});
+    Tc(PstNid::kSuchVorlage, 0, kSuche, {});
+    Tc(0x62B, 0, { 0x001A001F, 0x66050003 },
+        { AlsZeile({ Prop(0x001A001F, std::string()), Prop(0x66050003, 0x122) }, 1) });
+    Tc(0x64C, 0, { 0x000F0040, 0x00390040, 0x0E070003, 0x0E100003, 0x0E140003, 0x0E29001F, 0x67F10003 }, {});
+    Tc(PstNid::kAnlagen, 0, PstNachrichtBau::AnlagenSpalten(), {});
+    Tc(PstNid::kEmpfaenger, 0, PstNachrichtBau::EmpfaengerSpalten(), {});
+    Tc(0x6B6, 0, { 0x0E330014, 0x0E370102, 0x0E380003 }, {});
+    Tc(0x6D7, 0, { 0x001A001F, 0x0E300102, 0x0E310102, 0x0E330014, 0x0E340102, 0x0E380003, 0x0E3E0102 }, {});
+    Tc(0x6F8, 0, { 0x0E330014, 0x30070040 }, {});
+    Tc(0x861, 0, { 0x3001001F, 0x30070040 }, {});
+    for (std::uint32_t nid : { 0x501u, 0xE41u, 0xEC1u, 0xEE1u, 0xF21u })
+        Leer(nid, 0);
+    Daten(0xC01, 0, AusHex(kHeapC01));
+    Daten(0xE01, 0, AusHex(kHeapE01));
+
+    Pc(0x2223, PstNid::kWurzelordner,
+        { Prop(0x3001001F, std::string("SPAM Search Folder 2")), Prop(0x36020003, 0), Prop(0x36030003, 0),
+            Prop(0x360A000B, false) });
+    Leer(0x2226, 0);
+    Pc(0x2227, 0, { Prop(0x660B0003, 0) });
+    Tc(0x2230, 0, kSuche, {});
+
+    Schreibe(*m_wurzel, PstNid::kWurzelordner);
+
+    std::array<std::uint32_t, 32> starts {};
+    starts.fill(0x400);
+    starts[2] = m_naechsterOrdner;
+    starts[3] = 0x4000;
+    starts[4] = m_naechsteNachricht;
+    starts[8] = 0x8000;
+    m_ndb->Abschliessen(starts, m_naechsterOrdner + m_naechsteNachricht - 0x10000);
+    if (auto* datei = dynamic_cast<PstSchreibStrom*>(m_ziel.get()))
+        datei->Sichere();
+    if (m_besitzt)
+        m_ziel->Schliesse();
+    if (!m_neu.empty()) {
+        std::error_code ec;
+        std::filesystem::rename(m_neu, m_pfad, ec);
+        if (ec)
+            WirfDateifehler(ec.value(), m_pfad, "Schreiben");
+        SyncVerzeichnis(m_pfad);
     }
 }
 

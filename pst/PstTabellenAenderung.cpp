@@ -9,9 +9,9 @@
 #include "pst/PstHeapAenderung.h"
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
-#include "pst/PstLtpAenderung.h"
 #include "pst/PstLtpSchreiber.h"
 #include "pst/PstNdb.h"
+#include "pst/PstVokabular.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -41,7 +41,7 @@ constexpr PstTabellenAenderung::Ergebnis Abgelehnt(const NbtEintrag& eintrag) no
 
 bool IstWertKnoten(std::uint32_t hnid) noexcept
 {
-    return (hnid & 0x1F) == PstLtpAenderung::kWertTyp;
+    return Knotentyp(hnid) == PstKnotentyp::kWert;
 }
 
 bool Variabel(std::uint32_t tag) noexcept
@@ -436,7 +436,7 @@ PstTabellenAenderung::Index::Index(std::shared_ptr<PstHeapAenderung> heap, std::
 // The BTH header: bType 0xB5, cbKey, cbEnt, bIdxLevels, hidRoot.
 bool PstTabellenAenderung::Index::Lies()
 {
-    if (m_hidKopf == 0 || (m_hidKopf & 0x1F) != 0)
+    if (m_hidKopf == 0 || Knotentyp(m_hidKopf) != PstKnotentyp::kHeap)
         return false;
     const auto kopf = m_heap->Hole(m_hidKopf);
     if (kopf.size() < 8 || kopf[0] != 0xB5 || kopf[1] != 4 || (kopf[2] != 2 && kopf[2] != 4)
@@ -693,7 +693,7 @@ std::optional<PstTabellenAenderung::Tabelle> PstTabellenAenderung::Lies(PstAende
         if (!t.Index->Lies())
             return std::nullopt;
 
-        if ((hnidRows & 0x1F) == 0) {
+        if (Knotentyp(hnidRows) == PstKnotentyp::kHeap) {
             t.Matrix = std::make_shared<PstTabellenAenderung::Matrix>(t.Heap, hnidRows, t.Breite, *kennungStelle);
         } else {
             const auto zeilen = unter.find(hnidRows);
@@ -756,7 +756,7 @@ PstTabellenAenderung::Ergebnis PstTabellenAenderung::FuegeAn(PstAenderung& aende
                     } else {
                         const std::uint32_t index = std::max<std::uint32_t>(t.NaechsterIndex, 1024);
                         t.NaechsterIndex = index + 1;
-                        hnid = index << 5 | PstLtpAenderung::kWertTyp;
+                        hnid = index << 5 | PstKnotentyp::kWert;
                         neu.push_back({ hnid, std::move(bytes) });
                     }
                     LegeZahl(zelle, hnid);
@@ -799,7 +799,7 @@ PstTabellenAenderung::Ergebnis PstTabellenAenderung::Entferne(
                 const std::uint32_t hnid = Zerant::Lies<std::uint32_t>(zeile, s.IbData);
                 if (hnid == 0)
                     continue;
-                if ((hnid & 0x1F) == 0)
+                if (Knotentyp(hnid) == PstKnotentyp::kHeap)
                     t.Heap->Gib(hnid);
                 else if (IstWertKnoten(hnid))
                     weg.insert(hnid);
@@ -827,7 +827,7 @@ PstTabellenAenderung::Ergebnis PstTabellenAenderung::SetzeZelle(PstAenderung& ae
     std::uint32_t kennung, std::uint32_t tag, const std::optional<MapiWert>& wert)
 {
     const auto typ = static_cast<std::uint16_t>(tag);
-    if (typ != 0x0003 && typ != 0x0002 && typ != 0x000B)
+    if (typ != MapiTyp::kInt32 && typ != MapiTyp::kInt16 && typ != MapiTyp::kBoolean)
         return Abgelehnt(eintrag);
     try {
         auto tabelle = Lies(aenderung, eintrag);

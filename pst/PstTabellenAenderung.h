@@ -8,6 +8,7 @@
 
 #include "pst/MapiProperty.h"
 #include "pst/NbtEintrag.h"
+#include "pst/PstVokabular.h"
 
 #include <cstdint>
 #include <map>
@@ -27,9 +28,6 @@ class PstKnoten;
 
 class PstTabellenAenderung {
 public:
-    static constexpr std::uint32_t kZeilenKennung = 0x67F20003;
-    static constexpr std::uint32_t kZeilenVersion = 0x67F30003;
-
     struct Spalte {
         std::uint32_t Tag = 0;
         std::uint16_t IbData = 0;

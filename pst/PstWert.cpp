@@ -5,13 +5,12 @@
 #include "base/Exception.h"
 #include "base/Utf.h"
 #include "base/Zeichensatz.h"
+#include "pst/PstVokabular.h"
 
 namespace Zerant::Global::Office {
 
 namespace {
 
-constexpr std::uint16_t kMessageCodepage = 0x3FFD;
-constexpr std::uint16_t kInternetCpid = 0x3FDE;
 constexpr std::size_t kCharsetSuche = 4096;
 
 void OhneNul(std::string& text)
@@ -80,9 +79,9 @@ std::optional<std::string> PstWert::Text(const MapiPropertyListe& properties, st
         if (const auto* text = std::get_if<std::string>(&p.Value))
             return *text;
         if (const auto* bytes = std::get_if<MapiBytes>(&p.Value); bytes && *bytes) {
-            if (p.PropertyType == 0x001E)
-                return Ansi(**bytes, Zahl(properties, kMessageCodepage));
-            if (p.PropertyType == 0x0102)
+            if (p.PropertyType == MapiTyp::kString8)
+                return Ansi(**bytes, Zahl(properties, MapiId::kMessageCodepage));
+            if (p.PropertyType == MapiTyp::kBinaer)
                 return Html(**bytes, properties);
         }
     }
@@ -136,8 +135,8 @@ std::string PstWert::Html(std::span<const std::uint8_t> bytes, const MapiPropert
     } else if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b > 127; }) && IstUtf8(bytes)) {
         text = Utf8Text(bytes);
     } else {
-        const std::int32_t cpid = Zahl(properties, kInternetCpid);
-        return Ansi(bytes, cpid != 0 ? cpid : Zahl(properties, kMessageCodepage));
+        const std::int32_t cpid = Zahl(properties, MapiId::kInternetCpid);
+        return Ansi(bytes, cpid != 0 ? cpid : Zahl(properties, MapiId::kMessageCodepage));
     }
     OhneNul(text);
     return text;

@@ -3,6 +3,7 @@
 #include "base/Guid.h"
 #include "mail/mime/Kopfzeilen.h"
 #include "mail/mime/MimeSchreiber.h"
+#include "pst/PstVokabular.h"
 #include "pst/PstWert.h"
 
 #include <algorithm>
@@ -14,60 +15,21 @@ namespace Zerant::Global::Mail {
 using Office::MapiProperty;
 using Office::MapiPropertyListe;
 using Office::PstWert;
+namespace MapiAnlageart = Office::MapiAnlageart;
+namespace MapiId = Office::MapiId;
+namespace MapiNachrichtFlag = Office::MapiNachrichtFlag;
+namespace MapiTyp = Office::MapiTyp;
 
 namespace {
 
-constexpr std::uint16_t kString = 0x001F;
-constexpr std::uint16_t kInteger = 0x0003;
-constexpr std::uint16_t kZeit = 0x0040;
-constexpr std::uint16_t kBytes = 0x0102;
-
-constexpr std::uint16_t kMessageClass = 0x001A;
-constexpr std::uint16_t kSubject = 0x0037;
-constexpr std::uint16_t kClientSubmitTime = 0x0039;
-constexpr std::uint16_t kSentRepresentingName = 0x0042;
-constexpr std::uint16_t kSentRepresentingAddressType = 0x0064;
-constexpr std::uint16_t kSentRepresentingEmailAddress = 0x0065;
-constexpr std::uint16_t kConversationTopic = 0x0070;
-constexpr std::uint16_t kTransportMessageHeaders = 0x007D;
-constexpr std::uint16_t kRecipientType = 0x0C15;
-constexpr std::uint16_t kSenderName = 0x0C1A;
-constexpr std::uint16_t kSenderAddressType = 0x0C1E;
-constexpr std::uint16_t kSenderEmailAddress = 0x0C1F;
-constexpr std::uint16_t kDisplayBcc = 0x0E02;
-constexpr std::uint16_t kDisplayCc = 0x0E03;
-constexpr std::uint16_t kDisplayTo = 0x0E04;
-constexpr std::uint16_t kMessageDeliveryTime = 0x0E06;
-constexpr std::uint16_t kMessageFlags = 0x0E07;
-constexpr std::uint16_t kAttachSize = 0x0E20;
-constexpr std::uint16_t kBody = 0x1000;
-constexpr std::uint16_t kBodyHtml = 0x1013;
-constexpr std::uint16_t kInternetMessageId = 0x1035;
-constexpr std::uint16_t kInReplyToId = 0x1042;
-constexpr std::uint16_t kDisplayName = 0x3001;
-constexpr std::uint16_t kAddressType = 0x3002;
-constexpr std::uint16_t kEmailAddress = 0x3003;
-constexpr std::uint16_t kAttachDataBinary = 0x3701;
-constexpr std::uint16_t kAttachFilename = 0x3704;
-constexpr std::uint16_t kAttachMethod = 0x3705;
-constexpr std::uint16_t kAttachLongFilename = 0x3707;
-constexpr std::uint16_t kRenderingPosition = 0x370B;
-constexpr std::uint16_t kAttachMimeTag = 0x370E;
-constexpr std::uint16_t kAttachContentId = 0x3712;
-constexpr std::uint16_t kSmtpAddress = 0x39FE;
-
-constexpr std::int32_t kHatAnhaenge = 16;
-constexpr std::int32_t kPerWert = 1;
-constexpr std::int32_t kEingebettet = 5;
-
 MapiProperty Text(std::uint16_t id, std::string wert)
 {
-    return {id, kString, std::move(wert), std::nullopt};
+    return {id, MapiTyp::kUnicode, std::move(wert), std::nullopt};
 }
 
 MapiProperty Zahl(std::uint16_t id, std::int32_t wert)
 {
-    return {id, kInteger, wert, std::nullopt};
+    return {id, MapiTyp::kInt32, wert, std::nullopt};
 }
 
 std::string NameOderAdresse(const MimeAdresse& a)
@@ -106,34 +68,34 @@ std::shared_ptr<const Office::IMapiAttachment> Anhang(const MimeTeil& teil)
 {
     if (teil.Medientyp() == "message/rfc822" && teil.Teile().size() == 1) {
         auto eingebettet = MimeMapi::AlsMapi(teil.Teile()[0]);
-        std::string betreff = PstWert::Text(eingebettet->Properties(), kSubject).value_or("");
+        std::string betreff = PstWert::Text(eingebettet->Properties(), MapiId::kSubject).value_or("");
         MapiPropertyListe p;
-        p.push_back(Zahl(kAttachMethod, kEingebettet));
-        p.push_back(Text(kDisplayName, betreff.empty() ? std::string("Mail") : std::move(betreff)));
-        p.push_back(Text(kAttachMimeTag, "message/rfc822"));
-        p.push_back(Zahl(kRenderingPosition, -1));
+        p.push_back(Zahl(MapiId::kAttachMethod, MapiAnlageart::kEingebettet));
+        p.push_back(Text(MapiId::kDisplayName, betreff.empty() ? std::string("Mail") : std::move(betreff)));
+        p.push_back(Text(MapiId::kAttachMimeTag, "message/rfc822"));
+        p.push_back(Zahl(MapiId::kRenderingPosition, -1));
         return std::make_shared<Office::MapiAttachment>(std::move(p), std::move(eingebettet));
     }
     const std::string dateiname =
         teil.Dateiname().value_or("Anhang" + std::string(MimeMapi::Endung(teil.Medientyp())));
     MapiPropertyListe p;
-    p.push_back(Zahl(kAttachMethod, kPerWert));
-    p.push_back({kAttachDataBinary, kBytes, Office::AlsBytes(teil.Daten()), std::nullopt});
-    p.push_back(Text(kAttachLongFilename, dateiname));
-    p.push_back(Text(kAttachFilename, dateiname));
-    p.push_back(Text(kDisplayName, dateiname));
-    p.push_back(Text(kAttachMimeTag, teil.Medientyp()));
-    p.push_back(Zahl(kAttachSize, static_cast<std::int32_t>(std::min<std::size_t>(teil.Daten().size(), INT32_MAX))));
-    p.push_back(Zahl(kRenderingPosition, -1));
+    p.push_back(Zahl(MapiId::kAttachMethod, MapiAnlageart::kPerWert));
+    p.push_back({MapiId::kAttachData, MapiTyp::kBinaer, Office::AlsBytes(teil.Daten()), std::nullopt});
+    p.push_back(Text(MapiId::kAttachLongFilename, dateiname));
+    p.push_back(Text(MapiId::kAttachFilename, dateiname));
+    p.push_back(Text(MapiId::kDisplayName, dateiname));
+    p.push_back(Text(MapiId::kAttachMimeTag, teil.Medientyp()));
+    p.push_back(Zahl(MapiId::kAttachSize, static_cast<std::int32_t>(std::min<std::size_t>(teil.Daten().size(), INT32_MAX))));
+    p.push_back(Zahl(MapiId::kRenderingPosition, -1));
     if (teil.ContentId())
-        p.push_back(Text(kAttachContentId, *teil.ContentId()));
+        p.push_back(Text(MapiId::kAttachContentId, *teil.ContentId()));
     return std::make_shared<Office::MapiAttachment>(std::move(p));
 }
 
 Office::MapiPropertyListe Empfaenger(const MimeAdresse& a, std::int32_t typ)
 {
-    return {Text(kDisplayName, NameOderAdresse(a)), Text(kEmailAddress, a.Mail), Text(kSmtpAddress, a.Mail),
-        Text(kAddressType, "SMTP"), Zahl(kRecipientType, typ)};
+    return {Text(MapiId::kDisplayName, NameOderAdresse(a)), Text(MapiId::kEmailAddress, a.Mail), Text(MapiId::kSmtpAddress, a.Mail),
+        Text(MapiId::kAddressType, "SMTP"), Zahl(MapiId::kRecipientType, typ)};
 }
 
 std::optional<std::string> NichtLeer(std::optional<std::string> text)
@@ -147,36 +109,36 @@ std::shared_ptr<const Office::MapiMessage> MimeMapi::AlsMapi(const MimeTeil& mai
 {
     MapiPropertyListe p;
     const std::string betreff = Kopfzeilen::Dekodiere(mail.Kopfwert("Subject").value_or(""));
-    p.push_back(Text(kMessageClass, "IPM.Note"));
-    p.push_back(Text(kSubject, betreff));
-    p.push_back(Text(kConversationTopic, betreff));
+    p.push_back(Text(MapiId::kMessageClass, "IPM.Note"));
+    p.push_back(Text(MapiId::kSubject, betreff));
+    p.push_back(Text(MapiId::kConversationTopic, betreff));
 
     if (const auto von = AdressenAus(mail, "From"); !von.empty()) {
         const std::string name = NameOderAdresse(von.front());
-        p.push_back(Text(kSenderName, name));
-        p.push_back(Text(kSenderEmailAddress, von.front().Mail));
-        p.push_back(Text(kSenderAddressType, "SMTP"));
-        p.push_back(Text(kSentRepresentingName, name));
-        p.push_back(Text(kSentRepresentingEmailAddress, von.front().Mail));
-        p.push_back(Text(kSentRepresentingAddressType, "SMTP"));
+        p.push_back(Text(MapiId::kSenderName, name));
+        p.push_back(Text(MapiId::kSenderEmailAddress, von.front().Mail));
+        p.push_back(Text(MapiId::kSenderAddressType, "SMTP"));
+        p.push_back(Text(MapiId::kSentRepresentingName, name));
+        p.push_back(Text(MapiId::kSentRepresentingEmailAddress, von.front().Mail));
+        p.push_back(Text(MapiId::kSentRepresentingAddressType, "SMTP"));
     }
     const auto an = AdressenAus(mail, "To");
     const auto cc = AdressenAus(mail, "Cc");
     const auto bcc = AdressenAus(mail, "Bcc");
-    p.push_back(Text(kDisplayTo, Anzeige(an)));
-    p.push_back(Text(kDisplayCc, Anzeige(cc)));
+    p.push_back(Text(MapiId::kDisplayTo, Anzeige(an)));
+    p.push_back(Text(MapiId::kDisplayCc, Anzeige(cc)));
     if (!bcc.empty())
-        p.push_back(Text(kDisplayBcc, Anzeige(bcc)));
+        p.push_back(Text(MapiId::kDisplayBcc, Anzeige(bcc)));
     if (const auto datum = Kopfzeilen::Datum(mail.Kopfwert("Date").value_or(""))) {
         const DateTime utc = DateTime::SpecifyKind(datum->UtcDateTime(), DateTimeKind::Utc);
-        p.push_back({kMessageDeliveryTime, kZeit, utc, std::nullopt});
-        p.push_back({kClientSubmitTime, kZeit, utc, std::nullopt});
+        p.push_back({MapiId::kMessageDeliveryTime, MapiTyp::kZeit, utc, std::nullopt});
+        p.push_back({MapiId::kClientSubmitTime, MapiTyp::kZeit, utc, std::nullopt});
     }
     if (auto id = NichtLeer(mail.Kopfwert("Message-ID")))
-        p.push_back(Text(kInternetMessageId, std::move(*id)));
+        p.push_back(Text(MapiId::kInternetMessageId, std::move(*id)));
     if (auto antwort = NichtLeer(mail.Kopfwert("In-Reply-To")))
-        p.push_back(Text(kInReplyToId, std::move(*antwort)));
-    p.push_back(Text(kTransportMessageHeaders, mail.Kopftext()));
+        p.push_back(Text(MapiId::kInReplyToId, std::move(*antwort)));
+    p.push_back(Text(MapiId::kTransportMessageHeaders, mail.Kopftext()));
 
     std::vector<const MimeTeil*> blaetter;
     Sammle(mail, blaetter);
@@ -196,10 +158,10 @@ std::shared_ptr<const Office::MapiMessage> MimeMapi::AlsMapi(const MimeTeil& mai
             if (t != text && t != html && (ersteGruppe ? t->IstAnhang() : (!t->IstAnhang() && t->ContentId())))
                 anhaenge.push_back(t);
     if (text)
-        p.push_back(Text(kBody, text->Text()));
+        p.push_back(Text(MapiId::kBody, text->Text()));
     if (html)
-        p.push_back(Text(kBodyHtml, html->Text()));
-    p.push_back(Zahl(kMessageFlags, anhaenge.empty() ? 0 : kHatAnhaenge));
+        p.push_back(Text(MapiId::kBodyHtml, html->Text()));
+    p.push_back(Zahl(MapiId::kMessageFlags, anhaenge.empty() ? 0 : MapiNachrichtFlag::kHatAnhaenge));
 
     Office::MapiEmpfaengerListe empfaenger;
     for (const auto& [liste, typ] : {std::pair{&an, 1}, std::pair{&cc, 2}, std::pair{&bcc, 3}})
@@ -221,19 +183,19 @@ MimeEntwurf MimeMapi::AusMapi(const Office::IMapiMessage& mail)
     };
 
     MimeEntwurf m;
-    m.Absender.Name = text(kSenderName, kSentRepresentingName).value_or("");
-    m.Absender.Mail = text(kSenderEmailAddress, kSentRepresentingEmailAddress).value_or("");
+    m.Absender.Name = text(MapiId::kSenderName, MapiId::kSentRepresentingName).value_or("");
+    m.Absender.Mail = text(MapiId::kSenderEmailAddress, MapiId::kSentRepresentingEmailAddress).value_or("");
     if (m.Absender.Name == m.Absender.Mail)
         m.Absender.Name.clear();
 
     std::vector<MimeAdresse> an, cc, bcc;
     for (const auto& zeile : mail.Recipients()) {
         MimeAdresse a;
-        a.Mail = PstWert::Text(zeile, kSmtpAddress).value_or(PstWert::Text(zeile, kEmailAddress).value_or(""));
-        a.Name = PstWert::Text(zeile, kDisplayName).value_or("");
+        a.Mail = PstWert::Text(zeile, MapiId::kSmtpAddress).value_or(PstWert::Text(zeile, MapiId::kEmailAddress).value_or(""));
+        a.Name = PstWert::Text(zeile, MapiId::kDisplayName).value_or("");
         if (a.Name == a.Mail)
             a.Name.clear();
-        const auto typ = PstWert::Zahl(zeile, kRecipientType);
+        const auto typ = PstWert::Zahl(zeile, MapiId::kRecipientType);
         (typ == 2 ? cc : typ == 3 ? bcc : an).push_back(std::move(a));
     }
     m.An = NeueMimeListe(std::move(an));
@@ -244,23 +206,23 @@ MimeEntwurf MimeMapi::AusMapi(const Office::IMapiMessage& mail)
     for (const auto& anlage : mail.Attachments()) {
         const auto& ap = anlage->Properties();
         if (const auto eingebettet = anlage->EmbeddedMessage()) {
-            auto betreff = NichtLeer(PstWert::Text(eingebettet->Properties(), kSubject)).value_or("Mail");
+            auto betreff = NichtLeer(PstWert::Text(eingebettet->Properties(), MapiId::kSubject)).value_or("Mail");
             auto bytes = MimeSchreiber::Schreibe(AusMapi(*eingebettet));
             anhaenge.push_back({betreff + ".eml", "message/rfc822",
                 std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), std::nullopt});
             continue;
         }
         const auto daten = std::find_if(ap.begin(), ap.end(), [](const MapiProperty& e) {
-            return e.PropertyId == kAttachDataBinary;
+            return e.PropertyId == MapiId::kAttachData;
         });
         if (daten == ap.end() || !std::holds_alternative<Office::MapiBytes>(daten->Value)
             || !std::get<Office::MapiBytes>(daten->Value))
             continue;
         MimeAnhang a;
-        a.Dateiname = PstWert::Text(ap, kAttachLongFilename).value_or(PstWert::Text(ap, kAttachFilename).value_or("Anhang"));
-        a.Medientyp = NichtLeer(PstWert::Text(ap, kAttachMimeTag)).value_or("application/octet-stream");
+        a.Dateiname = PstWert::Text(ap, MapiId::kAttachLongFilename).value_or(PstWert::Text(ap, MapiId::kAttachFilename).value_or("Anhang"));
+        a.Medientyp = NichtLeer(PstWert::Text(ap, MapiId::kAttachMimeTag)).value_or("application/octet-stream");
         a.Daten = std::get<Office::MapiBytes>(daten->Value);
-        if (const auto id = NichtLeer(PstWert::Text(ap, kAttachContentId))) {
+        if (const auto id = NichtLeer(PstWert::Text(ap, MapiId::kAttachContentId))) {
             const auto anfang = id->find_first_not_of("<>");
             const auto ende = id->find_last_not_of("<>");
             a.ContentId = anfang == std::string::npos ? std::string() : id->substr(anfang, ende - anfang + 1);
@@ -269,22 +231,22 @@ MimeEntwurf MimeMapi::AusMapi(const Office::IMapiMessage& mail)
     }
     m.Anhaenge = NeueMimeListe(std::move(anhaenge));
 
-    if (auto zeit = PstWert::Zeit(p, kClientSubmitTime); zeit || (zeit = PstWert::Zeit(p, kMessageDeliveryTime)))
+    if (auto zeit = PstWert::Zeit(p, MapiId::kClientSubmitTime); zeit || (zeit = PstWert::Zeit(p, MapiId::kMessageDeliveryTime)))
         m.Datum = DateTimeOffset(DateTime::SpecifyKind(*zeit, DateTimeKind::Utc).ToLocalTime());
     else
         m.Datum = DateTimeOffset::Now();
 
-    if (auto id = NichtLeer(PstWert::Text(p, kInternetMessageId))) {
+    if (auto id = NichtLeer(PstWert::Text(p, MapiId::kInternetMessageId))) {
         m.MessageId = std::move(*id);
     } else {
         const auto at = m.Absender.Mail.rfind('@');
         const std::string domain = at == std::string::npos ? std::string(kErsatzDomain) : m.Absender.Mail.substr(at + 1);
         m.MessageId = "<" + Guid::NewGuid().ToString('N') + "@" + domain + ">";
     }
-    m.Betreff = PstWert::Text(p, kSubject).value_or("");
-    m.Text = PstWert::Text(p, kBody).value_or("");
-    m.Html = PstWert::Text(p, kBodyHtml);
-    m.InReplyTo = PstWert::Text(p, kInReplyToId);
+    m.Betreff = PstWert::Text(p, MapiId::kSubject).value_or("");
+    m.Text = PstWert::Text(p, MapiId::kBody).value_or("");
+    m.Html = PstWert::Text(p, MapiId::kBodyHtml);
+    m.InReplyTo = PstWert::Text(p, MapiId::kInReplyToId);
     return m;
 }
 

@@ -90,14 +90,14 @@ inline std::vector<std::uint8_t> DateiBytes(const std::filesystem::path& pfad)
 inline std::vector<std::uint32_t> Alle(const PstDatei& datei)
 {
     std::vector<std::uint32_t> out;
-    JederOrdner(datei, PstDatei::kNidWurzelordner, [&](const PstOrdner& o) { out.push_back(o.Nid()); });
+    JederOrdner(datei, PstNid::kWurzelordner, [&](const PstOrdner& o) { out.push_back(o.Nid()); });
     return out;
 }
 
 inline std::shared_ptr<PstDatei> Lies(const std::vector<std::uint8_t>& bytes)
 {
     auto strom = std::make_shared<PstSpeicherStrom>(bytes);
-    return std::make_shared<PstDatei>(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, true)));
+    return PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, true)));
 }
 
 // The subfolder of a folder by display name; 0 when there is none.

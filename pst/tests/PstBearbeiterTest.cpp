@@ -287,7 +287,7 @@ TEST(PstBearbeiter, refuses_to_delete_the_folders_of_the_file)
     const std::uint32_t geloescht = d->GeloeschteElemente()->Nid();
     const std::uint32_t suche = PstWert::Eintrag(d->Speicher(), 0x35E7);
     const auto vorher = f.Strom->Bytes();
-    for (const std::uint32_t nid : { PstBearbeiter::kNidWurzelordner, f.Postfach, geloescht, suche }) {
+    for (const std::uint32_t nid : { PstNid::kWurzelordner, f.Postfach, geloescht, suche }) {
         try {
             f.Bearbeiter->LoescheOrdner(nid);
             ADD_FAILURE() << std::hex << nid;

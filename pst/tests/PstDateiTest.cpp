@@ -18,9 +18,9 @@ namespace {
 
 const PstGeometrie& g = PstGeometrie::Normal;
 
-PstDatei Oeffne(PstTestDatei& f)
+std::shared_ptr<PstDatei> Oeffne(PstTestDatei& f)
 {
-    return PstDatei(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(f.Fertig()), true));
+    return PstDatei::Oeffne(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(f.Fertig()), true));
 }
 
 }
@@ -39,13 +39,13 @@ TEST(PstDatei, mailbox_falls_back_to_the_root_folder)
         }
         f.Knoten(0x21, f.Daten(Pc(g, store)));
         f.Knoten(0x122, f.Daten(Pc(g, {})));
-        PstDatei datei = Oeffne(f);
-        EXPECT_EQ(datei.Postfach().Nid(), PstDatei::kNidWurzelordner);
-        EXPECT_FALSE(datei.GeloeschteElemente().has_value());
-        EXPECT_EQ(datei.Name(), "Sä"); // PT_STRING8 without a code page reads as Windows-1252
-        EXPECT_TRUE(datei.Postfach().Unterordner().empty());
-        EXPECT_EQ(datei.Postfach().Name(), "");
-        EXPECT_EQ(datei.Namen().Anzahl(), 0u);
+        const auto datei = Oeffne(f);
+        EXPECT_EQ(datei->Postfach().Nid(), PstNid::kWurzelordner);
+        EXPECT_FALSE(datei->GeloeschteElemente().has_value());
+        EXPECT_EQ(datei->Name(), "Sä"); // PT_STRING8 without a code page reads as Windows-1252
+        EXPECT_TRUE(datei->Postfach().Unterordner().empty());
+        EXPECT_EQ(datei->Postfach().Name(), "");
+        EXPECT_EQ(datei->Namen().Anzahl(), 0u);
     }
 }
 
@@ -64,10 +64,10 @@ TEST(PstDatei, attachments_and_named_properties_of_a_message)
     const std::uint64_t tabelle = f.Daten(Tc(g, { { 0x67F20003, 4 } }, { { 0x8025, { Le32(1) } }, { 0x8045, { Le32(2) } } }));
     const std::uint64_t unter = f.SlBlock({ { 0x671, tabelle, 0, 0 }, { 0x8025, anlage, anlageUnter, 0 } });
     f.Knoten(0x200024, f.Daten(Pc(g, { { 0x8000, 0x0003, Le32(1) }, { 0x8123, 0x0003, Le32(2) } })), unter, 0x122);
-    PstDatei datei = Oeffne(f);
+    const auto datei = Oeffne(f);
 
-    EXPECT_EQ(datei.Namen().Anzahl(), 0u);
-    const auto n = datei.Nachricht(0x200024);
+    EXPECT_EQ(datei->Namen().Anzahl(), 0u);
+    const auto n = datei->Nachricht(0x200024);
     for (const auto& p : n->Properties())
         EXPECT_FALSE(p.Name.has_value());
     EXPECT_TRUE(n->Recipients().empty());
@@ -91,8 +91,8 @@ TEST(PstDatei, names_beyond_the_map_or_on_placeholders_stay_unnamed)
     f.Knoten(0x61, f.Daten(Pc(g, { { 0x0003, 0x0102, eintrag.Take() } })));
     f.Knoten(0x200024,
         f.Daten(Pc(g, { { 0x8000, 0x0003, Le32(1) }, { 0x8001, 0x0003, Le32(2) }, { 0x8002, 0x0003, Le32(3) } })));
-    PstDatei datei = Oeffne(f);
-    const auto nachricht = datei.Nachricht(0x200024);
+    const auto datei = Oeffne(f);
+    const auto nachricht = datei->Nachricht(0x200024);
     const auto& p = nachricht->Properties();
     ASSERT_EQ(p.size(), 3u);
     EXPECT_FALSE(p[0].Name.has_value());

@@ -54,7 +54,7 @@ TEST(PstFixtures, every_file_reads_the_same_written_as_ansi)
 {
     const auto text = [](const PstDatei& datei) {
         std::string out;
-        for (const auto& o : PstTest::LeseBaum(datei, PstOrdner(datei, PstDatei::kNidWurzelordner))) {
+        for (const auto& o : PstTest::LeseBaum(datei, PstOrdner(datei, PstNid::kWurzelordner))) {
             out += fmt::format("{} {:X}\n", o.Pfad, o.Nid);
             for (const auto& n : o.Nachrichten) {
                 out += fmt::format("  {:X} {} | {} | {} |", n.Nid, n.Betreff, n.Absender, n.Empfaenger);
@@ -68,12 +68,12 @@ TEST(PstFixtures, every_file_reads_the_same_written_as_ansi)
     for (const auto& pfad : PstTest::FixturePfade()) {
         SCOPED_TRACE(pfad.filename().string());
         const auto unicode = PstDatei::Oeffne(pfad);
-        const PstDatei ansi(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(
+        const auto ansi = PstDatei::Oeffne(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(
                                                PstTest::Umgeschrieben(PstTest::LiesBytes(pfad), PstTest::Ansi, 2)),
             true));
-        EXPECT_EQ(ansi.Ndb().Variante(), 0);
-        EXPECT_EQ(ansi.Name(), unicode->Name());
-        EXPECT_EQ(text(ansi), text(*unicode));
+        EXPECT_EQ(ansi->Ndb().Variante(), 0);
+        EXPECT_EQ(ansi->Name(), unicode->Name());
+        EXPECT_EQ(text(*ansi), text(*unicode));
     }
 }
 

@@ -83,20 +83,20 @@ TEST_P(PstLayout, reads_back_a_built_store)
     auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(BaueStore(*fall.Geometrie, fall.Crypt)), true);
     EXPECT_EQ(ndb->Variante(), fall.Geometrie == &Ansi ? 0 : fall.Geometrie->Gross ? 2 : 1);
     EXPECT_EQ(ndb->Verschluesselung(), fall.Crypt);
-    PstDatei datei(std::move(ndb));
+    const auto datei = PstDatei::Oeffne(std::move(ndb));
 
-    EXPECT_EQ(datei.Name(), "Teststore");
-    const PstOrdner postfach = datei.Postfach();
+    EXPECT_EQ(datei->Name(), "Teststore");
+    const PstOrdner postfach = datei->Postfach();
     EXPECT_EQ(postfach.Nid(), 0x8022u);
     EXPECT_EQ(postfach.Name(), "Posteingang");
-    const auto unter = PstOrdner(datei, PstDatei::kNidWurzelordner).Unterordner();
+    const auto unter = PstOrdner(*datei, PstNid::kWurzelordner).Unterordner();
     ASSERT_EQ(unter.size(), 1u);
     EXPECT_EQ(unter[0].Nid(), 0x8022u);
     EXPECT_TRUE(postfach.Unterordner().empty());
-    EXPECT_EQ(datei.Eltern(0x200024), 0x8022u);
-    EXPECT_FALSE(datei.GeloeschteElemente().has_value());
+    EXPECT_EQ(datei->Eltern(0x200024), 0x8022u);
+    EXPECT_FALSE(datei->GeloeschteElemente().has_value());
 
-    const auto nachricht = datei.Nachricht(0x200024);
+    const auto nachricht = datei->Nachricht(0x200024);
     EXPECT_EQ(PstWert::Text(nachricht->Properties(), 0x0037), "Hallo");
     EXPECT_EQ(nachricht->Text(), "Grüße");
     const MapiProperty* benannt = PstWert::Finde(nachricht->Properties(), 0x8000);

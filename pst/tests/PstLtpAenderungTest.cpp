@@ -44,14 +44,14 @@ std::shared_ptr<PstNdb> Leser(const Bytes& datei)
 template <typename Passt>
 std::uint32_t FindeNachricht(const Bytes& datei, Passt passt)
 {
-    PstDatei pst(Leser(datei));
+    const auto pst = PstDatei::Oeffne(Leser(datei));
     std::uint32_t gefunden = 0;
-    JederOrdner(pst, pst.Postfach().Nid(), [&](const PstOrdner& o) {
+    JederOrdner(*pst, pst->Postfach().Nid(), [&](const PstOrdner& o) {
         if (gefunden != 0)
             return;
-        if (const auto inhalt = pst.KnotenOderNull((o.Nid() & ~0x1Fu) | 0x0E); inhalt && inhalt->BidDaten() != 0)
+        if (const auto inhalt = pst->KnotenOderNull((o.Nid() & ~0x1Fu) | 0x0E); inhalt && inhalt->BidDaten() != 0)
             for (const PstZeile& z : PstLtp::Tabelle(*inhalt))
-                if (const auto k = pst.KnotenOderNull(z.Kennung); k && passt(pst, *k)) {
+                if (const auto k = pst->KnotenOderNull(z.Kennung); k && passt(*pst, *k)) {
                     gefunden = z.Kennung;
                     return;
                 }
@@ -136,11 +136,11 @@ TEST(PstLtpAenderung, a_rewritten_message_keeps_its_attachments_and_tables)
     EXPECT_GE(behalten, 4u);
 
     const Bytes danach = strom->Bytes();
-    PstDatei pst(Leser(danach));
-    EXPECT_EQ(Betreff(pst.Ndb(), nid), betreff);
-    const PstDatei vorher(Leser(original));
-    EXPECT_EQ(pst.Nachricht(nid)->Attachments().size(), vorher.Nachricht(nid)->Attachments().size());
-    EXPECT_EQ(pst.Nachricht(nid)->Recipients().size(), vorher.Nachricht(nid)->Recipients().size());
+    const auto pst = PstDatei::Oeffne(Leser(danach));
+    EXPECT_EQ(Betreff(pst->Ndb(), nid), betreff);
+    const auto vorher = PstDatei::Oeffne(Leser(original));
+    EXPECT_EQ(pst->Nachricht(nid)->Attachments().size(), vorher->Nachricht(nid)->Attachments().size());
+    EXPECT_EQ(pst->Nachricht(nid)->Recipients().size(), vorher->Nachricht(nid)->Recipients().size());
 
     if (!HatProgramm("pffexport"))
         GTEST_SKIP() << "pffexport fehlt (Paket pff-tools)";
@@ -188,8 +188,8 @@ TEST(PstLtpAenderung, a_large_value_shortened_into_the_heap_loses_its_subnode)
     for (const auto& [unid, e] : unterNeu)
         EXPECT_NE(e.BidDaten, unterAlt.at(koerper).BidDaten);
     EXPECT_FALSE(a->BlockEintrag(unterAlt.at(koerper).BidDaten).has_value());
-    const PstDatei pst(Leser(strom->Bytes()));
-    EXPECT_EQ(pst.Nachricht(nid)->Text(), "kurz");
+    const auto pst = PstDatei::Oeffne(Leser(strom->Bytes()));
+    EXPECT_EQ(pst->Nachricht(nid)->Text(), "kurz");
 }
 
 // A table rewritten without rows; its columns come back in ascending order

@@ -41,20 +41,20 @@ MapiPropertyListe AlsKnoten(const MsgNamenStroeme& s, std::optional<std::uint32_
     if (eimer) {
         LeWriter w;
         w.U32(*eimer);
-        p.push_back({ PstNamen::kEimerzahl, 0x0003, roh(w.Take()), std::nullopt });
+        p.push_back({ PstNamenkarte::kEimerzahl, 0x0003, roh(w.Take()), std::nullopt });
     }
-    p.push_back({ PstNamen::kGuidStrom, 0x0102, roh(s.Guids), std::nullopt });
-    p.push_back({ PstNamen::kEintragStrom, 0x0102, roh(s.Eintraege), std::nullopt });
-    p.push_back({ PstNamen::kNamenStrom, 0x0102, roh(s.Namen), std::nullopt });
+    p.push_back({ PstNamenkarte::kGuidStrom, 0x0102, roh(s.Guids), std::nullopt });
+    p.push_back({ PstNamenkarte::kEintragStrom, 0x0102, roh(s.Eintraege), std::nullopt });
+    p.push_back({ PstNamenkarte::kNamenStrom, 0x0102, roh(s.Namen), std::nullopt });
     for (const auto& [b, bytes] : s.Eimer)
-        p.push_back({ static_cast<std::uint16_t>(PstNamen::kErsterEimer + b), 0x0102, roh(bytes), std::nullopt });
+        p.push_back({ static_cast<std::uint16_t>(PstNamenkarte::kErsterEimer + b), 0x0102, roh(bytes), std::nullopt });
     return p;
 }
 
 MsgNamen Gelesen(const MapiPropertyListe& p)
 {
-    return MsgNamen::Aus(PstNamen::Bytes(p, PstNamen::kGuidStrom), PstNamen::Bytes(p, PstNamen::kEintragStrom),
-        PstNamen::Bytes(p, PstNamen::kNamenStrom));
+    return MsgNamen::Aus(PstNamen::Bytes(p, PstNamenkarte::kGuidStrom), PstNamen::Bytes(p, PstNamenkarte::kEintragStrom),
+        PstNamen::Bytes(p, PstNamenkarte::kNamenStrom));
 }
 
 }
@@ -64,11 +64,11 @@ TEST(PstNamen, numeric_public_strings_name_goes_to_its_entry_and_bucket)
     MapiPropertyListe p;
     const Neue neu { { Zahl(NamedPropertyName::PsPublicStrings, 0x8001), 5 } };
     PstNamen::Ergaenze(p, neu);
-    EXPECT_EQ(PstNamen::Bytes(p, PstNamen::kEintragStrom), Satz(0x8001, 0x50004));
+    EXPECT_EQ(PstNamen::Bytes(p, PstNamenkarte::kEintragStrom), Satz(0x8001, 0x50004));
     EXPECT_EQ(PstNamen::Bytes(p, 0x108F), Satz(0x8001, 0x50004));
-    EXPECT_TRUE(PstNamen::Bytes(p, PstNamen::kGuidStrom).empty());
+    EXPECT_TRUE(PstNamen::Bytes(p, PstNamenkarte::kGuidStrom).empty());
     // Missing streams are created; the bucket count property stays absent.
-    for (std::uint16_t id : { PstNamen::kGuidStrom, PstNamen::kEintragStrom, PstNamen::kNamenStrom, std::uint16_t(0x108F) })
+    for (std::uint16_t id : { PstNamenkarte::kGuidStrom, PstNamenkarte::kEintragStrom, PstNamenkarte::kNamenStrom, std::uint16_t(0x108F) })
         EXPECT_EQ(std::count_if(p.begin(), p.end(), [&](const MapiProperty& q) { return q.PropertyId == id && q.PropertyType == 0x0102; }), 1) << id;
     EXPECT_EQ(p.size(), 4u);
 }
@@ -95,11 +95,11 @@ TEST(PstNamen, extending_a_map_gives_the_streams_of_the_whole_map)
             for (std::size_t i = schon; i < alle.size(); ++i)
                 neu.emplace_back(alle[i], static_cast<std::uint32_t>(i));
             PstNamen::Ergaenze(p, neu);
-            EXPECT_EQ(PstNamen::Bytes(p, PstNamen::kGuidStrom), erwartet.Guids);
-            EXPECT_EQ(PstNamen::Bytes(p, PstNamen::kEintragStrom), erwartet.Eintraege);
-            EXPECT_EQ(PstNamen::Bytes(p, PstNamen::kNamenStrom), erwartet.Namen);
+            EXPECT_EQ(PstNamen::Bytes(p, PstNamenkarte::kGuidStrom), erwartet.Guids);
+            EXPECT_EQ(PstNamen::Bytes(p, PstNamenkarte::kEintragStrom), erwartet.Eintraege);
+            EXPECT_EQ(PstNamen::Bytes(p, PstNamenkarte::kNamenStrom), erwartet.Namen);
             for (const auto& [b, bytes] : erwartet.Eimer)
-                EXPECT_EQ(PstNamen::Bytes(p, static_cast<std::uint16_t>(PstNamen::kErsterEimer + b)), bytes) << b;
+                EXPECT_EQ(PstNamen::Bytes(p, static_cast<std::uint16_t>(PstNamenkarte::kErsterEimer + b)), bytes) << b;
             const MsgNamen zurueck = Gelesen(p);
             ASSERT_EQ(zurueck.Anzahl(), alle.size());
             for (std::size_t i = 0; i < alle.size(); ++i)
@@ -114,10 +114,10 @@ TEST(PstNamen, string_names_start_at_multiples_of_four_and_new_guids_are_appende
     const Guid neu = Guid::Parse("01020304-0506-0708-090a-0b0c0d0e0f10");
     const Neue namen { { Text(neu, "a"), 0 }, { Text(neu, "bcd"), 1 }, { Text(kTask, "e"), 2 } };
     PstNamen::Ergaenze(p, namen);
-    const Bytes guids = PstNamen::Bytes(p, PstNamen::kGuidStrom);
+    const Bytes guids = PstNamen::Bytes(p, PstNamenkarte::kGuidStrom);
     ASSERT_EQ(guids.size(), 32u);
     EXPECT_TRUE(std::equal(neu.Bytes().begin(), neu.Bytes().end(), guids.begin()));
-    const Bytes eintraege = PstNamen::Bytes(p, PstNamen::kEintragStrom);
+    const Bytes eintraege = PstNamen::Bytes(p, PstNamenkarte::kEintragStrom);
     ASSERT_EQ(eintraege.size(), 24u);
     // "a": 4 + 2 bytes at 0; "bcd" at 8 (padded from 6); "e" at 8 + 4 + 6 = 18, padded to 20.
     EXPECT_EQ(Lies<std::uint32_t>(eintraege, 0), 0u);

@@ -520,7 +520,7 @@ void VergleicheMitPffexport(const fs::path& pfad, const std::string& fixture, bo
     ASSERT_NO_FATAL_FAILURE(PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), tmp.Pfad, Pruefung(sauber)));
     auto datei = PstDatei::Oeffne(pfad);
     JederOrdner(
-        PstOrdner(*datei, PstDatei::kNidWurzelordner), (tmp.Pfad / "x.export").string(),
+        PstOrdner(*datei, PstNid::kWurzelordner), (tmp.Pfad / "x.export").string(),
         [](const std::string& eltern, const std::vector<PstOrdner>& kinder, std::size_t i) {
             return (fs::path(eltern) / OrdnerNamen(kinder)[i]).string();
         },
@@ -553,7 +553,7 @@ void VergleicheMitReadpst(
     if (kennung && *kennung && (*kennung)->size() == 24)
         ipm = Zerant::Lies<std::uint32_t>(std::span<const std::uint8_t>(**kennung), 20);
     else { // a cached store without the entry: the converter takes the largest folder named so
-        const auto baum = PstTest::LeseBaum(*datei, PstOrdner(*datei, PstDatei::kNidWurzelordner), false);
+        const auto baum = PstTest::LeseBaum(*datei, PstOrdner(*datei, PstNid::kWurzelordner), false);
         std::size_t meiste = 0;
         for (const auto& o : baum) {
             if (o.Pfad.size() < 11 || o.Pfad.compare(o.Pfad.size() - 11, 11, "IPM_SUBTREE") != 0)

@@ -89,11 +89,11 @@ TEST(PstSchreiberTeile, empty_file_has_the_fixed_folders_and_counters)
     EXPECT_EQ(Lies<std::uint32_t>(bytes, 40), 0x404u);
     EXPECT_EQ(Lies<std::uint64_t>(bytes, 192), 0x4400u);
 
-    PstDatei datei(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, false)));
-    EXPECT_EQ(datei.Name(), "Leer");
-    EXPECT_EQ(datei.Postfach().Name(), "Oberste Ebene der PST-Datendatei");
-    ASSERT_TRUE(datei.GeloeschteElemente());
-    EXPECT_EQ(datei.GeloeschteElemente()->Klasse(), "IPF.Note");
+    const auto datei = PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, false)));
+    EXPECT_EQ(datei->Name(), "Leer");
+    EXPECT_EQ(datei->Postfach().Name(), "Oberste Ebene der PST-Datendatei");
+    ASSERT_TRUE(datei->GeloeschteElemente());
+    EXPECT_EQ(datei->GeloeschteElemente()->Klasse(), "IPF.Note");
 }
 
 TEST(PstSchreiberTeile, subjects_keep_their_first_characters)
@@ -111,11 +111,11 @@ TEST(PstSchreiberTeile, subjects_keep_their_first_characters)
         }
         schreiber.Abschliessen();
     }
-    PstDatei datei(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, false)));
-    const auto zeilen = PstLtp::Tabelle(*datei.KnotenOderNull((0x8022 & ~0x1Fu) | 0x0E));
+    const auto datei = PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, false)));
+    const auto zeilen = PstLtp::Tabelle(*datei->KnotenOderNull((0x8022 & ~0x1Fu) | 0x0E));
     ASSERT_EQ(zeilen.size(), betreffe.size());
     for (std::size_t i = 0; i < betreffe.size(); ++i) {
-        EXPECT_EQ(PstWert::Text(datei.Nachricht(nids[i])->Properties(), 0x0037).value_or(""), betreffe[i]);
+        EXPECT_EQ(PstWert::Text(datei->Nachricht(nids[i])->Properties(), 0x0037).value_or(""), betreffe[i]);
         EXPECT_EQ(PstWert::Text(zeilen[i].Zellen, 0x0037).value_or(""), betreffe[i]);
     }
 }
@@ -142,8 +142,8 @@ TEST(PstSchreiberTeile, size_patch_and_8bit_strings)
         nid = schreiber.Nachricht(&schreiber.Postfach(), &mitName);
         schreiber.Abschliessen();
     }
-    PstDatei datei(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, false)));
-    const auto kopie = datei.Nachricht(nid);
+    const auto datei = PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, false)));
+    const auto kopie = datei->Nachricht(nid);
     const auto& p = kopie->Properties();
     EXPECT_EQ(*std::get<MapiBytes>(PstWert::Finde(p, 0x0E01)->Value), falle);
     EXPECT_EQ(PstWert::Text(p, 0x0037), "Аб");

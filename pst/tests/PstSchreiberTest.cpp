@@ -425,13 +425,13 @@ TEST(PstSchreiber, a_name_map_without_a_property_set_of_its_own_ends_in_a_placeh
             anzahl = namen.Anzahl();
             ASSERT_EQ(anzahl, f.Namen.size() + (f.Platzhalter ? 1 : 0));
             const auto roh = PstLtp::Eigenschaften(*datei->Knoten(0x61), true);
-            const auto guids = PstNamen::Bytes(roh, PstNamen::kGuidStrom);
-            EXPECT_EQ(PstNamen::Bytes(roh, PstNamen::kEintragStrom).size(), 8 * anzahl);
+            const auto guids = PstNamen::Bytes(roh, PstNamenkarte::kGuidStrom);
+            EXPECT_EQ(PstNamen::Bytes(roh, PstNamenkarte::kEintragStrom).size(), 8 * anzahl);
             if (f.Platzhalter) {
                 EXPECT_EQ(guids, std::vector<std::uint8_t>(16, 0));
                 // The placeholder is a numeric entry (id 0), not an empty string name.
                 if (f.Namen.empty()) {
-                    EXPECT_TRUE(PstNamen::Bytes(roh, PstNamen::kNamenStrom).empty());
+                    EXPECT_TRUE(PstNamen::Bytes(roh, PstNamenkarte::kNamenStrom).empty());
                 }
                 EXPECT_TRUE(namen.Name(static_cast<std::uint32_t>(0x8000 + anzahl - 1))->PropertySet.IstLeer());
             } else {

@@ -340,7 +340,7 @@ void Anwenden(GanzeTabelle& t, std::uint32_t kennung, const Schritt& s)
             if (std::find(t.spalten.begin(), t.spalten.end(), tag) != t.spalten.end())
                 neu.Zellen[tag] = wert;
         // What the writer gives a row appended last, kept when rows move later.
-        neu.Zellen.try_emplace(PstTabellenAenderung::kZeilenVersion, static_cast<std::int32_t>(t.zeilen.size() + 1));
+        neu.Zellen.try_emplace(kZeilenVersion, static_cast<std::int32_t>(t.zeilen.size() + 1));
         t.zeilen.push_back(std::move(neu));
         break;
     }
@@ -461,11 +461,11 @@ std::vector<Fall> Faelle()
 std::uint32_t GroessterInhalt(const Bytes& datei)
 {
     auto ndb = std::shared_ptr<PstNdb>(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), true));
-    PstDatei pst(ndb);
+    const auto pst = PstDatei::Oeffne(ndb);
     std::uint32_t beste = 0;
     std::size_t zeilen = 0;
-    JederOrdner(pst, pst.Postfach().Nid(), [&](const PstOrdner& o) {
-        if (const auto k = pst.KnotenOderNull((o.Nid() & ~0x1Fu) | 0x0E); k && k->BidDaten() != 0) {
+    JederOrdner(*pst, pst->Postfach().Nid(), [&](const PstOrdner& o) {
+        if (const auto k = pst->KnotenOderNull((o.Nid() & ~0x1Fu) | 0x0E); k && k->BidDaten() != 0) {
             const std::size_t n = PstLtp::Tabelle(*k).size();
             if (n > zeilen) {
                 zeilen = n;
@@ -580,14 +580,14 @@ TEST(PstTabellenAenderung, a_large_table_changes_one_block_per_cell_and_agrees_w
     // without the table's own row columns.
     std::vector<PstZielZeile> vorlage = soll.zeilen;
     for (PstZielZeile& z : vorlage) {
-        z.Zellen.erase(PstTabellenAenderung::kZeilenKennung);
-        z.Zellen.erase(PstTabellenAenderung::kZeilenVersion);
+        z.Zellen.erase(kZeilenKennung);
+        z.Zellen.erase(kZeilenVersion);
     }
     soll.zeilen.clear();
     for (std::uint32_t k = 0; k < 3000; ++k) {
         PstZielZeile z = vorlage[k % vorlage.size()];
         z.Kennung = 0x100004 + 32 * k;
-        z.Zellen[PstTabellenAenderung::kZeilenVersion] = static_cast<std::int32_t>(k + 1);
+        z.Zellen[kZeilenVersion] = static_cast<std::int32_t>(k + 1);
         soll.zeilen.push_back(std::move(z));
     }
     a.aenderung->SetzeKnoten(PstLtpAenderung::SchreibeTabelle(*a.aenderung, a.Eintrag(nid), soll.spalten, soll.zeilen));
@@ -748,7 +748,7 @@ TEST(PstTabellenAenderung, a_row_matrix_beyond_one_xblock_is_changed_in_place)
         z.Kennung = 0x24 + 32 * r;
         z.Zellen[0x0E070003] = std::int32_t { 0 };
         z.Zellen[0x60050014] = std::int64_t { r };
-        z.Zellen[PstTabellenAenderung::kZeilenVersion] = static_cast<std::int32_t>(r + 1);
+        z.Zellen[kZeilenVersion] = static_cast<std::int32_t>(r + 1);
         soll.zeilen.push_back(std::move(z));
     }
     a.aenderung->SetzeKnoten(PstLtpAenderung::SchreibeTabelle(*a.aenderung, a.Eintrag(nid), soll.spalten, soll.zeilen));
