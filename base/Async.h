@@ -8,6 +8,7 @@
 //
 // Include only where coroutines are used: this header brings in Asio.
 
+#include "base/Aufgabe.h"
 #include "base/Exception.h"
 
 #include <asio/any_io_executor.hpp>
@@ -148,32 +149,6 @@ T LaufeSynchron(asio::awaitable<T> aufgabe)
 
 namespace detail {
 
-// Something to run exactly once, handed to the non-template part below.
-class Aufgabe {
-public:
-    virtual ~Aufgabe() = default;
-    virtual void Ausfuehren() = 0;
-};
-
-template <typename F>
-class AufgabeMit final : public Aufgabe {
-public:
-    explicit AufgabeMit(F f)
-        : m_f(std::move(f))
-    {
-    }
-    void Ausfuehren() override { std::move(m_f)(); }
-
-private:
-    F m_f;
-};
-
-template <typename F>
-std::unique_ptr<Aufgabe> NeueAufgabe(F f)
-{
-    return std::make_unique<AufgabeMit<F>>(std::move(f));
-}
-
 // One operation under a stop token. Start, stop request, outer cancellation
 // and completion all run on a strand over the awaiting coroutine's executor,
 // so they never race even when that executor has several threads.
@@ -189,7 +164,7 @@ public:
     // Forwards `aussen` (the awaiting coroutine's cancellation) to the
     // operation, then runs `start` on the strand. `fortsetzung` resumes the
     // coroutine once OperationFertig was called.
-    void Starte(std::unique_ptr<Aufgabe> start, std::unique_ptr<Aufgabe> fortsetzung, asio::cancellation_slot aussen);
+    void Starte(Aufgabe start, Aufgabe fortsetzung, asio::cancellation_slot aussen);
     // Called by the operation's completion handler, on the strand.
     void OperationFertig();
 
@@ -207,7 +182,7 @@ private:
     std::stop_token m_token;
     asio::cancellation_signal m_signal;
     std::optional<std::stop_callback<Wecker>> m_wecker;
-    std::unique_ptr<Aufgabe> m_fortsetzung;
+    Aufgabe m_fortsetzung;
     bool m_fertig = false;
 };
 
@@ -255,7 +230,7 @@ asio::awaitable<typename Wert<Ts...>::Typ> MitAbbruchAusfuehren(std::stop_token 
                     steuerung->OperationFertig();
                 }
             };
-            steuerung->Starte(NeueAufgabe(std::move(start)), NeueAufgabe(std::move(fortsetzung)), aussen);
+            steuerung->Starte(Aufgabe(std::move(start)), Aufgabe(std::move(fortsetzung)), aussen);
         },
         asio::use_awaitable);
 

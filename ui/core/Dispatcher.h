@@ -9,8 +9,8 @@
 // never held while a work item, an invoked action, the wake hook or a
 // DispatcherBeendet handler runs.
 
-#include "ui/core/Aufgabe.h"
-#include "ui/core/GeteiltesEreignis.h"
+#include "base/Aufgabe.h"
+#include "base/GeteiltesEreignis.h"
 #include "ui/core/Uhr.h"
 #include "ui/core/Wartesignal.h"
 
