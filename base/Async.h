@@ -12,18 +12,21 @@
 #include "base/Exception.h"
 
 #include <asio/any_io_executor.hpp>
+#include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/bind_executor.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/error_code.hpp>
+#include <asio/post.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <chrono>
 #include <concepts>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -148,6 +151,16 @@ T LaufeSynchron(asio::awaitable<T> aufgabe)
 }
 
 namespace detail {
+
+// Makes an Asio completion handler callable from any thread: the call posts
+// the handler to its own executor, so it never runs inside the waking call.
+template <typename... Args, typename Handler>
+std::function<void(Args...)> PostenderWecker(Handler handler)
+{
+    auto h = std::make_shared<Handler>(std::move(handler));
+    auto ausfuehrer = asio::get_associated_executor(*h);
+    return [h, ausfuehrer](Args... args) { asio::post(ausfuehrer, [h, args...] { std::move(*h)(args...); }); };
+}
 
 // One operation under a stop token. Start, stop request, outer cancellation
 // and completion all run on a strand over the awaiting coroutine's executor,

@@ -4,6 +4,7 @@
 // command layer with one command at a time, the mailbox and message commands
 // by UID, and IDLE.
 
+#include "base/AsyncSperre.h"
 #include "base/DateTime.h"
 #include "base/Utf.h"
 #include "mail/net/ImapAntwort.h"
@@ -37,8 +38,6 @@ class ImapAblehnung : public MailException {
 public:
     using MailException::MailException;
 };
-
-class ImapSperre;
 
 class ImapVerbindung {
 public:
@@ -125,7 +124,7 @@ private:
 
     std::unique_ptr<Verbindung> m_strom;
     std::unique_ptr<ImapLeser> m_leser;
-    std::unique_ptr<ImapSperre> m_sperre;
+    std::unique_ptr<AsyncSperre> m_sperre;
     std::set<std::string> m_faehigkeiten;
     std::atomic<std::uint32_t> m_zaehler = 0;
     TimeSpan m_wartezeit;
