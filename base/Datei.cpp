@@ -1,5 +1,6 @@
 #include "base/Datei.h"
 
+#include "base/Bereinigung.h"
 #include "base/Exception.h"
 
 #include <cerrno>
@@ -169,7 +170,8 @@ void ErsetzeAtomar(const std::filesystem::path& path, std::span<const std::uint8
         [&] { return open(neu.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); }));
     if (fd.Fd() < 0)
         WirfDateifehler(errno, neu, "Anlegen");
-    try {
+    {
+        const auto entferne = BeiAusnahme([&neu] { unlink(neu.c_str()); });
         SchreibeAlles(fd.Fd(), content, neu);
         if (fsync(fd.Fd()) != 0)
             WirfDateifehler(errno, neu, "Synchronisieren");
@@ -177,9 +179,6 @@ void ErsetzeAtomar(const std::filesystem::path& path, std::span<const std::uint8
             WirfDateifehler(errno, neu, "Schließen");
         if (rename(neu.c_str(), path.c_str()) != 0)
             WirfDateifehler(errno, path, "Ersetzen");
-    } catch (...) {
-        unlink(neu.c_str());
-        throw;
     }
     SynchronisiereVerzeichnis(path);
 }

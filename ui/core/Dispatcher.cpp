@@ -322,13 +322,7 @@ bool Dispatcher::Nimm(DispatcherPrioritaet minimum, Eintrag& eintrag)
 std::int32_t Dispatcher::Abarbeiten(DispatcherPrioritaet minimum)
 {
     PruefeZugriff();
-    try {
-        PruefeInnen(false);
-    } catch (...) {
-        LeereHaken();
-        throw;
-    }
-    LeereHaken();
+    MitHaken([&] { PruefeInnen(false); });
     const std::int32_t n = Anzahl();
     std::int32_t i = 0;
     Eintrag eintrag;

@@ -10,6 +10,7 @@
 // DispatcherBeendet handler runs.
 
 #include "base/Aufgabe.h"
+#include "base/Bereinigung.h"
 #include "base/GeteiltesEreignis.h"
 #include "ui/core/Uhr.h"
 #include "ui/core/Wartesignal.h"
@@ -151,6 +152,17 @@ private:
     void PruefeZugriff() const;
     void RufeAufwecker();
     void LeereHaken();
+    // Runs f, then LeereHaken, also when f fails. On success LeereHaken is
+    // called outside the guard, so that its own failure still propagates.
+    template <typename F>
+    void MitHaken(F&& f)
+    {
+        {
+            const auto leere = BeiAusnahme([this] { LeereHaken(); });
+            f();
+        }
+        LeereHaken();
+    }
 
     // Timers; the Innen operations and the heap run with the lock held.
     void StarteInnen(DispatcherTimer& t);

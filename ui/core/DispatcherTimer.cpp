@@ -13,19 +13,6 @@ constexpr std::uint8_t kLeerlauf = 0;
 constexpr std::uint8_t kGeplant = 1;
 constexpr std::uint8_t kFaellig = 2;
 
-// Runs the operation, then LeereHaken in every case.
-template <typename F>
-void MitHaken(Dispatcher& d, void (Dispatcher::*leere)(), F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-        (d.*leere)();
-        throw;
-    }
-    (d.*leere)();
-}
-
 }
 
 // --- DispatcherTimer ---
@@ -88,7 +75,7 @@ void DispatcherTimer::Feuere()
 
 void Dispatcher::StarteZeitgeber(DispatcherTimer& t)
 {
-    MitHaken(*this, &Dispatcher::LeereHaken, [&] {
+    MitHaken([&] {
         std::scoped_lock sperre(m_sperre);
         StarteInnen(t);
     });
@@ -96,7 +83,7 @@ void Dispatcher::StarteZeitgeber(DispatcherTimer& t)
 
 void Dispatcher::StoppeZeitgeber(DispatcherTimer& t)
 {
-    MitHaken(*this, &Dispatcher::LeereHaken, [&] {
+    MitHaken([&] {
         std::scoped_lock sperre(m_sperre);
         StoppeInnen(t);
     });
@@ -104,7 +91,7 @@ void Dispatcher::StoppeZeitgeber(DispatcherTimer& t)
 
 void Dispatcher::SetzeIntervall(DispatcherTimer& t, std::int64_t ticks, std::int64_t millisekunden)
 {
-    MitHaken(*this, &Dispatcher::LeereHaken, [&] {
+    MitHaken([&] {
         std::scoped_lock sperre(m_sperre);
         t.m_intervall = ticks;
         t.m_intervallMs = millisekunden;
@@ -274,7 +261,7 @@ void Dispatcher::PruefungErledigt()
         std::scoped_lock sperre(m_sperre);
         m_pruefungAussteht = false;
     }
-    MitHaken(*this, &Dispatcher::LeereHaken, [&] { PruefeInnen(true); });
+    MitHaken([&] { PruefeInnen(true); });
 }
 
 void Dispatcher::PruefeInnen(bool wecken)
@@ -306,7 +293,7 @@ void Dispatcher::PruefeInnen(bool wecken)
 bool Dispatcher::BeginneTick(DispatcherTimer& t)
 {
     bool tick = false;
-    MitHaken(*this, &Dispatcher::LeereHaken, [&] {
+    MitHaken([&] {
         std::scoped_lock sperre(m_sperre);
         if (!m_beendet && t.m_zustand == kFaellig) {
             Plane(t);
@@ -345,7 +332,7 @@ void Dispatcher::BeendeZeitgeber(std::vector<Eintrag>& genommen)
 
 void Dispatcher::VergissZeitgeber(DispatcherTimer& t)
 {
-    MitHaken(*this, &Dispatcher::LeereHaken, [&] {
+    MitHaken([&] {
         std::scoped_lock sperre(m_sperre);
         StoppeInnen(t);
         // A tick that is still queued must not reach the destroyed timer.
