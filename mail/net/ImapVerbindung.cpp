@@ -3,7 +3,6 @@
 #include "base/Async.h"
 #include "base/AsyncSignal.h"
 #include "base/Exception.h"
-#include "base/RecordText.h"
 #include "mail/net/ModifiziertesUtf7.h"
 #include "mail/net/Netz.h"
 
@@ -53,16 +52,6 @@ std::string Verbunden(const std::vector<std::string>& teile)
         text += teil;
     }
     return text;
-}
-
-std::string ListenText(const std::shared_ptr<const std::vector<std::string>>& liste)
-{
-    std::string text = "[";
-    if (liste) {
-        for (std::size_t i = 0; i < liste->size(); ++i)
-            text += (i > 0 ? ", " : "") + (*liste)[i];
-    }
-    return text + "]";
 }
 
 std::vector<std::string> Texte(const ImapWert* liste)
@@ -126,50 +115,6 @@ asio::awaitable<void> BeendeLeerlaufAsync(std::shared_ptr<Leerlauf> zustand, std
 }
 
 }
-
-// ---- records ----
-
-bool ImapOrdner::Waehlbar() const noexcept
-{
-    if (!Merkmale)
-        return true;
-    return std::none_of(Merkmale->begin(), Merkmale->end(), [](const std::string& merkmal) {
-        return GleichOhneAsciiFall(merkmal, "\\Noselect") || GleichOhneAsciiFall(merkmal, "\\NonExistent");
-    });
-}
-
-std::string ImapOrdner::ToString() const
-{
-    return RecordText("ImapOrdner")
-        .Feld("Name", Name)
-        .Feld("Pfad", Pfad)
-        .Feld("Trennzeichen", Trennzeichen)
-        .FeldText("Merkmale", ListenText(Merkmale))
-        .Feld("Waehlbar", Waehlbar())
-        .Str();
-}
-
-std::string ImapOrdnerStand::ToString() const
-{
-    return RecordText("ImapOrdnerStand").Feld("UidValidity", UidValidity).Feld("UidNext", UidNext).Feld("Anzahl", Anzahl).Str();
-}
-
-std::string ImapMailKopf::ToString() const
-{
-    return RecordText("ImapMailKopf")
-        .Feld("Uid", Uid)
-        .FeldText("Flags", ListenText(Flags))
-        .Feld("Groesse", Groesse)
-        .FeldText("Eingang", Eingang ? Eingang->ToIsoString() : std::string())
-        .Str();
-}
-
-std::string ImapEreignis::ToString() const
-{
-    return RecordText("ImapEreignis").Feld("Art", Art).Feld("Nummer", Nummer).Str();
-}
-
-// ---- connection ----
 
 ImapVerbindung::ImapVerbindung(std::unique_ptr<Verbindung> strom, TimeSpan wartezeit)
     : m_strom(std::move(strom))
