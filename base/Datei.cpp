@@ -287,14 +287,14 @@ off_t Position(std::uint64_t offset, std::size_t laenge)
 
 }
 
-std::size_t OffeneDatei::LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer, bool exact) const
+std::size_t OffeneDatei::LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer, Lesen lesen) const
 {
     PruefeOffen(m_fd);
     off_t position = Position(offset, buffer.size());
     std::size_t gelesen = Uebertrage(buffer.size(), m_path, "Lesen", [&](std::size_t fertig) {
         return pread(m_fd, buffer.data() + fertig, buffer.size() - fertig, position + static_cast<off_t>(fertig));
     });
-    if (exact && gelesen < buffer.size())
+    if (lesen == Lesen::Genau && gelesen < buffer.size())
         throw IOException("Unerwartetes Dateiende in „" + m_path.string() + "“: " + std::to_string(buffer.size())
             + " Bytes ab Position " + std::to_string(offset) + " verlangt, " + std::to_string(gelesen)
             + " vorhanden.");

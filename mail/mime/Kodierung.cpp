@@ -250,7 +250,7 @@ std::string Kodierung::QuotedPrintableSchreiben(std::string_view text)
 
 std::string Kodierung::Base64Schreiben(std::span<const std::uint8_t> bytes)
 {
-    return Zerant::Base64::Kodiere(bytes, '/', true, 76);
+    return Zerant::Base64::Kodiere(bytes, '/', Zerant::Base64::Polster::Mit, 76);
 }
 
 }
