@@ -32,14 +32,16 @@ std::optional<std::uint64_t> LiteralGroesse(std::string_view klammer) noexcept
 constexpr std::array<std::string_view, 12> kMonate { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep",
     "oct", "nov", "dec" };
 
-std::vector<std::string_view> Teile(std::string_view text, char trenner, bool leereWeg)
+enum class LeereTeile { Behalten, Weglassen };
+
+std::vector<std::string_view> Teile(std::string_view text, char trenner, LeereTeile leere)
 {
     std::vector<std::string_view> teile;
     std::size_t anfang = 0;
     for (;;) {
         const std::size_t ende = text.find(trenner, anfang);
         const std::string_view teil = text.substr(anfang, ende == std::string_view::npos ? ende : ende - anfang);
-        if (!leereWeg || !teil.empty())
+        if (leere == LeereTeile::Behalten || !teil.empty())
             teile.push_back(teil);
         if (ende == std::string_view::npos)
             return teile;
@@ -257,11 +259,11 @@ std::pair<bool, std::int64_t> ImapLeser::Zerlege(std::string_view zeile, std::si
 std::optional<DateTimeOffset> ImapLeser::Zeit(std::string_view text) noexcept
 {
     try {
-        const auto teile = Teile(Trimme(text), ' ', true);
+        const auto teile = Teile(Trimme(text), ' ', LeereTeile::Weglassen);
         if (teile.size() != 3)
             return std::nullopt;
-        const auto datum = Teile(teile[0], '-', false);
-        const auto uhr = Teile(teile[1], ':', false);
+        const auto datum = Teile(teile[0], '-', LeereTeile::Behalten);
+        const auto uhr = Teile(teile[1], ':', LeereTeile::Behalten);
         const std::string_view zone = teile[2];
         if (datum.size() != 3 || uhr.size() != 3 || zone.size() != 5)
             return std::nullopt;

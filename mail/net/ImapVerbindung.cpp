@@ -136,7 +136,8 @@ void ImapVerbindung::Dispose() noexcept
 asio::awaitable<std::unique_ptr<ImapVerbindung>> ImapVerbindung::VerbindeAsync(MailServer server,
     std::stop_token token)
 {
-    auto strom = co_await Netz::OeffneAsync(server, server.Sicherheit == Verbindungssicherheit::Tls, token);
+    auto strom = co_await Netz::OeffneAsync(server,
+        server.Sicherheit == Verbindungssicherheit::Tls ? TlsBeginn::Sofort : TlsBeginn::NachStartTls, token);
     co_return co_await BegruesseAsync(std::move(strom), std::move(server), std::move(token));
 }
 
@@ -400,11 +401,12 @@ asio::awaitable<std::optional<std::vector<std::uint8_t>>> ImapVerbindung::MailAs
 }
 
 asio::awaitable<void> ImapVerbindung::SetzeFlagsAsync(std::vector<std::uint32_t> uids, std::vector<std::string> flags,
-    bool hinzufuegen, std::stop_token token)
+    FlagAenderung aenderung, std::stop_token token)
 {
     if (uids.empty())
         co_return;
-    co_await BefehlAsync("UID STORE " + Menge(uids) + " " + (hinzufuegen ? "+" : "-") + "FLAGS.SILENT ("
+    const char* zeichen = aenderung == FlagAenderung::Hinzufuegen ? "+" : "-";
+    co_await BefehlAsync("UID STORE " + Menge(uids) + " " + zeichen + "FLAGS.SILENT ("
             + Verbunden(flags) + ")",
         token);
 }
@@ -414,7 +416,7 @@ asio::awaitable<void> ImapVerbindung::LoescheAsync(std::vector<std::uint32_t> ui
     if (uids.empty())
         co_return;
     std::vector<std::string> geloescht(1, "\\Deleted");
-    co_await SetzeFlagsAsync(uids, std::move(geloescht), true, token);
+    co_await SetzeFlagsAsync(uids, std::move(geloescht), FlagAenderung::Hinzufuegen, token);
     if (Hat("UIDPLUS"))
         co_await BefehlAsync("UID EXPUNGE " + Menge(uids), token);
 }

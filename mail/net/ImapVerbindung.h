@@ -39,6 +39,9 @@ public:
     using MailException::MailException;
 };
 
+// Whether SetzeFlagsAsync adds the flags or removes them.
+enum class FlagAenderung { Hinzufuegen, Entfernen };
+
 class ImapVerbindung {
 public:
     using UidMap = std::map<std::uint32_t, std::uint32_t>;
@@ -94,7 +97,7 @@ public:
     // The raw message, or none.
     asio::awaitable<std::optional<std::vector<std::uint8_t>>> MailAsync(std::uint32_t uid, std::stop_token token);
     asio::awaitable<void> SetzeFlagsAsync(std::vector<std::uint32_t> uids, std::vector<std::string> flags,
-        bool hinzufuegen, std::stop_token token);
+        FlagAenderung aenderung, std::stop_token token);
     // Marks \Deleted and, with UIDPLUS, expunges exactly these. Without
     // UIDPLUS the mark stays: a plain EXPUNGE would also remove what other
     // clients marked.

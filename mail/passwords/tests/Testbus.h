@@ -140,7 +140,7 @@ private:
         while (true) {
             DBus::DBusNachricht m;
             std::size_t verbraucht = 0;
-            if (!puffer.empty() && DBus::DBusNachricht::Lese(puffer, 1 << 24, false, m, verbraucht)) {
+            if (!puffer.empty() && DBus::DBusNachricht::Lese(puffer, 1 << 24, DBus::DBusRumpf::Kopieren, m, verbraucht)) {
                 puffer.erase(puffer.begin(), puffer.begin() + static_cast<std::ptrdiff_t>(verbraucht));
                 if (m.Mitglied == "Hello") {
                     DBus::DBusSchreiber name;
