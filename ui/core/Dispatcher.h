@@ -147,7 +147,9 @@ private:
     explicit Dispatcher(std::shared_ptr<Uhr> uhr);
 
     enum class Gestellt { Ja, Beendet, Voll };
-    Gestellt Stelle(DispatcherPrioritaet prioritaet, Eintrag eintrag, bool wecken);
+    // Whether new work calls the wake-up function of the owner's loop.
+    enum class Wecken { Ja, Nein };
+    Gestellt Stelle(DispatcherPrioritaet prioritaet, Eintrag eintrag, Wecken wecken);
     bool Nimm(DispatcherPrioritaet minimum, Eintrag& eintrag);
     void PruefeZugriff() const;
     void RufeAufwecker();
@@ -178,7 +180,7 @@ private:
     // Not running, idle, outside the heap.
     static void Beruhige(DispatcherTimer& t) noexcept;
     void PruefungErledigt();
-    void PruefeInnen(bool wecken);
+    void PruefeInnen(Wecken wecken);
     bool BeginneTick(DispatcherTimer& t);
     void MeldeUhrFehler(std::exception_ptr fehler);
     void BeendeZeitgeber(std::vector<Eintrag>& genommen);

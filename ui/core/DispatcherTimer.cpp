@@ -246,7 +246,7 @@ void Dispatcher::WeckePruefung()
         if (m_beendet || m_pruefungAussteht)
             return;
         m_pruefungAussteht = true;
-        gestellt = Stelle(DispatcherPrioritaet::Eingabe, Eintrag{[this] { PruefungErledigt(); }}, false)
+        gestellt = Stelle(DispatcherPrioritaet::Eingabe, Eintrag{[this] { PruefungErledigt(); }}, Wecken::Nein)
             == Gestellt::Ja;
         if (!gestellt)
             m_pruefungAussteht = false;
@@ -261,10 +261,10 @@ void Dispatcher::PruefungErledigt()
         std::scoped_lock sperre(m_sperre);
         m_pruefungAussteht = false;
     }
-    MitHaken([&] { PruefeInnen(true); });
+    MitHaken([&] { PruefeInnen(Wecken::Ja); });
 }
 
-void Dispatcher::PruefeInnen(bool wecken)
+void Dispatcher::PruefeInnen(Wecken wecken)
 {
     bool bewegt = false;
     {
@@ -282,11 +282,11 @@ void Dispatcher::PruefeInnen(bool wecken)
             ++m_anzahl;
             bewegt = true;
         }
-        if (bewegt && wecken)
+        if (bewegt && wecken == Wecken::Ja)
             m_arbeitssignal.Setze();
         ArmeNeu();
     }
-    if (bewegt && wecken)
+    if (bewegt && wecken == Wecken::Ja)
         RufeAufwecker();
 }
 
@@ -309,7 +309,7 @@ void Dispatcher::MeldeUhrFehler(std::exception_ptr fehler)
     if (m_beendet)
         return;
     // With a full queue the failure is lost.
-    Stelle(DispatcherPrioritaet::Eingabe, Eintrag{[fehler] { std::rethrow_exception(fehler); }}, false);
+    Stelle(DispatcherPrioritaet::Eingabe, Eintrag{[fehler] { std::rethrow_exception(fehler); }}, Wecken::Nein);
 }
 
 void Dispatcher::BeendeZeitgeber(std::vector<Eintrag>& genommen)
