@@ -23,7 +23,7 @@ class AsyncSperre {
 public:
     // `besitzer` names the owner in the failure of waiters after Verwirf.
     explicit AsyncSperre(std::string besitzer);
-    // Verwirft the lock. Waiters and holders may outlive it.
+    // Fails the waiters as Verwirf does; waiters and holders may outlive the lock.
     ~AsyncSperre();
     AsyncSperre(const AsyncSperre&) = delete;
     AsyncSperre& operator=(const AsyncSperre&) = delete;
