@@ -163,14 +163,13 @@ AbbruchSteuerung::AbbruchSteuerung(asio::any_io_executor ausfuehrer, std::stop_t
 
 AbbruchSteuerung::~AbbruchSteuerung() = default;
 
-void AbbruchSteuerung::Starte(
-    std::unique_ptr<Aufgabe> start, std::unique_ptr<Aufgabe> fortsetzung, asio::cancellation_slot aussen)
+void AbbruchSteuerung::Starte(Aufgabe start, Aufgabe fortsetzung, asio::cancellation_slot aussen)
 {
     m_fortsetzung = std::move(fortsetzung);
     if (aussen.is_connected())
         aussen.emplace<Weiterleiter>(weak_from_this());
-    asio::dispatch(m_strand, [self = shared_from_this(), start = std::move(start)] {
-        start->Ausfuehren();
+    asio::dispatch(m_strand, [self = shared_from_this(), start = std::move(start)]() mutable {
+        start();
         // Registered only now, so a stop that came early is delivered after the start.
         if (!self->m_fertig)
             self->m_wecker.emplace(self->m_token, Wecker { self.get() });
@@ -187,7 +186,7 @@ void AbbruchSteuerung::OperationFertig()
 {
     m_fertig = true;
     m_wecker.reset();
-    asio::dispatch(m_ausfuehrer, [fortsetzung = std::move(m_fortsetzung)] { fortsetzung->Ausfuehren(); });
+    asio::dispatch(m_ausfuehrer, [fortsetzung = std::move(m_fortsetzung)]() mutable { fortsetzung(); });
 }
 
 void WirfFehler(const asio::error_code& fehler, const std::stop_token& token)

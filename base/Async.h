@@ -8,21 +8,25 @@
 //
 // Include only where coroutines are used: this header brings in Asio.
 
+#include "base/Aufgabe.h"
 #include "base/Exception.h"
 
 #include <asio/any_io_executor.hpp>
+#include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/bind_executor.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/error_code.hpp>
+#include <asio/post.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <chrono>
 #include <concepts>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -148,30 +152,14 @@ T LaufeSynchron(asio::awaitable<T> aufgabe)
 
 namespace detail {
 
-// Something to run exactly once, handed to the non-template part below.
-class Aufgabe {
-public:
-    virtual ~Aufgabe() = default;
-    virtual void Ausfuehren() = 0;
-};
-
-template <typename F>
-class AufgabeMit final : public Aufgabe {
-public:
-    explicit AufgabeMit(F f)
-        : m_f(std::move(f))
-    {
-    }
-    void Ausfuehren() override { std::move(m_f)(); }
-
-private:
-    F m_f;
-};
-
-template <typename F>
-std::unique_ptr<Aufgabe> NeueAufgabe(F f)
+// Makes an Asio completion handler callable from any thread: the call posts
+// the handler to its own executor, so it never runs inside the waking call.
+template <typename... Args, typename Handler>
+std::function<void(Args...)> PostenderWecker(Handler handler)
 {
-    return std::make_unique<AufgabeMit<F>>(std::move(f));
+    auto h = std::make_shared<Handler>(std::move(handler));
+    auto ausfuehrer = asio::get_associated_executor(*h);
+    return [h, ausfuehrer](Args... args) { asio::post(ausfuehrer, [h, args...] { std::move(*h)(args...); }); };
 }
 
 // One operation under a stop token. Start, stop request, outer cancellation
@@ -189,7 +177,7 @@ public:
     // Forwards `aussen` (the awaiting coroutine's cancellation) to the
     // operation, then runs `start` on the strand. `fortsetzung` resumes the
     // coroutine once OperationFertig was called.
-    void Starte(std::unique_ptr<Aufgabe> start, std::unique_ptr<Aufgabe> fortsetzung, asio::cancellation_slot aussen);
+    void Starte(Aufgabe start, Aufgabe fortsetzung, asio::cancellation_slot aussen);
     // Called by the operation's completion handler, on the strand.
     void OperationFertig();
 
@@ -207,7 +195,7 @@ private:
     std::stop_token m_token;
     asio::cancellation_signal m_signal;
     std::optional<std::stop_callback<Wecker>> m_wecker;
-    std::unique_ptr<Aufgabe> m_fortsetzung;
+    Aufgabe m_fortsetzung;
     bool m_fertig = false;
 };
 
@@ -255,7 +243,7 @@ asio::awaitable<typename Wert<Ts...>::Typ> MitAbbruchAusfuehren(std::stop_token 
                     steuerung->OperationFertig();
                 }
             };
-            steuerung->Starte(NeueAufgabe(std::move(start)), NeueAufgabe(std::move(fortsetzung)), aussen);
+            steuerung->Starte(Aufgabe(std::move(start)), Aufgabe(std::move(fortsetzung)), aussen);
         },
         asio::use_awaitable);
 

@@ -33,7 +33,7 @@ int Sextett(char c, char zeichen63) noexcept
 
 }
 
-std::string Kodiere(std::span<const std::uint8_t> bytes, char zeichen63, bool polster, std::size_t zeilenlaenge)
+std::string Kodiere(std::span<const std::uint8_t> bytes, char zeichen63, Polster polster, std::size_t zeilenlaenge)
 {
     const std::size_t zeichen = (bytes.size() + 2) / 3 * 4;
     std::string out;
@@ -61,9 +61,9 @@ std::string Kodiere(std::span<const std::uint8_t> bytes, char zeichen63, bool po
         gib(z((v >> 12) & 63));
         if (rest == 2)
             gib(z((v >> 6) & 63));
-        else if (polster)
+        else if (polster == Polster::Mit)
             gib('=');
-        if (polster)
+        if (polster == Polster::Mit)
             gib('=');
     }
     if (spalte > 0)
@@ -71,7 +71,7 @@ std::string Kodiere(std::span<const std::uint8_t> bytes, char zeichen63, bool po
     return out;
 }
 
-std::string Kodiere(std::string_view bytes, char zeichen63, bool polster, std::size_t zeilenlaenge)
+std::string Kodiere(std::string_view bytes, char zeichen63, Polster polster, std::size_t zeilenlaenge)
 {
     return Kodiere(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), zeichen63, polster,
         zeilenlaenge);
@@ -105,10 +105,10 @@ std::vector<std::uint8_t> DekodiereNachsichtig(std::string_view text)
     return DekodiereNachsichtig(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-std::optional<std::vector<std::uint8_t>> DekodiereStreng(std::string_view text, char zeichen63, bool polster)
+std::optional<std::vector<std::uint8_t>> DekodiereStreng(std::string_view text, char zeichen63, Polster polster)
 {
     std::size_t daten = text.size();
-    if (polster) {
+    if (polster == Polster::Mit) {
         if (text.size() % 4 != 0)
             return std::nullopt;
         while (daten > 0 && text.size() - daten < 2 && text[daten - 1] == '=')

@@ -15,24 +15,24 @@ template <BereinigeWann Wann, typename F>
 class [[nodiscard]] Bereinigung {
 public:
     explicit Bereinigung(F f) noexcept(std::is_nothrow_move_constructible_v<F>)
-        : f_(std::move(f)), ausnahmen_(std::uncaught_exceptions()) {}
+        : m_f(std::move(f)), m_ausnahmen(std::uncaught_exceptions()) {}
     Bereinigung(const Bereinigung&) = delete;
     Bereinigung& operator=(const Bereinigung&) = delete;
 
     ~Bereinigung() {
-        if (!aktiv_)
+        if (!m_aktiv)
             return;
-        if (Wann == BereinigeWann::Immer || std::uncaught_exceptions() > ausnahmen_)
-            f_();
+        if (Wann == BereinigeWann::Immer || std::uncaught_exceptions() > m_ausnahmen)
+            m_f();
     }
 
     // The guarded work succeeded; nothing is to be undone.
-    void Verwerfe() noexcept { aktiv_ = false; }
+    void Verwerfe() noexcept { m_aktiv = false; }
 
 private:
-    F f_;
-    int ausnahmen_;
-    bool aktiv_ = true;
+    F m_f;
+    int m_ausnahmen;
+    bool m_aktiv = true;
 };
 
 // Runs f when the scope is left in any way.

@@ -1,5 +1,6 @@
 #include "base/Datei.h"
 
+#include "base/Bereinigung.h"
 #include "base/Exception.h"
 
 #include <cerrno>
@@ -169,7 +170,8 @@ void ErsetzeAtomar(const std::filesystem::path& path, std::span<const std::uint8
         [&] { return open(neu.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); }));
     if (fd.Fd() < 0)
         WirfDateifehler(errno, neu, "Anlegen");
-    try {
+    {
+        const auto entferne = BeiAusnahme([&neu] { unlink(neu.c_str()); });
         SchreibeAlles(fd.Fd(), content, neu);
         if (fsync(fd.Fd()) != 0)
             WirfDateifehler(errno, neu, "Synchronisieren");
@@ -177,9 +179,6 @@ void ErsetzeAtomar(const std::filesystem::path& path, std::span<const std::uint8
             WirfDateifehler(errno, neu, "Schließen");
         if (rename(neu.c_str(), path.c_str()) != 0)
             WirfDateifehler(errno, path, "Ersetzen");
-    } catch (...) {
-        unlink(neu.c_str());
-        throw;
     }
     SynchronisiereVerzeichnis(path);
 }
@@ -288,14 +287,14 @@ off_t Position(std::uint64_t offset, std::size_t laenge)
 
 }
 
-std::size_t OffeneDatei::LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer, bool exact) const
+std::size_t OffeneDatei::LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer, Lesen lesen) const
 {
     PruefeOffen(m_fd);
     off_t position = Position(offset, buffer.size());
     std::size_t gelesen = Uebertrage(buffer.size(), m_path, "Lesen", [&](std::size_t fertig) {
         return pread(m_fd, buffer.data() + fertig, buffer.size() - fertig, position + static_cast<off_t>(fertig));
     });
-    if (exact && gelesen < buffer.size())
+    if (lesen == Lesen::Genau && gelesen < buffer.size())
         throw IOException("Unerwartetes Dateiende in „" + m_path.string() + "“: " + std::to_string(buffer.size())
             + " Bytes ab Position " + std::to_string(offset) + " verlangt, " + std::to_string(gelesen)
             + " vorhanden.");

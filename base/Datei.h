@@ -53,11 +53,14 @@ public:
     bool Offen() const noexcept { return m_fd >= 0; }
     const std::filesystem::path& Pfad() const noexcept { return m_path; }
 
+    // How much a read must deliver: all of it, or what is there before the end.
+    enum class Lesen { Genau, BisEnde };
+
     // Positioned whole reads and writes (interrupted and partial transfers are
     // continued); a short read past the end fails with IOException unless
-    // `exact` is false (then the count read is returned). Every operation on a
-    // closed file fails with ObjectDisposedException.
-    std::size_t LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer, bool exact = true) const;
+    // Lesen::BisEnde is asked for (then the count read is returned). Every
+    // operation on a closed file fails with ObjectDisposedException.
+    std::size_t LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer, Lesen lesen = Lesen::Genau) const;
     void SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data);
     std::uint64_t Laenge() const;
     void SetzeLaenge(std::uint64_t length);

@@ -21,13 +21,13 @@ TEST(Base64, KodiertMitUndOhnePolsterUndZeilen)
     EXPECT_EQ(Base64::Kodiere("Man"), "TWFu");
     EXPECT_EQ(Base64::Kodiere("\xff\xff\xff"), "////");
     EXPECT_EQ(Base64::Kodiere("\xff\xff\xff", ','), ",,,,");
-    EXPECT_EQ(Base64::Kodiere("Ma", '/', false), "TWE");
+    EXPECT_EQ(Base64::Kodiere("Ma", '/', Base64::Polster::Ohne), "TWE");
     const std::string lang(60, 'x');
-    const std::string zeilen = Base64::Kodiere(lang, '/', true, 76);
+    const std::string zeilen = Base64::Kodiere(lang, '/', Base64::Polster::Mit, 76);
     EXPECT_EQ(zeilen.size(), 80u + 2 * 2);
     EXPECT_EQ(zeilen.substr(76, 2), "\r\n");
     EXPECT_EQ(zeilen.substr(zeilen.size() - 2), "\r\n");
-    EXPECT_EQ(Base64::Kodiere(std::string(57, 'x'), '/', true, 76).size(), 78u);
+    EXPECT_EQ(Base64::Kodiere(std::string(57, 'x'), '/', Base64::Polster::Mit, 76).size(), 78u);
 }
 
 TEST(Base64, NachsichtigUeberspringtFremdesUndEndetAmPolster)
@@ -43,24 +43,24 @@ TEST(Base64, StrengWeistJedeAbweichungAb)
     struct Fall {
         std::string_view text;
         char zeichen63;
-        bool polster;
+        Base64::Polster polster;
         std::optional<std::string> erwartet;
     };
     const Fall faelle[] = {
-        { "TWFu", '/', true, "Man" },
-        { "TWE=", '/', true, "Ma" },
-        { "TQ==", '/', true, "M" },
-        { "////", '/', true, "\xff\xff\xff" },
-        { "TWF", '/', true, std::nullopt },
-        { "TW!u", '/', true, std::nullopt },
-        { "TQ=A", '/', true, std::nullopt },
-        { "====", '/', true, std::nullopt },
-        { "TW\nu", '/', true, std::nullopt },
-        { "TWE", ',', false, "Ma" },
-        { ",,,,", ',', false, "\xff\xff\xff" },
-        { "////", ',', false, std::nullopt },
-        { "TWFuT", ',', false, std::nullopt },
-        { "TWE=", ',', false, std::nullopt },
+        { "TWFu", '/', Base64::Polster::Mit, "Man" },
+        { "TWE=", '/', Base64::Polster::Mit, "Ma" },
+        { "TQ==", '/', Base64::Polster::Mit, "M" },
+        { "////", '/', Base64::Polster::Mit, "\xff\xff\xff" },
+        { "TWF", '/', Base64::Polster::Mit, std::nullopt },
+        { "TW!u", '/', Base64::Polster::Mit, std::nullopt },
+        { "TQ=A", '/', Base64::Polster::Mit, std::nullopt },
+        { "====", '/', Base64::Polster::Mit, std::nullopt },
+        { "TW\nu", '/', Base64::Polster::Mit, std::nullopt },
+        { "TWE", ',', Base64::Polster::Ohne, "Ma" },
+        { ",,,,", ',', Base64::Polster::Ohne, "\xff\xff\xff" },
+        { "////", ',', Base64::Polster::Ohne, std::nullopt },
+        { "TWFuT", ',', Base64::Polster::Ohne, std::nullopt },
+        { "TWE=", ',', Base64::Polster::Ohne, std::nullopt },
     };
     for (const Fall& f : faelle) {
         const auto bytes = Base64::DekodiereStreng(f.text, f.zeichen63, f.polster);

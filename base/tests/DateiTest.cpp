@@ -167,14 +167,14 @@ TEST_F(DateiTest, positioned_reads_and_writes)
     EXPECT_EQ(datei.Laenge(), 13u);
 
     Bytes puffer(4, 0xEE);
-    EXPECT_EQ(datei.LiesAn(9, puffer, false), 4u);
+    EXPECT_EQ(datei.LiesAn(9, puffer, OffeneDatei::Lesen::BisEnde), 4u);
     EXPECT_EQ(puffer, (Bytes { 0, 1, 2, 3 }));
-    EXPECT_EQ(datei.LiesAn(11, puffer, false), 2u);
+    EXPECT_EQ(datei.LiesAn(11, puffer, OffeneDatei::Lesen::BisEnde), 2u);
     EXPECT_THROW(datei.LiesAn(11, puffer), IOException);
     EXPECT_THROW(datei.LiesAn(UINT64_MAX - 1, puffer), ArgumentOutOfRangeException);
 
     datei.SetzeLaenge(11);
-    EXPECT_EQ(datei.LiesAn(8, puffer, false), 3u);
+    EXPECT_EQ(datei.LiesAn(8, puffer, OffeneDatei::Lesen::BisEnde), 3u);
     datei.SetzeLaenge(100);
     EXPECT_EQ(datei.Laenge(), 100u);
     datei.Synchronisiere();

@@ -1,14 +1,26 @@
 #include "base/Ereignis.h"
+#include "base/GeteiltesEreignis.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Zerant {
 namespace {
 
-TEST(Ereignis, changes_during_a_raise_take_effect_from_the_next_raise)
+// The thread-safe event keeps the single-thread event's rules.
+template <typename E>
+class BeideEreignisse : public ::testing::Test {
+};
+using Ereignisarten = ::testing::Types<Ereignis<int>, GeteiltesEreignis<int>>;
+TYPED_TEST_SUITE(BeideEreignisse, Ereignisarten);
+
+TYPED_TEST(BeideEreignisse, changes_during_a_raise_take_effect_from_the_next_raise)
 {
-    Ereignis<int> ereignis;
+    TypeParam ereignis;
     std::string log;
     EreignisToken second = 0;
     EreignisToken added = 0;
@@ -27,19 +39,41 @@ TEST(Ereignis, changes_during_a_raise_take_effect_from_the_next_raise)
     EXPECT_EQ(log, "a2c2");
 }
 
-TEST(Ereignis, handler_may_remove_itself_while_running)
+TYPED_TEST(BeideEreignisse, handler_may_remove_itself_while_running)
 {
-    Ereignis<> ereignis;
+    TypeParam ereignis;
     int calls = 0;
     EreignisToken self = 0;
-    self = ereignis.Add([&] {
+    self = ereignis.Add([&](int) {
         ++calls;
         EXPECT_TRUE(ereignis.Remove(self));
     });
-    ereignis.Raise();
-    ereignis.Raise();
+    ereignis.Raise(0);
+    ereignis.Raise(0);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(ereignis.Remove(self));
+}
+
+TEST(GeteiltesEreignis, threads_may_add_remove_and_raise_at_once)
+{
+    GeteiltesEreignis<int> ereignis;
+    std::atomic<int> summe = 0;
+    const EreignisToken bleibend = ereignis.Add([&](int v) { summe += v; });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                const EreignisToken kurz = ereignis.Add([](int) {});
+                ereignis.Raise(1);
+                EXPECT_TRUE(ereignis.Remove(kurz));
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(summe, 800);
+    EXPECT_TRUE(ereignis.Remove(bleibend));
+    EXPECT_TRUE(ereignis.Empty());
 }
 
 }

@@ -27,7 +27,7 @@ constexpr char kFeldsignatur[10] = {0, 'o', 's', 's', 's', 'u', 's', 's', 'g', '
 // Header (all little-endian): "l", type, flags, version 1, body length,
 // serial, then an 8-aligned array of (code byte, variant) structs from offset
 // 12, zero padding to 8, the body.
-bool DBusNachricht::Lese(std::span<const std::uint8_t> bytes, std::size_t maximum, bool rumpfLeihen,
+bool DBusNachricht::Lese(std::span<const std::uint8_t> bytes, std::size_t maximum, DBusRumpf rumpfArt,
     DBusNachricht& nachricht, std::size_t& verbraucht)
 {
     verbraucht = 0;
@@ -83,7 +83,7 @@ bool DBusNachricht::Lese(std::span<const std::uint8_t> bytes, std::size_t maximu
 
     const auto rumpf = bytes.subspan(kopflaenge, static_cast<std::size_t>(gesamt) - kopflaenge);
     if (!rumpf.empty()) {
-        if (rumpfLeihen) {
+        if (rumpfArt == DBusRumpf::Leihen) {
             m.m_rumpf = rumpf;
             m.m_rumpfGeliehen = true;
         } else {

@@ -15,6 +15,9 @@
 
 namespace Zerant::Global::DBus {
 
+// Whether a message read from a buffer copies its body or borrows it.
+enum class DBusRumpf { Kopieren, Leihen };
+
 class DBusNachricht {
 public:
     static constexpr std::uint8_t kMethodenaufruf = 1;
@@ -47,8 +50,8 @@ public:
 
     // Takes one whole message from the start of bytes: true with the message
     // and the bytes consumed, false with nothing consumed when more bytes are
-    // needed. With rumpfLeihen the body refers into bytes instead of a copy.
-    static bool Lese(std::span<const std::uint8_t> bytes, std::size_t maximum, bool rumpfLeihen,
+    // needed. A borrowed body refers into bytes instead of a copy.
+    static bool Lese(std::span<const std::uint8_t> bytes, std::size_t maximum, DBusRumpf rumpf,
         DBusNachricht& nachricht, std::size_t& verbraucht);
 
     // Serialises the message with the given body into the writer, which it

@@ -156,7 +156,7 @@ std::vector<std::uint8_t> Kodierung::Base64(std::span<const std::uint8_t> text)
     return Zerant::Base64::DekodiereNachsichtig(text);
 }
 
-std::vector<std::uint8_t> Kodierung::QuotedPrintable(std::span<const std::uint8_t> text, bool unterstrichAlsLeerzeichen)
+std::vector<std::uint8_t> Kodierung::QuotedPrintable(std::span<const std::uint8_t> text, Unterstrich unterstrich)
 {
     std::vector<std::uint8_t> out;
     out.reserve(text.size());
@@ -164,7 +164,7 @@ std::vector<std::uint8_t> Kodierung::QuotedPrintable(std::span<const std::uint8_
     std::size_t i = 0;
     while (i < n) {
         const std::uint8_t c = text[i];
-        if (c == '_' && unterstrichAlsLeerzeichen) {
+        if (c == '_' && unterstrich == Unterstrich::AlsLeerzeichen) {
             out.push_back(' ');
             ++i;
             continue;
@@ -250,7 +250,7 @@ std::string Kodierung::QuotedPrintableSchreiben(std::string_view text)
 
 std::string Kodierung::Base64Schreiben(std::span<const std::uint8_t> bytes)
 {
-    return Zerant::Base64::Kodiere(bytes, '/', true, 76);
+    return Zerant::Base64::Kodiere(bytes, '/', Zerant::Base64::Polster::Mit, 76);
 }
 
 }

@@ -24,7 +24,9 @@ public:
     static std::string Dekodiere(const std::string& zeichensatz, std::span<const std::uint8_t> bytes);
 
     static std::vector<std::uint8_t> Base64(std::span<const std::uint8_t> text);
-    static std::vector<std::uint8_t> QuotedPrintable(std::span<const std::uint8_t> text, bool unterstrichAlsLeerzeichen);
+    // "_" stands for a blank in an encoded word (RFC 2047 "Q"), not in a body.
+    enum class Unterstrich { Bleibt, AlsLeerzeichen };
+    static std::vector<std::uint8_t> QuotedPrintable(std::span<const std::uint8_t> text, Unterstrich unterstrich);
     static std::string QuotedPrintableSchreiben(std::string_view text);
     static std::string Base64Schreiben(std::span<const std::uint8_t> bytes);
 

@@ -128,7 +128,7 @@ std::optional<std::string> Kopfzeilen::Wort(std::string_view zeichensatz, char a
         }
     }
     const auto bytes = (art == 'B' || art == 'b') ? Kodierung::Base64(AlsBytes(ascii))
-                                                  : Kodierung::QuotedPrintable(AlsBytes(ascii), true);
+                                                  : Kodierung::QuotedPrintable(AlsBytes(ascii), Kodierung::Unterstrich::AlsLeerzeichen);
     return Kodierung::Dekodiere(*kodierung, bytes);
 }
 

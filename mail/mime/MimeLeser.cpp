@@ -96,7 +96,7 @@ std::vector<std::uint8_t> Dekodiere(const Feldliste& felder, Bytes rumpf)
     if (art == "base64")
         return Kodierung::Base64(rumpf);
     if (art == "quoted-printable")
-        return Kodierung::QuotedPrintable(rumpf, false);
+        return Kodierung::QuotedPrintable(rumpf, Kodierung::Unterstrich::Bleibt);
     return {rumpf.begin(), rumpf.end()};
 }
 

@@ -1,6 +1,7 @@
 #include "mail/net/HttpClient.h"
 
 #include "base/Async.h"
+#include "base/Bereinigung.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/thread_pool.hpp>
@@ -124,9 +125,7 @@ asio::awaitable<HttpAntwort> HoleAsync(std::string url, std::size_t grenze, std:
     // OpenSSL keeps state per thread that it frees only when the thread ends;
     // pool threads end after OpenSSL's own clean-up at exit, so the transfer
     // releases it here.
-    struct Freigabe {
-        ~Freigabe() { OPENSSL_thread_stop(); }
-    } freigabe;
+    const auto freigabe = BeimVerlassen([] { OPENSSL_thread_stop(); });
     co_return Hole(url, grenze, std::move(token), verbindeZu);
 }
 

@@ -13,23 +13,6 @@ namespace Zerant::Global::Mail {
 
 namespace {
 
-std::string AlsUtf8(std::string_view bytes)
-{
-    // Server lines are nearly always ASCII, which is valid UTF-8 as it stands.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::string(bytes);
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();)
-        AnhaengenUtf8(text, LiesCodepunkt(bytes, i));
-    return text;
-}
-
-std::span<const std::uint8_t> AlsBytes(std::string_view text) noexcept
-{
-    return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
-}
-
 std::string_view AlsText(std::span<const std::uint8_t> bytes) noexcept
 {
     return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
@@ -46,22 +29,19 @@ std::optional<std::uint64_t> LiteralGroesse(std::string_view klammer) noexcept
     return LiesZiffern(innen, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
 }
 
-bool IstStatus(std::string_view gross) noexcept
-{
-    return gross == "OK" || gross == "NO" || gross == "BAD" || gross == "BYE" || gross == "PREAUTH";
-}
-
 constexpr std::array<std::string_view, 12> kMonate { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep",
     "oct", "nov", "dec" };
 
-std::vector<std::string_view> Teile(std::string_view text, char trenner, bool leereWeg)
+enum class LeereTeile { Behalten, Weglassen };
+
+std::vector<std::string_view> Teile(std::string_view text, char trenner, LeereTeile leere)
 {
     std::vector<std::string_view> teile;
     std::size_t anfang = 0;
     for (;;) {
         const std::size_t ende = text.find(trenner, anfang);
         const std::string_view teil = text.substr(anfang, ende == std::string_view::npos ? ende : ende - anfang);
-        if (!leereWeg || !teil.empty())
+        if (leere == LeereTeile::Behalten || !teil.empty())
             teile.push_back(teil);
         if (ende == std::string_view::npos)
             return teile;
@@ -78,130 +58,6 @@ std::optional<int> Zahl32(std::string_view text) noexcept
 }
 
 }
-
-std::optional<std::uint64_t> LiesZiffern(std::string_view text, std::uint64_t hoechstens) noexcept
-{
-    if (text.empty())
-        return std::nullopt;
-    std::uint64_t wert = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        const auto ziffer = static_cast<std::uint64_t>(c - '0');
-        if (wert > (hoechstens - ziffer) / 10)
-            return std::nullopt;
-        wert = wert * 10 + ziffer;
-    }
-    return wert;
-}
-
-// ---- ImapWert ----
-
-ImapWert::ImapWert(ImapWertArt art, std::string daten, std::vector<ImapWert> liste)
-    : m_art(art)
-    , m_daten(std::move(daten))
-    , m_liste(std::move(liste))
-{
-}
-
-ImapWert ImapWert::NeuesAtom(std::string text) { return ImapWert(ImapWertArt::Atom, std::move(text), {}); }
-ImapWert ImapWert::NeuesZitat(std::string text) { return ImapWert(ImapWertArt::Zitat, std::move(text), {}); }
-ImapWert ImapWert::NeuesLiteral(std::string bytes) { return ImapWert(ImapWertArt::Literal, std::move(bytes), {}); }
-ImapWert ImapWert::NeueListe(std::vector<ImapWert> elemente)
-{
-    return ImapWert(ImapWertArt::Liste, {}, std::move(elemente));
-}
-ImapWert ImapWert::NeuesNil() { return ImapWert(ImapWertArt::Nil, {}, {}); }
-
-std::string ImapWert::Text() const
-{
-    if (m_art == ImapWertArt::Literal)
-        return AlsUtf8(m_daten);
-    return m_daten;
-}
-
-std::optional<std::span<const std::uint8_t>> ImapWert::Bytes() const noexcept
-{
-    if (!HatText())
-        return std::nullopt;
-    return AlsBytes(m_daten);
-}
-
-std::optional<std::int64_t> ImapWert::Zahl() const noexcept
-{
-    if (!HatText())
-        return std::nullopt;
-    // Digits are ASCII, so a literal's raw bytes read the same as its text.
-    const auto wert = LiesZiffern(m_daten, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
-    if (!wert)
-        return std::nullopt;
-    return static_cast<std::int64_t>(*wert);
-}
-
-const ImapWert* ImapWert::Wert(std::string_view name) const noexcept
-{
-    for (std::size_t i = 0; i + 1 < m_liste.size(); ++i) {
-        const ImapWert& schluessel = m_liste[i];
-        if (schluessel.m_art == ImapWertArt::Atom && GleichOhneAsciiFall(schluessel.m_daten, name))
-            return &m_liste[i + 1];
-    }
-    return nullptr;
-}
-
-std::string ImapWert::ToString() const
-{
-    switch (m_art) {
-    case ImapWertArt::Literal:
-        return "{" + std::to_string(m_daten.size()) + "}";
-    case ImapWertArt::Liste: {
-        std::string text = "(";
-        for (std::size_t i = 0; i < m_liste.size(); ++i) {
-            if (i > 0)
-                text += ' ';
-            text += m_liste[i].ToString();
-        }
-        return text + ")";
-    }
-    case ImapWertArt::Nil:
-        return "NIL";
-    case ImapWertArt::Atom:
-    case ImapWertArt::Zitat:
-        break;
-    }
-    return m_daten;
-}
-
-// ---- ImapAntwort ----
-
-ImapAntwort::ImapAntwort(std::string kennung, std::vector<ImapWert> werte, std::string_view ersteZeile)
-    : m_kennung(std::move(kennung))
-    , m_werte(std::move(werte))
-{
-    std::string_view rest = ersteZeile.size() > m_kennung.size() ? ersteZeile.substr(m_kennung.size() + 1)
-                                                                  : std::string_view();
-    if (!m_werte.empty() && m_werte.front().Art() == ImapWertArt::Atom) {
-        std::string gross = AsciiGross(m_werte.front().RohText());
-        if (IstStatus(gross)) {
-            rest = rest.size() > gross.size() ? rest.substr(gross.size() + 1) : std::string_view();
-            m_status = std::move(gross);
-        }
-    }
-    while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n'))
-        rest.remove_suffix(1);
-    m_text = std::string(rest);
-    if (m_status && !m_text.empty() && m_text.front() == '[') {
-        const std::size_t zu = m_text.find(']');
-        if (zu != std::string::npos && zu >= 1) {
-            const std::string_view innen = std::string_view(m_text).substr(1, zu - 1);
-            const std::size_t leer = innen.find(' ');
-            m_code = AsciiGross(innen.substr(0, leer));
-            if (leer != std::string_view::npos)
-                m_codeText = std::string(innen.substr(leer + 1));
-        }
-    }
-}
-
-// ---- ImapLeser ----
 
 ImapLeser::ImapLeser(Verbindung& strom)
     : m_strom(strom)
@@ -403,11 +259,11 @@ std::pair<bool, std::int64_t> ImapLeser::Zerlege(std::string_view zeile, std::si
 std::optional<DateTimeOffset> ImapLeser::Zeit(std::string_view text) noexcept
 {
     try {
-        const auto teile = Teile(Trimme(text), ' ', true);
+        const auto teile = Teile(Trimme(text), ' ', LeereTeile::Weglassen);
         if (teile.size() != 3)
             return std::nullopt;
-        const auto datum = Teile(teile[0], '-', false);
-        const auto uhr = Teile(teile[1], ':', false);
+        const auto datum = Teile(teile[0], '-', LeereTeile::Behalten);
+        const auto uhr = Teile(teile[1], ':', LeereTeile::Behalten);
         const std::string_view zone = teile[2];
         if (datum.size() != 3 || uhr.size() != 3 || zone.size() != 5)
             return std::nullopt;

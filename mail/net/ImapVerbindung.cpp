@@ -1,173 +1,22 @@
 #include "mail/net/ImapVerbindung.h"
 
 #include "base/Async.h"
+#include "base/AsyncSignal.h"
 #include "base/Exception.h"
-#include "base/RecordText.h"
 #include "mail/net/ModifiziertesUtf7.h"
 #include "mail/net/Netz.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/system_error.hpp>
 
 #include <algorithm>
-#include <deque>
 #include <limits>
-#include <mutex>
 
 namespace Zerant::Global::Mail {
 
-// The command lock: one slot, waited for asynchronously and, where the
-// caller wants, cancellably. A waiter is woken by posting to its own
-// executor, never inside the call that frees the slot.
-class ImapSperre {
-public:
-    enum class Ausgang { Belegt, Abgebrochen, Verworfen };
-
-    asio::awaitable<void> BelegeAsync(std::stop_token token)
-    {
-        if (token.stop_requested())
-            throw OperationCanceledException(kAbbruchText);
-        // Everything the wait needs is built outside the coroutine frame:
-        // g++ 12 destroys temporaries with captured shared pointers in a
-        // coroutine twice.
-        const auto warten = std::make_unique<Warten>(*this, token);
-        const Ausgang ausgang = co_await warten->Starte();
-        if (ausgang == Ausgang::Abgebrochen)
-            throw OperationCanceledException(kAbbruchText);
-        if (ausgang == Ausgang::Verworfen)
-            throw ObjectDisposedException("ImapVerbindung");
-    }
-
-    void Gib()
-    {
-        std::function<void(Ausgang)> wecker;
-        {
-            std::scoped_lock sperre(m_mutex);
-            if (m_wartende.empty()) {
-                m_belegt = false;
-                return;
-            }
-            // The slot passes straight to the next waiter.
-            wecker = std::move(m_wartende.front()->wecker);
-            m_wartende.pop_front();
-        }
-        wecker(Ausgang::Belegt);
-    }
-
-    void Verwirf()
-    {
-        std::deque<std::shared_ptr<Platz>> alle;
-        {
-            std::scoped_lock sperre(m_mutex);
-            m_verworfen = true;
-            alle.swap(m_wartende);
-        }
-        for (auto& platz : alle)
-            platz->wecker(Ausgang::Verworfen);
-    }
-
-private:
-    static constexpr const char* kAbbruchText = "Der Vorgang wurde abgebrochen.";
-
-    struct Platz {
-        bool abgebrochen = false;
-        std::function<void(Ausgang)> wecker;
-    };
-
-    struct Abbruch {
-        ImapSperre* sperre;
-        std::shared_ptr<Platz> platz;
-        void operator()() const { sperre->Wecke(platz, Ausgang::Abgebrochen); }
-    };
-
-    struct Einreihen {
-        ImapSperre* sperre;
-        std::shared_ptr<Platz> platz;
-
-        template <typename Handler>
-        void operator()(Handler handler) const
-        {
-            auto h = std::make_shared<Handler>(std::move(handler));
-            auto ausfuehrer = asio::get_associated_executor(*h);
-            std::function<void(Ausgang)> wecker = [h, ausfuehrer](Ausgang a) {
-                asio::post(ausfuehrer, [h, a] { std::move (*h)(a); });
-            };
-            std::unique_lock schloss(sperre->m_mutex);
-            if (sperre->m_verworfen || platz->abgebrochen || !sperre->m_belegt) {
-                const Ausgang sofort = sperre->m_verworfen ? Ausgang::Verworfen
-                    : platz->abgebrochen                          ? Ausgang::Abgebrochen
-                                                                  : Ausgang::Belegt;
-                if (sofort == Ausgang::Belegt)
-                    sperre->m_belegt = true;
-                schloss.unlock();
-                wecker(sofort);
-                return;
-            }
-            platz->wecker = std::move(wecker);
-            sperre->m_wartende.push_back(platz);
-        }
-    };
-
-    class Warten {
-    public:
-        Warten(ImapSperre& sperre, const std::stop_token& token)
-            : m_sperre(sperre)
-            , m_platz(std::make_shared<Platz>())
-        {
-            m_abbruch.emplace(token, Abbruch { &m_sperre, m_platz });
-        }
-        asio::awaitable<Ausgang> Starte()
-        {
-            return asio::async_initiate<const asio::use_awaitable_t<>&, void(Ausgang)>(Einreihen { &m_sperre, m_platz },
-                asio::use_awaitable);
-        }
-
-    private:
-        ImapSperre& m_sperre;
-        std::shared_ptr<Platz> m_platz;
-        std::optional<std::stop_callback<Abbruch>> m_abbruch;
-    };
-
-    void Wecke(const std::shared_ptr<Platz>& platz, Ausgang ausgang)
-    {
-        std::function<void(Ausgang)> wecker;
-        {
-            std::scoped_lock sperre(m_mutex);
-            platz->abgebrochen = true;
-            const auto it = std::find(m_wartende.begin(), m_wartende.end(), platz);
-            if (it == m_wartende.end())
-                return;
-            m_wartende.erase(it);
-            wecker = std::move(platz->wecker);
-        }
-        wecker(ausgang);
-    }
-
-    std::mutex m_mutex;
-    bool m_belegt = false;
-    bool m_verworfen = false;
-    std::deque<std::shared_ptr<Platz>> m_wartende;
-};
-
 namespace {
-
-// Releases the command lock on every way out.
-class Belegung {
-public:
-    explicit Belegung(ImapSperre& sperre)
-        : m_sperre(sperre)
-    {
-    }
-    ~Belegung() { m_sperre.Gib(); }
-    Belegung(const Belegung&) = delete;
-    Belegung& operator=(const Belegung&) = delete;
-
-private:
-    ImapSperre& m_sperre;
-};
 
 bool HatZeilenbruch(std::string_view text) noexcept
 {
@@ -205,16 +54,6 @@ std::string Verbunden(const std::vector<std::string>& teile)
     return text;
 }
 
-std::string ListenText(const std::shared_ptr<const std::vector<std::string>>& liste)
-{
-    std::string text = "[";
-    if (liste) {
-        for (std::size_t i = 0; i < liste->size(); ++i)
-            text += (i > 0 ? ", " : "") + (*liste)[i];
-    }
-    return text + "]";
-}
-
 std::vector<std::string> Texte(const ImapWert* liste)
 {
     std::vector<std::string> texte;
@@ -231,45 +70,6 @@ std::chrono::steady_clock::duration Dauer(TimeSpan span)
         std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>(span.Ticks()));
 }
 
-// One-shot: WarteAsync completes once Setze was called, before or after.
-class Zeichen {
-public:
-    void Setze()
-    {
-        std::function<void()> wecker;
-        {
-            std::scoped_lock sperre(m_mutex);
-            m_gesetzt = true;
-            wecker = std::move(m_wecker);
-        }
-        if (wecker)
-            wecker();
-    }
-
-    asio::awaitable<void> WarteAsync()
-    {
-        co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
-            [this](auto handler) {
-                auto h = std::make_shared<decltype(handler)>(std::move(handler));
-                auto ausfuehrer = asio::get_associated_executor(*h);
-                std::function<void()> wecker = [h, ausfuehrer] { asio::post(ausfuehrer, [h] { std::move (*h)(); }); };
-                std::unique_lock sperre(m_mutex);
-                if (!m_gesetzt) {
-                    m_wecker = std::move(wecker);
-                    return;
-                }
-                sperre.unlock();
-                wecker();
-            },
-            asio::use_awaitable);
-    }
-
-private:
-    std::mutex m_mutex;
-    bool m_gesetzt = false;
-    std::function<void()> m_wecker;
-};
-
 // What the IDLE reader and the task that ends IDLE share.
 struct Leerlauf {
     std::stop_source ausloeser; // the caller's cancellation, the IDLE limit or the end of IDLE
@@ -277,7 +77,7 @@ struct Leerlauf {
     std::stop_source lesen;     // stops the reader when the answer to DONE does not come
     std::atomic<bool> fertig = false;
     std::atomic<bool> zeitAus = false;
-    Zeichen erledigt;
+    AsyncSignal erledigt;
 };
 
 // Ends IDLE for the caller: waits for its cancellation or the IDLE limit,
@@ -316,54 +116,10 @@ asio::awaitable<void> BeendeLeerlaufAsync(std::shared_ptr<Leerlauf> zustand, std
 
 }
 
-// ---- records ----
-
-bool ImapOrdner::Waehlbar() const noexcept
-{
-    if (!Merkmale)
-        return true;
-    return std::none_of(Merkmale->begin(), Merkmale->end(), [](const std::string& merkmal) {
-        return GleichOhneAsciiFall(merkmal, "\\Noselect") || GleichOhneAsciiFall(merkmal, "\\NonExistent");
-    });
-}
-
-std::string ImapOrdner::ToString() const
-{
-    return RecordText("ImapOrdner")
-        .Feld("Name", Name)
-        .Feld("Pfad", Pfad)
-        .Feld("Trennzeichen", Trennzeichen)
-        .FeldText("Merkmale", ListenText(Merkmale))
-        .Feld("Waehlbar", Waehlbar())
-        .Str();
-}
-
-std::string ImapOrdnerStand::ToString() const
-{
-    return RecordText("ImapOrdnerStand").Feld("UidValidity", UidValidity).Feld("UidNext", UidNext).Feld("Anzahl", Anzahl).Str();
-}
-
-std::string ImapMailKopf::ToString() const
-{
-    return RecordText("ImapMailKopf")
-        .Feld("Uid", Uid)
-        .FeldText("Flags", ListenText(Flags))
-        .Feld("Groesse", Groesse)
-        .FeldText("Eingang", Eingang ? Eingang->ToIsoString() : std::string())
-        .Str();
-}
-
-std::string ImapEreignis::ToString() const
-{
-    return RecordText("ImapEreignis").Feld("Art", Art).Feld("Nummer", Nummer).Str();
-}
-
-// ---- connection ----
-
 ImapVerbindung::ImapVerbindung(std::unique_ptr<Verbindung> strom, TimeSpan wartezeit)
     : m_strom(std::move(strom))
     , m_leser(std::make_unique<ImapLeser>(*m_strom))
-    , m_sperre(std::make_unique<ImapSperre>())
+    , m_sperre(std::make_unique<AsyncSperre>("ImapVerbindung"))
     , m_wartezeit(wartezeit)
 {
 }
@@ -380,7 +136,8 @@ void ImapVerbindung::Dispose() noexcept
 asio::awaitable<std::unique_ptr<ImapVerbindung>> ImapVerbindung::VerbindeAsync(MailServer server,
     std::stop_token token)
 {
-    auto strom = co_await Netz::OeffneAsync(server, server.Sicherheit == Verbindungssicherheit::Tls, token);
+    auto strom = co_await Netz::OeffneAsync(server,
+        server.Sicherheit == Verbindungssicherheit::Tls ? TlsBeginn::Sofort : TlsBeginn::NachStartTls, token);
     co_return co_await BegruesseAsync(std::move(strom), std::move(server), std::move(token));
 }
 
@@ -479,7 +236,7 @@ asio::awaitable<std::pair<std::vector<ImapAntwort>, ImapAntwort>> ImapVerbindung
 {
     PruefeZeile(befehl);
     co_await m_sperre->BelegeAsync(token);
-    Belegung belegung(*m_sperre);
+    const AsyncSperre::Belegung belegung(*m_sperre);
     const std::string kennung = NaechsteKennung();
     co_await SchreibeAsync(kennung + " " + befehl + "\r\n", token);
     co_return co_await BisEndeAsync(kennung, std::nullopt, token);
@@ -492,7 +249,7 @@ asio::awaitable<std::vector<ImapAntwort>> ImapVerbindung::BefehlAsync(std::strin
     if (fortsetzung)
         PruefeZeile(*fortsetzung);
     co_await m_sperre->BelegeAsync(token);
-    Belegung belegung(*m_sperre);
+    const AsyncSperre::Belegung belegung(*m_sperre);
     const std::string kennung = NaechsteKennung();
     co_await SchreibeAsync(kennung + " " + befehl + "\r\n", token);
     auto [gesammelt, ende] = co_await BisEndeAsync(kennung, fortsetzung, token);
@@ -644,11 +401,12 @@ asio::awaitable<std::optional<std::vector<std::uint8_t>>> ImapVerbindung::MailAs
 }
 
 asio::awaitable<void> ImapVerbindung::SetzeFlagsAsync(std::vector<std::uint32_t> uids, std::vector<std::string> flags,
-    bool hinzufuegen, std::stop_token token)
+    FlagAenderung aenderung, std::stop_token token)
 {
     if (uids.empty())
         co_return;
-    co_await BefehlAsync("UID STORE " + Menge(uids) + " " + (hinzufuegen ? "+" : "-") + "FLAGS.SILENT ("
+    const char* zeichen = aenderung == FlagAenderung::Hinzufuegen ? "+" : "-";
+    co_await BefehlAsync("UID STORE " + Menge(uids) + " " + zeichen + "FLAGS.SILENT ("
             + Verbunden(flags) + ")",
         token);
 }
@@ -658,7 +416,7 @@ asio::awaitable<void> ImapVerbindung::LoescheAsync(std::vector<std::uint32_t> ui
     if (uids.empty())
         co_return;
     std::vector<std::string> geloescht(1, "\\Deleted");
-    co_await SetzeFlagsAsync(uids, std::move(geloescht), true, token);
+    co_await SetzeFlagsAsync(uids, std::move(geloescht), FlagAenderung::Hinzufuegen, token);
     if (Hat("UIDPLUS"))
         co_await BefehlAsync("UID EXPUNGE " + Menge(uids), token);
 }
@@ -700,7 +458,7 @@ asio::awaitable<std::optional<std::uint32_t>> ImapVerbindung::AnhaengenAsync(std
     PruefeZeile(flagText);
     const std::string ziel = Zeichenkette(postfach);
     co_await m_sperre->BelegeAsync(token);
-    Belegung belegung(*m_sperre);
+    const AsyncSperre::Belegung belegung(*m_sperre);
     const std::string kennung = NaechsteKennung();
     co_await SchreibeAsync(
         kennung + " APPEND " + ziel + " (" + flagText + ") {" + std::to_string(mail.size()) + "}\r\n", token);
@@ -801,7 +559,7 @@ asio::awaitable<bool> ImapVerbindung::WarteAsync(std::function<void(const ImapEr
     if (!Hat("IDLE"))
         co_return false;
     co_await m_sperre->BelegeAsync({});
-    Belegung belegung(*m_sperre);
+    const AsyncSperre::Belegung belegung(*m_sperre);
     const std::string kennung = NaechsteKennung();
     co_await SchreibeAsync(kennung + " IDLE\r\n", {});
     const ImapAntwort bereit = co_await LiesAsync({});

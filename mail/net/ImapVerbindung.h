@@ -4,6 +4,7 @@
 // command layer with one command at a time, the mailbox and message commands
 // by UID, and IDLE.
 
+#include "base/AsyncSperre.h"
 #include "base/DateTime.h"
 #include "base/Utf.h"
 #include "mail/net/ImapAntwort.h"
@@ -38,7 +39,8 @@ public:
     using MailException::MailException;
 };
 
-class ImapSperre;
+// Whether SetzeFlagsAsync adds the flags or removes them.
+enum class FlagAenderung { Hinzufuegen, Entfernen };
 
 class ImapVerbindung {
 public:
@@ -95,7 +97,7 @@ public:
     // The raw message, or none.
     asio::awaitable<std::optional<std::vector<std::uint8_t>>> MailAsync(std::uint32_t uid, std::stop_token token);
     asio::awaitable<void> SetzeFlagsAsync(std::vector<std::uint32_t> uids, std::vector<std::string> flags,
-        bool hinzufuegen, std::stop_token token);
+        FlagAenderung aenderung, std::stop_token token);
     // Marks \Deleted and, with UIDPLUS, expunges exactly these. Without
     // UIDPLUS the mark stays: a plain EXPUNGE would also remove what other
     // clients marked.
@@ -125,7 +127,7 @@ private:
 
     std::unique_ptr<Verbindung> m_strom;
     std::unique_ptr<ImapLeser> m_leser;
-    std::unique_ptr<ImapSperre> m_sperre;
+    std::unique_ptr<AsyncSperre> m_sperre;
     std::set<std::string> m_faehigkeiten;
     std::atomic<std::uint32_t> m_zaehler = 0;
     TimeSpan m_wartezeit;

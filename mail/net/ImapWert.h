@@ -56,6 +56,9 @@ private:
     std::vector<ImapWert> m_liste;
 };
 
+// Bytes as they came from the server as UTF-8, bad sequences as U+FFFD.
+std::string AlsUtf8(std::string_view bytes);
+
 // Digits 0-9 only, no sign, no blanks; none when empty or above `hoechstens`.
 std::optional<std::uint64_t> LiesZiffern(std::string_view text, std::uint64_t hoechstens) noexcept;
 

@@ -31,7 +31,7 @@ void Leere(std::u16string& lauf, std::string& aus)
         bytes.push_back(static_cast<std::uint8_t>(einheit));
     }
     aus += '&';
-    aus += Base64::Kodiere(bytes, ',', false);
+    aus += Base64::Kodiere(bytes, ',', Base64::Polster::Ohne);
     aus += '-';
     lauf.clear();
 }
@@ -78,7 +78,7 @@ std::string ModifiziertesUtf7::Dekodiere(std::string_view kodiert)
                     i = strich + 1;
                     continue;
                 }
-                const auto bytes = Base64::DekodiereStreng(lauf, ',', false);
+                const auto bytes = Base64::DekodiereStreng(lauf, ',', Base64::Polster::Ohne);
                 if (bytes && bytes->size() % 2 == 0) {
                     std::u16string einheiten;
                     einheiten.reserve(bytes->size() / 2);

@@ -226,7 +226,7 @@ private:
 
 }
 
-asio::awaitable<std::unique_ptr<Verbindung>> Netz::OeffneAsync(const MailServer& server, bool tlsSofort,
+asio::awaitable<std::unique_ptr<Verbindung>> Netz::OeffneAsync(const MailServer& server, TlsBeginn tls,
     std::stop_token token)
 {
     if (server.Port < 1 || server.Port > 65535)
@@ -253,7 +253,7 @@ asio::awaitable<std::unique_ptr<Verbindung>> Netz::OeffneAsync(const MailServer&
     verbindung->Socket().set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPIDLE>(60), ignoriert);
     verbindung->Socket().set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPINTVL>(20), ignoriert);
     verbindung->Socket().set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPCNT>(3), ignoriert);
-    if (!tlsSofort)
+    if (tls == TlsBeginn::NachStartTls)
         co_return verbindung;
     co_return co_await TlsAsync(std::move(verbindung), server, token);
 }

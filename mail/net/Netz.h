@@ -13,13 +13,15 @@
 
 namespace Zerant::Global::Mail {
 
+// Whether TLS begins with the connection, or later after STARTTLS.
+enum class TlsBeginn { Sofort, NachStartTls };
+
 class Netz {
 public:
-    // The TCP stream (tlsSofort false, for STARTTLS), or the TLS stream over
-    // it. MailException " antwortet nicht." when resolving and connecting take
+    // The TCP stream (TlsBeginn::NachStartTls), or the TLS stream over it. MailException " antwortet nicht." when resolving and connecting take
     // longer than the server's Wartezeit, " ist nicht erreichbar (...)." for a
     // socket failure; the failures of TlsAsync.
-    static asio::awaitable<std::unique_ptr<Verbindung>> OeffneAsync(const MailServer& server, bool tlsSofort,
+    static asio::awaitable<std::unique_ptr<Verbindung>> OeffneAsync(const MailServer& server, TlsBeginn tls,
         std::stop_token token);
 
     // The TLS stream over a plain stream that OeffneAsync opened; it takes the

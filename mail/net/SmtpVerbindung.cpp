@@ -92,7 +92,8 @@ void SmtpVerbindung::Dispose() noexcept
 asio::awaitable<std::unique_ptr<SmtpVerbindung>> SmtpVerbindung::VerbindeAsync(MailServer server,
     std::string clientName, std::stop_token token)
 {
-    auto strom = co_await Netz::OeffneAsync(server, server.Sicherheit == Verbindungssicherheit::Tls, token);
+    auto strom = co_await Netz::OeffneAsync(server,
+        server.Sicherheit == Verbindungssicherheit::Tls ? TlsBeginn::Sofort : TlsBeginn::NachStartTls, token);
     co_return co_await BegruesseAsync(std::move(strom), std::move(server), std::move(clientName), token);
 }
 

@@ -126,8 +126,8 @@ asio::awaitable<DBusNachricht> DBusBus::LiesAsync(std::stop_token token)
             DBusNachricht nachricht;
             std::size_t verbraucht = 0;
             const bool ganz = LiesGeprueft([&] {
-                return DBusNachricht::Lese({m_empfang.data(), m_empfangen}, DBus::DBusSchreiber::kHoechstlaenge, false,
-                    nachricht, verbraucht);
+                return DBusNachricht::Lese({m_empfang.data(), m_empfangen}, DBus::DBusSchreiber::kHoechstlaenge,
+                    DBus::DBusRumpf::Kopieren, nachricht, verbraucht);
             });
             if (ganz) {
                 EntferneVorne(verbraucht);

@@ -3,7 +3,7 @@
 // caught from code it called is reported (UnhandledException), and the flow
 // direction of the user-interface language.
 
-#include "ui/core/GeteiltesEreignis.h"
+#include "base/GeteiltesEreignis.h"
 
 #include <cstdint>
 #include <exception>

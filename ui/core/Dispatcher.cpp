@@ -233,7 +233,7 @@ void Dispatcher::Dispose()
 
 // --- Queueing and running ---
 
-Dispatcher::Gestellt Dispatcher::Stelle(DispatcherPrioritaet prioritaet, Eintrag eintrag, bool wecken)
+Dispatcher::Gestellt Dispatcher::Stelle(DispatcherPrioritaet prioritaet, Eintrag eintrag, Wecken wecken)
 {
     PruefePrioritaet(prioritaet);
     bool signal;
@@ -250,7 +250,7 @@ Dispatcher::Gestellt Dispatcher::Stelle(DispatcherPrioritaet prioritaet, Eintrag
         if (signal)
             m_arbeitssignal.Setze();
     }
-    if (signal && wecken)
+    if (signal && wecken == Wecken::Ja)
         RufeAufwecker();
     return Gestellt::Ja;
 }
@@ -259,7 +259,7 @@ void Dispatcher::Post(DispatcherPrioritaet prioritaet, Aufgabe arbeit)
 {
     if (!arbeit)
         throw ArgumentNullException("arbeit");
-    switch (Stelle(prioritaet, Eintrag{std::move(arbeit)}, true)) {
+    switch (Stelle(prioritaet, Eintrag{std::move(arbeit)}, Wecken::Ja)) {
     case Gestellt::Ja:
         return;
     case Gestellt::Beendet:
@@ -271,7 +271,7 @@ void Dispatcher::Post(DispatcherPrioritaet prioritaet, Aufgabe arbeit)
 
 bool Dispatcher::PostKontext(Aufgabe rueckruf)
 {
-    switch (Stelle(DispatcherPrioritaet::Normal, Eintrag{std::move(rueckruf)}, true)) {
+    switch (Stelle(DispatcherPrioritaet::Normal, Eintrag{std::move(rueckruf)}, Wecken::Ja)) {
     case Gestellt::Ja:
         return true;
     case Gestellt::Beendet:
@@ -322,13 +322,7 @@ bool Dispatcher::Nimm(DispatcherPrioritaet minimum, Eintrag& eintrag)
 std::int32_t Dispatcher::Abarbeiten(DispatcherPrioritaet minimum)
 {
     PruefeZugriff();
-    try {
-        PruefeInnen(false);
-    } catch (...) {
-        LeereHaken();
-        throw;
-    }
-    LeereHaken();
+    MitHaken([&] { PruefeInnen(Wecken::Nein); });
     const std::int32_t n = Anzahl();
     std::int32_t i = 0;
     Eintrag eintrag;

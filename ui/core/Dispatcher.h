@@ -9,8 +9,9 @@
 // never held while a work item, an invoked action, the wake hook or a
 // DispatcherBeendet handler runs.
 
-#include "ui/core/Aufgabe.h"
-#include "ui/core/GeteiltesEreignis.h"
+#include "base/Aufgabe.h"
+#include "base/Bereinigung.h"
+#include "base/GeteiltesEreignis.h"
 #include "ui/core/Uhr.h"
 #include "ui/core/Wartesignal.h"
 
@@ -146,11 +147,24 @@ private:
     explicit Dispatcher(std::shared_ptr<Uhr> uhr);
 
     enum class Gestellt { Ja, Beendet, Voll };
-    Gestellt Stelle(DispatcherPrioritaet prioritaet, Eintrag eintrag, bool wecken);
+    // Whether new work calls the wake-up function of the owner's loop.
+    enum class Wecken { Ja, Nein };
+    Gestellt Stelle(DispatcherPrioritaet prioritaet, Eintrag eintrag, Wecken wecken);
     bool Nimm(DispatcherPrioritaet minimum, Eintrag& eintrag);
     void PruefeZugriff() const;
     void RufeAufwecker();
     void LeereHaken();
+    // Runs f, then LeereHaken, also when f fails. On success LeereHaken is
+    // called outside the guard, so that its own failure still propagates.
+    template <typename F>
+    void MitHaken(F&& f)
+    {
+        {
+            const auto leere = BeiAusnahme([this] { LeereHaken(); });
+            f();
+        }
+        LeereHaken();
+    }
 
     // Timers; the Innen operations and the heap run with the lock held.
     void StarteInnen(DispatcherTimer& t);
@@ -166,7 +180,7 @@ private:
     // Not running, idle, outside the heap.
     static void Beruhige(DispatcherTimer& t) noexcept;
     void PruefungErledigt();
-    void PruefeInnen(bool wecken);
+    void PruefeInnen(Wecken wecken);
     bool BeginneTick(DispatcherTimer& t);
     void MeldeUhrFehler(std::exception_ptr fehler);
     void BeendeZeitgeber(std::vector<Eintrag>& genommen);

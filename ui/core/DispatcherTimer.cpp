@@ -13,19 +13,6 @@ constexpr std::uint8_t kLeerlauf = 0;
 constexpr std::uint8_t kGeplant = 1;
 constexpr std::uint8_t kFaellig = 2;
 
-// Runs the operation, then LeereHaken in every case.
-template <typename F>
-void MitHaken(Dispatcher& d, void (Dispatcher::*leere)(), F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-        (d.*leere)();
-        throw;
-    }
-    (d.*leere)();
-}
-
 }
 
 // --- DispatcherTimer ---
@@ -88,7 +75,7 @@ void DispatcherTimer::Feuere()
 
 void Dispatcher::StarteZeitgeber(DispatcherTimer& t)
 {
-    MitHaken(*this, &Dispatcher::LeereHaken, [&] {
+    MitHaken([&] {
         std::scoped_lock sperre(m_sperre);
         StarteInnen(t);
     });
@@ -96,7 +83,7 @@ void Dispatcher::StarteZeitgeber(DispatcherTimer& t)
 
 void Dispatcher::StoppeZeitgeber(DispatcherTimer& t)
 {
-    MitHaken(*this, &Dispatcher::LeereHaken, [&] {
+    MitHaken([&] {
         std::scoped_lock sperre(m_sperre);
         StoppeInnen(t);
     });
@@ -104,7 +91,7 @@ void Dispatcher::StoppeZeitgeber(DispatcherTimer& t)
 
 void Dispatcher::SetzeIntervall(DispatcherTimer& t, std::int64_t ticks, std::int64_t millisekunden)
 {
-    MitHaken(*this, &Dispatcher::LeereHaken, [&] {
+    MitHaken([&] {
         std::scoped_lock sperre(m_sperre);
         t.m_intervall = ticks;
         t.m_intervallMs = millisekunden;
@@ -259,7 +246,7 @@ void Dispatcher::WeckePruefung()
         if (m_beendet || m_pruefungAussteht)
             return;
         m_pruefungAussteht = true;
-        gestellt = Stelle(DispatcherPrioritaet::Eingabe, Eintrag{[this] { PruefungErledigt(); }}, false)
+        gestellt = Stelle(DispatcherPrioritaet::Eingabe, Eintrag{[this] { PruefungErledigt(); }}, Wecken::Nein)
             == Gestellt::Ja;
         if (!gestellt)
             m_pruefungAussteht = false;
@@ -274,10 +261,10 @@ void Dispatcher::PruefungErledigt()
         std::scoped_lock sperre(m_sperre);
         m_pruefungAussteht = false;
     }
-    MitHaken(*this, &Dispatcher::LeereHaken, [&] { PruefeInnen(true); });
+    MitHaken([&] { PruefeInnen(Wecken::Ja); });
 }
 
-void Dispatcher::PruefeInnen(bool wecken)
+void Dispatcher::PruefeInnen(Wecken wecken)
 {
     bool bewegt = false;
     {
@@ -295,18 +282,18 @@ void Dispatcher::PruefeInnen(bool wecken)
             ++m_anzahl;
             bewegt = true;
         }
-        if (bewegt && wecken)
+        if (bewegt && wecken == Wecken::Ja)
             m_arbeitssignal.Setze();
         ArmeNeu();
     }
-    if (bewegt && wecken)
+    if (bewegt && wecken == Wecken::Ja)
         RufeAufwecker();
 }
 
 bool Dispatcher::BeginneTick(DispatcherTimer& t)
 {
     bool tick = false;
-    MitHaken(*this, &Dispatcher::LeereHaken, [&] {
+    MitHaken([&] {
         std::scoped_lock sperre(m_sperre);
         if (!m_beendet && t.m_zustand == kFaellig) {
             Plane(t);
@@ -322,7 +309,7 @@ void Dispatcher::MeldeUhrFehler(std::exception_ptr fehler)
     if (m_beendet)
         return;
     // With a full queue the failure is lost.
-    Stelle(DispatcherPrioritaet::Eingabe, Eintrag{[fehler] { std::rethrow_exception(fehler); }}, false);
+    Stelle(DispatcherPrioritaet::Eingabe, Eintrag{[fehler] { std::rethrow_exception(fehler); }}, Wecken::Nein);
 }
 
 void Dispatcher::BeendeZeitgeber(std::vector<Eintrag>& genommen)
@@ -345,7 +332,7 @@ void Dispatcher::BeendeZeitgeber(std::vector<Eintrag>& genommen)
 
 void Dispatcher::VergissZeitgeber(DispatcherTimer& t)
 {
-    MitHaken(*this, &Dispatcher::LeereHaken, [&] {
+    MitHaken([&] {
         std::scoped_lock sperre(m_sperre);
         StoppeInnen(t);
         // A tick that is still queued must not reach the destroyed timer.

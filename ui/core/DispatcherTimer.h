@@ -4,8 +4,8 @@
 // Interval may be used from any thread; destroy a timer on the owner thread.
 
 #include "base/DateTime.h"
+#include "base/GeteiltesEreignis.h"
 #include "ui/core/Dispatcher.h"
-#include "ui/core/GeteiltesEreignis.h"
 
 #include <cstdint>
 #include <memory>

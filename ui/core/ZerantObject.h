@@ -12,6 +12,7 @@
 // A read from another thread is safe while the owner adds stores; for values
 // wider than a machine word it must not overlap a write of the same property.
 
+#include "base/Bereinigung.h"
 #include "base/Exception.h"
 #include "ui/core/Abmeldung.h"
 #include "ui/core/Anwendung.h"
@@ -378,10 +379,7 @@ void ZerantObject::MeldeInnen(Wertspeicher<T>& speicher, const T& alt, std::int3
 
     if (eigenschaft.Inherits() && tiefe + 1 < kMaximaleTiefe) {
         const KinderStand stand = NimmVererbungsStand();
-        struct Rueckgabe {
-            const KinderStand& stand;
-            ~Rueckgabe() { stand.Dispose(); }
-        } rueckgabe{stand};
+        const auto rueckgabe = BeimVerlassen([&stand] { stand.Dispose(); });
         const std::int32_t anzahl = stand.Elemente ? stand.Anzahl : VererbungsKinderAnzahl();
         for (std::int32_t i = 0; i < anzahl; ++i) {
             ZerantObject* kind;

@@ -106,22 +106,22 @@ public:
     template <typename Owner>
     static ZerantProperty& Register(const char* name, PropertyMetadata<T> metadata = {})
     {
-        return Erzeuge(Owner::kTyp, name, std::move(metadata), false, false);
+        return Erzeuge(Owner::kTyp, name, std::move(metadata), Bindung::Eigen, Zugriff::Schreibbar);
     }
     template <typename Owner>
     static ZerantProperty& RegisterAttached(const char* name, PropertyMetadata<T> metadata = {})
     {
-        return Erzeuge(Owner::kTyp, name, std::move(metadata), true, false);
+        return Erzeuge(Owner::kTyp, name, std::move(metadata), Bindung::Angeheftet, Zugriff::Schreibbar);
     }
     template <typename Owner>
     static const ZerantPropertyKey<T>& RegisterReadOnly(const char* name, PropertyMetadata<T> metadata = {})
     {
-        return *Erzeuge(Owner::kTyp, name, std::move(metadata), false, true).m_schluessel;
+        return *Erzeuge(Owner::kTyp, name, std::move(metadata), Bindung::Eigen, Zugriff::NurLesen).m_schluessel;
     }
     template <typename Owner>
     static const ZerantPropertyKey<T>& RegisterAttachedReadOnly(const char* name, PropertyMetadata<T> metadata = {})
     {
-        return *Erzeuge(Owner::kTyp, name, std::move(metadata), true, true).m_schluessel;
+        return *Erzeuge(Owner::kTyp, name, std::move(metadata), Bindung::Angeheftet, Zugriff::NurLesen).m_schluessel;
     }
 
     const PropertyMetadata<T>& Metadata() const noexcept { return m_metadata; }
@@ -180,23 +180,27 @@ public:
 
 private:
     using Liste = std::vector<Ueberschreibung>;
+    // What kind of property a Register function makes.
+    enum class Bindung { Eigen, Angeheftet };
+    enum class Zugriff { Schreibbar, NurLesen };
 
-    ZerantProperty(const Typ& ownerType, const char* name, PropertyMetadata<T> metadata, bool isAttached,
-        bool isReadOnly)
-        : ZerantProperty<void>(name, ownerType, metadata.Inherits, isAttached, isReadOnly)
+    ZerantProperty(const Typ& ownerType, const char* name, PropertyMetadata<T> metadata, Bindung bindung,
+        Zugriff zugriff)
+        : ZerantProperty<void>(name, ownerType, metadata.Inherits, bindung == Bindung::Angeheftet,
+            zugriff == Zugriff::NurLesen)
         , m_metadata(std::move(metadata))
     {
-        if (isReadOnly)
+        if (zugriff == Zugriff::NurLesen)
             m_schluessel.reset(new ZerantPropertyKey<T>(*this));
     }
 
     static ZerantProperty& Erzeuge(
-        const Typ& ownerType, const char* name, PropertyMetadata<T> metadata, bool isAttached, bool isReadOnly)
+        const Typ& ownerType, const char* name, PropertyMetadata<T> metadata, Bindung bindung, Zugriff zugriff)
     {
         PropertyMetadata<T> geprueft = Gepruefte(name, std::move(metadata));
         PruefeName(name);
         std::unique_ptr<ZerantProperty> eigenschaft(
-            new ZerantProperty(ownerType, name, std::move(geprueft), isAttached, isReadOnly));
+            new ZerantProperty(ownerType, name, std::move(geprueft), bindung, zugriff));
         ZerantProperty& ergebnis = *eigenschaft;
         Registriere(std::move(eigenschaft));
         return ergebnis;

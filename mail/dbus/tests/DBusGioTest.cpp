@@ -53,7 +53,7 @@ DBusNachricht Lies(const Bytes& bytes)
 {
     DBusNachricht m;
     std::size_t verbraucht = 0;
-    EXPECT_TRUE(DBusNachricht::Lese(bytes, 4194304, false, m, verbraucht));
+    EXPECT_TRUE(DBusNachricht::Lese(bytes, 4194304, DBusRumpf::Kopieren, m, verbraucht));
     EXPECT_EQ(verbraucht, bytes.size());
     // Every body can be skipped whole by its signature.
     DBusLeser r = m.Leser();

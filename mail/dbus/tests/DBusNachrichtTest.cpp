@@ -73,10 +73,11 @@ TEST(DBusNachricht, round_trips_every_header_field_and_the_body)
     m.Schreibe(w, rumpf.Daten());
     EXPECT_EQ(w.Daten()[0], 'l');
 
-    for (const bool leihen : {false, true}) {
+    for (const DBusRumpf rumpfArt : {DBusRumpf::Kopieren, DBusRumpf::Leihen}) {
+        const bool leihen = rumpfArt == DBusRumpf::Leihen;
         DBusNachricht r;
         std::size_t verbraucht = 0;
-        ASSERT_TRUE(DBusNachricht::Lese(w.Daten(), 4194304, leihen, r, verbraucht));
+        ASSERT_TRUE(DBusNachricht::Lese(w.Daten(), 4194304, rumpfArt, r, verbraucht));
         EXPECT_EQ(verbraucht, w.Laenge());
         EXPECT_EQ(r.Art, m.Art);
         EXPECT_EQ(r.Flags, 4);
@@ -100,7 +101,7 @@ TEST(DBusNachricht, round_trips_every_header_field_and_the_body)
     {
         Bytes puffer = Kopie(w.Daten());
         std::size_t verbraucht = 0;
-        ASSERT_TRUE(DBusNachricht::Lese(puffer, 4194304, false, kopie, verbraucht));
+        ASSERT_TRUE(DBusNachricht::Lese(puffer, 4194304, DBusRumpf::Kopieren, kopie, verbraucht));
     }
     EXPECT_EQ(kopie.Leser().String(), "plain");
 }
@@ -112,36 +113,36 @@ TEST(DBusNachricht, needs_the_whole_message_and_checks_size_early)
     const Bytes ganz = Kopie(w.Daten());
     DBusNachricht r;
     std::size_t verbraucht = 99;
-    EXPECT_FALSE(DBusNachricht::Lese(std::span(ganz).first(15), 4194304, false, r, verbraucht));
+    EXPECT_FALSE(DBusNachricht::Lese(std::span(ganz).first(15), 4194304, DBusRumpf::Kopieren, r, verbraucht));
     EXPECT_EQ(verbraucht, 0u);
-    EXPECT_FALSE(DBusNachricht::Lese(std::span(ganz).first(ganz.size() - 1), 4194304, false, r, verbraucht));
+    EXPECT_FALSE(DBusNachricht::Lese(std::span(ganz).first(ganz.size() - 1), 4194304, DBusRumpf::Kopieren, r, verbraucht));
 
     // Two messages in a row: only the first is consumed.
     Bytes zwei = ganz;
     zwei.insert(zwei.end(), ganz.begin(), ganz.end());
-    ASSERT_TRUE(DBusNachricht::Lese(zwei, 4194304, false, r, verbraucht));
+    ASSERT_TRUE(DBusNachricht::Lese(zwei, 4194304, DBusRumpf::Kopieren, r, verbraucht));
     EXPECT_EQ(verbraucht, ganz.size());
     EXPECT_TRUE(r.Rumpf().empty());
     EXPECT_EQ(r.Signatur, "sv");
 
     Bytes big = ganz;
     big[0] = 'B';
-    EXPECT_FALSE(DBusNachricht::Lese(std::span(big).first(15), 4194304, false, r, verbraucht));
-    EXPECT_EQ(Meldung([&] { DBusNachricht::Lese(std::span(big).first(16), 4194304, false, r, verbraucht); }),
+    EXPECT_FALSE(DBusNachricht::Lese(std::span(big).first(15), 4194304, DBusRumpf::Kopieren, r, verbraucht));
+    EXPECT_EQ(Meldung([&] { DBusNachricht::Lese(std::span(big).first(16), 4194304, DBusRumpf::Kopieren, r, verbraucht); }),
         "Nur Little Endian wird gelesen.");
 
     Bytes gross = Kopie(std::span(ganz).first(16));
     const std::uint32_t fuenfMillionen = 5000000;
     for (int i = 0; i < 4; ++i)
         gross[4 + i] = static_cast<std::uint8_t>(fuenfMillionen >> (8 * i));
-    EXPECT_EQ(Meldung([&] { DBusNachricht::Lese(gross, 4194304, false, r, verbraucht); }),
+    EXPECT_EQ(Meldung([&] { DBusNachricht::Lese(gross, 4194304, DBusRumpf::Kopieren, r, verbraucht); }),
         "Nachricht grösser als 4194304 Bytes.");
     // The largest length words must not overflow the size computation.
     for (int i = 4; i < 16; ++i)
         gross[i] = 0xFF;
-    EXPECT_EQ(Meldung([&] { DBusNachricht::Lese(gross, 4194304, false, r, verbraucht); }), "Kopffelder zu gross.");
+    EXPECT_EQ(Meldung([&] { DBusNachricht::Lese(gross, 4194304, DBusRumpf::Kopieren, r, verbraucht); }), "Kopffelder zu gross.");
     gross[12] = gross[13] = gross[14] = gross[15] = 0;
-    EXPECT_EQ(Meldung([&] { DBusNachricht::Lese(gross, 4194304, false, r, verbraucht); }),
+    EXPECT_EQ(Meldung([&] { DBusNachricht::Lese(gross, 4194304, DBusRumpf::Kopieren, r, verbraucht); }),
         "Nachricht grösser als 4194304 Bytes.");
 }
 
@@ -202,7 +203,7 @@ TEST(DBusNachricht, refuses_malformed_headers)
     for (const auto& fall : faelle) {
         DBusNachricht r;
         std::size_t verbraucht = 0;
-        EXPECT_EQ(Meldung([&] { ASSERT_TRUE(DBusNachricht::Lese(fall.nachricht, 4194304, false, r, verbraucht)); }),
+        EXPECT_EQ(Meldung([&] { ASSERT_TRUE(DBusNachricht::Lese(fall.nachricht, 4194304, DBusRumpf::Kopieren, r, verbraucht)); }),
             fall.meldung)
             << fall.name;
     }

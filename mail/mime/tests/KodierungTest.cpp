@@ -61,7 +61,7 @@ TEST(Kodierung, quoted_printable_decoding)
 {
     struct Fall {
         std::string ein, aus;
-        bool unterstrich = false;
+        Kodierung::Unterstrich unterstrich = Kodierung::Unterstrich::Bleibt;
     };
     const Fall faelle[] = {
         {"a=3Db", "a=b"},
@@ -74,7 +74,7 @@ TEST(Kodierung, quoted_printable_decoding)
         {"a=", "a"},
         {"a=  ", "a"},
         {"a=4", "a=4"},
-        {"a_b", "a b", true},
+        {"a_b", "a b", Kodierung::Unterstrich::AlsLeerzeichen},
         {"a_b", "a_b"},
         {"x  \r\ny", "x  \r\ny"},
     };
@@ -111,7 +111,7 @@ TEST(Kodierung, encoders_round_trip_through_the_decoders)
             zeile = qp.size();
         EXPECT_LE(zeile - pos, 76u);
     }
-    EXPECT_EQ(AlsText(Kodierung::QuotedPrintable(AlsBytes(qp), false)), text);
+    EXPECT_EQ(AlsText(Kodierung::QuotedPrintable(AlsBytes(qp), Kodierung::Unterstrich::Bleibt)), text);
 
     std::vector<std::uint8_t> bytes(1000);
     for (std::size_t i = 0; i < bytes.size(); ++i)

@@ -198,9 +198,9 @@ TEST_F(ImapServer, MailboxesAndMessages)
         EXPECT_EQ(mail, Bytes("Subject: eins\r\n\r\nA\r\n"));
         EXPECT_FALSE(co_await v->MailAsync(*uid2 + 10, {}));
 
-        co_await v->SetzeFlagsAsync(U(*uid), L("\\Flagged"), true, {});
-        co_await v->SetzeFlagsAsync(U(*uid2), L("\\Seen"), false, {});
-        co_await v->SetzeFlagsAsync({}, L("\\Seen"), true, {});
+        co_await v->SetzeFlagsAsync(U(*uid), L("\\Flagged"), FlagAenderung::Hinzufuegen, {});
+        co_await v->SetzeFlagsAsync(U(*uid2), L("\\Seen"), FlagAenderung::Entfernen, {});
+        co_await v->SetzeFlagsAsync({}, L("\\Seen"), FlagAenderung::Hinzufuegen, {});
         koepfe = co_await v->KoepfeAsync(1, {});
         EXPECT_EQ(OhneRecent(*koepfe[0].Flags), L("\\Flagged"));
         EXPECT_EQ(OhneRecent(*koepfe[1].Flags), L("$Label1"));
@@ -400,7 +400,7 @@ TEST_F(ImapVarianten, WithoutMoveUidplusIdleAndSpecialUseNothingIsExpunged)
         const std::uint32_t drei = koepfe[2].Uid;
 
         // Another client's mark must survive our deletes and moves.
-        co_await v->SetzeFlagsAsync(U(drei), std::vector<std::string>(1, "\\Deleted"), true, {});
+        co_await v->SetzeFlagsAsync(U(drei), std::vector<std::string>(1, "\\Deleted"), FlagAenderung::Hinzufuegen, {});
         // Moving falls back to COPY; the original is only marked.
         co_await v->VerschiebeAsync(U(eins), "Trash", {});
         co_await v->LoescheAsync(U(zwei), {});

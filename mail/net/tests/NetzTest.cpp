@@ -42,7 +42,7 @@ MailServer Server(std::string host, int port)
 
 asio::awaitable<std::string> HoleSeite(const MailServer& server)
 {
-    auto strom = co_await Netz::OeffneAsync(server, true, {});
+    auto strom = co_await Netz::OeffneAsync(server, TlsBeginn::Sofort, {});
     EXPECT_TRUE(strom->Verschluesselt());
     const std::string_view anfrage = "GET / HTTP/1.0\r\n\r\n";
     co_await strom->SchreibeAsync(std::span(reinterpret_cast<const std::uint8_t*>(anfrage.data()), anfrage.size()), {});
@@ -140,7 +140,7 @@ TEST(Netz, a_refused_port_is_not_reachable)
     close(frei.fd);
     frei.fd = -1;
     try {
-        LaufeSynchron(Netz::OeffneAsync(Server("127.0.0.1", port), false, {}));
+        LaufeSynchron(Netz::OeffneAsync(Server("127.0.0.1", port), TlsBeginn::NachStartTls, {}));
         FAIL();
     } catch (const MailException& e) {
         EXPECT_EQ(e.Message(), "127.0.0.1:" + std::to_string(port) + " ist nicht erreichbar (ConnectionRefused).");
@@ -154,7 +154,7 @@ TEST(Netz, a_stalled_tls_handshake_ends_at_the_wait_time_or_by_the_caller)
     server.Wartezeit = TimeSpan::FromMilliseconds(300);
     const auto anfang = std::chrono::steady_clock::now();
     try {
-        LaufeSynchron(Netz::OeffneAsync(server, true, {}));
+        LaufeSynchron(Netz::OeffneAsync(server, TlsBeginn::Sofort, {}));
         FAIL();
     } catch (const MailException& e) {
         EXPECT_EQ(e.Message(), "127.0.0.1:" + std::to_string(stumm.port) + " antwortet nicht.");
@@ -167,5 +167,5 @@ TEST(Netz, a_stalled_tls_handshake_ends_at_the_wait_time_or_by_the_caller)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         quelle.request_stop();
     });
-    EXPECT_THROW(LaufeSynchron(Netz::OeffneAsync(server, true, quelle.get_token())), OperationCanceledException);
+    EXPECT_THROW(LaufeSynchron(Netz::OeffneAsync(server, TlsBeginn::Sofort, quelle.get_token())), OperationCanceledException);
 }

@@ -147,7 +147,7 @@ TEST(DBusBus, assembles_and_splits_the_stream)
         const auto signal = Testbus::Signal("/zwei", "Zeichen");
         beide.insert(beide.end(), signal.begin(), signal.end());
         b.Sende(beide, 1);
-    }, true);
+    }, Testbus::Name::Abstrakt);
     // Over an abstract socket name.
     auto bus = Verbinde(peer);
     EXPECT_EQ(Rufe(*bus).Leser().String(), "eins");

@@ -34,10 +34,12 @@ public:
     // Called for each message after Hello; answers through Sende.
     using Antwort = std::function<void(Testbus&, const DBus::DBusNachricht&)>;
 
-    // With abstrakt the socket has a name in the abstract namespace instead of a path.
-    explicit Testbus(Antwort antwort, bool abstrakt = false)
+    // Where the socket's name lives: a path, or the abstract namespace.
+    enum class Name { Pfad, Abstrakt };
+
+    explicit Testbus(Antwort antwort, Name name = Name::Pfad)
         : m_antwort(std::move(antwort))
-        , m_abstrakt(abstrakt)
+        , m_abstrakt(name == Name::Abstrakt)
     {
         char vorlage[] = "/tmp/zt-bus.XXXXXX";
         m_ordner = ::mkdtemp(vorlage);
@@ -45,9 +47,9 @@ public:
         m_lauscher = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un adresse{};
         adresse.sun_family = AF_UNIX;
-        m_pfad.copy(adresse.sun_path + (abstrakt ? 1 : 0), sizeof adresse.sun_path - 2);
-        const auto laenge = abstrakt ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + m_pfad.size())
-                                     : static_cast<socklen_t>(sizeof adresse);
+        m_pfad.copy(adresse.sun_path + (m_abstrakt ? 1 : 0), sizeof adresse.sun_path - 2);
+        const auto laenge = m_abstrakt ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + m_pfad.size())
+                                       : static_cast<socklen_t>(sizeof adresse);
         if (::bind(m_lauscher, reinterpret_cast<sockaddr*>(&adresse), laenge) != 0 || ::listen(m_lauscher, 1) != 0)
             std::abort();
         m_faden = std::thread([this] { Laufe(); });
@@ -140,7 +142,7 @@ private:
         while (true) {
             DBus::DBusNachricht m;
             std::size_t verbraucht = 0;
-            if (!puffer.empty() && DBus::DBusNachricht::Lese(puffer, 1 << 24, false, m, verbraucht)) {
+            if (!puffer.empty() && DBus::DBusNachricht::Lese(puffer, 1 << 24, DBus::DBusRumpf::Kopieren, m, verbraucht)) {
                 puffer.erase(puffer.begin(), puffer.begin() + static_cast<std::ptrdiff_t>(verbraucht));
                 if (m.Mitglied == "Hello") {
                     DBus::DBusSchreiber name;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace Zerant::UI {
+namespace Zerant {
 
 template <typename... Args>
 class GeteiltesEreignis {

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace Zerant::UI {
+namespace Zerant {
 
 class Aufgabe {
 public:
