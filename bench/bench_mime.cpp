@@ -207,7 +207,7 @@ void QuotedPrintable_Kodierung(benchmark::State& state)
     std::mt19937 zufall(3);
     const std::string qp = Kodierung::QuotedPrintableSchreiben(Absatz(zufall, 1 << 20));
     for (auto _ : state)
-        benchmark::DoNotOptimize(Kodierung::QuotedPrintable(AlsBytes(qp), false));
+        benchmark::DoNotOptimize(Kodierung::QuotedPrintable(AlsBytes(qp), Kodierung::Unterstrich::Bleibt));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * qp.size()));
 }
 BENCHMARK(QuotedPrintable_Kodierung);

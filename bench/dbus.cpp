@@ -89,7 +89,7 @@ std::size_t LiesUnsere(std::span<const std::uint8_t> bytes)
 {
     DBusNachricht m;
     std::size_t verbraucht = 0;
-    if (!DBusNachricht::Lese(bytes, 4194304, true, m, verbraucht))
+    if (!DBusNachricht::Lese(bytes, 4194304, DBusRumpf::Leihen, m, verbraucht))
         std::abort();
     std::size_t summe = m.Mitglied->size();
     auto r = m.Leser();

@@ -10,7 +10,11 @@ target_compile_options(zerant_warnings INTERFACE
 # -Wmismatched-new-delete inside Asio's coroutine frames; clang 14 with
 # libstdc++ 12 needs co_await support switched on explicitly.
 add_library(zerant_asio INTERFACE)
-target_compile_definitions(zerant_asio INTERFACE ASIO_NO_DEPRECATED ASIO_HAS_CO_AWAIT=1 ASIO_HAS_STD_COROUTINE=1)
+target_compile_definitions(zerant_asio INTERFACE ASIO_NO_DEPRECATED ASIO_HAS_CO_AWAIT=1 ASIO_HAS_STD_COROUTINE=1
+  # Asio chooses aligned allocation by a macro the standard library defines
+  # only once one of its headers is in; fixed here, a file that includes Asio
+  # first compiles the same allocation functions as every other.
+  ASIO_DISABLE_STD_ALIGNED_ALLOC)
 # Under ThreadSanitizer g++ also warns that Asio's atomic_thread_fence is not
 # instrumented; Asio's fences pair with its own atomics, so the warning says
 # nothing about our code.

@@ -30,7 +30,7 @@ void AlsNachricht(std::span<const std::uint8_t> bytes)
     DBusNachricht m;
     std::size_t verbraucht = 0;
     try {
-        if (!DBusNachricht::Lese(bytes, DBusSchreiber::kHoechstlaenge, true, m, verbraucht)) {
+        if (!DBusNachricht::Lese(bytes, DBusSchreiber::kHoechstlaenge, DBusRumpf::Leihen, m, verbraucht)) {
             Pruefe(verbraucht == 0);
             return;
         }
@@ -43,7 +43,7 @@ void AlsNachricht(std::span<const std::uint8_t> bytes)
     m.Schreibe(w, m.Rumpf());
     DBusNachricht wieder;
     std::size_t n = 0;
-    Pruefe(DBusNachricht::Lese(w.Daten(), DBusSchreiber::kHoechstlaenge, false, wieder, n));
+    Pruefe(DBusNachricht::Lese(w.Daten(), DBusSchreiber::kHoechstlaenge, DBusRumpf::Kopieren, wieder, n));
     Pruefe(n == w.Laenge() && wieder.Pfad == m.Pfad && wieder.Mitglied == m.Mitglied && wieder.Signatur == m.Signatur
         && wieder.AntwortAuf == m.AntwortAuf && wieder.Rumpf().size() == m.Rumpf().size());
 

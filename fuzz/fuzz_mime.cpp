@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Zerant::ArgumentException&) {
         // An embedded message whose headers cannot be written is refused.
     }
-    (void)Kodierung::QuotedPrintable(bytes, true);
+    (void)Kodierung::QuotedPrintable(bytes, Kodierung::Unterstrich::AlsLeerzeichen);
     (void)Kodierung::Base64(bytes);
     const std::string text = Kodierung::Utf8(bytes);
     (void)Kopfzeilen::Kodiere(text);

@@ -11,7 +11,7 @@
 // hit-test walks hold their elements strongly, so code they call may remove
 // anything from the tree.
 
-#include "ui/core/GeteiltesEreignis.h"
+#include "base/GeteiltesEreignis.h"
 #include "ui/core/ZerantObject.h"
 #include "ui/graphics/Matrix.h"
 #include "ui/graphics/Rect.h"

@@ -1,5 +1,6 @@
 #include "ui/graphics/raster/Rasterisierer.h"
 
+#include "base/Bereinigung.h"
 #include "ui/graphics/raster/Abflacher.h"
 #include "ui/graphics/BitmapSource.h"
 #include "ui/graphics/DrawingContext.h"
@@ -191,64 +192,59 @@ void Rasterisierer::Zeichne(
     m_matrix = Matrix::CreateScale(skalierung, skalierung);
     m_ziel = { ziel, 0, 0 };
     m_maske = nullptr;
-    try {
-        for (const Graphics::DrawingCommand& c : liste->Commands()) {
-            switch (c.Kind) {
-            case DrawingCommandKind::DrawGeometry:
-                ZeichneGeometrie(c);
-                break;
-            case DrawingCommandKind::PushTransform: {
-                Eintrag e;
-                e.Art = c.Kind;
-                Lege(std::move(e));
-                m_matrix = c.Transform * m_matrix;
-                break;
-            }
-            case DrawingCommandKind::PushClip: {
-                Eintrag e;
-                e.Art = c.Kind;
-                Lege(std::move(e));
-                Beschneide(c.Geometry.get());
-                break;
-            }
-            case DrawingCommandKind::PushOpacity:
-            case DrawingCommandKind::PushBlendMode:
-            case DrawingCommandKind::PushOpacityMask: {
-                Eintrag e;
-                e.Art = c.Kind;
-                e.Deckkraft = c.Opacity;
-                e.Mischung = c.Blend;
-                e.Weich = c.Mask;
-                e.Wartet = !m_grenze.IstLeer();
-                if (e.Wartet)
-                    ++m_wartende;
-                Lege(std::move(e));
-                break;
-            }
-            case DrawingCommandKind::Pop:
-                // Lists closed by the recorder are balanced; an extra Pop is ignored.
-                if (m_stapelAnzahl > 0) {
-                    Eintrag e = std::move(m_stapel[--m_stapelAnzahl]);
-                    m_stapel[m_stapelAnzahl] = Eintrag {};
-                    StelleHer(e);
-                }
-                break;
-            case DrawingCommandKind::DrawGlyphRun:
-                if (c.GlyphRun && c.Brush)
-                    ZeichneGlyphen(*c.GlyphRun, *c.Brush);
-                break;
-            case DrawingCommandKind::DrawImage:
-                ZeichneBild(c);
-                break;
-            default:
-                break;
-            }
+    const auto raeumen = BeimVerlassen([this] { Raeume(); });
+    for (const Graphics::DrawingCommand& c : liste->Commands()) {
+        switch (c.Kind) {
+        case DrawingCommandKind::DrawGeometry:
+            ZeichneGeometrie(c);
+            break;
+        case DrawingCommandKind::PushTransform: {
+            Eintrag e;
+            e.Art = c.Kind;
+            Lege(std::move(e));
+            m_matrix = c.Transform * m_matrix;
+            break;
         }
-    } catch (...) {
-        Raeume();
-        throw;
+        case DrawingCommandKind::PushClip: {
+            Eintrag e;
+            e.Art = c.Kind;
+            Lege(std::move(e));
+            Beschneide(c.Geometry.get());
+            break;
+        }
+        case DrawingCommandKind::PushOpacity:
+        case DrawingCommandKind::PushBlendMode:
+        case DrawingCommandKind::PushOpacityMask: {
+            Eintrag e;
+            e.Art = c.Kind;
+            e.Deckkraft = c.Opacity;
+            e.Mischung = c.Blend;
+            e.Weich = c.Mask;
+            e.Wartet = !m_grenze.IstLeer();
+            if (e.Wartet)
+                ++m_wartende;
+            Lege(std::move(e));
+            break;
+        }
+        case DrawingCommandKind::Pop:
+            // Lists closed by the recorder are balanced; an extra Pop is ignored.
+            if (m_stapelAnzahl > 0) {
+                Eintrag e = std::move(m_stapel[--m_stapelAnzahl]);
+                m_stapel[m_stapelAnzahl] = Eintrag {};
+                StelleHer(e);
+            }
+            break;
+        case DrawingCommandKind::DrawGlyphRun:
+            if (c.GlyphRun && c.Brush)
+                ZeichneGlyphen(*c.GlyphRun, *c.Brush);
+            break;
+        case DrawingCommandKind::DrawImage:
+            ZeichneBild(c);
+            break;
+        default:
+            break;
+        }
     }
-    Raeume();
 }
 
 void Rasterisierer::Lege(Eintrag e)
@@ -448,33 +444,28 @@ std::vector<float> Rasterisierer::Maskenwerte(
 {
     std::unique_ptr<PixelFlaeche> scratch = HoleEbene(rect.Breite, rect.Hoehe);
     std::vector<float> werte(static_cast<std::size_t>(rect.Breite) * static_cast<std::size_t>(rect.Hoehe));
-    try {
-        if (maske.Zeichnung()) {
-            Graphics::DrawingContext dc;
-            dc.PushTransform(matrix * Matrix::CreateTranslation(-rect.X, -rect.Y));
-            dc.DrawDrawing(maske.Zeichnung());
-            dc.Pop();
-            const auto liste = dc.Close();
-            Rasterisierer innen(m_cache);
-            innen.Zeichne(liste.get(), scratch.get(), { 0, 0, rect.Breite, rect.Hoehe }, 1.0);
-        }
-        const auto px = scratch->Pixel();
-        for (std::int32_t y = 0; y < rect.Hoehe; ++y) {
-            for (std::int32_t x = 0; x < rect.Breite; ++x) {
-                const std::uint32_t p
-                    = px[static_cast<std::size_t>(y) * static_cast<std::size_t>(scratch->Breite()) + static_cast<std::size_t>(x)];
-                werte[static_cast<std::size_t>(y) * static_cast<std::size_t>(rect.Breite) + static_cast<std::size_t>(x)]
-                    = maske.Luminanz() ? (static_cast<float>(p >> 16 & 255) * 0.3f + static_cast<float>(p >> 8 & 255) * 0.59f
-                                             + static_cast<float>(p & 255) * 0.11f)
-                            / 255
-                                       : static_cast<float>(p >> 24) / 255;
-            }
-        }
-    } catch (...) {
-        GibEbeneFrei(std::move(scratch));
-        throw;
+    const auto freigeben = BeimVerlassen([&] { GibEbeneFrei(std::move(scratch)); });
+    if (maske.Zeichnung()) {
+        Graphics::DrawingContext dc;
+        dc.PushTransform(matrix * Matrix::CreateTranslation(-rect.X, -rect.Y));
+        dc.DrawDrawing(maske.Zeichnung());
+        dc.Pop();
+        const auto liste = dc.Close();
+        Rasterisierer innen(m_cache);
+        innen.Zeichne(liste.get(), scratch.get(), { 0, 0, rect.Breite, rect.Hoehe }, 1.0);
     }
-    GibEbeneFrei(std::move(scratch));
+    const auto px = scratch->Pixel();
+    for (std::int32_t y = 0; y < rect.Hoehe; ++y) {
+        for (std::int32_t x = 0; x < rect.Breite; ++x) {
+            const std::uint32_t p
+                = px[static_cast<std::size_t>(y) * static_cast<std::size_t>(scratch->Breite()) + static_cast<std::size_t>(x)];
+            werte[static_cast<std::size_t>(y) * static_cast<std::size_t>(rect.Breite) + static_cast<std::size_t>(x)]
+                = maske.Luminanz() ? (static_cast<float>(p >> 16 & 255) * 0.3f + static_cast<float>(p >> 8 & 255) * 0.59f
+                                         + static_cast<float>(p & 255) * 0.11f)
+                        / 255
+                                   : static_cast<float>(p >> 24) / 255;
+        }
+    }
     return werte;
 }
 
