@@ -297,6 +297,31 @@ void FrameworkElement::RichtungGeaendert(UI::FlowDirection alt, UI::FlowDirectio
         MeldeTeilbaum();
 }
 
+// --- Resources ---
+
+const std::shared_ptr<ResourceDictionary>& FrameworkElement::Resources()
+{
+    if (!m_resources)
+        m_resources = std::make_shared<ResourceDictionary>();
+    return m_resources;
+}
+
+void FrameworkElement::SetResources(std::shared_ptr<ResourceDictionary> value)
+{
+    PruefeZugriff();
+    m_resources = std::move(value);
+}
+
+void FrameworkElement::JedesWoerterbuch(const std::function<bool(const ResourceDictionary&)>& f) const
+{
+    const Visual* v = this;
+    for (std::int32_t n = 0; v != nullptr && n < kMaxTiefe; ++n, v = v->RoutenEltern()) {
+        const FrameworkElement* fe = FrameworkVon(const_cast<Visual*>(v));
+        if (fe && fe->m_resources && f(*fe->m_resources))
+            return;
+    }
+}
+
 // --- Names and bring-into-view ---
 
 FrameworkElement* FrameworkElement::FindName(std::string_view name)

@@ -6,10 +6,13 @@
 
 #include "ui/core/Anwendung.h"
 #include "ui/core/Objekt.h"
+#include "ui/framework/styling/ResourceDictionary.h"
 #include "ui/framework/tree/Thickness.h"
 #include "ui/framework/tree/UIElement.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -78,6 +81,20 @@ class FrameworkElement : public UIElement {
     static const TypedRoutedEvent<RoutedEventArgs>& UnloadedEvent();
     static const TypedRoutedEvent<RequestBringIntoViewEventArgs>& RequestBringIntoViewEvent();
 
+    // The own resources, created on first use; searched first by lookups.
+    const std::shared_ptr<ResourceDictionary>& Resources();
+    void SetResources(std::shared_ptr<ResourceDictionary> value);
+
+    // The element's resources, then those of each framework element above
+    // it (an overlay entry continues at its owner), then its theme's.
+    template <typename T>
+    bool TryFindResource(const RessourcenSchluessel<T>& schluessel, T& wert) const
+    {
+        bool gefunden = false;
+        JedesWoerterbuch([&](const ResourceDictionary& d) { return gefunden = d.TryGet(schluessel, wert); });
+        return gefunden;
+    }
+
     // Empty, or a letter or "_" followed by letters, decimal digits and "_".
     static bool IstName(std::string_view text);
 
@@ -116,6 +133,10 @@ private:
     Grenzen Hoehengrenzen() const;
     void RichtungGeaendert(UI::FlowDirection alt, UI::FlowDirection neu);
     static void Melde(Visual& wurzel, const RoutedEvent& ereignis);
+    // Offers the dictionaries of a lookup in order until f returns true.
+    void JedesWoerterbuch(const std::function<bool(const ResourceDictionary&)>& f) const;
+
+    std::shared_ptr<ResourceDictionary> m_resources;
 
     Graphics::Size m_ungeschnitten{};
 };
