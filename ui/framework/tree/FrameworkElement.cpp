@@ -5,6 +5,8 @@
 #include "base/Utf.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/SignalArgs.h"
+#include "ui/framework/styling/StilZustand.h"
+#include "ui/framework/styling/Style.h"
 #include "ui/framework/tree/EventManager.h"
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <limits>
 #include <unordered_set>
 #include <vector>
+
+#include <fmt/format.h>
 
 namespace Zerant::UI {
 
@@ -80,6 +84,7 @@ struct FrameworkElement::Registrierung {
     const ZerantProperty<Objekt>& Tag;
     const ZerantProperty<UI::FlowDirection>& FlowDirection;
     const TypedRoutedEvent<RequestBringIntoViewEventArgs>& RequestBringIntoView;
+    const ZerantProperty<std::shared_ptr<const UI::Style>>& Style;
 };
 
 const FrameworkElement::Registrierung& FrameworkElement::R()
@@ -132,6 +137,11 @@ const FrameworkElement::Registrierung& FrameworkElement::R()
                 .Inherits = true}),
         .RequestBringIntoView = EventManager::Register<RequestBringIntoViewEventArgs>(
             "RequestBringIntoView", RoutingStrategy::Bubble, &kTyp),
+        .Style = ZerantProperty<std::shared_ptr<const UI::Style>>::Register<FrameworkElement>("Style",
+            {.Changed =
+                    [](ZerantObject& o, const auto&, const std::shared_ptr<const UI::Style>& neu) {
+                        AlsFramework(o).StilGeaendert(neu);
+                    }}),
     };
     return r;
 }
@@ -155,6 +165,7 @@ const ZerantProperty<VerticalAlignment>& FrameworkElement::VerticalAlignmentProp
 const ZerantProperty<std::string>& FrameworkElement::NameProperty() { return R().Name; }
 const ZerantProperty<Objekt>& FrameworkElement::TagProperty() { return R().Tag; }
 const ZerantProperty<FlowDirection>& FrameworkElement::FlowDirectionProperty() { return R().FlowDirection; }
+const ZerantProperty<std::shared_ptr<const Style>>& FrameworkElement::StyleProperty() { return R().Style; }
 const TypedRoutedEvent<RoutedEventArgs>& FrameworkElement::LoadedEvent() { return R().Loaded; }
 const TypedRoutedEvent<RoutedEventArgs>& FrameworkElement::UnloadedEvent() { return R().Unloaded; }
 const TypedRoutedEvent<RequestBringIntoViewEventArgs>& FrameworkElement::RequestBringIntoViewEvent()
@@ -166,6 +177,8 @@ FrameworkElement::FrameworkElement()
 {
     R();
 }
+
+FrameworkElement::~FrameworkElement() = default;
 
 bool FrameworkElement::IstName(std::string_view text)
 {
@@ -295,6 +308,33 @@ void FrameworkElement::RichtungGeaendert(UI::FlowDirection alt, UI::FlowDirectio
     SchreibrichtungGeaendert(alt, neu);
     if (Gespiegelt() || ZuletztGespiegelt())
         MeldeTeilbaum();
+}
+
+// --- Styles ---
+
+void FrameworkElement::StilGeaendert(const std::shared_ptr<const UI::Style>& neu)
+{
+    std::unique_ptr<StilZustand> alt = std::move(m_elementStil);
+    if (neu) {
+        if (!LaufzeitTyp().IstGleichOderAbgeleitet(neu->TargetType())) {
+            throw InvalidOperationException(fmt::format(
+                "Der Style für {} passt nicht auf {}.", neu->TargetType().Name(), LaufzeitTyp().Name()));
+        }
+        neu->Versiegle();
+    }
+    // What the new style sets stays for it to overwrite: no flicker.
+    if (alt)
+        alt->Loese(neu.get());
+    if (!neu)
+        return;
+    auto zustand = std::make_unique<StilZustand>(*this, neu, Vorrang::Style, Vorrang::Trigger);
+    try {
+        zustand->Wende();
+    } catch (...) {
+        zustand->Loese(nullptr);
+        throw;
+    }
+    m_elementStil = std::move(zustand);
 }
 
 // --- Resources ---

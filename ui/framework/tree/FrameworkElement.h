@@ -29,8 +29,13 @@ public:
     Graphics::Rect Bereich{};
 };
 
+class Style;
+class StilZustand;
+
 class FrameworkElement : public UIElement {
     ZERANT_TYP(FrameworkElement, UIElement)
+
+    ~FrameworkElement() override;
 
     // --- Properties ---
 
@@ -47,6 +52,7 @@ class FrameworkElement : public UIElement {
     static const ZerantProperty<std::string>& NameProperty();
     static const ZerantProperty<Objekt>& TagProperty();
     static const ZerantProperty<UI::FlowDirection>& FlowDirectionProperty();
+    static const ZerantProperty<std::shared_ptr<const UI::Style>>& StyleProperty();
 
     Objekt DataContext() const { return GetValue(DataContextProperty()); }
     void SetDataContext(Objekt value) { SetValue(DataContextProperty(), value); }
@@ -74,6 +80,9 @@ class FrameworkElement : public UIElement {
     void SetTag(Objekt value) { SetValue(TagProperty(), value); }
     UI::FlowDirection FlowDirection() const { return GetValue(FlowDirectionProperty()); }
     void SetFlowDirection(UI::FlowDirection value) { SetValue(FlowDirectionProperty(), value); }
+    std::shared_ptr<const UI::Style> Style() const { return GetValue(StyleProperty()); }
+    // InvalidOperationException when the style's target type does not fit.
+    void SetStyle(std::shared_ptr<const UI::Style> value) { SetValue(StyleProperty(), value); }
 
     // --- Routed events ---
 
@@ -132,11 +141,13 @@ private:
     Grenzen Breitengrenzen() const;
     Grenzen Hoehengrenzen() const;
     void RichtungGeaendert(UI::FlowDirection alt, UI::FlowDirection neu);
+    void StilGeaendert(const std::shared_ptr<const UI::Style>& neu);
     static void Melde(Visual& wurzel, const RoutedEvent& ereignis);
     // Offers the dictionaries of a lookup in order until f returns true.
     void JedesWoerterbuch(const std::function<bool(const ResourceDictionary&)>& f) const;
 
     std::shared_ptr<ResourceDictionary> m_resources;
+    std::unique_ptr<StilZustand> m_elementStil;
 
     Graphics::Size m_ungeschnitten{};
 };
