@@ -92,6 +92,8 @@ public:
     std::int32_t MeldeNeu();
 
 private:
+    friend class Theme;
+
     struct Eintrag {
         Objekt Wert;
         const std::type_info* Typ = nullptr;

@@ -3,28 +3,11 @@
 #include "ui/core/Anwendung.h"
 #include "ui/core/SignalArgs.h"
 #include "ui/framework/styling/Style.h"
+#include "ui/framework/tree/Meldeschritt.h"
 
 #include <fmt/format.h>
 
 namespace Zerant::UI {
-
-namespace {
-
-// Runs f; a failure is reported once, and the first one the application
-// did not take is kept for the caller to rethrow.
-template <typename F>
-void Schritt(std::exception_ptr& gehalten, F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-        const std::exception_ptr fehler = std::current_exception();
-        if (!SignalArgs::MeldeEinmal(fehler) && !gehalten)
-            gehalten = fehler;
-    }
-}
-
-}
 
 StilZustand::StilZustand(
     FrameworkElement& element, std::shared_ptr<const Style> style, Vorrang stufeSetter, Vorrang stufeTrigger)
@@ -66,11 +49,11 @@ void StilZustand::Schreibe(const std::vector<std::shared_ptr<Stilwert<>>>& werte
     const auto& trigger = m_style->Versiegle().Trigger;
     for (std::size_t i = 0; i < m_anzahl; ++i) {
         m_aktuell[i] = false;
-        Schritt(gehalten, [&] { m_aktuell[i] = trigger[i]->IstAktiv(m_element); });
+        Meldeschritt(gehalten, [&] { m_aktuell[i] = trigger[i]->IstAktiv(m_element); });
     }
     const std::span<const bool> aktiv(m_aktuell.get(), m_anzahl);
     for (const auto& w : werte)
-        Schritt(gehalten, [&] { w->Wende(m_element, aktiv, m_stufeSetter, m_stufeTrigger); });
+        Meldeschritt(gehalten, [&] { w->Wende(m_element, aktiv, m_stufeSetter, m_stufeTrigger); });
     // Enter and exit actions are dormant: only the states move on.
     for (std::size_t i = 0; i < m_anzahl; ++i)
         m_vorher[i] = m_aktuell[i];

@@ -7,7 +7,10 @@
 #include "ui/core/SignalArgs.h"
 #include "ui/framework/styling/StilZustand.h"
 #include "ui/framework/styling/Style.h"
+#include "ui/framework/styling/Theme.h"
+#include "ui/theme/Fluent.h"
 #include "ui/framework/tree/EventManager.h"
+#include "ui/framework/tree/Meldeschritt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +88,7 @@ struct FrameworkElement::Registrierung {
     const ZerantProperty<UI::FlowDirection>& FlowDirection;
     const TypedRoutedEvent<RequestBringIntoViewEventArgs>& RequestBringIntoView;
     const ZerantProperty<std::shared_ptr<const UI::Style>>& Style;
+    const ZerantProperty<std::shared_ptr<const UI::Theme>>& Theme;
 };
 
 const FrameworkElement::Registrierung& FrameworkElement::R()
@@ -142,6 +146,14 @@ const FrameworkElement::Registrierung& FrameworkElement::R()
                     [](ZerantObject& o, const auto&, const std::shared_ptr<const UI::Style>& neu) {
                         AlsFramework(o).StilGeaendert(neu);
                     }}),
+        .Theme = ZerantProperty<std::shared_ptr<const UI::Theme>>::Register<FrameworkElement>("Theme",
+            {.Changed =
+                    [](ZerantObject& o, const std::shared_ptr<const UI::Theme>& alt,
+                        const std::shared_ptr<const UI::Theme>& neu) {
+                        const auto& hell = Fluent::Hell();
+                        AlsFramework(o).ThemeGewechselt(alt ? *alt : *hell, neu ? *neu : *hell);
+                    },
+                .Inherits = true}),
     };
     return r;
 }
@@ -166,6 +178,7 @@ const ZerantProperty<std::string>& FrameworkElement::NameProperty() { return R()
 const ZerantProperty<Objekt>& FrameworkElement::TagProperty() { return R().Tag; }
 const ZerantProperty<FlowDirection>& FrameworkElement::FlowDirectionProperty() { return R().FlowDirection; }
 const ZerantProperty<std::shared_ptr<const Style>>& FrameworkElement::StyleProperty() { return R().Style; }
+const ZerantProperty<std::shared_ptr<const Theme>>& FrameworkElement::ThemeProperty() { return R().Theme; }
 const TypedRoutedEvent<RoutedEventArgs>& FrameworkElement::LoadedEvent() { return R().Loaded; }
 const TypedRoutedEvent<RoutedEventArgs>& FrameworkElement::UnloadedEvent() { return R().Unloaded; }
 const TypedRoutedEvent<RequestBringIntoViewEventArgs>& FrameworkElement::RequestBringIntoViewEvent()
@@ -179,6 +192,12 @@ FrameworkElement::FrameworkElement()
 }
 
 FrameworkElement::~FrameworkElement() = default;
+
+void FrameworkElement::NachErzeugung()
+{
+    UIElement::NachErzeugung();
+    WendeThemeStilAn(*WirksamesTheme());
+}
 
 bool FrameworkElement::IstName(std::string_view text)
 {
@@ -337,6 +356,48 @@ void FrameworkElement::StilGeaendert(const std::shared_ptr<const UI::Style>& neu
     m_elementStil = std::move(zustand);
 }
 
+std::shared_ptr<const Theme> FrameworkElement::WirksamesTheme() const
+{
+    std::shared_ptr<const UI::Theme> theme = Theme();
+    return theme ? theme : Fluent::Hell();
+}
+
+void FrameworkElement::WendeThemeStilAn(const UI::Theme& theme)
+{
+    std::shared_ptr<const UI::Style> stil = theme.StilFuer(LaufzeitTyp());
+    if (m_themeStil) {
+        if (m_themeStil->Stil() == stil) {
+            m_themeStil->Wende();
+            return;
+        }
+        const std::unique_ptr<StilZustand> alt = std::move(m_themeStil);
+        alt->Loese(stil.get());
+    }
+    if (!stil)
+        return;
+    m_themeStil = std::make_unique<StilZustand>(*this, std::move(stil), Vorrang::Theme, Vorrang::Theme);
+    m_themeStil->Wende();
+}
+
+void FrameworkElement::ThemeGewechselt(const UI::Theme& alt, const UI::Theme& neu)
+{
+    const SignalArgs::Bereich bereich;
+    std::exception_ptr gehalten;
+    Meldeschritt(gehalten, [&] { WendeThemeStilAn(neu); });
+    // Resource setters may read differently under the new theme.
+    if (m_elementStil)
+        Meldeschritt(gehalten, [&] { m_elementStil->Wende(); });
+    Meldeschritt(gehalten, [&] { OnThemeChanged(alt, neu); });
+    if (gehalten)
+        std::rethrow_exception(gehalten);
+}
+
+void FrameworkElement::OnThemeChanged(const UI::Theme&, const UI::Theme&)
+{
+    Markiere(*this, true);
+    InvalidateVisual();
+}
+
 // --- Resources ---
 
 const std::shared_ptr<ResourceDictionary>& FrameworkElement::Resources()
@@ -360,6 +421,7 @@ void FrameworkElement::JedesWoerterbuch(const std::function<bool(const ResourceD
         if (fe && fe->m_resources && f(*fe->m_resources))
             return;
     }
+    f(*WirksamesTheme()->Resources());
 }
 
 // --- Names and bring-into-view ---
@@ -428,14 +490,10 @@ void FrameworkElement::Melde(Visual& wurzel, const RoutedEvent& ereignis)
     std::exception_ptr gehalten;
     auto besuche = [&](auto&& selbst, Visual& v, std::int32_t tiefe) -> void {
         if (FrameworkElement* fe = FrameworkVon(&v)) {
-            try {
+            Meldeschritt(gehalten, [&] {
                 RoutedEventArgs e(&ereignis);
                 fe->RaiseEvent(e);
-            } catch (...) {
-                const std::exception_ptr fehler = std::current_exception();
-                if (!SignalArgs::MeldeEinmal(fehler) && !gehalten)
-                    gehalten = fehler;
-            }
+            });
         }
         if (tiefe + 1 >= kMaxTiefe)
             return;

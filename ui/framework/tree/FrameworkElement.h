@@ -31,6 +31,7 @@ public:
 
 class Style;
 class StilZustand;
+class Theme;
 
 class FrameworkElement : public UIElement {
     ZERANT_TYP(FrameworkElement, UIElement)
@@ -53,6 +54,7 @@ class FrameworkElement : public UIElement {
     static const ZerantProperty<Objekt>& TagProperty();
     static const ZerantProperty<UI::FlowDirection>& FlowDirectionProperty();
     static const ZerantProperty<std::shared_ptr<const UI::Style>>& StyleProperty();
+    static const ZerantProperty<std::shared_ptr<const UI::Theme>>& ThemeProperty();
 
     Objekt DataContext() const { return GetValue(DataContextProperty()); }
     void SetDataContext(Objekt value) { SetValue(DataContextProperty(), value); }
@@ -83,6 +85,12 @@ class FrameworkElement : public UIElement {
     std::shared_ptr<const UI::Style> Style() const { return GetValue(StyleProperty()); }
     // InvalidOperationException when the style's target type does not fit.
     void SetStyle(std::shared_ptr<const UI::Style> value) { SetValue(StyleProperty(), value); }
+    std::shared_ptr<const UI::Theme> Theme() const { return GetValue(ThemeProperty()); }
+    void SetTheme(std::shared_ptr<const UI::Theme> value) { SetValue(ThemeProperty(), value); }
+    // The inherited Theme, or the light Fluent theme without one.
+    std::shared_ptr<const UI::Theme> WirksamesTheme() const;
+    // Applies the theme's style for the element's type at the theme level.
+    void WendeThemeStilAn(const UI::Theme& theme);
 
     // --- Routed events ---
 
@@ -130,6 +138,8 @@ protected:
     // True keeps the own drawing unmirrored; layout then mirrors the children.
     virtual bool BleibtUngespiegelt() const { return false; }
     virtual void SchreibrichtungGeaendert(UI::FlowDirection alt, UI::FlowDirection neu);
+    virtual void OnThemeChanged(const UI::Theme& alt, const UI::Theme& neu);
+    void NachErzeugung() override;
 
     Graphics::Size MeasureCore(double width, double height) override;
     void ArrangeCore(double x, double y, double width, double height) override;
@@ -142,11 +152,13 @@ private:
     Grenzen Hoehengrenzen() const;
     void RichtungGeaendert(UI::FlowDirection alt, UI::FlowDirection neu);
     void StilGeaendert(const std::shared_ptr<const UI::Style>& neu);
+    void ThemeGewechselt(const UI::Theme& alt, const UI::Theme& neu);
     static void Melde(Visual& wurzel, const RoutedEvent& ereignis);
     // Offers the dictionaries of a lookup in order until f returns true.
     void JedesWoerterbuch(const std::function<bool(const ResourceDictionary&)>& f) const;
 
     std::shared_ptr<ResourceDictionary> m_resources;
+    std::unique_ptr<StilZustand> m_themeStil;
     std::unique_ptr<StilZustand> m_elementStil;
 
     Graphics::Size m_ungeschnitten{};
