@@ -1,9 +1,11 @@
 #include "ui/framework/tree/Nahtstellen.h"
 
+#include "ui/framework/tree/FrameworkElement.h"
+
 namespace Zerant::UI::Nahtstelle {
 
-void NachEinhaengen(Visual&) {}
-void NachAushaengen(Visual&) {}
+void NachEinhaengen(Visual& kind) { FrameworkElement::NachEinhaengen(kind); }
+void NachAushaengen(Visual& kind) { FrameworkElement::NachAushaengen(kind); }
 void OverlaySichtbarkeitGeaendert(Visual&, Visibility, Visibility) {}
 void OverlayTeilbaumEntfernt(Visual&, Visual&) {}
 void FokusVergiss(Visual&, Visual&) {}

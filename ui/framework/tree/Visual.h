@@ -130,6 +130,9 @@ protected:
     virtual void SichtbarkeitGeaendert(UI::Visibility alt, UI::Visibility neu);
     virtual void SichtbarWieder();
 
+    // Whether the last render drew this visual mirrored against its parent.
+    bool ZuletztGespiegelt() const noexcept { return m_gespiegeltZuletzt; }
+
     // Reports area dirty under matrix on the root.
     void MeldeFlaeche(const Graphics::Matrix& matrix, const Graphics::Rect& flaeche);
     // The child at index i, held; null past the end.

@@ -1,0 +1,106 @@
+#include "ui/framework/styling/StilZustand.h"
+
+#include "ui/core/Anwendung.h"
+#include "ui/core/SignalArgs.h"
+#include "ui/framework/styling/Style.h"
+#include "ui/framework/tree/Meldeschritt.h"
+
+#include <fmt/format.h>
+
+namespace Zerant::UI {
+
+StilZustand::StilZustand(
+    FrameworkElement& element, std::shared_ptr<const Style> style, Vorrang stufeSetter, Vorrang stufeTrigger)
+    : m_element(element)
+    , m_style(std::move(style))
+    , m_stufeSetter(stufeSetter)
+    , m_stufeTrigger(stufeTrigger)
+{
+    m_anzahl = m_style->Versiegle().Trigger.size();
+    m_aktuell = std::make_unique<bool[]>(m_anzahl);
+    m_vorher = std::make_unique<bool[]>(m_anzahl);
+}
+
+void StilZustand::Wende()
+{
+    const Style::Versiegelt& form = m_style->Versiegle();
+    if (m_anzahl > 0 && m_abos.empty())
+        Abonniere();
+    Schreibe(form.Werte);
+}
+
+void StilZustand::Abonniere()
+{
+    std::vector<const ZerantProperty<>*> gesehen;
+    for (const auto& trigger : m_style->Versiegle().Trigger) {
+        for (const auto& b : trigger->Bedingungen()) {
+            if (std::find(gesehen.begin(), gesehen.end(), &b->Eigenschaft()) != gesehen.end())
+                continue;
+            gesehen.push_back(&b->Eigenschaft());
+            m_abos.push_back(b->Abonniere(m_element, [this] { BedingungGeaendert(); }));
+        }
+    }
+}
+
+void StilZustand::Schreibe(const std::vector<std::shared_ptr<Stilwert<>>>& werte)
+{
+    const SignalArgs::Bereich bereich;
+    std::exception_ptr gehalten;
+    const auto& trigger = m_style->Versiegle().Trigger;
+    for (std::size_t i = 0; i < m_anzahl; ++i) {
+        m_aktuell[i] = false;
+        Meldeschritt(gehalten, [&] { m_aktuell[i] = trigger[i]->IstAktiv(m_element); });
+    }
+    const std::span<const bool> aktiv(m_aktuell.get(), m_anzahl);
+    for (const auto& w : werte)
+        Meldeschritt(gehalten, [&] { w->Wende(m_element, aktiv, m_stufeSetter, m_stufeTrigger); });
+    // Enter and exit actions are dormant: only the states move on.
+    for (std::size_t i = 0; i < m_anzahl; ++i)
+        m_vorher[i] = m_aktuell[i];
+    if (gehalten)
+        std::rethrow_exception(gehalten);
+}
+
+void StilZustand::BedingungGeaendert()
+{
+    if (m_abos.empty())
+        return;
+    if (m_tiefe > kMaxKaskade - 1) {
+        const auto fehler = std::make_exception_ptr(InvalidOperationException(
+            fmt::format("Die Trigger des Styles für {} lösen einander über {} Stufen aus; die weitere Auswertung "
+                        "entfällt.",
+                m_style->TargetType().Name(), kMaxKaskade)));
+        if (!SignalArgs::MeldeEinmal(fehler))
+            std::rethrow_exception(fehler);
+        return;
+    }
+    ++m_tiefe;
+    struct Zurueck {
+        std::int32_t& tiefe;
+        ~Zurueck() { --tiefe; }
+    } zurueck{m_tiefe};
+    Schreibe(m_style->Versiegle().MitTrigger);
+}
+
+void StilZustand::Loese(const Style* neu)
+{
+    for (Abmeldung& a : m_abos)
+        a.Dispose();
+    m_abos.clear();
+    const SignalArgs::Bereich bereich;
+    std::exception_ptr erster;
+    for (const auto& w : m_style->Versiegle().Werte) {
+        if (neu && neu->Setzt(w->Property()))
+            continue;
+        try {
+            w->Entferne(m_element, m_stufeSetter, m_stufeTrigger);
+        } catch (...) {
+            if (!erster)
+                erster = std::current_exception();
+        }
+    }
+    if (erster)
+        std::rethrow_exception(erster);
+}
+
+}

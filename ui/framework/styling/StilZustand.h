@@ -1,0 +1,53 @@
+#pragma once
+// One style applied to one element at a setter and a trigger level: the
+// theme's style at 2/2, the element's own at 3/4. Watches the trigger
+// conditions from the first Wende until Loese.
+
+#include "ui/core/Abmeldung.h"
+#include "ui/core/Vorrang.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Zerant::UI {
+
+class FrameworkElement;
+class Style;
+template <typename T>
+class Stilwert;
+
+class StilZustand {
+public:
+    static constexpr std::int32_t kMaxKaskade = 16;
+
+    // Seals the style.
+    StilZustand(FrameworkElement& element, std::shared_ptr<const Style> style, Vorrang stufeSetter,
+        Vorrang stufeTrigger);
+    StilZustand(const StilZustand&) = delete;
+    StilZustand& operator=(const StilZustand&) = delete;
+
+    const std::shared_ptr<const Style>& Stil() const noexcept { return m_style; }
+
+    void Wende();
+    // Withdraws the values the next style does not set itself (all without
+    // one), so a property both set does not flicker.
+    void Loese(const Style* neu);
+
+private:
+    void Abonniere();
+    void Schreibe(const std::vector<std::shared_ptr<Stilwert<void>>>& werte);
+    void BedingungGeaendert();
+
+    FrameworkElement& m_element;
+    std::unique_ptr<bool[]> m_aktuell;
+    std::unique_ptr<bool[]> m_vorher;
+    std::size_t m_anzahl = 0;
+    std::vector<Abmeldung> m_abos;
+    std::shared_ptr<const Style> m_style;
+    std::int32_t m_tiefe = 0;
+    Vorrang m_stufeSetter;
+    Vorrang m_stufeTrigger;
+};
+
+}
