@@ -1,10 +1,9 @@
-#include "PstPeerHilfen.h"
+#include "ImapPeer.h"
 
 #include "base/Datei.h"
 #include "base/Exception.h"
 #include "mailmodel/ImapZustand.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace Zerant::Mail::Modell {
@@ -12,6 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Global::Office::PstTest::TempDir;
+using ModellTest::PythonSicht;
 
 ImapZustand Beispiel()
 {
@@ -32,21 +32,6 @@ const std::string kBeispielText
     = R"({"Ordner":{"INBOX":{"OrdnerNid":32802,"UidValidity":1700000000,"Uids":{"7":2097188,"3":0}},)"
       R"("Archiv/&AMQ-rger \"x\"\\":{"Uids":{}}},"Warteschlange":[{"Art":"Loesche","Nid":2097220},)"
       R"({"Art":"Gelesen","Nid":2097252,"An":true},{"Art":"NeuerOrdner","Nid":32834,"Ziel":32802,"Name":"Bücher\n"}]})";
-
-// The state as Python's json module reads it, written back compactly in the same order.
-std::string PythonSicht(const fs::path& pfad)
-{
-    const std::string befehl = "/usr/bin/python3 -c 'import json,sys; sys.stdout.write(json.dumps(json.load(open("
-                               "sys.argv[1], encoding=\"utf-8\")), ensure_ascii=False, separators=(\",\", \":\")))' "
-        + pfad.string();
-    std::string out;
-    FILE* p = ::popen(befehl.c_str(), "r");
-    char puffer[4096];
-    for (std::size_t n; (n = std::fread(puffer, 1, sizeof puffer, p)) > 0;)
-        out.append(puffer, n);
-    ::pclose(p);
-    return out;
-}
 
 bool Gleich(const ImapZustand& a, const ImapZustand& b)
 {
