@@ -38,7 +38,7 @@ public:
     ImapAblage(const ImapAblage&) = delete;
     ImapAblage& operator=(const ImapAblage&) = delete;
 
-    PstDateiAblage& Innen() const noexcept { return *m_innen; }
+    const std::shared_ptr<PstDateiAblage>& Innen() const noexcept { return m_innen; }
     ImapZustand& Zustand() const noexcept { return *m_zustand; }
 
     [[nodiscard]] Ende Still();

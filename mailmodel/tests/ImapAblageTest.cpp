@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Global::Office::PstTest::TempDir;
 using ModellTest::Dump;
+using ModellTest::MitBetreff;
 using ModellTest::PythonSicht;
 
 ImapAblage& Ablage(const Konto& konto)
@@ -39,15 +40,6 @@ Global::Office::MapiMessage Mail(const std::string& betreff)
     e.Betreff = betreff;
     e.Text = "Text von " + betreff;
     return e.Mapi(DateTime(2024, 7, 1, 14, 5, 0, 0, DateTimeKind::Local));
-}
-
-std::shared_ptr<Nachricht> MitBetreff(const Konto& konto, const std::string& betreff)
-{
-    for (const auto& o : konto.AlleOrdner())
-        for (const auto& n : o->Nachrichten())
-            if (n->Betreff() == betreff)
-                return n;
-    return nullptr;
 }
 
 std::shared_ptr<Mailordner> OrdnerNamens(const Konto& konto, const std::string& name)
