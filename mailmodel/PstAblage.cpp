@@ -184,13 +184,11 @@ std::shared_ptr<Konto> PstAblage::Oeffne(const std::filesystem::path& pfad, bool
     }
 }
 
-std::shared_ptr<Konto> PstAblage::Lade(const std::shared_ptr<PstDateiAblage>& ablage, const std::string& name)
+PstAblage::DateiQuelle PstAblage::Quelle(const std::shared_ptr<PstDateiAblage>& ablage)
 {
-    if (!ablage)
-        throw ArgumentNullException("ablage");
     // Loaders hold the store weakly: once the account is closed they fail
     // instead of keeping the file open.
-    const DateiQuelle quelle = [schwach = std::weak_ptr<PstDateiAblage>(ablage)] {
+    return [schwach = std::weak_ptr<PstDateiAblage>(ablage)] {
         const auto stark = schwach.lock();
         if (!stark)
             throw ObjectDisposedException("PstDateiAblage");
@@ -198,6 +196,13 @@ std::shared_ptr<Konto> PstAblage::Lade(const std::shared_ptr<PstDateiAblage>& ab
         zugriff.Datei = stark->Datei();
         return zugriff;
     };
+}
+
+std::shared_ptr<Konto> PstAblage::Lade(const std::shared_ptr<PstDateiAblage>& ablage, const std::string& name)
+{
+    if (!ablage)
+        throw ArgumentNullException("ablage");
+    const DateiQuelle quelle = Quelle(ablage);
     const PstZugriff zugriff = quelle();
     const PstDatei& datei = *zugriff.Datei;
 

@@ -37,6 +37,8 @@ public:
     static const std::vector<std::string_view>& VerborgeneKlassen();
 
     static std::shared_ptr<Konto> Oeffne(const std::filesystem::path& pfad, bool nurLesen);
+    // The file of the store for the loaders of its messages.
+    static DateiQuelle Quelle(const std::shared_ptr<PstDateiAblage>& ablage);
     static std::shared_ptr<Konto> Lade(const std::shared_ptr<PstDateiAblage>& ablage, const std::string& name);
     static Ordnerart ArtAusName(std::string_view name);
     // A message from a contents-table row; datei is asked anew for each read.

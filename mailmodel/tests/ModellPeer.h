@@ -42,6 +42,16 @@ inline std::string Dump(const Konto& konto)
     return out;
 }
 
+// The first message with the subject, in folder order.
+inline std::shared_ptr<Nachricht> MitBetreff(const Konto& konto, const std::string& betreff)
+{
+    for (const auto& o : konto.AlleOrdner())
+        for (const auto& n : o->Nachrichten())
+            if (n->Betreff() == betreff)
+                return n;
+    return nullptr;
+}
+
 inline std::string Ausgabe(const std::string& befehl)
 {
     std::string out;

@@ -31,6 +31,7 @@ using Global::Office::PstTest::PeerOeffnet;
 using Global::Office::PstTest::Quote;
 using Global::Office::PstTest::TempDir;
 using ModellTest::Dump;
+using ModellTest::MitBetreff;
 using ModellTest::PeerDump;
 
 const char* const kOstHinweis = "OST: Gelesen und Kennzeichen bleiben auf diesem Rechner, sie werden nicht mit dem "
@@ -48,15 +49,6 @@ fs::path Kopie(const fs::path& quelle, const TempDir& dir)
     fs::copy_file(quelle, ziel);
     fs::permissions(ziel, fs::perms::owner_read | fs::perms::owner_write);
     return ziel;
-}
-
-std::shared_ptr<Nachricht> MitBetreff(const Konto& konto, const std::string& betreff)
-{
-    for (const auto& o : konto.AlleOrdner())
-        for (const auto& n : o->Nachrichten())
-            if (n->Betreff() == betreff)
-                return n;
-    return nullptr;
 }
 
 // Every fixture read-only and for editing on a copy, against libpff's view

@@ -1,0 +1,555 @@
+#include "mailmodel/ImapAbgleich.h"
+
+#include "base/Exception.h"
+#include "base/Utf.h"
+#include "mail/mime/MimeLeser.h"
+#include "mail/mime/MimeMapi.h"
+#include "mail/mime/MimeSchreiber.h"
+#include "mail/net/ModifiziertesUtf7.h"
+#include "mailmodel/PstAblage.h"
+#include "pst/PstBearbeiter.h"
+#include "pst/PstDatei.h"
+#include "pst/PstLtp.h"
+
+#include <algorithm>
+#include <set>
+
+namespace Zerant::Mail::Modell {
+
+namespace {
+
+using Global::Mail::ImapAblehnung;
+using Global::Mail::ImapOrdner;
+using Global::Mail::ModifiziertesUtf7;
+using Global::Office::MapiProperty;
+
+constexpr std::uint16_t kPrMessageFlags = 0x0E07;
+constexpr std::uint16_t kPrFlagStatus = 0x1090;
+constexpr std::uint16_t kPrDeliveryTime = 0x0E06;
+constexpr std::uint16_t kPtLong = 0x0003;
+constexpr std::uint16_t kPtSystime = 0x0040;
+constexpr std::int32_t kMsgflagRead = 0x1;
+// Downloads of a folder go into the data file and the state together, this many at a time.
+constexpr std::size_t kStapel = 25;
+
+bool HatFlag(const std::shared_ptr<const std::vector<std::string>>& flags, std::string_view flag)
+{
+    return flags && std::any_of(flags->begin(), flags->end(), [&](const std::string& f) { return GleichOhneAsciiFall(f, flag); });
+}
+
+bool GleichUnicodeOhneFall(std::string_view a, std::string_view b) noexcept
+{
+    const OhneFall kleiner;
+    return !kleiner(a, b) && !kleiner(b, a);
+}
+
+// Built outside the coroutines: g++ 12 cannot build braced lists of strings inside one.
+std::vector<std::uint32_t> Eine(std::uint32_t uid)
+{
+    return std::vector<std::uint32_t>(1, uid);
+}
+
+std::vector<std::string> Flags(bool entwurf, bool gelesen)
+{
+    if (entwurf)
+        return { "\\Seen", "\\Draft" };
+    if (gelesen)
+        return { "\\Seen" };
+    return {};
+}
+
+std::vector<std::string> Flag(const std::string& art)
+{
+    return std::vector<std::string>(1, art == "Gelesen" ? "\\Seen" : "\\Flagged");
+}
+
+void PruefeAbbruch(const std::stop_token& token)
+{
+    if (token.stop_requested())
+        throw OperationCanceledException("Der Vorgang wurde abgebrochen.");
+}
+
+// Parts of a server path at every separator; empty parts stay parts.
+std::vector<std::string> Teile(const std::string& pfad, const std::string& trenner)
+{
+    std::vector<std::string> teile;
+    std::size_t anfang = 0;
+    for (std::size_t pos; (pos = pfad.find(trenner, anfang)) != std::string::npos; anfang = pos + trenner.size())
+        teile.push_back(pfad.substr(anfang, pos - anfang));
+    teile.push_back(pfad.substr(anfang));
+    return teile;
+}
+
+}
+
+ImapAbgleich::ImapAbgleich(std::shared_ptr<Konto> konto)
+    : m_konto(std::move(konto))
+{
+    if (!m_konto)
+        throw ArgumentNullException("konto");
+    m_ablage = dynamic_cast<ImapAblage*>(m_konto->Ablage().get());
+    if (!m_ablage)
+        throw ArgumentException("Das Konto ist kein IMAP-Konto.", "konto");
+}
+
+Ordnerart ImapAbgleich::Art(const ImapOrdner& ordner)
+{
+    if (GleichOhneAsciiFall(ordner.Pfad, "INBOX"))
+        return Ordnerart::Posteingang;
+    static const std::pair<std::string_view, Ordnerart> kSonder[] = {
+        { "\\DRAFTS", Ordnerart::Entwuerfe },
+        { "\\SENT", Ordnerart::Gesendet },
+        { "\\TRASH", Ordnerart::Geloescht },
+        { "\\JUNK", Ordnerart::Spam },
+        { "\\ARCHIVE", Ordnerart::Archiv },
+    };
+    if (ordner.Merkmale)
+        for (const std::string& merkmal : *ordner.Merkmale)
+            for (const auto& [name, art] : kSonder)
+                if (GleichOhneAsciiFall(merkmal, name))
+                    return art;
+    const Ordnerart art = PstAblage::ArtAusName(ordner.Name);
+    return art == Ordnerart::Postausgang || art == Ordnerart::RssFeeds ? Ordnerart::Normal : art;
+}
+
+std::string ImapAbgleich::Sondername(Ordnerart art)
+{
+    switch (art) {
+    case Ordnerart::Posteingang:
+        return "Posteingang";
+    case Ordnerart::Entwuerfe:
+        return "Entwürfe";
+    case Ordnerart::Gesendet:
+        return "Gesendete Elemente";
+    case Ordnerart::Geloescht:
+        return "Gelöschte Elemente";
+    case Ordnerart::Spam:
+        return "Junk-E-Mail";
+    default:
+        return "Archiv";
+    }
+}
+
+Global::Office::MapiMessage ImapAbgleich::AlsMapi(std::span<const std::uint8_t> bytes, bool gelesen,
+    bool gekennzeichnet, const std::optional<DateTimeOffset>& eingang)
+{
+    int zaehler = 0;
+    const auto mapi = Global::Mail::MimeMapi::AlsMapi(Global::Mail::MimeLeser::Teil(bytes, 0, zaehler));
+    std::int32_t flags = 0;
+    Global::Office::MapiPropertyListe eigenschaften;
+    for (const MapiProperty& p : mapi->Properties()) {
+        if (p.PropertyId == kPrMessageFlags) {
+            if (const auto* wert = std::get_if<std::int32_t>(&p.Value))
+                flags = *wert;
+            continue;
+        }
+        if (p.PropertyId == kPrFlagStatus || (eingang && p.PropertyId == kPrDeliveryTime))
+            continue;
+        eigenschaften.push_back(p);
+    }
+    flags = gelesen ? (flags | kMsgflagRead) : (flags & ~kMsgflagRead);
+    eigenschaften.push_back({ kPrMessageFlags, kPtLong, flags, std::nullopt });
+    if (gekennzeichnet)
+        eigenschaften.push_back({ kPrFlagStatus, kPtLong, std::int32_t { 2 }, std::nullopt });
+    if (eingang)
+        eigenschaften.push_back({ kPrDeliveryTime, kPtSystime, eingang->UtcDateTime(), std::nullopt });
+    return Global::Office::MapiMessage(std::make_shared<const Global::Office::MapiPropertyListe>(std::move(eigenschaften)),
+        std::make_shared<const Global::Office::MapiEmpfaengerListe>(mapi->Recipients()),
+        std::make_shared<const Global::Office::MapiAnlagenListe>(mapi->Attachments()));
+}
+
+asio::awaitable<ImapAbgleichErgebnis> ImapAbgleich::LaufeAsync(Verbindung* verbindung, std::stop_token token)
+{
+    if (!verbindung)
+        throw ArgumentNullException("verbindung");
+    Verbindung& v = *verbindung;
+    ImapAbgleichErgebnis ergebnis;
+    m_gewaehlt.reset();
+    std::vector<ImapOrdner> liste = co_await v.OrdnerAsync(token);
+    std::string trenner = "/";
+    for (const ImapOrdner& o : liste)
+        if (o.Trennzeichen && !o.Trennzeichen->empty()) {
+            trenner = *o.Trennzeichen;
+            break;
+        }
+    OrdneSonderordnerZu(liste);
+    if (!m_ablage->Zustand().Warteschlange.empty()) {
+        co_await SchickeAsync(v, trenner, ergebnis, token);
+        liste = co_await v.OrdnerAsync(token);
+    }
+    for (const ImapOrdner& o : liste) {
+        if (!o.Waehlbar() || Teile(o.Pfad, trenner).size() > static_cast<std::size_t>(kHoechsteTiefe))
+            continue;
+        std::shared_ptr<Mailordner> lokal;
+        {
+            const auto still = m_ablage->Still();
+            lokal = Lokal(o, trenner);
+        }
+        co_await HoleAsync(v, o, lokal, ergebnis, token);
+    }
+    m_ablage->Zustand().Speichere();
+    co_return ergebnis;
+}
+
+std::shared_ptr<Mailordner> ImapAbgleich::OrdnerMitKennung(std::uint32_t nid) const
+{
+    for (const auto& o : m_konto->AlleOrdner())
+        if (o->HatKennung() && o->Kennung() == nid)
+            return o;
+    return nullptr;
+}
+
+void ImapAbgleich::OrdneSonderordnerZu(const std::vector<ImapOrdner>& liste)
+{
+    auto& zustand = m_ablage->Zustand();
+    for (const ImapOrdner& o : liste) {
+        if (!o.Waehlbar())
+            continue;
+        const Ordnerart art = Art(o);
+        if (art == Ordnerart::Normal)
+            continue;
+        if (const auto* eintrag = zustand.Ordner.Find(o.Pfad); eintrag && eintrag->OrdnerNid != 0)
+            continue;
+        std::set<std::uint32_t> vergeben;
+        for (const auto& [pfad, eintrag] : zustand.Ordner)
+            vergeben.insert(eintrag.OrdnerNid);
+        for (const auto& lokal : m_konto->AlleOrdner())
+            if (lokal->Art() == art && lokal->HatKennung() && !vergeben.contains(lokal->Kennung())) {
+                zustand.Ordner[o.Pfad].OrdnerNid = lokal->Kennung();
+                break;
+            }
+    }
+}
+
+std::shared_ptr<Mailordner> ImapAbgleich::Lokal(const ImapOrdner& ordner, const std::string& trenner)
+{
+    auto& zustand = m_ablage->Zustand();
+    if (const auto* eintrag = zustand.Ordner.Find(ordner.Pfad); eintrag && eintrag->OrdnerNid != 0)
+        if (auto lokal = OrdnerMitKennung(eintrag->OrdnerNid))
+            return lokal;
+    const Ordnerart art = Art(ordner);
+    if (art != Ordnerart::Normal) {
+        std::set<std::uint32_t> vergeben;
+        for (const auto& [pfad, eintrag] : zustand.Ordner)
+            vergeben.insert(eintrag.OrdnerNid);
+        for (const auto& lokal : m_konto->AlleOrdner())
+            if (lokal->Art() == art && lokal->HatKennung() && !vergeben.contains(lokal->Kennung()))
+                return lokal;
+        return m_konto->NeuerOrdner(nullptr, Sondername(art), art);
+    }
+    std::shared_ptr<Mailordner> eltern;
+    for (const std::string& teil : Teile(ModifiziertesUtf7::Dekodiere(ordner.Pfad), trenner)) {
+        const auto& ebene = eltern ? eltern->Unterordner() : m_konto->Ordner();
+        std::shared_ptr<Mailordner> gefunden;
+        for (const auto& o : ebene)
+            if (o->Art() == Ordnerart::Normal && GleichUnicodeOhneFall(o->Name(), teil)) {
+                gefunden = o;
+                break;
+            }
+        eltern = gefunden ? gefunden : m_konto->NeuerOrdner(eltern, teil, Ordnerart::Normal);
+    }
+    return eltern;
+}
+
+bool ImapAbgleich::Vorgemerkt(std::uint32_t nid) const
+{
+    const auto& schlange = m_ablage->Zustand().Warteschlange;
+    return std::any_of(schlange.begin(), schlange.end(), [&](const ImapAenderung& a) {
+        return a.Nid == nid && (a.Art == "Gelesen" || a.Art == "Kennzeichen" || a.Art == "Verschiebe" || a.Art == "Loesche");
+    });
+}
+
+asio::awaitable<Global::Mail::ImapOrdnerStand> ImapAbgleich::WaehleAsync(
+    Verbindung& v, const std::string& pfad, std::stop_token token)
+{
+    m_gewaehlt.reset();
+    const auto stand = co_await v.WaehleAsync(pfad, token);
+    m_gewaehlt = pfad;
+    co_return stand;
+}
+
+asio::awaitable<void> ImapAbgleich::WaehleWennNoetigAsync(Verbindung& v, const std::string& pfad, std::stop_token token)
+{
+    if (m_gewaehlt != pfad)
+        co_await WaehleAsync(v, pfad, token);
+}
+
+asio::awaitable<void> ImapAbgleich::SchickeAsync(
+    Verbindung& v, const std::string& trenner, ImapAbgleichErgebnis& ergebnis, std::stop_token token)
+{
+    auto& zustand = m_ablage->Zustand();
+    while (!zustand.Warteschlange.empty()) {
+        PruefeAbbruch(token);
+        const ImapAenderung aenderung = zustand.Warteschlange.front();
+        std::optional<std::string> abgelehnt;
+        bool ausgefuehrt = false;
+        try {
+            ausgefuehrt = co_await FuehreAsync(v, aenderung, trenner, token);
+        } catch (const ImapAblehnung& e) {
+            abgelehnt = aenderung.Art + ": " + e.what();
+        }
+        if (ausgefuehrt)
+            ++ergebnis.Ausgefuehrt;
+        if (abgelehnt)
+            ergebnis.Abgelehnt.push_back(std::move(*abgelehnt));
+        // The user may have queued more meanwhile; only the head is ours.
+        zustand.Warteschlange.erase(zustand.Warteschlange.begin());
+        zustand.Speichere();
+    }
+}
+
+asio::awaitable<bool> ImapAbgleich::FuehreAsync(
+    Verbindung& v, const ImapAenderung& a, const std::string& trenner, std::stop_token token)
+{
+    auto& zustand = m_ablage->Zustand();
+    if (a.Art == "Gelesen" || a.Art == "Kennzeichen") {
+        const ImapFundstelle wo = zustand.Finde(a.Nid);
+        if (!wo.Gefunden)
+            co_return false;
+        co_await WaehleWennNoetigAsync(v, *wo.Pfad, token);
+        co_await v.SetzeFlagsAsync(Eine(wo.Uid), Flag(a.Art), a.An, token);
+        co_return true;
+    }
+    if (a.Art == "Loesche") {
+        const ImapFundstelle wo = zustand.Finde(a.Nid);
+        if (!wo.Gefunden)
+            co_return false;
+        co_await WaehleWennNoetigAsync(v, *wo.Pfad, token);
+        co_await v.LoescheAsync(Eine(wo.Uid), token);
+        if (auto* ordner = zustand.Ordner.Find(*wo.Pfad))
+            ordner->Uids.Remove(wo.Uid);
+        co_return true;
+    }
+    if (a.Art == "Hinzu") {
+        const auto ziel = zustand.PfadVon(a.Ziel);
+        if (!ziel || a.Ziel == 0)
+            co_return false;
+        co_return co_await HaengeAnAsync(v, a.Nid, a.Ziel, *ziel, token);
+    }
+    if (a.Art == "Verschiebe") {
+        const auto ziel = zustand.PfadVon(a.Ziel);
+        if (!ziel || a.Ziel == 0)
+            co_return false;
+        const ImapFundstelle wo = zustand.Finde(a.Nid);
+        if (!wo.Gefunden)
+            co_return co_await HaengeAnAsync(v, a.Nid, a.Ziel, *ziel, token);
+        co_await WaehleWennNoetigAsync(v, *wo.Pfad, token);
+        const auto neu = co_await v.VerschiebeAsync(Eine(wo.Uid), *ziel, token);
+        if (auto* quelle = zustand.Ordner.Find(*wo.Pfad))
+            quelle->Uids.Remove(wo.Uid);
+        auto* zielOrdner = zustand.Ordner.Find(*ziel);
+        if (const auto it = neu.find(wo.Uid); it != neu.end() && zielOrdner) {
+            zielOrdner->Uids.Set(it->second, a.Nid);
+        } else {
+            const auto still = m_ablage->Still();
+            EntferneUeberall(a.Nid);
+        }
+        co_return true;
+    }
+    if (a.Art == "NeuerOrdner") {
+        const auto lokal = OrdnerMitKennung(a.Nid);
+        if (!lokal || lokal->Art() == Ordnerart::Postausgang || lokal->Art() == Ordnerart::Suchordner
+            || zustand.PfadVon(a.Nid))
+            co_return false;
+        std::string pfad;
+        if (a.Ziel != 0) {
+            const auto eltern = zustand.PfadVon(a.Ziel);
+            if (!eltern)
+                co_return false;
+            pfad = *eltern + trenner;
+        }
+        pfad += ModifiziertesUtf7::Kodiere(a.Name.value_or(lokal->Name()));
+        co_await v.LegeOrdnerAnAsync(pfad, token);
+        zustand.Ordner[pfad].OrdnerNid = a.Nid;
+        co_return true;
+    }
+    if (a.Art == "Umbenenne") {
+        const auto alt = a.Nid == 0 ? std::nullopt : zustand.PfadVon(a.Nid);
+        if (!alt)
+            co_return false;
+        const std::size_t schnitt = alt->rfind(trenner);
+        const std::string neu = (schnitt == std::string::npos ? std::string() : alt->substr(0, schnitt + trenner.size()))
+            + ModifiziertesUtf7::Kodiere(a.Name.value_or(std::string()));
+        co_await v.BenenneOrdnerUmAsync(*alt, neu, token);
+        InsertionOrderedMap<std::string, ImapOrdnerZustand> umbenannt;
+        for (auto& [pfad, ordner] : zustand.Ordner) {
+            const bool darunter = pfad.size() > alt->size() + trenner.size() - 1
+                && pfad.compare(0, alt->size() + trenner.size(), *alt + trenner) == 0;
+            umbenannt.Set(pfad == *alt || darunter ? neu + pfad.substr(alt->size()) : pfad, std::move(ordner));
+        }
+        zustand.Ordner = std::move(umbenannt);
+        m_gewaehlt.reset();
+        co_return true;
+    }
+    if (a.Art == "LoescheOrdner") {
+        const auto pfad = a.Nid == 0 ? std::nullopt : zustand.PfadVon(a.Nid);
+        if (!pfad)
+            co_return false;
+        co_await v.LoescheOrdnerAsync(*pfad, token);
+        zustand.Ordner.Remove(*pfad);
+        m_gewaehlt.reset();
+        co_return true;
+    }
+    co_return false;
+}
+
+asio::awaitable<bool> ImapAbgleich::HaengeAnAsync(
+    Verbindung& v, std::uint32_t nid, std::uint32_t ordnerNid, const std::string& ziel, std::stop_token token)
+{
+    const auto ordner = OrdnerMitKennung(ordnerNid);
+    if (!ordner)
+        co_return false;
+    const auto& nachrichten = ordner->Nachrichten();
+    const auto nachricht = std::find_if(nachrichten.begin(), nachrichten.end(),
+        [&](const auto& n) { return n->HatKennung() && n->Kennung() == nid; });
+    if (nachricht == nachrichten.end())
+        co_return false;
+    std::vector<std::uint8_t> bytes;
+    {
+        const auto sperre = m_ablage->Innen()->Sperre();
+        const auto mapi = m_ablage->Innen()->Datei()->Nachricht(nid);
+        bytes = Global::Mail::MimeSchreiber::Schreibe(Global::Mail::MimeMapi::AusMapi(*mapi));
+    }
+    const auto uid = co_await v.AnhaengenAsync(
+        ziel, bytes, Flags(ordner->Art() == Ordnerart::Entwuerfe, (*nachricht)->Gelesen()), token);
+    auto* eintrag = m_ablage->Zustand().Ordner.Find(ziel);
+    if (uid && eintrag) {
+        eintrag->Uids.Set(*uid, nid);
+    } else {
+        const auto still = m_ablage->Still();
+        EntferneUeberall(nid);
+    }
+    co_return true;
+}
+
+asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& ordner,
+    const std::shared_ptr<Mailordner>& lokal, ImapAbgleichErgebnis& ergebnis, std::stop_token token)
+{
+    auto& zustand = m_ablage->Zustand();
+    const std::string pfad = ordner.Pfad;
+    // Looked up anew after every wait: a replayed rename rebuilds the map.
+    const auto eintrag = [&]() -> ImapOrdnerZustand& { return zustand.Ordner[pfad]; };
+    const Global::Mail::ImapOrdnerStand stand = co_await WaehleAsync(v, pfad, token);
+    eintrag().OrdnerNid = lokal->Kennung();
+    // A server that reports no UIDVALIDITY cannot tell us its UIDs changed.
+    if (stand.UidValidity != 0) {
+        if (eintrag().UidValidity != 0 && eintrag().UidValidity != stand.UidValidity) {
+            const auto still = m_ablage->Still();
+            for (const auto& [uid, nid] : eintrag().Uids)
+                Entferne(lokal, nid);
+            eintrag().Uids.Clear();
+        }
+        eintrag().UidValidity = stand.UidValidity;
+    }
+    std::vector<Global::Mail::ImapMailKopf> koepfe;
+    if (stand.Anzahl != 0)
+        koepfe = co_await v.KoepfeAsync(1, token);
+
+    std::vector<const Global::Mail::ImapMailKopf*> fehlend;
+    {
+        const auto still = m_ablage->Still();
+        std::set<std::uint32_t> aufServer;
+        for (const auto& k : koepfe)
+            aufServer.insert(k.Uid);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> weg;
+        for (const auto& [uid, nid] : eintrag().Uids)
+            if (!aufServer.contains(uid))
+                weg.emplace_back(uid, nid);
+        for (const auto& [uid, nid] : weg) {
+            Entferne(lokal, nid);
+            eintrag().Uids.Remove(uid);
+            ++ergebnis.Entfernt;
+        }
+        std::set<std::uint32_t> gesehen;
+        auto& bearbeiter = m_ablage->Innen()->Bearbeiter();
+        for (const auto& k : koepfe) {
+            // A server repeating a UID gets it mirrored once.
+            if (!gesehen.insert(k.Uid).second)
+                continue;
+            const bool gelesen = HatFlag(k.Flags, "\\Seen");
+            const bool markiert = HatFlag(k.Flags, "\\Flagged");
+            if (const std::uint32_t* nid = eintrag().Uids.Find(k.Uid)) {
+                // The user's own change to it waits for the next replay; it wins.
+                if (Vorgemerkt(*nid))
+                    continue;
+                const auto& nachrichten = lokal->Nachrichten();
+                const auto it = std::find_if(nachrichten.begin(), nachrichten.end(),
+                    [&](const auto& n) { return n->HatKennung() && n->Kennung() == *nid; });
+                if (it != nachrichten.end()) {
+                    if ((*it)->Gelesen() != gelesen) {
+                        bearbeiter.SetzeGelesen(*nid, gelesen);
+                        (*it)->SetGelesen(gelesen);
+                    }
+                    if ((*it)->Gekennzeichnet() != markiert) {
+                        bearbeiter.SetzeKennzeichen(*nid, markiert);
+                        (*it)->SetGekennzeichnet(markiert);
+                    }
+                    continue;
+                }
+            }
+            fehlend.push_back(&k);
+        }
+    }
+
+    const auto quelle = PstAblage::Quelle(m_ablage->Innen());
+    for (std::size_t anfang = 0; anfang < fehlend.size(); anfang += kStapel) {
+        std::vector<std::pair<const Global::Mail::ImapMailKopf*, std::vector<std::uint8_t>>> stapel;
+        for (std::size_t i = anfang; i < std::min(fehlend.size(), anfang + kStapel); ++i) {
+            PruefeAbbruch(token);
+            if (auto bytes = co_await v.MailAsync(fehlend[i]->Uid, token))
+                stapel.emplace_back(fehlend[i], std::move(*bytes));
+        }
+        // One commit for the batch, then its UIDs into the state.
+        const auto still = m_ablage->Still();
+        auto& bearbeiter = m_ablage->Innen()->Bearbeiter();
+        std::vector<std::pair<std::uint32_t, std::shared_ptr<Nachricht>>> neu;
+        {
+            auto gang = bearbeiter.Arbeitsgang();
+            for (const auto& [kopf, bytes] : stapel) {
+                const auto mapi = AlsMapi(bytes, HatFlag(kopf->Flags, "\\Seen"), HatFlag(kopf->Flags, "\\Flagged"),
+                    kopf->Eingang);
+                const std::uint32_t nid = bearbeiter.Hinzufuegen(lokal->Kennung(), &mapi);
+                neu.emplace_back(kopf->Uid, PstAblage::Nachricht(quelle, Global::Office::PstZeile { nid, mapi.Properties() }));
+            }
+            gang.Dispose();
+        }
+        for (auto& [uid, nachricht] : neu) {
+            eintrag().Uids.Set(uid, nachricht->Kennung());
+            lokal->Nachrichten().push_back(std::move(nachricht));
+            ++ergebnis.Neu;
+        }
+        zustand.Speichere();
+    }
+    zustand.Speichere();
+}
+
+void ImapAbgleich::Entferne(const std::shared_ptr<Mailordner>& ordner, std::uint32_t nid)
+{
+    const auto passt = [&](const std::shared_ptr<Nachricht>& n) { return n->HatKennung() && n->Kennung() == nid; };
+    std::shared_ptr<Nachricht> gefunden;
+    if (ordner) {
+        const auto& liste = ordner->Nachrichten();
+        if (const auto it = std::find_if(liste.begin(), liste.end(), passt); it != liste.end())
+            gefunden = *it;
+    }
+    if (!gefunden)
+        for (const auto& o : m_konto->AlleOrdner()) {
+            const auto& liste = o->Nachrichten();
+            if (const auto it = std::find_if(liste.begin(), liste.end(), passt); it != liste.end()) {
+                gefunden = *it;
+                break;
+            }
+        }
+    if (!gefunden)
+        return;
+    m_ablage->Innen()->Loesche(*gefunden);
+    if (const auto halter = m_konto->OrdnerVon(gefunden))
+        std::erase(halter->Nachrichten(), gefunden);
+}
+
+void ImapAbgleich::EntferneUeberall(std::uint32_t nid)
+{
+    Entferne(nullptr, nid);
+}
+
+}

@@ -1,0 +1,74 @@
+#pragma once
+// One two-way synchronisation of an IMAP account over an open, logged-in
+// connection: queued local changes go to the server first, then every
+// selectable server folder is mirrored into the data file. Data file and
+// model are touched only on the caller's executor, between network waits,
+// and only those stretches are silenced, so what the user changes meanwhile
+// is still queued.
+
+#include "mail/net/ImapVerbindung.h"
+#include "mailmodel/ImapAblage.h"
+#include "pst/MapiMessage.h"
+
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace Zerant::Mail::Modell {
+
+struct ImapAbgleichErgebnis {
+    // Per refused change: its kind, ": " and the server's text.
+    std::vector<std::string> Abgelehnt;
+    std::int32_t Neu = 0;
+    std::int32_t Entfernt = 0;
+    std::int32_t Ausgefuehrt = 0;
+};
+
+class ImapAbgleich {
+public:
+    // A server path deeper than this is not mirrored: the loader would not
+    // find the folder again and every run would create it anew.
+    static constexpr int kHoechsteTiefe = 32;
+
+    explicit ImapAbgleich(std::shared_ptr<Konto> konto);
+
+    asio::awaitable<ImapAbgleichErgebnis> LaufeAsync(Global::Mail::ImapVerbindung* verbindung, std::stop_token token);
+
+    static Global::Office::MapiMessage AlsMapi(std::span<const std::uint8_t> bytes, bool gelesen,
+        bool gekennzeichnet, const std::optional<DateTimeOffset>& eingang);
+    static Ordnerart Art(const Global::Mail::ImapOrdner& ordner);
+    static std::string Sondername(Ordnerart art);
+
+private:
+    using Verbindung = Global::Mail::ImapVerbindung;
+
+    void OrdneSonderordnerZu(const std::vector<Global::Mail::ImapOrdner>& liste);
+    std::shared_ptr<Mailordner> Lokal(const Global::Mail::ImapOrdner& ordner, const std::string& trenner);
+    std::shared_ptr<Mailordner> OrdnerMitKennung(std::uint32_t nid) const;
+    asio::awaitable<void> SchickeAsync(Verbindung& v, const std::string& trenner, ImapAbgleichErgebnis& ergebnis,
+        std::stop_token token);
+    asio::awaitable<bool> FuehreAsync(Verbindung& v, const ImapAenderung& a, const std::string& trenner,
+        std::stop_token token);
+    asio::awaitable<bool> HaengeAnAsync(Verbindung& v, std::uint32_t nid, std::uint32_t ordnerNid,
+        const std::string& ziel, std::stop_token token);
+    asio::awaitable<void> HoleAsync(Verbindung& v, const Global::Mail::ImapOrdner& ordner,
+        const std::shared_ptr<Mailordner>& lokal, ImapAbgleichErgebnis& ergebnis, std::stop_token token);
+    asio::awaitable<Global::Mail::ImapOrdnerStand> WaehleAsync(Verbindung& v, const std::string& pfad, std::stop_token token);
+    asio::awaitable<void> WaehleWennNoetigAsync(Verbindung& v, const std::string& pfad, std::stop_token token);
+    void Entferne(const std::shared_ptr<Mailordner>& ordner, std::uint32_t nid);
+    void EntferneUeberall(std::uint32_t nid);
+    // Whether a change of the user's to the message or folder still waits.
+    bool Vorgemerkt(std::uint32_t nid) const;
+
+    std::shared_ptr<Konto> m_konto;
+    ImapAblage* m_ablage;
+    std::optional<std::string> m_gewaehlt;
+};
+
+}

@@ -1,0 +1,80 @@
+#pragma once
+// What the synchronisation knows about an IMAP server, kept beside the
+// account's data file: per server folder the local folder mirroring it, its
+// UIDVALIDITY and which local message holds which UID; and the queue of local
+// changes still to be carried out on the server.
+
+#include "base/InsertionOrderedMap.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Zerant::Mail::Modell {
+
+// One queued local change. Art is one of "Gelesen", "Kennzeichen",
+// "Verschiebe", "Loesche", "Hinzu", "NeuerOrdner", "Umbenenne", "LoescheOrdner".
+struct ImapAenderung {
+    ImapAenderung() = default;
+    ImapAenderung(std::string art, std::uint32_t nid, bool an = false, std::uint32_t ziel = 0,
+        std::optional<std::string> name = std::nullopt)
+        : Art(std::move(art)), Nid(nid), An(an), Ziel(ziel), Name(std::move(name))
+    {
+    }
+
+    std::string Art;
+    std::uint32_t Nid = 0;
+    bool An = false;
+    // Target or parent folder; 0 = none.
+    std::uint32_t Ziel = 0;
+    std::optional<std::string> Name;
+
+    bool operator==(const ImapAenderung&) const = default;
+    std::string ToString() const;
+};
+
+struct ImapOrdnerZustand {
+    // 0 = no local folder known yet.
+    std::uint32_t OrdnerNid = 0;
+    // 0 = not yet known.
+    std::uint32_t UidValidity = 0;
+    // Server UID to the node id of its local copy, in the order added.
+    InsertionOrderedMap<std::uint32_t, std::uint32_t> Uids;
+};
+
+struct ImapFundstelle {
+    bool Gefunden = false;
+    std::optional<std::string> Pfad;
+    std::uint32_t Uid = 0;
+
+    bool operator==(const ImapFundstelle&) const = default;
+};
+
+class ImapZustand {
+public:
+    // Not part of the file; empty: Speichere does nothing.
+    std::filesystem::path Pfad;
+    // Keyed by the server's path exactly as the server names it.
+    InsertionOrderedMap<std::string, ImapOrdnerZustand> Ordner;
+    std::vector<ImapAenderung> Warteschlange;
+
+    // A missing file gives an empty state. A file that is not the expected
+    // JSON is copied to its name with ".defekt" appended and an empty state
+    // is returned; other read failures propagate.
+    static ImapZustand Lade(const std::filesystem::path& pfad);
+    // The state from the file's bytes; FormatException when they are not the expected document.
+    static ImapZustand Lies(std::string_view text);
+    std::string Text() const;
+    // Replaces the file atomically; nothing when Pfad is empty.
+    void Speichere() const;
+
+    // The first folder, in order, with a UID mapped to the message.
+    ImapFundstelle Finde(std::uint32_t nachrichtNid) const;
+    // The first folder mirrored to the local folder; 0 finds one not yet mirrored.
+    std::optional<std::string> PfadVon(std::uint32_t ordnerNid) const;
+};
+
+}

@@ -1,0 +1,199 @@
+// The synchronisation against the real test server (tools/peers/imap.sh),
+// each test as a user of its own; the server's mailboxes are read back with
+// doveadm, the data file with libpff where it is installed.
+#include "ImapPeer.h"
+
+#include "base/Async.h"
+#include "base/Datei.h"
+#include "base/Exception.h"
+#include "mailmodel/ImapAbgleich.h"
+#include "testsupport/Umgebung.h"
+
+#include <cctype>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <unistd.h>
+
+namespace Zerant::Mail::Modell {
+namespace {
+
+namespace fs = std::filesystem;
+using Global::Mail::ImapVerbindung;
+using Global::Mail::MailServer;
+using Global::Office::PstTest::Quote;
+using Global::Office::PstTest::TempDir;
+using ModellTest::Ausgabe;
+using ModellTest::MitBetreff;
+using Zerant::Test::Umgebung;
+
+class ImapAbgleichServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Umgebung("ZERANT_TEST_IMAP_PORT"))
+            GTEST_SKIP() << "ZERANT_TEST_IMAP_PORT ist nicht gesetzt";
+        setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_IMAP_CA"), 1);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // The server folds user names to lower case.
+        m_benutzer = fmt::format("abgleich{}{}", ::getpid(), info->name());
+        for (char& c : m_benutzer)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const fs::path nutzer = fs::path(Umgebung("ZERANT_TEST_IMAP_CONF")).parent_path().parent_path() / "users";
+        std::ofstream(nutzer, std::ios::app) << m_benutzer << ":{PLAIN}pw::::::\n";
+        m_pfad = m_dir.Pfad / "konto.pst";
+        // The server rereads its user file only once it sees it changed.
+        for (int i = 0; i < 50 && Doveadm("user {u}").find("doesn't exist") != std::string::npos; ++i)
+            ::usleep(100000);
+    }
+
+    std::string Doveadm(const std::string& befehl) const
+    {
+        return Ausgabe(fmt::format("doveadm -c {} {} 2>&1", Umgebung("ZERANT_TEST_IMAP_CONF"),
+            fmt::format(fmt::runtime(befehl), fmt::arg("u", m_benutzer))));
+    }
+
+    void Liefere(const std::string& postfach, const std::string& betreff) const
+    {
+        const std::string mail = "From: a@example.org\r\nMessage-ID: <" + betreff + "@example.org>\r\nSubject: "
+            + betreff + "\r\n\r\nText von " + betreff + "\r\n";
+        const fs::path datei = m_dir.Pfad / "mail.eml";
+        std::ofstream(datei, std::ios::binary) << mail;
+        const std::string aus = Doveadm("save -u {u} -m " + Quote(postfach) + " < " + Quote(datei));
+        EXPECT_EQ(aus, "") << betreff;
+    }
+
+    // "mailbox | subject | seen flagged" per server message, sorted.
+    std::multiset<std::string> Server() const
+    {
+        const std::string text = Doveadm("fetch -u {u} 'mailbox hdr.subject flags' all");
+        std::multiset<std::string> zeilen;
+        std::string postfach, betreff, flags;
+        std::istringstream in(text);
+        for (std::string zeile; std::getline(in, zeile);) {
+            if (zeile.rfind("mailbox: ", 0) == 0)
+                postfach = zeile.substr(9);
+            else if (zeile.rfind("hdr.subject: ", 0) == 0)
+                betreff = zeile.substr(13);
+            else if (zeile.rfind("flags:", 0) == 0) {
+                flags = zeile;
+                zeilen.insert(fmt::format("{} | {} | {}{}", postfach, betreff,
+                    flags.find("\\Seen") != std::string::npos ? 1 : 0, flags.find("\\Flagged") != std::string::npos ? 1 : 0));
+            }
+        }
+        return zeilen;
+    }
+
+    // The same for the mirrored local folders.
+    static std::multiset<std::string> Lokal(const Konto& konto)
+    {
+        const auto& zustand = dynamic_cast<ImapAblage&>(*konto.Ablage()).Zustand();
+        std::multiset<std::string> zeilen;
+        for (const auto& o : konto.AlleOrdner())
+            if (const auto pfad = zustand.PfadVon(o->Kennung()))
+                for (const auto& n : o->Nachrichten())
+                    zeilen.insert(fmt::format("{} | {} | {}{}", *pfad, n->Betreff(), n->Gelesen() ? 1 : 0,
+                        n->Gekennzeichnet() ? 1 : 0));
+        return zeilen;
+    }
+
+    ImapAbgleichErgebnis Laufe(const std::shared_ptr<Konto>& konto) const
+    {
+        return LaufeSynchron([&]() -> asio::awaitable<ImapAbgleichErgebnis> {
+            MailServer server;
+            server.Host = "127.0.0.1";
+            server.Port = std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT"));
+            server.Wartezeit = TimeSpan::FromSeconds(10);
+            auto v = co_await ImapVerbindung::VerbindeAsync(server, {});
+            co_await v->AnmeldenAsync(m_benutzer, "pw", {});
+            ImapAbgleich abgleich(konto);
+            auto ergebnis = co_await abgleich.LaufeAsync(v.get(), {});
+            co_await v->AbmeldenAsync({});
+            co_return ergebnis;
+        }());
+    }
+
+    // After a run: the state parses independently, and the reopened file
+    // shows in libpff what it shows here.
+    void PruefeDateien(std::shared_ptr<Konto>& konto) const
+    {
+        konto->Schliesse();
+        const std::string zustand = m_pfad.string() + ".imap.json";
+        EXPECT_EQ(ModellTest::PythonSicht(zustand), LiesDatei(zustand));
+        konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+        if (ModellTest::HatPypff()) {
+            EXPECT_EQ(ModellTest::PeerDump(m_pfad), ModellTest::Dump(*konto));
+        }
+    }
+
+    TempDir m_dir { "zerant-abgleich" };
+    std::string m_benutzer;
+    fs::path m_pfad;
+};
+
+TEST_F(ImapAbgleichServer, MirrorsTheServerAndCarriesLocalChangesBack)
+{
+    Liefere("INBOX", "A");
+    Liefere("INBOX", "B");
+    Liefere("INBOX", "C");
+    Doveadm("mailbox create -u {u} Projekte/2024");
+    Liefere("Projekte/2024", "D");
+
+    auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+    const auto erstes = Laufe(konto);
+    EXPECT_EQ(erstes.Neu, 4);
+    EXPECT_EQ(Lokal(*konto), Server());
+    const auto projekte = std::find_if(konto->Ordner().begin(), konto->Ordner().end(),
+        [](const auto& o) { return o->Name() == "Projekte"; });
+    ASSERT_NE(projekte, konto->Ordner().end());
+    ASSERT_EQ((*projekte)->Unterordner().size(), 1U);
+    EXPECT_EQ((*projekte)->Unterordner()[0]->Name(), "2024");
+    EXPECT_TRUE(konto->OrdnerDerArt(Ordnerart::Entwuerfe, "x")->HatKennung());
+    PruefeDateien(konto);
+
+    // Changed on both sides between runs.
+    const auto posteingang = konto->OrdnerDerArt(Ordnerart::Posteingang, "Posteingang");
+    konto->SetzeGelesen(MitBetreff(*konto, "A"), true);
+    konto->SetzeKennzeichen(MitBetreff(*konto, "B"), true);
+    konto->Entferne(MitBetreff(*konto, "C"));
+    konto->Verschiebe(MitBetreff(*konto, "D"), posteingang);
+    Doveadm("flags add -u {u} '\\Flagged' mailbox INBOX header subject A");
+    Liefere("INBOX", "E");
+    konto->Schliesse();
+    konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+    const auto zweites = Laufe(konto);
+    EXPECT_EQ(zweites.Ausgefuehrt, 4);
+    EXPECT_TRUE(zweites.Abgelehnt.empty());
+    const std::multiset<std::string> erwartet { "INBOX | A | 11", "INBOX | B | 01", "INBOX | D | 00", "INBOX | E | 00" };
+    EXPECT_EQ(Server(), erwartet);
+    EXPECT_EQ(Lokal(*konto), erwartet);
+    EXPECT_TRUE(dynamic_cast<ImapAblage&>(*konto->Ablage()).Zustand().Warteschlange.empty());
+    PruefeDateien(konto);
+
+    // Nothing changed: nothing moves, nothing doubles; a deletion there removes the copy here.
+    Doveadm("expunge -u {u} mailbox INBOX header subject E");
+    const auto drittes = Laufe(konto);
+    EXPECT_EQ(drittes.Neu, 0);
+    EXPECT_EQ(drittes.Entfernt, 1);
+    EXPECT_EQ(Lokal(*konto), Server());
+    konto->Schliesse();
+}
+
+TEST_F(ImapAbgleichServer, ANewUidValidityDownloadsTheFolderAgain)
+{
+    Liefere("INBOX", "A");
+    Liefere("INBOX", "B");
+    auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+    EXPECT_EQ(Laufe(konto).Neu, 2);
+    Doveadm("mailbox update -u {u} --uid-validity 6 INBOX");
+    const auto ergebnis = Laufe(konto);
+    EXPECT_EQ(ergebnis.Neu, 2);
+    EXPECT_EQ(ergebnis.Entfernt, 0);
+    EXPECT_EQ(Lokal(*konto), Server());
+    EXPECT_EQ(dynamic_cast<ImapAblage&>(*konto->Ablage()).Zustand().Ordner.Find("INBOX")->UidValidity, 6U);
+    PruefeDateien(konto);
+    konto->Schliesse();
+}
+
+}
+}
