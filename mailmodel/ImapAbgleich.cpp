@@ -307,7 +307,8 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
         if (!wo.Gefunden)
             co_return false;
         co_await WaehleWennNoetigAsync(v, *wo.Pfad, token);
-        co_await v.SetzeFlagsAsync(Eine(wo.Uid), Flag(a.Art), a.An, token);
+        co_await v.SetzeFlagsAsync(Eine(wo.Uid), Flag(a.Art),
+            a.An ? Global::Mail::FlagAenderung::Hinzufuegen : Global::Mail::FlagAenderung::Entfernen, token);
         co_return true;
     }
     if (a.Art == "Loesche") {
