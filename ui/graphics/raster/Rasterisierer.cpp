@@ -853,6 +853,38 @@ void Rasterisierer::SchreibeMaske(
     }
 }
 
+namespace {
+
+void MischeVerlauf(std::uint32_t* zeile, std::int32_t x, std::int32_t y, std::size_t von, std::size_t bis,
+    const float* deckung, float wert, const std::uint8_t* maske, const Abtaster& abtaster) noexcept
+{
+    // What the general loop does through FarbeBei, with the table's entry
+    // looked up once per pixel and an opaque entry at full coverage stored
+    // as its word.
+    const Verlaufstabelle& tabelle = *abtaster.Tabelle;
+    const Farbwert* farben = tabelle.Farbwerte();
+    const std::uint32_t* worte = tabelle.DeckendeWorte();
+    const double py = y + 0.5;
+    for (std::size_t i = von; i < bis; ++i) {
+        float c = deckung ? deckung[i] : wert;
+        if (maske)
+            c = static_cast<float>(maske[i]) * kEinDurch255 * c;
+        if (c < kSchwelle)
+            continue;
+        const double t = abtaster.Position(static_cast<double>(x) + static_cast<double>(i) + 0.5, py);
+        // No position: transparent paint, which leaves the pixel as it is.
+        if (std::isnan(t))
+            continue;
+        const std::size_t k = tabelle.Index(t);
+        if (c == 1 && worte[k] != 0)
+            zeile[i] = worte[k];
+        else
+            zeile[i] = Mischen::Ueber(zeile[i], farben[k], c);
+    }
+}
+
+}
+
 void Rasterisierer::Mische(std::int32_t y, std::int32_t x, std::span<const float> deckung, const Abtaster& abtaster)
 {
     const Lauf lauf { 0, static_cast<std::int32_t>(deckung.size()), 0, false };
@@ -880,6 +912,7 @@ void Rasterisierer::Mische(
     const std::uint32_t wort = Kanal(farbe.A * 255) << 24 | Kanal(farbe.R * 255) << 16 | Kanal(farbe.G * 255) << 8
         | Kanal(farbe.B * 255);
     const Mischen::Funktionen& mischen = Mischen::Gewaehlt();
+    const bool tabelle = !zeilenfarbe && abtaster.IstVerlauf() && abtaster.Tabelle;
     for (const Lauf& lauf : laeufe) {
         const auto von = static_cast<std::size_t>(lauf.Von), bis = static_cast<std::size_t>(lauf.Bis);
         if (lauf.Fest && !maske) {
@@ -901,6 +934,10 @@ void Rasterisierer::Mische(
         if (zeilenfarbe) {
             mischen.Werte(zeile + von, bis - von, farbe, lauf.Fest ? nullptr : deckung + von, lauf.Wert,
                 maske ? maske + von : nullptr);
+            continue;
+        }
+        if (tabelle) {
+            MischeVerlauf(zeile, x, y, von, bis, lauf.Fest ? nullptr : deckung, lauf.Wert, maske, abtaster);
             continue;
         }
         for (std::size_t i = von; i < bis; ++i) {
