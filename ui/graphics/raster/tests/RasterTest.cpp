@@ -631,9 +631,15 @@ TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
         bildpixel[i] = i % 5 == 0 ? 0u : i % 7 == 0 ? 0x80402010u : 0xff000000u | static_cast<std::uint32_t>(i * 2654435761u) >> 8;
     const auto bild = BitmapSource::Create(41, 23, bildpixel, 96, 96);
     const std::vector<GradientStop> stops { { 0, { 255, 250, 10, 0 } }, { 1, { 120, 0, 90, 255 } } };
+    const std::vector<GradientStop> drei { { 0, { 255, 250, 10, 0 } }, { 0.4, { 255, 20, 200, 90 } }, { 1, { 90, 0, 90, 255 } } };
     const std::vector<std::shared_ptr<const Brush>> pinsel { Farbe(255, 30, 60, 200), Farbe(140, 200, 10, 70),
         std::make_shared<LinearGradientBrush>(stops, Point { 0, 3 }, Point { 0, 40 }),
-        std::make_shared<LinearGradientBrush>(stops, Point { 5, 0 }, Point { 60, 0 }) };
+        std::make_shared<LinearGradientBrush>(stops, Point { 5, 0 }, Point { 60, 0 }),
+        // Opaque and translucent entries along a slant, rings, and a focus
+        // outside the ellipse that leaves a cone unpainted.
+        std::make_shared<LinearGradientBrush>(drei, Point { 2, 5 }, Point { 65, 37 }),
+        std::make_shared<RadialGradientBrush>(drei, Point { 35, 22 }, 30, 18, Point { 35, 22 }),
+        std::make_shared<RadialGradientBrush>(drei, Point { 35, 22 }, 20, 15, Point { 62, 30 }) };
     const auto vielecke = Vielecke(11, kW, kH, 3);
     for (std::size_t art = 0; art <= pinsel.size(); ++art) {
         // What the playback draws, then the same pixel by pixel from the
