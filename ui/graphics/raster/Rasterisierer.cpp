@@ -856,30 +856,38 @@ void Rasterisierer::SchreibeMaske(
 namespace {
 
 void MischeVerlauf(std::uint32_t* zeile, std::int32_t x, std::int32_t y, std::size_t von, std::size_t bis,
-    const float* deckung, float wert, const std::uint8_t* maske, const Abtaster& abtaster) noexcept
+    const float* deckung, float wert, const std::uint8_t* maske, const Abtaster& abtaster,
+    const Mischen::Funktionen& mischen) noexcept
 {
     // What the general loop does through FarbeBei, with the table's entry
-    // looked up once per pixel and an opaque entry at full coverage stored
-    // as its word.
+    // looked up once per pixel. No position is transparent paint, which
+    // leaves the pixel as it is.
     const Verlaufstabelle& tabelle = *abtaster.Tabelle;
     const Farbwert* farben = tabelle.Farbwerte();
     const std::uint32_t* worte = tabelle.DeckendeWorte();
     const double py = y + 0.5;
-    for (std::size_t i = von; i < bis; ++i) {
-        float c = deckung ? deckung[i] : wert;
-        if (maske)
-            c = static_cast<float>(maske[i]) * kEinDurch255 * c;
-        if (c < kSchwelle)
-            continue;
-        const double t = abtaster.Position(static_cast<double>(x) + static_cast<double>(i) + 0.5, py);
-        // No position: transparent paint, which leaves the pixel as it is.
-        if (std::isnan(t))
-            continue;
-        const std::size_t k = tabelle.Index(t);
-        if (c == 1 && worte[k] != 0)
-            zeile[i] = worte[k];
-        else
-            zeile[i] = Mischen::Ueber(zeile[i], farben[k], c);
+    auto position = [&](std::size_t i) { return abtaster.Position(static_cast<double>(x) + static_cast<double>(i) + 0.5, py); };
+    if (!deckung && !maske && wert == 1) {
+        // Full coverage: an opaque entry is stored as its word.
+        for (std::size_t i = von; i < bis; ++i) {
+            const double t = position(i);
+            if (std::isnan(t))
+                continue;
+            const std::size_t k = tabelle.Index(t);
+            zeile[i] = worte[k] != 0 ? worte[k] : Mischen::Ueber(zeile[i], farben[k], 1);
+        }
+        return;
+    }
+    // Otherwise the colours of a stretch of pixels, blended eight at a time.
+    constexpr std::size_t kStueck = 64;
+    std::array<Farbwert, kStueck> stueck;
+    for (std::size_t a = von; a < bis; a += kStueck) {
+        const std::size_t n = std::min(kStueck, bis - a);
+        for (std::size_t j = 0; j < n; ++j) {
+            const double t = position(a + j);
+            stueck[j] = std::isnan(t) ? Farbwert {} : farben[tabelle.Index(t)];
+        }
+        mischen.Farben(zeile + a, n, stueck.data(), deckung ? deckung + a : nullptr, wert, maske ? maske + a : nullptr);
     }
 }
 
@@ -937,7 +945,7 @@ void Rasterisierer::Mische(
             continue;
         }
         if (tabelle) {
-            MischeVerlauf(zeile, x, y, von, bis, lauf.Fest ? nullptr : deckung, lauf.Wert, maske, abtaster);
+            MischeVerlauf(zeile, x, y, von, bis, lauf.Fest ? nullptr : deckung, lauf.Wert, maske, abtaster, mischen);
             continue;
         }
         for (std::size_t i = von; i < bis; ++i) {

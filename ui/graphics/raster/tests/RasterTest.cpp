@@ -741,6 +741,7 @@ TEST(Mischen, every_variant_gives_the_words_of_the_reference)
     std::vector<std::uint32_t> grund(laenge);
     std::vector<float> deckung(laenge);
     std::vector<std::uint8_t> bytes(laenge), maske(laenge);
+    std::vector<Farbwert> farben(laenge);
     for (int runde = 0; runde < 6; ++runde) {
         const Farbwert farbe = Abtaster::Vormultipliziert({ runde % 2 == 0 ? std::uint8_t { 255 } : byte(), byte(), byte(), byte() });
         for (std::size_t i = 0; i < laenge; ++i) {
@@ -749,13 +750,16 @@ TEST(Mischen, every_variant_gives_the_words_of_the_reference)
                                            : std::uniform_real_distribution<float>(0, 1)(zufall);
             bytes[i] = runde % 3 == 0 && i % 16 < 8 ? 0 : zufall() % 4 == 0 ? std::uint8_t { 255 } : byte();
             maske[i] = zufall() % 4 == 0 ? std::uint8_t { 0 } : byte();
+            // A gradient's pixels: opaque, translucent, or none (transparent).
+            const int art = static_cast<int>(zufall() % 3);
+            farben[i] = art == 2 ? Farbwert {} : Abtaster::Vormultipliziert({ art == 0 ? std::uint8_t { 255 } : byte(), byte(), byte(), byte() });
         }
         const float c = runde % 3 == 0 ? 1.0f : deckung[runde];
         // Every function of a variant over the row at ziel[kWache + versatz].
         const auto mische = [&](const Mischen::Funktionen& f, std::size_t versatz, std::size_t n) {
             std::vector<std::vector<std::uint32_t>> ergebnisse;
             const std::size_t von = kWache + versatz;
-            for (int fall = 0; fall < 6; ++fall) {
+            for (int fall = 0; fall < 10; ++fall) {
                 auto ziel = grund;
                 std::fill_n(ziel.begin(), von, kWachwort);
                 std::fill(ziel.begin() + static_cast<std::ptrdiff_t>(von + n), ziel.end(), kWachwort);
@@ -768,8 +772,14 @@ TEST(Mischen, every_variant_gives_the_words_of_the_reference)
                 case 1:
                     f.Werte(z, n, farbe, nullptr, c, m);
                     break;
-                default:
+                case 2:
                     f.Bytes(z, n, farbe, bytes.data() + von, m);
+                    break;
+                case 3:
+                    f.Farben(z, n, farben.data() + von, deckung.data() + von, 0, m);
+                    break;
+                default:
+                    f.Farben(z, n, farben.data() + von, nullptr, c, m);
                     break;
                 }
                 ergebnisse.push_back(std::move(ziel));
