@@ -70,7 +70,9 @@ BENCHMARK(PfadLesen);
 // the same scenes; compare the two times of each scene. Scene 0 is a user
 // interface frame (background, rounded buttons with gradient, border and a
 // label), 1 a vector scene of 500 filled and stroked shapes, 2 a full-surface
-// image drawn 1:1.
+// image drawn 1:1, 3 a 1024 x 768 gradient scene (a linear background, a clip,
+// circles with radial gradients and a border, bars with linear gradients in an
+// opacity layer).
 constexpr int kB = 1920, kH = 1080;
 constexpr double kEm = 12;
 
@@ -155,6 +157,29 @@ std::vector<Form> Vektorszene()
     return f;
 }
 
+constexpr double kVerlaufB = 1024, kVerlaufH = 768;
+
+// The gradient scene's stops: three for the background, two for shapes.
+const GradientStop kGrund[] = { { 0, { 255, 250, 240, 220 } }, { 0.5, { 255, 120, 170, 230 } }, { 1, { 255, 40, 60, 120 } } };
+
+GradientStop Stop(double t, const Color& c)
+{
+    return { t, c };
+}
+
+std::vector<Form> Verlaufsformen()
+{
+    std::vector<Form> f = Vektorszene();
+    f.resize(120);
+    for (Form& form : f) {
+        form.cx *= kVerlaufB / kB;
+        form.cy *= kVerlaufH / kH;
+        form.ry = form.rx;
+        form.fuellung.A = 255;
+    }
+    return f;
+}
+
 std::shared_ptr<DrawingList> Aufzeichnung(int szene, const std::shared_ptr<BitmapSource>& bild)
 {
     DrawingContext dc;
@@ -191,6 +216,29 @@ std::shared_ptr<DrawingList> Aufzeichnung(int szene, const std::shared_ptr<Bitma
                         .Build(FillRule::Nonzero));
         }
         break;
+    case 3: {
+        dc.DrawRectangle(std::make_shared<LinearGradientBrush>(kGrund, Point { 0, 0 }, Point { kVerlaufB, kVerlaufH }), nullptr,
+            0, 0, kVerlaufB, kVerlaufH);
+        dc.PushClip(PathGeometry::Ellipse(kVerlaufB / 2, kVerlaufH / 2, kVerlaufB * 0.47, kVerlaufH * 0.46));
+        const auto rand = std::make_shared<Pen>(std::make_shared<SolidColorBrush>(Color { 255, 20, 20, 20 }), 3);
+        const auto formen = Verlaufsformen();
+        for (std::size_t i = 0; i < 80; ++i) {
+            const Form& f = formen[i];
+            const GradientStop stops[] = { Stop(0, { 255, 255, 255, 255 }), Stop(1, f.fuellung) };
+            dc.DrawGeometry(std::make_shared<RadialGradientBrush>(stops, Point { f.cx, f.cy }, f.rx, f.rx, Point { f.cx, f.cy }),
+                rand, PathGeometry::Ellipse(f.cx, f.cy, f.rx, f.rx));
+        }
+        dc.PushOpacity(0.7);
+        for (std::size_t i = 80; i < formen.size(); ++i) {
+            const Form& f = formen[i];
+            const GradientStop stops[] = { Stop(0, f.fuellung), Stop(1, { 255, 255, 255, 255 }) };
+            dc.DrawRectangle(std::make_shared<LinearGradientBrush>(stops, Point { f.cx, f.cy }, Point { f.cx + 3 * f.rx, f.cy }),
+                nullptr, f.cx, f.cy, 3 * f.rx, f.rx);
+        }
+        dc.Pop();
+        dc.Pop();
+        break;
+    }
     default:
         dc.DrawImage(bild, BitmapScalingMode::Linear, 0, 0, kB, kH);
         break;
@@ -219,7 +267,7 @@ void Unsere(benchmark::State& state)
     state.counters["Allokationen/Bild"] = static_cast<double>(Zerant::Test::Allokationen() - vorher)
         / static_cast<double>(state.iterations());
 }
-BENCHMARK(Unsere)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Unsere)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 void Cairo(benchmark::State& state)
 {
@@ -231,6 +279,7 @@ void Cairo(benchmark::State& state)
         kB * 4);
     const auto rechtecke = Oberflaeche();
     const auto formen = Vektorszene();
+    const auto verlaufsformen = Verlaufsformen();
     const Text& text = Beschriftung();
     cairo_font_face_t* schrift = cairo_ft_font_face_create_for_ft_face(text.face, 0);
     cairo_font_options_t* optionen = cairo_font_options_create();
@@ -299,6 +348,56 @@ void Cairo(benchmark::State& state)
                 cairo_stroke(cr);
             }
             break;
+        case 3: {
+            auto stop = [](cairo_pattern_t* p, const GradientStop& s) {
+                cairo_pattern_add_color_stop_rgba(
+                    p, s.Offset, s.Color.R / 255.0, s.Color.G / 255.0, s.Color.B / 255.0, s.Color.A / 255.0);
+            };
+            cairo_pattern_t* grund = cairo_pattern_create_linear(0, 0, kVerlaufB, kVerlaufH);
+            for (const GradientStop& s : kGrund)
+                stop(grund, s);
+            cairo_pattern_set_extend(grund, CAIRO_EXTEND_PAD);
+            cairo_rectangle(cr, 0, 0, kVerlaufB, kVerlaufH);
+            cairo_set_source(cr, grund);
+            cairo_fill(cr);
+            cairo_pattern_destroy(grund);
+            cairo_save(cr);
+            cairo_translate(cr, kVerlaufB / 2, kVerlaufH / 2);
+            cairo_scale(cr, kVerlaufB * 0.47, kVerlaufH * 0.46);
+            cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+            cairo_restore(cr);
+            cairo_clip(cr);
+            cairo_set_line_width(cr, 3);
+            for (std::size_t i = 0; i < 80; ++i) {
+                const Form& f = verlaufsformen[i];
+                cairo_new_path(cr);
+                cairo_arc(cr, f.cx, f.cy, f.rx, 0, 2 * M_PI);
+                cairo_pattern_t* p = cairo_pattern_create_radial(f.cx, f.cy, 0, f.cx, f.cy, f.rx);
+                stop(p, Stop(0, { 255, 255, 255, 255 }));
+                stop(p, Stop(1, f.fuellung));
+                cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+                cairo_set_source(cr, p);
+                cairo_fill_preserve(cr);
+                cairo_pattern_destroy(p);
+                cairo_set_source_rgb(cr, 20 / 255.0, 20 / 255.0, 20 / 255.0);
+                cairo_stroke(cr);
+            }
+            cairo_push_group(cr);
+            for (std::size_t i = 80; i < verlaufsformen.size(); ++i) {
+                const Form& f = verlaufsformen[i];
+                cairo_rectangle(cr, f.cx, f.cy, 3 * f.rx, f.rx);
+                cairo_pattern_t* p = cairo_pattern_create_linear(f.cx, f.cy, f.cx + 3 * f.rx, f.cy);
+                stop(p, Stop(0, f.fuellung));
+                stop(p, Stop(1, { 255, 255, 255, 255 }));
+                cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+                cairo_set_source(cr, p);
+                cairo_fill(cr);
+                cairo_pattern_destroy(p);
+            }
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, 0.7);
+            break;
+        }
         default:
             cairo_set_source_surface(cr, quelle, 0, 0);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
@@ -315,7 +414,7 @@ void Cairo(benchmark::State& state)
     cairo_surface_destroy(quelle);
     cairo_surface_destroy(flaeche);
 }
-BENCHMARK(Cairo)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Cairo)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }
 

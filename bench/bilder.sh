@@ -3,7 +3,8 @@
 # photographs and screenshots of 1 to 12 megapixels in one run: JPEG with us
 # and libjpeg-turbo, PNG with us, libpng and libspng. Prints the best of five
 # runs per image and decoder in milliseconds and megapixels per second, and
-# our time divided by the peer's.
+# our time divided by the peer's; last "ratio" with the geometric mean of
+# those quotients.
 set -euo pipefail
 source "$(dirname "$0")/gemeinsam.sh"
 baue_bench bench_bilder
@@ -31,4 +32,8 @@ for (art, bild, wer), (zeit, mps) in sorted(best.items(), key=lambda kv: (kv[0][
     uns = best.get((art, bild, "uns"), (float("nan"),))[0]
     verhaeltnis = "" if wer == "uns" else f"{uns / zeit:.2f}"
     print(f"{art + '/' + bild:<22}{wer:<16}{zeit:>9.2f}{mps:>9.1f}{verhaeltnis:>10}")
+import math
+quotienten = [best[(a, b, "uns")][0] / z for (a, b, w), (z, _) in best.items() if w != "uns" and (a, b, "uns") in best]
+if quotienten:
+    print(f"ratio {math.exp(sum(map(math.log, quotienten)) / len(quotienten)):.2f}")
 PY

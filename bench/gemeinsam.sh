@@ -5,7 +5,7 @@ BUILD=${ZERANT_BENCH_BUILD:-$ROOT/build/bench}
 
 # baue_bench <target>: the release configuration with the benchmarks.
 baue_bench() {
-  cmake --preset release -B "$BUILD" -DZERANT_BENCH=ON >/dev/null
+  cmake -S "$ROOT" --preset release -B "$BUILD" -DZERANT_BENCH=ON >/dev/null
   cmake --build "$BUILD" --target "$1" >/dev/null
 }
 

@@ -14,11 +14,11 @@ namespace {
 
 constexpr double kGrenze = 10'000'000;
 
-void Fuege(Konturen& ziel, Point p)
+void Fuege(Konturen& ziel, Point p, bool glatt = false)
 {
     // NaN passes the clamp and is caught after the walk.
     auto klemme = [](double v) { return std::isnan(v) ? v : std::clamp(v, -kGrenze, kGrenze); };
-    ziel.Punkt(static_cast<float>(klemme(p.X)), static_cast<float>(klemme(p.Y)));
+    ziel.Punkt(static_cast<float>(klemme(p.X)), static_cast<float>(klemme(p.Y)), glatt);
 }
 
 double Laenge(double x, double y) noexcept
@@ -31,7 +31,7 @@ void Quadratisch(Konturen& ziel, Point p0, Point p1, Point p2)
     const double v = Laenge(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y) / 0.4;
     const int n = Abflacher::Teile(v);
     for (int i = 1; i <= n; ++i) {
-        Fuege(ziel, Graphics::QuadratischerPunkt(p0, p1, p2, static_cast<double>(i) / n));
+        Fuege(ziel, Graphics::QuadratischerPunkt(p0, p1, p2, static_cast<double>(i) / n), i < n);
     }
 }
 
@@ -42,7 +42,7 @@ void Kubisch(Konturen& ziel, Point p0, Point p1, Point p2, Point p3)
     const double v = (std::isnan(l1) || std::isnan(l2) ? l1 + l2 : std::max(l1, l2)) * 0.75 / 0.1;
     const int n = Abflacher::Teile(v);
     for (int i = 1; i <= n; ++i) {
-        Fuege(ziel, Graphics::KubischerPunkt(p0, p1, p2, p3, static_cast<double>(i) / n));
+        Fuege(ziel, Graphics::KubischerPunkt(p0, p1, p2, p3, static_cast<double>(i) / n), i < n);
     }
 }
 

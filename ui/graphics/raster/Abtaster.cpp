@@ -223,15 +223,10 @@ Farbwert Abtaster::FarbeBei(double x, double y) const noexcept
     case Einfarbig:
         return Farbe;
     case Linear:
-        t = P0 * x + P1 * y + P2;
-        break;
     case Radial:
-    case Fokal: {
-        const Graphics::Point p = Invers.Transform(x, y);
-        const double gx = (p.X - P0) / P2, gy = (p.Y - P1) / P3;
-        t = Art == Radial ? std::sqrt(gx * gx + gy * gy) : KegelPosition(gx, gy, FokusX, FokusY);
+    case Fokal:
+        t = Position(x, y);
         break;
-    }
     case Netz: {
         const Graphics::Point p = Invers.Transform(x, y);
         const auto farbe = Gitter->Farbe(p.X, p.Y);

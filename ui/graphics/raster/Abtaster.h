@@ -7,6 +7,7 @@
 #include "ui/graphics/DrawingCommand.h"
 #include "ui/graphics/Matrix.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace Zerant::UI::Graphics {
@@ -51,6 +52,16 @@ struct Abtaster {
         Graphics::BitmapScalingMode modus, Abtaster& abtaster);
 
     Farbwert FarbeBei(double x, double y) const noexcept;
+    bool IstVerlauf() const noexcept { return Art == Linear || Art == Radial || Art == Fokal; }
+    // Only for IstVerlauf: the gradient position at a device point, NaN where there is none.
+    double Position(double x, double y) const noexcept
+    {
+        if (Art == Linear)
+            return P0 * x + P1 * y + P2;
+        const Graphics::Point p = Invers.Transform(x, y);
+        const double gx = (p.X - P0) / P2, gy = (p.Y - P1) / P3;
+        return Art == Radial ? std::sqrt(gx * gx + gy * gy) : KegelPosition(gx, gy, FokusX, FokusY);
+    }
     // Only with Ganzzahlig: the source word for device pixel (x, y).
     std::uint32_t Quellwort(std::int32_t x, std::int32_t y) const noexcept;
     static Farbwert AlsFarbe(std::uint32_t wort) noexcept;

@@ -5,6 +5,7 @@ namespace Zerant::UI::Raster {
 Konturen::Konturen()
     : m_x(256)
     , m_y(256)
+    , m_glatt(256)
 {
     m_liste.reserve(16);
 }
@@ -13,6 +14,7 @@ void Konturen::Wachse()
 {
     m_x.resize(2 * m_x.size());
     m_y.resize(2 * m_y.size());
+    m_glatt.resize(2 * m_glatt.size());
 }
 
 void Konturen::BeendeKontur(std::int32_t start, bool geschlossen)

@@ -23,13 +23,16 @@ public:
 
     Konturen();
 
-    std::int32_t Punkt(float x, float y)
+    // glatt marks a vertex inside one flattened curve: the stroker bends
+    // round there instead of joining, because the figure has no corner.
+    std::int32_t Punkt(float x, float y, bool glatt = false)
     {
         const auto n = static_cast<std::size_t>(m_punktzahl);
         if (n == m_x.size())
             Wachse();
         m_x[n] = x;
         m_y[n] = y;
+        m_glatt[n] = glatt;
         return ++m_punktzahl;
     }
     // Finishes the figure that began at start; nothing when it has no point.
@@ -44,6 +47,7 @@ public:
 
     const float* X() const noexcept { return m_x.data(); }
     const float* Y() const noexcept { return m_y.data(); }
+    const std::uint8_t* Glatt() const noexcept { return m_glatt.data(); }
     std::int32_t Punktzahl() const noexcept { return m_punktzahl; }
     const std::vector<Kontur>& Liste() const noexcept { return m_liste; }
 
@@ -52,6 +56,7 @@ private:
 
     std::vector<float> m_x;
     std::vector<float> m_y;
+    std::vector<std::uint8_t> m_glatt;
     std::int32_t m_punktzahl = 0;
     std::vector<Kontur> m_liste;
 };

@@ -40,7 +40,19 @@ void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const std:
     }
 }
 
-constexpr Funktionen kReferenz { "Referenz", Fest, Werte, Bytes };
+void Farben(std::uint32_t* ziel, std::size_t n, const Farbwert* farben, const float* deckung, float c,
+    const std::uint8_t* maske) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        float w = deckung ? deckung[i] : c;
+        if (maske)
+            w = static_cast<float>(maske[i]) * kEinDurch255 * w;
+        if (!(w < kSchwelle))
+            ziel[i] = Ueber(ziel[i], farben[i], w);
+    }
+}
+
+constexpr Funktionen kReferenz { "Referenz", Fest, Werte, Bytes, Farben };
 
 struct Auswahl {
     std::array<const Funktionen*, 3> Alle {};

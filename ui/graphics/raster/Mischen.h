@@ -49,6 +49,9 @@ struct Funktionen {
     // is a mask; pixels below kSchwelle stay.
     void (*Bytes)(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const std::uint8_t* bytes,
         const std::uint8_t* maske) noexcept;
+    // As Werte with colour farben[i] for pixel i (gradients).
+    void (*Farben)(std::uint32_t* ziel, std::size_t n, const Farbwert* farben, const float* deckung, float c,
+        const std::uint8_t* maske) noexcept;
 };
 
 // The fastest variant this processor runs.

@@ -18,10 +18,15 @@ const Funktionen& Rest() noexcept
     return Sse2() ? *Sse2() : Referenz();
 }
 
-// The colour in the order of a pixel's bytes (B, G, R, A), in both halves.
+// Two colours in the order of a pixel's bytes (B, G, R, A), one per half.
+__attribute__((target("avx2"))) inline __m256 Farbe(const Farbwert& f, const Farbwert& g) noexcept
+{
+    return _mm256_setr_ps(f.B, f.G, f.R, f.A, g.B, g.G, g.R, g.A);
+}
+
 __attribute__((target("avx2"))) inline __m256 Farbe(const Farbwert& f) noexcept
 {
-    return _mm256_setr_ps(f.B, f.G, f.R, f.A, f.B, f.G, f.R, f.A);
+    return Farbe(f, f);
 }
 
 // d * k + q, + 0.5, at most 255, toward zero (NaN and negatives give 0 once packed).
@@ -42,8 +47,9 @@ __attribute__((target("avx2"))) inline __m256i Bei(__m256 f, __m256i d, __m256 c
 // Eight pixels at the coverages c (lane i for pixel i). Unpacking works
 // within each 128-bit half, so the four unpacked vectors hold the pixel
 // pairs (0, 4), (1, 5), (2, 6), (3, 7), and packing them back restores the
-// order.
-__attribute__((target("avx2"))) inline void Acht(std::uint32_t* ziel, __m256 f, __m256 c) noexcept
+// order. fj holds the colours of pixels j and j + 4.
+__attribute__((target("avx2"))) inline void Acht(
+    std::uint32_t* ziel, __m256 f0, __m256 f1, __m256 f2, __m256 f3, __m256 c) noexcept
 {
     const __m256 gueltig = _mm256_cmp_ps(c, _mm256_set1_ps(kSchwelle), _CMP_NLT_UQ);
     if (_mm256_movemask_ps(gueltig) == 0)
@@ -51,12 +57,17 @@ __attribute__((target("avx2"))) inline void Acht(std::uint32_t* ziel, __m256 f, 
     const __m256i null = _mm256_setzero_si256();
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ziel));
     const __m256i lo = _mm256_unpacklo_epi8(v, null), hi = _mm256_unpackhi_epi8(v, null);
-    const __m256i p0 = Bei(f, _mm256_unpacklo_epi16(lo, null), _mm256_shuffle_ps(c, c, 0x00));
-    const __m256i p1 = Bei(f, _mm256_unpackhi_epi16(lo, null), _mm256_shuffle_ps(c, c, 0x55));
-    const __m256i p2 = Bei(f, _mm256_unpacklo_epi16(hi, null), _mm256_shuffle_ps(c, c, 0xaa));
-    const __m256i p3 = Bei(f, _mm256_unpackhi_epi16(hi, null), _mm256_shuffle_ps(c, c, 0xff));
+    const __m256i p0 = Bei(f0, _mm256_unpacklo_epi16(lo, null), _mm256_shuffle_ps(c, c, 0x00));
+    const __m256i p1 = Bei(f1, _mm256_unpackhi_epi16(lo, null), _mm256_shuffle_ps(c, c, 0x55));
+    const __m256i p2 = Bei(f2, _mm256_unpacklo_epi16(hi, null), _mm256_shuffle_ps(c, c, 0xaa));
+    const __m256i p3 = Bei(f3, _mm256_unpackhi_epi16(hi, null), _mm256_shuffle_ps(c, c, 0xff));
     const __m256i neu = _mm256_packus_epi16(_mm256_packs_epi32(p0, p1), _mm256_packs_epi32(p2, p3));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel), _mm256_blendv_epi8(v, neu, _mm256_castps_si256(gueltig)));
+}
+
+__attribute__((target("avx2"))) inline void Acht(std::uint32_t* ziel, __m256 f, __m256 c) noexcept
+{
+    Acht(ziel, f, f, f, f, c);
 }
 
 // c times the mask bytes over 255, in the reference's order.
@@ -120,7 +131,21 @@ __attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, c
     Rest().Bytes(ziel + i, n - i, farbe, bytes + i, maske ? maske + i : nullptr);
 }
 
-constexpr Funktionen kAvx2 { "AVX2", Fest, Werte, Bytes };
+__attribute__((target("avx2"))) void Farben(std::uint32_t* ziel, std::size_t n, const Farbwert* farben,
+    const float* deckung, float c, const std::uint8_t* maske) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256 w = deckung ? _mm256_loadu_ps(deckung + i) : _mm256_set1_ps(c);
+        if (maske)
+            w = MitMaske(w, maske + i);
+        const Farbwert* f = farben + i;
+        Acht(ziel + i, Farbe(f[0], f[4]), Farbe(f[1], f[5]), Farbe(f[2], f[6]), Farbe(f[3], f[7]), w);
+    }
+    Rest().Farben(ziel + i, n - i, farben + i, deckung ? deckung + i : nullptr, c, maske ? maske + i : nullptr);
+}
+
+constexpr Funktionen kAvx2 { "AVX2", Fest, Werte, Bytes, Farben };
 
 }
 

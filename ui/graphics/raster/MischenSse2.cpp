@@ -44,9 +44,9 @@ inline __m128 MitMaske(__m128 c, const std::uint8_t* maske) noexcept
     return _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(m), _mm_set1_ps(kEinDurch255)), c);
 }
 
-// Four pixels at the coverages c (lane i for pixel i); pixels below the
-// threshold stay as they are.
-inline void Vier(std::uint32_t* ziel, __m128 f, __m128 c) noexcept
+// Four pixels at the coverages c (lane i for pixel i), pixel i in colour
+// fi; pixels below the threshold stay as they are.
+inline void Vier(std::uint32_t* ziel, __m128 f0, __m128 f1, __m128 f2, __m128 f3, __m128 c) noexcept
 {
     const __m128 gueltig = _mm_cmpnlt_ps(c, _mm_set1_ps(kSchwelle));
     if (_mm_movemask_ps(gueltig) == 0)
@@ -54,13 +54,25 @@ inline void Vier(std::uint32_t* ziel, __m128 f, __m128 c) noexcept
     const __m128i null = _mm_setzero_si128();
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ziel));
     const __m128i lo = _mm_unpacklo_epi8(v, null), hi = _mm_unpackhi_epi8(v, null);
-    const __m128i p0 = Bei(f, _mm_unpacklo_epi16(lo, null), _mm_shuffle_ps(c, c, 0x00));
-    const __m128i p1 = Bei(f, _mm_unpackhi_epi16(lo, null), _mm_shuffle_ps(c, c, 0x55));
-    const __m128i p2 = Bei(f, _mm_unpacklo_epi16(hi, null), _mm_shuffle_ps(c, c, 0xaa));
-    const __m128i p3 = Bei(f, _mm_unpackhi_epi16(hi, null), _mm_shuffle_ps(c, c, 0xff));
+    const __m128i p0 = Bei(f0, _mm_unpacklo_epi16(lo, null), _mm_shuffle_ps(c, c, 0x00));
+    const __m128i p1 = Bei(f1, _mm_unpackhi_epi16(lo, null), _mm_shuffle_ps(c, c, 0x55));
+    const __m128i p2 = Bei(f2, _mm_unpacklo_epi16(hi, null), _mm_shuffle_ps(c, c, 0xaa));
+    const __m128i p3 = Bei(f3, _mm_unpackhi_epi16(hi, null), _mm_shuffle_ps(c, c, 0xff));
     const __m128i neu = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
     const __m128i wahl = _mm_castps_si128(gueltig);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(ziel), _mm_or_si128(_mm_and_si128(wahl, neu), _mm_andnot_si128(wahl, v)));
+}
+
+inline void Vier(std::uint32_t* ziel, __m128 f, __m128 c) noexcept
+{
+    Vier(ziel, f, f, f, f, c);
+}
+
+// The coverage of pixel j: deckung[j] or c, times the mask byte over 255.
+inline float Deckung(const float* deckung, float c, const std::uint8_t* maske, std::size_t j) noexcept
+{
+    const float w = deckung ? deckung[j] : c;
+    return maske ? static_cast<float>(maske[j]) * kEinDurch255 * w : w;
 }
 
 // One pixel at coverage c, for the last pixels of a row: short runs at the
@@ -116,10 +128,24 @@ void Werte(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const floa
             w = MitMaske(w, maske + i);
         Vier(ziel + i, f, w);
     }
-    Rest(ziel, i, n, f, [&](std::size_t j) {
-        const float w = deckung ? deckung[j] : c;
-        return maske ? static_cast<float>(maske[j]) * kEinDurch255 * w : w;
-    });
+    Rest(ziel, i, n, f, [&](std::size_t j) { return Deckung(deckung, c, maske, j); });
+}
+
+void Farben(std::uint32_t* ziel, std::size_t n, const Farbwert* farben, const float* deckung, float c,
+    const std::uint8_t* maske) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 w = deckung ? _mm_loadu_ps(deckung + i) : _mm_set1_ps(c);
+        if (maske)
+            w = MitMaske(w, maske + i);
+        Vier(ziel + i, Farbe(farben[i]), Farbe(farben[i + 1]), Farbe(farben[i + 2]), Farbe(farben[i + 3]), w);
+    }
+    for (; i < n; ++i) {
+        const float w = Deckung(deckung, c, maske, i);
+        if (!(w < kSchwelle))
+            Eins(ziel[i], Farbe(farben[i]), w);
+    }
 }
 
 void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const std::uint8_t* bytes,
@@ -145,7 +171,7 @@ void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe, const std:
     });
 }
 
-constexpr Funktionen kSse2 { "SSE2", Fest, Werte, Bytes };
+constexpr Funktionen kSse2 { "SSE2", Fest, Werte, Bytes, Farben };
 
 }
 

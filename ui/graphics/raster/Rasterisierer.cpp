@@ -844,6 +844,46 @@ void Rasterisierer::SchreibeMaske(
     }
 }
 
+namespace {
+
+void MischeVerlauf(std::uint32_t* zeile, std::int32_t x, std::int32_t y, std::size_t von, std::size_t bis,
+    const float* deckung, float wert, const std::uint8_t* maske, const Abtaster& abtaster,
+    const Mischen::Funktionen& mischen) noexcept
+{
+    // What the general loop does through FarbeBei, with the table's entry
+    // looked up once per pixel. No position is transparent paint, which
+    // leaves the pixel as it is.
+    const Verlaufstabelle& tabelle = *abtaster.Tabelle;
+    const Farbwert* farben = tabelle.Farbwerte();
+    const std::uint32_t* worte = tabelle.DeckendeWorte();
+    const double py = y + 0.5;
+    auto position = [&](std::size_t i) { return abtaster.Position(static_cast<double>(x) + static_cast<double>(i) + 0.5, py); };
+    if (!deckung && !maske && wert == 1) {
+        // Full coverage: an opaque entry is stored as its word.
+        for (std::size_t i = von; i < bis; ++i) {
+            const double t = position(i);
+            if (std::isnan(t))
+                continue;
+            const std::size_t k = tabelle.Index(t);
+            zeile[i] = worte[k] != 0 ? worte[k] : Mischen::Ueber(zeile[i], farben[k], 1);
+        }
+        return;
+    }
+    // Otherwise the colours of a stretch of pixels, blended eight at a time.
+    constexpr std::size_t kStueck = 64;
+    std::array<Farbwert, kStueck> stueck;
+    for (std::size_t a = von; a < bis; a += kStueck) {
+        const std::size_t n = std::min(kStueck, bis - a);
+        for (std::size_t j = 0; j < n; ++j) {
+            const double t = position(a + j);
+            stueck[j] = std::isnan(t) ? Farbwert {} : farben[tabelle.Index(t)];
+        }
+        mischen.Farben(zeile + a, n, stueck.data(), deckung ? deckung + a : nullptr, wert, maske ? maske + a : nullptr);
+    }
+}
+
+}
+
 void Rasterisierer::Mische(std::int32_t y, std::int32_t x, std::span<const float> deckung, const Abtaster& abtaster)
 {
     const Lauf lauf { 0, static_cast<std::int32_t>(deckung.size()), 0, false };
@@ -871,6 +911,7 @@ void Rasterisierer::Mische(
     const std::uint32_t wort = Kanal(farbe.A * 255) << 24 | Kanal(farbe.R * 255) << 16 | Kanal(farbe.G * 255) << 8
         | Kanal(farbe.B * 255);
     const Mischen::Funktionen& mischen = Mischen::Gewaehlt();
+    const bool tabelle = !zeilenfarbe && abtaster.IstVerlauf() && abtaster.Tabelle;
     for (const Lauf& lauf : laeufe) {
         const auto von = static_cast<std::size_t>(lauf.Von), bis = static_cast<std::size_t>(lauf.Bis);
         if (lauf.Fest && !maske) {
@@ -892,6 +933,10 @@ void Rasterisierer::Mische(
         if (zeilenfarbe) {
             mischen.Werte(zeile + von, bis - von, farbe, lauf.Fest ? nullptr : deckung + von, lauf.Wert,
                 maske ? maske + von : nullptr);
+            continue;
+        }
+        if (tabelle) {
+            MischeVerlauf(zeile, x, y, von, bis, lauf.Fest ? nullptr : deckung, lauf.Wert, maske, abtaster, mischen);
             continue;
         }
         for (std::size_t i = von; i < bis; ++i) {

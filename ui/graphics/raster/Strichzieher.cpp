@@ -25,19 +25,25 @@ Punkt Richtung(Punkt a, Punkt b) noexcept
     return { (b.X - a.X) / l, (b.Y - a.Y) / l };
 }
 
-// Keeps the first point and every point farther than 1e-9 from the last kept one.
-void Entdopple(std::vector<Punkt>& p)
-{
-    if (p.empty())
-        return;
-    std::size_t n = 1;
-    for (std::size_t i = 1; i < p.size(); ++i) {
-        if (Abstand(p[n - 1], p[i]) > 1e-9)
-            p[n++] = p[i];
-    }
-    p.resize(n);
 }
 
+// Keeps the first point and every point farther than 1e-9 from the last kept
+// one. A kept point stays inside a curve only if the points it stands for do.
+void Strichzieher::Entdopple(Linie& l)
+{
+    if (l.p.empty())
+        return;
+    std::size_t n = 1;
+    for (std::size_t i = 1; i < l.p.size(); ++i) {
+        if (Abstand(l.p[n - 1], l.p[i]) > 1e-9) {
+            l.p[n] = l.p[i];
+            l.glatt[n++] = l.glatt[i];
+        } else {
+            l.glatt[n - 1] &= l.glatt[i];
+        }
+    }
+    l.p.resize(n);
+    l.glatt.resize(n);
 }
 
 void Strichzieher::Erzeuge(const Konturen& quelle, const Graphics::Pen& pen, Konturen& ziel, double breite)
@@ -57,13 +63,19 @@ void Strichzieher::Erzeuge(const Konturen& quelle, const Graphics::Pen& pen, Kon
     const bool gestrichelt = !pen.DashArray().empty() && summe * breite >= 0.1;
     const float* x = quelle.X();
     const float* y = quelle.Y();
+    const std::uint8_t* glatt = quelle.Glatt();
     for (const Kontur& k : quelle.Liste()) {
-        m_punkte.clear();
+        m_punkte.Leere();
         for (std::int32_t i = k.Start; i < k.Start + k.Anzahl; ++i)
-            m_punkte.push_back({ x[i], y[i] });
+            m_punkte.Dazu({ x[i], y[i] }, glatt[i]);
         Entdopple(m_punkte);
-        if (k.Geschlossen && m_punkte.size() > 1 && Abstand(m_punkte.back(), m_punkte.front()) <= 1e-9)
-            m_punkte.pop_back();
+        if (k.Geschlossen && m_punkte.p.size() > 1 && Abstand(m_punkte.p.back(), m_punkte.p.front()) <= 1e-9) {
+            m_punkte.p.pop_back();
+            m_punkte.glatt.pop_back();
+        }
+        // A figure's start is where its first segment begins, never inside a curve.
+        if (!m_punkte.p.empty())
+            m_punkte.glatt.front() = 0;
         if (gestrichelt)
             Stricheln(k.Geschlossen);
         else
@@ -75,8 +87,9 @@ void Strichzieher::Erzeuge(const Konturen& quelle, const Graphics::Pen& pen, Kon
         ziel.Leere();
 }
 
-void Strichzieher::Polylinie(const std::vector<Punkt>& p, bool geschlossen)
+void Strichzieher::Polylinie(const Linie& l, bool geschlossen)
 {
+    const std::vector<Punkt>& p = l.p;
     const std::size_t n = p.size();
     if (n == 0)
         return;
@@ -94,13 +107,26 @@ void Strichzieher::Polylinie(const std::vector<Punkt>& p, bool geschlossen)
         Viereck(p[i], p[i + 1 == n ? 0 : i + 1], m_richtungen[i]);
     if (geschlossen) {
         for (std::size_t j = 0; j < n && !m_voll; ++j)
-            Verbindung(p[j], m_richtungen[j == 0 ? n - 1 : j - 1], m_richtungen[j]);
+            Verbindung(p[j], m_richtungen[j == 0 ? n - 1 : j - 1], m_richtungen[j], l.glatt[j] != 0);
     } else {
         for (std::size_t j = 1; j + 1 < n && !m_voll; ++j)
-            Verbindung(p[j], m_richtungen[j - 1], m_richtungen[j]);
+            Verbindung(p[j], m_richtungen[j - 1], m_richtungen[j], l.glatt[j] != 0);
         Kappe(p[0], Richtung(p[1], p[0]));
         Kappe(p[n - 1], Richtung(p[n - 2], p[n - 1]));
     }
+}
+
+void Strichzieher::EndeStrich()
+{
+    Entdopple(m_strich);
+    if (m_ersterOffen) {
+        std::swap(m_erster, m_strich);
+        m_ersterOffen = false;
+        m_ersterWartet = true;
+    } else {
+        Polylinie(m_strich, false);
+    }
+    m_strich.Leere();
 }
 
 void Strichzieher::Stricheln(bool geschlossen)
@@ -118,7 +144,8 @@ void Strichzieher::Stricheln(bool geschlossen)
         a += laenge;
     std::size_t e = 0;
     int schritte = 0;
-    for (std::size_t versuch = 0; versuch < 2 * k && element(e) <= a; ++versuch) {
+    // At phase 0 nothing is skipped, so a leading zero-length dash is a dot.
+    for (std::size_t versuch = 0; versuch < 2 * k && a > 0 && element(e) <= a; ++versuch) {
         a -= element(e);
         e = (e + 1) % k;
         ++schritte;
@@ -126,16 +153,19 @@ void Strichzieher::Stricheln(bool geschlossen)
     bool strich = schritte % 2 == 0;
     double rest = element(e) - a;
 
-    const std::vector<Punkt>& p = m_punkte;
+    const std::vector<Punkt>& p = m_punkte.p;
     const std::size_t n = p.size();
-    m_strich.clear();
+    m_strich.Leere();
+    m_ersterOffen = geschlossen && strich;
+    m_ersterWartet = false;
     if (n == 0)
         return;
     if (strich)
-        m_strich.push_back(p[0]);
+        m_strich.Dazu(p[0], 0);
     const std::size_t m = geschlossen ? n : n - 1;
     for (std::size_t i = 0; i < m; ++i) {
-        const Punkt a0 = p[i], a1 = p[(i + 1) % n];
+        const std::size_t j = (i + 1) % n;
+        const Punkt a0 = p[i], a1 = p[j];
         const double t = Abstand(a0, a1);
         double erledigt = 0;
         while (!m_voll && rest < t - erledigt) {
@@ -145,13 +175,13 @@ void Strichzieher::Stricheln(bool geschlossen)
             }
             erledigt += rest;
             const Punkt grenze { a0.X + (a1.X - a0.X) * erledigt / t, a0.Y + (a1.Y - a0.Y) * erledigt / t };
+            m_ersterOffen &= strich;
             if (strich) {
-                m_strich.push_back(grenze);
-                Entdopple(m_strich);
-                Polylinie(m_strich, false);
-                m_strich.clear();
+                m_strich.Dazu(grenze, 0);
+                EndeStrich();
             } else {
-                m_strich.assign(1, grenze);
+                m_strich.Leere();
+                m_strich.Dazu(grenze, 0);
             }
             e = (e + 1) % k;
             strich = !strich;
@@ -161,12 +191,25 @@ void Strichzieher::Stricheln(bool geschlossen)
             return;
         rest -= t - erledigt;
         if (strich)
-            m_strich.push_back(a1);
+            m_strich.Dazu(a1, m_punkte.glatt[j]);
     }
-    if (strich && !m_strich.empty()) {
+    if (m_ersterOffen) {
+        // One dash all the way round: the figure is drawn whole.
+        Polylinie(m_punkte, true);
+        return;
+    }
+    if (strich && !m_strich.p.empty()) {
+        // The last dash runs into the first across the start point.
+        if (m_ersterWartet) {
+            for (std::size_t i = 1; i < m_erster.p.size(); ++i)
+                m_strich.Dazu(m_erster.p[i], m_erster.glatt[i]);
+            m_ersterWartet = false;
+        }
         Entdopple(m_strich);
         Polylinie(m_strich, false);
     }
+    if (m_ersterWartet)
+        Polylinie(m_erster, false);
 }
 
 void Strichzieher::Viereck(Punkt a, Punkt b)
@@ -182,18 +225,21 @@ void Strichzieher::Viereck(Punkt a, Punkt b, Punkt u)
     Polygon(q, 4);
 }
 
-void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g)
+void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt)
 {
     const double c = e.X * g.Y - e.Y * g.X;
     const double s = e.X * g.X + e.Y * g.Y;
     if (std::abs(c) < 1e-9 && s > 0)
         return;
-    if (m_pen->LineJoin() == PenLineJoin::Round) {
-        Kreis(p1);
-        return;
-    }
     const double o = c > 0 ? -m_h : m_h;
     const Punkt r { p1.X - e.Y * o, p1.Y + e.X * o };
+    if (glatt || m_pen->LineJoin() == PenLineJoin::Round) {
+        // The outer corner turns with the segments, toward the side of o
+        // (also through a reversal, where c has no sign to tell).
+        const double betrag = std::atan2(std::abs(c), s);
+        Sektor(p1, r, o < 0 ? betrag : -betrag);
+        return;
+    }
     const Punkt q { p1.X - g.Y * o, p1.Y + g.X * o };
     if (m_pen->LineJoin() == PenLineJoin::Miter) {
         const Punkt w { r.X + q.X - 2 * p1.X, r.Y + q.Y - 2 * p1.Y };
@@ -210,6 +256,20 @@ void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g)
     }
     const Punkt dreieck[3] = { p1, r, q };
     Polygon(dreieck, 3);
+}
+
+void Strichzieher::Sektor(Punkt p1, Punkt r, double winkel)
+{
+    // As many sides as the same arc of a round piece has.
+    const int seiten = std::max(1, static_cast<int>(std::ceil(Seiten() * std::abs(winkel) / (2 * std::numbers::pi))));
+    const double dx = r.X - p1.X, dy = r.Y - p1.Y;
+    m_sektor.resize(static_cast<std::size_t>(seiten) + 2);
+    m_sektor[0] = p1;
+    for (int i = 0; i <= seiten; ++i) {
+        const double w = winkel * i / seiten, cw = std::cos(w), sw = std::sin(w);
+        m_sektor[static_cast<std::size_t>(i) + 1] = { p1.X + dx * cw - dy * sw, p1.Y + dx * sw + dy * cw };
+    }
+    Polygon(m_sektor.data(), seiten + 2);
 }
 
 void Strichzieher::Kappe(Punkt p, Punkt richtung)
@@ -243,13 +303,17 @@ void Strichzieher::Punktkappe(Punkt p)
     }
 }
 
+int Strichzieher::Seiten() const
+{
+    if (m_h <= 0.1)
+        return 8;
+    const double n = std::ceil(std::numbers::pi / std::acos(1 - 0.1 / m_h));
+    return n < 8 ? 8 : n > 256 ? 256 : static_cast<int>(n);
+}
+
 void Strichzieher::Kreis(Punkt mitte)
 {
-    int seiten = 8;
-    if (m_h > 0.1) {
-        const double n = std::ceil(std::numbers::pi / std::acos(1 - 0.1 / m_h));
-        seiten = n < 8 ? 8 : n > 256 ? 256 : static_cast<int>(n);
-    }
+    const int seiten = Seiten();
     if (Voll())
         return;
     if (seiten != m_kreisSeiten) {

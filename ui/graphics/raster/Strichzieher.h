@@ -6,6 +6,7 @@
 #include "ui/graphics/raster/Konturen.h"
 #include "ui/graphics/Pen.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Zerant::UI::Raster {
@@ -22,21 +23,53 @@ public:
 private:
     using Punkt = Graphics::Point;
 
-    void Polylinie(const std::vector<Punkt>& p, bool geschlossen);
+    // A figure being stroked: its points and, per point, whether it lies
+    // inside one flattened curve.
+    struct Linie {
+        std::vector<Punkt> p;
+        std::vector<std::uint8_t> glatt;
+
+        void Leere() noexcept
+        {
+            p.clear();
+            glatt.clear();
+        }
+        void Dazu(Punkt q, std::uint8_t g)
+        {
+            p.push_back(q);
+            glatt.push_back(g);
+        }
+    };
+
+    static void Entdopple(Linie& l);
+    void Polylinie(const Linie& l, bool geschlossen);
     void Stricheln(bool geschlossen);
+    // Strokes a dash just collected; the first dash of a closed figure waits
+    // for the last one, which it continues across the start point.
+    void EndeStrich();
     void Viereck(Punkt a, Punkt b);
     // u is the direction from a to b.
     void Viereck(Punkt a, Punkt b, Punkt u);
-    // The join at p1 between segments of directions e (in) and g (out).
-    void Verbindung(Punkt p1, Punkt e, Punkt g);
+    // The join at p1 between segments of directions e (in) and g (out);
+    // glatt for a vertex inside a curve, which always bends round.
+    void Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt);
+    // The round outer wedge at p1 from the outer corner r, turning by winkel.
+    void Sektor(Punkt p1, Punkt r, double winkel);
+    int Seiten() const;
     void Kappe(Punkt p, Punkt richtung);
     void Punktkappe(Punkt p);
     void Kreis(Punkt mitte);
     void Polygon(const Punkt* punkte, int anzahl);
     bool Voll();
 
-    std::vector<Punkt> m_punkte;
-    std::vector<Punkt> m_strich;
+    Linie m_punkte;
+    Linie m_strich;
+    Linie m_erster;
+    // Set while a closed figure's first dash is still being collected, and
+    // once it waits for the last one.
+    bool m_ersterOffen = false;
+    bool m_ersterWartet = false;
+    std::vector<Punkt> m_sektor;
     std::vector<Punkt> m_richtungen;
     // cos and sin of the angles of the last round piece's side count.
     std::vector<Punkt> m_kreis;

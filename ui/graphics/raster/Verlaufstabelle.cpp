@@ -1,5 +1,6 @@
 #include "ui/graphics/raster/Verlaufstabelle.h"
 
+#include "ui/graphics/raster/Mischen.h"
 #include "ui/graphics/raster/SchwacheTabelle.h"
 
 #include "ui/graphics/BitmapSource.h"
@@ -56,7 +57,11 @@ std::shared_ptr<const Verlaufstabelle::Eintraege> Verlaufstabelle::Geteilt(
     for (int i = 0; i < 1024; ++i) {
         const auto index = static_cast<std::size_t>(i);
         neu->Farben[index] = brush.ColorAt(start + i / skala);
-        neu->Vormultipliziert[index] = Abtaster::Vormultipliziert(neu->Farben[index]);
+        const Farbwert f = Abtaster::Vormultipliziert(neu->Farben[index]);
+        neu->Vormultipliziert[index] = f;
+        // Source-over of an opaque colour at full coverage keeps nothing of
+        // the pixel below: the same word as Mischen::Ueber gives.
+        neu->Worte[index] = f.A >= 1 ? Mischen::Ueber(0, f, 1) : 0;
     }
     eintrag = neu;
     if (tabellen.size() >= aufraeumenAb) {
@@ -70,12 +75,6 @@ const Verlaufstabelle& Verlaufstabelle::Fuer(const Graphics::GradientBrush& brus
 {
     static SchwacheTabelle<const Verlaufstabelle> tabellen;
     return tabellen.Fuer(brush.weak_from_this(), [&] { return std::make_unique<const Verlaufstabelle>(brush); });
-}
-
-std::size_t Verlaufstabelle::Index(double t) const noexcept
-{
-    const double v = (t - m_start) * m_skala + 0.5;
-    return !(v > 0) ? 0 : static_cast<std::size_t>(std::min(v, 1023.0));
 }
 
 Color Verlaufstabelle::Farbe(double t) const noexcept

@@ -36,14 +36,24 @@ public:
     // The same entry premultiplied as the sampler does it; only with HatFarben.
     const Farbwert& Vormultipliziert(double t) const noexcept;
 
-private:
-    std::size_t Index(double t) const noexcept;
+    // The entry of t, and per entry the premultiplied colour and the surface
+    // word it leaves at full coverage when opaque (0 when not opaque, which
+    // no opaque colour gives); only with HatFarben.
+    std::size_t Index(double t) const noexcept
+    {
+        const double v = (t - m_start) * m_skala + 0.5;
+        return !(v > 0) ? 0 : static_cast<std::size_t>(v < 1023.0 ? v : 1023.0);
+    }
+    const Farbwert* Farbwerte() const noexcept { return m_eintraege->Vormultipliziert.data(); }
+    const std::uint32_t* DeckendeWorte() const noexcept { return m_eintraege->Worte.data(); }
 
+private:
     // The entries depend on the stops alone; brushes with equal stops share
     // them (many elements draw the same gradient at different places).
     struct Eintraege {
         std::array<Graphics::Color, 1024> Farben;
         std::array<Farbwert, 1024> Vormultipliziert;
+        std::array<std::uint32_t, 1024> Worte;
     };
     static std::shared_ptr<const Eintraege> Geteilt(const Graphics::GradientBrush& brush, double start, double skala);
 

@@ -166,6 +166,9 @@ struct Szene {
     int toleranz;
     // Gradients change everywhere, so they are compared at every pixel.
     bool kantenfrei = true;
+    // Share of the compared pixels that may differ by more than toleranz:
+    // cairo offsets curves where we flatten them first.
+    double anteil = 0;
 };
 
 void CairoFarbe(cairo_t* cr, double a, double r, double g, double b)
@@ -183,31 +186,44 @@ std::vector<Szene> Szenen()
     const PenLineCap caps[] = { PenLineCap::Flat, PenLineCap::Square, PenLineCap::Round };
     const cairo_line_join_t cairoJoins[] = { CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_BEVEL, CAIRO_LINE_JOIN_ROUND };
     const cairo_line_cap_t cairoCaps[] = { CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_CAP_ROUND };
-    for (int j = 0; j < 3; ++j) {
-        for (int c = 0; c < 3; ++c) {
-            for (bool gestrichelt : { false, true }) {
-                // A round join is a whole disc, which can reach past the flat
-                // end of a dash that stops just after a corner; cairo draws
-                // only the outer wedge there.
-                if (gestrichelt && joins[j] == PenLineJoin::Round && caps[c] == PenLineCap::Flat)
-                    continue;
-                const std::vector<double> muster = gestrichelt ? std::vector<double> { 2, 1.5, 0.5, 1 } : std::vector<double> {};
-                const auto pen = std::make_shared<Pen>(blau, 9, joins[j], caps[c], 4, muster, 0.75);
-                s.push_back({ "strich", [=](DrawingContext& dc) { dc.DrawGeometry(nullptr, pen, zickzack); },
+    // Curves with tight turns and a cusp, open and closed, so that dash ends
+    // fall inside curves, near corners and across a closed figure's start.
+    const auto bogen = PathGeometry::Parse("M 15 105 C 15 -20 150 130 145 20 Q 80 60 110 110 M 30 40 C 60 10 90 70 60 75 C 40 80 40 55 30 40 Z");
+    struct Strich {
+        std::shared_ptr<PathGeometry> pfad;
+        std::vector<double> muster;
+        double breite;
+        double versatz;
+    };
+    const Strich striche[] = {
+        { zickzack, {}, 9, 0 },
+        { zickzack, { 2, 1.5, 0.5, 1 }, 9, 0.75 },
+        { bogen, {}, 9, 0 },
+        { bogen, { 2, 1.5, 0.5, 1 }, 9, 0.75 },
+        { bogen, { 1.2, 0.8 }, 14, 0.4 },
+    };
+    for (const Strich& strich : striche) {
+        for (int j = 0; j < 3; ++j) {
+            for (int c = 0; c < 3; ++c) {
+                const auto pen = std::make_shared<Pen>(blau, strich.breite, joins[j], caps[c], 4, strich.muster, strich.versatz);
+                std::vector<double> d;
+                for (double l : strich.muster)
+                    d.push_back(l * strich.breite);
+                const bool kurven = strich.pfad == bogen;
+                const auto pfad = strich.pfad;
+                const double breite = strich.breite, versatz = strich.versatz;
+                s.push_back({ "strich", [=](DrawingContext& dc) { dc.DrawGeometry(nullptr, pen, pfad); },
                     [=](cairo_t* cr) {
-                        SchreibeCairoPfad(cr, *zickzack);
+                        SchreibeCairoPfad(cr, *pfad);
                         CairoFarbe(cr, 255, 30, 60, 200);
-                        cairo_set_line_width(cr, 9);
+                        cairo_set_line_width(cr, breite);
                         cairo_set_line_join(cr, cairoJoins[j]);
                         cairo_set_line_cap(cr, cairoCaps[c]);
                         cairo_set_miter_limit(cr, 4);
-                        if (gestrichelt) {
-                            const double d[] = { 18, 13.5, 4.5, 9 };
-                            cairo_set_dash(cr, d, 4, 0.75 * 9);
-                        }
+                        cairo_set_dash(cr, d.data(), static_cast<int>(d.size()), versatz * breite);
                         cairo_stroke(cr);
                     },
-                    2 });
+                    kurven ? 16 : 2, true, kurven ? 0.001 : 0 });
             }
         }
     }
@@ -324,7 +340,7 @@ TEST(RasterCairo, scenes_match_cairo_away_from_edges)
         cairo_destroy(cr);
         const Vergleich v = Vergleiche(unsere, flaeche, szene.toleranz, szene.kantenfrei);
         EXPECT_GT(v.geprueft, kW * kH / 3) << szene.name << " " << nummer;
-        if (v.abweichend > 0) {
+        if (v.abweichend > v.geprueft * szene.anteil) {
             ADD_FAILURE() << szene.name << " " << nummer << ": " << v.abweichend << " von " << v.geprueft
                           << " Pixeln weichen ab, höchstens " << v.schlimmste;
             SchreibePng(std::string(szene.name) + std::to_string(nummer), unsere, flaeche);

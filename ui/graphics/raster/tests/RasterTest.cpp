@@ -362,9 +362,9 @@ TEST(Strichzieher, pieces_for_joins_caps_and_dashes)
 
     // Pattern 0, 2 with round caps: dots two widths apart.
     const Konturen punkte = Strich(PathGeometry::Linie(0, 0, 20, 0), PenLineJoin::Miter, PenLineCap::Round, 10, { 0, 2 });
-    // The zero-length dash at phase 0 is skipped: dots at 4, 8, 12 and 16.
-    ASSERT_EQ(punkte.Liste().size(), 4u);
-    EXPECT_NEAR(punkte.X()[punkte.Liste()[0].Start], 4 + 1, 1e-5);
+    // The zero-length dash at phase 0 is drawn like every later one: dots at 0, 4, 8, 12 and 16.
+    ASSERT_EQ(punkte.Liste().size(), 5u);
+    EXPECT_NEAR(punkte.X()[punkte.Liste()[0].Start], 0 + 1, 1e-5);
     EXPECT_NEAR(punkte.X()[punkte.Liste()[1].Start] - punkte.X()[punkte.Liste()[0].Start], 4, 1e-5);
     // A pattern too short for the width is drawn solid.
     EXPECT_EQ(Strich(linie, PenLineJoin::Miter, PenLineCap::Flat, 10, { 0.01, 0.01 }).Liste().size(), 1u);
@@ -372,6 +372,70 @@ TEST(Strichzieher, pieces_for_joins_caps_and_dashes)
     const auto quadrat = PathBuilder().MoveTo(0, 0).LineTo(5, 0).LineTo(5, 5).LineTo(0, 5).LineTo(0, 0).Close().Build(FillRule::Nonzero);
     EXPECT_EQ(Strich(quadrat, PenLineJoin::Bevel, PenLineCap::Flat).Liste().size(), 8u);
     EXPECT_TRUE(Strich(linie, PenLineJoin::Miter, PenLineCap::Round, 10, {}, 0).Liste().empty());
+}
+
+// Inside a curve the figure has no corner: whatever the pen's join, the
+// outline keeps within half the width of the flattened points (no miter
+// spike, no disc), and flat caps end the stroke exactly at the curve's ends.
+TEST(Strichzieher, curves_bend_round_and_end_flat)
+{
+    const auto bogen = PathBuilder().MoveTo(10, 10).CubicTo(60, 90, 120, -30, 150, 60).Build(FillRule::Nonzero);
+    const auto knick = PathBuilder().MoveTo(10, 10).QuadraticTo(80, 200, 150, 10).Build(FillRule::Nonzero);
+    for (const auto& g : { bogen, knick }) {
+        Konturen quelle;
+        ASSERT_TRUE(Abflacher::Flache(*g, Matrix::Identity(), quelle));
+        const std::int32_t n = quelle.Punktzahl();
+        const Point anfang { quelle.X()[0], quelle.Y()[0] }, zweiter { quelle.X()[1], quelle.Y()[1] };
+        const Point ende { quelle.X()[n - 1], quelle.Y()[n - 1] }, vorletzter { quelle.X()[n - 2], quelle.Y()[n - 2] };
+        for (PenLineJoin join : { PenLineJoin::Miter, PenLineJoin::Bevel, PenLineJoin::Round }) {
+            const Konturen k = Strich(g, join, PenLineCap::Flat, 10, {}, 40);
+            for (std::int32_t i = 0; i < k.Punktzahl(); ++i) {
+                const Point p { k.X()[i], k.Y()[i] };
+                double naechste = 1e300;
+                for (std::int32_t j = 0; j < n; ++j)
+                    naechste = std::min(naechste, std::hypot(p.X - quelle.X()[j], p.Y - quelle.Y()[j]));
+                ASSERT_LE(naechste, 20 + 1e-3) << static_cast<int>(join) << " point " << i;
+                // Not beyond the line through either end, across the end chord.
+                const double vorn = (p.X - anfang.X) * (anfang.X - zweiter.X) + (p.Y - anfang.Y) * (anfang.Y - zweiter.Y);
+                const double hinten = (p.X - ende.X) * (ende.X - vorletzter.X) + (p.Y - ende.Y) * (ende.Y - vorletzter.Y);
+                ASSERT_LE(vorn, 1e-3) << static_cast<int>(join) << " point " << i;
+                ASSERT_LE(hinten, 1e-3) << static_cast<int>(join) << " point " << i;
+            }
+        }
+    }
+}
+
+// A dash that runs over the start of a closed square meets the first dash
+// there with the join: the outer corner is filled (miter) or rounded, and
+// no flat cap cuts it off.
+TEST(Strichzieher, a_dash_over_the_start_of_a_closed_figure_is_joined)
+{
+    const auto quadrat = PathBuilder().MoveTo(10, 10).LineTo(50, 10).LineTo(50, 50).LineTo(10, 50).Close().Build(FillRule::Nonzero);
+    struct Fall {
+        PenLineJoin join;
+        double versatz;
+        std::uint32_t ecke;
+    };
+    // Width 4, dashes 12 and gaps 8: phase 6 puts the start mid-dash, phase
+    // 14 mid-gap, where the corner stays empty.
+    const Fall faelle[] = {
+        { PenLineJoin::Miter, 1.5, 0xff000000u },
+        { PenLineJoin::Bevel, 1.5, 0u },
+        { PenLineJoin::Miter, 3.5, 0u },
+    };
+    for (const Fall& f : faelle) {
+        const auto pen = std::make_shared<Pen>(Farbe(255, 0, 0, 0), 4, f.join, PenLineCap::Flat, 10, std::vector<double> { 3, 2 }, f.versatz);
+        const auto bild = Male(60, 60, [&](DrawingContext& dc) { dc.DrawGeometry(nullptr, pen, quadrat); });
+        EXPECT_EQ(Pixel(*bild, 8, 8), f.ecke) << f.versatz;
+        // Along both sides next to the start, the dash is there when the phase puts it there.
+        const std::uint32_t seite = f.versatz == 1.5 ? 0xff000000u : 0u;
+        EXPECT_EQ(Pixel(*bild, 8, 11), seite) << f.versatz;
+        EXPECT_EQ(Pixel(*bild, 11, 8), seite) << f.versatz;
+    }
+    // One dash longer than the whole figure: a closed stroke, corners joined.
+    const auto lang = std::make_shared<Pen>(Farbe(255, 0, 0, 0), 4, PenLineJoin::Miter, PenLineCap::Flat, 10, std::vector<double> { 50, 1 }, 0);
+    const auto ganz = Male(60, 60, [&](DrawingContext& dc) { dc.DrawGeometry(nullptr, lang, quadrat); });
+    EXPECT_EQ(Pixel(*ganz, 8, 8), 0xff000000u);
 }
 
 TEST(Rasterisierer, argument_checks_and_empty_areas)
@@ -567,9 +631,15 @@ TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
         bildpixel[i] = i % 5 == 0 ? 0u : i % 7 == 0 ? 0x80402010u : 0xff000000u | static_cast<std::uint32_t>(i * 2654435761u) >> 8;
     const auto bild = BitmapSource::Create(41, 23, bildpixel, 96, 96);
     const std::vector<GradientStop> stops { { 0, { 255, 250, 10, 0 } }, { 1, { 120, 0, 90, 255 } } };
+    const std::vector<GradientStop> drei { { 0, { 255, 250, 10, 0 } }, { 0.4, { 255, 20, 200, 90 } }, { 1, { 90, 0, 90, 255 } } };
     const std::vector<std::shared_ptr<const Brush>> pinsel { Farbe(255, 30, 60, 200), Farbe(140, 200, 10, 70),
         std::make_shared<LinearGradientBrush>(stops, Point { 0, 3 }, Point { 0, 40 }),
-        std::make_shared<LinearGradientBrush>(stops, Point { 5, 0 }, Point { 60, 0 }) };
+        std::make_shared<LinearGradientBrush>(stops, Point { 5, 0 }, Point { 60, 0 }),
+        // Opaque and translucent entries along a slant, rings, and a focus
+        // outside the ellipse that leaves a cone unpainted.
+        std::make_shared<LinearGradientBrush>(drei, Point { 2, 5 }, Point { 65, 37 }),
+        std::make_shared<RadialGradientBrush>(drei, Point { 35, 22 }, 30, 18, Point { 35, 22 }),
+        std::make_shared<RadialGradientBrush>(drei, Point { 35, 22 }, 20, 15, Point { 62, 30 }) };
     const auto vielecke = Vielecke(11, kW, kH, 3);
     for (std::size_t art = 0; art <= pinsel.size(); ++art) {
         // What the playback draws, then the same pixel by pixel from the
@@ -671,6 +741,7 @@ TEST(Mischen, every_variant_gives_the_words_of_the_reference)
     std::vector<std::uint32_t> grund(laenge);
     std::vector<float> deckung(laenge);
     std::vector<std::uint8_t> bytes(laenge), maske(laenge);
+    std::vector<Farbwert> farben(laenge);
     for (int runde = 0; runde < 6; ++runde) {
         const Farbwert farbe = Abtaster::Vormultipliziert({ runde % 2 == 0 ? std::uint8_t { 255 } : byte(), byte(), byte(), byte() });
         for (std::size_t i = 0; i < laenge; ++i) {
@@ -679,13 +750,16 @@ TEST(Mischen, every_variant_gives_the_words_of_the_reference)
                                            : std::uniform_real_distribution<float>(0, 1)(zufall);
             bytes[i] = runde % 3 == 0 && i % 16 < 8 ? 0 : zufall() % 4 == 0 ? std::uint8_t { 255 } : byte();
             maske[i] = zufall() % 4 == 0 ? std::uint8_t { 0 } : byte();
+            // A gradient's pixels: opaque, translucent, or none (transparent).
+            const int art = static_cast<int>(zufall() % 3);
+            farben[i] = art == 2 ? Farbwert {} : Abtaster::Vormultipliziert({ art == 0 ? std::uint8_t { 255 } : byte(), byte(), byte(), byte() });
         }
         const float c = runde % 3 == 0 ? 1.0f : deckung[runde];
         // Every function of a variant over the row at ziel[kWache + versatz].
         const auto mische = [&](const Mischen::Funktionen& f, std::size_t versatz, std::size_t n) {
             std::vector<std::vector<std::uint32_t>> ergebnisse;
             const std::size_t von = kWache + versatz;
-            for (int fall = 0; fall < 6; ++fall) {
+            for (int fall = 0; fall < 10; ++fall) {
                 auto ziel = grund;
                 std::fill_n(ziel.begin(), von, kWachwort);
                 std::fill(ziel.begin() + static_cast<std::ptrdiff_t>(von + n), ziel.end(), kWachwort);
@@ -698,8 +772,14 @@ TEST(Mischen, every_variant_gives_the_words_of_the_reference)
                 case 1:
                     f.Werte(z, n, farbe, nullptr, c, m);
                     break;
-                default:
+                case 2:
                     f.Bytes(z, n, farbe, bytes.data() + von, m);
+                    break;
+                case 3:
+                    f.Farben(z, n, farben.data() + von, deckung.data() + von, 0, m);
+                    break;
+                default:
+                    f.Farben(z, n, farben.data() + von, nullptr, c, m);
                     break;
                 }
                 ergebnisse.push_back(std::move(ziel));
