@@ -71,7 +71,7 @@ void KleineTransaktion(benchmark::State& state)
         const NbtEintrag alt = *a->Knoten(nachrichten[(i++ * 7919) % nachrichten.size()].Nid);
         const auto bloecke = a->Lesen().Daten(alt.BidDaten);
         a->SetzeKnoten({ alt.Nid, PstBlockSchreiber::Daten(*a, bloecke), alt.BidUnter, alt.NidEltern });
-        a->Gib(alt.BidDaten, true);
+        a->Gib(alt.BidDaten, PstAenderung::Freigabe::MitKindern);
         a->Uebernimm();
     }
     state.counters["Oeffnen_ms"] = oeffnen;

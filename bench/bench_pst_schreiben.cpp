@@ -101,7 +101,7 @@ void Permutation(benchmark::State& state, bool einfach)
     auto b = Block();
     for (auto _ : state) {
         if (einfach)
-            PstKodierung::PermutiereEinfach(b, true);
+            PstKodierung::PermutiereEinfach(b, PstKodierung::Richtung::Verschluesseln);
         else
             PstKodierung::Verschluessle(b, 1, 0);
         benchmark::ClobberMemory();

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     try {
         auto strom = std::make_shared<Global::Office::PstSpeicherStrom>(std::vector<std::uint8_t>(data, data + size));
-        auto datei = Global::Office::PstDatei::Oeffne(Global::Office::PstNdb::Oeffne(strom, true));
+        auto datei = Global::Office::PstDatei::Oeffne(
+            Global::Office::PstNdb::Oeffne(strom, Global::Office::PstStromBesitz::Uebernommen));
         auto ablage = std::make_shared<PstDateiAblage>(datei, std::nullopt);
         const auto konto = PstAblage::Lade(ablage, "Fuzz");
         std::size_t gelesen = 0;

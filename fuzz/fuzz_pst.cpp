@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     try {
         auto strom = std::make_shared<PstSpeicherStrom>(std::vector<std::uint8_t>(data, data + size));
-        const auto datei = PstDatei::Oeffne(PstNdb::Oeffne(strom, true));
+        const auto datei = PstDatei::Oeffne(PstNdb::Oeffne(strom, PstStromBesitz::Uebernommen));
         (void)datei->Namen();
         std::unordered_set<std::uint32_t> besucht;
         std::size_t nachrichten = 0;

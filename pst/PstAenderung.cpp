@@ -260,8 +260,8 @@ bool PstAenderung::EntferneKnoten(std::uint32_t nid)
 
 void PstAenderung::GibKnoten(const NbtEintrag& eintrag)
 {
-    Gib(eintrag.BidDaten, true);
-    Gib(eintrag.BidUnter, true);
+    Gib(eintrag.BidDaten, Freigabe::MitKindern);
+    Gib(eintrag.BidUnter, Freigabe::MitKindern);
 }
 
 std::uint32_t PstAenderung::NeueNid(std::uint32_t typ)
@@ -344,12 +344,12 @@ std::uint32_t PstAenderung::Inhalt(std::span<const std::uint8_t> blockEintrag) c
     return m_geometrie->Gross ? Lies<std::uint16_t>(blockEintrag, 18) : Lies<std::uint16_t>(blockEintrag, 16);
 }
 
-void PstAenderung::Gib(std::uint64_t bid, bool rekursiv)
+void PstAenderung::Gib(std::uint64_t bid, Freigabe freigabe)
 {
-    GibIn(bid, rekursiv, 0);
+    GibIn(bid, freigabe, 0);
 }
 
-void PstAenderung::GibIn(std::uint64_t bid, bool rekursiv, int tiefe)
+void PstAenderung::GibIn(std::uint64_t bid, Freigabe freigabe, int tiefe)
 {
     if (bid == 0)
         return;
@@ -366,9 +366,9 @@ void PstAenderung::GibIn(std::uint64_t bid, bool rekursiv, int tiefe)
         VerwirfSicht();
         return;
     }
-    if (rekursiv && (bid & 2) != 0)
+    if (freigabe == Freigabe::MitKindern && (bid & 2) != 0)
         for (const std::uint64_t kind : Kinder(Roh(key)))
-            GibIn(kind, true, tiefe + 1);
+            GibIn(kind, Freigabe::MitKindern, tiefe + 1);
     m_bbt->Entferne(m_bbt->Wurzel(), key);
     m_platz->Freigeben(Lies<std::uint64_t>(e, 8), g.Platz(Lies<std::uint16_t>(e, 16)));
     VerwirfSicht();
@@ -389,7 +389,7 @@ void PstAenderung::GibUnterIn(std::uint64_t bid, const std::function<bool(std::u
     const PstGeometrie& g = *m_geometrie;
     std::vector<std::uint8_t> e = BlockEintragOderFehler(bid, bid);
     if (Lies<std::uint16_t>(e, g.RefStelle) > 2) {
-        Gib(bid, false);
+        Gib(bid, Freigabe::NurBlock);
         return;
     }
     // Inflated like every other internal block: a 4 KiB file may store it compressed.
@@ -405,8 +405,8 @@ void PstAenderung::GibUnterIn(std::uint64_t bid, const std::function<bool(std::u
         if (roh[1] != 0) {
             GibUnterIn(Lies<std::uint64_t>(roh, at + 8), behalte, tiefe + 1);
         } else if (!behalte(Lies<std::uint32_t>(roh, at))) {
-            GibIn(Lies<std::uint64_t>(roh, at + 8), true, tiefe + 1);
-            GibIn(Lies<std::uint64_t>(roh, at + 16), true, tiefe + 1);
+            GibIn(Lies<std::uint64_t>(roh, at + 8), Freigabe::MitKindern, tiefe + 1);
+            GibIn(Lies<std::uint64_t>(roh, at + 16), Freigabe::MitKindern, tiefe + 1);
         }
     }
     const std::uint64_t key = bid & ~std::uint64_t { 1 };
@@ -481,7 +481,7 @@ std::optional<std::uint64_t> PstAenderung::ErsetzeBloecke(
         if (bloecke[i]) {
             if (i < alt.size()) {
                 gesamt -= Inhalt(BlockEintragOderFehler(alt[i], alt[i]));
-                Gib(alt[i], true);
+                Gib(alt[i], Freigabe::MitKindern);
             }
             neu.push_back(PstBlockSchreiber::Block(*this, *bloecke[i], false));
             gesamt += bloecke[i]->size();
@@ -491,10 +491,10 @@ std::optional<std::uint64_t> PstAenderung::ErsetzeBloecke(
     }
     for (std::size_t i = bloecke.size(); i < alt.size(); ++i) {
         gesamt -= Inhalt(BlockEintragOderFehler(alt[i], alt[i]));
-        Gib(alt[i], true);
+        Gib(alt[i], Freigabe::MitKindern);
     }
     if (bid != 0 && (bid & 2) != 0)
-        Gib(bid, false);
+        Gib(bid, Freigabe::NurBlock);
     if (neu.size() == 1)
         return neu.front();
     return PstBlockSchreiber::XBlock(*this, 1, neu, gesamt);

@@ -71,8 +71,9 @@ public:
     void Gebaut(std::uint64_t bid, std::uint64_t ib, std::uint16_t cb) override;
 
     // Blocks. A block whose reference count is above 2 is shared; releasing
-    // it only lowers the count.
-    void Gib(std::uint64_t bid, bool rekursiv);
+    // it only lowers the count; Freigabe::MitKindern releases its child blocks as well.
+    enum class Freigabe { NurBlock, MitKindern };
+    void Gib(std::uint64_t bid, Freigabe freigabe);
     void GibUnterknoten(std::uint64_t bid, const std::function<bool(std::uint32_t)>& behalte);
     // Stored bytes, inflated when compressed, never decoded.
     std::vector<std::uint8_t> Roh(std::uint64_t bid);
@@ -103,7 +104,7 @@ private:
     std::uint64_t SeitenBid();
     std::vector<std::uint8_t> BlockEintragOderFehler(std::uint64_t bid, std::uint64_t anzeige);
     std::vector<std::uint8_t> LiesGespeichert(std::span<const std::uint8_t> eintrag);
-    void GibIn(std::uint64_t bid, bool rekursiv, int tiefe);
+    void GibIn(std::uint64_t bid, Freigabe freigabe, int tiefe);
     void GibUnterIn(std::uint64_t bid, const std::function<bool(std::uint32_t)>& behalte, int tiefe);
 
     const PstGeometrie* m_geometrie = &PstGeometrie::Normal;

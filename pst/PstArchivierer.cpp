@@ -190,7 +190,7 @@ std::int64_t PstArchivierer::LeereLaenge()
 {
     static const std::int64_t laenge = [] {
         auto strom = std::make_shared<PstSpeicherStrom>();
-        PstSchreiber schreiber(strom, false, "Archiv");
+        PstSchreiber schreiber(strom, PstStromBesitz::Geliehen, "Archiv");
         schreiber.Abschliessen();
         return static_cast<std::int64_t>(strom->Laenge());
     }();

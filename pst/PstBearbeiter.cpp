@@ -132,13 +132,13 @@ std::unique_ptr<PstBearbeiter> PstBearbeiter::Oeffne(const std::filesystem::path
             std::current_exception());
     }
     auto schliesse = BeiAusnahme([&] { strom->Schliesse(); });
-    return std::make_unique<PstBearbeiter>(strom, true);
+    return std::make_unique<PstBearbeiter>(strom, PstStromBesitz::Uebernommen);
 }
 
-PstBearbeiter::PstBearbeiter(std::shared_ptr<PstStrom> strom, bool besitztStrom)
+PstBearbeiter::PstBearbeiter(std::shared_ptr<PstStrom> strom, PstStromBesitz besitz)
     : m_sperre(std::make_shared<std::recursive_mutex>())
     , m_strom(std::move(strom))
-    , m_besitzt(besitztStrom)
+    , m_besitzt(besitz == PstStromBesitz::Uebernommen)
 {
     m_ndb = PstAenderung::Oeffne(m_strom);
     m_ost = m_ndb->Lesen().IstOst();
@@ -215,7 +215,7 @@ NbtEintrag PstBearbeiter::Mail(std::uint32_t nid)
 MapiPropertyListe PstBearbeiter::Roh(const NbtEintrag& eintrag)
 {
     const PstKnoten knoten(m_ndb->Lesen(), eintrag);
-    return PstLtp::Eigenschaften(knoten, true);
+    return PstLtp::Eigenschaften(knoten, PstLtp::Werte::Roh);
 }
 
 std::int32_t PstBearbeiter::Zahl(const MapiPropertyListe& properties, std::uint16_t id)
@@ -362,7 +362,7 @@ void PstBearbeiter::AendereTabelle(std::uint32_t tabelle, const Tabellenaenderun
         Tabellenstand t;
         t.Spalten = PstLtpAenderung::Spalten(knoten);
         t.SpaltenMenge.insert(t.Spalten.begin(), t.Spalten.end());
-        for (PstZeile& zeile : PstLtp::Tabelle(knoten, true)) {
+        for (PstZeile& zeile : PstLtp::Tabelle(knoten, PstLtp::Werte::Roh)) {
             PstZielZeile z;
             z.Kennung = zeile.Kennung;
             for (MapiProperty& p : zeile.Zellen)
@@ -706,7 +706,7 @@ void PstBearbeiter::LoescheOrdner(std::uint32_t ordner)
         SchreibeTabellen();
         bool hatZeilen = false;
         if (const auto h = m_ndb->Knoten(hierarchie))
-            hatZeilen = !PstLtp::Tabelle(PstKnoten(m_ndb->Lesen(), *h), true).empty();
+            hatZeilen = !PstLtp::Tabelle(PstKnoten(m_ndb->Lesen(), *h), PstLtp::Werte::Roh).empty();
         SetzeOrdnerWert(e.NidEltern, MapiId::kSubfolders, MapiTyp::kBoolean, hatZeilen);
         Fertig();
     });
@@ -722,7 +722,7 @@ void PstBearbeiter::Entferne(std::uint32_t ordner, std::set<std::uint32_t>& besu
         const auto te = m_ndb->Knoten(tabelle);
         if (!te)
             continue;
-        const std::vector<PstZeile> zeilen = PstLtp::Tabelle(PstKnoten(m_ndb->Lesen(), *te), true);
+        const std::vector<PstZeile> zeilen = PstLtp::Tabelle(PstKnoten(m_ndb->Lesen(), *te), PstLtp::Werte::Roh);
         for (const PstZeile& zeile : zeilen) {
             if (typ == PstKnotentyp::kHierarchie) {
                 // Only normal folders have tables under their own index; a

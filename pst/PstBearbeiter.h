@@ -16,6 +16,7 @@
 #include "pst/MsgNamen.h"
 #include "pst/NbtEintrag.h"
 #include "pst/PstLtpSchreiber.h"
+#include "pst/PstVokabular.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -68,7 +69,7 @@ public:
     // Opens an existing file for reading and writing, not shared.
     // IOException "Die Datei „…“ ist geöffnet …" when another program holds it.
     static std::unique_ptr<PstBearbeiter> Oeffne(const std::filesystem::path& path);
-    PstBearbeiter(std::shared_ptr<PstStrom> strom, bool besitztStrom);
+    PstBearbeiter(std::shared_ptr<PstStrom> strom, PstStromBesitz besitz);
     ~PstBearbeiter();
     PstBearbeiter(const PstBearbeiter&) = delete;
     PstBearbeiter& operator=(const PstBearbeiter&) = delete;

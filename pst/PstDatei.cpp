@@ -155,7 +155,7 @@ std::shared_ptr<PstDatei> PstDatei::Oeffne(const std::filesystem::path& path)
 {
     std::shared_ptr<PstStrom> strom = PstDateiStrom::ZumLesen(path);
     auto schliesse = BeiAusnahme([&] { strom->Schliesse(); });
-    return Oeffne(PstNdb::Oeffne(strom, true));
+    return Oeffne(PstNdb::Oeffne(strom, PstStromBesitz::Uebernommen));
 }
 
 std::shared_ptr<PstDatei> PstDatei::Oeffne(std::shared_ptr<PstNdb> ndb)

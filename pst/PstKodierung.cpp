@@ -150,9 +150,9 @@ void PstKodierung::Entschluessle(std::span<std::uint8_t> buffer, std::uint8_t me
     Wende(buffer, method, key, kI);
 }
 
-void PstKodierung::PermutiereEinfach(std::span<std::uint8_t> buffer, bool verschluesseln) noexcept
+void PstKodierung::PermutiereEinfach(std::span<std::uint8_t> buffer, Richtung richtung) noexcept
 {
-    ErsetzeEinfach(buffer, verschluesseln ? kR : kI);
+    ErsetzeEinfach(buffer, richtung == Richtung::Verschluesseln ? kR : kI);
 }
 
 void PstKodierung::Verschluessle(std::span<std::uint8_t> buffer, std::uint8_t method, std::uint32_t key)

@@ -13,9 +13,10 @@ public:
     // InvalidDataException for an unknown method.
     static void Entschluessle(std::span<std::uint8_t> buffer, std::uint8_t method, std::uint32_t key);
     static void Verschluessle(std::span<std::uint8_t> buffer, std::uint8_t method, std::uint32_t key);
+    enum class Richtung { Entschluesseln, Verschluesseln };
     // Method 1 by table lookups only, the form used where the processor has
     // no byte permutes; tests compare the two.
-    static void PermutiereEinfach(std::span<std::uint8_t> buffer, bool verschluesseln) noexcept;
+    static void PermutiereEinfach(std::span<std::uint8_t> buffer, Richtung richtung) noexcept;
 };
 
 }

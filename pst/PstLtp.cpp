@@ -196,7 +196,7 @@ std::optional<MapiWert> PstLtp::Variabel(std::uint16_t id, std::uint16_t type, s
     }
 }
 
-MapiPropertyListe PstLtp::Eigenschaften(const PstKnoten& knoten, bool roh)
+MapiPropertyListe PstLtp::Eigenschaften(const PstKnoten& knoten, Werte werte)
 {
     const PstHeap heap(knoten);
     if (heap.ClientSignatur() != 0xBC)
@@ -210,7 +210,7 @@ MapiPropertyListe PstLtp::Eigenschaften(const PstKnoten& knoten, bool roh)
         const auto type = Lies<std::uint16_t>(satz.Daten, 0);
         const std::span<const std::uint8_t> wert = std::span<const std::uint8_t>(satz.Daten).subspan(2, 4);
         std::optional<MapiWert> value;
-        if (roh)
+        if (werte == Werte::Roh)
             value = PstRohWert { AlsBytes(Inline(type) ? std::vector<std::uint8_t>(wert.begin(), wert.end())
                                                         : heap.HoleHnid(Lies<std::uint32_t>(wert, 0))) };
         else if (Inline(type))
@@ -237,17 +237,17 @@ std::span<const std::uint8_t> PstLtp::TcInfo(const PstHeap& heap)
     return info;
 }
 
-std::vector<PstZeile> PstLtp::Tabelle(const PstKnoten& knoten, bool roh)
+std::vector<PstZeile> PstLtp::Tabelle(const PstKnoten& knoten, Werte werte)
 {
-    return Zeilen(knoten, roh, nullptr);
+    return Zeilen(knoten, werte, nullptr);
 }
 
 std::vector<PstZeile> PstLtp::Tabelle(const PstKnoten& knoten, std::span<const std::uint16_t> nurIds)
 {
-    return Zeilen(knoten, false, &nurIds);
+    return Zeilen(knoten, Werte::Gedeutet, &nurIds);
 }
 
-std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, bool roh, const std::span<const std::uint16_t>* nurIds)
+std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, Werte werte, const std::span<const std::uint16_t>* nurIds)
 {
     const PstHeap heap(knoten);
     const auto info = TcInfo(heap);
@@ -315,7 +315,7 @@ std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, bool roh, const st
                 continue;
             const auto zelle = zeile.subspan(s.ibData, s.cbData);
             std::optional<MapiWert> value;
-            if (roh) {
+            if (werte == Werte::Roh) {
                 if (Inline(s.type))
                     value = PstRohWert { AlsBytes(Vier(zelle, s.cbData)) };
                 else if (Acht(s.type))

@@ -25,8 +25,11 @@ struct PstZeile {
 
 class PstLtp {
 public:
-    static MapiPropertyListe Eigenschaften(const PstKnoten& knoten, bool roh = false);
-    static std::vector<PstZeile> Tabelle(const PstKnoten& knoten, bool roh = false);
+    // Values decoded to their types, or kept as the stored bytes so a rewrite
+    // can copy them unchanged.
+    enum class Werte { Gedeutet, Roh };
+    static MapiPropertyListe Eigenschaften(const PstKnoten& knoten, Werte werte = Werte::Gedeutet);
+    static std::vector<PstZeile> Tabelle(const PstKnoten& knoten, Werte werte = Werte::Gedeutet);
     // Only the cells of the columns with these property ids, in column order;
     // the other columns are not decoded.
     static std::vector<PstZeile> Tabelle(const PstKnoten& knoten, std::span<const std::uint16_t> nurIds);
@@ -45,7 +48,7 @@ public:
     static bool Acht(std::uint16_t type) noexcept;
 
 private:
-    static std::vector<PstZeile> Zeilen(const PstKnoten& knoten, bool roh, const std::span<const std::uint16_t>* nurIds);
+    static std::vector<PstZeile> Zeilen(const PstKnoten& knoten, Werte werte, const std::span<const std::uint16_t>* nurIds);
 };
 
 }

@@ -47,7 +47,7 @@ PstKnotenBau PstLtpAenderung::Behalte(PstAenderung& aenderung, const NbtEintrag&
 NbtEintrag PstLtpAenderung::Ersetze(
     PstAenderung& aenderung, const NbtEintrag& eintrag, const PstSeiten& seiten, const PstKnotenBau& knotenBau)
 {
-    aenderung.Gib(eintrag.BidDaten, true);
+    aenderung.Gib(eintrag.BidDaten, PstAenderung::Freigabe::MitKindern);
     // The subnodes kept by Behalte are reused by reference, so their blocks stay.
     std::vector<std::uint32_t> bleiben;
     for (const NbtEintrag& e : knotenBau.Eintraege())
@@ -63,7 +63,7 @@ NbtEintrag PstLtpAenderung::SchreibeTabelle(PstAenderung& aenderung, const NbtEi
 {
     PstKnotenBau bau(aenderung);
     const PstSeiten seiten = PstLtpSchreiber::Tabelle(spalten, zeilen, bau);
-    aenderung.Gib(eintrag.BidDaten, true);
+    aenderung.Gib(eintrag.BidDaten, PstAenderung::Freigabe::MitKindern);
     aenderung.GibUnterknoten(eintrag.BidUnter, [](std::uint32_t) { return false; });
     return Schreibe(aenderung, eintrag, seiten, bau.Eintraege());
 }

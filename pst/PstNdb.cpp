@@ -100,10 +100,10 @@ std::unique_ptr<PstNdb> PstNdb::LiesKopf(std::shared_ptr<PstStrom> strom)
     return ndb;
 }
 
-std::unique_ptr<PstNdb> PstNdb::Oeffne(std::shared_ptr<PstStrom> strom, bool besitztStrom)
+std::unique_ptr<PstNdb> PstNdb::Oeffne(std::shared_ptr<PstStrom> strom, PstStromBesitz besitz)
 {
     auto ndb = LiesKopf(std::move(strom));
-    ndb->m_besitzt = besitztStrom;
+    ndb->m_besitzt = besitz == PstStromBesitz::Uebernommen;
     return ndb;
 }
 

@@ -31,10 +31,10 @@ public:
     static constexpr int kHoechsteBlocktiefe = 2;
     static constexpr std::uint64_t kHoechsteEntpackung = 64;
 
-    // Reads and checks the header; no page is read yet. With besitztStrom the
-    // reader closes the stream when disposed. InvalidDataException for a file
+    // Reads and checks the header; no page is read yet. A stream Uebernommen
+    // is closed when the reader is disposed. InvalidDataException for a file
     // that is not a PST or OST file of a known variant.
-    static std::unique_ptr<PstNdb> Oeffne(std::shared_ptr<PstStrom> strom, bool besitztStrom);
+    static std::unique_ptr<PstNdb> Oeffne(std::shared_ptr<PstStrom> strom, PstStromBesitz besitz);
     // A reader over the same stream with other B-tree roots (the uncommitted
     // state of an edit); it never closes the stream.
     static std::unique_ptr<PstNdb> Oeffne(

@@ -98,14 +98,14 @@ std::unique_ptr<PstSchreiber> PstSchreiber::Erzeuge(const std::filesystem::path&
     std::filesystem::path neu = path;
     neu += ".neu";
     auto strom = PstSchreibStrom::Erzeuge(neu);
-    auto schreiber = std::make_unique<PstSchreiber>(strom, true, name);
+    auto schreiber = std::make_unique<PstSchreiber>(strom, PstStromBesitz::Uebernommen, name);
     schreiber->m_neu = neu;
     schreiber->m_pfad = path;
     return schreiber;
 }
 
-PstSchreiber::PstSchreiber(std::shared_ptr<PstStrom> ziel, bool besitzt, std::string name)
-    : m_ziel(ziel), m_besitzt(besitzt), m_ndb(std::make_unique<PstNdbSchreiber>(std::move(ziel))),
+PstSchreiber::PstSchreiber(std::shared_ptr<PstStrom> ziel, PstStromBesitz besitz, std::string name)
+    : m_ziel(ziel), m_besitzt(besitz == PstStromBesitz::Uebernommen), m_ndb(std::make_unique<PstNdbSchreiber>(std::move(ziel))),
       m_bau(std::make_unique<PstNachrichtBau>(*m_ndb, m_namen)), m_guid(Guid::NewGuid()), m_name(std::move(name))
 {
     m_wurzel.reset(new PstZielordner(PstNid::kWurzelordner, "", "", nullptr));

@@ -7,6 +7,7 @@
 #include "pst/IMapiMessage.h"
 #include "pst/MsgNamen.h"
 #include "pst/PstLtpSchreiber.h"
+#include "pst/PstVokabular.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -55,8 +56,8 @@ public:
     // Writes to path + ".neu" and renames it to path once finished, so a crash
     // never leaves a half-written file under the final name.
     static std::unique_ptr<PstSchreiber> Erzeuge(const std::filesystem::path& path, const std::string& name);
-    // Over an empty, writable stream; with besitzt the stream is closed at the end.
-    PstSchreiber(std::shared_ptr<PstStrom> ziel, bool besitzt, std::string name);
+    // Over an empty, writable stream; a stream Uebernommen is closed at the end.
+    PstSchreiber(std::shared_ptr<PstStrom> ziel, PstStromBesitz besitz, std::string name);
     ~PstSchreiber();
     PstSchreiber(const PstSchreiber&) = delete;
     PstSchreiber& operator=(const PstSchreiber&) = delete;

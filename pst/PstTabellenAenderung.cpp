@@ -268,10 +268,10 @@ std::optional<std::uint64_t> PstTabellenAenderung::Baeume::ErsetzeBloecke(std::u
     for (std::size_t g = anzahl; g < alt.gruppen.size(); ++g) {
         for (const std::uint64_t b : alt.blaetter[g])
             gesamt -= inhalt(b);
-        a.Gib(alt.gruppen[g], true);
+        a.Gib(alt.gruppen[g], PstAenderung::Freigabe::MitKindern);
     }
     if (alt.gruppen.front() != bid)
-        a.Gib(bid, false);
+        a.Gib(bid, PstAenderung::Freigabe::NurBlock);
     if (gruppen.size() == 1)
         return gruppen.front();
     return PstBlockSchreiber::XBlock(a, 2, gruppen, gesamt);

@@ -51,6 +51,10 @@ inline constexpr std::uint32_t kEmpfaenger = 0x692;
 // The two B-trees: blocks by BID, nodes by node id.
 enum class PstBaumArt { Block, Knoten };
 
+// Whether a reader or writer closes the stream it was given when it is done
+// (Uebernommen), or leaves that to the caller (Geliehen).
+enum class PstStromBesitz { Uebernommen, Geliehen };
+
 namespace PstSeitentyp {
 inline constexpr std::uint8_t kBlockbaum = 0x80;
 inline constexpr std::uint8_t kKnotenbaum = 0x81;

@@ -361,7 +361,7 @@ std::optional<std::string> PeerFehler(const Bytes& datei)
 void SetzeRef(Bytes& datei, std::uint64_t bid, std::uint16_t cRef)
 {
     auto strom = std::make_shared<PstSpeicherStrom>(datei);
-    auto ndb = PstNdb::Oeffne(strom, false);
+    auto ndb = PstNdb::Oeffne(strom, PstStromBesitz::Geliehen);
     const PstGeometrie& g = ndb->Variante() == 2 ? PstGeometrie::Gross4K : PstGeometrie::Normal;
     std::function<bool(std::uint64_t)> suche = [&](std::uint64_t ib) {
         const auto seite = ndb->BaumSeite(ib, PstBaumArt::Block);

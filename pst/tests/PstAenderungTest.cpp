@@ -140,7 +140,7 @@ Bytes Fixture(const char* name)
 Bytes LeererStore()
 {
     auto strom = std::make_shared<PstSpeicherStrom>();
-    PstSchreiber(strom, false, "Leer").Abschliessen();
+    PstSchreiber(strom, PstStromBesitz::Geliehen, "Leer").Abschliessen();
     return strom->Bytes();
 }
 
@@ -324,7 +324,7 @@ TEST(PstAenderung, sync_before_and_after_the_commit_header)
     auto a = PstAenderung::Oeffne(std::shared_ptr<PstStrom>(&s, [](PstStrom*) {}));
     const NbtEintrag n = Nachrichten(*a).front();
     a->SetzeKnoten({ n.Nid, Kopie(*a, n.BidDaten), n.BidUnter, n.NidEltern });
-    a->Gib(n.BidDaten, true);
+    a->Gib(n.BidDaten, PstAenderung::Freigabe::MitKindern);
     a->Uebernimm();
     const std::string& p = s.Protokoll();
     // The cleared marker is synced before anything else is written; the
@@ -358,7 +358,7 @@ TEST(PstAenderung, nids_references_and_block_replacement)
         EXPECT_NE(a->NeueNid(4), 0x2004u);
 
         // A shared block only loses one reference.
-        a->Gib(fuenf, true);
+        a->Gib(fuenf, PstAenderung::Freigabe::MitKindern);
         EXPECT_EQ(Lies<std::uint16_t>(*a->BlockEintrag(fuenf), g->RefStelle), 4);
         EXPECT_TRUE(a->Geteilt(fuenf));
         EXPECT_FALSE(a->Ersetzbar(fuenf, 1));
@@ -384,7 +384,7 @@ TEST(PstAenderung, nids_references_and_block_replacement)
         EXPECT_EQ(Meldung([&] { a->ErsetzeBloecke(b1, { Bytes() }); }), "Ein Block hat 1 bis 8176 Bytes.");
         EXPECT_EQ(Meldung([&] { a->ErsetzeBloecke(b1, { Bytes(g->BlockNutzlast + 1, 0) }); }),
             "Ein Block hat 1 bis 8176 Bytes.");
-        EXPECT_EQ(Meldung([&] { a->Gib(0x7770, true); }), "Block 7770 fehlt im Blockbaum.");
+        EXPECT_EQ(Meldung([&] { a->Gib(0x7770, PstAenderung::Freigabe::MitKindern); }), "Block 7770 fehlt im Blockbaum.");
         a->SetzeKnoten({ 0x2024 + 32, *drei, 0, 0 });
         a->SetzeKnoten({ 0x2104, b1, 0, 0 });
         a->Uebernimm();
@@ -467,7 +467,7 @@ TEST(PstAenderung, hostile_trees_fail_with_a_message)
     inhalt.insert(inhalt.end(), bid.begin(), bid.end());
     std::copy(inhalt.begin(), inhalt.end(), x.begin() + static_cast<std::ptrdiff_t>(ib));
     auto b = PstAenderung::Oeffne(Speicher(x));
-    EXPECT_EQ(Meldung([&] { b->Gib(selbst, true); }), fmt::format("Der Blockbaum unter Block {:X} ist zu tief.", selbst));
+    EXPECT_EQ(Meldung([&] { b->Gib(selbst, PstAenderung::Freigabe::MitKindern); }), fmt::format("Der Blockbaum unter Block {:X} ist zu tief.", selbst));
 }
 
 TEST(PstAenderung, every_unicode_fixture_opens_and_commits_cleanly)
@@ -588,7 +588,7 @@ void Ersetze(PstAenderung& a)
     const auto n = Nachrichten(a);
     const NbtEintrag ziel = n.front();
     a.SetzeKnoten({ ziel.Nid, Kopie(a, n.back().BidDaten), ziel.BidUnter, ziel.NidEltern });
-    a.Gib(ziel.BidDaten, true);
+    a.Gib(ziel.BidDaten, PstAenderung::Freigabe::MitKindern);
     a.Uebernimm();
 }
 
@@ -705,7 +705,7 @@ void Zufallslauf(PstAenderung& a, std::uint32_t seed, int transaktionen, const s
                 if (ziel.Nid == quelle.Nid)
                     break;
                 a.SetzeKnoten({ ziel.Nid, Kopie(a, quelle.BidDaten), ziel.BidUnter, ziel.NidEltern });
-                a.Gib(ziel.BidDaten, true);
+                a.Gib(ziel.BidDaten, PstAenderung::Freigabe::MitKindern);
                 break;
             }
             default:

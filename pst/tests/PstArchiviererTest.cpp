@@ -58,7 +58,7 @@ struct Quelle {
     std::unique_ptr<PstBearbeiter> Bearbeiter;
     explicit Quelle(std::vector<std::uint8_t> bytes = Beispieldatei())
         : Strom(std::make_shared<PstSpeicherStrom>(std::move(bytes)))
-        , Bearbeiter(std::make_unique<PstBearbeiter>(Strom, false))
+        , Bearbeiter(std::make_unique<PstBearbeiter>(Strom, PstStromBesitz::Geliehen))
     {
     }
 };
@@ -215,7 +215,7 @@ TEST(PstArchivierer, a_failure_between_copy_and_delete_loses_nothing)
         bool Aenderbar() const noexcept override { return true; }
     };
     auto strom = std::make_shared<EinmalKaputt>(Beispieldatei());
-    PstBearbeiter quelle(strom, false);
+    PstBearbeiter quelle(strom, PstStromBesitz::Geliehen);
     const auto alt = Inhalt(*quelle.Datei());
     PstArchivierer a(tmp.Pfad, "Fehler", std::int64_t { 2 } << 30);
     const auto stichtag = Vor(Tag(2022, 1, 1));
@@ -249,7 +249,7 @@ TEST(PstArchivierer, full_archives_continue_in_a_new_file_and_too_large_items_st
     constexpr std::int64_t kGrenze = 8 << 20;
     auto strom = std::make_shared<PstSpeicherStrom>();
     {
-        PstSchreiber s(strom, false, "Viel");
+        PstSchreiber s(strom, PstStromBesitz::Geliehen, "Viel");
         auto& ein = s.Ordner(&s.Postfach(), "Posteingang", "IPF.Note");
         const NamedPropertyName name { kTask, 0x8101, std::nullopt };
         s.Nachricht(&ein, Mail("Riesig", true, Tag(2019, 1, 1), { Wert(0x1009, 0x0102, AlsBytes(std::vector<std::uint8_t>(4'000'000, 0x52))),
@@ -298,7 +298,7 @@ TEST(PstArchivierer, ages_of_appointments_tasks_and_contacts)
     const DateTime alt = Tag(2019, 1, 1);
     const DateTime neu = Tag(2024, 1, 1);
     {
-        PstSchreiber s(strom, false, "Alter");
+        PstSchreiber s(strom, PstStromBesitz::Geliehen, "Alter");
         auto& kal = s.Ordner(&s.Postfach(), "Kalender", "IPF.Appointment");
         const auto termin = [&](const std::string& betreff, MapiPropertyListe p) {
             p.push_back(Wert(0x3008, 0x0040, alt));
@@ -361,7 +361,7 @@ TEST(PstArchivierer, the_age_columns_give_the_ages_of_the_whole_rows)
         // Folders of mails as an archive run meets them, and tasks and
         // appointments whose ages come from named properties.
         auto strom = std::make_shared<PstSpeicherStrom>();
-        PstSchreiber s(strom, false, "Spalten");
+        PstSchreiber s(strom, PstStromBesitz::Geliehen, "Spalten");
         for (int o = 0; o < 3; ++o) {
             auto& f = s.Ordner(&s.Postfach(), fmt::format("Ordner {}", o), "IPF.Note");
             for (int i = 0; i < 200; ++i)

@@ -85,7 +85,7 @@ TEST_P(PstBearbeiterAbsturz, every_stop_leaves_the_old_or_the_new_file)
     StromAbsturztest(
         vorher,
         [&](std::shared_ptr<PstStrom> strom) {
-            PstBearbeiter b(std::move(strom), false);
+            PstBearbeiter b(std::move(strom), PstStromBesitz::Geliehen);
             f.Operation(b, n);
         },
         // The peers read the changed files in the peer test; here every
@@ -118,7 +118,7 @@ TEST(PstArchiviererAbsturz, a_stop_in_the_source_never_loses_an_item)
                     std::filesystem::remove_all(p, ec);
                 }
             } weg { ordner };
-            PstBearbeiter quelle(std::move(strom), false);
+            PstBearbeiter quelle(std::move(strom), PstStromBesitz::Geliehen);
             PstArchivierer a(ordner, "Absturz", std::int64_t { 1 } << 30);
             const auto stichtag = std::make_shared<const PstArchivierer::Entscheidung>(
                 [](const PstArchivOrdner&) { return std::optional(Tag(2019, 6, 1)); });

@@ -61,7 +61,7 @@ inline DateTime Tag(int jahr, int monat, int tag)
 inline std::vector<std::uint8_t> Beispieldatei(int posteingang = 6)
 {
     auto strom = std::make_shared<PstSpeicherStrom>();
-    PstSchreiber s(strom, false, "Beispiel");
+    PstSchreiber s(strom, PstStromBesitz::Geliehen, "Beispiel");
     auto& ein = s.Ordner(&s.Postfach(), "Posteingang", "IPF.Note");
     for (int i = 0; i < posteingang; ++i)
         s.Nachricht(&ein, Mail("Mail " + std::to_string(i), i >= 3, Tag(2019 + i % 6, 1 + i % 12, 1 + i % 28)).get());
@@ -97,7 +97,7 @@ inline std::vector<std::uint32_t> Alle(const PstDatei& datei)
 inline std::shared_ptr<PstDatei> Lies(const std::vector<std::uint8_t>& bytes)
 {
     auto strom = std::make_shared<PstSpeicherStrom>(bytes);
-    return PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, true)));
+    return PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, PstStromBesitz::Uebernommen)));
 }
 
 // The subfolder of a folder by display name; 0 when there is none.

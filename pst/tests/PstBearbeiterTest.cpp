@@ -37,7 +37,7 @@ struct Fixture {
 
     explicit Fixture(std::vector<std::uint8_t> bytes = Beispieldatei())
         : Strom(std::make_shared<PstSpeicherStrom>(std::move(bytes)))
-        , Bearbeiter(std::make_unique<PstBearbeiter>(Strom, false))
+        , Bearbeiter(std::make_unique<PstBearbeiter>(Strom, PstStromBesitz::Geliehen))
     {
         const auto d = Bearbeiter->Datei();
         Postfach = d->Postfach().Nid();
@@ -383,7 +383,7 @@ TEST(PstBearbeiter, a_failed_operation_leaves_the_file_as_it_was)
     auto probe = std::make_shared<Fehlerstrom>(bytes);
     std::uint32_t posteingang = 0;
     {
-        PstBearbeiter b(probe, false);
+        PstBearbeiter b(probe, PstStromBesitz::Geliehen);
         posteingang = Unterordner(*b.Datei(), b.Datei()->Postfach().Nid(), "Posteingang");
         b.Hinzufuegen(posteingang, Mail("Probe", false, Tag(2020, 2, 2)).get());
     }
@@ -394,7 +394,7 @@ TEST(PstBearbeiter, a_failed_operation_leaves_the_file_as_it_was)
     for (std::size_t k = 0; k + 1 < schreibvorgaenge; ++k) {
         SCOPED_TRACE(k);
         auto strom = std::make_shared<Fehlerstrom>(bytes);
-        PstBearbeiter b(strom, false);
+        PstBearbeiter b(strom, PstStromBesitz::Geliehen);
         strom->Scharf(k, false);
         EXPECT_THROW(b.Hinzufuegen(posteingang, Mail("Probe", false, Tag(2020, 2, 2)).get()), IOException);
         EXPECT_FALSE(b.Unbrauchbar());
@@ -413,7 +413,7 @@ TEST(PstBearbeiter, a_failed_operation_leaves_the_file_as_it_was)
 TEST(PstBearbeiter, a_failed_rollback_makes_the_editor_unusable)
 {
     auto strom = std::make_shared<Fehlerstrom>(Beispieldatei());
-    PstBearbeiter b(strom, false);
+    PstBearbeiter b(strom, PstStromBesitz::Geliehen);
     const auto d = b.Datei();
     const std::uint32_t posteingang = Unterordner(*d, d->Postfach().Nid(), "Posteingang");
     const std::uint32_t m = Zeilen(*d, posteingang)[0].Kennung;
@@ -431,7 +431,7 @@ TEST(PstBearbeiter, an_ost_refuses_structural_changes_before_touching_the_file)
 {
     const auto pfad = std::filesystem::path(ZERANT_FIXTURES_DIR) / "pst" / "ex-sample.ost";
     auto strom = std::make_shared<PstSpeicherStrom>(DateiBytes(pfad));
-    PstBearbeiter b(strom, false);
+    PstBearbeiter b(strom, PstStromBesitz::Geliehen);
     ASSERT_TRUE(b.IstOst());
     const auto d = b.Datei();
     std::uint32_t ordner = 0;
@@ -548,7 +548,7 @@ TEST(PstBearbeiter, deleting_a_folder_tree_that_lists_its_own_ancestor_ends)
         a2->SetzeKnoten(PstLtpAenderung::SchreibeTabelle(*a2, t, spalten, { zeile }));
         a2->Uebernimm();
     }
-    f.Bearbeiter = std::make_unique<PstBearbeiter>(f.Strom, false);
+    f.Bearbeiter = std::make_unique<PstBearbeiter>(f.Strom, PstStromBesitz::Geliehen);
     f.Bearbeiter->LoescheOrdner(a);
     const auto d = f.Frisch();
     for (const std::uint32_t nid : { a, c, m })

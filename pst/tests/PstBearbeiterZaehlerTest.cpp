@@ -15,7 +15,7 @@ using namespace Zerant::Global::Office::PstTest;
 TEST(PstBearbeiterZaehler, counts_of_a_batch_match_the_rows_in_views_and_after_its_end)
 {
     auto strom = std::make_shared<PstSpeicherStrom>(Beispieldatei(12));
-    PstBearbeiter b(strom, false);
+    PstBearbeiter b(strom, PstStromBesitz::Geliehen);
     const auto d = b.Datei();
     const std::uint32_t ein = Unterordner(*d, d->Postfach().Nid(), "Posteingang");
     const std::uint32_t projekte = Unterordner(*d, ein, "Projekte");

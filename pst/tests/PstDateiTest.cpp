@@ -20,7 +20,7 @@ const PstGeometrie& g = PstGeometrie::Normal;
 
 std::shared_ptr<PstDatei> Oeffne(PstTestDatei& f)
 {
-    return PstDatei::Oeffne(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(f.Fertig()), true));
+    return PstDatei::Oeffne(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(f.Fertig()), PstStromBesitz::Uebernommen));
 }
 
 }

@@ -70,7 +70,7 @@ TEST(PstFixtures, every_file_reads_the_same_written_as_ansi)
         const auto unicode = PstDatei::Oeffne(pfad);
         const auto ansi = PstDatei::Oeffne(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(
                                                PstTest::Umgeschrieben(PstTest::LiesBytes(pfad), PstTest::Ansi, 2)),
-            true));
+            PstStromBesitz::Uebernommen));
         EXPECT_EQ(ansi->Ndb().Variante(), 0);
         EXPECT_EQ(ansi->Name(), unicode->Name());
         EXPECT_EQ(text(*ansi), text(*unicode));

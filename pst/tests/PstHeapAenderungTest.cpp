@@ -50,7 +50,7 @@ struct Gelesen {
             total += static_cast<std::uint32_t>(s.size());
         }
         f.Knoten(0x44, bids.size() == 1 ? bids[0] : f.XBlock(bids, 1, total));
-        ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(f.Fertig()), true);
+        ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(f.Fertig()), PstStromBesitz::Uebernommen);
         knoten = std::make_unique<PstKnoten>(*ndb, *ndb->Knoten(0x44));
     }
 };

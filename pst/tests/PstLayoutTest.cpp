@@ -80,7 +80,7 @@ class PstLayout : public testing::TestWithParam<Fall> { };
 TEST_P(PstLayout, reads_back_a_built_store)
 {
     const Fall fall = GetParam();
-    auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(BaueStore(*fall.Geometrie, fall.Crypt)), true);
+    auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(BaueStore(*fall.Geometrie, fall.Crypt)), PstStromBesitz::Uebernommen);
     EXPECT_EQ(ndb->Variante(), fall.Geometrie == &Ansi ? 0 : fall.Geometrie->Gross ? 2 : 1);
     EXPECT_EQ(ndb->Verschluesselung(), fall.Crypt);
     const auto datei = PstDatei::Oeffne(std::move(ndb));
@@ -127,7 +127,7 @@ TEST(PstLayout, large_layout_compresses_data_blocks)
     // The 200 KB attachment lies in 64 KiB blocks that are stored deflated.
     const Bytes datei = BaueStore(PstGeometrie::Gross4K, 1);
     EXPECT_LT(datei.size(), 200'000u);
-    auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), true);
+    auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), PstStromBesitz::Uebernommen);
     const auto nachricht = ndb->Knoten(0x200024);
     ASSERT_TRUE(nachricht.has_value());
     const PstKnoten knoten(*ndb, *nachricht);

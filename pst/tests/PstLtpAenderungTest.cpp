@@ -36,7 +36,7 @@ Bytes LiesFixture(const std::string& name)
 
 std::shared_ptr<PstNdb> Leser(const Bytes& datei)
 {
-    return PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), true);
+    return PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), PstStromBesitz::Uebernommen);
 }
 
 // The first message whose property context satisfies the test, searched
@@ -88,7 +88,7 @@ NbtEintrag SchreibeEigenschaften(PstAenderung& a, const NbtEintrag& e, const Map
 MapiPropertyListe Roh(PstAenderung& a, const NbtEintrag& e)
 {
     const PstKnoten k(a.Lesen(), e);
-    return PstLtp::Eigenschaften(k, true);
+    return PstLtp::Eigenschaften(k, PstLtp::Werte::Roh);
 }
 
 PstUnterknoten Unter(PstAenderung& a, const NbtEintrag& e)

@@ -47,7 +47,7 @@ struct Datei {
         for (std::size_t i = 0; i < bids.size(); ++i)
             f.Knoten(static_cast<std::uint32_t>(0x44 + 0x20 * i), bids[i], sub);
         f.Knoten(0x4000 + 4, 0);
-        ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(f.Fertig()), true);
+        ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(f.Fertig()), PstStromBesitz::Uebernommen);
         for (std::size_t i = 0; i < bids.size(); ++i)
             knoten.push_back(std::make_unique<PstKnoten>(*ndb, *ndb->Knoten(static_cast<std::uint32_t>(0x44 + 0x20 * i))));
         knoten.push_back(std::make_unique<PstKnoten>(*ndb, *ndb->Knoten(0x4004)));
@@ -113,7 +113,7 @@ TEST(PstLtp, property_context_values)
     ASSERT_NE(feld, nullptr);
     EXPECT_EQ(**feld, (std::vector<std::int32_t> { 1, 2 }));
 
-    const auto roh = PstLtp::Eigenschaften(*d.knoten[0], true);
+    const auto roh = PstLtp::Eigenschaften(*d.knoten[0], PstLtp::Werte::Roh);
     EXPECT_EQ(*std::get<PstRohWert>(PstWert::Finde(roh, 0x0002)->Value).Daten, (Bytes { 0xFF, 0xFF, 0, 0 }));
     EXPECT_EQ(*std::get<PstRohWert>(PstWert::Finde(roh, 0x0037)->Value).Daten, betreff);
 

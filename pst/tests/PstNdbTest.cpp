@@ -21,7 +21,7 @@ namespace {
 
 std::unique_ptr<PstNdb> Oeffne(Bytes bytes)
 {
-    return PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(std::move(bytes)), true);
+    return PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(std::move(bytes)), PstStromBesitz::Uebernommen);
 }
 
 template <typename F>

@@ -53,7 +53,7 @@ TEST(PstSchreiberTeile, values_become_one_block_or_a_tree_of_full_blocks)
     ndb.Knoten(NbtEintrag { 0x41, b, 0, 0 });
     ndb.Abschliessen({}, 0);
 
-    auto lesen = PstNdb::Oeffne(strom, false);
+    auto lesen = PstNdb::Oeffne(strom, PstStromBesitz::Geliehen);
     const auto teile = lesen->Daten(b);
     ASSERT_EQ(teile.size(), 2u);
     EXPECT_EQ(teile[0].size(), 8176u);
@@ -78,7 +78,7 @@ TEST(PstSchreiberTeile, empty_file_has_the_fixed_folders_and_counters)
 {
     auto strom = std::make_shared<PstSpeicherStrom>();
     {
-        PstSchreiber schreiber(strom, false, "Leer");
+        PstSchreiber schreiber(strom, PstStromBesitz::Geliehen, "Leer");
         schreiber.Abschliessen();
         EXPECT_THROW(schreiber.Ordner(&schreiber.Postfach(), "x", ""), ObjectDisposedException);
     }
@@ -89,7 +89,7 @@ TEST(PstSchreiberTeile, empty_file_has_the_fixed_folders_and_counters)
     EXPECT_EQ(Lies<std::uint32_t>(bytes, 40), 0x404u);
     EXPECT_EQ(Lies<std::uint64_t>(bytes, 192), 0x4400u);
 
-    const auto datei = PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, false)));
+    const auto datei = PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, PstStromBesitz::Geliehen)));
     EXPECT_EQ(datei->Name(), "Leer");
     EXPECT_EQ(datei->Postfach().Name(), "Oberste Ebene der PST-Datendatei");
     ASSERT_TRUE(datei->GeloeschteElemente());
@@ -104,14 +104,14 @@ TEST(PstSchreiberTeile, subjects_keep_their_first_characters)
     std::vector<std::uint32_t> nids;
     const std::vector<std::string> betreffe { "\x01" "ab", "Über", "", "x" };
     {
-        PstSchreiber schreiber(strom, false, "T");
+        PstSchreiber schreiber(strom, PstStromBesitz::Geliehen, "T");
         for (const auto& b : betreffe) {
             MapiMessage mail(MapiPropertyListe { Prop(0x0037, 0x001F, b) }, {}, {});
             nids.push_back(schreiber.Nachricht(&schreiber.Postfach(), &mail));
         }
         schreiber.Abschliessen();
     }
-    const auto datei = PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, false)));
+    const auto datei = PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, PstStromBesitz::Geliehen)));
     const auto zeilen = PstLtp::Tabelle(*datei->KnotenOderNull((0x8022 & ~0x1Fu) | 0x0E));
     ASSERT_EQ(zeilen.size(), betreffe.size());
     for (std::size_t i = 0; i < betreffe.size(); ++i) {
@@ -138,11 +138,11 @@ TEST(PstSchreiberTeile, size_patch_and_8bit_strings)
     auto strom = std::make_shared<PstSpeicherStrom>();
     std::uint32_t nid = 0;
     {
-        PstSchreiber schreiber(strom, false, "T");
+        PstSchreiber schreiber(strom, PstStromBesitz::Geliehen, "T");
         nid = schreiber.Nachricht(&schreiber.Postfach(), &mitName);
         schreiber.Abschliessen();
     }
-    const auto datei = PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, false)));
+    const auto datei = PstDatei::Oeffne(std::shared_ptr<PstNdb>(PstNdb::Oeffne(strom, PstStromBesitz::Geliehen)));
     const auto kopie = datei->Nachricht(nid);
     const auto& p = kopie->Properties();
     EXPECT_EQ(*std::get<MapiBytes>(PstWert::Finde(p, 0x0E01)->Value), falle);
@@ -200,13 +200,13 @@ TEST(PstSchreiberTeile, permutation_matches_the_table_lookup_at_every_length)
             std::vector<std::uint8_t> einfach = schnell;
             const std::vector<std::uint8_t> vorher = schnell;
             PstKodierung::Verschluessle(schnell, 1, 0);
-            PstKodierung::PermutiereEinfach(einfach, true);
+            PstKodierung::PermutiereEinfach(einfach, PstKodierung::Richtung::Verschluesseln);
             EXPECT_EQ(schnell, einfach);
             if (n > 0) {
                 EXPECT_NE(schnell, vorher);
             }
             PstKodierung::Entschluessle(schnell, 1, 0);
-            PstKodierung::PermutiereEinfach(einfach, false);
+            PstKodierung::PermutiereEinfach(einfach, PstKodierung::Richtung::Entschluesseln);
             EXPECT_EQ(schnell, vorher);
             EXPECT_EQ(einfach, vorher);
         }
@@ -255,7 +255,7 @@ TEST(PstSchreiberTeile, node_tree_with_nodes_among_the_messages)
         ndb.Gebaut(12, 0x4800, 4);
         EXPECT_THROW(ndb.Gebaut(8, 0x4880, 4), InvalidOperationException);
         ndb.Abschliessen({}, 0);
-        auto lesen = PstNdb::Oeffne(strom, false);
+        auto lesen = PstNdb::Oeffne(strom, PstStromBesitz::Geliehen);
         for (std::uint32_t nid : nids)
             EXPECT_TRUE(lesen->Knoten(nid).has_value()) << std::hex << nid;
         EXPECT_FALSE(lesen->Knoten(0x200024 + 32 * 40).has_value());
@@ -282,6 +282,6 @@ TEST(PstSchreiberTeile, streamed_table_heap_has_the_same_pages)
     const std::uint64_t bid = PstLtpSchreiber::TabelleGeschrieben(
         spalten, zeilen.size(), [&](std::size_t r) -> const PstZielZeile& { return zeilen[r]; }, laufend);
     ndb.Abschliessen({}, 0);
-    auto lesen = PstNdb::Oeffne(strom, false);
+    auto lesen = PstNdb::Oeffne(strom, PstStromBesitz::Geliehen);
     EXPECT_EQ(lesen->Daten(bid), seiten);
 }

@@ -424,7 +424,7 @@ TEST(PstSchreiber, a_name_map_without_a_property_set_of_its_own_ends_in_a_placeh
             const MsgNamen& namen = datei->Namen();
             anzahl = namen.Anzahl();
             ASSERT_EQ(anzahl, f.Namen.size() + (f.Platzhalter ? 1 : 0));
-            const auto roh = PstLtp::Eigenschaften(*datei->Knoten(0x61), true);
+            const auto roh = PstLtp::Eigenschaften(*datei->Knoten(0x61), PstLtp::Werte::Roh);
             const auto guids = PstNamen::Bytes(roh, PstNamenkarte::kGuidStrom);
             EXPECT_EQ(PstNamen::Bytes(roh, PstNamenkarte::kEintragStrom).size(), 8 * anzahl);
             if (f.Platzhalter) {

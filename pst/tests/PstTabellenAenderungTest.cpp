@@ -74,7 +74,7 @@ struct IndexHeap {
             total += static_cast<std::uint32_t>(s.size());
         }
         f.Knoten(0x44, bids.size() == 1 ? bids[0] : f.XBlock(bids, 1, total));
-        const auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(f.Fertig()), true);
+        const auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(f.Fertig()), PstStromBesitz::Uebernommen);
         const PstKnoten knoten(*ndb, *ndb->Knoten(0x44));
         const PstHeap leser(knoten);
         std::map<std::uint32_t, std::uint32_t> out;
@@ -263,7 +263,7 @@ testing::AssertionResult Gleich(const std::vector<std::string>& a, const std::ve
 
 std::vector<std::string> Inhalt(const Bytes& datei, std::uint32_t nid)
 {
-    const auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), true);
+    const auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), PstStromBesitz::Uebernommen);
     return Inhalt(*ndb, ndb->Knoten(nid).value());
 }
 
@@ -309,7 +309,7 @@ GanzeTabelle LiesGanz(PstAenderung& a, const NbtEintrag& e)
     GanzeTabelle t;
     const PstKnoten knoten(a.Lesen(), e);
     t.spalten = PstLtpAenderung::Spalten(knoten);
-    for (const PstZeile& z : PstLtp::Tabelle(knoten, true)) {
+    for (const PstZeile& z : PstLtp::Tabelle(knoten, PstLtp::Werte::Roh)) {
         PstZielZeile ziel;
         ziel.Kennung = z.Kennung;
         for (const MapiProperty& p : z.Zellen)
@@ -359,7 +359,7 @@ NbtEintrag Ganz(PstAenderung& a, const NbtEintrag& e, std::uint32_t kennung, con
 
 std::vector<std::uint32_t> Kennungen(const Bytes& datei, std::uint32_t nid)
 {
-    const auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), true);
+    const auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), PstStromBesitz::Uebernommen);
     const PstKnoten knoten(*ndb, ndb->Knoten(nid).value());
     std::vector<std::uint32_t> out;
     for (const PstZeile& z : PstLtp::Tabelle(knoten))
@@ -460,7 +460,7 @@ std::vector<Fall> Faelle()
 // The contents table with the most rows in the file.
 std::uint32_t GroessterInhalt(const Bytes& datei)
 {
-    auto ndb = std::shared_ptr<PstNdb>(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), true));
+    auto ndb = std::shared_ptr<PstNdb>(PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), PstStromBesitz::Uebernommen));
     const auto pst = PstDatei::Oeffne(ndb);
     std::uint32_t beste = 0;
     std::size_t zeilen = 0;
