@@ -26,6 +26,7 @@ using Global::Office::MapiPropertyListe;
 using Global::Office::PstSchreiber;
 using Global::Office::PstTest::Fehlerausgabe;
 using Global::Office::PstTest::FixturePfade;
+using Global::Office::PstTest::Kopfdatei;
 using Global::Office::PstTest::Kopfzeile;
 using Global::Office::PstTest::PeerOeffnet;
 using Global::Office::PstTest::Quote;
@@ -133,7 +134,7 @@ TEST(PstAblage, OperationsOnACopyReachTheFile)
         TempDir aus("zerant-modell-flags");
         PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), aus.Pfad, Fehlerausgabe::OhneFehler);
         const fs::path umbenannt = aus.Pfad / "x.export" / "Top of Personal Folders" / "Inbox" / "Umbenannt";
-        EXPECT_EQ(Kopfzeile(umbenannt / "Message00001" / "OutlookHeaders.txt", "Flags"), "0x00000001 (Read)");
+        EXPECT_EQ(Kopfzeile(*Kopfdatei(umbenannt / "Message00001"), "Flags"), "0x00000001 (Read)");
     }
 
     const std::string vorher = Dump(*konto);
@@ -296,10 +297,10 @@ TEST(PstAblage, DraftFormsAndForwardsAgainstTheExporter)
     PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), aus.Pfad, Fehlerausgabe::OhneFehler);
     const fs::path oben = aus.Pfad / "x.export" / "Top of Personal Folders";
     const fs::path mail = oben / "Drafts" / "Message00001";
-    EXPECT_EQ(Kopfzeile(mail / "OutlookHeaders.txt", "Subject"), "Entwurf mit Anhängen");
-    EXPECT_EQ(Kopfzeile(mail / "OutlookHeaders.txt", "Flags"), "0x00000019 (Read, Unsent, Has attachments)");
-    EXPECT_EQ(Kopfzeile(mail / "OutlookHeaders.txt", "Delivery time"), "Jul 01, 2024 12:05:00.000000000 UTC");
-    EXPECT_EQ(Kopfzeile(mail / "OutlookHeaders.txt", "Creation time"), "Jul 01, 2024 12:05:00.000000000 UTC");
+    EXPECT_EQ(Kopfzeile(*Kopfdatei(mail), "Subject"), "Entwurf mit Anhängen");
+    EXPECT_EQ(Kopfzeile(*Kopfdatei(mail), "Flags"), "0x00000019 (Read, Unsent, Has attachments)");
+    EXPECT_EQ(Kopfzeile(*Kopfdatei(mail), "Delivery time"), "Jul 01, 2024 12:05:00.000000000 UTC");
+    EXPECT_EQ(Kopfzeile(*Kopfdatei(mail), "Creation time"), "Jul 01, 2024 12:05:00.000000000 UTC");
     std::ifstream empfaenger(mail / "Recipients.txt");
     std::string zeile;
     std::vector<std::string> typen;
