@@ -4,10 +4,18 @@
 // becomes U+FFFD, one per maximal bad subsequence; nothing ever throws.
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace Zerant {
+
+// The bytes of a text, without a copy.
+inline std::span<const std::uint8_t> AlsBytes(std::string_view text) noexcept
+{
+    return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
+}
 
 std::u16string Utf8ZuUtf16(std::string_view utf8);
 std::string Utf16ZuUtf8(std::u16string_view utf16);

@@ -3,6 +3,8 @@
 // text of a part with fallbacks for missing or wrong labels, and lenient
 // Base64 and quoted-printable. Nothing here fails on malformed input.
 
+#include "base/Utf.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -37,9 +39,6 @@ public:
     static std::string Windows1252(std::span<const std::uint8_t> bytes);
 };
 
-inline std::span<const std::uint8_t> AlsBytes(std::string_view text) noexcept
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using Zerant::AlsBytes;
 
 }

@@ -3,6 +3,7 @@
 #include "base/Async.h"
 #include "base/AsyncSignal.h"
 #include "base/Exception.h"
+#include "base/Utf.h"
 #include "mail/net/ModifiziertesUtf7.h"
 #include "mail/net/Netz.h"
 
@@ -28,11 +29,6 @@ void PruefeZeile(std::string_view text)
     if (HatZeilenbruch(text))
         throw MailException(
             "Ein Befehl mit Zeilenumbruch oder NUL-Zeichen wird nicht an den Server gesendet (Name, Kennwort oder Flag).");
-}
-
-std::span<const std::uint8_t> AlsBytes(std::string_view text) noexcept
-{
-    return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
 }
 
 std::optional<std::uint32_t> Uid32(std::string_view text) noexcept

@@ -7,15 +7,6 @@
 
 namespace Zerant::Global::Mail {
 
-namespace {
-
-std::span<const std::uint8_t> AlsBytes(std::string_view text) noexcept
-{
-    return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
-}
-
-}
-
 std::string AlsUtf8(std::string_view bytes)
 {
     // Server lines are nearly always ASCII, which is valid UTF-8 as it stands.

@@ -1,4 +1,5 @@
 // Message header codec, bus addresses and the SASL EXTERNAL handshake.
+#include "base/Utf.h"
 #include "mail/dbus/DBusAdresse.h"
 #include "mail/dbus/DBusAnmeldung.h"
 #include "mail/dbus/DBusFormatException.h"
@@ -13,6 +14,7 @@
 
 using namespace Zerant::Global::DBus;
 using Test::Meldung;
+using Zerant::AlsBytes;
 
 namespace {
 
@@ -21,11 +23,6 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Kopie(std::span<const std::uint8_t> s)
 {
     return {s.begin(), s.end()};
-}
-
-std::span<const std::uint8_t> AlsBytes(std::string_view s)
-{
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
 DBusNachricht Aufruf()
