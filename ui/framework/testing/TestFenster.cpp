@@ -1,5 +1,6 @@
 #include "ui/framework/testing/TestFenster.h"
 
+#include "ui/framework/tree/LayoutManager.h"
 #include "ui/graphics/DrawingList.h"
 
 #include <cairo.h>
@@ -32,44 +33,108 @@ cairo_surface_t* AlsCairo(const Raster::PixelFlaeche& f)
 
 }
 
-TestFenster::TestFenster(std::shared_ptr<UIElement> wurzel, std::int32_t breite, std::int32_t hoehe, double skalierung)
-    : m_wurzel(std::move(wurzel))
+TestFenster::TestFenster(std::shared_ptr<UIElement> inhalt, std::int32_t breite, std::int32_t hoehe, double skalierung)
+    : m_inhalt(std::move(inhalt))
+    , m_wurzel(Neu<Fensterwurzel>(m_inhalt))
+    , m_eingabe(std::make_shared<EingabeVerwaltung>(m_wurzel))
     , m_skalierung(skalierung)
     , m_flaeche(breite, hoehe)
     , m_liste(Graphics::DrawingList::CreateReusable())
 {
     m_wurzel->SetSkalierung(skalierung);
     m_token = m_wurzel->BildAngefordert().Add([this] { ++m_anforderungen; });
+    m_taktToken = m_eingabe->TaktAngefordert().Add([this] { ++m_anforderungen; });
+    m_cursorToken = m_eingabe->CursorGeaendert().Add([this](const std::shared_ptr<const Cursor>& c) {
+        Cursorwechsel.push_back(c);
+    });
+    m_texteingabeToken = m_eingabe->TexteingabeGeaendert().Add([this](const TexteingabeZustand& z) {
+        Texteingaben.push_back(z);
+    });
 }
 
 TestFenster::~TestFenster()
 {
     m_wurzel->BildAngefordert().Remove(m_token);
+    m_eingabe->TaktAngefordert().Remove(m_taktToken);
+    m_eingabe->CursorGeaendert().Remove(m_cursorToken);
+    m_eingabe->TexteingabeGeaendert().Remove(m_texteingabeToken);
+    m_eingabe->SetzeZurueck();
+    m_eingabe->TrenneSystemansichten();
+    m_wurzel->LoeseInhalt();
+}
+
+bool TestFenster::Sende(EingabeEreignis ereignis)
+{
+    ereignis.Zeit = m_jetzt;
+    return m_eingabe->Verarbeite(ereignis);
+}
+
+bool TestFenster::Druecke(double x, double y, ZeigerTasten taste)
+{
+    return Sende(EingabeEreignis::Zeiger(
+        EingabeArt::ZeigerGedrueckt, 1, ZeigerArt::Maus, taste, taste, ModifierKeys::None, 0, x, y, 0.5f));
+}
+
+bool TestFenster::Bewege(double x, double y, ZeigerTasten gehalten)
+{
+    return Sende(EingabeEreignis::Zeiger(
+        EingabeArt::ZeigerBewegt, 1, ZeigerArt::Maus, gehalten, ZeigerTasten::Keine, ModifierKeys::None, 0, x, y, 0));
+}
+
+bool TestFenster::LasseLos(double x, double y, ZeigerTasten taste, ZeigerTasten gehalten)
+{
+    return Sende(EingabeEreignis::Zeiger(
+        EingabeArt::ZeigerLosgelassen, 1, ZeigerArt::Maus, gehalten, taste, ModifierKeys::None, 0, x, y, 0));
+}
+
+bool TestFenster::Taste(Key taste, ModifierKeys modifikatoren)
+{
+    const bool gedrueckt = Sende(EingabeEreignis::Taste(true, taste, modifikatoren, false, 0));
+    Sende(EingabeEreignis::Taste(false, taste, modifikatoren, false, 0));
+    return gedrueckt;
+}
+
+void TestFenster::Deaktiviere()
+{
+    m_eingabe->SetzeZurueck();
+}
+
+Raster::PixelRechteck TestFenster::Bild(std::int64_t ms)
+{
+    m_jetzt = ms;
+    return Bild();
 }
 
 Raster::PixelRechteck TestFenster::Bild()
 {
-    const double s = m_wurzel->Skalierung();
+    // Held through the frame: a handler may close the window.
+    const std::shared_ptr<Fensterwurzel> wurzel = m_wurzel;
+    const std::shared_ptr<EingabeVerwaltung> eingabe = m_eingabe;
+    eingabe->Takt(m_jetzt);
+    const double s = wurzel->Skalierung();
     const double w = m_flaeche.Breite() / s, h = m_flaeche.Hoehe() / s;
-    m_wurzel->Measure(w, h);
-    m_wurzel->Arrange(0, 0, w, h);
-    const Graphics::Rect schmutz = m_wurzel->NimmSchmutzBereich();
+    LayoutManager::Aktualisiere(wurzel.get(), w, h);
+    const Graphics::Rect schmutz = wurzel->NimmSchmutzBereich();
     Raster::PixelRechteck bereich = m_flaeche.Gesamt();
     if (!m_erstes) {
-        if (schmutz.IsEmpty())
+        if (schmutz.IsEmpty()) {
+            eingabe->FuehreSystemansichtenNach();
             return {};
+        }
         // Outward to whole device pixels, inside the surface.
         const double l = std::max(0.0, std::floor(schmutz.X * s)), o = std::max(0.0, std::floor(schmutz.Y * s));
         const double r = std::min<double>(m_flaeche.Breite(), std::ceil(schmutz.Right() * s));
         const double u = std::min<double>(m_flaeche.Hoehe(), std::ceil(schmutz.Bottom() * s));
-        if (!(r > l && u > o))
+        if (!(r > l && u > o)) {
+            eingabe->FuehreSystemansichtenNach();
             return {};
+        }
         bereich = {static_cast<std::int32_t>(l), static_cast<std::int32_t>(o), static_cast<std::int32_t>(r - l),
             static_cast<std::int32_t>(u - o)};
     }
     m_erstes = false;
     m_kontext.Open(m_liste);
-    m_wurzel->Zeichne(&m_kontext);
+    wurzel->Zeichne(&m_kontext);
     m_kontext.Close();
     for (std::int32_t y = bereich.Y; y < bereich.Unten(); ++y) {
         auto zeile = m_flaeche.Pixel().subspan(
@@ -78,6 +143,7 @@ Raster::PixelRechteck TestFenster::Bild()
         std::fill(zeile.begin(), zeile.end(), kWeiss);
     }
     m_raster.Zeichne(m_liste.get(), &m_flaeche, bereich, s);
+    eingabe->FuehreSystemansichtenNach();
     return bereich;
 }
 

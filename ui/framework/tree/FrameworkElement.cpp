@@ -3,6 +3,7 @@
 #include "base/Bereinigung.h"
 #include "base/GeneralCategoryTable.h"
 #include "base/Utf.h"
+#include "ui/controls/basic/Popup.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/SignalArgs.h"
 #include "ui/framework/styling/StilZustand.h"
@@ -445,6 +446,11 @@ FrameworkElement* FrameworkElement::FindName(std::string_view name)
             continue;
         for (std::int32_t i = knoten->VisualChildrenCount() - 1; i >= 0; --i) {
             if (Visual* kind = knoten->GetVisualChild(i))
+                stapel.push_back(std::static_pointer_cast<Visual>(kind->shared_from_this()));
+        }
+        // The search continues into a popup's child, open or not.
+        if (knoten->LaufzeitTyp().IstGleichOderAbgeleitet(Popup::kTyp)) {
+            if (UIElement* kind = static_cast<Popup&>(*knoten).Child())
                 stapel.push_back(std::static_pointer_cast<Visual>(kind->shared_from_this()));
         }
     }

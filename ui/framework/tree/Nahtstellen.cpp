@@ -1,20 +1,49 @@
 #include "ui/framework/tree/Nahtstellen.h"
 
+#include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/tree/Fensterwurzel.h"
 #include "ui/framework/tree/FrameworkElement.h"
+#include "ui/framework/tree/OverlayEbene.h"
 
 namespace Zerant::UI::Nahtstelle {
 
 void NachEinhaengen(Visual& kind) { FrameworkElement::NachEinhaengen(kind); }
 void NachAushaengen(Visual& kind) { FrameworkElement::NachAushaengen(kind); }
-void OverlaySichtbarkeitGeaendert(Visual&, Visibility, Visibility) {}
-void OverlayTeilbaumEntfernt(Visual&, Visual&) {}
-void FokusVergiss(Visual&, Visual&) {}
+
+void OverlaySichtbarkeitGeaendert(Visual& element, Visibility, Visibility)
+{
+    if (OverlayEbene* ebene = OverlayEbene::Von(&element))
+        ebene->SichtbarkeitGeaendert();
+}
+
+void OverlayTeilbaumEntfernt(Visual& kind, Visual& eltern)
+{
+    if (OverlayEbene* ebene = OverlayEbene::Von(&eltern))
+        ebene->TeilbaumEntfernt(kind);
+}
+
+void FokusVergiss(Visual& kind, Visual& eltern) { FocusManager::Vergiss(kind, &eltern); }
 void AnimationenAbmelden(Visual&, EingabeVerwaltung*) {}
-void TeilbaumVerliertEingabe(EingabeVerwaltung&, Visual&, Visual*) {}
-void GibFokusAb(EingabeVerwaltung&, UIElement&, Visual*) {}
-void AktualisiereCursor(EingabeVerwaltung&) {}
-bool Fokussiere(EingabeVerwaltung&, UIElement&) { return false; }
-UIElement* Fang(EingabeVerwaltung&, std::uint32_t) { return nullptr; }
-IAutomationsBeobachter* Beobachter(UIElement&) { return nullptr; }
+
+void TeilbaumVerliertEingabe(EingabeVerwaltung& verwaltung, Visual& element, Visual* ersatz)
+{
+    verwaltung.TeilbaumVerliertEingabe(element, ersatz);
+}
+
+void GibFokusAb(EingabeVerwaltung& verwaltung, UIElement& element, Visual* vorschlag)
+{
+    verwaltung.GibFokusAb(&element, vorschlag);
+}
+
+void AktualisiereCursor(EingabeVerwaltung& verwaltung) { verwaltung.AktualisiereCursor(); }
+bool Fokussiere(EingabeVerwaltung& verwaltung, UIElement& element) { return verwaltung.Fokussiere(&element); }
+UIElement* Fang(EingabeVerwaltung& verwaltung, std::uint32_t zeiger) { return verwaltung.Fang(zeiger); }
+
+IAutomationsBeobachter* Beobachter(UIElement& wurzel)
+{
+    if (!wurzel.LaufzeitTyp().IstGleichOderAbgeleitet(Fensterwurzel::kTyp))
+        return nullptr;
+    return static_cast<Fensterwurzel&>(wurzel).Beobachter();
+}
 
 }

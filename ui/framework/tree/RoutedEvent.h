@@ -31,6 +31,8 @@ public:
     virtual ~RoutedEventArgs() = default;
 
     const RoutedEvent& Event() const noexcept { return *m_event; }
+    // For argument objects reused for an event pair (preview, then bubbling).
+    void SetEvent(const RoutedEvent& routedEvent) noexcept { m_event = &routedEvent; }
     // The element that raised it; RaiseEvent fills it when still empty.
     UIElement* Source() const noexcept { return m_source; }
     void SetSource(UIElement* source) noexcept { m_source = source; }

@@ -559,6 +559,36 @@ void UIElement::AktualisiereIsEnabled()
 
 // --- Tree ---
 
+std::int32_t UIElement::VererbungsKinderAnzahl() const
+{
+    return VisualChildrenCount() + static_cast<std::int32_t>(m_overlays.size());
+}
+
+ZerantObject* UIElement::VererbungsKind(std::int32_t index)
+{
+    const std::int32_t n = VisualChildrenCount();
+    if (index >= n && index < VererbungsKinderAnzahl())
+        return m_overlays[static_cast<std::size_t>(index - n)];
+    return Visual::VererbungsKind(index);
+}
+
+KinderStand UIElement::NimmVererbungsStand()
+{
+    KinderStand stand = NimmKinderStand();
+    if (m_overlays.empty() || Besitzer() != AktuelleThreadId())
+        return stand;
+    // Open overlays follow the visual children; this walk gets its own array.
+    auto alle = std::make_shared<std::vector<ZerantObject*>>(stand.Elemente, stand.Elemente + stand.Anzahl);
+    stand.Dispose();
+    alle->insert(alle->end(), m_overlays.begin(), m_overlays.end());
+    KinderStand kombiniert;
+    kombiniert.Quelle = this;
+    kombiniert.Elemente = alle->data();
+    kombiniert.Anzahl = static_cast<std::int32_t>(alle->size());
+    kombiniert.Halter = std::move(alle);
+    return kombiniert;
+}
+
 void UIElement::KindEntfernt(Visual& kind)
 {
     EingabeVerwaltung* verwaltung = EingabeVon(*this);

@@ -24,6 +24,8 @@ namespace Zerant::UI {
 
 class AutomationPeer;
 class EingabeVerwaltung;
+class OverlayEbene;
+class OverlayEintrag;
 
 class UIElement : public Visual {
     ZERANT_TYP(UIElement, Visual)
@@ -162,6 +164,13 @@ class UIElement : public Visual {
     virtual std::unique_ptr<AutomationPeer> OnCreateAutomationPeer();
     virtual std::shared_ptr<const UI::Cursor> StandardCursor() const;
 
+    // The overlay entries this element opened, in opening order; they are
+    // its inheritance children after the visual ones.
+    const std::vector<UIElement*>& OffeneOverlays() const noexcept { return m_overlays; }
+    std::int32_t VererbungsKinderAnzahl() const override;
+    KinderStand NimmVererbungsStand() override;
+    ZerantObject* VererbungsKind(std::int32_t index) override;
+
 protected:
     UIElement();
 
@@ -173,6 +182,10 @@ protected:
     void SichtbarkeitGeaendert(UI::Visibility alt, UI::Visibility neu) override;
 
 private:
+    friend class EingabeVerwaltung;
+    friend class OverlayEbene;
+    friend class OverlayEintrag;
+
     struct Registrierung;
     static const Registrierung& R();
     void RufeHandler(UIElement& element, RoutedEventArgs& e, const RoutedEvent::KlassenHandlerFeld& klassen);
@@ -181,6 +194,9 @@ private:
     std::shared_ptr<const std::vector<InstanzHandler>> m_handler;
     AutomationDaten m_automation;
     EingabeVerwaltung* m_eingabe = nullptr;
+    std::vector<UIElement*> m_overlays;
+    // One bit per pointer slot of the input manager that is over the element.
+    std::uint16_t m_zeigerMaske = 0;
     bool m_gemessen = false;
     bool m_messenSchmutzig = true;
     bool m_anordnenSchmutzig = true;
