@@ -1,0 +1,166 @@
+#include "ui/framework/testing/TestFenster.h"
+#include "ui/framework/tree/tests/FensterElemente.h"
+
+#include "base/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Zerant::UI::Test {
+namespace {
+
+using E = EingabeEreignis;
+
+struct Textfeld {
+    std::shared_ptr<Flaeche> inhalt = NeueFlaeche("inhalt", 0, 0, 200, 100);
+    std::shared_ptr<Flaeche> feld = NeueFlaeche("feld", 20, 10, 100, 30);
+    std::vector<std::int32_t> zeichen;
+    int kompositionen = 0;
+    TestFenster fenster{Aufgebaut(), 200, 100};
+
+    std::shared_ptr<Flaeche> Aufgebaut()
+    {
+        inhalt->Fuege(feld);
+        feld->SetFocusable(true);
+        feld->AddHandler<TextInputEventArgs>(
+            UIElement::TextInputEvent(), [this](UIElement&, TextInputEventArgs& e) { zeichen.push_back(e.Zeichen); });
+        feld->AddHandler<TextCompositionEventArgs>(
+            UIElement::TextCompositionEvent(), [this](UIElement&, TextCompositionEventArgs&) { ++kompositionen; });
+        return inhalt;
+    }
+};
+
+TEST(Texteingabe, an_unhandled_composition_end_commits_its_scalar_values)
+{
+    Textfeld t;
+    t.fenster.Bild();
+    ASSERT_TRUE(t.feld->Focus());
+    t.fenster.Sende(E::Komposition(EingabeArt::KompositionBeginn, u"", 0, 0));
+    t.fenster.Sende(E::Komposition(EingabeArt::KompositionAenderung, u"ab", 2, 0));
+    EXPECT_TRUE(t.zeichen.empty());
+    // "ab", a pair and a lone high surrogate.
+    const std::u16string text{u'a', u'b', 0xD83D, 0xDE00, 0xD800};
+    t.fenster.Sende(E::Komposition(EingabeArt::KompositionEnde, text, 0, 0));
+    EXPECT_EQ(t.zeichen, (std::vector<std::int32_t>{'a', 'b', 0x1F600, 0xFFFD}));
+    EXPECT_EQ(t.kompositionen, 3);
+
+    // A handled end commits nothing.
+    t.zeichen.clear();
+    t.feld->AddHandler<TextCompositionEventArgs>(
+        UIElement::PreviewTextCompositionEvent(), [](UIElement&, TextCompositionEventArgs& e) { e.SetHandled(true); });
+    EXPECT_TRUE(t.fenster.Sende(E::Komposition(EingabeArt::KompositionEnde, u"cd", 0, 0)));
+    EXPECT_TRUE(t.zeichen.empty());
+    // Without focus the root gets the text.
+    t.fenster.Eingabe().Fokussiere(nullptr);
+    t.fenster.Sende(E::Text('x', ModifierKeys::None, 0));
+    EXPECT_TRUE(t.zeichen.empty());
+}
+
+TEST(Texteingabe, published_state_follows_the_focus_owner_and_its_transform)
+{
+    Textfeld t;
+    t.fenster.Bild();
+    EingabeVerwaltung& v = t.fenster.Eingabe();
+    auto melde = [&](double w) {
+        v.MeldeTexteingabe(t.feld.get(), true, static_cast<Tastaturart>(12), Eingabeaktion::Senden, false, false, 5,
+            2, w, 20);
+    };
+    melde(0);
+    EXPECT_TRUE(t.fenster.Texteingaben.empty());
+    ASSERT_TRUE(t.feld->Focus());
+    melde(0);
+    melde(0);
+    ASSERT_EQ(t.fenster.Texteingaben.size(), 1u);
+    const TexteingabeZustand& z = t.fenster.Texteingaben.back();
+    EXPECT_TRUE(z.Aktiv);
+    EXPECT_EQ(z.Caret, (Graphics::Rect{25, 12, 0, 20}));
+    EXPECT_EQ(z.Tastatur, Tastaturart::Text);
+    EXPECT_EQ(z.Aktion, Eingabeaktion::Senden);
+
+    // Turned by 90 degrees about its origin: the caret box spans both corners.
+    t.feld->SetRenderTransform({0, 1, -1, 0, 0, 0});
+    t.fenster.Bild();
+    melde(4);
+    EXPECT_EQ(t.fenster.Texteingaben.back().Caret, (Graphics::Rect{20 - 22, 10 + 5, 20, 4}));
+
+    // A focus change publishes the inactive state.
+    v.Fokussiere(nullptr);
+    EXPECT_EQ(t.fenster.Texteingaben.back(), TexteingabeZustand{});
+    EXPECT_THROW(v.MeldeTexteingabe(nullptr, false, Tastaturart::Text, Eingabeaktion::Standard, false, false, 0, 0,
+                     0, 0),
+        ArgumentNullException);
+    EXPECT_EQ(TexteingabeZustand{}.ToString().substr(0, 32), "TexteingabeZustand { Aktiv = Fal");
+}
+
+struct Teilnehmer : ITaktTeilnehmer {
+    std::string name;
+    std::vector<std::string>* log;
+    int runden;
+    bool wirft = false;
+    Teilnehmer(std::string n, std::vector<std::string>* l, int r) : name(std::move(n)), log(l), runden(r) {}
+    bool Takt(std::int64_t jetzt) override
+    {
+        log->push_back(name + "@" + std::to_string(jetzt));
+        if (wirft)
+            throw InvalidOperationException("Takt");
+        return --runden > 0;
+    }
+};
+
+TEST(Takt, participants_tick_newest_first_and_leave_when_done)
+{
+    Textfeld t;
+    EingabeVerwaltung& v = t.fenster.Eingabe();
+    std::vector<std::string> log;
+    auto a = std::make_shared<Teilnehmer>("A", &log, 2);
+    auto b = std::make_shared<Teilnehmer>("B", &log, 1);
+    const int vorher = t.fenster.Anforderungen();
+    v.MeldeAnimation(a);
+    v.MeldeAnimation(a);
+    v.MeldeAnimation(b);
+    EXPECT_EQ(t.fenster.Anforderungen(), vorher + 2);
+    EXPECT_EQ(v.Taktteilnehmer(), 2);
+    t.fenster.Bild(16);
+    EXPECT_EQ(log, (std::vector<std::string>{"B@16", "A@16"}));
+    EXPECT_EQ(v.Taktteilnehmer(), 1);
+    EXPECT_FALSE(v.Takt(32));
+    EXPECT_EQ(v.Taktteilnehmer(), 0);
+
+    // A throwing participant is dropped; the others still tick.
+    auto c = std::make_shared<Teilnehmer>("C", &log, 5);
+    auto d = std::make_shared<Teilnehmer>("D", &log, 5);
+    d->wirft = true;
+    v.MeldeAnimation(c);
+    v.MeldeAnimation(d);
+    log.clear();
+    EXPECT_THROW(v.Takt(48), InvalidOperationException);
+    EXPECT_EQ(log, (std::vector<std::string>{"D@48", "C@48"}));
+    EXPECT_EQ(v.Taktteilnehmer(), 1);
+    EXPECT_TRUE(v.EntferneTaktTeilnehmer(c.get()));
+    EXPECT_FALSE(v.EntferneTaktTeilnehmer(c.get()));
+    EXPECT_THROW(v.MeldeAnimation(nullptr), ArgumentNullException);
+}
+
+TEST(Cursorwahl, forced_cursor_of_a_panel_wins_touch_changes_nothing_leaving_gives_arrow)
+{
+    Textfeld t;
+    t.fenster.Bild();
+    t.feld->SetCursor(Cursors::Von(CursorArt::IBeam));
+    t.fenster.Bewege(50, 20);
+    EXPECT_EQ(t.fenster.Eingabe().Cursor(), Cursors::Von(CursorArt::IBeam));
+    t.inhalt->SetCursor(Cursors::Von(CursorArt::Hand));
+    t.inhalt->SetValue(UIElement::ForceCursorProperty(), true);
+    EXPECT_EQ(t.fenster.Eingabe().Cursor(), Cursors::Von(CursorArt::Hand));
+    t.fenster.Sende(E::Zeiger(EingabeArt::ZeigerVerlassen, 1, ZeigerArt::Maus, ZeigerTasten::Keine,
+        ZeigerTasten::Keine, ModifierKeys::None, 0, 0, 0, 0));
+    EXPECT_EQ(t.fenster.Eingabe().Cursor(), Cursors::Arrow());
+    const std::size_t wechsel = t.fenster.Cursorwechsel.size();
+    t.fenster.Sende(E::Zeiger(EingabeArt::ZeigerGedrueckt, 9, ZeigerArt::Touch, ZeigerTasten::Links,
+        ZeigerTasten::Links, ModifierKeys::None, 0, 50, 20, 1));
+    EXPECT_EQ(t.fenster.Cursorwechsel.size(), wechsel);
+    EXPECT_EQ(t.fenster.Eingabe().Cursor(), Cursors::Arrow());
+}
+
+}
+}
