@@ -1,0 +1,262 @@
+// Random streams of host input records into a window with overlays, focus
+// scopes and handlers that insert, remove, hide, disable, capture and focus,
+// with frames in between. Pointer ids beyond the 16 slots, positions NaN,
+// infinite and huge, every button and key, composition texts with lone
+// surrogates and beyond the record's limit. After each step at most 16 slots
+// are used and hover, capture and focus rest only on elements of the tree.
+#include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/tree/Fensterwurzel.h"
+#include "ui/framework/tree/LayoutManager.h"
+#include "ui/framework/tree/OverlayEbene.h"
+#include "ui/framework/tree/tests/FensterElemente.h"
+#include "ui/graphics/DrawingList.h"
+
+#include "base/Exception.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace Zerant::UI;
+using Zerant::UI::Test::Flaeche;
+
+constexpr std::size_t kElemente = 12;
+constexpr std::uint32_t kZeigerIds = 24;
+
+double Wert(std::uint8_t b)
+{
+    constexpr double kWerte[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0, -3, 0.5};
+    return b < 8 ? kWerte[b] : (b - 8) * 0.8;
+}
+
+struct Lauf {
+    std::vector<std::shared_ptr<Flaeche>> elemente;
+    std::shared_ptr<Fensterwurzel> wurzel;
+    std::shared_ptr<EingabeVerwaltung> eingabe;
+    std::vector<std::shared_ptr<OverlayEintrag>> eintraege;
+    Graphics::DrawingContext kontext;
+    std::shared_ptr<Graphics::DrawingList> liste = Graphics::DrawingList::CreateReusable();
+    std::int64_t jetzt = 0;
+
+    Lauf()
+    {
+        for (std::size_t i = 0; i < kElemente; ++i) {
+            elemente.push_back(Test::NeueFlaeche("e" + std::to_string(i), static_cast<double>(i % 4) * 15,
+                static_cast<double>(i / 4) * 15, 30, 30, {255, static_cast<std::uint8_t>(i * 20), 90, 160}));
+            elemente.back()->SetFocusable(i % 3 != 0);
+            if (i > 0)
+                elemente[(i - 1) / 2]->Fuege(elemente.back());
+        }
+        wurzel = Neu<Fensterwurzel>(elemente[0]);
+        eingabe = std::make_shared<EingabeVerwaltung>(wurzel);
+    }
+
+    ~Lauf()
+    {
+        eingabe->SetzeZurueck();
+        wurzel->LoeseInhalt();
+    }
+
+    // Everything but the content may move; element 0 stays the content.
+    Flaeche& E(std::uint8_t b) { return *elemente[1 + b % (kElemente - 1)]; }
+
+    static void Loese(Flaeche& x)
+    {
+        if (Visual* p = x.VisualParent()) {
+            if (p->LaufzeitTyp().IstGleichOderAbgeleitet(OverlayEintrag::kTyp))
+                static_cast<OverlayEintrag*>(p)->SetChild(nullptr);
+            else
+                p->RemoveVisualChild(&x);
+        }
+    }
+
+    void Haenge(Flaeche& x, Flaeche& y)
+    {
+        try {
+            Loese(x);
+            y.Fuege(std::static_pointer_cast<Visual>(x.shared_from_this()));
+        } catch (const Zerant::InvalidOperationException&) {
+        }
+    }
+
+    // A handler's action on another element.
+    std::function<void()> Aktion(std::uint8_t art, std::uint8_t x, std::uint8_t y, std::uint32_t zeiger)
+    {
+        switch (art % 7) {
+        case 0: return [this, x, y] { Haenge(E(x), E(y)); };
+        case 1: return [this, x] { Loese(E(x)); };
+        case 2: return [this, x, y] { E(x).SetVisibility(static_cast<Visibility>(y % 3)); };
+        case 3: return [this, x, y] { E(x).SetIsEnabled(y & 1); };
+        case 4: return [this, x, zeiger] { eingabe->Fange(&E(x), zeiger); };
+        case 5: return [this, x] { E(x).Focus(); };
+        default: return [] { throw Zerant::InvalidOperationException("Handler"); };
+        }
+    }
+
+    void Bild()
+    {
+        jetzt += 16;
+        eingabe->Takt(jetzt);
+        LayoutManager::Aktualisiere(wurzel.get(), 64, 48);
+        wurzel->NimmSchmutzBereich();
+        kontext.Open(liste);
+        wurzel->Zeichne(&kontext);
+        kontext.Close();
+        eingabe->FuehreSystemansichtenNach();
+    }
+
+    std::u16string Komposition(std::uint8_t b)
+    {
+        const std::size_t laenge = b % 4 == 0 ? 5000 : b % 4;
+        std::u16string t(laenge, u'a');
+        for (std::size_t i = 0; i < laenge; i += 3)
+            t[i] = static_cast<char16_t>(b & 1 ? 0xD800 + i % 0x800 : 0x41 + i % 26);
+        return t;
+    }
+
+    EingabeEreignis Record(const std::uint8_t* d)
+    {
+        const auto art = static_cast<EingabeArt>(d[1] % 17);
+        const std::uint32_t id = d[2] % kZeigerIds;
+        const auto geraet = static_cast<ZeigerArt>(d[3] % 3);
+        const auto tasten = static_cast<ZeigerTasten>(d[2] & 31);
+        const auto geaendert = static_cast<ZeigerTasten>(1u << (d[3] % 5));
+        const auto mod = static_cast<ModifierKeys>(d[3] & 15);
+        switch (art) {
+        case EingabeArt::ZeigerGedrueckt:
+        case EingabeArt::ZeigerBewegt:
+        case EingabeArt::ZeigerLosgelassen:
+        case EingabeArt::ZeigerVerlassen:
+        case EingabeArt::ZeigerAbgebrochen:
+            return EingabeEreignis::Zeiger(art, id, geraet, tasten, geaendert, mod, jetzt, Wert(d[2]), Wert(d[3]), 0.5f);
+        case EingabeArt::ZeigerRad: return EingabeEreignis::Rad(id, mod, jetzt, Wert(d[2]), Wert(d[3]), Wert(d[1]), 3);
+        case EingabeArt::TasteGedrueckt:
+        case EingabeArt::TasteLosgelassen:
+            return EingabeEreignis::Taste(art == EingabeArt::TasteGedrueckt, static_cast<Key>(d[2] % 119), mod,
+                d[3] & 16, jetzt);
+        case EingabeArt::Text: return EingabeEreignis::Text(d[2] | (d[3] << 8), mod, jetzt);
+        case EingabeArt::KompositionBeginn:
+        case EingabeArt::KompositionAenderung:
+        case EingabeArt::KompositionEnde:
+            return EingabeEreignis::Komposition(art, Komposition(d[2]), static_cast<std::int8_t>(d[3]), jetzt);
+        case EingabeArt::AblageDarueber:
+        case EingabeArt::AblageVerlassen:
+        case EingabeArt::AblageAbgelegt:
+            return EingabeEreignis::Ablage(art, nullptr, DragDropEffects::Copy, mod, jetzt, Wert(d[2]), Wert(d[3]));
+        default: {
+            EingabeEreignis e;
+            e.Art = art;
+            return e;
+        }
+        }
+    }
+
+    void Schritt(const std::uint8_t* d)
+    {
+        Flaeche& a = E(d[1]);
+        switch (d[0] % 10) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: eingabe->Verarbeite(Record(d)); break;
+        case 4: {
+            const RoutedEvent* ereignisse[] = {&UIElement::PointerPressedEvent(), &UIElement::PointerMovedEvent(),
+                &UIElement::PointerEnteredEvent(), &UIElement::GotFocusEvent(), &UIElement::LostFocusEvent(),
+                &UIElement::KeyDownEvent(), &UIElement::PointerCaptureLostEvent()};
+            const RoutedEvent& ereignis = *ereignisse[d[2] % 7];
+            auto aktion = Aktion(d[3], d[2] >> 3, d[3] >> 3, d[2] % kZeigerIds);
+            auto f = [aktion](UIElement&, RoutedEventArgs&) { aktion(); };
+            if (&ereignis == &UIElement::GotFocusEvent() || &ereignis == &UIElement::LostFocusEvent())
+                a.AddHandler<RoutedEventArgs>(UIElement::GotFocusEvent(), f);
+            else if (&ereignis == &UIElement::KeyDownEvent())
+                a.AddHandler<KeyEventArgs>(UIElement::KeyDownEvent(), [aktion](UIElement&, KeyEventArgs&) { aktion(); });
+            else
+                a.AddHandler(ereignis, NeuerRoutedEventHandler<PointerEventArgs>(
+                                           [aktion](UIElement&, PointerEventArgs&) { aktion(); }));
+            break;
+        }
+        case 5: {
+            auto e = Neu<OverlayEintrag>(std::static_pointer_cast<UIElement>(a.shared_from_this()));
+            e->LeichtesSchliessen = d[3] & 1;
+            e->GewuenschtX = Wert(d[2]);
+            e->GewuenschtY = Wert(d[3]);
+            Flaeche& kind = E(d[2]);
+            if (&kind != &a) {
+                Loese(kind);
+                e->SetChild(std::static_pointer_cast<UIElement>(kind.shared_from_this()));
+            }
+            if (OverlayEbene* ebene = OverlayEbene::Von(&a)) {
+                ebene->Oeffne(e);
+                eintraege.push_back(e);
+            } else {
+                e->SetChild(nullptr);
+            }
+            break;
+        }
+        case 6:
+            if (!eintraege.empty()) {
+                auto e = eintraege[d[2] % eintraege.size()];
+                if (OverlayEbene* ebene = OverlayEbene::Von(e.get()))
+                    ebene->Schliesse(e.get());
+                e->SetChild(nullptr);
+            }
+            break;
+        case 7:
+            FocusManager::SetIsFocusScope(&a, d[2] & 1);
+            KeyboardNavigation::SetDirectionalNavigation(a, static_cast<KeyboardNavigationMode>(d[3] % 6));
+            a.SetValue(UIElement::TabIndexProperty(), static_cast<std::int32_t>(d[2] % 4));
+            break;
+        case 8: Aktion(d[2], d[3], d[2] >> 2, d[3] % kZeigerIds)(); break;
+        default: Bild(); break;
+        }
+    }
+
+    static bool ImBaum(const Visual* e, const Visual& wurzel)
+    {
+        const Visual* v = e;
+        for (int n = 0; v != nullptr && n <= Visual::kMaxTiefe; ++n, v = v->VisualParent()) {
+            if (v == &wurzel)
+                return true;
+        }
+        return false;
+    }
+
+    void Pruefe() const
+    {
+        if (eingabe->BelegteSlots() > EingabeVerwaltung::kSlots)
+            std::abort();
+        for (std::uint32_t id = 0; id < kZeigerIds; ++id) {
+            const UIElement* ueber = eingabe->ZeigerUeber(id);
+            const UIElement* fang = eingabe->Fang(id);
+            if ((ueber && !ImBaum(ueber, *wurzel)) || (fang && !ImBaum(fang, *wurzel)))
+                std::abort();
+        }
+        if (const UIElement* f = eingabe->FocusedElement(); f && !ImBaum(f, *wurzel))
+            std::abort();
+    }
+};
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Lauf lauf;
+    for (std::size_t i = 0; i + 4 <= size && i < 4 * 256; i += 4) {
+        try {
+            lauf.Schritt(data + i);
+        } catch (const Zerant::ArgumentException&) {
+            // Values a validation refuses.
+        } catch (const Zerant::InvalidOperationException&) {
+            // Refused overlays and the handlers that throw on purpose.
+        }
+        lauf.Pruefe();
+    }
+    return 0;
+}
