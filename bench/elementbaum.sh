@@ -18,3 +18,18 @@ baue_bench bench_elementbaum
       if (name == "Zeichne") zeile = zeile sprintf(" (%.1f ns/Visual)", $spalte["real_time"] * ($spalte["time_unit"] == "ms" ? 1e6 : 1) / 10001)
       printf "%s, %s Allokationen/Aufruf\n", zeile, $spalte["\"Allokationen\""]
     }'
+
+# The window's input and frame paths: pointer moves over 10,001 elements (hit
+# test, hover change, preview and bubbling pair), Tab through 1,000 tab stops,
+# a frame with one ticking participant and nothing else dirty.
+eingabe_zahlen() {
+  baue_bench bench_elementbaum_eingabe
+  "$BUILD/bench/bench_elementbaum_eingabe" --benchmark_min_time=0.5 --benchmark_format=csv "$@" 2>/dev/null \
+    | awk -F, '
+      NR == 1 { for (i = 1; i <= NF; ++i) spalte[$i] = i; next }
+      {
+        name = $1; gsub(/"/, "", name)
+        printf "%-24s %10.1f %s, %s Allokationen/Aufruf\n", name, $spalte["real_time"], $spalte["time_unit"], $spalte["\"Allokationen\""]
+      }'
+}
+eingabe_zahlen "$@"
