@@ -345,15 +345,22 @@ bool FocusManager::FokusZurueck(UIElement* bereich)
 
 void FocusManager::Vergiss(Visual& entfernt, Visual* start)
 {
-    Visual* v = start;
-    for (std::int32_t n = 0; v != nullptr && n < Visual::kMaxTiefe; ++n, v = v->RoutenEltern()) {
-        UIElement* e = AlsElement(v);
-        if (e == nullptr)
-            continue;
-        const std::shared_ptr<UIElement>& gemerkt = e->GetValue(FocusedElementProperty());
-        if (gemerkt && UnterRoute(gemerkt.get(), &entfernt))
-            e->ClearValue(FocusedElementProperty());
-    }
+    auto vergiss = [&entfernt](Visual* v) {
+        for (std::int32_t n = 0; v != nullptr && n < Visual::kMaxTiefe; ++n, v = v->RoutenEltern()) {
+            UIElement* e = AlsElement(v);
+            if (e == nullptr)
+                continue;
+            const std::shared_ptr<UIElement>& gemerkt = e->GetValue(FocusedElementProperty());
+            if (gemerkt && UnterRoute(gemerkt.get(), &entfernt))
+                e->ClearValue(FocusedElementProperty());
+        }
+    };
+    vergiss(start);
+    // A closed overlay entry's scopes lie along its owner, not its former
+    // layer; a memory kept there would hold the entry's elements and could
+    // close a cycle once the scope moves below them.
+    if (Visual* besitzer = entfernt.RoutenEltern(); besitzer != nullptr && besitzer != start)
+        vergiss(besitzer);
 }
 
 // --- KeyboardNavigation and Schreibrichtung ---

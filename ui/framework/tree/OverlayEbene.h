@@ -39,6 +39,7 @@ class OverlayEbene : public FrameworkElement {
     bool Leert() const noexcept { return m_leert; }
 
 protected:
+    using FrameworkElement::SichtbarkeitGeaendert;
     Graphics::Size MeasureOverride(double width, double height) override;
     bool HitTestCore(double x, double y) override;
 

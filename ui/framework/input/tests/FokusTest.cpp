@@ -162,6 +162,27 @@ TEST(Fokus, scopes_remember_restore_and_forget_removed_elements)
     EXPECT_THROW(FocusManager::GetFocusScope(nullptr), ArgumentNullException);
 }
 
+TEST(Fokus, closing_an_overlay_clears_the_memory_of_its_owners_scope)
+{
+    auto inhalt = NeueFlaeche("inhalt", 0, 0, 100, 100);
+    auto bereich = NeueFlaeche("bereich", 0, 0, 100, 100);
+    auto besitzer = NeueFlaeche("besitzer", 0, 0, 10, 10);
+    inhalt->Fuege(bereich);
+    bereich->Fuege(besitzer);
+    FocusManager::SetIsFocusScope(bereich.get(), true);
+    TestFenster t(inhalt, 100, 100);
+    auto eintrag = Neu<OverlayEintrag>(besitzer);
+    auto imOverlay = Stopp("imOverlay");
+    eintrag->SetChild(imOverlay);
+    t.Wurzel().Ebene().Oeffne(eintrag);
+    ASSERT_TRUE(imOverlay->Focus());
+    EXPECT_EQ(FocusManager::GetFocusScope(imOverlay.get()), bereich.get());
+    EXPECT_EQ(FocusManager::GetFocusedElement(bereich.get()), imOverlay.get());
+    t.Wurzel().Ebene().Schliesse(eintrag.get());
+    EXPECT_EQ(FocusManager::GetFocusedElement(bereich.get()), nullptr);
+    EXPECT_EQ(t.Eingabe().FocusedElement(), nullptr);
+}
+
 TEST(Fokus, focusable_false_and_hiding_give_focus_away)
 {
     auto inhalt = NeueFlaeche("inhalt", 0, 0, 100, 100);
