@@ -239,6 +239,11 @@ bool EingabeVerwaltung::LiegtUnter(const Visual* element, const Visual* vorfahr)
     return false;
 }
 
+ZeigerArt EingabeVerwaltung::TrefferZeigerArt() noexcept
+{
+    return t_trefferZeigerArt;
+}
+
 UIElement* EingabeVerwaltung::Treffe(double x, double y, ZeigerArt art)
 {
     std::shared_ptr<Visual> tief;

@@ -83,6 +83,9 @@ public:
     bool IstSichtbarImBaum(const Visual* element) const noexcept;
     // The deepest enabled element at a root point, or none.
     UIElement* Treffe(double x, double y, UI::ZeigerArt art);
+    // While a hit test runs, the pointer kind of its record (controls may
+    // widen their zone for touch); Maus otherwise.
+    static UI::ZeigerArt TrefferZeigerArt() noexcept;
 
     // --- Focus and keyboard navigation ---
 

@@ -1,4 +1,5 @@
 #include "ui/framework/testing/TestFenster.h"
+#include "ui/framework/tree/SichererBereich.h"
 #include "ui/framework/tree/tests/FensterElemente.h"
 
 #include "base/Exception.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace Zerant::UI::Test {
 namespace {
@@ -91,6 +93,43 @@ TEST(Texteingabe, published_state_follows_the_focus_owner_and_its_transform)
                      0, 0),
         ArgumentNullException);
     EXPECT_EQ(TexteingabeZustand{}.ToString().substr(0, 32), "TexteingabeZustand { Aktiv = Fal");
+}
+
+TEST(Texteingabe, the_root_pans_a_focused_field_above_the_keyboard)
+{
+    Textfeld t;
+    t.feld->Y = 80;
+    t.inhalt->SetValue(SichererBereich::TastaturAnpassungProperty(), TastaturAnpassung::Ignorieren);
+    t.fenster.Bild();
+    ASSERT_TRUE(t.feld->Focus());
+    t.fenster.Eingabe().MeldeTexteingabe(
+        t.feld.get(), true, Tastaturart::Text, Eingabeaktion::Standard, false, false, 0, 0, 1, 20);
+    // Keyboard of 60 over a 100 high window: the field's bottom (110) plus 8
+    // must come to 40, clamped to the keyboard's 60.
+    t.fenster.Wurzel().SetzeEinzuege(0, 0, 0, 0, 0, 0, 0, 60);
+    t.fenster.Bild();
+    EXPECT_EQ(t.fenster.Wurzel().Verschiebung(), 60);
+    EXPECT_EQ(t.inhalt->LayoutY(), -60);
+    t.fenster.Wurzel().SetzeEinzuege(0, 0, 0, 0, 0, 0, 0, 0);
+    t.fenster.Bild();
+    EXPECT_EQ(t.fenster.Wurzel().Verschiebung(), 0);
+}
+
+TEST(Texteingabe, host_services_are_set_on_the_roots_thread_only)
+{
+    Textfeld t;
+    auto ablage = std::make_shared<IHostAblage>();
+    t.fenster.Eingabe().SetAblage(ablage);
+    EXPECT_EQ(t.fenster.Eingabe().Ablage(), ablage);
+    bool abgelehnt = false;
+    std::thread([&] {
+        try {
+            t.fenster.Eingabe().SetMenueleiste(nullptr);
+        } catch (const InvalidOperationException&) {
+            abgelehnt = true;
+        }
+    }).join();
+    EXPECT_TRUE(abgelehnt);
 }
 
 struct Teilnehmer : ITaktTeilnehmer {
