@@ -44,7 +44,8 @@ void Popup::Schliesse()
     if (!eintrag)
         return;
     m_eintrag.reset();
-    eintrag->OnBesitzerVerloren();
+    if (OverlayEbene* ebene = OverlayEbene::Von(eintrag.get()))
+        ebene->Schliesse(eintrag.get());
 }
 
 }

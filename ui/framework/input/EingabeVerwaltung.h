@@ -58,6 +58,7 @@ public:
         void WirfWennNoetig();
     };
 
+    // Made with std::make_shared: a dispatch holds the manager. Throws
     // ArgumentNullException "wurzel"; ArgumentException "wurzel" for a root
     // with a parent; InvalidOperationException when it has a manager.
     explicit EingabeVerwaltung(std::shared_ptr<UIElement> wurzel);

@@ -1,6 +1,5 @@
 #include "ui/framework/tree/Fensterwurzel.h"
 
-#include "base/Bereinigung.h"
 #include "base/Exception.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/Anwendung.h"
@@ -185,8 +184,6 @@ Size Fensterwurzel::MeasureOverride(double width, double height)
 
 Size Fensterwurzel::ArrangeOverride(double width, double height)
 {
-    m_ordnet = true;
-    const auto ende = BeimVerlassen([this] { m_ordnet = false; });
     const Aufteilung a = Teile();
     const Thickness& r = a.Rand;
     if (m_inhalt && SichererBereich::GetTastaturAnpassung(m_inhalt.get()) == TastaturAnpassung::Ignorieren
@@ -229,7 +226,7 @@ bool Fensterwurzel::IstImInhalt(const Visual* element) const noexcept
     const Visual* v = element;
     for (std::int32_t n = 0; v != nullptr && n <= kMaxTiefe; ++n, v = v->VisualParent()) {
         if (v == m_inhalt.get())
-            return v != nullptr;
+            return true;
     }
     return false;
 }

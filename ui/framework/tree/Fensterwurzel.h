@@ -70,7 +70,6 @@ private:
     double m_verschiebung = 0;
     bool m_fokusAnfrage = false;
     bool m_fokusAusstehend = false;
-    bool m_ordnet = false;
     Thickness m_system{};
     Thickness m_tastatur{};
     double m_letzteBreite = 0;
