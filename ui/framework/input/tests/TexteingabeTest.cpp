@@ -181,6 +181,29 @@ TEST(Takt, participants_tick_newest_first_and_leave_when_done)
     EXPECT_THROW(v.MeldeAnimation(nullptr), ArgumentNullException);
 }
 
+// A participant that closes the window in the middle of a frame.
+struct Schliesser : ITaktTeilnehmer {
+    Fensterwurzel* wurzel;
+    explicit Schliesser(Fensterwurzel* w) : wurzel(w) {}
+    bool Takt(std::int64_t) override
+    {
+        wurzel->LoeseInhalt();
+        return false;
+    }
+};
+
+TEST(Takt, a_participant_closing_the_window_lets_the_frame_finish)
+{
+    Textfeld t;
+    t.fenster.Bild();
+    t.fenster.Bewege(50, 20);
+    t.fenster.Eingabe().MeldeAnimation(std::make_shared<Schliesser>(&t.fenster.Wurzel()));
+    t.fenster.Bild(100);
+    EXPECT_EQ(t.fenster.Wurzel().Inhalt(), nullptr);
+    EXPECT_EQ(t.fenster.Eingabe().ZeigerUeber(1), &t.fenster.Wurzel());
+    EXPECT_FALSE(t.feld->IsPointerOver());
+}
+
 TEST(Cursorwahl, forced_cursor_of_a_panel_wins_touch_changes_nothing_leaving_gives_arrow)
 {
     Textfeld t;
