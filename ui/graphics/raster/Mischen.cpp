@@ -52,7 +52,25 @@ void Farben(std::uint32_t* ziel, std::size_t n, const Farbwert* farben, const fl
     }
 }
 
-constexpr Funktionen kReferenz { "Referenz", Fest, Werte, Bytes, Farben };
+void Fuelle(std::uint32_t* ziel, std::size_t n, std::uint32_t wort) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i)
+        ziel[i] = wort;
+}
+
+void Kopiere(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i)
+        KopiereWort(quelle[i], ziel[i]);
+}
+
+void Eintraege(std::uint32_t* k, std::size_t n, const Zeilenverlauf& v, double px) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i, px += 1)
+        k[i] = Eintrag(v, px);
+}
+
+constexpr Funktionen kReferenz { "Referenz", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Eintraege };
 
 struct Auswahl {
     std::array<const Funktionen*, 3> Alle {};

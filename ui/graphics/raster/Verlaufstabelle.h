@@ -44,6 +44,8 @@ public:
         const double v = (t - m_start) * m_skala + 0.5;
         return !(v > 0) ? 0 : static_cast<std::size_t>(v < 1023.0 ? v : 1023.0);
     }
+    double Start() const noexcept { return m_start; }
+    double Skala() const noexcept { return m_skala; }
     const Farbwert* Farbwerte() const noexcept { return m_eintraege->Vormultipliziert.data(); }
     const std::uint32_t* DeckendeWorte() const noexcept { return m_eintraege->Worte.data(); }
 

@@ -727,8 +727,9 @@ TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
 
 TEST(Mischen, every_variant_gives_the_words_of_the_reference)
 {
-    // Each variant blends rows of every width 0..67 at every word offset
-    // 0..7 of its buffers; the words around the row must stay as they were.
+    // Each variant blends, fills, copies and finds gradient entries over rows
+    // of every width 0..67 at every word offset 0..7 of its buffers; the
+    // words around the row must stay as they were.
     constexpr std::size_t kMaxBreite = 67, kVersatz = 8, kWache = 4;
     constexpr std::uint32_t kWachwort = 0xdeadbeefu;
     const auto varianten = Mischen::Lauffaehig();
@@ -755,11 +756,43 @@ TEST(Mischen, every_variant_gives_the_words_of_the_reference)
             farben[i] = art == 2 ? Farbwert {} : Abtaster::Vormultipliziert({ art == 0 ? std::uint8_t { 255 } : byte(), byte(), byte(), byte() });
         }
         const float c = runde % 3 == 0 ? 1.0f : deckung[runde];
+        // Image words in runs of eight: opaque, empty or mixed.
+        std::vector<std::uint32_t> quelle(laenge);
+        for (std::size_t i = 0; i < laenge; ++i) {
+            const std::size_t lauf = (i / 8 + static_cast<std::size_t>(runde)) % 3;
+            const auto w = static_cast<std::uint32_t>(zufall());
+            quelle[i] = lauf == 0 ? w | 0xff000000u : lauf == 1 ? 0 : zufall() % 3 == 0 ? 0 : w;
+        }
+        // A gradient row that runs past both ends of its table (round 5: a
+        // radial one whose positions are NaN at one pixel and infinite elsewhere).
+        Mischen::Zeilenverlauf linear { false, std::uniform_real_distribution<double>(-0.05, 0.05)(zufall), 0.25, -0.5 };
+        linear.Start = 0.1 * runde;
+        linear.Skala = 1023 / 0.7;
+        Mischen::Zeilenverlauf radial;
+        radial.Radial = true;
+        radial.M11 = 0.8;
+        radial.M12 = -0.3;
+        radial.Uy = 3.25;
+        radial.Vy = -1.5;
+        radial.Ox = 1;
+        radial.Oy = 2;
+        radial.Cx = 30 + runde;
+        radial.Cy = -4;
+        radial.Rx = 25;
+        radial.Ry = 9.5;
+        radial.Skala = 1023;
+        if (runde == 5) {
+            radial = Mischen::Zeilenverlauf { true };
+            radial.M11 = 1;
+            radial.Cx = 3.5;
+            radial.Rx = 0;
+            radial.Skala = 1023;
+        }
         // Every function of a variant over the row at ziel[kWache + versatz].
         const auto mische = [&](const Mischen::Funktionen& f, std::size_t versatz, std::size_t n) {
             std::vector<std::vector<std::uint32_t>> ergebnisse;
             const std::size_t von = kWache + versatz;
-            for (int fall = 0; fall < 10; ++fall) {
+            for (int fall = 0; fall < 14; ++fall) {
                 auto ziel = grund;
                 std::fill_n(ziel.begin(), von, kWachwort);
                 std::fill(ziel.begin() + static_cast<std::ptrdiff_t>(von + n), ziel.end(), kWachwort);
@@ -778,8 +811,17 @@ TEST(Mischen, every_variant_gives_the_words_of_the_reference)
                 case 3:
                     f.Farben(z, n, farben.data() + von, deckung.data() + von, 0, m);
                     break;
-                default:
+                case 4:
                     f.Farben(z, n, farben.data() + von, nullptr, c, m);
+                    break;
+                case 5:
+                    if (fall % 2 == 0)
+                        f.Fuelle(z, n, quelle[von]);
+                    else
+                        f.Kopiere(z, quelle.data() + von, n);
+                    break;
+                default:
+                    f.Eintraege(z, n, fall % 2 == 0 ? linear : radial, 0.5 - static_cast<double>(versatz));
                     break;
                 }
                 ergebnisse.push_back(std::move(ziel));
