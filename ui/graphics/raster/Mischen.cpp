@@ -2,9 +2,7 @@
 
 #include "ui/graphics/raster/Mischen_p.h"
 
-#include "base/Prozessor.h"
-
-#include <array>
+#include "ui/graphics/Varianten.h"
 
 namespace Zerant::UI::Raster::Mischen {
 
@@ -72,26 +70,6 @@ void Eintraege(std::uint32_t* k, std::size_t n, const Zeilenverlauf& v, double p
 
 constexpr Funktionen kReferenz { "Referenz", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Eintraege };
 
-struct Auswahl {
-    std::array<const Funktionen*, 3> Alle {};
-    std::size_t Anzahl = 0;
-
-    Auswahl() noexcept
-    {
-        Alle[Anzahl++] = &kReferenz;
-        if (Sse2() && HatSse2())
-            Alle[Anzahl++] = Sse2();
-        if (Avx2() && HatAvx2())
-            Alle[Anzahl++] = Avx2();
-    }
-};
-
-const Auswahl& Waehle() noexcept
-{
-    static const Auswahl auswahl;
-    return auswahl;
-}
-
 }
 
 const Funktionen& Referenz() noexcept
@@ -101,14 +79,12 @@ const Funktionen& Referenz() noexcept
 
 const Funktionen& Gewaehlt() noexcept
 {
-    static const Funktionen& gewaehlt = *Waehle().Alle[Waehle().Anzahl - 1];
-    return gewaehlt;
+    return Graphics::Einmal(kReferenz, Sse2, Avx2).Gewaehlt();
 }
 
 std::span<const Funktionen* const> Lauffaehig() noexcept
 {
-    const Auswahl& a = Waehle();
-    return { a.Alle.data(), a.Anzahl };
+    return Graphics::Einmal(kReferenz, Sse2, Avx2).Lauffaehig();
 }
 
 }
