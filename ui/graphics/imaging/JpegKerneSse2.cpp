@@ -1,0 +1,167 @@
+#include "ui/graphics/imaging/JpegKerne_p.h"
+
+#include "ui/graphics/imaging/JpegIdct.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include <cstring>
+#endif
+
+namespace Zerant::Global::Imaging::JpegKerne {
+
+#if defined(__SSE2__)
+
+namespace {
+
+__m128i Lade(const std::uint8_t* p) noexcept
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Column sums 3 x near + far (or near alone) of 8 columns from x on, as 16-bit lanes.
+template <bool Senkrecht>
+void Summen(const std::uint8_t* near, const std::uint8_t* far, int x, __m128i& lo, __m128i& hi) noexcept
+{
+    const __m128i null = _mm_setzero_si128();
+    const __m128i n = Lade(near + x);
+    lo = _mm_unpacklo_epi8(n, null);
+    hi = _mm_unpackhi_epi8(n, null);
+    if constexpr (Senkrecht) {
+        const __m128i f = Lade(far + x);
+        lo = _mm_add_epi16(_mm_add_epi16(lo, _mm_add_epi16(lo, lo)), _mm_unpacklo_epi8(f, null));
+        hi = _mm_add_epi16(_mm_add_epi16(hi, _mm_add_epi16(hi, hi)), _mm_unpackhi_epi8(f, null));
+    }
+}
+
+// Source columns k..k+15 with both neighbours inside the line: 32 output columns from 2k on.
+// The sums never exceed 4 x 1020 + 8, so 16-bit lanes hold them.
+template <bool Senkrecht>
+void Doppelt16(const std::uint8_t* near, const std::uint8_t* far, int k, std::uint8_t* target) noexcept
+{
+    __m128i mLo, mHi, lLo, lHi, rLo, rHi;
+    Summen<Senkrecht>(near, far, k, mLo, mHi);
+    Summen<Senkrecht>(near, far, k - 1, lLo, lHi);
+    Summen<Senkrecht>(near, far, k + 1, rLo, rHi);
+    const __m128i gerade = _mm_set1_epi16(Senkrecht ? 8 : 1);
+    const __m128i ungerade = _mm_set1_epi16(Senkrecht ? 7 : 2);
+    constexpr int schieben = Senkrecht ? 4 : 2;
+    auto drei = [](__m128i v) { return _mm_add_epi16(v, _mm_add_epi16(v, v)); };
+    const __m128i m3Lo = drei(mLo), m3Hi = drei(mHi);
+    const __m128i gLo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m3Lo, lLo), gerade), schieben);
+    const __m128i gHi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m3Hi, lHi), gerade), schieben);
+    const __m128i uLo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m3Lo, rLo), ungerade), schieben);
+    const __m128i uHi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m3Hi, rHi), ungerade), schieben);
+    const __m128i g = _mm_packus_epi16(gLo, gHi);
+    const __m128i u = _mm_packus_epi16(uLo, uHi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 2 * k), _mm_unpacklo_epi8(g, u));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 2 * k + 16), _mm_unpackhi_epi8(g, u));
+}
+
+void Dreieck(const std::uint8_t* near, const std::uint8_t* far, int nearWeight, int farWeight, int divisor,
+    int evenRounding, int oddRounding, int sourceWidth, std::uint8_t* target, int count) noexcept
+{
+    int j = 0;
+    // The two filters of the closed form, 16 source columns at a time where
+    // both neighbours are inside the line and the output has room.
+    const bool waagrecht = nearWeight == 1 && farWeight == 0 && divisor == 4 && evenRounding == 1 && oddRounding == 2;
+    const bool beide = nearWeight == 3 && farWeight == 1 && divisor == 16 && evenRounding == 8 && oddRounding == 7;
+    if ((waagrecht || beide) && sourceWidth > 18) {
+        Spalten(near, far, nearWeight, farWeight, divisor, evenRounding, oddRounding, sourceWidth, target, 0, 2);
+        auto schritt = [&](int k) {
+            if (waagrecht)
+                Doppelt16<false>(near, far, k, target);
+            else
+                Doppelt16<true>(near, far, k, target);
+        };
+        int k = 1;
+        for (; k + 17 <= sourceWidth && 2 * k + 32 <= count; k += 16)
+            schritt(k);
+        // The rest of the line, as far as both neighbours reach, in one more
+        // step that repeats some columns with the same values.
+        const int letzter = std::min(sourceWidth - 17, (count - 32) / 2);
+        if (letzter > k - 16 && letzter >= 1) {
+            schritt(letzter);
+            k = letzter + 16;
+        }
+        j = 2 * k;
+    }
+    Spalten(near, far, nearWeight, farWeight, divisor, evenRounding, oddRounding, sourceWidth, target, j, count);
+}
+
+// Four bytes from p as 32-bit lanes.
+inline __m128i Lade4(const std::uint8_t* p) noexcept
+{
+    std::int32_t vier;
+    std::memcpy(&vier, p, sizeof vier);
+    const __m128i null = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(vier), null), null);
+}
+
+// Four pixels at a time with the operations of YCbCrToRgb in each lane;
+// rounding to even is the processor's default, and the saturating packs
+// clamp to 0..255 as Clamp does.
+void Farben(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* out, int count,
+    int form) noexcept
+{
+    const __m128 kR = _mm_set1_ps(1.402f);
+    const __m128 kGb = _mm_set1_ps(0.344136f);
+    const __m128 kGr = _mm_set1_ps(0.714136f);
+    const __m128 kB = _mm_set1_ps(1.772f);
+    const __m128i k128 = _mm_set1_epi32(128);
+    const __m128i null = _mm_setzero_si128();
+    const __m128i hoechst = _mm_set1_epi16(255);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128 fy = _mm_cvtepi32_ps(Lade4(y + i));
+        const __m128 fcb = _mm_cvtepi32_ps(_mm_sub_epi32(Lade4(cb + i), k128));
+        const __m128 fcr = _mm_cvtepi32_ps(_mm_sub_epi32(Lade4(cr + i), k128));
+        const __m128i r = _mm_cvtps_epi32(_mm_add_ps(fy, _mm_mul_ps(fcr, kR)));
+        const __m128i g = _mm_cvtps_epi32(_mm_sub_ps(_mm_sub_ps(fy, _mm_mul_ps(fcb, kGb)), _mm_mul_ps(fcr, kGr)));
+        const __m128i b = _mm_cvtps_epi32(_mm_add_ps(fy, _mm_mul_ps(fcb, kB)));
+        const __m128i rg = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(r, g), null), hoechst);
+        const __m128i b0 = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(b, null), null), hoechst);
+        const __m128i r32 = _mm_unpacklo_epi16(rg, null), g32 = _mm_unpackhi_epi16(rg, null);
+        const __m128i b32 = _mm_unpacklo_epi16(b0, null);
+        std::uint8_t* o = out + std::size_t(i) * std::size_t(form == 0 ? 4 : form);
+        if (form == 0) {
+            const __m128i wort = _mm_or_si128(_mm_or_si128(b32, _mm_slli_epi32(g32, 8)),
+                _mm_or_si128(_mm_slli_epi32(r32, 16), _mm_set1_epi32(std::int32_t(0xFF00'0000u))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), wort);
+            continue;
+        }
+        const __m128i rgb = _mm_or_si128(r32, _mm_or_si128(_mm_slli_epi32(g32, 8), _mm_slli_epi32(b32, 16)));
+        if (form == 4) {
+            const __m128i alt = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o));
+            const __m128i maske = _mm_set1_epi32(0x00FF'FFFF);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_or_si128(rgb, _mm_andnot_si128(maske, alt)));
+            continue;
+        }
+        alignas(16) std::uint32_t vier[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(vier), rgb);
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(o + 3 * k, &vier[k], 3);
+    }
+    Referenz().Farben(y + i, cb + i, cr + i, out + std::size_t(i) * std::size_t(form == 0 ? 4 : form), count - i,
+        form);
+}
+
+constexpr Funktionen kSse2 { "SSE2", JpegIdct::TransformPortabel, Farben, Dreieck };
+
+}
+
+const Funktionen* Sse2() noexcept
+{
+    return &kSse2;
+}
+
+#else
+
+const Funktionen* Sse2() noexcept
+{
+    return nullptr;
+}
+
+#endif
+
+}
