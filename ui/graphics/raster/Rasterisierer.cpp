@@ -855,22 +855,31 @@ void MischeVerlauf(std::uint32_t* zeile, std::int32_t x, std::int32_t y, std::si
     const Farbwert* farben = tabelle.Farbwerte();
     const std::uint32_t* worte = tabelle.DeckendeWorte();
     const bool voll = !deckung && !maske && wert == 1;
+    const std::uint8_t* genau = tabelle.HatGenaue() ? tabelle.Genau() : nullptr;
     std::array<std::uint32_t, kStueck> k;
     for (std::size_t a = von; a < bis; a += kStueck) {
         const std::size_t n = std::min(kStueck, bis - a);
         Eintraege(abtaster, tabelle, x + static_cast<std::int32_t>(a), y, n, k.data(), mischen);
+        // The colour of pixel j; exact entries (rare, next to close stops)
+        // form it from the position again.
+        const auto farbe = [&](std::size_t j) {
+            if (!genau || !genau[k[j]])
+                return farben[k[j]];
+            return tabelle.Vormultipliziert(
+                abtaster.Position(static_cast<double>(x) + static_cast<double>(a + j) + 0.5, y + 0.5));
+        };
         if (voll) {
             // Full coverage: an opaque entry is stored as its word.
             std::uint32_t* z = zeile + a;
             for (std::size_t j = 0; j < n; ++j) {
                 if (k[j] == Mischen::kKeinEintrag)
                     continue;
-                z[j] = worte[k[j]] != 0 ? worte[k[j]] : Mischen::Ueber(z[j], farben[k[j]], 1);
+                z[j] = worte[k[j]] != 0 ? worte[k[j]] : Mischen::Ueber(z[j], farbe(j), 1);
             }
             continue;
         }
         for (std::size_t j = 0; j < n; ++j)
-            stueck[j] = k[j] == Mischen::kKeinEintrag ? Farbwert {} : farben[k[j]];
+            stueck[j] = k[j] == Mischen::kKeinEintrag ? Farbwert {} : farbe(j);
         mischen.Farben(zeile + a, n, stueck.data(), deckung ? deckung + a : nullptr, wert, maske ? maske + a : nullptr);
     }
 }

@@ -632,6 +632,8 @@ TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
     const auto bild = BitmapSource::Create(41, 23, bildpixel, 96, 96);
     const std::vector<GradientStop> stops { { 0, { 255, 250, 10, 0 } }, { 1, { 120, 0, 90, 255 } } };
     const std::vector<GradientStop> drei { { 0, { 255, 250, 10, 0 } }, { 0.4, { 255, 20, 200, 90 } }, { 1, { 90, 0, 90, 255 } } };
+    const std::vector<GradientStop> hart { { 0, { 255, 250, 10, 0 } }, { 0.5, { 200, 20, 200, 90 } }, { 0.5, { 255, 0, 0, 255 } },
+        { 1, { 90, 0, 90, 255 } } };
     const std::vector<std::shared_ptr<const Brush>> pinsel { Farbe(255, 30, 60, 200), Farbe(140, 200, 10, 70),
         std::make_shared<LinearGradientBrush>(stops, Point { 0, 3 }, Point { 0, 40 }),
         std::make_shared<LinearGradientBrush>(stops, Point { 5, 0 }, Point { 60, 0 }),
@@ -639,7 +641,9 @@ TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
         // outside the ellipse that leaves a cone unpainted.
         std::make_shared<LinearGradientBrush>(drei, Point { 2, 5 }, Point { 65, 37 }),
         std::make_shared<RadialGradientBrush>(drei, Point { 35, 22 }, 30, 18, Point { 35, 22 }),
-        std::make_shared<RadialGradientBrush>(drei, Point { 35, 22 }, 20, 15, Point { 62, 30 }) };
+        std::make_shared<RadialGradientBrush>(drei, Point { 35, 22 }, 20, 15, Point { 62, 30 }),
+        // A hard stop: the entries around it are exact.
+        std::make_shared<LinearGradientBrush>(hart, Point { 2, 5 }, Point { 65, 37 }) };
     const auto vielecke = Vielecke(11, kW, kH, 3);
     for (std::size_t art = 0; art <= pinsel.size(); ++art) {
         // What the playback draws, then the same pixel by pixel from the
@@ -884,7 +888,22 @@ TEST(Abtaster, gradient_table_and_fallbacks)
 
     const std::vector<GradientStop> eng { { 0, { 255, 0, 0, 0 } }, { 0.5, { 255, 0, 0, 0 } }, { 0.5001, { 255, 255, 0, 0 } },
         { 1, { 255, 255, 0, 0 } } };
-    EXPECT_FALSE(Verlaufstabelle::Fuer(*std::make_shared<LinearGradientBrush>(eng, Point { 0, 0 }, Point { 1, 0 })).HatFarben());
+    // Stops closer than the table's resolution, and a hard stop: the
+    // entries around them give ColorAt exactly, the others the table's colour.
+    const std::vector<GradientStop> hart { { 0, { 255, 0, 0, 0 } }, { 0.3, { 255, 255, 255, 255 } },
+        { 0.3, { 255, 0, 0, 255 } }, { 1, { 255, 255, 0, 0 } } };
+    for (const auto* s : { &eng, &hart }) {
+        const auto brush = std::make_shared<LinearGradientBrush>(*s, Point { 0, 0 }, Point { 1, 0 });
+        const Verlaufstabelle& tabelle = Verlaufstabelle::Fuer(*brush);
+        ASSERT_TRUE(tabelle.HatFarben());
+        EXPECT_TRUE(tabelle.HatGenaue());
+        const double naht = (*s)[2].Offset;
+        for (double t = naht - 0.0009; t < naht + 0.0009; t += 0.000005)
+            ASSERT_EQ(tabelle.Farbe(t), brush->ColorAt(t)) << t;
+        EXPECT_EQ(tabelle.Farbe(0.9), brush->ColorAt(tabelle.Index(0.9) / 1023.0));
+        EXPECT_EQ(tabelle.Vormultipliziert(0.5001).B, Abtaster::Vormultipliziert(brush->ColorAt(0.5001)).B);
+    }
+    EXPECT_FALSE(Verlaufstabelle::Fuer(*linear).HatGenaue());
 
     // Singular transform and degenerate geometry paint the last stop.
     ASSERT_TRUE(Abtaster::Erzeuge(linear.get(), Matrix::CreateScale(0, 1), a));
@@ -917,7 +936,7 @@ TEST(Abtaster, paint_caches_live_as_long_as_their_brush)
     breit.reset();
     for (int i = 0; i < 4; ++i) {
         const auto neu = std::make_shared<const LinearGradientBrush>(eng, Point { 0, 0 }, Point { 1, 0 });
-        EXPECT_FALSE(Verlaufstabelle::Fuer(*neu).HatFarben());
+        EXPECT_EQ(Verlaufstabelle::Fuer(*neu).Farbe(1), neu->ColorAt(1));
     }
     // Without an owning shared_ptr nothing tells when the entry may go.
     const LinearGradientBrush ungeteilt(sw, { 0, 0 }, { 1, 0 });
