@@ -202,12 +202,39 @@ __attribute__((target("avx2"))) void Farben(const std::uint8_t* y, const std::ui
     rest.Farben(y + i, cb + i, cr + i, out + std::size_t(i) * std::size_t(form == 0 ? 4 : form), count - i, form);
 }
 
-// Upsampling is bound by memory; the SSE2 form is as fast.
-void Dreieck(const std::uint8_t* near, const std::uint8_t* far, int nearWeight, int farWeight, int divisor,
-    int evenRounding, int oddRounding, int sourceWidth, std::uint8_t* target, int count) noexcept
+// 16 source columns from p on as 16-bit lanes: 3 x near + far, or near alone.
+template <bool Senkrecht>
+__attribute__((target("avx2"))) inline __m256i Summen(const std::uint8_t* near, const std::uint8_t* far, int x) noexcept
 {
-    const Funktionen& rest = Sse2() ? *Sse2() : Referenz();
-    rest.Dreieck(near, far, nearWeight, farWeight, divisor, evenRounding, oddRounding, sourceWidth, target, count);
+    const __m256i n = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(near + x)));
+    if constexpr (!Senkrecht)
+        return n;
+    const __m256i f = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(far + x)));
+    return _mm256_add_epi16(_mm256_add_epi16(n, _mm256_add_epi16(n, n)), f);
+}
+
+// Source columns k..k+15 with both neighbours inside the line: 32 output
+// columns from 2k on. An even and an odd output column make one 16-bit lane.
+template <bool Senkrecht>
+__attribute__((target("avx2"))) void Doppelt16(
+    const std::uint8_t* near, const std::uint8_t* far, int k, std::uint8_t* target) noexcept
+{
+    const __m256i m = Summen<Senkrecht>(near, far, k);
+    const __m256i l = Summen<Senkrecht>(near, far, k - 1);
+    const __m256i r = Summen<Senkrecht>(near, far, k + 1);
+    constexpr int schieben = Senkrecht ? 4 : 2;
+    const __m256i m3 = _mm256_add_epi16(m, _mm256_add_epi16(m, m));
+    const __m256i g = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(m3, l), _mm256_set1_epi16(Senkrecht ? 8 : 1)), schieben);
+    const __m256i u = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(m3, r), _mm256_set1_epi16(Senkrecht ? 7 : 2)), schieben);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + 2 * k), _mm256_or_si256(g, _mm256_slli_epi16(u, 8)));
+}
+
+__attribute__((target("avx2"))) void Dreieck(const std::uint8_t* near, const std::uint8_t* far, int nearWeight,
+    int farWeight, int divisor, int evenRounding, int oddRounding, int sourceWidth, std::uint8_t* target,
+    int count) noexcept
+{
+    DreieckIn16er(near, far, nearWeight, farWeight, divisor, evenRounding, oddRounding, sourceWidth, target, count,
+        Doppelt16<false>, Doppelt16<true>);
 }
 
 constexpr Funktionen kAvx2 { "AVX2", Idct, Farben, Dreieck };

@@ -61,32 +61,8 @@ void Doppelt16(const std::uint8_t* near, const std::uint8_t* far, int k, std::ui
 void Dreieck(const std::uint8_t* near, const std::uint8_t* far, int nearWeight, int farWeight, int divisor,
     int evenRounding, int oddRounding, int sourceWidth, std::uint8_t* target, int count) noexcept
 {
-    int j = 0;
-    // The two filters of the closed form, 16 source columns at a time where
-    // both neighbours are inside the line and the output has room.
-    const bool waagrecht = nearWeight == 1 && farWeight == 0 && divisor == 4 && evenRounding == 1 && oddRounding == 2;
-    const bool beide = nearWeight == 3 && farWeight == 1 && divisor == 16 && evenRounding == 8 && oddRounding == 7;
-    if ((waagrecht || beide) && sourceWidth > 18) {
-        Spalten(near, far, nearWeight, farWeight, divisor, evenRounding, oddRounding, sourceWidth, target, 0, 2);
-        auto schritt = [&](int k) {
-            if (waagrecht)
-                Doppelt16<false>(near, far, k, target);
-            else
-                Doppelt16<true>(near, far, k, target);
-        };
-        int k = 1;
-        for (; k + 17 <= sourceWidth && 2 * k + 32 <= count; k += 16)
-            schritt(k);
-        // The rest of the line, as far as both neighbours reach, in one more
-        // step that repeats some columns with the same values.
-        const int letzter = std::min(sourceWidth - 17, (count - 32) / 2);
-        if (letzter > k - 16 && letzter >= 1) {
-            schritt(letzter);
-            k = letzter + 16;
-        }
-        j = 2 * k;
-    }
-    Spalten(near, far, nearWeight, farWeight, divisor, evenRounding, oddRounding, sourceWidth, target, j, count);
+    DreieckIn16er(near, far, nearWeight, farWeight, divisor, evenRounding, oddRounding, sourceWidth, target, count,
+        Doppelt16<false>, Doppelt16<true>);
 }
 
 // Four bytes from p as 32-bit lanes.
@@ -146,7 +122,83 @@ void Farben(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* c
         form);
 }
 
-constexpr Funktionen kSse2 { "SSE2", JpegIdct::TransformPortabel, Farben, Dreieck };
+// Two halves of eight lanes, one per column: every lane adds its terms in
+// the order of the scalar form, as the AVX2 form does.
+struct Acht {
+    __m128 Lo, Hi;
+};
+
+inline Acht Mal(const float* basis, float f) noexcept
+{
+    const __m128 v = _mm_set1_ps(f);
+    return { _mm_mul_ps(_mm_loadu_ps(basis), v), _mm_mul_ps(_mm_loadu_ps(basis + 4), v) };
+}
+
+inline Acht Plus(Acht a, Acht b) noexcept
+{
+    return { _mm_add_ps(a.Lo, b.Lo), _mm_add_ps(a.Hi, b.Hi) };
+}
+
+// Clamping before the rounding gives the same integer: the bounds are integers.
+inline __m128i Sample4(__m128 s, __m128 min, __m128 max, __m128i plus, __m128i schieben) noexcept
+{
+    return _mm_sra_epi32(_mm_add_epi32(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(s, min), max)), plus), schieben);
+}
+
+void Idct(const std::int32_t* block, std::uint8_t* output, std::size_t stride, int precision) noexcept
+{
+    const float* basis = JpegIdct::Tabelle()[0].data();
+    // Rows up to the last nonzero one, columns up to the last one any row
+    // uses; the zero rows and terms among them leave the sums as they are.
+    const __m128i null = _mm_setzero_si128();
+    __m128i alleLo = null, alleHi = null;
+    int anzahl = 0;
+    for (int r = 0; r < 8; ++r) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r + 4));
+        const __m128i oder = _mm_or_si128(lo, hi);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(oder, null)) != 0xFFFF)
+            anzahl = r + 1;
+        alleLo = _mm_or_si128(alleLo, lo);
+        alleHi = _mm_or_si128(alleHi, hi);
+    }
+    const unsigned besetzt = ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(alleLo, null)))
+                                 | _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(alleHi, null))) << 4)
+        & 0xFFu;
+    if (anzahl == 0) {
+        // All zero: every sample is the middle value.
+        const int wert = (1 << (precision - 1)) >> (precision - 8);
+        for (int y = 0; y < 8; ++y)
+            std::memset(output + std::size_t(y) * stride, wert, 8);
+        return;
+    }
+    const int spalten = 32 - __builtin_clz(besetzt);
+    Acht t[8];
+    for (int i = 0; i < anzahl; ++i) {
+        const std::int32_t* f = block + 8 * i;
+        Acht s = Mal(basis, static_cast<float>(f[0]));
+        for (int u = 1; u < spalten; ++u)
+            s = Plus(s, Mal(basis + 8 * u, static_cast<float>(f[u])));
+        t[i] = s;
+    }
+    const int versatz = 1 << (precision - 1);
+    const __m128 min = _mm_set1_ps(static_cast<float>(-versatz));
+    const __m128 max = _mm_set1_ps(static_cast<float>((1 << precision) - 1 - versatz));
+    const __m128i plus = _mm_set1_epi32(versatz);
+    const __m128i schieben = _mm_cvtsi32_si128(precision - 8);
+    for (int y = 0; y < 8; ++y) {
+        const __m128 b0 = _mm_set1_ps(basis[y]);
+        Acht s { _mm_mul_ps(b0, t[0].Lo), _mm_mul_ps(b0, t[0].Hi) };
+        for (int i = 1; i < anzahl; ++i) {
+            const __m128 b = _mm_set1_ps(basis[8 * i + y]);
+            s = Plus(s, { _mm_mul_ps(b, t[i].Lo), _mm_mul_ps(b, t[i].Hi) });
+        }
+        const __m128i w = _mm_packs_epi32(Sample4(s.Lo, min, max, plus, schieben), Sample4(s.Hi, min, max, plus, schieben));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(output + std::size_t(y) * stride), _mm_packus_epi16(w, w));
+    }
+}
+
+constexpr Funktionen kSse2 { "SSE2", Idct, Farben, Dreieck };
 
 }
 

@@ -30,4 +30,35 @@ inline void Spalten(const std::uint8_t* near, const std::uint8_t* far, int nearW
     }
 }
 
+// 32 output columns of the source columns k..k+15 (near, far, k, target).
+using Schritt16 = void (*)(const std::uint8_t*, const std::uint8_t*, int, std::uint8_t*) noexcept;
+
+// The two filters of the closed form through a step for each (waagrecht
+// and beide), where both neighbours are inside the line and the output has
+// room; the rest of the line one column at a time.
+inline void DreieckIn16er(const std::uint8_t* near, const std::uint8_t* far, int nearWeight, int farWeight,
+    int divisor, int evenRounding, int oddRounding, int sourceWidth, std::uint8_t* target, int count,
+    Schritt16 waagrecht16, Schritt16 beide16) noexcept
+{
+    int j = 0;
+    const bool waagrecht = nearWeight == 1 && farWeight == 0 && divisor == 4 && evenRounding == 1 && oddRounding == 2;
+    const bool beide = nearWeight == 3 && farWeight == 1 && divisor == 16 && evenRounding == 8 && oddRounding == 7;
+    if ((waagrecht || beide) && sourceWidth > 18) {
+        Spalten(near, far, nearWeight, farWeight, divisor, evenRounding, oddRounding, sourceWidth, target, 0, 2);
+        int k = 1;
+        const Schritt16 schritt = beide ? beide16 : waagrecht16;
+        for (; k + 17 <= sourceWidth && 2 * k + 32 <= count; k += 16)
+            schritt(near, far, k, target);
+        // The rest of the line, as far as both neighbours reach, in one more
+        // step that repeats some columns with the same values.
+        const int letzter = std::min(sourceWidth - 17, (count - 32) / 2);
+        if (letzter > k - 16 && letzter >= 1) {
+            schritt(near, far, letzter, target);
+            k = letzter + 16;
+        }
+        j = 2 * k;
+    }
+    Spalten(near, far, nearWeight, farWeight, divisor, evenRounding, oddRounding, sourceWidth, target, j, count);
+}
+
 }

@@ -443,7 +443,7 @@ TEST(JpegReconstruction, every_variant_gives_the_bytes_of_the_reference)
         for (const auto* variante : varianten.subspan(1))
             ASSERT_EQ(transform(*variante), soll) << variante->Name << " Block " << n;
     }
-    for (int runde = 0; runde < 3; ++runde) {
+    for (int runde = 0; runde < 10; ++runde) {
         Bytes y(kVersatz + kMaxBreite), cb(y.size()), cr(y.size()), nah(y.size()), fern(y.size());
         for (Bytes* b : {&y, &cb, &cr, &nah, &fern})
             for (auto& v : *b)
