@@ -28,13 +28,34 @@ void Farben(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* c
     }
 }
 
+void Worte(const std::uint8_t* s, int n, std::uint32_t* out, std::size_t anzahl) noexcept
+{
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        const std::uint8_t* p = s + i * std::size_t(n);
+        std::uint32_t r, g, b;
+        if (n == 1) {
+            r = g = b = p[0];
+        } else if (n == 3) {
+            r = p[0];
+            g = p[1];
+            b = p[2];
+        } else {
+            const std::uint32_t k = 255u - p[3];
+            r = (255u - p[0]) * k / 255;
+            g = (255u - p[1]) * k / 255;
+            b = (255u - p[2]) * k / 255;
+        }
+        out[i] = 0xFF00'0000u | r << 16 | g << 8 | b;
+    }
+}
+
 void Dreieck(const std::uint8_t* near, const std::uint8_t* far, int nearWeight, int farWeight, int divisor,
     int evenRounding, int oddRounding, int sourceWidth, std::uint8_t* target, int count) noexcept
 {
     Spalten(near, far, nearWeight, farWeight, divisor, evenRounding, oddRounding, sourceWidth, target, 0, count);
 }
 
-constexpr Funktionen kReferenz { "Referenz", JpegIdct::TransformPortabel, Farben, Dreieck };
+constexpr Funktionen kReferenz { "Referenz", JpegIdct::TransformPortabel, Farben, Worte, Dreieck };
 
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The per-pixel work of JPEG reconstruction: the inverse DCT of a block, the
-// colour conversion of a line and the upsampling filter of a line. Each has a
+// colour conversion of a line (to samples or to words) and the upsampling
+// filter of a line. Each has a
 // scalar reference form and SSE2 and AVX2 variants that give the same bytes,
 // one of which is chosen once per process.
 
@@ -19,6 +20,9 @@ struct Funktionen {
     // 0xFF << 24 | R << 16 | G << 8 | B.
     void (*Farben)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* out,
         int count, int form) noexcept;
+    // anzahl pixels of n samples each (gray, R G B, or inverted C M Y K) to
+    // opaque words 0xFF << 24 | R << 16 | G << 8 | B.
+    void (*Worte)(const std::uint8_t* s, int n, std::uint32_t* out, std::size_t anzahl) noexcept;
     // JpegUpsampler::TriangleRow.
     void (*Dreieck)(const std::uint8_t* near, const std::uint8_t* far, int nearWeight, int farWeight, int divisor,
         int evenRounding, int oddRounding, int sourceWidth, std::uint8_t* target, int count) noexcept;

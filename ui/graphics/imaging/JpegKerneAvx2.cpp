@@ -237,7 +237,47 @@ __attribute__((target("avx2"))) void Dreieck(const std::uint8_t* near, const std
         Doppelt16<false>, Doppelt16<true>);
 }
 
-constexpr Funktionen kAvx2 { "AVX2", Idct, Farben, Dreieck };
+// Eight pixels of R, G, B bytes to opaque words at a time; returns the pixels done.
+__attribute__((target("avx2"))) std::size_t RgbZuWortenAvx2(
+    const std::uint8_t* s, std::uint32_t* out, std::size_t anzahl) noexcept
+{
+    const __m256i ordnen = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5,
+        4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m256i alpha = _mm256_set1_epi32(std::int32_t(0xFF00'0000u));
+    std::size_t i = 0;
+    // The second load reaches 4 bytes past the 8 pixels.
+    for (; i + 10 <= anzahl; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i + 12));
+        const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_shuffle_epi8(v, ordnen), alpha));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) std::size_t GrauZuWortenAvx2(
+    const std::uint8_t* s, std::uint32_t* out, std::size_t anzahl) noexcept
+{
+    const __m256i verteilen = _mm256_set1_epi32(0x0001'0101);
+    const __m256i alpha = _mm256_set1_epi32(std::int32_t(0xFF00'0000u));
+    std::size_t i = 0;
+    for (; i + 8 <= anzahl; i += 8) {
+        const __m256i g = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_mullo_epi32(g, verteilen), alpha));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) void Worte(
+    const std::uint8_t* s, int n, std::uint32_t* out, std::size_t anzahl) noexcept
+{
+    const std::size_t i = n == 3 ? RgbZuWortenAvx2(s, out, anzahl) : n == 1 ? GrauZuWortenAvx2(s, out, anzahl) : 0;
+    Referenz().Worte(s + i * std::size_t(n), n, out + i, anzahl - i);
+}
+
+constexpr Funktionen kAvx2 { "AVX2", Idct, Farben, Worte, Dreieck };
 
 }
 

@@ -198,7 +198,23 @@ void Idct(const std::int32_t* block, std::uint8_t* output, std::size_t stride, i
     }
 }
 
-constexpr Funktionen kSse2 { "SSE2", Idct, Farben, Dreieck };
+// Gray samples four at a time; without a byte shuffle three- and
+// four-sample pixels gain nothing over the reference.
+void Worte(const std::uint8_t* s, int n, std::uint32_t* out, std::size_t anzahl) noexcept
+{
+    std::size_t i = 0;
+    if (n == 1) {
+        const __m128i alpha = _mm_set1_epi32(std::int32_t(0xFF00'0000u));
+        for (; i + 4 <= anzahl; i += 4) {
+            const __m128i g = Lade4(s + i);
+            const __m128i rgb = _mm_or_si128(g, _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(g, 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(rgb, alpha));
+        }
+    }
+    Referenz().Worte(s + i * std::size_t(n), n, out + i, anzahl - i);
+}
+
+constexpr Funktionen kSse2 { "SSE2", Idct, Farben, Worte, Dreieck };
 
 }
 

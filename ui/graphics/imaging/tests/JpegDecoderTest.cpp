@@ -13,9 +13,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <jpeglib.h>
@@ -444,8 +446,8 @@ TEST(JpegReconstruction, every_variant_gives_the_bytes_of_the_reference)
             ASSERT_EQ(transform(*variante), soll) << variante->Name << " Block " << n;
     }
     for (int runde = 0; runde < 10; ++runde) {
-        Bytes y(kVersatz + kMaxBreite), cb(y.size()), cr(y.size()), nah(y.size()), fern(y.size());
-        for (Bytes* b : {&y, &cb, &cr, &nah, &fern})
+        Bytes y(kVersatz + kMaxBreite), cb(y.size()), cr(y.size()), nah(y.size()), fern(y.size()), proben(4 * y.size());
+        for (Bytes* b : {&y, &cb, &cr, &nah, &fern, &proben})
             for (auto& v : *b)
                 v = std::uint8_t(naechste() % 5 == 0 ? (naechste() % 2) * 255 : naechste());
         for (std::size_t versatz = 0; versatz < kVersatz; ++versatz)
@@ -457,6 +459,13 @@ TEST(JpegReconstruction, every_variant_gives_the_bytes_of_the_reference)
                         Bytes out = mitWachen(4 * breite);
                         f.Farben(y.data() + versatz, cb.data() + versatz, cr.data() + versatz,
                             out.data() + kWache + versatz, count, form);
+                        ergebnisse.push_back(std::move(out));
+                    }
+                    for (const int n : {1, 3, 4}) {
+                        std::vector<std::uint32_t> worte(kWache + kVersatz + breite + kWache, 0xA5A5A5A5u);
+                        f.Worte(proben.data() + versatz, n, worte.data() + kWache + versatz, breite);
+                        Bytes out(4 * worte.size());
+                        std::memcpy(out.data(), worte.data(), out.size());
                         ergebnisse.push_back(std::move(out));
                     }
                     // The source of the upsampling ends where the line needs it.
@@ -474,12 +483,16 @@ TEST(JpegReconstruction, every_variant_gives_the_bytes_of_the_reference)
                     return ergebnisse;
                 };
                 const auto soll = linien(*varianten[0]);
-                for (std::size_t form = 0; form < 3; ++form) {
-                    const Bytes& b = soll[form];
-                    const std::size_t ende = kWache + versatz + breite * (form == 0 ? 4 : form == 1 ? 3 : 4);
-                    for (std::size_t i = 0; i < b.size(); ++i) {
-                        if (i < kWache + versatz || i >= ende || (form == 2 && (i - kWache - versatz) % 4 == 3)) {
-                            ASSERT_EQ(b[i], kWachbyte) << "reference wrote outside, width " << breite;
+                // What each result of the reference may write: bytes from,
+                // bytes per pixel, and whether the fourth byte stays.
+                const std::tuple<std::size_t, std::size_t, bool> bereiche[] = {{kWache + versatz, 4, false},
+                    {kWache + versatz, 3, false}, {kWache + versatz, 4, true}, {4 * (kWache + versatz), 4, false},
+                    {4 * (kWache + versatz), 4, false}, {4 * (kWache + versatz), 4, false}};
+                for (std::size_t r = 0; r < std::size(bereiche); ++r) {
+                    const auto [von, breit, luecke] = bereiche[r];
+                    for (std::size_t i = 0; i < soll[r].size(); ++i) {
+                        if (i < von || i >= von + breite * breit || (luecke && (i - von) % 4 == 3)) {
+                            ASSERT_EQ(soll[r][i], kWachbyte) << "reference wrote outside, result " << r << " width " << breite;
                         }
                     }
                 }
