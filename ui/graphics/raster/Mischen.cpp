@@ -62,13 +62,25 @@ void Kopiere(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n) no
         KopiereWort(quelle[i], ziel[i]);
 }
 
+void Ebene(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n, float f) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t s = quelle[i];
+        if (s == 0)
+            continue;
+        const Farbwert farbe { static_cast<float>(s >> 16 & 255) * f, static_cast<float>(s >> 8 & 255) * f,
+            static_cast<float>(s & 255) * f, static_cast<float>(s >> 24) * f };
+        ziel[i] = Ueber(ziel[i], farbe, 1);
+    }
+}
+
 void Eintraege(std::uint32_t* k, std::size_t n, const Zeilenverlauf& v, double px) noexcept
 {
     for (std::size_t i = 0; i < n; ++i, px += 1)
         k[i] = Eintrag(v, px);
 }
 
-constexpr Funktionen kReferenz { "Referenz", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Eintraege };
+constexpr Funktionen kReferenz { "Referenz", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Ebene, Eintraege };
 
 }
 

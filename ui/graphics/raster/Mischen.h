@@ -80,6 +80,9 @@ struct Funktionen {
     void (*Fuelle)(std::uint32_t* ziel, std::size_t n, std::uint32_t wort) noexcept;
     // KopiereWort of quelle[i] onto ziel[i].
     void (*Kopiere)(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n) noexcept;
+    // Source-over of a layer's words at full coverage, each channel times f
+    // (1/255 times the layer's opacity); empty words leave the pixel.
+    void (*Ebene)(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n, float f) noexcept;
     // The table entries of the pixels px, px + 1, ..., px + n - 1.
     void (*Eintraege)(std::uint32_t* k, std::size_t n, const Zeilenverlauf& v, double px) noexcept;
 };

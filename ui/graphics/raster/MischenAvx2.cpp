@@ -175,6 +175,32 @@ __attribute__((target("avx2"))) void Kopiere(std::uint32_t* ziel, const std::uin
     Rest().Kopiere(ziel + i, quelle + i, n - i);
 }
 
+// Unpacked pixels (lanes B, G, R, A) times f.
+__attribute__((target("avx2"))) inline __m256 Mal(__m256i p, __m256 f) noexcept
+{
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(p), f);
+}
+
+__attribute__((target("avx2"))) void Ebene(
+    std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n, float f) noexcept
+{
+    const __m256i null = _mm256_setzero_si256();
+    const __m256 faktor = _mm256_set1_ps(f);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle + i));
+        if (_mm256_testz_si256(q, q))
+            continue;
+        // Full coverage for the words that hold anything, none for the others.
+        const __m256 c = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(q, null)), _mm256_set1_ps(1));
+        // Unpacked within each half: the pixel pairs Acht expects.
+        const __m256i lo = _mm256_unpacklo_epi8(q, null), hi = _mm256_unpackhi_epi8(q, null);
+        Acht(ziel + i, Mal(_mm256_unpacklo_epi16(lo, null), faktor), Mal(_mm256_unpackhi_epi16(lo, null), faktor),
+            Mal(_mm256_unpacklo_epi16(hi, null), faktor), Mal(_mm256_unpackhi_epi16(hi, null), faktor), c);
+    }
+    Rest().Ebene(ziel + i, quelle + i, n - i, f);
+}
+
 __attribute__((target("avx2"))) void Eintraege(
     std::uint32_t* k, std::size_t n, const Zeilenverlauf& v, double px) noexcept
 {
@@ -212,7 +238,7 @@ __attribute__((target("avx2"))) void Eintraege(
     Rest().Eintraege(k + i, n - i, v, px + static_cast<double>(i));
 }
 
-constexpr Funktionen kAvx2 { "AVX2", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Eintraege };
+constexpr Funktionen kAvx2 { "AVX2", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Ebene, Eintraege };
 
 }
 

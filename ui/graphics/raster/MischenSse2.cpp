@@ -204,6 +204,23 @@ void Kopiere(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n) no
         KopiereWort(quelle[i], ziel[i]);
 }
 
+void Ebene(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n, float f) noexcept
+{
+    const __m128i null = _mm_setzero_si128();
+    const __m128 faktor = _mm_set1_ps(f);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quelle + i));
+        // Full coverage for the words that hold anything, none for the others.
+        const __m128 c = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, null)), _mm_set1_ps(1));
+        const __m128i lo = _mm_unpacklo_epi8(q, null), hi = _mm_unpackhi_epi8(q, null);
+        auto farbe = [&](__m128i p) { return _mm_mul_ps(_mm_cvtepi32_ps(p), faktor); };
+        Vier(ziel + i, farbe(_mm_unpacklo_epi16(lo, null)), farbe(_mm_unpackhi_epi16(lo, null)),
+            farbe(_mm_unpacklo_epi16(hi, null)), farbe(_mm_unpackhi_epi16(hi, null)), c);
+    }
+    Referenz().Ebene(ziel + i, quelle + i, n - i, f);
+}
+
 // Verlaufstabelle::Index of two positions; NaN gives 0 as there.
 inline __m128i Indizes(__m128d t, const Zeilenverlauf& v) noexcept
 {
@@ -243,7 +260,7 @@ void Eintraege(std::uint32_t* k, std::size_t n, const Zeilenverlauf& v, double p
         k[i] = Eintrag(v, px + static_cast<double>(i));
 }
 
-constexpr Funktionen kSse2 { "SSE2", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Eintraege };
+constexpr Funktionen kSse2 { "SSE2", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Ebene, Eintraege };
 
 }
 

@@ -369,6 +369,18 @@ void Rasterisierer::Verschmelze(const PixelFlaeche& ebene, PixelRechteck rect, G
     const auto quelle = ebene.Pixel();
     auto ziel = m_ziel.Flaeche->Pixel();
     const auto zb = static_cast<std::size_t>(m_ziel.Flaeche->Breite());
+    if (modus == Graphics::BlendMode::Normal && !werte) {
+        // A plain opacity layer: whole rows at a time.
+        if (!(opazitaet > 0))
+            return;
+        const Mischen::Funktionen& mischen = Mischen::Gewaehlt();
+        for (std::int32_t y = rect.Y; y < rect.Unten(); ++y)
+            mischen.Ebene(ziel.data() + static_cast<std::size_t>(y - m_ziel.UrsprungY) * zb
+                    + static_cast<std::size_t>(rect.X - m_ziel.UrsprungX),
+                quelle.data() + static_cast<std::size_t>(y - rect.Y) * static_cast<std::size_t>(ebene.Breite()),
+                static_cast<std::size_t>(rect.Breite), kEinDurch255 * opazitaet);
+        return;
+    }
     for (std::int32_t y = rect.Y; y < rect.Unten(); ++y) {
         for (std::int32_t x = rect.X; x < rect.Rechts(); ++x) {
             const std::uint32_t s = quelle[static_cast<std::size_t>(y - rect.Y) * static_cast<std::size_t>(ebene.Breite())

@@ -731,7 +731,7 @@ TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
 
 TEST(Mischen, every_variant_gives_the_words_of_the_reference)
 {
-    // Each variant blends, fills, copies and finds gradient entries over rows
+    // Each variant blends, fills, copies, merges layers and finds gradient entries over rows
     // of every width 0..67 at every word offset 0..7 of its buffers; the
     // words around the row must stay as they were.
     constexpr std::size_t kMaxBreite = 67, kVersatz = 8, kWache = 4;
@@ -796,7 +796,7 @@ TEST(Mischen, every_variant_gives_the_words_of_the_reference)
         const auto mische = [&](const Mischen::Funktionen& f, std::size_t versatz, std::size_t n) {
             std::vector<std::vector<std::uint32_t>> ergebnisse;
             const std::size_t von = kWache + versatz;
-            for (int fall = 0; fall < 14; ++fall) {
+            for (int fall = 0; fall < 16; ++fall) {
                 auto ziel = grund;
                 std::fill_n(ziel.begin(), von, kWachwort);
                 std::fill(ziel.begin() + static_cast<std::ptrdiff_t>(von + n), ziel.end(), kWachwort);
@@ -824,8 +824,11 @@ TEST(Mischen, every_variant_gives_the_words_of_the_reference)
                     else
                         f.Kopiere(z, quelle.data() + von, n);
                     break;
-                default:
+                case 6:
                     f.Eintraege(z, n, fall % 2 == 0 ? linear : radial, 0.5 - static_cast<double>(versatz));
+                    break;
+                default:
+                    f.Ebene(z, quelle.data() + von, n, Mischen::kEinDurch255 * (fall % 2 == 0 || !(c > 0) ? 1.0f : c));
                     break;
                 }
                 ergebnisse.push_back(std::move(ziel));
