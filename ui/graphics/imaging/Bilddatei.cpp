@@ -1,15 +1,11 @@
 #include "ui/graphics/imaging/Bilddatei.h"
 
 #include "base/Exception.h"
-#include "base/Prozessor.h"
 #include "ui/graphics/imaging/JpegDecoder.h"
+#include "ui/graphics/imaging/JpegKerne.h"
 #include "ui/graphics/imaging/PngDecoder.h"
 
 #include <cxxabi.h>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include <cstdlib>
 #include <new>
@@ -25,43 +21,6 @@ using Global::Imaging::JpegDecoder;
 using Global::Imaging::PngDecoder;
 using Global::Imaging::RgbaImage;
 
-#if defined(__x86_64__)
-
-// Eight pixels of R, G, B bytes to opaque words at a time; returns the pixels done.
-__attribute__((target("avx2"))) std::size_t RgbZuWortenAvx2(
-    const std::uint8_t* s, std::uint32_t* out, std::size_t anzahl) noexcept
-{
-    const __m256i ordnen = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5,
-        4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
-    const __m256i alpha = _mm256_set1_epi32(std::int32_t(0xFF00'0000u));
-    std::size_t i = 0;
-    // The second load reaches 4 bytes past the 8 pixels.
-    for (; i + 10 <= anzahl; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i + 12));
-        const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_shuffle_epi8(v, ordnen), alpha));
-    }
-    return i;
-}
-
-__attribute__((target("avx2"))) std::size_t GrauZuWortenAvx2(
-    const std::uint8_t* s, std::uint32_t* out, std::size_t anzahl) noexcept
-{
-    const __m256i verteilen = _mm256_set1_epi32(0x0001'0101);
-    const __m256i alpha = _mm256_set1_epi32(std::int32_t(0xFF00'0000u));
-    std::size_t i = 0;
-    for (; i + 8 <= anzahl; i += 8) {
-        const __m256i g = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i)));
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_mullo_epi32(g, verteilen), alpha));
-    }
-    return i;
-}
-
-#endif
-
 // The type name without its namespaces ("ArgumentOutOfRangeException").
 std::string KurzerTypname(const std::type_info& typ)
 {
@@ -74,33 +33,6 @@ std::string KurzerTypname(const std::type_info& typ)
     if (const auto punkt = name.rfind("::"); punkt != std::string::npos)
         name.erase(0, punkt + 2);
     return name;
-}
-
-// JPEG samples (1, 3 or 4 per pixel) to opaque words.
-void JpegWorte(const std::uint8_t* s, int n, std::uint32_t* pixels, std::size_t anzahl) noexcept
-{
-    std::size_t i = 0;
-#if defined(__x86_64__)
-    if (n != 4 && HatAvx2())
-        i = n == 3 ? RgbZuWortenAvx2(s, pixels, anzahl) : GrauZuWortenAvx2(s, pixels, anzahl);
-#endif
-    for (; i < anzahl; ++i) {
-        const std::uint8_t* p = s + i * std::size_t(n);
-        std::uint32_t r, g, b;
-        if (n == 1) {
-            r = g = b = p[0];
-        } else if (n == 3) {
-            r = p[0];
-            g = p[1];
-            b = p[2];
-        } else {
-            const std::uint32_t k = 255u - p[3];
-            r = (255u - p[0]) * k / 255;
-            g = (255u - p[1]) * k / 255;
-            b = (255u - p[2]) * k / 255;
-        }
-        pixels[i] = 0xFF00'0000u | r << 16 | g << 8 | b;
-    }
 }
 
 // What AusJpeg (ToImage ()) gives, one line at a time: the full-size samples
@@ -119,7 +51,7 @@ std::shared_ptr<BitmapSource> AusJpegFrame(const JpegDecoder::JpegFrame& frame)
         if (frame.BuildLineWorte(bau, i, ziel))
             continue;
         frame.BuildLine(bau, i, zeile.data());
-        JpegWorte(zeile.data(), n, ziel, breite);
+        Global::Imaging::JpegKerne::Gewaehlt().Worte(zeile.data(), n, ziel, breite);
     }
     return std::make_shared<BitmapSource>(frame.Width, frame.Height, std::move(pixels), 96.0, 96.0);
 }
@@ -177,7 +109,7 @@ std::shared_ptr<BitmapSource> Bilddatei::AusJpeg(const DecodedImage& image)
     const std::size_t anzahl = s.size() / n;
     BitmapSource::PruefeGroesse(image.Width(), image.Height(), anzahl);
     std::vector<std::uint32_t> pixels(anzahl);
-    JpegWorte(s.data(), int(n), pixels.data(), anzahl);
+    Global::Imaging::JpegKerne::Gewaehlt().Worte(s.data(), int(n), pixels.data(), anzahl);
     return std::make_shared<BitmapSource>(image.Width(), image.Height(), std::move(pixels), 96.0, 96.0);
 }
 

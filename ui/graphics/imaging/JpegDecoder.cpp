@@ -1,10 +1,10 @@
 #include "ui/graphics/imaging/JpegDecoder.h"
 
 #include "base/Exception.h"
-#include "base/Prozessor.h"
 #include "ui/graphics/imaging/JpegArithmeticDecoder.h"
 #include "ui/graphics/imaging/JpegBitReader.h"
 #include "ui/graphics/imaging/JpegIdct.h"
+#include "ui/graphics/imaging/JpegKerne.h"
 #include "ui/graphics/imaging/JpegUpsampler.h"
 
 #include <fmt/format.h>
@@ -876,100 +876,16 @@ std::uint32_t JpegDecoder::YCbCrToRgb(int y, int cb, int cr) noexcept
     return r | g << 8 | b << 16;
 }
 
-namespace {
-
-#if defined(__x86_64__)
-
-__attribute__((target("avx2"))) inline __m256i Lade8(const std::uint8_t* p) noexcept
-{
-    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-
-__attribute__((target("avx2"))) inline __m256i Byte8(__m256 v) noexcept
-{
-    return _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(v), _mm256_setzero_si256()), _mm256_set1_epi32(255));
-}
-
-// Eight pixels at a time with the operations of YCbCrToRgb in each lane;
-// rounding to even is the processor's default. Form 3 and 4: R, G, B bytes
-// that far apart (4 keeps the fourth byte); form 0: opaque words
-// 0xFF << 24 | R << 16 | G << 8 | B. Returns the pixels done.
-template <int Form>
-__attribute__((target("avx2"))) int YCbCrAvx2(
-    const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* out, int count) noexcept
-{
-    const __m256 kR = _mm256_set1_ps(1.402f);
-    const __m256 kGb = _mm256_set1_ps(0.344136f);
-    const __m256 kGr = _mm256_set1_ps(0.714136f);
-    const __m256 kB = _mm256_set1_ps(1.772f);
-    const __m256i k128 = _mm256_set1_epi32(128);
-    // Four pixels of three bytes from the low 12 bytes of each 16.
-    const __m256i dicht = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
-        6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    // The 16-byte stores reach past the 8 pixels: stop where they would leave the line.
-    const int ende = Form == 3 ? count - 10 : count - 8;
-    int i = 0;
-    for (; i <= ende; i += 8) {
-        const __m256 fy = _mm256_cvtepi32_ps(Lade8(y + i));
-        const __m256 fcb = _mm256_cvtepi32_ps(_mm256_sub_epi32(Lade8(cb + i), k128));
-        const __m256 fcr = _mm256_cvtepi32_ps(_mm256_sub_epi32(Lade8(cr + i), k128));
-        const __m256i r = Byte8(_mm256_add_ps(fy, _mm256_mul_ps(fcr, kR)));
-        const __m256i g = Byte8(_mm256_sub_ps(_mm256_sub_ps(fy, _mm256_mul_ps(fcb, kGb)), _mm256_mul_ps(fcr, kGr)));
-        const __m256i b = Byte8(_mm256_add_ps(fy, _mm256_mul_ps(fcb, kB)));
-        if constexpr (Form == 0) {
-            const __m256i wort = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
-                _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_set1_epi32(std::int32_t(0xFF00'0000u))));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * std::size_t(i)), wort);
-            continue;
-        }
-        const __m256i rgb = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
-        std::uint8_t* o = out + std::size_t(i) * std::size_t(Form);
-        if constexpr (Form == 3) {
-            const __m256i d = _mm256_shuffle_epi8(rgb, dicht);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(d));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm256_extracti128_si256(d, 1));
-        } else {
-            const __m256i alt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o));
-            const __m256i maske = _mm256_set1_epi32(0x00FF'FFFF);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_or_si256(rgb, _mm256_andnot_si256(maske, alt)));
-        }
-    }
-    return i;
-}
-
-#endif
-
-}
-
 void JpegDecoder::YCbCrToRgbZeile(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
     std::uint8_t* out, int count, int stride) noexcept
 {
-    int i = 0;
-#if defined(__x86_64__)
-    if (HatAvx2())
-        i = stride == 3 ? YCbCrAvx2<3>(y, cb, cr, out, count) : YCbCrAvx2<4>(y, cb, cr, out, count);
-#endif
-    for (; i < count; ++i) {
-        const std::uint32_t rgb = YCbCrToRgb(y[i], cb[i], cr[i]);
-        std::uint8_t* o = out + std::size_t(i) * std::size_t(stride);
-        o[0] = std::uint8_t(rgb);
-        o[1] = std::uint8_t(rgb >> 8);
-        o[2] = std::uint8_t(rgb >> 16);
-    }
+    JpegKerne::Gewaehlt().Farben(y, cb, cr, out, count, stride);
 }
 
 void JpegDecoder::YCbCrToWorte(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
     std::uint32_t* out, int count) noexcept
 {
-    int i = 0;
-#if defined(__x86_64__)
-    if (HatAvx2())
-        i = YCbCrAvx2<0>(y, cb, cr, reinterpret_cast<std::uint8_t*>(out), count);
-#endif
-    for (; i < count; ++i) {
-        const std::uint32_t rgb = YCbCrToRgb(y[i], cb[i], cr[i]);
-        out[i] = 0xFF00'0000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
-    }
+    JpegKerne::Gewaehlt().Farben(y, cb, cr, reinterpret_cast<std::uint8_t*>(out), count, 0);
 }
 
 JpegFrame::Zeilenbau JpegFrame::BeginLines() const

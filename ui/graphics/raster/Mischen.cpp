@@ -2,9 +2,7 @@
 
 #include "ui/graphics/raster/Mischen_p.h"
 
-#include "base/Prozessor.h"
-
-#include <array>
+#include "ui/graphics/Varianten.h"
 
 namespace Zerant::UI::Raster::Mischen {
 
@@ -52,27 +50,37 @@ void Farben(std::uint32_t* ziel, std::size_t n, const Farbwert* farben, const fl
     }
 }
 
-constexpr Funktionen kReferenz { "Referenz", Fest, Werte, Bytes, Farben };
-
-struct Auswahl {
-    std::array<const Funktionen*, 3> Alle {};
-    std::size_t Anzahl = 0;
-
-    Auswahl() noexcept
-    {
-        Alle[Anzahl++] = &kReferenz;
-        if (Sse2() && HatSse2())
-            Alle[Anzahl++] = Sse2();
-        if (Avx2() && HatAvx2())
-            Alle[Anzahl++] = Avx2();
-    }
-};
-
-const Auswahl& Waehle() noexcept
+void Fuelle(std::uint32_t* ziel, std::size_t n, std::uint32_t wort) noexcept
 {
-    static const Auswahl auswahl;
-    return auswahl;
+    for (std::size_t i = 0; i < n; ++i)
+        ziel[i] = wort;
 }
+
+void Kopiere(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i)
+        KopiereWort(quelle[i], ziel[i]);
+}
+
+void Ebene(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n, float f) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t s = quelle[i];
+        if (s == 0)
+            continue;
+        const Farbwert farbe { static_cast<float>(s >> 16 & 255) * f, static_cast<float>(s >> 8 & 255) * f,
+            static_cast<float>(s & 255) * f, static_cast<float>(s >> 24) * f };
+        ziel[i] = Ueber(ziel[i], farbe, 1);
+    }
+}
+
+void Eintraege(std::uint32_t* k, std::size_t n, const Zeilenverlauf& v, double px) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i, px += 1)
+        k[i] = Eintrag(v, px);
+}
+
+constexpr Funktionen kReferenz { "Referenz", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Ebene, Eintraege };
 
 }
 
@@ -83,14 +91,12 @@ const Funktionen& Referenz() noexcept
 
 const Funktionen& Gewaehlt() noexcept
 {
-    static const Funktionen& gewaehlt = *Waehle().Alle[Waehle().Anzahl - 1];
-    return gewaehlt;
+    return Graphics::Einmal(kReferenz, Sse2, Avx2).Gewaehlt();
 }
 
 std::span<const Funktionen* const> Lauffaehig() noexcept
 {
-    const Auswahl& a = Waehle();
-    return { a.Alle.data(), a.Anzahl };
+    return Graphics::Einmal(kReferenz, Sse2, Avx2).Lauffaehig();
 }
 
 }

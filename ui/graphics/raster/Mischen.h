@@ -37,6 +37,30 @@ inline std::uint32_t Ueber(std::uint32_t p, const Farbwert& f, float c) noexcept
         | Kanal(static_cast<float>(p >> 8 & 255) * k + g * 255) << 8 | Kanal(static_cast<float>(p & 255) * k + b * 255);
 }
 
+// One source word drawn at full coverage: opaque words replace the pixel,
+// all-zero ones leave it, the others blend.
+inline void KopiereWort(std::uint32_t q, std::uint32_t& ziel) noexcept
+{
+    if (q >> 24 == 255)
+        ziel = q;
+    else if (q != 0)
+        ziel = Ueber(ziel, Abtaster::AlsFarbe(q), 1);
+}
+
+// The gradient positions of a row of pixels for its colour table, formed per
+// pixel px (the pixel centre) in the order Abtaster::Position forms them:
+// linear t = Ax px + Zeile + C; radial gx = (px M11 + Uy + Ox - Cx) / Rx and
+// gy = (px M12 + Vy + Oy - Cy) / Ry, t = sqrt(gx gx + gy gy).
+struct Zeilenverlauf {
+    bool Radial = false;
+    double Ax = 0, Zeile = 0, C = 0;
+    double M11 = 0, M12 = 0, Uy = 0, Vy = 0, Ox = 0, Oy = 0, Cx = 0, Cy = 0, Rx = 1, Ry = 1;
+    // Verlaufstabelle::Index of t.
+    double Start = 0, Skala = 0;
+};
+// The entry standing for no position (t is NaN): transparent paint.
+inline constexpr std::uint32_t kKeinEintrag = 1024;
+
 struct Funktionen {
     const char* Name;
     // Coverage c over n pixels, whatever its size.
@@ -52,6 +76,15 @@ struct Funktionen {
     // As Werte with colour farben[i] for pixel i (gradients).
     void (*Farben)(std::uint32_t* ziel, std::size_t n, const Farbwert* farben, const float* deckung, float c,
         const std::uint8_t* maske) noexcept;
+    // n copies of a word.
+    void (*Fuelle)(std::uint32_t* ziel, std::size_t n, std::uint32_t wort) noexcept;
+    // KopiereWort of quelle[i] onto ziel[i].
+    void (*Kopiere)(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n) noexcept;
+    // Source-over of a layer's words at full coverage, each channel times f
+    // (1/255 times the layer's opacity); empty words leave the pixel.
+    void (*Ebene)(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n, float f) noexcept;
+    // The table entries of the pixels px, px + 1, ..., px + n - 1.
+    void (*Eintraege)(std::uint32_t* k, std::size_t n, const Zeilenverlauf& v, double px) noexcept;
 };
 
 // The fastest variant this processor runs.

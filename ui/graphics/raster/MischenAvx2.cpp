@@ -145,7 +145,100 @@ __attribute__((target("avx2"))) void Farben(std::uint32_t* ziel, std::size_t n, 
     Rest().Farben(ziel + i, n - i, farben + i, deckung ? deckung + i : nullptr, c, maske ? maske + i : nullptr);
 }
 
-constexpr Funktionen kAvx2 { "AVX2", Fest, Werte, Bytes, Farben };
+__attribute__((target("avx2"))) void Fuelle(std::uint32_t* ziel, std::size_t n, std::uint32_t wort) noexcept
+{
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(wort));
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel + i), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel + i + 8), v);
+    }
+    Rest().Fuelle(ziel + i, n - i, wort);
+}
+
+__attribute__((target("avx2"))) void Kopiere(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n) noexcept
+{
+    const __m256i farbe = _mm256_set1_epi32(0x00ffffff);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle + i));
+        // All alphas 255: the words with their colour bits set are all ones.
+        if (_mm256_testc_si256(_mm256_or_si256(v, farbe), _mm256_set1_epi32(-1))) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel + i), v);
+            continue;
+        }
+        if (_mm256_testz_si256(v, v))
+            continue;
+        for (std::size_t k = i; k < i + 8; ++k)
+            KopiereWort(quelle[k], ziel[k]);
+    }
+    Rest().Kopiere(ziel + i, quelle + i, n - i);
+}
+
+// Unpacked pixels (lanes B, G, R, A) times f.
+__attribute__((target("avx2"))) inline __m256 Mal(__m256i p, __m256 f) noexcept
+{
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(p), f);
+}
+
+__attribute__((target("avx2"))) void Ebene(
+    std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n, float f) noexcept
+{
+    const __m256i null = _mm256_setzero_si256();
+    const __m256 faktor = _mm256_set1_ps(f);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle + i));
+        if (_mm256_testz_si256(q, q))
+            continue;
+        // Full coverage for the words that hold anything, none for the others.
+        const __m256 c = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(q, null)), _mm256_set1_ps(1));
+        // Unpacked within each half: the pixel pairs Acht expects.
+        const __m256i lo = _mm256_unpacklo_epi8(q, null), hi = _mm256_unpackhi_epi8(q, null);
+        Acht(ziel + i, Mal(_mm256_unpacklo_epi16(lo, null), faktor), Mal(_mm256_unpackhi_epi16(lo, null), faktor),
+            Mal(_mm256_unpacklo_epi16(hi, null), faktor), Mal(_mm256_unpackhi_epi16(hi, null), faktor), c);
+    }
+    Rest().Ebene(ziel + i, quelle + i, n - i, f);
+}
+
+__attribute__((target("avx2"))) void Eintraege(
+    std::uint32_t* k, std::size_t n, const Zeilenverlauf& v, double px) noexcept
+{
+    std::size_t i = 0;
+    __m256d x = _mm256_setr_pd(px, px + 1, px + 2, px + 3);
+    const __m256d vier = _mm256_set1_pd(4);
+    for (; i + 4 <= n; i += 4, x = _mm256_add_pd(x, vier)) {
+        __m256d t;
+        if (v.Radial) {
+            const __m256d u = _mm256_sub_pd(
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(v.M11)), _mm256_set1_pd(v.Uy)),
+                    _mm256_set1_pd(v.Ox)),
+                _mm256_set1_pd(v.Cx));
+            const __m256d w = _mm256_sub_pd(
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(v.M12)), _mm256_set1_pd(v.Vy)),
+                    _mm256_set1_pd(v.Oy)),
+                _mm256_set1_pd(v.Cy));
+            const __m256d gx = _mm256_div_pd(u, _mm256_set1_pd(v.Rx)), gy = _mm256_div_pd(w, _mm256_set1_pd(v.Ry));
+            t = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(gx, gx), _mm256_mul_pd(gy, gy)));
+        } else {
+            t = _mm256_add_pd(
+                _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(v.Ax), x), _mm256_set1_pd(v.Zeile)), _mm256_set1_pd(v.C));
+        }
+        // Verlaufstabelle::Index; NaN gives 0 as there and is marked below.
+        __m256d s = _mm256_add_pd(
+            _mm256_mul_pd(_mm256_sub_pd(t, _mm256_set1_pd(v.Start)), _mm256_set1_pd(v.Skala)), _mm256_set1_pd(0.5));
+        s = _mm256_min_pd(_mm256_max_pd(s, _mm256_setzero_pd()), _mm256_set1_pd(1023.0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(k + i), _mm256_cvttpd_epi32(s));
+        if (const int keiner = _mm256_movemask_pd(_mm256_cmp_pd(t, t, _CMP_UNORD_Q))) {
+            for (int j = 0; j < 4; ++j)
+                if (keiner >> j & 1)
+                    k[i + static_cast<std::size_t>(j)] = kKeinEintrag;
+        }
+    }
+    Rest().Eintraege(k + i, n - i, v, px + static_cast<double>(i));
+}
+
+constexpr Funktionen kAvx2 { "AVX2", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Ebene, Eintraege };
 
 }
 

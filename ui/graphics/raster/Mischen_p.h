@@ -4,9 +4,28 @@
 
 #include "ui/graphics/raster/Mischen.h"
 
+#include <cmath>
+
 namespace Zerant::UI::Raster::Mischen {
 
 const Funktionen& Referenz() noexcept;
+
+// The table entry of pixel px, the reference form.
+inline std::uint32_t Eintrag(const Zeilenverlauf& v, double px) noexcept
+{
+    double t;
+    if (v.Radial) {
+        const double gx = (px * v.M11 + v.Uy + v.Ox - v.Cx) / v.Rx;
+        const double gy = (px * v.M12 + v.Vy + v.Oy - v.Cy) / v.Ry;
+        t = std::sqrt(gx * gx + gy * gy);
+    } else {
+        t = v.Ax * px + v.Zeile + v.C;
+    }
+    if (std::isnan(t))
+        return kKeinEintrag;
+    const double w = (t - v.Start) * v.Skala + 0.5;
+    return !(w > 0) ? 0 : static_cast<std::uint32_t>(w < 1023.0 ? w : 1023.0);
+}
 const Funktionen* Sse2() noexcept;
 const Funktionen* Avx2() noexcept;
 

@@ -20,10 +20,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace Zerant::UI::Raster {
 
 using Graphics::DrawingCommandKind;
@@ -40,34 +36,12 @@ constexpr std::size_t kMaxMaskeBytes = 16'777'216;
 constexpr std::size_t kMaxEbenenVorrat = 8;
 constexpr std::uint64_t kMaxEbenePixel = 8'388'608;
 
-void FuelleWort(std::uint32_t* ziel, std::size_t n, std::uint32_t wort) noexcept
-{
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi32(static_cast<int>(wort));
-    for (; i + 8 <= n; i += 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ziel + i), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ziel + i + 4), v);
-    }
-#endif
-    for (; i < n; ++i)
-        ziel[i] = wort;
-}
-
-// One source word at full coverage: opaque ones replace the pixel, all-zero
-// ones leave it, the others blend.
-void KopiereWort(std::uint32_t q, std::uint32_t& ziel) noexcept
-{
-    if (q >> 24 == 255)
-        ziel = q;
-    else if (q != 0)
-        ziel = Mischen::Ueber(ziel, Abtaster::AlsFarbe(q), 1);
-}
-
 // A 1:1 image row at full coverage; source columns outside the image repeat
 // its border pixels as every filter would.
-void KopiereBild(const Abtaster& a, std::int32_t x, std::int32_t y, std::uint32_t* ziel, std::size_t n) noexcept
+void KopiereBild(const Abtaster& a, std::int32_t x, std::int32_t y, std::uint32_t* ziel, std::size_t n,
+    const Mischen::Funktionen& mischen) noexcept
 {
+    using Mischen::KopiereWort;
     const Bildstufe& s = *a.StufeA;
     const std::int64_t zeile = std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + a.VersatzY, 0, s.Hoehe - 1);
     const std::uint32_t* quelle = s.Pixel.data() + static_cast<std::size_t>(zeile) * static_cast<std::size_t>(s.Breite);
@@ -79,29 +53,10 @@ void KopiereBild(const Abtaster& a, std::int32_t x, std::int32_t y, std::uint32_
     if (i < innen) {
         // Source column erste + i onwards, all inside the image.
         const std::uint32_t* q = quelle + (erste + static_cast<std::int64_t>(i));
-        std::uint32_t* z = ziel + i;
-        const std::size_t m = innen - i;
-        std::size_t j = 0;
-        if (s.Deckend) {
-            std::memcpy(z, q, m * sizeof *z);
-            j = m;
-        }
-#if defined(__SSE2__)
-        const __m128i eins = _mm_set1_epi32(-1), farbe = _mm_set1_epi32(0x00ffffff);
-        for (; j + 4 <= m; j += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + j));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(v, farbe), eins)) == 0xffff) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(z + j), v);
-                continue;
-            }
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff)
-                continue;
-            for (std::size_t k = j; k < j + 4; ++k)
-                KopiereWort(q[k], z[k]);
-        }
-#endif
-        for (; j < m; ++j)
-            KopiereWort(q[j], z[j]);
+        if (s.Deckend)
+            std::memcpy(ziel + i, q, (innen - i) * sizeof *ziel);
+        else
+            mischen.Kopiere(ziel + i, q, innen - i);
         i = innen;
     }
     for (; i < n; ++i)
@@ -414,6 +369,18 @@ void Rasterisierer::Verschmelze(const PixelFlaeche& ebene, PixelRechteck rect, G
     const auto quelle = ebene.Pixel();
     auto ziel = m_ziel.Flaeche->Pixel();
     const auto zb = static_cast<std::size_t>(m_ziel.Flaeche->Breite());
+    if (modus == Graphics::BlendMode::Normal && !werte) {
+        // A plain opacity layer: whole rows at a time.
+        if (!(opazitaet > 0))
+            return;
+        const Mischen::Funktionen& mischen = Mischen::Gewaehlt();
+        for (std::int32_t y = rect.Y; y < rect.Unten(); ++y)
+            mischen.Ebene(ziel.data() + static_cast<std::size_t>(y - m_ziel.UrsprungY) * zb
+                    + static_cast<std::size_t>(rect.X - m_ziel.UrsprungX),
+                quelle.data() + static_cast<std::size_t>(y - rect.Y) * static_cast<std::size_t>(ebene.Breite()),
+                static_cast<std::size_t>(rect.Breite), kEinDurch255 * opazitaet);
+        return;
+    }
     for (std::int32_t y = rect.Y; y < rect.Unten(); ++y) {
         for (std::int32_t x = rect.X; x < rect.Rechts(); ++x) {
             const std::uint32_t s = quelle[static_cast<std::size_t>(y - rect.Y) * static_cast<std::size_t>(ebene.Breite())
@@ -846,38 +813,85 @@ void Rasterisierer::SchreibeMaske(
 
 namespace {
 
+constexpr std::size_t kStueck = 64;
+
+// The table entries of n pixels of row y from column x on, the position
+// formed per pixel exactly as Abtaster::Position does, with what does not
+// change along the row formed once.
+void Eintraege(const Abtaster& a, const Verlaufstabelle& tabelle, std::int32_t x, std::int32_t y, std::size_t n,
+    std::uint32_t* k, const Mischen::Funktionen& mischen) noexcept
+{
+    const double py = y + 0.5;
+    const double px = static_cast<double>(x) + 0.5;
+    Mischen::Zeilenverlauf v;
+    v.Start = tabelle.Start();
+    v.Skala = tabelle.Skala();
+    const Matrix& m = a.Invers;
+    if (a.Art == Abtaster::Linear) {
+        v.Ax = a.P0;
+        v.Zeile = a.P1 * py;
+        v.C = a.P2;
+    } else {
+        v.Radial = true;
+        v.M11 = m.M11;
+        v.M12 = m.M12;
+        v.Uy = py * m.M21;
+        v.Vy = py * m.M22;
+        v.Ox = m.OffsetX;
+        v.Oy = m.OffsetY;
+        v.Cx = a.P0;
+        v.Cy = a.P1;
+        v.Rx = a.P2;
+        v.Ry = a.P3;
+    }
+    if (a.Art != Abtaster::Fokal) {
+        mischen.Eintraege(k, n, v, px);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = px + static_cast<double>(i);
+        const double gx = (x * v.M11 + v.Uy + v.Ox - v.Cx) / v.Rx;
+        const double gy = (x * v.M12 + v.Vy + v.Oy - v.Cy) / v.Ry;
+        const double t = Abtaster::KegelPosition(gx, gy, a.FokusX, a.FokusY);
+        k[i] = std::isnan(t) ? Mischen::kKeinEintrag : static_cast<std::uint32_t>(tabelle.Index(t));
+    }
+}
+
 void MischeVerlauf(std::uint32_t* zeile, std::int32_t x, std::int32_t y, std::size_t von, std::size_t bis,
     const float* deckung, float wert, const std::uint8_t* maske, const Abtaster& abtaster,
-    const Mischen::Funktionen& mischen) noexcept
+    const Mischen::Funktionen& mischen, std::array<Farbwert, kStueck>& stueck) noexcept
 {
-    // What the general loop does through FarbeBei, with the table's entry
-    // looked up once per pixel. No position is transparent paint, which
-    // leaves the pixel as it is.
+    // What the general loop does through FarbeBei, a stretch of pixels at a
+    // time. No position is transparent paint, which leaves the pixel as it is.
     const Verlaufstabelle& tabelle = *abtaster.Tabelle;
     const Farbwert* farben = tabelle.Farbwerte();
     const std::uint32_t* worte = tabelle.DeckendeWorte();
-    const double py = y + 0.5;
-    auto position = [&](std::size_t i) { return abtaster.Position(static_cast<double>(x) + static_cast<double>(i) + 0.5, py); };
-    if (!deckung && !maske && wert == 1) {
-        // Full coverage: an opaque entry is stored as its word.
-        for (std::size_t i = von; i < bis; ++i) {
-            const double t = position(i);
-            if (std::isnan(t))
-                continue;
-            const std::size_t k = tabelle.Index(t);
-            zeile[i] = worte[k] != 0 ? worte[k] : Mischen::Ueber(zeile[i], farben[k], 1);
-        }
-        return;
-    }
-    // Otherwise the colours of a stretch of pixels, blended eight at a time.
-    constexpr std::size_t kStueck = 64;
-    std::array<Farbwert, kStueck> stueck;
+    const bool voll = !deckung && !maske && wert == 1;
+    const std::uint8_t* genau = tabelle.HatGenaue() ? tabelle.Genau() : nullptr;
+    std::array<std::uint32_t, kStueck> k;
     for (std::size_t a = von; a < bis; a += kStueck) {
         const std::size_t n = std::min(kStueck, bis - a);
-        for (std::size_t j = 0; j < n; ++j) {
-            const double t = position(a + j);
-            stueck[j] = std::isnan(t) ? Farbwert {} : farben[tabelle.Index(t)];
+        Eintraege(abtaster, tabelle, x + static_cast<std::int32_t>(a), y, n, k.data(), mischen);
+        // The colour of pixel j; exact entries (rare, next to close stops)
+        // form it from the position again.
+        const auto farbe = [&](std::size_t j) {
+            if (!genau || !genau[k[j]])
+                return farben[k[j]];
+            return tabelle.Vormultipliziert(
+                abtaster.Position(static_cast<double>(x) + static_cast<double>(a + j) + 0.5, y + 0.5));
+        };
+        if (voll) {
+            // Full coverage: an opaque entry is stored as its word.
+            std::uint32_t* z = zeile + a;
+            for (std::size_t j = 0; j < n; ++j) {
+                if (k[j] == Mischen::kKeinEintrag)
+                    continue;
+                z[j] = worte[k[j]] != 0 ? worte[k[j]] : Mischen::Ueber(z[j], farbe(j), 1);
+            }
+            continue;
         }
+        for (std::size_t j = 0; j < n; ++j)
+            stueck[j] = k[j] == Mischen::kKeinEintrag ? Farbwert {} : farbe(j);
         mischen.Farben(zeile + a, n, stueck.data(), deckung ? deckung + a : nullptr, wert, maske ? maske + a : nullptr);
     }
 }
@@ -920,13 +934,13 @@ void Rasterisierer::Mische(
                 continue;
             if (zeilenfarbe) {
                 if (deckend && c == 1)
-                    FuelleWort(zeile + von, bis - von, wort);
+                    mischen.Fuelle(zeile + von, bis - von, wort);
                 else
                     mischen.Fest(zeile + von, bis - von, farbe, c);
                 continue;
             }
             if (abtaster.Ganzzahlig && c == 1) {
-                KopiereBild(abtaster, x + lauf.Von, y, zeile + von, bis - von);
+                KopiereBild(abtaster, x + lauf.Von, y, zeile + von, bis - von, mischen);
                 continue;
             }
         }
@@ -936,7 +950,8 @@ void Rasterisierer::Mische(
             continue;
         }
         if (tabelle) {
-            MischeVerlauf(zeile, x, y, von, bis, lauf.Fest ? nullptr : deckung, lauf.Wert, maske, abtaster, mischen);
+            MischeVerlauf(zeile, x, y, von, bis, lauf.Fest ? nullptr : deckung, lauf.Wert, maske, abtaster, mischen,
+                m_verlaufsfarben);
             continue;
         }
         for (std::size_t i = von; i < bis; ++i) {

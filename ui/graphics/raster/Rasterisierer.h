@@ -12,6 +12,7 @@
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/graphics/raster/Strichzieher.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -135,6 +136,9 @@ private:
     // each band, and each band's end in that list.
     std::vector<std::int32_t> m_ids, m_baender;
     std::vector<std::int32_t> m_aktiv, m_gemischt;
+    // The colours of a stretch of gradient pixels, here rather than on the
+    // stack so that no row clears them first.
+    std::array<Farbwert, 64> m_verlaufsfarben;
 };
 
 }

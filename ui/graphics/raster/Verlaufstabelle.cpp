@@ -18,20 +18,13 @@ namespace Zerant::UI::Raster {
 using Graphics::Color;
 
 Verlaufstabelle::Verlaufstabelle(const Graphics::GradientBrush& brush)
+    : m_brush(&brush)
 {
     const auto stops = brush.Stops();
     m_start = stops.front().Offset;
     const double spanne = stops.back().Offset - m_start;
     if (!(spanne > 0) || !std::isfinite(spanne))
         return;
-    const double schritt = spanne / 1023;
-    // Too close stops would be blurred by the table's resolution.
-    for (std::size_t i = 1; i < stops.size(); ++i) {
-        const Color a = stops[i - 1].Color, b = stops[i].Color;
-        const int m = std::max({ std::abs(a.A - b.A), std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B) });
-        if (m != 0 && !(m * schritt <= stops[i].Offset - stops[i - 1].Offset))
-            return;
-    }
     m_skala = 1023 / spanne;
     m_eintraege = Geteilt(brush, m_start, m_skala);
 }
@@ -63,6 +56,25 @@ std::shared_ptr<const Verlaufstabelle::Eintraege> Verlaufstabelle::Geteilt(
         // the pixel below: the same word as Mischen::Ueber gives.
         neu->Worte[index] = f.A >= 1 ? Mischen::Ueber(0, f, 1) : 0;
     }
+    // Two stops too close for the table's resolution would be blurred by
+    // it: the entries that positions between them (or a step beside) reach
+    // are exact instead.
+    const auto stops = brush.Stops();
+    const double schritt = 1 / skala;
+    for (std::size_t i = 1; i < stops.size(); ++i) {
+        const Color a = stops[i - 1].Color, b = stops[i].Color;
+        const int m = std::max({ std::abs(a.A - b.A), std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B) });
+        if (m == 0 || m * schritt <= stops[i].Offset - stops[i - 1].Offset)
+            continue;
+        const auto ganz = [](double v) { return static_cast<int>(std::clamp(v, -2.0, 1025.0)); };
+        const int von = std::max(0, ganz(std::floor((stops[i - 1].Offset - start) * skala)) - 1);
+        const int bis = std::min(1023, ganz(std::ceil((stops[i].Offset - start) * skala)) + 1);
+        for (int k = von; k <= bis; ++k) {
+            neu->Genau[static_cast<std::size_t>(k)] = 1;
+            neu->Worte[static_cast<std::size_t>(k)] = 0;
+        }
+        neu->HatGenaue = true;
+    }
     eintrag = neu;
     if (tabellen.size() >= aufraeumenAb) {
         std::erase_if(tabellen, [](const auto& t) { return t.second.expired(); });
@@ -79,12 +91,14 @@ const Verlaufstabelle& Verlaufstabelle::Fuer(const Graphics::GradientBrush& brus
 
 Color Verlaufstabelle::Farbe(double t) const noexcept
 {
-    return m_eintraege->Farben[Index(t)];
+    const std::size_t k = Index(t);
+    return m_eintraege->Genau[k] ? m_brush->ColorAt(t) : m_eintraege->Farben[k];
 }
 
-const Farbwert& Verlaufstabelle::Vormultipliziert(double t) const noexcept
+Farbwert Verlaufstabelle::Vormultipliziert(double t) const noexcept
 {
-    return m_eintraege->Vormultipliziert[Index(t)];
+    const std::size_t k = Index(t);
+    return m_eintraege->Genau[k] ? Abtaster::Vormultipliziert(m_brush->ColorAt(t)) : m_eintraege->Vormultipliziert[k];
 }
 
 namespace {

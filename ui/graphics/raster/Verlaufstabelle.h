@@ -31,21 +31,27 @@ public:
     static const Verlaufstabelle& Fuer(const Graphics::GradientBrush& brush);
 
     bool HatFarben() const noexcept { return m_eintraege != nullptr; }
-    // Straight-alpha colour at t; only with HatFarben.
+    // Straight-alpha colour at t; only with HatFarben. Entries next to stops
+    // too close for the table's resolution are exact: the brush's ColorAt.
     Graphics::Color Farbe(double t) const noexcept;
-    // The same entry premultiplied as the sampler does it; only with HatFarben.
-    const Farbwert& Vormultipliziert(double t) const noexcept;
+    // The same colour premultiplied as the sampler does it; only with HatFarben.
+    Farbwert Vormultipliziert(double t) const noexcept;
 
     // The entry of t, and per entry the premultiplied colour and the surface
     // word it leaves at full coverage when opaque (0 when not opaque, which
-    // no opaque colour gives); only with HatFarben.
+    // no opaque colour gives, and for exact entries); only with HatFarben.
     std::size_t Index(double t) const noexcept
     {
         const double v = (t - m_start) * m_skala + 0.5;
         return !(v > 0) ? 0 : static_cast<std::size_t>(v < 1023.0 ? v : 1023.0);
     }
+    double Start() const noexcept { return m_start; }
+    double Skala() const noexcept { return m_skala; }
     const Farbwert* Farbwerte() const noexcept { return m_eintraege->Vormultipliziert.data(); }
     const std::uint32_t* DeckendeWorte() const noexcept { return m_eintraege->Worte.data(); }
+    // Whether any entry is exact, and per entry whether it is.
+    bool HatGenaue() const noexcept { return m_eintraege->HatGenaue; }
+    const std::uint8_t* Genau() const noexcept { return m_eintraege->Genau.data(); }
 
 private:
     // The entries depend on the stops alone; brushes with equal stops share
@@ -54,9 +60,13 @@ private:
         std::array<Graphics::Color, 1024> Farben;
         std::array<Farbwert, 1024> Vormultipliziert;
         std::array<std::uint32_t, 1024> Worte;
+        std::array<std::uint8_t, 1024> Genau {};
+        bool HatGenaue = false;
     };
     static std::shared_ptr<const Eintraege> Geteilt(const Graphics::GradientBrush& brush, double start, double skala);
 
+    // Only for the exact entries; the table lives no longer than its brush.
+    const Graphics::GradientBrush* m_brush = nullptr;
     double m_start = 0;
     double m_skala = 0;
     std::shared_ptr<const Eintraege> m_eintraege;

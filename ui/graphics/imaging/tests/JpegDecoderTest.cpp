@@ -1,6 +1,7 @@
 #include "ui/graphics/imaging/Bilddatei.h"
 #include "ui/graphics/imaging/JpegDecoder.h"
 #include "ui/graphics/imaging/JpegIdct.h"
+#include "ui/graphics/imaging/JpegKerne.h"
 #include "ui/graphics/imaging/JpegUpsampler.h"
 
 #include "base/Datei.h"
@@ -12,9 +13,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <jpeglib.h>
@@ -409,28 +412,104 @@ TEST(Bilddatei, converts_jpeg_samples_to_opaque_words)
     }
 }
 
-TEST(JpegReconstruction, vector_paths_give_the_bytes_of_the_scalar_forms)
+TEST(JpegReconstruction, every_variant_gives_the_bytes_of_the_reference)
 {
-    // Blocks from sparse to full, small to beyond any sample range, both precisions.
+    // Blocks from sparse to full, small to beyond any sample range, both
+    // precisions; lines of every width 0..67 at every byte offset 0..7. The
+    // bytes around what a kernel writes must stay as they were.
+    constexpr std::size_t kMaxBreite = 67, kVersatz = 8, kWache = 16;
+    constexpr std::uint8_t kWachbyte = 0xA5;
+    const auto varianten = JpegKerne::Lauffaehig();
+    ASSERT_STREQ(varianten[0]->Name, "Referenz");
     unsigned zufall = 7;
     auto naechste = [&] {
         zufall = zufall * 1103515245u + 12345u;
         return zufall >> 8;
     };
-    for (int n = 0; n < 20000; ++n) {
+    // out: a buffer of guards, the kernel's bytes from kWache + versatz.
+    auto mitWachen = [&](std::size_t n) { return Bytes(kWache + kVersatz + n + kWache, kWachbyte); };
+    for (int n = 0; n < 4000; ++n) {
         std::int32_t block[64] = {};
         const int besetzt = int(naechste() % 65);
         const int groesse = 1 << (naechste() % 22);
         for (int i = 0; i < besetzt; ++i)
             block[naechste() % 64] = int(naechste() % unsigned(2 * groesse + 1)) - groesse;
         const int praezision = n % 3 == 0 ? 12 : 8;
-        std::uint8_t vektor[8 * 11], skalar[8 * 11];
-        JpegIdct::TransformInto(block, vektor, 11, praezision);
-        JpegIdct::TransformPortabel(block, skalar, 11, praezision);
-        for (int y = 0; y < 8; ++y)
-            ASSERT_TRUE(std::equal(vektor + 11 * y, vektor + 11 * y + 8, skalar + 11 * y)) << n << " Zeile " << y;
+        const std::size_t versatz = std::size_t(n) % kVersatz;
+        auto transform = [&](const JpegKerne::Funktionen& f) {
+            Bytes out = mitWachen(8 * 11);
+            f.Idct(block, out.data() + kWache + versatz, 11, praezision);
+            return out;
+        };
+        const Bytes soll = transform(*varianten[0]);
+        for (const auto* variante : varianten.subspan(1))
+            ASSERT_EQ(transform(*variante), soll) << variante->Name << " Block " << n;
     }
+    for (int runde = 0; runde < 10; ++runde) {
+        Bytes y(kVersatz + kMaxBreite), cb(y.size()), cr(y.size()), nah(y.size()), fern(y.size()), proben(4 * y.size());
+        for (Bytes* b : {&y, &cb, &cr, &nah, &fern, &proben})
+            for (auto& v : *b)
+                v = std::uint8_t(naechste() % 5 == 0 ? (naechste() % 2) * 255 : naechste());
+        for (std::size_t versatz = 0; versatz < kVersatz; ++versatz)
+            for (std::size_t breite = 0; breite <= kMaxBreite; ++breite) {
+                const int count = int(breite);
+                auto linien = [&](const JpegKerne::Funktionen& f) {
+                    std::vector<Bytes> ergebnisse;
+                    for (const int form : {0, 3, 4}) {
+                        Bytes out = mitWachen(4 * breite);
+                        f.Farben(y.data() + versatz, cb.data() + versatz, cr.data() + versatz,
+                            out.data() + kWache + versatz, count, form);
+                        ergebnisse.push_back(std::move(out));
+                    }
+                    for (const int n : {1, 3, 4}) {
+                        std::vector<std::uint32_t> worte(kWache + kVersatz + breite + kWache, 0xA5A5A5A5u);
+                        f.Worte(proben.data() + versatz, n, worte.data() + kWache + versatz, breite);
+                        Bytes out(4 * worte.size());
+                        std::memcpy(out.data(), worte.data(), out.size());
+                        ergebnisse.push_back(std::move(out));
+                    }
+                    // The source of the upsampling ends where the line needs it.
+                    const int quelle = std::max(1, (count + 1) / 2);
+                    for (const bool beide : {false, true}) {
+                        Bytes out = mitWachen(breite);
+                        const std::uint8_t* q = nah.data() + versatz;
+                        const std::uint8_t* p = beide ? fern.data() + versatz : q;
+                        if (beide)
+                            f.Dreieck(q, p, 3, 1, 16, 8, 7, quelle, out.data() + kWache + versatz, count);
+                        else
+                            f.Dreieck(q, p, 1, 0, 4, 1, 2, quelle, out.data() + kWache + versatz, count);
+                        ergebnisse.push_back(std::move(out));
+                    }
+                    return ergebnisse;
+                };
+                const auto soll = linien(*varianten[0]);
+                // What each result of the reference may write: bytes from,
+                // bytes per pixel, and whether the fourth byte stays.
+                const std::tuple<std::size_t, std::size_t, bool> bereiche[] = {{kWache + versatz, 4, false},
+                    {kWache + versatz, 3, false}, {kWache + versatz, 4, true}, {4 * (kWache + versatz), 4, false},
+                    {4 * (kWache + versatz), 4, false}, {4 * (kWache + versatz), 4, false}};
+                for (std::size_t r = 0; r < std::size(bereiche); ++r) {
+                    const auto [von, breit, luecke] = bereiche[r];
+                    for (std::size_t i = 0; i < soll[r].size(); ++i) {
+                        if (i < von || i >= von + breite * breit || (luecke && (i - von) % 4 == 3)) {
+                            ASSERT_EQ(soll[r][i], kWachbyte) << "reference wrote outside, result " << r << " width " << breite;
+                        }
+                    }
+                }
+                for (const auto* variante : varianten.subspan(1))
+                    ASSERT_EQ(linien(*variante), soll)
+                        << variante->Name << " round " << runde << " width " << breite << " offset " << versatz;
+            }
+    }
+}
 
+TEST(JpegReconstruction, chosen_paths_give_the_closed_forms)
+{
+    unsigned zufall = 7;
+    auto naechste = [&] {
+        zufall = zufall * 1103515245u + 12345u;
+        return zufall >> 8;
+    };
     // Every Y, Cb, Cr triple, three and four bytes apart and as words.
     Bytes y(256), cb(256), cr(256), drei(3 * 256), vier(4 * 256, 0xEE);
     std::vector<std::uint32_t> worte(256);

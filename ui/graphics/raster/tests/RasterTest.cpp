@@ -632,6 +632,8 @@ TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
     const auto bild = BitmapSource::Create(41, 23, bildpixel, 96, 96);
     const std::vector<GradientStop> stops { { 0, { 255, 250, 10, 0 } }, { 1, { 120, 0, 90, 255 } } };
     const std::vector<GradientStop> drei { { 0, { 255, 250, 10, 0 } }, { 0.4, { 255, 20, 200, 90 } }, { 1, { 90, 0, 90, 255 } } };
+    const std::vector<GradientStop> hart { { 0, { 255, 250, 10, 0 } }, { 0.5, { 200, 20, 200, 90 } }, { 0.5, { 255, 0, 0, 255 } },
+        { 1, { 90, 0, 90, 255 } } };
     const std::vector<std::shared_ptr<const Brush>> pinsel { Farbe(255, 30, 60, 200), Farbe(140, 200, 10, 70),
         std::make_shared<LinearGradientBrush>(stops, Point { 0, 3 }, Point { 0, 40 }),
         std::make_shared<LinearGradientBrush>(stops, Point { 5, 0 }, Point { 60, 0 }),
@@ -639,7 +641,9 @@ TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
         // outside the ellipse that leaves a cone unpainted.
         std::make_shared<LinearGradientBrush>(drei, Point { 2, 5 }, Point { 65, 37 }),
         std::make_shared<RadialGradientBrush>(drei, Point { 35, 22 }, 30, 18, Point { 35, 22 }),
-        std::make_shared<RadialGradientBrush>(drei, Point { 35, 22 }, 20, 15, Point { 62, 30 }) };
+        std::make_shared<RadialGradientBrush>(drei, Point { 35, 22 }, 20, 15, Point { 62, 30 }),
+        // A hard stop: the entries around it are exact.
+        std::make_shared<LinearGradientBrush>(hart, Point { 2, 5 }, Point { 65, 37 }) };
     const auto vielecke = Vielecke(11, kW, kH, 3);
     for (std::size_t art = 0; art <= pinsel.size(); ++art) {
         // What the playback draws, then the same pixel by pixel from the
@@ -727,8 +731,9 @@ TEST(Rasterisierer, runs_and_fast_paths_composite_like_single_pixels)
 
 TEST(Mischen, every_variant_gives_the_words_of_the_reference)
 {
-    // Each variant blends rows of every width 0..67 at every word offset
-    // 0..7 of its buffers; the words around the row must stay as they were.
+    // Each variant blends, fills, copies, merges layers and finds gradient entries over rows
+    // of every width 0..67 at every word offset 0..7 of its buffers; the
+    // words around the row must stay as they were.
     constexpr std::size_t kMaxBreite = 67, kVersatz = 8, kWache = 4;
     constexpr std::uint32_t kWachwort = 0xdeadbeefu;
     const auto varianten = Mischen::Lauffaehig();
@@ -755,11 +760,43 @@ TEST(Mischen, every_variant_gives_the_words_of_the_reference)
             farben[i] = art == 2 ? Farbwert {} : Abtaster::Vormultipliziert({ art == 0 ? std::uint8_t { 255 } : byte(), byte(), byte(), byte() });
         }
         const float c = runde % 3 == 0 ? 1.0f : deckung[runde];
+        // Image words in runs of eight: opaque, empty or mixed.
+        std::vector<std::uint32_t> quelle(laenge);
+        for (std::size_t i = 0; i < laenge; ++i) {
+            const std::size_t lauf = (i / 8 + static_cast<std::size_t>(runde)) % 3;
+            const auto w = static_cast<std::uint32_t>(zufall());
+            quelle[i] = lauf == 0 ? w | 0xff000000u : lauf == 1 ? 0 : zufall() % 3 == 0 ? 0 : w;
+        }
+        // A gradient row that runs past both ends of its table (round 5: a
+        // radial one whose positions are NaN at one pixel and infinite elsewhere).
+        Mischen::Zeilenverlauf linear { false, std::uniform_real_distribution<double>(-0.05, 0.05)(zufall), 0.25, -0.5 };
+        linear.Start = 0.1 * runde;
+        linear.Skala = 1023 / 0.7;
+        Mischen::Zeilenverlauf radial;
+        radial.Radial = true;
+        radial.M11 = 0.8;
+        radial.M12 = -0.3;
+        radial.Uy = 3.25;
+        radial.Vy = -1.5;
+        radial.Ox = 1;
+        radial.Oy = 2;
+        radial.Cx = 30 + runde;
+        radial.Cy = -4;
+        radial.Rx = 25;
+        radial.Ry = 9.5;
+        radial.Skala = 1023;
+        if (runde == 5) {
+            radial = Mischen::Zeilenverlauf { true };
+            radial.M11 = 1;
+            radial.Cx = 3.5;
+            radial.Rx = 0;
+            radial.Skala = 1023;
+        }
         // Every function of a variant over the row at ziel[kWache + versatz].
         const auto mische = [&](const Mischen::Funktionen& f, std::size_t versatz, std::size_t n) {
             std::vector<std::vector<std::uint32_t>> ergebnisse;
             const std::size_t von = kWache + versatz;
-            for (int fall = 0; fall < 10; ++fall) {
+            for (int fall = 0; fall < 16; ++fall) {
                 auto ziel = grund;
                 std::fill_n(ziel.begin(), von, kWachwort);
                 std::fill(ziel.begin() + static_cast<std::ptrdiff_t>(von + n), ziel.end(), kWachwort);
@@ -778,8 +815,20 @@ TEST(Mischen, every_variant_gives_the_words_of_the_reference)
                 case 3:
                     f.Farben(z, n, farben.data() + von, deckung.data() + von, 0, m);
                     break;
-                default:
+                case 4:
                     f.Farben(z, n, farben.data() + von, nullptr, c, m);
+                    break;
+                case 5:
+                    if (fall % 2 == 0)
+                        f.Fuelle(z, n, quelle[von]);
+                    else
+                        f.Kopiere(z, quelle.data() + von, n);
+                    break;
+                case 6:
+                    f.Eintraege(z, n, fall % 2 == 0 ? linear : radial, 0.5 - static_cast<double>(versatz));
+                    break;
+                default:
+                    f.Ebene(z, quelle.data() + von, n, Mischen::kEinDurch255 * (fall % 2 == 0 || !(c > 0) ? 1.0f : c));
                     break;
                 }
                 ergebnisse.push_back(std::move(ziel));
@@ -842,7 +891,22 @@ TEST(Abtaster, gradient_table_and_fallbacks)
 
     const std::vector<GradientStop> eng { { 0, { 255, 0, 0, 0 } }, { 0.5, { 255, 0, 0, 0 } }, { 0.5001, { 255, 255, 0, 0 } },
         { 1, { 255, 255, 0, 0 } } };
-    EXPECT_FALSE(Verlaufstabelle::Fuer(*std::make_shared<LinearGradientBrush>(eng, Point { 0, 0 }, Point { 1, 0 })).HatFarben());
+    // Stops closer than the table's resolution, and a hard stop: the
+    // entries around them give ColorAt exactly, the others the table's colour.
+    const std::vector<GradientStop> hart { { 0, { 255, 0, 0, 0 } }, { 0.3, { 255, 255, 255, 255 } },
+        { 0.3, { 255, 0, 0, 255 } }, { 1, { 255, 255, 0, 0 } } };
+    for (const auto* s : { &eng, &hart }) {
+        const auto brush = std::make_shared<LinearGradientBrush>(*s, Point { 0, 0 }, Point { 1, 0 });
+        const Verlaufstabelle& tabelle = Verlaufstabelle::Fuer(*brush);
+        ASSERT_TRUE(tabelle.HatFarben());
+        EXPECT_TRUE(tabelle.HatGenaue());
+        const double naht = (*s)[2].Offset;
+        for (double t = naht - 0.0009; t < naht + 0.0009; t += 0.000005)
+            ASSERT_EQ(tabelle.Farbe(t), brush->ColorAt(t)) << t;
+        EXPECT_EQ(tabelle.Farbe(0.9), brush->ColorAt(tabelle.Index(0.9) / 1023.0));
+        EXPECT_EQ(tabelle.Vormultipliziert(0.5001).B, Abtaster::Vormultipliziert(brush->ColorAt(0.5001)).B);
+    }
+    EXPECT_FALSE(Verlaufstabelle::Fuer(*linear).HatGenaue());
 
     // Singular transform and degenerate geometry paint the last stop.
     ASSERT_TRUE(Abtaster::Erzeuge(linear.get(), Matrix::CreateScale(0, 1), a));
@@ -875,7 +939,7 @@ TEST(Abtaster, paint_caches_live_as_long_as_their_brush)
     breit.reset();
     for (int i = 0; i < 4; ++i) {
         const auto neu = std::make_shared<const LinearGradientBrush>(eng, Point { 0, 0 }, Point { 1, 0 });
-        EXPECT_FALSE(Verlaufstabelle::Fuer(*neu).HatFarben());
+        EXPECT_EQ(Verlaufstabelle::Fuer(*neu).Farbe(1), neu->ColorAt(1));
     }
     // Without an owning shared_ptr nothing tells when the entry may go.
     const LinearGradientBrush ungeteilt(sw, { 0, 0 }, { 1, 0 });
