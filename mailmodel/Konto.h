@@ -59,6 +59,8 @@ public:
 
     // The size of the data file the store edits; 0 without one or when it is read-only.
     std::uint64_t Groesse() const;
+    // The store when it is over a data file (also inside an account store), else none.
+    std::shared_ptr<PstDateiAblage> DateiAblage() const;
     // Files a complete message (the sent copy of the outbox) in the folder.
     std::shared_ptr<Nachricht> LegeAb(
         const std::shared_ptr<Mailordner>& ziel, const std::shared_ptr<const Global::Office::IMapiMessage>& mail);
@@ -72,7 +74,6 @@ private:
     // What becomes of the draft's stored copy once it is filed.
     enum class Verbleib { AlsEntwurf, ImAusgang };
 
-    std::shared_ptr<PstDateiAblage> DateiAblage() const;
     std::shared_ptr<Nachricht> Lege(Entwurf& entwurf, const std::shared_ptr<Mailordner>& ziel, DateTime jetzt,
         Verbleib verbleib);
     std::shared_ptr<Mailordner> QuelleVon(const std::shared_ptr<Nachricht>& nachricht) const;
