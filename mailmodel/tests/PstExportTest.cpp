@@ -7,8 +7,10 @@
 #include "base/Datei.h"
 #include "base/Exception.h"
 #include "mailmodel/Beispielpostfach.h"
+#include "mailmodel/MapiAdressen.h"
 #include "mailmodel/PstAblage.h"
 #include "mailmodel/PstExport.h"
+#include "pst/PstSchreiber.h"
 #include "pst/PstWert.h"
 
 #include <gtest/gtest.h>
@@ -250,17 +252,34 @@ TEST(PstExport, TheUiThreadMayChangeTheAccountWhileThePoolExports)
 {
     TempDir dir("zt-export");
     const fs::path quelle = dir.Pfad / "quelle.pst";
-    fs::copy_file(fs::path(ZERANT_FIXTURES_DIR) / "pst" / "ex-mailbox-unicode.pst", quelle);
+    {
+        // Enough messages that the export is still running while the UI thread works.
+        auto pst = Global::Office::PstSchreiber::Erzeuge(quelle, "Quelle");
+        auto& eingang = pst->Ordner(&pst->Postfach(), "Posteingang", "IPF.Note");
+        for (int i = 0; i < 2000; ++i) {
+            const Global::Office::MapiMessage mail({ TextWert(0x0037, "Nachricht " + std::to_string(i)),
+                                                       TextWert(0x1000, std::string(500, 'a' + i % 26)),
+                                                       TextWert(0x0C1A, "Absender"), TextWert(0x0C1F, "a@example.org"),
+                                                       ZahlWert(0x0E07, i % 2) },
+                {}, {});
+            pst->Nachricht(&eingang, &mail);
+        }
+        pst->Abschliessen();
+    }
     const auto konto = PstAblage::Oeffne(quelle, false);
     const std::size_t anzahl = Anzahl(*konto);
+    ASSERT_EQ(anzahl, 2000u);
     const std::string vorher = Erwartet(Dump(*konto));
+    const std::string vorherPeer = ModellTest::HatPypff() ? Erwartet(PeerDump(quelle)) : "";
     const fs::path ziel = dir.Pfad / "export.pst";
 
     asio::io_context ui;
     auto fertig = asio::co_spawn(ui, PstExport::SchreibeAsync(konto, ziel), asio::use_future);
     const auto eingang = konto->OrdnerDerArt(Ordnerart::Posteingang, "");
     const auto archiv = konto->NeuerOrdner(nullptr, "Archiv", Ordnerart::Normal);
+    int runden = 0;
     for (int runde = 0; fertig.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++runde) {
+        runden = runde;
         ui.poll();
         ui.restart();
         auto& liste = eingang->Nachrichten();
@@ -280,8 +299,10 @@ TEST(PstExport, TheUiThreadMayChangeTheAccountWhileThePoolExports)
     }
     ui.poll();
     EXPECT_EQ(fertig.get(), anzahl);
+    EXPECT_GT(runden, 1);
+    EXPECT_EQ(Erwartet(Dump(*PstAblage::Oeffne(ziel, true))), vorher);
     if (ModellTest::HatPypff()) {
-        EXPECT_EQ(Erwartet(PeerDump(ziel)), vorher);
+        EXPECT_EQ(Erwartet(PeerDump(ziel)), vorherPeer);
     }
     konto->Schliesse();
 }
