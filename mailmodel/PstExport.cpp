@@ -12,6 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <thread>
 #include <asio/co_spawn.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
@@ -62,6 +66,24 @@ MapiPropertyListe FelderVon(const Eintrag& e)
     return p;
 }
 
+// Attachments copied out of the file's views, so writing them reads nothing
+// from the source any more; embedded messages as deep as the loader reads.
+constexpr int kEingebettetHoechstens = 16;
+
+Global::Office::MapiAnlagenListe Fest(const Global::Office::MapiAnlagenListe& anlagen, int tiefe)
+{
+    Global::Office::MapiAnlagenListe out;
+    out.reserve(anlagen.size());
+    for (const auto& anlage : anlagen) {
+        std::shared_ptr<const Global::Office::IMapiMessage> eingebettet;
+        if (const auto innen = anlage->EmbeddedMessage(); innen && tiefe < kEingebettetHoechstens)
+            eingebettet = std::make_shared<MapiMessage>(
+                innen->Properties(), innen->Recipients(), Fest(innen->Attachments(), tiefe + 1));
+        out.push_back(std::make_shared<Global::Office::MapiAttachment>(anlage->Properties(), std::move(eingebettet)));
+    }
+    return out;
+}
+
 MapiMessage MapiVon(const Eintrag& e)
 {
     std::shared_ptr<const Global::Office::IMapiMessage> form;
@@ -82,7 +104,7 @@ MapiMessage MapiVon(const Eintrag& e)
     Global::Office::MapiAnlagenListe anlagen;
     if (form) {
         empfaenger = form->Recipients();
-        anlagen = form->Attachments();
+        anlagen = Fest(form->Attachments(), 0);
     } else {
         for (const Adresse& a : e.An)
             empfaenger.push_back(EmpfaengerZeile(a, 1));
@@ -113,9 +135,7 @@ struct PstExport::Bild {
     };
     std::string Name;
     std::vector<Zweig> Ordner;
-    // Held across the reads and the writing of one message, so no edit on
-    // the UI thread makes the file's view stale in between; none without
-    // a data file.
+    // Its lock is held across the reads of one message; none without a data file.
     std::weak_ptr<PstDateiAblage> Datei;
     bool HatDatei = false;
 };
@@ -133,30 +153,121 @@ PstExport::Bild::Zweig OrdnerBild(const Mailordner& o)
     return bild;
 }
 
-std::size_t SchreibeOrdner(const PstExport::Bild& bild, const PstExport::Bild::Zweig& ordner, PstZielordner& eltern,
-    PstSchreiber& pst, bool oben)
+// Reads the messages' MAPI forms on a thread of its own, a few ahead of the
+// writer, in the order the writer takes them: reading and writing each take
+// about half the time. Holds the data file's lock across the reads of one
+// message, so no edit on the UI thread makes the view stale in between.
+class Vorleser {
+public:
+    explicit Vorleser(const PstExport::Bild& bild)
+        : m_bild(bild)
+        , m_faden([this] { Laufe(); })
+    {
+    }
+    ~Vorleser()
+    {
+        {
+            std::scoped_lock sperre(m_mutex);
+            m_halt = true;
+        }
+        m_platz.notify_all();
+    }
+    Vorleser(const Vorleser&) = delete;
+    Vorleser& operator=(const Vorleser&) = delete;
+
+    // The next message in tree order; the reader's failure at its place.
+    MapiMessage Naechste()
+    {
+        std::unique_lock sperre(m_mutex);
+        m_da.wait(sperre, [&] { return !m_fertig.empty() || m_fehler; });
+        if (m_fertig.empty())
+            std::rethrow_exception(m_fehler);
+        MapiMessage mail = std::move(m_fertig.front());
+        m_fertig.pop_front();
+        sperre.unlock();
+        m_platz.notify_one();
+        return mail;
+    }
+
+private:
+    static constexpr std::size_t kVoraus = 32;
+
+    void Laufe()
+    {
+        try {
+            for (const auto& o : m_bild.Ordner)
+                if (!Lies(o))
+                    return;
+        } catch (const ObjectDisposedException&) {
+            Scheitere(std::make_exception_ptr(InvalidOperationException(
+                "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt.")));
+        } catch (const std::exception&) {
+            Scheitere(std::current_exception());
+        }
+    }
+
+    bool Lies(const PstExport::Bild::Zweig& ordner)
+    {
+        for (const Eintrag& e : ordner.Nachrichten) {
+            {
+                std::unique_lock sperre(m_mutex);
+                m_platz.wait(sperre, [&] { return m_halt || m_fertig.size() < kVoraus; });
+                if (m_halt)
+                    return false;
+            }
+            std::unique_lock<std::recursive_mutex> datei;
+            std::shared_ptr<PstDateiAblage> ablage;
+            if (m_bild.HatDatei) {
+                ablage = m_bild.Datei.lock();
+                if (ablage)
+                    datei = ablage->Sperre();
+            }
+            MapiMessage mail = MapiVon(e);
+            datei = {};
+            {
+                std::scoped_lock sperre(m_mutex);
+                m_fertig.push_back(std::move(mail));
+            }
+            m_da.notify_one();
+        }
+        for (const auto& unter : ordner.Unter)
+            if (!Lies(unter))
+                return false;
+        return true;
+    }
+
+    void Scheitere(std::exception_ptr fehler)
+    {
+        {
+            std::scoped_lock sperre(m_mutex);
+            m_fehler = std::move(fehler);
+        }
+        m_da.notify_one();
+    }
+
+    const PstExport::Bild& m_bild;
+    std::mutex m_mutex;
+    std::condition_variable m_da;
+    std::condition_variable m_platz;
+    std::deque<MapiMessage> m_fertig;
+    std::exception_ptr m_fehler;
+    bool m_halt = false;
+    // Last, so it is joined before the rest goes.
+    std::jthread m_faden;
+};
+
+std::size_t SchreibeOrdner(const PstExport::Bild::Zweig& ordner, PstZielordner& eltern, PstSchreiber& pst,
+    Vorleser& vorleser, bool oben)
 {
     PstZielordner& ziel = oben && ordner.Art == Ordnerart::Geloescht ? pst.GeloeschteElemente()
                                                                        : pst.Ordner(&eltern, ordner.Name, "IPF.Note");
-    std::size_t anzahl = 0;
-    for (const Eintrag& e : ordner.Nachrichten) {
-        std::unique_lock<std::recursive_mutex> sperre;
-        std::shared_ptr<PstDateiAblage> datei;
-        if (bild.HatDatei) {
-            datei = bild.Datei.lock();
-            if (datei)
-                sperre = datei->Sperre();
-        }
-        try {
-            const MapiMessage mail = MapiVon(e);
-            pst.Nachricht(&ziel, &mail);
-        } catch (const ObjectDisposedException&) {
-            throw InvalidOperationException("Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt.");
-        }
-        ++anzahl;
+    for (std::size_t i = 0; i < ordner.Nachrichten.size(); ++i) {
+        const MapiMessage mail = vorleser.Naechste();
+        pst.Nachricht(&ziel, &mail);
     }
+    std::size_t anzahl = ordner.Nachrichten.size();
     for (const auto& unter : ordner.Unter)
-        anzahl += SchreibeOrdner(bild, unter, ziel, pst, false);
+        anzahl += SchreibeOrdner(unter, ziel, pst, vorleser, false);
     return anzahl;
 }
 
@@ -179,9 +290,10 @@ std::shared_ptr<const PstExport::Bild> PstExport::Schnappschuss(const std::share
 
 std::size_t PstExport::Schreibe(const Bild& bild, PstSchreiber& pst)
 {
+    Vorleser vorleser(bild);
     std::size_t anzahl = 0;
     for (const auto& o : bild.Ordner)
-        anzahl += SchreibeOrdner(bild, o, pst.Postfach(), pst, true);
+        anzahl += SchreibeOrdner(o, pst.Postfach(), pst, vorleser, true);
     return anzahl;
 }
 
