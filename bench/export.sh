@@ -36,8 +36,10 @@ peer=$(( (t1 - t0) / 1000000 ))
 
 echo "Nachrichten: $ANZAHL"
 echo "Quelle: $(stat -c %s "$TMP/quelle-$ANZAHL.pst") Bytes, Export: $(stat -c %s "$TMP/export-$ANZAHL.pst") Bytes"
-echo "zerant maxrss_kb ($klein Nachrichten): $(cat "$TMP/rss-$klein")"
-echo "zerant maxrss_kb ($ANZAHL Nachrichten): $(cat "$TMP/rss-$ANZAHL")"
+for n in "$klein" "$ANZAHL"; do
+  echo "zerant maxrss_kb ($n Nachrichten): $(cat "$TMP/rss-$n"), davon das geöffnete Konto" \
+    "$(awk '/^konto_kb/ { print $2 }' "$TMP/out-$n.txt"), der Export darüber $(awk '/^export_kb/ { print $2 }' "$TMP/out-$n.txt")"
+done
 echo "zerant: $ours ms"
 echo "readpst: $peer ms"
 awk -v o="$ours" -v p="$peer" 'BEGIN { printf "ratio %.2f\n", o / p }'

@@ -48,9 +48,13 @@ struct Eintrag {
     bool Gekennzeichnet = false;
 };
 
+// The fields are needed only to write a message without MAPI form; the
+// others keep the snapshot small.
 Eintrag EintragVon(const std::shared_ptr<const Nachricht>& n)
 {
-    return { n, n->MapiLader(), n->Absender(), n->An(), n->Betreff(), n->Datum(), n->Gelesen(), n->Gekennzeichnet() };
+    if (n->MapiLader())
+        return { n, n->MapiLader(), {}, {}, {}, {}, n->Gelesen(), n->Gekennzeichnet() };
+    return { n, nullptr, n->Absender(), n->An(), n->Betreff(), n->Datum(), n->Gelesen(), n->Gekennzeichnet() };
 }
 
 MapiPropertyListe FelderVon(const Eintrag& e)
