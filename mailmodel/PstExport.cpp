@@ -48,13 +48,10 @@ struct Eintrag {
     bool Gekennzeichnet = false;
 };
 
-// The fields are needed only to write a message without MAPI form; the
-// others keep the snapshot small.
+// The fields too, since a loader may still give no form.
 Eintrag EintragVon(const std::shared_ptr<const Nachricht>& n)
 {
-    if (n->MapiLader())
-        return { n, n->MapiLader(), {}, {}, {}, {}, n->Gelesen(), n->Gekennzeichnet() };
-    return { n, nullptr, n->Absender(), n->An(), n->Betreff(), n->Datum(), n->Gelesen(), n->Gekennzeichnet() };
+    return { n, n->MapiLader(), n->Absender(), n->An(), n->Betreff(), n->Datum(), n->Gelesen(), n->Gekennzeichnet() };
 }
 
 MapiPropertyListe FelderVon(const Eintrag& e)
