@@ -67,10 +67,13 @@ inline std::vector<std::string> PffSicht(const std::filesystem::path& datei)
     const fs::path wurzel = arbeit.Pfad / "x.export";
     for (auto it = fs::recursive_directory_iterator(wurzel); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path ort = it->path();
-        if (!it->is_directory() || !fs::exists(ort / "OutlookHeaders.txt"))
+        if (!it->is_directory())
+            continue;
+        const auto kopfdatei = Global::Office::PstTest::Kopfdatei(ort);
+        if (!kopfdatei)
             continue;
         it.disable_recursion_pending();
-        const auto kopf = PffFelder(ort / "OutlookHeaders.txt");
+        const auto kopf = PffFelder(*kopfdatei);
         if (kopf.count("Subject") == 0 && kopf.count("Sender email address") == 0 && !fs::exists(ort / "Message.txt"))
             continue;
         std::string ordner;
