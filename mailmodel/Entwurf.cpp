@@ -18,13 +18,7 @@ using Global::Office::PstWert;
 
 namespace {
 
-constexpr std::uint16_t kTypLong = 0x0003;
-constexpr std::uint16_t kTypUnicode = 0x001F;
-constexpr std::uint16_t kTypZeit = 0x0040;
 constexpr std::uint16_t kRecipientType = 0x0C15;
-constexpr std::uint16_t kDisplayName = 0x3001;
-constexpr std::uint16_t kAddrType = 0x3002;
-constexpr std::uint16_t kEmailAddress = 0x3003;
 constexpr std::int32_t kAn = 1;
 constexpr std::int32_t kCc = 2;
 
@@ -35,24 +29,6 @@ std::string_view OhneAnfuehrung(std::string_view text)
     while (!text.empty() && text.back() == '"')
         text.remove_suffix(1);
     return text;
-}
-
-std::string Anzeigen(const std::vector<Adresse>& adressen)
-{
-    std::string out;
-    for (const Adresse& a : adressen)
-        out += (out.empty() ? "" : "; ") + a.Anzeige();
-    return out;
-}
-
-MapiProperty TextWert(std::uint16_t id, std::string wert)
-{
-    return MapiProperty { id, kTypUnicode, std::move(wert), std::nullopt };
-}
-
-MapiProperty ZahlWert(std::uint16_t id, std::int32_t wert)
-{
-    return MapiProperty { id, kTypLong, wert, std::nullopt };
 }
 
 // The MAPI form of a loaded message, or none (also when it is damaged).
@@ -212,17 +188,16 @@ Global::Office::MapiMessage Entwurf::Mapi(DateTime jetzt) const
         TextWert(0x0E04, Anzeigen(an)),
         TextWert(0x0E03, Anzeigen(cc)),
         ZahlWert(0x0E07, 9),
-        MapiProperty { 0x0E06, kTypZeit, utc, std::nullopt },
-        MapiProperty { 0x3007, kTypZeit, utc, std::nullopt },
-        MapiProperty { 0x3008, kTypZeit, utc, std::nullopt },
+        ZeitWert(0x0E06, utc),
+        ZeitWert(0x3007, utc),
+        ZeitWert(0x3008, utc),
     };
     if (Html)
         p.push_back(TextWert(0x1013, *Html));
     Global::Office::MapiEmpfaengerListe empfaenger;
     for (const auto& [liste, typ] : { std::pair { &an, kAn }, std::pair { &cc, kCc } })
         for (const Adresse& a : *liste)
-            empfaenger.push_back({ TextWert(kDisplayName, a.Anzeige()), TextWert(kEmailAddress, a.Mail),
-                TextWert(kAddrType, "SMTP"), ZahlWert(kRecipientType, typ) });
+            empfaenger.push_back(EmpfaengerZeile(a, typ));
     return Global::Office::MapiMessage(std::move(p), std::move(empfaenger), Anhaenge);
 }
 

@@ -3,15 +3,20 @@
 // it. Every change goes first to the store, then to the model, so a failing
 // store leaves the model as it was; without a store only the model changes.
 
+#include "base/DateTime.h"
 #include "mailmodel/IAblage.h"
 #include "mailmodel/Mailordner.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace Zerant::Mail::Modell {
+
+class Entwurf;
+class PstDateiAblage;
 
 class Konto {
 public:
@@ -52,7 +57,25 @@ public:
     // Disposes the store and forgets it; the model stays readable.
     void Schliesse();
 
+    // The size of the data file the store edits; 0 without one or when it is read-only.
+    std::uint64_t Groesse() const;
+    // The store when it is over a data file (also inside an account store), else none.
+    std::shared_ptr<PstDateiAblage> DateiAblage() const;
+    // Files a complete message (the sent copy of the outbox) in the folder.
+    std::shared_ptr<Nachricht> LegeAb(
+        const std::shared_ptr<Mailordner>& ziel, const std::shared_ptr<const Global::Office::IMapiMessage>& mail);
+    // Files the draft in the drafts folder as its stored copy, replacing the
+    // one filed before; jetzt is local time.
+    std::shared_ptr<Nachricht> SpeichereEntwurf(Entwurf& entwurf, DateTime jetzt);
+    // Files the draft in the outbox and removes its stored copy.
+    std::shared_ptr<Nachricht> Sende(Entwurf& entwurf, DateTime jetzt);
+
 private:
+    // What becomes of the draft's stored copy once it is filed.
+    enum class Verbleib { AlsEntwurf, ImAusgang };
+
+    std::shared_ptr<Nachricht> Lege(Entwurf& entwurf, const std::shared_ptr<Mailordner>& ziel, DateTime jetzt,
+        Verbleib verbleib);
     std::shared_ptr<Mailordner> QuelleVon(const std::shared_ptr<Nachricht>& nachricht) const;
     void PruefeEigen(const std::shared_ptr<Mailordner>& ordner, const char* parameter) const;
     void EntferneAus(const std::shared_ptr<Mailordner>& quelle, const std::shared_ptr<Nachricht>& nachricht);

@@ -5,6 +5,7 @@
 
 namespace Zerant::Mail::Modell {
 
+using Global::Office::MapiProperty;
 using Global::Office::MapiPropertyListe;
 using Global::Office::PstWert;
 
@@ -18,6 +19,7 @@ constexpr std::uint16_t kSenderAddrType = 0x0C1E;
 constexpr std::uint16_t kSenderEmail = 0x0C1F;
 constexpr std::uint16_t kSenderSmtp = 0x5D01;
 constexpr std::uint16_t kSentRepresentingSmtp = 0x5D02;
+constexpr std::uint16_t kRecipientType = 0x0C15;
 constexpr std::uint16_t kDisplayName = 0x3001;
 constexpr std::uint16_t kAddrType = 0x3002;
 constexpr std::uint16_t kEmailAddress = 0x3003;
@@ -73,6 +75,35 @@ Adresse EmpfaengerAus(const MapiPropertyListe& zeile)
     else if (IstSmtp(PstWert::Text(zeile, kAddrType)))
         a.Mail = PstWert::Text(zeile, kEmailAddress).value_or(std::string());
     return a;
+}
+
+MapiProperty TextWert(std::uint16_t id, std::string wert)
+{
+    return MapiProperty { id, 0x001F, std::move(wert), std::nullopt };
+}
+
+MapiProperty ZahlWert(std::uint16_t id, std::int32_t wert)
+{
+    return MapiProperty { id, 0x0003, wert, std::nullopt };
+}
+
+MapiProperty ZeitWert(std::uint16_t id, DateTime utc)
+{
+    return MapiProperty { id, 0x0040, utc, std::nullopt };
+}
+
+std::string Anzeigen(const std::vector<Adresse>& adressen)
+{
+    std::string out;
+    for (const Adresse& a : adressen)
+        out += (out.empty() ? "" : "; ") + a.Anzeige();
+    return out;
+}
+
+MapiPropertyListe EmpfaengerZeile(const Adresse& adresse, std::int32_t typ)
+{
+    return { TextWert(kDisplayName, adresse.Anzeige()), TextWert(kEmailAddress, adresse.Mail),
+        TextWert(kAddrType, "SMTP"), ZahlWert(kRecipientType, typ) };
 }
 
 }

@@ -5,7 +5,10 @@
 #include "mailmodel/Adresse.h"
 #include "pst/MapiProperty.h"
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace Zerant::Mail::Modell {
 
@@ -20,5 +23,15 @@ Adresse AbsenderAus(const Global::Office::MapiPropertyListe& p,
 // A recipient row: PR_DISPLAY_NAME with PR_SMTP_ADDRESS, else PR_EMAIL_ADDRESS
 // when its type is SMTP (or not given).
 Adresse EmpfaengerAus(const Global::Office::MapiPropertyListe& zeile);
+
+// Properties of the model's own messages: a Unicode string, a 32-bit number,
+// a time in UTC.
+Global::Office::MapiProperty TextWert(std::uint16_t id, std::string wert);
+Global::Office::MapiProperty ZahlWert(std::uint16_t id, std::int32_t wert);
+Global::Office::MapiProperty ZeitWert(std::uint16_t id, DateTime utc);
+// The Anzeige forms joined with "; ", as PR_DISPLAY_TO holds them.
+std::string Anzeigen(const std::vector<Adresse>& adressen);
+// An SMTP recipient row; typ 1 To, 2 Cc.
+Global::Office::MapiPropertyListe EmpfaengerZeile(const Adresse& adresse, std::int32_t typ);
 
 }

@@ -1,0 +1,372 @@
+#include "mailmodel/PstExport.h"
+
+#include "base/Async.h"
+#include "base/Datei.h"
+#include "base/Exception.h"
+#include "mailmodel/MapiAdressen.h"
+#include "mailmodel/PstDateiAblage.h"
+#include "pst/PstSchreibStrom.h"
+#include "pst/PstSchreiber.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <thread>
+#include <asio/co_spawn.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
+#include <mutex>
+
+namespace Zerant::Mail::Modell {
+
+using Global::Office::MapiMessage;
+using Global::Office::MapiPropertyListe;
+using Global::Office::PstSchreiber;
+using Global::Office::PstZielordner;
+
+namespace {
+
+constexpr std::uint16_t kMessageFlags = 0x0E07;
+constexpr std::uint16_t kFlagStatus = 0x1090;
+constexpr std::int32_t kGelesen = 0x01;
+constexpr std::int32_t kGekennzeichnet = 2;
+
+// One message as the model showed it when the export began; the message
+// object itself is kept only for its loaders, which are safe on any thread.
+struct Eintrag {
+    std::shared_ptr<const Nachricht> Quelle;
+    Nachricht::MapiLaderTyp Lader;
+    Adresse Absender;
+    std::vector<Adresse> An;
+    std::string Betreff;
+    DateTime Datum;
+    bool Gelesen = false;
+    bool Gekennzeichnet = false;
+};
+
+// The fields too, since a loader may still give no form.
+Eintrag EintragVon(const std::shared_ptr<const Nachricht>& n)
+{
+    return { n, n->MapiLader(), n->Absender(), n->An(), n->Betreff(), n->Datum(), n->Gelesen(), n->Gekennzeichnet() };
+}
+
+MapiPropertyListe FelderVon(const Eintrag& e)
+{
+    const std::string absender = e.Absender.Anzeige();
+    MapiPropertyListe p { TextWert(0x001A, "IPM.Note"), TextWert(0x0037, e.Betreff), TextWert(0x0070, e.Betreff),
+        TextWert(0x1000, e.Quelle->Text()), TextWert(0x0C1A, absender), TextWert(0x0C1F, e.Absender.Mail),
+        TextWert(0x0042, absender), TextWert(0x0065, e.Absender.Mail), TextWert(0x0E04, Anzeigen(e.An)) };
+    if (e.Datum.Ticks() != 0) {
+        p.push_back(ZeitWert(0x0E06, e.Datum.ToUniversalTime()));
+        p.push_back(ZeitWert(0x0039, e.Datum.ToUniversalTime()));
+    }
+    return p;
+}
+
+// Attachments copied out of the file's views, so writing them reads nothing
+// from the source any more; embedded messages as deep as the loader reads.
+constexpr int kEingebettetHoechstens = 16;
+
+Global::Office::MapiAnlagenListe Fest(const Global::Office::MapiAnlagenListe& anlagen, int tiefe)
+{
+    Global::Office::MapiAnlagenListe out;
+    out.reserve(anlagen.size());
+    for (const auto& anlage : anlagen) {
+        std::shared_ptr<const Global::Office::IMapiMessage> eingebettet;
+        if (const auto innen = anlage->EmbeddedMessage(); innen && tiefe < kEingebettetHoechstens)
+            eingebettet = std::make_shared<MapiMessage>(
+                innen->Properties(), innen->Recipients(), Fest(innen->Attachments(), tiefe + 1));
+        out.push_back(std::make_shared<Global::Office::MapiAttachment>(anlage->Properties(), std::move(eingebettet)));
+    }
+    return out;
+}
+
+MapiMessage MapiVon(const Eintrag& e)
+{
+    std::shared_ptr<const Global::Office::IMapiMessage> form;
+    if (e.Lader)
+        form = e.Lader();
+    MapiPropertyListe p = form ? form->Properties() : FelderVon(e);
+    std::int32_t flags = 0;
+    if (const auto it = std::find_if(p.begin(), p.end(), [](const auto& x) { return x.PropertyId == kMessageFlags; });
+        it != p.end())
+        if (const auto* zahl = std::get_if<std::int32_t>(&it->Value))
+            flags = *zahl;
+    std::erase_if(p, [](const auto& x) { return x.PropertyId == kMessageFlags || x.PropertyId == kFlagStatus; });
+    p.push_back(ZahlWert(kMessageFlags, e.Gelesen ? flags | kGelesen : flags & ~kGelesen));
+    if (e.Gekennzeichnet)
+        p.push_back(ZahlWert(kFlagStatus, kGekennzeichnet));
+
+    Global::Office::MapiEmpfaengerListe empfaenger;
+    Global::Office::MapiAnlagenListe anlagen;
+    if (form) {
+        empfaenger = form->Recipients();
+        anlagen = Fest(form->Attachments(), 0);
+    } else {
+        for (const Adresse& a : e.An)
+            empfaenger.push_back(EmpfaengerZeile(a, 1));
+    }
+    return MapiMessage(std::move(p), std::move(empfaenger), std::move(anlagen));
+}
+
+void SyncOrdner(const std::filesystem::path& pfad)
+{
+    const int fd = ::open(pfad.parent_path().empty() ? "." : pfad.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        WirfDateifehler(errno, pfad.parent_path(), "Schreiben");
+    const int ergebnis = ::fsync(fd);
+    const int fehler = errno;
+    ::close(fd);
+    if (ergebnis != 0)
+        WirfDateifehler(fehler, pfad.parent_path(), "Schreiben");
+}
+
+}
+
+struct PstExport::Bild {
+    struct Zweig {
+        std::string Name;
+        Ordnerart Art = Ordnerart::Normal;
+        std::vector<Eintrag> Nachrichten;
+        std::vector<Zweig> Unter;
+    };
+    std::string Name;
+    std::vector<Zweig> Ordner;
+    // Its lock is held across the reads of one message; none without a data file.
+    std::weak_ptr<PstDateiAblage> Datei;
+    bool HatDatei = false;
+};
+
+namespace {
+
+PstExport::Bild::Zweig OrdnerBild(const Mailordner& o)
+{
+    PstExport::Bild::Zweig bild { o.Name(), o.Art(), {}, {} };
+    bild.Nachrichten.reserve(o.Nachrichten().size());
+    for (const auto& n : o.Nachrichten())
+        bild.Nachrichten.push_back(EintragVon(n));
+    for (const auto& u : o.Unterordner())
+        bild.Unter.push_back(OrdnerBild(*u));
+    return bild;
+}
+
+// Reads the messages' MAPI forms on a thread of its own, a few ahead of the
+// writer, in the order the writer takes them: reading and writing each take
+// about half the time. Holds the data file's lock across the reads of one
+// message, so no edit on the UI thread makes the view stale in between.
+class Vorleser {
+public:
+    explicit Vorleser(const PstExport::Bild& bild)
+        : m_bild(bild)
+        , m_faden([this] { Laufe(); })
+    {
+    }
+    ~Vorleser()
+    {
+        {
+            std::scoped_lock sperre(m_mutex);
+            m_halt = true;
+        }
+        m_platz.notify_all();
+    }
+    Vorleser(const Vorleser&) = delete;
+    Vorleser& operator=(const Vorleser&) = delete;
+
+    // The next message in tree order; the reader's failure at its place.
+    MapiMessage Naechste()
+    {
+        std::unique_lock sperre(m_mutex);
+        m_da.wait(sperre, [&] { return !m_fertig.empty() || m_fehler; });
+        if (m_fertig.empty())
+            std::rethrow_exception(m_fehler);
+        MapiMessage mail = std::move(m_fertig.front());
+        m_fertig.pop_front();
+        sperre.unlock();
+        m_platz.notify_one();
+        return mail;
+    }
+
+private:
+    static constexpr std::size_t kVoraus = 32;
+
+    void Laufe()
+    {
+        try {
+            for (const auto& o : m_bild.Ordner)
+                if (!Lies(o))
+                    return;
+        } catch (const ObjectDisposedException&) {
+            Scheitere(std::make_exception_ptr(InvalidOperationException(
+                "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt.")));
+        } catch (const std::exception&) {
+            Scheitere(std::current_exception());
+        }
+    }
+
+    bool Lies(const PstExport::Bild::Zweig& ordner)
+    {
+        for (const Eintrag& e : ordner.Nachrichten) {
+            {
+                std::unique_lock sperre(m_mutex);
+                m_platz.wait(sperre, [&] { return m_halt || m_fertig.size() < kVoraus; });
+                if (m_halt)
+                    return false;
+            }
+            std::unique_lock<std::recursive_mutex> datei;
+            std::shared_ptr<PstDateiAblage> ablage;
+            if (m_bild.HatDatei) {
+                ablage = m_bild.Datei.lock();
+                if (ablage)
+                    datei = ablage->Sperre();
+            }
+            MapiMessage mail = MapiVon(e);
+            datei = {};
+            {
+                std::scoped_lock sperre(m_mutex);
+                m_fertig.push_back(std::move(mail));
+            }
+            m_da.notify_one();
+        }
+        for (const auto& unter : ordner.Unter)
+            if (!Lies(unter))
+                return false;
+        return true;
+    }
+
+    void Scheitere(std::exception_ptr fehler)
+    {
+        {
+            std::scoped_lock sperre(m_mutex);
+            m_fehler = std::move(fehler);
+        }
+        m_da.notify_one();
+    }
+
+    const PstExport::Bild& m_bild;
+    std::mutex m_mutex;
+    std::condition_variable m_da;
+    std::condition_variable m_platz;
+    std::deque<MapiMessage> m_fertig;
+    std::exception_ptr m_fehler;
+    bool m_halt = false;
+    // Last, so it is joined before the rest goes.
+    std::jthread m_faden;
+};
+
+std::size_t SchreibeOrdner(const PstExport::Bild::Zweig& ordner, PstZielordner& eltern, PstSchreiber& pst,
+    Vorleser& vorleser, bool oben)
+{
+    PstZielordner& ziel = oben && ordner.Art == Ordnerart::Geloescht ? pst.GeloeschteElemente()
+                                                                       : pst.Ordner(&eltern, ordner.Name, "IPF.Note");
+    for (std::size_t i = 0; i < ordner.Nachrichten.size(); ++i) {
+        const MapiMessage mail = vorleser.Naechste();
+        pst.Nachricht(&ziel, &mail);
+    }
+    std::size_t anzahl = ordner.Nachrichten.size();
+    for (const auto& unter : ordner.Unter)
+        anzahl += SchreibeOrdner(unter, ziel, pst, vorleser, false);
+    return anzahl;
+}
+
+}
+
+std::shared_ptr<const PstExport::Bild> PstExport::Schnappschuss(const std::shared_ptr<Konto>& konto)
+{
+    if (!konto)
+        throw ArgumentNullException("konto");
+    auto bild = std::make_shared<Bild>();
+    bild->Name = konto->Name();
+    for (const auto& o : konto->Ordner())
+        bild->Ordner.push_back(OrdnerBild(*o));
+    if (auto datei = konto->DateiAblage()) {
+        bild->Datei = datei;
+        bild->HatDatei = true;
+    }
+    return bild;
+}
+
+std::size_t PstExport::Schreibe(const Bild& bild, PstSchreiber& pst)
+{
+    Vorleser vorleser(bild);
+    std::size_t anzahl = 0;
+    for (const auto& o : bild.Ordner)
+        anzahl += SchreibeOrdner(o, pst.Postfach(), pst, vorleser, true);
+    return anzahl;
+}
+
+std::size_t PstExport::Schreibe(const Bild& bild, const std::filesystem::path& pfad)
+{
+    // Written under ".neu" and moved over the target only once finished: a
+    // failed export must neither look complete nor replace the user's file.
+    std::filesystem::path neu = pfad;
+    neu += ".neu";
+    auto strom = Global::Office::PstSchreibStrom::Erzeuge(neu);
+    std::size_t anzahl = 0;
+    try {
+        PstSchreiber pst(strom, Global::Office::PstStromBesitz::Geliehen, bild.Name);
+        try {
+            anzahl = Schreibe(bild, pst);
+            pst.Abschliessen();
+        } catch (const std::exception&) {
+            // Closed first, so the writer's own finishing fails at once.
+            strom->Schliesse();
+            throw;
+        }
+    } catch (const std::exception&) {
+        strom->Schliesse();
+        std::error_code weg;
+        std::filesystem::remove(neu, weg);
+        throw;
+    }
+    strom->Schliesse();
+    std::error_code fehler;
+    std::filesystem::rename(neu, pfad, fehler);
+    if (fehler) {
+        std::error_code weg;
+        std::filesystem::remove(neu, weg);
+        WirfDateifehler(fehler.value(), pfad, "Schreiben");
+    }
+    SyncOrdner(pfad);
+    return anzahl;
+}
+
+std::size_t PstExport::Schreibe(const std::shared_ptr<Konto>& konto, const std::filesystem::path& pfad)
+{
+    return Schreibe(*Schnappschuss(konto), pfad);
+}
+
+std::size_t PstExport::Schreibe(const std::shared_ptr<Konto>& konto, PstSchreiber& pst)
+{
+    return Schreibe(*Schnappschuss(konto), pst);
+}
+
+asio::awaitable<std::size_t> PstExport::SchreibeAsync(const std::shared_ptr<Konto>& konto, std::filesystem::path pfad)
+{
+    // Not a coroutine itself: the tree is taken now, before the first wait.
+    auto bild = Schnappschuss(konto);
+    return asio::co_spawn(
+        Pool(),
+        [bild = std::move(bild), pfad = std::move(pfad)]() -> asio::awaitable<std::size_t> {
+            co_return Schreibe(*bild, pfad);
+        },
+        asio::use_awaitable);
+}
+
+MapiMessage PstExport::Mapi(const Nachricht& n)
+{
+    // The loaders need shared ownership only while this call runs.
+    const std::shared_ptr<const Nachricht> geliehen(std::shared_ptr<const Nachricht>(), &n);
+    return MapiVon(EintragVon(geliehen));
+}
+
+MapiPropertyListe PstExport::Felder(const Nachricht& n)
+{
+    const std::shared_ptr<const Nachricht> geliehen(std::shared_ptr<const Nachricht>(), &n);
+    return FelderVon(EintragVon(geliehen));
+}
+
+}
