@@ -145,7 +145,9 @@ private:
     void Ersetze(std::size_t kapazitaet);
     void EntferneEintrag(std::int32_t index);
     std::int32_t IndexVon(const Visual* kind) const noexcept;
-    void ZeichneRekursiv(Graphics::DrawingContext& ziel, std::int32_t tiefe, bool geerbtGespiegelt);
+    void ZeichneRekursiv(
+        Graphics::DrawingContext& ziel, std::int32_t tiefe, bool geerbtGespiegelt, bool elternRechtsNachLinks);
+    Graphics::Matrix LokalZuEltern(bool gespiegelt) const;
     const std::shared_ptr<Graphics::DrawingList>& EigeneZeichnung(bool gespiegelt);
     std::shared_ptr<Visual> Treffer(std::int32_t tiefe, double x, double y);
     void TransformGeaendert(const Graphics::Matrix& alt);
