@@ -21,8 +21,9 @@ using namespace Zerant::UI;
 // One counter name throughout: the CSV output needs the same columns in every row.
 void Allokationen(benchmark::State& state, long vorher)
 {
-    state.counters["Allokationen"]
-        = static_cast<double>(Zerant::Test::Allokationen() - vorher) / static_cast<double>(state.iterations());
+    // Counted before the counter map makes its node, which would count too.
+    const long anzahl = Zerant::Test::Allokationen() - vorher;
+    state.counters["Allokationen"] = static_cast<double>(anzahl) / static_cast<double>(state.iterations());
 }
 
 // Arg 0 bubbles, 1 tunnels.
@@ -86,15 +87,20 @@ void BildNachInvalidate(benchmark::State& state)
             std::fill_n(flaeche.Pixel().begin() + y * flaeche.Breite() + bereich.X, bereich.Breite, 0xffffffffu);
         raster.Zeichne(liste.get(), &flaeche, bereich, kS);
     };
-    bild(flaeche.Gesamt());
-    const long vorher = Zerant::Test::Allokationen();
-    for (auto _ : state) {
+    const auto neuesBild = [&] {
         zelle->InvalidateVisual();
         const Graphics::Rect r = baum->NimmSchmutzBereich();
         const auto l = static_cast<std::int32_t>(std::floor(r.X * kS)), o = static_cast<std::int32_t>(std::floor(r.Y * kS));
         bild({l, o, static_cast<std::int32_t>(std::ceil(r.Right() * kS)) - l,
             static_cast<std::int32_t>(std::ceil(r.Bottom() * kS)) - o});
-    }
+    };
+    bild(flaeche.Gesamt());
+    // The cell's second list is made by the first two redraws.
+    neuesBild();
+    neuesBild();
+    const long vorher = Zerant::Test::Allokationen();
+    for (auto _ : state)
+        neuesBild();
     Allokationen(state, vorher);
 }
 BENCHMARK(BildNachInvalidate)->Unit(benchmark::kMicrosecond);

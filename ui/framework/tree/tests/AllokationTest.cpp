@@ -14,7 +14,7 @@ long AllokationenBei(const std::function<void()>& arbeit)
     return Zerant::Test::AllokationenDiesesThreads() - vorher;
 }
 
-TEST(Allokation, raises_on_a_deep_route_and_a_steady_frame_allocate_nothing)
+TEST(Allokation, raises_on_a_deep_route_a_steady_frame_and_a_redrawn_cell_allocate_nothing)
 {
 #ifdef ZERANT_KEIN_EIGENES_NEW
     GTEST_SKIP() << "der Sanitizer bringt eigene Allokationsfunktionen mit";
@@ -49,7 +49,23 @@ TEST(Allokation, raises_on_a_deep_route_and_a_steady_frame_allocate_nothing)
     bild(); // records every element once
     bild();
     EXPECT_EQ(AllokationenBei(bild), 0);
-    EXPECT_EQ(static_cast<Kasten&>(*baum->GetVisualChild(3)->GetVisualChild(4)).Zeichnungen, 1);
+    auto& zelle = static_cast<Kasten&>(*baum->GetVisualChild(3)->GetVisualChild(4));
+    EXPECT_EQ(zelle.Zeichnungen, 1);
+
+    // A re-recorded element alternates between its two lists.
+    const auto neuesBild = [&] {
+        zelle.InvalidateVisual();
+        baum->NimmSchmutzBereich();
+        bild();
+    };
+    neuesBild();
+    neuesBild();
+    EXPECT_EQ(AllokationenBei([&] {
+        for (int i = 0; i < 4; ++i)
+            neuesBild();
+    }),
+        0);
+    EXPECT_EQ(zelle.Zeichnungen, 7);
 }
 
 }
