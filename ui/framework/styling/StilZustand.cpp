@@ -9,6 +9,12 @@
 
 namespace Zerant::UI {
 
+std::shared_ptr<StilZustand> StilZustand::Erzeuge(
+    FrameworkElement& element, std::shared_ptr<const Style> style, Vorrang stufeSetter, Vorrang stufeTrigger)
+{
+    return std::shared_ptr<StilZustand>(new StilZustand(element, std::move(style), stufeSetter, stufeTrigger));
+}
+
 StilZustand::StilZustand(
     FrameworkElement& element, std::shared_ptr<const Style> style, Vorrang stufeSetter, Vorrang stufeTrigger)
     : m_element(element)
@@ -23,6 +29,8 @@ StilZustand::StilZustand(
 
 void StilZustand::Wende()
 {
+    const auto halt = shared_from_this();
+    m_geloest = false;
     const Style::Versiegelt& form = m_style->Versiegle();
     if (m_anzahl > 0 && m_abos.empty())
         Abonniere();
@@ -37,7 +45,10 @@ void StilZustand::Abonniere()
             if (std::find(gesehen.begin(), gesehen.end(), &b->Eigenschaft()) != gesehen.end())
                 continue;
             gesehen.push_back(&b->Eigenschaft());
-            m_abos.push_back(b->Abonniere(m_element, [this] { BedingungGeaendert(); }));
+            m_abos.push_back(b->Abonniere(m_element, [schwach = weak_from_this()] {
+                if (const auto zustand = schwach.lock())
+                    zustand->BedingungGeaendert();
+            }));
         }
     }
 }
@@ -52,8 +63,11 @@ void StilZustand::Schreibe(const std::vector<std::shared_ptr<Stilwert<>>>& werte
         Meldeschritt(gehalten, [&] { m_aktuell[i] = trigger[i]->IstAktiv(m_element); });
     }
     const std::span<const bool> aktiv(m_aktuell.get(), m_anzahl);
-    for (const auto& w : werte)
+    for (const auto& w : werte) {
+        if (m_geloest)
+            break;
         Meldeschritt(gehalten, [&] { w->Wende(m_element, aktiv, m_stufeSetter, m_stufeTrigger); });
+    }
     // Enter and exit actions are dormant: only the states move on.
     for (std::size_t i = 0; i < m_anzahl; ++i)
         m_vorher[i] = m_aktuell[i];
@@ -63,8 +77,9 @@ void StilZustand::Schreibe(const std::vector<std::shared_ptr<Stilwert<>>>& werte
 
 void StilZustand::BedingungGeaendert()
 {
-    if (m_abos.empty())
+    if (m_abos.empty() || m_geloest)
         return;
+    const auto halt = shared_from_this();
     if (m_tiefe > kMaxKaskade - 1) {
         const auto fehler = std::make_exception_ptr(InvalidOperationException(
             fmt::format("Die Trigger des Styles für {} lösen einander über {} Stufen aus; die weitere Auswertung "
@@ -84,6 +99,9 @@ void StilZustand::BedingungGeaendert()
 
 void StilZustand::Loese(const Style* neu)
 {
+    if (m_geloest)
+        return;
+    m_geloest = true;
     for (Abmeldung& a : m_abos)
         a.Dispose();
     m_abos.clear();

@@ -333,7 +333,7 @@ void FrameworkElement::RichtungGeaendert(UI::FlowDirection alt, UI::FlowDirectio
 
 void FrameworkElement::StilGeaendert(const std::shared_ptr<const UI::Style>& neu)
 {
-    std::unique_ptr<StilZustand> alt = std::move(m_elementStil);
+    std::shared_ptr<StilZustand> alt = std::move(m_elementStil);
     if (neu) {
         if (!LaufzeitTyp().IstGleichOderAbgeleitet(neu->TargetType())) {
             throw InvalidOperationException(fmt::format(
@@ -346,14 +346,18 @@ void FrameworkElement::StilGeaendert(const std::shared_ptr<const UI::Style>& neu
         alt->Loese(neu.get());
     if (!neu)
         return;
-    auto zustand = std::make_unique<StilZustand>(*this, neu, Vorrang::Style, Vorrang::Trigger);
+    auto zustand = StilZustand::Erzeuge(*this, neu, Vorrang::Style, Vorrang::Trigger);
+    // Known before it writes, so a handler that replaces the style meanwhile
+    // detaches this one.
+    m_elementStil = zustand;
     try {
         zustand->Wende();
     } catch (...) {
+        if (m_elementStil == zustand)
+            m_elementStil.reset();
         zustand->Loese(nullptr);
         throw;
     }
-    m_elementStil = std::move(zustand);
 }
 
 std::shared_ptr<const Theme> FrameworkElement::WirksamesTheme() const
@@ -367,16 +371,18 @@ void FrameworkElement::WendeThemeStilAn(const UI::Theme& theme)
     std::shared_ptr<const UI::Style> stil = theme.StilFuer(LaufzeitTyp());
     if (m_themeStil) {
         if (m_themeStil->Stil() == stil) {
-            m_themeStil->Wende();
+            const std::shared_ptr<StilZustand> zustand = m_themeStil;
+            zustand->Wende();
             return;
         }
-        const std::unique_ptr<StilZustand> alt = std::move(m_themeStil);
+        const std::shared_ptr<StilZustand> alt = std::move(m_themeStil);
         alt->Loese(stil.get());
     }
     if (!stil)
         return;
-    m_themeStil = std::make_unique<StilZustand>(*this, std::move(stil), Vorrang::Theme, Vorrang::Theme);
-    m_themeStil->Wende();
+    const auto zustand = StilZustand::Erzeuge(*this, std::move(stil), Vorrang::Theme, Vorrang::Theme);
+    m_themeStil = zustand;
+    zustand->Wende();
 }
 
 void FrameworkElement::ThemeGewechselt(const UI::Theme& alt, const UI::Theme& neu)
@@ -385,8 +391,8 @@ void FrameworkElement::ThemeGewechselt(const UI::Theme& alt, const UI::Theme& ne
     std::exception_ptr gehalten;
     Meldeschritt(gehalten, [&] { WendeThemeStilAn(neu); });
     // Resource setters may read differently under the new theme.
-    if (m_elementStil)
-        Meldeschritt(gehalten, [&] { m_elementStil->Wende(); });
+    if (const std::shared_ptr<StilZustand> zustand = m_elementStil)
+        Meldeschritt(gehalten, [&] { zustand->Wende(); });
     Meldeschritt(gehalten, [&] { OnThemeChanged(alt, neu); });
     if (gehalten)
         std::rethrow_exception(gehalten);

@@ -158,8 +158,9 @@ private:
     void JedesWoerterbuch(const std::function<bool(const ResourceDictionary&)>& f) const;
 
     std::shared_ptr<ResourceDictionary> m_resources;
-    std::unique_ptr<StilZustand> m_themeStil;
-    std::unique_ptr<StilZustand> m_elementStil;
+    // Shared: a state stays alive while a handler it set off replaces it.
+    std::shared_ptr<StilZustand> m_themeStil;
+    std::shared_ptr<StilZustand> m_elementStil;
 
     Graphics::Size m_ungeschnitten{};
 };

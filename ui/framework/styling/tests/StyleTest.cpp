@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace Zerant::UI::Test {
 namespace {
@@ -96,14 +97,14 @@ TEST(Style, a_theme_level_trigger_replaces_its_setter_and_gives_it_back)
     t->Und(K().An, true).Setze(K().Wert, 5);
     stil->Triggers().Add(t);
     auto k = Neu<Knopf>();
-    StilZustand zustand(*k, stil, Vorrang::Theme, Vorrang::Theme);
-    zustand.Wende();
+    const auto zustand = StilZustand::Erzeuge(*k, stil, Vorrang::Theme, Vorrang::Theme);
+    zustand->Wende();
     EXPECT_EQ(k->Wert(), 1);
     k->SetValue(K().An, true);
     EXPECT_EQ(k->Wert(), 5);
     k->SetValue(K().An, false);
     EXPECT_EQ(k->Wert(), 1);
-    zustand.Loese(nullptr);
+    zustand->Loese(nullptr);
     EXPECT_EQ(k->Wert(), 0);
     k->SetValue(K().An, true);
     EXPECT_EQ(k->Wert(), 0);
@@ -124,6 +125,45 @@ TEST(Style, a_replacing_style_that_sets_the_same_property_changes_it_once)
     EXPECT_EQ(k->GetValue(K().Zweiter), 0);
     k->SetStyle(nullptr);
     EXPECT_EQ(k->Wert(), 0);
+}
+
+TEST(Style, a_handler_replacing_the_style_while_it_writes_leaves_only_the_new_one)
+{
+    auto erster = std::make_shared<Style>(Knopf::kTyp);
+    erster->Setze(K().Wert, 1).Setze(K().Zweiter, 2);
+    auto an = std::make_shared<Trigger>();
+    an->Und(K().An, true).Setze(K().Wert, 5);
+    erster->Triggers().Add(an);
+    auto zweiter = std::make_shared<Style>(Knopf::kTyp);
+    zweiter->Setze(K().Wert, 9);
+
+    // Once armed, the next change of Wert swaps in the second style: first
+    // while the first style is applied, then while its trigger writes.
+    for (const bool beimTrigger : {false, true}) {
+        auto k = Neu<Knopf>();
+        bool ersetzen = false;
+        auto abo = k->Abonniere(K().Wert, [&] {
+            if (std::exchange(ersetzen, false))
+                k->SetStyle(zweiter);
+        });
+        ersetzen = !beimTrigger;
+        k->SetStyle(erster);
+        ersetzen = beimTrigger;
+        k->SetValue(K().An, true);
+        EXPECT_EQ(k->Style(), zweiter) << beimTrigger;
+        EXPECT_EQ(k->Wert(), 9) << beimTrigger;
+        EXPECT_EQ(k->GetValue(K().Zweiter), 0) << beimTrigger;
+        k->SetValue(K().An, false);
+        EXPECT_EQ(k->Wert(), 9) << beimTrigger;
+    }
+
+    // A handler of the condition, ahead of the style's own, drops the style
+    // in the change that would have flipped its trigger.
+    auto k = Neu<Knopf>();
+    auto abo = k->Abonniere(K().An, [&] { k->SetStyle(zweiter); });
+    k->SetStyle(erster);
+    k->SetValue(K().An, true);
+    EXPECT_EQ(k->Wert(), 9);
 }
 
 TEST(Style, triggers_feeding_each_other_stop_after_sixteen_levels)
