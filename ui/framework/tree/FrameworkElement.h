@@ -107,9 +107,16 @@ class FrameworkElement : public UIElement {
     template <typename T>
     bool TryFindResource(const RessourcenSchluessel<T>& schluessel, T& wert) const
     {
-        bool gefunden = false;
-        JedesWoerterbuch([&](const ResourceDictionary& d) { return gefunden = d.TryGet(schluessel, wert); });
-        return gefunden;
+        struct Suche {
+            const RessourcenSchluessel<T>& schluessel;
+            T& wert;
+            bool gefunden = false;
+        } suche{schluessel, wert};
+        // One captured reference fits std::function's own buffer: a lookup allocates nothing.
+        JedesWoerterbuch([&suche](const ResourceDictionary& d) {
+            return suche.gefunden = d.TryGet(suche.schluessel, suche.wert);
+        });
+        return suche.gefunden;
     }
 
     // Empty, or a letter or "_" followed by letters, decimal digits and "_".
