@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <latch>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace Zerant::UI::Test {
 namespace {
@@ -214,6 +218,47 @@ TEST(Style, construction_and_sealing_refuse_what_does_not_fit)
     allgemein->Setze(FrameworkElement::WidthProperty(), 12.0);
     k->SetStyle(allgemein);
     EXPECT_EQ(k->Width(), 12);
+}
+
+// Under the tsan preset: the first sealing races between eight threads, and
+// each thread applies the style to elements it owns.
+TEST(Style, eight_threads_seal_one_style_at_once_and_apply_it)
+{
+    constexpr int kFaeden = 8;
+    auto basis = std::make_shared<Style>(Knopf::kTyp);
+    basis->Setze(K().Wert, 1).Setze(K().Zweiter, 2);
+    auto an = std::make_shared<Trigger>();
+    an->Und(K().An, true).Setze(K().Wert, 5);
+    basis->Triggers().Add(an);
+    auto stil = std::make_shared<Style>(Knopf::kTyp, basis);
+    stil->Setze(FrameworkElement::WidthProperty(), 12.0);
+    Neu<Knopf>();
+
+    std::latch start(kFaeden);
+    std::atomic<int> richtig{0};
+    std::vector<std::thread> faeden;
+    for (int t = 0; t < kFaeden; ++t) {
+        faeden.emplace_back([&] {
+            std::vector<std::shared_ptr<Knopf>> knoepfe;
+            for (int i = 0; i < 4; ++i)
+                knoepfe.push_back(Neu<Knopf>());
+            start.arrive_and_wait();
+            bool gut = true;
+            for (const auto& k : knoepfe) {
+                k->SetStyle(stil);
+                gut = gut && k->Wert() == 1 && k->GetValue(K().Zweiter) == 2 && k->Width() == 12;
+                k->SetValue(K().An, true);
+                gut = gut && k->Wert() == 5;
+            }
+            richtig += gut;
+        });
+    }
+    for (auto& f : faeden)
+        f.join();
+    EXPECT_EQ(richtig, kFaeden);
+    EXPECT_TRUE(stil->IstVersiegelt());
+    // The base's lists are sealed with it.
+    EXPECT_THROW(basis->Setze(K().Wert, 3), InvalidOperationException);
 }
 
 }
