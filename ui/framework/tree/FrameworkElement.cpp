@@ -490,6 +490,54 @@ void FrameworkElement::NachBinden(Visual& wurzel)
         Melde(wurzel, LoadedEvent());
 }
 
+void FrameworkElement::MerkeVorfahrBindung(std::weak_ptr<IVorfahrBindung> bindung)
+{
+    PruefeZugriff();
+    if (!m_vorfahrBindungen)
+        m_vorfahrBindungen = std::make_unique<std::vector<std::weak_ptr<IVorfahrBindung>>>();
+    m_vorfahrBindungen->push_back(std::move(bindung));
+    MerkeVerweise();
+}
+
+void FrameworkElement::LoeseVorfahrBindungen()
+{
+    if (!m_vorfahrBindungen)
+        return;
+    std::erase_if(*m_vorfahrBindungen, [](const auto& b) { return b.expired(); });
+    // A copy: a binding may add others while it resolves.
+    const std::vector<std::weak_ptr<IVorfahrBindung>> bindungen = *m_vorfahrBindungen;
+    std::exception_ptr gehalten;
+    for (const auto& b : bindungen) {
+        if (const auto bindung = b.lock())
+            Meldeschritt(gehalten, [&] { bindung->LoeseNeu(*this); });
+    }
+    if (gehalten)
+        std::rethrow_exception(gehalten);
+}
+
+void FrameworkElement::VerweiseNachEinhaengen(Visual& element)
+{
+    if (!element.TraegtVerweise())
+        return;
+    const SignalArgs::Bereich bereich;
+    std::exception_ptr gehalten;
+    auto besuche = [&](auto&& selbst, Visual& v, std::int32_t tiefe) -> void {
+        if (FrameworkElement* fe = FrameworkVon(&v))
+            Meldeschritt(gehalten, [&] { fe->LoeseVorfahrBindungen(); });
+        if (tiefe + 1 >= kMaxTiefe)
+            return;
+        // Only marked children still below v: a binding may move elements.
+        JedesKind(v, [&](UIElement& kind) {
+            if (kind.TraegtVerweise() && kind.VisualParent() == &v)
+                selbst(selbst, kind, tiefe + 1);
+        });
+    };
+    const std::shared_ptr<ZerantObject> halter = element.shared_from_this();
+    besuche(besuche, element, 0);
+    if (gehalten)
+        std::rethrow_exception(gehalten);
+}
+
 void FrameworkElement::Melde(Visual& wurzel, const RoutedEvent& ereignis)
 {
     const SignalArgs::Bereich bereich;

@@ -199,6 +199,15 @@ void Visual::FuegeEin(std::int32_t index, std::shared_ptr<Visual> kind)
         }
         gehalten = std::current_exception();
     }
+    if (kind->m_verweise) {
+        try {
+            MerkeVerweise();
+            Nahtstelle::VerweiseNachEinhaengen(*kind);
+        } catch (...) {
+            if (!gehalten)
+                gehalten = std::current_exception();
+        }
+    }
     try {
         kind->m_schmutz = Rect{};
         kind->MeldeTeilbaum();
@@ -325,6 +334,13 @@ void Visual::GibVererbungsStand(ZerantObject* const* elemente, std::int64_t mark
         return;
     m_marke = vorigeMarke;
     m_offen = std::max(0, m_offen - 1);
+}
+
+void Visual::MerkeVerweise() noexcept
+{
+    Visual* v = this;
+    for (std::int32_t n = 0; v != nullptr && n < kMaxTiefe && !v->m_verweise; ++n, v = v->RoutenEltern())
+        v->m_verweise = true;
 }
 
 // --- Layout slot and geometry ---
