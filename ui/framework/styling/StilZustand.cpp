@@ -34,7 +34,17 @@ void StilZustand::Wende()
     const Style::Versiegelt& form = m_style->Versiegle();
     if (m_anzahl > 0 && m_abos.empty())
         Abonniere();
+    if (!form.EventSetters.empty() && m_ereignisse.empty())
+        HaengeEreignisseAn();
     Schreibe(form.Werte);
+}
+
+void StilZustand::HaengeEreignisseAn()
+{
+    for (const auto& setter : m_style->Versiegle().EventSetters) {
+        m_element.AddHandler(setter->Event(), setter->Handler(), setter->HandledEventsToo());
+        m_ereignisse.emplace_back(&setter->Event(), setter->Handler());
+    }
 }
 
 void StilZustand::Abonniere()
@@ -68,9 +78,21 @@ void StilZustand::Schreibe(const std::vector<std::shared_ptr<Stilwert<>>>& werte
             break;
         Meldeschritt(gehalten, [&] { w->Wende(m_element, aktiv, m_stufeSetter, m_stufeTrigger); });
     }
-    // Enter and exit actions are dormant: only the states move on.
-    for (std::size_t i = 0; i < m_anzahl; ++i)
+    // The actions of the triggers that turned, in trigger order, once all
+    // states moved on; without actions nothing is collected or allocated.
+    std::vector<const VersiegelbareListe<const TriggerAction>*> faellig;
+    for (std::size_t i = 0; i < m_anzahl; ++i) {
+        if (m_vorher[i] == m_aktuell[i])
+            continue;
         m_vorher[i] = m_aktuell[i];
+        const auto& aktionen = m_aktuell[i] ? trigger[i]->EnterActions() : trigger[i]->ExitActions();
+        if (aktionen.Count() > 0)
+            faellig.push_back(&aktionen);
+    }
+    for (const auto* aktionen : faellig) {
+        for (const auto& aktion : *aktionen)
+            Meldeschritt(gehalten, [&] { aktion->Fuehre(m_element); });
+    }
     if (gehalten)
         std::rethrow_exception(gehalten);
 }
@@ -105,6 +127,9 @@ void StilZustand::Loese(const Style* neu)
     for (Abmeldung& a : m_abos)
         a.Dispose();
     m_abos.clear();
+    for (const auto& [ereignis, handler] : m_ereignisse)
+        m_element.RemoveHandler(*ereignis, handler);
+    m_ereignisse.clear();
     const SignalArgs::Bereich bereich;
     std::exception_ptr erster;
     for (const auto& w : m_style->Versiegle().Werte) {

@@ -1,7 +1,8 @@
 #pragma once
 // One style applied to one element at a setter and a trigger level: the
 // theme's style at 2/2, the element's own at 3/4. Watches the trigger
-// conditions from the first Wende until Loese.
+// conditions and holds its event setters' handlers from the first Wende
+// until Loese, and runs trigger actions as triggers turn.
 //
 // A handler its writes set off may replace the style: always held by a
 // shared owner, the state then stays alive until its own call returns, its
@@ -10,9 +11,11 @@
 
 #include "ui/core/Abmeldung.h"
 #include "ui/core/Vorrang.h"
+#include "ui/framework/tree/RoutedEvent.h"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Zerant::UI {
@@ -44,6 +47,7 @@ private:
     StilZustand(FrameworkElement& element, std::shared_ptr<const Style> style, Vorrang stufeSetter,
         Vorrang stufeTrigger);
     void Abonniere();
+    void HaengeEreignisseAn();
     void Schreibe(const std::vector<std::shared_ptr<Stilwert<void>>>& werte);
     void BedingungGeaendert();
 
@@ -52,6 +56,7 @@ private:
     std::unique_ptr<bool[]> m_vorher;
     std::size_t m_anzahl = 0;
     std::vector<Abmeldung> m_abos;
+    std::vector<std::pair<const RoutedEvent*, HandlerZeiger>> m_ereignisse;
     std::shared_ptr<const Style> m_style;
     std::int32_t m_tiefe = 0;
     bool m_geloest = false;

@@ -1,5 +1,7 @@
+#include "ui/framework/input/PointerEventArgs.h"
 #include "ui/framework/styling/StilZustand.h"
 #include "ui/framework/styling/Style.h"
+#include "ui/framework/styling/Theme.h"
 
 #include "ui/core/Anwendung.h"
 
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <latch>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -168,6 +171,62 @@ TEST(Style, a_handler_replacing_the_style_while_it_writes_leaves_only_the_new_on
     k->SetStyle(erster);
     k->SetValue(K().An, true);
     EXPECT_EQ(k->Wert(), 9);
+}
+
+TEST(Style, trigger_actions_run_as_triggers_turn_and_event_setters_follow_the_style)
+{
+    class Aktion : public TriggerAction {
+    public:
+        Aktion(std::vector<std::string>& log, std::string name)
+            : m_log(log)
+            , m_name(std::move(name))
+        {
+        }
+        void Fuehre(FrameworkElement&) const override { m_log.push_back(m_name); }
+
+    private:
+        std::vector<std::string>& m_log;
+        std::string m_name;
+    };
+    std::vector<std::string> log;
+    auto stil = std::make_shared<Style>(Knopf::kTyp);
+    auto an = std::make_shared<Trigger>();
+    an->Und(K().An, true).Setze(K().Wert, 1);
+    an->EnterActions().Add(std::make_shared<Aktion>(log, "1 an"));
+    an->ExitActions().Add(std::make_shared<Aktion>(log, "1 aus"));
+    auto aus = std::make_shared<Trigger>();
+    aus->Und(K().An, false).Setze(K().Zweiter, 1);
+    aus->EnterActions().Add(std::make_shared<Aktion>(log, "2 an"));
+    aus->ExitActions().Add(std::make_shared<Aktion>(log, "2 aus"));
+    stil->Triggers().Add(an);
+    stil->Triggers().Add(aus);
+    int gedrueckt = 0;
+    stil->EventSetters().Add(std::make_shared<EventSetter>(UIElement::PointerPressedEvent(),
+        NeuerRoutedEventHandler<PointerEventArgs>([&](UIElement&, PointerEventArgs&) { ++gedrueckt; })));
+    const auto druecke = [](Knopf& k) {
+        PointerEventArgs e(&UIElement::PointerPressedEvent());
+        k.RaiseEvent(e);
+    };
+
+    auto k = Neu<Knopf>();
+    k->SetStyle(stil);
+    k->SetValue(K().An, true);
+    k->SetValue(K().An, true);
+    k->SetValue(K().An, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"2 an", "1 an", "2 aus", "1 aus", "2 an"}));
+    EXPECT_THROW(an->EnterActions().Clear(), InvalidOperationException);
+    EXPECT_THROW(stil->EventSetters().Clear(), InvalidOperationException);
+    EXPECT_EQ(stil->Start("Einblenden"), nullptr);
+
+    // Applied again under a new theme, the handler is not attached twice.
+    druecke(*k);
+    k->SetTheme(std::make_shared<Theme>("Anderes"));
+    druecke(*k);
+    EXPECT_EQ(gedrueckt, 2);
+    k->SetStyle(nullptr);
+    druecke(*k);
+    EXPECT_EQ(gedrueckt, 2);
+    EXPECT_THROW(EventSetter(UIElement::PointerPressedEvent(), nullptr), ArgumentNullException);
 }
 
 TEST(Style, triggers_feeding_each_other_stop_after_sixteen_levels)
