@@ -76,7 +76,7 @@ void StilZustand::Schreibe(const std::vector<std::shared_ptr<Stilwert<>>>& werte
     for (const auto& w : werte) {
         if (m_geloest)
             break;
-        Meldeschritt(gehalten, [&] { w->Wende(m_element, aktiv, m_stufeSetter, m_stufeTrigger); });
+        Meldeschritt(gehalten, [&] { w->Wende(m_element, aktiv, m_stufeSetter, m_stufeTrigger, &m_geloest); });
     }
     // The actions of the triggers that turned, in trigger order, once all
     // states moved on; without actions nothing is collected or allocated.

@@ -164,6 +164,21 @@ TEST(Style, a_handler_replacing_the_style_while_it_writes_leaves_only_the_new_on
         EXPECT_EQ(k->Wert(), 9) << beimTrigger;
     }
 
+    // With its trigger already active, the swap on the base value's write
+    // keeps the replaced style from writing the trigger value after it.
+    {
+        auto k = Neu<Knopf>();
+        k->SetValue(K().An, true);
+        bool ersetzen = true;
+        auto abo = k->Abonniere(K().Wert, [&] {
+            if (std::exchange(ersetzen, false))
+                k->SetStyle(zweiter);
+        });
+        k->SetStyle(erster);
+        EXPECT_EQ(k->Style(), zweiter);
+        EXPECT_EQ(k->Wert(), 9);
+    }
+
     // A handler of the condition, ahead of the style's own, drops the style
     // in the change that would have flipped its trigger.
     auto k = Neu<Knopf>();
