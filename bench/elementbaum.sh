@@ -2,8 +2,12 @@
 # Builds the release configuration with the benchmarks and times the element
 # tree: bubbling and tunnelling RaiseEvent on a 32-level route (class handlers
 # on three type levels, two instance handlers per element), Zeichne of 10,001
-# visuals whose drawings are valid, the frame after one InvalidateVisual, and
-# AutomationBeobachtung.Geaendert without and with an automation client. No
+# visuals whose drawings are valid, the frame after one InvalidateVisual,
+# AutomationBeobachtung.Geaendert without and with an automation client;
+# measure and arrange of 10,001 framework elements in full and after one
+# leaf's Width changed, a theme change over 1,000 elements (10 setters and 2
+# triggers each), TryFindResource 64 levels deep through 16 merged levels, one
+# trigger condition flipping and a theme style applied again unchanged. No
 # peer exists, so it prints figures only, one line each, with the
 # allocations per call.
 set -euo pipefail

@@ -9,6 +9,12 @@
 
 namespace Zerant::UI {
 
+std::shared_ptr<StilZustand> StilZustand::Erzeuge(
+    FrameworkElement& element, std::shared_ptr<const Style> style, Vorrang stufeSetter, Vorrang stufeTrigger)
+{
+    return std::shared_ptr<StilZustand>(new StilZustand(element, std::move(style), stufeSetter, stufeTrigger));
+}
+
 StilZustand::StilZustand(
     FrameworkElement& element, std::shared_ptr<const Style> style, Vorrang stufeSetter, Vorrang stufeTrigger)
     : m_element(element)
@@ -23,10 +29,22 @@ StilZustand::StilZustand(
 
 void StilZustand::Wende()
 {
+    const auto halt = shared_from_this();
+    m_geloest = false;
     const Style::Versiegelt& form = m_style->Versiegle();
     if (m_anzahl > 0 && m_abos.empty())
         Abonniere();
+    if (!form.EventSetters.empty() && m_ereignisse.empty())
+        HaengeEreignisseAn();
     Schreibe(form.Werte);
+}
+
+void StilZustand::HaengeEreignisseAn()
+{
+    for (const auto& setter : m_style->Versiegle().EventSetters) {
+        m_element.AddHandler(setter->Event(), setter->Handler(), setter->HandledEventsToo());
+        m_ereignisse.emplace_back(&setter->Event(), setter->Handler());
+    }
 }
 
 void StilZustand::Abonniere()
@@ -37,7 +55,10 @@ void StilZustand::Abonniere()
             if (std::find(gesehen.begin(), gesehen.end(), &b->Eigenschaft()) != gesehen.end())
                 continue;
             gesehen.push_back(&b->Eigenschaft());
-            m_abos.push_back(b->Abonniere(m_element, [this] { BedingungGeaendert(); }));
+            m_abos.push_back(b->Abonniere(m_element, [schwach = weak_from_this()] {
+                if (const auto zustand = schwach.lock())
+                    zustand->BedingungGeaendert();
+            }));
         }
     }
 }
@@ -52,19 +73,35 @@ void StilZustand::Schreibe(const std::vector<std::shared_ptr<Stilwert<>>>& werte
         Meldeschritt(gehalten, [&] { m_aktuell[i] = trigger[i]->IstAktiv(m_element); });
     }
     const std::span<const bool> aktiv(m_aktuell.get(), m_anzahl);
-    for (const auto& w : werte)
-        Meldeschritt(gehalten, [&] { w->Wende(m_element, aktiv, m_stufeSetter, m_stufeTrigger); });
-    // Enter and exit actions are dormant: only the states move on.
-    for (std::size_t i = 0; i < m_anzahl; ++i)
+    for (const auto& w : werte) {
+        if (m_geloest)
+            break;
+        Meldeschritt(gehalten, [&] { w->Wende(m_element, aktiv, m_stufeSetter, m_stufeTrigger, &m_geloest); });
+    }
+    // The actions of the triggers that turned, in trigger order, once all
+    // states moved on; without actions nothing is collected or allocated.
+    std::vector<const VersiegelbareListe<const TriggerAction>*> faellig;
+    for (std::size_t i = 0; i < m_anzahl; ++i) {
+        if (m_vorher[i] == m_aktuell[i])
+            continue;
         m_vorher[i] = m_aktuell[i];
+        const auto& aktionen = m_aktuell[i] ? trigger[i]->EnterActions() : trigger[i]->ExitActions();
+        if (aktionen.Count() > 0)
+            faellig.push_back(&aktionen);
+    }
+    for (const auto* aktionen : faellig) {
+        for (const auto& aktion : *aktionen)
+            Meldeschritt(gehalten, [&] { aktion->Fuehre(m_element); });
+    }
     if (gehalten)
         std::rethrow_exception(gehalten);
 }
 
 void StilZustand::BedingungGeaendert()
 {
-    if (m_abos.empty())
+    if (m_abos.empty() || m_geloest)
         return;
+    const auto halt = shared_from_this();
     if (m_tiefe > kMaxKaskade - 1) {
         const auto fehler = std::make_exception_ptr(InvalidOperationException(
             fmt::format("Die Trigger des Styles für {} lösen einander über {} Stufen aus; die weitere Auswertung "
@@ -84,9 +121,15 @@ void StilZustand::BedingungGeaendert()
 
 void StilZustand::Loese(const Style* neu)
 {
+    if (m_geloest)
+        return;
+    m_geloest = true;
     for (Abmeldung& a : m_abos)
         a.Dispose();
     m_abos.clear();
+    for (const auto& [ereignis, handler] : m_ereignisse)
+        m_element.RemoveHandler(*ereignis, handler);
+    m_ereignisse.clear();
     const SignalArgs::Bereich bereich;
     std::exception_ptr erster;
     for (const auto& w : m_style->Versiegle().Werte) {

@@ -25,9 +25,10 @@ public:
     {
         m_trigger.push_back({index, std::move(setter)});
     }
-    // aktiv: the current state of each sealed trigger, by index.
+    // aktiv: the current state of each sealed trigger, by index. abgebrochen,
+    // when given and set by a handler of the first write, skips the second.
     virtual void Wende(FrameworkElement& element, std::span<const bool> aktiv, Vorrang stufeSetter,
-        Vorrang stufeTrigger) const = 0;
+        Vorrang stufeTrigger, const bool* abgebrochen = nullptr) const = 0;
     void Entferne(FrameworkElement& element, Vorrang stufeSetter, Vorrang stufeTrigger) const
     {
         element.ClearValue(Property(), stufeSetter);
@@ -54,8 +55,8 @@ public:
 
     const ZerantProperty<>& Property() const noexcept override { return m_eigenschaft; }
 
-    void Wende(FrameworkElement& element, std::span<const bool> aktiv, Vorrang stufeSetter,
-        Vorrang stufeTrigger) const override
+    void Wende(FrameworkElement& element, std::span<const bool> aktiv, Vorrang stufeSetter, Vorrang stufeTrigger,
+        const bool* abgebrochen = nullptr) const override
     {
         T ausTrigger{};
         bool hatTrigger = false;
@@ -73,7 +74,8 @@ public:
             return;
         }
         Schreibe(element, hatBasis, basis, stufeSetter);
-        Schreibe(element, hatTrigger, ausTrigger, stufeTrigger);
+        if (abgebrochen == nullptr || !*abgebrochen)
+            Schreibe(element, hatTrigger, ausTrigger, stufeTrigger);
     }
 
 private:

@@ -78,10 +78,12 @@ const Style::Versiegelt& Style::Versiegle() const
             }
             form->Trigger.push_back(trigger);
         }
+        form->EventSetters.insert(form->EventSetters.end(), s->m_ereignisse.begin(), s->m_ereignisse.end());
     }
     for (const Style* s : kette) {
         s->m_setter.Versiegle();
         s->m_trigger.Versiegle();
+        s->m_ereignisse.Versiegle();
         for (const auto& trigger : s->m_trigger)
             trigger->Versiegle();
     }
@@ -92,6 +94,11 @@ const Style::Versiegelt& Style::Versiegle() const
     m_form = std::move(form);
     m_versiegelt.store(m_form.get(), std::memory_order_release);
     return *m_form;
+}
+
+std::shared_ptr<const TriggerAction> Style::Start(std::string_view) const noexcept
+{
+    return nullptr;
 }
 
 bool Style::Setzt(const ZerantProperty<>& eigenschaft) const noexcept

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace Zerant::UI {
@@ -28,6 +29,7 @@ public:
         std::vector<std::shared_ptr<Stilwert<>>> Werte;
         std::vector<std::shared_ptr<Stilwert<>>> MitTrigger;
         std::vector<std::shared_ptr<UI::Trigger>> Trigger;
+        std::vector<std::shared_ptr<const EventSetter>> EventSetters;
     };
 
     // ArgumentException "targetType" for a type that is no FrameworkElement,
@@ -40,6 +42,8 @@ public:
     const std::shared_ptr<const Style>& BasedOn() const noexcept { return m_basedOn; }
     VersiegelbareListe<const Setter<>>& Setters() noexcept { return m_setter; }
     VersiegelbareListe<Trigger>& Triggers() noexcept { return m_trigger; }
+    // Attached to each element the style is applied to, base styles' first.
+    VersiegelbareListe<const EventSetter>& EventSetters() noexcept { return m_ereignisse; }
 
     // A fixed value (validated now) or a resource key (read when applied).
     template <typename T, typename Quelle>
@@ -54,6 +58,9 @@ public:
     bool IstVersiegelt() const noexcept { return m_versiegelt.load(std::memory_order_acquire) != nullptr; }
     // Whether the sealed style sets the property (false before sealing).
     bool Setzt(const ZerantProperty<>& eigenschaft) const noexcept;
+    // The named one of its trigger actions: none, as no action the toolkit
+    // knows carries a name yet.
+    std::shared_ptr<const TriggerAction> Start(std::string_view name) const noexcept;
 
 private:
     void Pruefe(const ZerantProperty<>& eigenschaft) const;
@@ -66,6 +73,7 @@ private:
     // Mutable: sealing a const style seals its lists too.
     mutable VersiegelbareListe<const Setter<>> m_setter;
     mutable VersiegelbareListe<Trigger> m_trigger;
+    mutable VersiegelbareListe<const EventSetter> m_ereignisse;
 };
 
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Triggers: setters that apply while every condition holds. A condition
 // compares the element's effective value of a property with an expected
-// value. Enter and exit actions stay dormant until animation brings them.
+// value. Enter and exit actions run when the trigger turns active or
+// inactive; nothing makes one yet.
 
 #include "ui/core/Abmeldung.h"
 #include "ui/framework/styling/Setter.h"
+#include "ui/framework/styling/TriggerAction.h"
 #include "ui/framework/styling/VersiegelbareListe.h"
 
 #include <functional>
@@ -64,6 +66,10 @@ public:
     const VersiegelbareListe<const Bedingung<>>& Bedingungen() const noexcept { return m_bedingungen; }
     VersiegelbareListe<const Setter<>>& Setters() noexcept { return m_setter; }
     const VersiegelbareListe<const Setter<>>& Setters() const noexcept { return m_setter; }
+    VersiegelbareListe<const TriggerAction>& EnterActions() noexcept { return m_eintritt; }
+    const VersiegelbareListe<const TriggerAction>& EnterActions() const noexcept { return m_eintritt; }
+    VersiegelbareListe<const TriggerAction>& ExitActions() noexcept { return m_austritt; }
+    const VersiegelbareListe<const TriggerAction>& ExitActions() const noexcept { return m_austritt; }
 
     template <typename T>
     Trigger& Und(const ZerantProperty<T>& eigenschaft, const std::type_identity_t<T>& wert)
@@ -95,11 +101,15 @@ public:
     {
         m_bedingungen.Versiegle();
         m_setter.Versiegle();
+        m_eintritt.Versiegle();
+        m_austritt.Versiegle();
     }
 
 private:
     VersiegelbareListe<const Bedingung<>> m_bedingungen;
     VersiegelbareListe<const Setter<>> m_setter;
+    VersiegelbareListe<const TriggerAction> m_eintritt;
+    VersiegelbareListe<const TriggerAction> m_austritt;
 };
 
 }

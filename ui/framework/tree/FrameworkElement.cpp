@@ -334,7 +334,7 @@ void FrameworkElement::RichtungGeaendert(UI::FlowDirection alt, UI::FlowDirectio
 
 void FrameworkElement::StilGeaendert(const std::shared_ptr<const UI::Style>& neu)
 {
-    std::unique_ptr<StilZustand> alt = std::move(m_elementStil);
+    std::shared_ptr<StilZustand> alt = std::move(m_elementStil);
     if (neu) {
         if (!LaufzeitTyp().IstGleichOderAbgeleitet(neu->TargetType())) {
             throw InvalidOperationException(fmt::format(
@@ -347,14 +347,18 @@ void FrameworkElement::StilGeaendert(const std::shared_ptr<const UI::Style>& neu
         alt->Loese(neu.get());
     if (!neu)
         return;
-    auto zustand = std::make_unique<StilZustand>(*this, neu, Vorrang::Style, Vorrang::Trigger);
+    auto zustand = StilZustand::Erzeuge(*this, neu, Vorrang::Style, Vorrang::Trigger);
+    // Known before it writes, so a handler that replaces the style meanwhile
+    // detaches this one.
+    m_elementStil = zustand;
     try {
         zustand->Wende();
     } catch (...) {
+        if (m_elementStil == zustand)
+            m_elementStil.reset();
         zustand->Loese(nullptr);
         throw;
     }
-    m_elementStil = std::move(zustand);
 }
 
 std::shared_ptr<const Theme> FrameworkElement::WirksamesTheme() const
@@ -368,16 +372,18 @@ void FrameworkElement::WendeThemeStilAn(const UI::Theme& theme)
     std::shared_ptr<const UI::Style> stil = theme.StilFuer(LaufzeitTyp());
     if (m_themeStil) {
         if (m_themeStil->Stil() == stil) {
-            m_themeStil->Wende();
+            const std::shared_ptr<StilZustand> zustand = m_themeStil;
+            zustand->Wende();
             return;
         }
-        const std::unique_ptr<StilZustand> alt = std::move(m_themeStil);
+        const std::shared_ptr<StilZustand> alt = std::move(m_themeStil);
         alt->Loese(stil.get());
     }
     if (!stil)
         return;
-    m_themeStil = std::make_unique<StilZustand>(*this, std::move(stil), Vorrang::Theme, Vorrang::Theme);
-    m_themeStil->Wende();
+    const auto zustand = StilZustand::Erzeuge(*this, std::move(stil), Vorrang::Theme, Vorrang::Theme);
+    m_themeStil = zustand;
+    zustand->Wende();
 }
 
 void FrameworkElement::ThemeGewechselt(const UI::Theme& alt, const UI::Theme& neu)
@@ -386,8 +392,8 @@ void FrameworkElement::ThemeGewechselt(const UI::Theme& alt, const UI::Theme& ne
     std::exception_ptr gehalten;
     Meldeschritt(gehalten, [&] { WendeThemeStilAn(neu); });
     // Resource setters may read differently under the new theme.
-    if (m_elementStil)
-        Meldeschritt(gehalten, [&] { m_elementStil->Wende(); });
+    if (const std::shared_ptr<StilZustand> zustand = m_elementStil)
+        Meldeschritt(gehalten, [&] { zustand->Wende(); });
     Meldeschritt(gehalten, [&] { OnThemeChanged(alt, neu); });
     if (gehalten)
         std::rethrow_exception(gehalten);
@@ -488,6 +494,54 @@ void FrameworkElement::NachBinden(Visual& wurzel)
 {
     if (EventManager::LoadedEingeschaltet())
         Melde(wurzel, LoadedEvent());
+}
+
+void FrameworkElement::MerkeVorfahrBindung(std::weak_ptr<IVorfahrBindung> bindung)
+{
+    PruefeZugriff();
+    if (!m_vorfahrBindungen)
+        m_vorfahrBindungen = std::make_unique<std::vector<std::weak_ptr<IVorfahrBindung>>>();
+    m_vorfahrBindungen->push_back(std::move(bindung));
+    MerkeVerweise();
+}
+
+void FrameworkElement::LoeseVorfahrBindungen()
+{
+    if (!m_vorfahrBindungen)
+        return;
+    std::erase_if(*m_vorfahrBindungen, [](const auto& b) { return b.expired(); });
+    // A copy: a binding may add others while it resolves.
+    const std::vector<std::weak_ptr<IVorfahrBindung>> bindungen = *m_vorfahrBindungen;
+    std::exception_ptr gehalten;
+    for (const auto& b : bindungen) {
+        if (const auto bindung = b.lock())
+            Meldeschritt(gehalten, [&] { bindung->LoeseNeu(*this); });
+    }
+    if (gehalten)
+        std::rethrow_exception(gehalten);
+}
+
+void FrameworkElement::VerweiseNachEinhaengen(Visual& element)
+{
+    if (!element.TraegtVerweise())
+        return;
+    const SignalArgs::Bereich bereich;
+    std::exception_ptr gehalten;
+    auto besuche = [&](auto&& selbst, Visual& v, std::int32_t tiefe) -> void {
+        if (FrameworkElement* fe = FrameworkVon(&v))
+            Meldeschritt(gehalten, [&] { fe->LoeseVorfahrBindungen(); });
+        if (tiefe + 1 >= kMaxTiefe)
+            return;
+        // Only marked children still below v: a binding may move elements.
+        JedesKind(v, [&](UIElement& kind) {
+            if (kind.TraegtVerweise() && kind.VisualParent() == &v)
+                selbst(selbst, kind, tiefe + 1);
+        });
+    };
+    const std::shared_ptr<ZerantObject> halter = element.shared_from_this();
+    besuche(besuche, element, 0);
+    if (gehalten)
+        std::rethrow_exception(gehalten);
 }
 
 void FrameworkElement::Melde(Visual& wurzel, const RoutedEvent& ereignis)

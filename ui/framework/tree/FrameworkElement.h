@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Zerant::UI {
 
@@ -29,9 +30,18 @@ public:
     Graphics::Rect Bereich{};
 };
 
+class FrameworkElement;
 class Style;
 class StilZustand;
 class Theme;
+
+// A binding that depends on the element's ancestors, resolved again when the
+// element is attached under new ones. Nothing in the toolkit makes one yet.
+class IVorfahrBindung {
+public:
+    virtual ~IVorfahrBindung() = default;
+    virtual void LoeseNeu(FrameworkElement& element) = 0;
+};
 
 class FrameworkElement : public UIElement {
     ZERANT_TYP(FrameworkElement, UIElement)
@@ -107,9 +117,16 @@ class FrameworkElement : public UIElement {
     template <typename T>
     bool TryFindResource(const RessourcenSchluessel<T>& schluessel, T& wert) const
     {
-        bool gefunden = false;
-        JedesWoerterbuch([&](const ResourceDictionary& d) { return gefunden = d.TryGet(schluessel, wert); });
-        return gefunden;
+        struct Suche {
+            const RessourcenSchluessel<T>& schluessel;
+            T& wert;
+            bool gefunden = false;
+        } suche{schluessel, wert};
+        // One captured reference fits std::function's own buffer: a lookup allocates nothing.
+        JedesWoerterbuch([&suche](const ResourceDictionary& d) {
+            return suche.gefunden = d.TryGet(suche.schluessel, suche.wert);
+        });
+        return suche.gefunden;
     }
 
     // Empty, or a letter or "_" followed by letters, decimal digits and "_".
@@ -119,6 +136,11 @@ class FrameworkElement : public UIElement {
     FrameworkElement* FindName(std::string_view name);
     // Nothing for a NaN or infinite argument.
     void BringIntoView(double x, double y, double width, double height);
+
+    // Kept weakly (a dead one is dropped on the next walk); marks the element.
+    void MerkeVorfahrBindung(std::weak_ptr<IVorfahrBindung> bindung);
+    // Resolves the bindings in the marked part of an attached subtree.
+    static void VerweiseNachEinhaengen(Visual& element);
 
     // Loaded and Unloaded delivery, only once the process-wide switch is on.
     static void NachEinhaengen(Visual& element);
@@ -154,12 +176,15 @@ private:
     void StilGeaendert(const std::shared_ptr<const UI::Style>& neu);
     void ThemeGewechselt(const UI::Theme& alt, const UI::Theme& neu);
     static void Melde(Visual& wurzel, const RoutedEvent& ereignis);
+    void LoeseVorfahrBindungen();
     // Offers the dictionaries of a lookup in order until f returns true.
     void JedesWoerterbuch(const std::function<bool(const ResourceDictionary&)>& f) const;
 
+    std::unique_ptr<std::vector<std::weak_ptr<IVorfahrBindung>>> m_vorfahrBindungen;
     std::shared_ptr<ResourceDictionary> m_resources;
-    std::unique_ptr<StilZustand> m_themeStil;
-    std::unique_ptr<StilZustand> m_elementStil;
+    // Shared: a state stays alive while a handler it set off replaces it.
+    std::shared_ptr<StilZustand> m_themeStil;
+    std::shared_ptr<StilZustand> m_elementStil;
 
     Graphics::Size m_ungeschnitten{};
 };

@@ -9,6 +9,7 @@ namespace Zerant::UI::Nahtstelle {
 
 void NachEinhaengen(Visual& kind) { FrameworkElement::NachEinhaengen(kind); }
 void NachAushaengen(Visual& kind) { FrameworkElement::NachAushaengen(kind); }
+void VerweiseNachEinhaengen(Visual& kind) { FrameworkElement::VerweiseNachEinhaengen(kind); }
 
 void OverlaySichtbarkeitGeaendert(Visual& element, Visibility, Visibility)
 {

@@ -21,6 +21,8 @@ namespace Nahtstelle {
 void NachEinhaengen(Visual& kind);
 // FrameworkElement::NachAushaengen: Unloaded for a subtree that left a window.
 void NachAushaengen(Visual& kind);
+// FrameworkElement::VerweiseNachEinhaengen: references in a marked subtree.
+void VerweiseNachEinhaengen(Visual& kind);
 // OverlayEbene::Von(element) and its SichtbarkeitGeaendert.
 void OverlaySichtbarkeitGeaendert(Visual& element, Visibility alt, Visibility neu);
 // OverlayEbene::TeilbaumEntfernt on the layer of the window the parent is in.

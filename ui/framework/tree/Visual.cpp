@@ -199,6 +199,15 @@ void Visual::FuegeEin(std::int32_t index, std::shared_ptr<Visual> kind)
         }
         gehalten = std::current_exception();
     }
+    if (kind->m_verweise) {
+        try {
+            MerkeVerweise();
+            Nahtstelle::VerweiseNachEinhaengen(*kind);
+        } catch (...) {
+            if (!gehalten)
+                gehalten = std::current_exception();
+        }
+    }
     try {
         kind->m_schmutz = Rect{};
         kind->MeldeTeilbaum();
@@ -327,6 +336,13 @@ void Visual::GibVererbungsStand(ZerantObject* const* elemente, std::int64_t mark
     m_offen = std::max(0, m_offen - 1);
 }
 
+void Visual::MerkeVerweise() noexcept
+{
+    Visual* v = this;
+    for (std::int32_t n = 0; v != nullptr && n < kMaxTiefe && !v->m_verweise; ++n, v = v->RoutenEltern())
+        v->m_verweise = true;
+}
+
 // --- Layout slot and geometry ---
 
 void Visual::SetzeLage(double x, double y, double width, double height)
@@ -351,8 +367,16 @@ void Visual::SetzeLage(double x, double y, double width, double height)
 
 Matrix Visual::LokalZuEltern() const
 {
-    Matrix m = RenderTransform() * Matrix::CreateTranslation(m_layoutX, m_layoutY);
-    if (Gespiegelt())
+    return LokalZuEltern(Gespiegelt());
+}
+
+Matrix Visual::LokalZuEltern(bool gespiegelt) const
+{
+    const Matrix transform = RenderTransform();
+    // Most elements carry no transform: their slot's translation alone.
+    Matrix m = transform.IsIdentity() ? Matrix::CreateTranslation(m_layoutX, m_layoutY)
+                                      : transform * Matrix::CreateTranslation(m_layoutX, m_layoutY);
+    if (gespiegelt)
         m = Matrix{-1, 0, 0, 1, m_renderWidth, 0} * m;
     return m;
 }
@@ -470,18 +494,22 @@ void Visual::Zeichne(Graphics::DrawingContext* ziel)
     if (t_render.tiefe++ == 0)
         ++t_render.pass;
     const auto zurueck = BeimVerlassen([] { --t_render.tiefe; });
-    ZeichneRekursiv(*ziel, 0, false);
+    ZeichneRekursiv(*ziel, 0, false, m_eltern != nullptr && m_eltern->DarstellungRechtsNachLinks());
 }
 
-void Visual::ZeichneRekursiv(Graphics::DrawingContext& ziel, std::int32_t tiefe, bool geerbtGespiegelt)
+// The parent's direction comes down the recursion: each visual asks only
+// its own, once.
+void Visual::ZeichneRekursiv(
+    Graphics::DrawingContext& ziel, std::int32_t tiefe, bool geerbtGespiegelt, bool elternRechtsNachLinks)
 {
     if (tiefe > kMaxTiefe - 1 || Visibility() != UI::Visibility::Visible)
         return;
     const double deckkraft = Opacity();
     if (!(deckkraft > 0))
         return;
-    const Matrix m = LokalZuEltern();
-    m_gespiegeltZuletzt = Gespiegelt();
+    const bool rechtsNachLinks = DarstellungRechtsNachLinks();
+    m_gespiegeltZuletzt = rechtsNachLinks != elternRechtsNachLinks;
+    const Matrix m = LokalZuEltern(m_gespiegeltZuletzt);
 
     int pushes = 0;
     const auto pop = BeimVerlassen([&ziel, &pushes] {
@@ -518,7 +546,7 @@ void Visual::ZeichneRekursiv(Graphics::DrawingContext& ziel, std::int32_t tiefe,
         const auto rueckgabe = BeimVerlassen([&stand] { stand.Dispose(); });
         for (std::int32_t i = 0; i < stand.Anzahl; ++i) {
             if (ZerantObject* kind = stand.Elemente[i])
-                AlsVisual(*kind).ZeichneRekursiv(ziel, tiefe + 1, gespiegelt);
+                AlsVisual(*kind).ZeichneRekursiv(ziel, tiefe + 1, gespiegelt, rechtsNachLinks);
         }
     }
 }

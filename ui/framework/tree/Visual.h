@@ -116,6 +116,9 @@ class Visual : public ZerantObject {
     // The topmost visual hit at the point in this visual's parent space.
     std::shared_ptr<Visual> HitTest(double x, double y);
 
+    // This visual or one below it holds references resolved after an attach.
+    bool TraegtVerweise() const noexcept { return m_verweise; }
+
     virtual bool DarstellungRechtsNachLinks() const { return false; }
     // The next element of a route; an overlay entry routes to its owner.
     virtual Visual* RoutenEltern() const { return m_eltern; }
@@ -130,6 +133,8 @@ protected:
     virtual void SichtbarkeitGeaendert(UI::Visibility alt, UI::Visibility neu);
     virtual void SichtbarWieder();
 
+    // Marks this visual and its route ancestors, up to the first one marked.
+    void MerkeVerweise() noexcept;
     // Whether the last render drew this visual mirrored against its parent.
     bool ZuletztGespiegelt() const noexcept { return m_gespiegeltZuletzt; }
 
@@ -145,7 +150,9 @@ private:
     void Ersetze(std::size_t kapazitaet);
     void EntferneEintrag(std::int32_t index);
     std::int32_t IndexVon(const Visual* kind) const noexcept;
-    void ZeichneRekursiv(Graphics::DrawingContext& ziel, std::int32_t tiefe, bool geerbtGespiegelt);
+    void ZeichneRekursiv(
+        Graphics::DrawingContext& ziel, std::int32_t tiefe, bool geerbtGespiegelt, bool elternRechtsNachLinks);
+    Graphics::Matrix LokalZuEltern(bool gespiegelt) const;
     const std::shared_ptr<Graphics::DrawingList>& EigeneZeichnung(bool gespiegelt);
     std::shared_ptr<Visual> Treffer(std::int32_t tiefe, double x, double y);
     void TransformGeaendert(const Graphics::Matrix& alt);
@@ -168,6 +175,7 @@ private:
     bool m_zeichnetGerade = false;
     bool m_gespiegeltAufgenommen = false;
     bool m_gespiegeltZuletzt = false;
+    bool m_verweise = false;
     double m_layoutX = 0;
     double m_layoutY = 0;
     double m_renderWidth = 0;

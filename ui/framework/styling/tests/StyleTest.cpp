@@ -1,11 +1,19 @@
+#include "ui/framework/input/PointerEventArgs.h"
 #include "ui/framework/styling/StilZustand.h"
 #include "ui/framework/styling/Style.h"
+#include "ui/framework/styling/Theme.h"
 
 #include "ui/core/Anwendung.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <latch>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace Zerant::UI::Test {
 namespace {
@@ -96,14 +104,14 @@ TEST(Style, a_theme_level_trigger_replaces_its_setter_and_gives_it_back)
     t->Und(K().An, true).Setze(K().Wert, 5);
     stil->Triggers().Add(t);
     auto k = Neu<Knopf>();
-    StilZustand zustand(*k, stil, Vorrang::Theme, Vorrang::Theme);
-    zustand.Wende();
+    const auto zustand = StilZustand::Erzeuge(*k, stil, Vorrang::Theme, Vorrang::Theme);
+    zustand->Wende();
     EXPECT_EQ(k->Wert(), 1);
     k->SetValue(K().An, true);
     EXPECT_EQ(k->Wert(), 5);
     k->SetValue(K().An, false);
     EXPECT_EQ(k->Wert(), 1);
-    zustand.Loese(nullptr);
+    zustand->Loese(nullptr);
     EXPECT_EQ(k->Wert(), 0);
     k->SetValue(K().An, true);
     EXPECT_EQ(k->Wert(), 0);
@@ -124,6 +132,116 @@ TEST(Style, a_replacing_style_that_sets_the_same_property_changes_it_once)
     EXPECT_EQ(k->GetValue(K().Zweiter), 0);
     k->SetStyle(nullptr);
     EXPECT_EQ(k->Wert(), 0);
+}
+
+TEST(Style, a_handler_replacing_the_style_while_it_writes_leaves_only_the_new_one)
+{
+    auto erster = std::make_shared<Style>(Knopf::kTyp);
+    erster->Setze(K().Wert, 1).Setze(K().Zweiter, 2);
+    auto an = std::make_shared<Trigger>();
+    an->Und(K().An, true).Setze(K().Wert, 5);
+    erster->Triggers().Add(an);
+    auto zweiter = std::make_shared<Style>(Knopf::kTyp);
+    zweiter->Setze(K().Wert, 9);
+
+    // Once armed, the next change of Wert swaps in the second style: first
+    // while the first style is applied, then while its trigger writes.
+    for (const bool beimTrigger : {false, true}) {
+        auto k = Neu<Knopf>();
+        bool ersetzen = false;
+        auto abo = k->Abonniere(K().Wert, [&] {
+            if (std::exchange(ersetzen, false))
+                k->SetStyle(zweiter);
+        });
+        ersetzen = !beimTrigger;
+        k->SetStyle(erster);
+        ersetzen = beimTrigger;
+        k->SetValue(K().An, true);
+        EXPECT_EQ(k->Style(), zweiter) << beimTrigger;
+        EXPECT_EQ(k->Wert(), 9) << beimTrigger;
+        EXPECT_EQ(k->GetValue(K().Zweiter), 0) << beimTrigger;
+        k->SetValue(K().An, false);
+        EXPECT_EQ(k->Wert(), 9) << beimTrigger;
+    }
+
+    // With its trigger already active, the swap on the base value's write
+    // keeps the replaced style from writing the trigger value after it.
+    {
+        auto k = Neu<Knopf>();
+        k->SetValue(K().An, true);
+        bool ersetzen = true;
+        auto abo = k->Abonniere(K().Wert, [&] {
+            if (std::exchange(ersetzen, false))
+                k->SetStyle(zweiter);
+        });
+        k->SetStyle(erster);
+        EXPECT_EQ(k->Style(), zweiter);
+        EXPECT_EQ(k->Wert(), 9);
+    }
+
+    // A handler of the condition, ahead of the style's own, drops the style
+    // in the change that would have flipped its trigger.
+    auto k = Neu<Knopf>();
+    auto abo = k->Abonniere(K().An, [&] { k->SetStyle(zweiter); });
+    k->SetStyle(erster);
+    k->SetValue(K().An, true);
+    EXPECT_EQ(k->Wert(), 9);
+}
+
+TEST(Style, trigger_actions_run_as_triggers_turn_and_event_setters_follow_the_style)
+{
+    class Aktion : public TriggerAction {
+    public:
+        Aktion(std::vector<std::string>& log, std::string name)
+            : m_log(log)
+            , m_name(std::move(name))
+        {
+        }
+        void Fuehre(FrameworkElement&) const override { m_log.push_back(m_name); }
+
+    private:
+        std::vector<std::string>& m_log;
+        std::string m_name;
+    };
+    std::vector<std::string> log;
+    auto stil = std::make_shared<Style>(Knopf::kTyp);
+    auto an = std::make_shared<Trigger>();
+    an->Und(K().An, true).Setze(K().Wert, 1);
+    an->EnterActions().Add(std::make_shared<Aktion>(log, "1 an"));
+    an->ExitActions().Add(std::make_shared<Aktion>(log, "1 aus"));
+    auto aus = std::make_shared<Trigger>();
+    aus->Und(K().An, false).Setze(K().Zweiter, 1);
+    aus->EnterActions().Add(std::make_shared<Aktion>(log, "2 an"));
+    aus->ExitActions().Add(std::make_shared<Aktion>(log, "2 aus"));
+    stil->Triggers().Add(an);
+    stil->Triggers().Add(aus);
+    int gedrueckt = 0;
+    stil->EventSetters().Add(std::make_shared<EventSetter>(UIElement::PointerPressedEvent(),
+        NeuerRoutedEventHandler<PointerEventArgs>([&](UIElement&, PointerEventArgs&) { ++gedrueckt; })));
+    const auto druecke = [](Knopf& k) {
+        PointerEventArgs e(&UIElement::PointerPressedEvent());
+        k.RaiseEvent(e);
+    };
+
+    auto k = Neu<Knopf>();
+    k->SetStyle(stil);
+    k->SetValue(K().An, true);
+    k->SetValue(K().An, true);
+    k->SetValue(K().An, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"2 an", "1 an", "2 aus", "1 aus", "2 an"}));
+    EXPECT_THROW(an->EnterActions().Clear(), InvalidOperationException);
+    EXPECT_THROW(stil->EventSetters().Clear(), InvalidOperationException);
+    EXPECT_EQ(stil->Start("Einblenden"), nullptr);
+
+    // Applied again under a new theme, the handler is not attached twice.
+    druecke(*k);
+    k->SetTheme(std::make_shared<Theme>("Anderes"));
+    druecke(*k);
+    EXPECT_EQ(gedrueckt, 2);
+    k->SetStyle(nullptr);
+    druecke(*k);
+    EXPECT_EQ(gedrueckt, 2);
+    EXPECT_THROW(EventSetter(UIElement::PointerPressedEvent(), nullptr), ArgumentNullException);
 }
 
 TEST(Style, triggers_feeding_each_other_stop_after_sixteen_levels)
@@ -174,6 +292,47 @@ TEST(Style, construction_and_sealing_refuse_what_does_not_fit)
     allgemein->Setze(FrameworkElement::WidthProperty(), 12.0);
     k->SetStyle(allgemein);
     EXPECT_EQ(k->Width(), 12);
+}
+
+// Under the tsan preset: the first sealing races between eight threads, and
+// each thread applies the style to elements it owns.
+TEST(Style, eight_threads_seal_one_style_at_once_and_apply_it)
+{
+    constexpr int kFaeden = 8;
+    auto basis = std::make_shared<Style>(Knopf::kTyp);
+    basis->Setze(K().Wert, 1).Setze(K().Zweiter, 2);
+    auto an = std::make_shared<Trigger>();
+    an->Und(K().An, true).Setze(K().Wert, 5);
+    basis->Triggers().Add(an);
+    auto stil = std::make_shared<Style>(Knopf::kTyp, basis);
+    stil->Setze(FrameworkElement::WidthProperty(), 12.0);
+    Neu<Knopf>();
+
+    std::latch start(kFaeden);
+    std::atomic<int> richtig{0};
+    std::vector<std::thread> faeden;
+    for (int t = 0; t < kFaeden; ++t) {
+        faeden.emplace_back([&] {
+            std::vector<std::shared_ptr<Knopf>> knoepfe;
+            for (int i = 0; i < 4; ++i)
+                knoepfe.push_back(Neu<Knopf>());
+            start.arrive_and_wait();
+            bool gut = true;
+            for (const auto& k : knoepfe) {
+                k->SetStyle(stil);
+                gut = gut && k->Wert() == 1 && k->GetValue(K().Zweiter) == 2 && k->Width() == 12;
+                k->SetValue(K().An, true);
+                gut = gut && k->Wert() == 5;
+            }
+            richtig += gut;
+        });
+    }
+    for (auto& f : faeden)
+        f.join();
+    EXPECT_EQ(richtig, kFaeden);
+    EXPECT_TRUE(stil->IstVersiegelt());
+    // The base's lists are sealed with it.
+    EXPECT_THROW(basis->Setze(K().Wert, 3), InvalidOperationException);
 }
 
 }

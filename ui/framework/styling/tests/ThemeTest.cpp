@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
 namespace Zerant::UI::Test {
 namespace {
 
@@ -99,6 +104,58 @@ TEST(Theme, elements_take_the_inherited_theme_style_below_their_own)
     wurzel->SetTheme(nullptr);
     EXPECT_TRUE(std::isnan(kind->Width()));
     EXPECT_FALSE(kind->TryFindResource(farbe, wert));
+}
+
+class Gelesen : public FrameworkElement {
+    ZERANT_TYP(Gelesen, FrameworkElement)
+    Gelesen() = default;
+};
+
+// Under the tsan preset: a frozen theme shared by eight threads, whose
+// default style a factory builds while they all ask for it.
+TEST(Theme, a_frozen_theme_is_read_from_eight_threads)
+{
+    constexpr int kFaeden = 8;
+    static const RessourcenSchluessel<double> abstand("Abstand");
+    std::atomic<int> gebaut{0};
+    Theme::RegistriereStandardStil(Gelesen::kTyp, [&](const Theme&) -> std::shared_ptr<const Style> {
+        ++gebaut;
+        return Breite(Gelesen::kTyp, 7);
+    });
+    auto theme = std::make_shared<Theme>("Geteilt");
+    theme->SetzeStil(Basis::kTyp, Breite(Basis::kTyp, 10));
+    auto innen = std::make_shared<ResourceDictionary>();
+    innen->Setze(abstand, 4.0);
+    theme->Resources()->MergedDictionaries().Add(innen);
+    theme->Resources()->FriereEin();
+    const std::shared_ptr<const Theme> geteilt = theme;
+    Neu<Gelesen>();
+
+    std::latch start(kFaeden);
+    std::atomic<int> richtig{0};
+    std::vector<std::thread> faeden;
+    for (int t = 0; t < kFaeden; ++t) {
+        faeden.emplace_back([&] {
+            auto a = Neu<Abgeleitet>();
+            auto g = Neu<Gelesen>();
+            start.arrive_and_wait();
+            double wert = 0;
+            bool gut = geteilt->StilFuer(Gelesen::kTyp) != nullptr && geteilt->StilFuer(Abgeleitet::kTyp) != nullptr
+                && geteilt->Resources()->TryGet(abstand, wert) && wert == 4;
+            a->SetTheme(geteilt);
+            g->SetTheme(geteilt);
+            wert = 0;
+            gut = gut && a->Width() == 10 && g->Width() == 7 && g->TryFindResource(abstand, wert) && wert == 4;
+            richtig += gut;
+        });
+    }
+    for (auto& f : faeden)
+        f.join();
+    Theme::RegistriereStandardStil(Gelesen::kTyp, nullptr);
+    EXPECT_EQ(richtig, kFaeden);
+    // Racing threads may each build it, but one is kept for all.
+    EXPECT_GE(gebaut, 1);
+    EXPECT_EQ(theme->StilFuer(Gelesen::kTyp), theme->StilFuer(Gelesen::kTyp));
 }
 
 }

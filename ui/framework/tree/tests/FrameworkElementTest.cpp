@@ -171,6 +171,44 @@ TEST(FrameworkElement, find_name_searches_depth_first_and_stops_at_nested_window
     EXPECT_EQ(wurzel->FindName(""), nullptr);
 }
 
+TEST(FrameworkElement, ancestor_bindings_resolve_after_an_attach_of_their_marked_subtree)
+{
+    struct Bindung : IVorfahrBindung {
+        std::vector<FrameworkElement*> gesehen;
+        bool scheitern = false;
+        void LoeseNeu(FrameworkElement& element) override
+        {
+            gesehen.push_back(&element);
+            if (scheitern)
+                throw InvalidOperationException("Bindung gescheitert");
+        }
+    };
+    auto wurzel = NeuesFeld(0, 0), mitte = NeuesFeld(0, 0), blatt = NeuesFeld(0, 0), daneben = NeuesFeld(0, 0);
+    mitte->Fuege(blatt);
+    mitte->Fuege(daneben);
+    auto bindung = std::make_shared<Bindung>();
+    EXPECT_FALSE(mitte->TraegtVerweise());
+    blatt->MerkeVorfahrBindung(bindung);
+    EXPECT_TRUE(blatt->TraegtVerweise());
+    EXPECT_TRUE(mitte->TraegtVerweise());
+    EXPECT_FALSE(daneben->TraegtVerweise());
+    wurzel->Fuege(mitte);
+    EXPECT_EQ(bindung->gesehen, std::vector<FrameworkElement*>{blatt.get()});
+    EXPECT_TRUE(wurzel->TraegtVerweise());
+
+    // A failure comes after the attach is complete.
+    wurzel->RemoveVisualChild(mitte.get());
+    bindung->scheitern = true;
+    EXPECT_THROW(wurzel->Fuege(mitte), InvalidOperationException);
+    EXPECT_EQ(mitte->VisualParent(), wurzel.get());
+    EXPECT_EQ(bindung->gesehen.size(), 2u);
+
+    // A binding that is gone is dropped.
+    wurzel->RemoveVisualChild(mitte.get());
+    bindung.reset();
+    EXPECT_NO_THROW(wurzel->Fuege(mitte));
+}
+
 TEST(FrameworkElement, bring_into_view_bubbles_with_target_and_rectangle)
 {
     auto wurzel = NeuesFeld(0, 0), kind = NeuesFeld(0, 0);

@@ -3,6 +3,7 @@
 // frame must match its golden pixel for pixel.
 
 #include "ui/framework/testing/TestFenster.h"
+#include "ui/framework/tree/FrameworkElement.h"
 #include "ui/framework/tree/tests/TestElemente.h"
 #include "ui/graphics/PathGeometry.h"
 #include "ui/graphics/testing/CairoPfad.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -205,6 +208,109 @@ TEST(Golden, scenes_match_their_golden_and_cairo)
             EXPECT_EQ(gemischt, 0);
         }
     }
+}
+
+// A framework element that fills its slot with one colour.
+class Flaeche : public FrameworkElement {
+    ZERANT_TYP(Flaeche, FrameworkElement)
+
+    Flaeche() = default;
+
+    Color Farbe{};
+    bool Ungespiegelt = false;
+
+    void Fuege(const std::shared_ptr<Visual>& kind) { AddVisualChild(kind); }
+
+protected:
+    bool BleibtUngespiegelt() const override { return Ungespiegelt; }
+    void OnRender(Graphics::DrawingContext& dc) override
+    {
+        dc.DrawRectangle(std::make_shared<const Graphics::SolidColorBrush>(Farbe), nullptr, 0, 0, RenderWidth(),
+            RenderHeight());
+    }
+};
+
+struct Rahmenknoten {
+    Color farbe;
+    double width, height;
+    Thickness margin;
+    HorizontalAlignment h;
+    VerticalAlignment v;
+    std::optional<FlowDirection> richtung{};
+    bool ungespiegelt = false;
+    // Where the sizing model puts it in the window, worked out by hand.
+    Graphics::Rect erwartet{};
+    std::vector<Rahmenknoten> kinder{};
+};
+
+std::shared_ptr<Flaeche> Baue(const Rahmenknoten& k)
+{
+    auto e = Neu<Flaeche>();
+    e->Farbe = k.farbe;
+    e->Ungespiegelt = k.ungespiegelt;
+    e->SetWidth(k.width);
+    e->SetHeight(k.height);
+    e->SetMargin(k.margin);
+    e->SetHorizontalAlignment(k.h);
+    e->SetVerticalAlignment(k.v);
+    if (k.richtung)
+        e->SetFlowDirection(*k.richtung);
+    for (const Rahmenknoten& kind : k.kinder)
+        e->Fuege(Baue(kind));
+    return e;
+}
+
+void ZeichneCairo(cairo_t* cr, const Rahmenknoten& k)
+{
+    cairo_set_source_rgba(cr, k.farbe.R / 255.0, k.farbe.G / 255.0, k.farbe.B / 255.0, k.farbe.A / 255.0);
+    cairo_rectangle(cr, k.erwartet.X, k.erwartet.Y, k.erwartet.Width, k.erwartet.Height);
+    cairo_fill(cr);
+    for (const Rahmenknoten& kind : k.kinder)
+        ZeichneCairo(cr, kind);
+}
+
+// A right-to-left frame in a left-to-right window: "Left" lands on the
+// right, a left-to-right child is mirrored back with its own child, and an
+// element that stays unmirrored has its child's slot mirrored by layout.
+TEST(Golden, a_right_to_left_layout_with_margins_and_alignments_matches_its_golden_and_cairo)
+{
+    using HA = HorizontalAlignment;
+    using VA = VerticalAlignment;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const Color kLila{255, 110, 40, 140};
+    const Rahmenknoten rahmen{kGrau, kNaN, kNaN, {10, 10, 10, 10}, HA::Stretch, VA::Stretch,
+        FlowDirection::RightToLeft, false, {10, 10, 100, 60},
+        {
+            {kBlau, 30, 20, {6, 4, 0, 0}, HA::Left, VA::Top, {}, false, {74, 14, 30, 20}},
+            {kRot, 20, 16, {0, 0, 6, 4}, HA::Right, VA::Bottom, {}, false, {16, 50, 20, 16}},
+            {kGruen, 24, 12, {8, 0, 0, 0}, HA::Center, VA::Center, FlowDirection::LeftToRight, false,
+                {44, 34, 24, 12}, {{kGelb, 6, 6, {2, 2, 0, 0}, HA::Left, VA::Top, {}, false, {46, 36, 6, 6}}}},
+            {kLila, 40, 14, {30, 0, 0, 2}, HA::Left, VA::Bottom, {}, true, {40, 54, 40, 14},
+                {{kGelb, 8, 6, {4, 2, 0, 0}, HA::Left, VA::Top, {}, false, {68, 56, 8, 6}}}},
+        }};
+
+    auto wurzel = NeuerKasten(kBreite, kHoehe, {255, 255, 255, 255});
+    auto element = Baue(rahmen);
+    wurzel->Fuege(element);
+    const auto breite = static_cast<std::int32_t>(kBreite * kSkalierung),
+               hoehe = static_cast<std::int32_t>(kHoehe * kSkalierung);
+    TestFenster fenster(wurzel, breite, hoehe, kSkalierung);
+    element->Measure(kBreite, kHoehe);
+    element->Arrange(0, 0, kBreite, kHoehe);
+    fenster.Bild();
+    fenster.PruefeGolden("rechts_nach_links_rahmen");
+
+    cairo_surface_t* flaeche = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, breite, hoehe);
+    cairo_t* cr = cairo_create(flaeche);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, kSkalierung, kSkalierung);
+    ZeichneCairo(cr, rahmen);
+    cairo_destroy(cr);
+    const Raster::Vergleich v = Raster::Vergleiche(fenster.Flaeche(), flaeche, 2, true);
+    cairo_surface_destroy(flaeche);
+    EXPECT_EQ(v.abweichend, 0) << "schlimmste " << v.schlimmste;
+    EXPECT_GT(v.geprueft, breite * hoehe / 2);
 }
 
 }

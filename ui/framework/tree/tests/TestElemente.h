@@ -44,8 +44,12 @@ protected:
     void OnRender(Graphics::DrawingContext& dc) override
     {
         ++Zeichnungen;
-        if (Farbe.A != 0)
-            dc.DrawRectangle(std::make_shared<Graphics::SolidColorBrush>(Farbe), nullptr, 0, 0, RenderWidth(), RenderHeight());
+        if (Farbe.A != 0) {
+            // Kept while the colour stays, so a repeated render allocates nothing.
+            if (!m_pinsel || m_pinsel->Color() != Farbe)
+                m_pinsel = std::make_shared<const Graphics::SolidColorBrush>(Farbe);
+            dc.DrawRectangle(m_pinsel, nullptr, 0, 0, RenderWidth(), RenderHeight());
+        }
         if (BeimZeichnen)
             BeimZeichnen(*this);
     }
@@ -55,6 +59,9 @@ protected:
             BeimTreffen(*this);
         return UIElement::HitTestCore(x, y);
     }
+
+private:
+    std::shared_ptr<const Graphics::SolidColorBrush> m_pinsel;
 };
 class KastenB : public Kasten {
     ZERANT_TYP(KastenB, Kasten)
