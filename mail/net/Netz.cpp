@@ -10,7 +10,6 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl.hpp>
 #include <asio/system_error.hpp>
-#include <asio/write.hpp>
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -43,11 +42,31 @@ bool IstEnde(const asio::error_code& fehler)
         std::make_exception_ptr(fehler));
 }
 
+// Writes all bytes, each piece within `frist`: a server that takes no byte
+// for that long fails the write with TimeoutException instead of holding a
+// send forever. The socket's buffer takes what it can, so the limit applies
+// to stalled progress, not to the size of the data.
+template <typename Strom>
+asio::awaitable<void> SchreibeMitFrist(Strom& strom, std::span<const std::uint8_t> daten,
+    std::chrono::steady_clock::duration frist, std::stop_token token)
+{
+    for (std::size_t geschrieben = 0; geschrieben < daten.size();) {
+        geschrieben += co_await MitZeitlimit(
+            token, frist,
+            [&](std::stop_token t) {
+                return strom.async_write_some(
+                    asio::buffer(daten.data() + geschrieben, daten.size() - geschrieben), MitAbbruch(t));
+            },
+            "Der Server antwortet nicht.");
+    }
+}
+
 class TcpVerbindung final : public Verbindung {
 public:
-    explicit TcpVerbindung(std::string adresse)
+    TcpVerbindung(std::string adresse, std::chrono::steady_clock::duration schreibfrist)
         : m_socket(IoContext())
         , m_adresse(std::move(adresse))
+        , m_schreibfrist(schreibfrist)
     {
     }
     ~TcpVerbindung() override { Schliesse(); }
@@ -66,7 +85,11 @@ public:
     asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token token) override
     {
         try {
-            co_await asio::async_write(m_socket, asio::buffer(daten.data(), daten.size()), MitAbbruch(token));
+            co_await SchreibeMitFrist(m_socket, daten, m_schreibfrist, std::move(token));
+        } catch (const TimeoutException&) {
+            // Part of the data may be on its way: the stream cannot be used again.
+            Schliesse();
+            throw;
         } catch (const asio::system_error& e) {
             WirfUnterbrochen(m_adresse, e);
         }
@@ -83,10 +106,12 @@ public:
 
     tcp::socket& Socket() noexcept { return m_socket; }
     const std::string& Adresse() const noexcept { return m_adresse; }
+    std::chrono::steady_clock::duration Schreibfrist() const noexcept { return m_schreibfrist; }
 
 private:
     tcp::socket m_socket;
     std::string m_adresse;
+    std::chrono::steady_clock::duration m_schreibfrist;
 };
 
 // What the certificate callback of one handshake decides and remembers.
@@ -205,7 +230,10 @@ public:
     asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token token) override
     {
         try {
-            co_await asio::async_write(*m_strom, asio::buffer(daten.data(), daten.size()), MitAbbruch(token));
+            co_await SchreibeMitFrist(*m_strom, daten, m_tcp->Schreibfrist(), std::move(token));
+        } catch (const TimeoutException&) {
+            Schliesse();
+            throw;
         } catch (const asio::system_error& e) {
             WirfUnterbrochen(m_tcp->Adresse(), e);
         }
@@ -231,7 +259,7 @@ asio::awaitable<std::unique_ptr<Verbindung>> Netz::OeffneAsync(const MailServer&
 {
     if (server.Port < 1 || server.Port > 65535)
         throw ArgumentOutOfRangeException("server", "Der Port " + std::to_string(server.Port) + " ist ungültig.");
-    auto verbindung = std::make_unique<TcpVerbindung>(Adresse(server));
+    auto verbindung = std::make_unique<TcpVerbindung>(Adresse(server), Wartedauer(server.Wartezeit));
     const std::string host = AsciiHost(server.Host);
     tcp::resolver aufloeser(IoContext());
     try {
