@@ -96,7 +96,8 @@ TEST(Kopfzeilen, formats_one_address)
     EXPECT_EQ(Kopfzeilen::Adresse({"Sag \"a\\b\"", "a@x.de"}), "\"Sag \\\"a\\\\b\\\"\" <a@x.de>");
     EXPECT_EQ(Kopfzeilen::Adresse({"Jürgen", "j@x.de"}), "=?utf-8?B?SsO8cmdlbg==?= <j@x.de>");
     // What Adresse writes, Adressen reads back.
-    for (const MimeAdresse& a : {MimeAdresse{"Muster, Anna (Büro)", "a@x.de"}, MimeAdresse{"x \"y\" \\ z", "b@x.de"}})
+    for (const MimeAdresse& a : {MimeAdresse{"Muster, Anna (Büro)", "a@x.de"}, MimeAdresse{"x \"y\" \\ z", "b@x.de"},
+             MimeAdresse{"=?utf-8?Q?Bank?=", "c@x.de"}, MimeAdresse{"Die =?x?= Bank", "d@x.de"}})
         EXPECT_EQ(Kopfzeilen::Adressen(Kopfzeilen::Adresse(a)), std::vector<MimeAdresse>{a});
 }
 
