@@ -82,8 +82,12 @@ Feldliste Kopfzeilen(std::string_view text)
         const auto doppelpunkt = zeile.find(':');
         if (doppelpunkt == std::string_view::npos || doppelpunkt == 0)
             continue;
-        const std::string_view name = zeile.substr(0, doppelpunkt);
-        if (name.find_first_of(" \t") != std::string_view::npos)
+        // Blanks before the colon are the obsolete syntax of RFC 5322 and still
+        // name the field; blanks inside a name make the line no field.
+        std::string_view name = zeile.substr(0, doppelpunkt);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+            name.remove_suffix(1);
+        if (name.empty() || name.find_first_of(" \t") != std::string_view::npos)
             continue;
         felder.emplace_back(std::string(name), std::string(OhneFuehrendenLeerraum(zeile.substr(doppelpunkt + 1))));
     }
@@ -156,23 +160,42 @@ MimeTeil MimeLeser::Teil(std::span<const std::uint8_t> bytes)
 
 MimeTeil MimeLeser::Teil(std::span<const std::uint8_t> bytes, int tiefe, int& zaehler)
 {
+    return Teil(bytes, tiefe, zaehler, "text/plain");
+}
+
+MimeTeil MimeLeser::Teil(std::span<const std::uint8_t> bytes, int tiefe, int& zaehler, std::string_view vorgabe)
+{
     ++zaehler;
     const auto [kopf, rumpf] = KopfEnde(bytes);
-    std::string kopftext = Kodierung::IstUtf8(kopf) ? std::string(kopf.begin(), kopf.end()) : Kodierung::Latin1(kopf);
+    const bool utf8 = Kodierung::IstUtf8(kopf);
+    std::string kopftext = utf8 ? std::string(kopf.begin(), kopf.end()) : Kodierung::Latin1(kopf);
     Feldliste felder = Kopfzeilen(kopftext);
 
     if (tiefe < kTiefeGrenze && zaehler < kTeileGrenze) {
-        const auto [medientyp, parameter] = MimeTeil::Parameterliste(MimeTeil::Kopfwert(felder, "Content-Type").value_or(""));
+        const auto typ = MimeTeil::Kopfwert(felder, "Content-Type");
+        const auto [medientyp, parameter] = MimeTeil::Parameterliste(typ.value_or(std::string(vorgabe)));
         if (medientyp.starts_with("multipart/")) {
             const auto boundary = MimeTeil::Wert(parameter, "boundary");
             if (boundary && !boundary->empty()) {
+                // The body holds the boundary in the header's own bytes.
                 std::vector<std::uint8_t> trenner = {'-', '-'};
-                Detail::Latin1Bytes(*boundary, trenner);
+                if (utf8)
+                    trenner.insert(trenner.end(), boundary->begin(), boundary->end());
+                else
+                    Detail::Latin1Bytes(*boundary, trenner);
+                const std::string_view kindVorgabe = medientyp == "multipart/digest" ? "message/rfc822" : "text/plain";
                 std::vector<MimeTeil> teile;
-                for (const Bytes stueck : Stuecke(rumpf, trenner)) {
+                const auto stuecke = Stuecke(rumpf, trenner);
+                for (const Bytes stueck : stuecke) {
                     if (zaehler >= kTeileGrenze)
                         break;
-                    teile.push_back(Teil(stueck, tiefe + 1, zaehler));
+                    teile.push_back(Teil(stueck, tiefe + 1, zaehler, kindVorgabe));
+                }
+                // A boundary that never occurs would lose the whole body:
+                // it stays as one text part.
+                if (stuecke.empty() && !rumpf.empty()) {
+                    ++zaehler;
+                    teile.emplace_back(Feldliste(), std::string(), Dekodiere(felder, rumpf), std::vector<MimeTeil>());
                 }
                 return MimeTeil(std::move(felder), std::move(kopftext), {}, std::move(teile));
             }
@@ -180,11 +203,11 @@ MimeTeil MimeLeser::Teil(std::span<const std::uint8_t> bytes, int tiefe, int& za
             const auto inhalt = Dekodiere(felder, rumpf);
             std::vector<MimeTeil> teile;
             teile.push_back(Teil(inhalt, tiefe + 1, zaehler));
-            return MimeTeil(std::move(felder), std::move(kopftext), {}, std::move(teile));
+            return MimeTeil(std::move(felder), std::move(kopftext), {}, std::move(teile), vorgabe);
         }
     }
     auto daten = Dekodiere(felder, rumpf);
-    return MimeTeil(std::move(felder), std::move(kopftext), std::move(daten), {});
+    return MimeTeil(std::move(felder), std::move(kopftext), std::move(daten), {}, vorgabe);
 }
 
 }
