@@ -259,13 +259,8 @@ std::string DekodiereMit(const Eintrag& eintrag, std::span<const std::uint8_t> b
     std::string_view ein(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     // UTF-8 goes through the project's converter, so that malformed input is
     // replaced the same way everywhere (one U+FFFD per maximal bad sequence).
-    if (eintrag.codepage == 65001) {
-        std::string aus;
-        aus.reserve(ein.size());
-        for (std::size_t i = 0; i < ein.size();)
-            AnhaengenUtf8(aus, LiesCodepunkt(ein, i));
-        return aus;
-    }
+    if (eintrag.codepage == 65001)
+        return Utf8Repariert(ein);
     if (eintrag.mitBom) {
         const auto beginnt = [&](std::string_view marke) { return ein.starts_with(marke); };
         const bool utf16 = eintrag.einheit == 2;

@@ -30,12 +30,7 @@ std::string Kodierung::Utf8(std::span<const std::uint8_t> bytes)
 {
     if (Kodierung::IstUtf8(bytes))
         return std::string(bytes.begin(), bytes.end());
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    for (std::size_t i = 0; i < text.size();)
-        AnhaengenUtf8(out, LiesCodepunkt(text, i));
-    return out;
+    return Utf8Repariert(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<std::string> Kodierung::Zeichensatz(std::string_view name)
