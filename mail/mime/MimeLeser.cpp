@@ -122,26 +122,35 @@ std::vector<Bytes> Stuecke(Bytes rumpf, const std::vector<std::uint8_t>& trenner
     const std::uint8_t* ende = anfang + rumpf.size();
     const std::uint8_t* offen = nullptr; // start of the open piece
     for (const std::uint8_t* zeile = anfang; zeile < ende;) {
+        // Straight to the next line that begins with the delimiter: lines of
+        // Base64 and text are passed over in one search, not one by one.
+        const void* treffer = memmem(zeile, static_cast<std::size_t>(ende - zeile), trenner.data(), trenner.size());
+        if (treffer == nullptr)
+            break;
+        const auto* kandidat = static_cast<const std::uint8_t*>(treffer);
+        if (kandidat != anfang && kandidat[-1] != '\n') {
+            zeile = FindeLf(kandidat, ende);
+            zeile = zeile < ende ? zeile + 1 : ende;
+            continue;
+        }
+        zeile = kandidat;
         const std::uint8_t* lf = FindeLf(zeile, ende);
         const std::uint8_t* naechste = lf < ende ? lf + 1 : ende;
-        const auto laenge = static_cast<std::size_t>(lf - zeile);
-        if (laenge >= trenner.size() && std::memcmp(zeile, trenner.data(), trenner.size()) == 0) {
-            const std::uint8_t* rest = zeile + trenner.size();
-            bool schliessend = false;
-            if (lf - rest > 1 && rest[0] == '-' && rest[1] == '-') {
-                rest += 2;
-                schliessend = true;
-            }
-            bool nurLeerraum = true;
-            for (const std::uint8_t* p = rest; p < lf && nurLeerraum; ++p)
-                nurLeerraum = *p == ' ' || *p == '\t' || *p == '\r';
-            if (nurLeerraum) {
-                if (offen)
-                    stuecke.push_back(OhneUmbruch(Bytes(offen, zeile)));
-                if (schliessend)
-                    return stuecke;
-                offen = naechste;
-            }
+        const std::uint8_t* rest = zeile + trenner.size();
+        bool schliessend = false;
+        if (lf - rest > 1 && rest[0] == '-' && rest[1] == '-') {
+            rest += 2;
+            schliessend = true;
+        }
+        bool nurLeerraum = true;
+        for (const std::uint8_t* p = rest; p < lf && nurLeerraum; ++p)
+            nurLeerraum = *p == ' ' || *p == '\t' || *p == '\r';
+        if (nurLeerraum) {
+            if (offen)
+                stuecke.push_back(OhneUmbruch(Bytes(offen, zeile)));
+            if (schliessend)
+                return stuecke;
+            offen = naechste;
         }
         zeile = naechste;
     }
