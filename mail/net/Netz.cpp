@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <optional>
+#include <type_traits>
 
 namespace Zerant::Global::Mail {
 
@@ -61,6 +62,32 @@ asio::awaitable<void> SchreibeMitFrist(Strom& strom, std::span<const std::uint8_
     }
 }
 
+// What the stream holds already, without waiting: the bytes the kernel has
+// received (and, over TLS, decrypted records) up to the free space. Each
+// awaited read costs a hop between threads, and a server that writes one
+// response per record would otherwise cost one per response. Any failure
+// ends the attempt; the next awaited read reports it.
+template <typename Strom>
+std::size_t LiesVorhandenes(Strom& strom, std::span<std::uint8_t> frei)
+{
+    std::size_t n = 0;
+    auto& socket = [&]() -> tcp::socket& {
+        if constexpr (std::is_same_v<Strom, tcp::socket>)
+            return strom;
+        else
+            return strom.next_layer();
+    }();
+    asio::error_code fehler;
+    socket.non_blocking(true, fehler);
+    while (!fehler && n < frei.size()) {
+        const std::size_t m = strom.read_some(asio::buffer(frei.data() + n, frei.size() - n), fehler);
+        if (m == 0)
+            break;
+        n += m;
+    }
+    return n;
+}
+
 class TcpVerbindung final : public Verbindung {
 public:
     TcpVerbindung(std::string adresse, std::chrono::steady_clock::duration schreibfrist)
@@ -73,13 +100,15 @@ public:
 
     asio::awaitable<std::size_t> LiesAsync(std::span<std::uint8_t> puffer, std::stop_token token) override
     {
+        std::size_t n = 0;
         try {
-            co_return co_await m_socket.async_read_some(asio::buffer(puffer.data(), puffer.size()), MitAbbruch(token));
+            n = co_await m_socket.async_read_some(asio::buffer(puffer.data(), puffer.size()), MitAbbruch(token));
         } catch (const asio::system_error& e) {
             if (IstEnde(e.code()))
                 co_return 0;
             WirfUnterbrochen(m_adresse, e);
         }
+        co_return n + LiesVorhandenes(m_socket, puffer.subspan(n));
     }
 
     asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token token) override
@@ -218,23 +247,33 @@ public:
 
     asio::awaitable<std::size_t> LiesAsync(std::span<std::uint8_t> puffer, std::stop_token token) override
     {
+        std::size_t n = 0;
         try {
-            co_return co_await m_strom->async_read_some(asio::buffer(puffer.data(), puffer.size()), MitAbbruch(token));
+            n = co_await m_strom->async_read_some(asio::buffer(puffer.data(), puffer.size()), MitAbbruch(token));
         } catch (const asio::system_error& e) {
             if (IstEnde(e.code()))
                 co_return 0;
             WirfUnterbrochen(m_tcp->Adresse(), e);
         }
+        // A pending write (DONE during IDLE) owns the engine's output: a read
+        // that had to answer the server must not run beside it.
+        if (m_schreibend == 0)
+            n += LiesVorhandenes(*m_strom, puffer.subspan(n));
+        co_return n;
     }
 
     asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token token) override
     {
+        ++m_schreibend;
         try {
             co_await SchreibeMitFrist(*m_strom, daten, m_tcp->Schreibfrist(), std::move(token));
+            --m_schreibend;
         } catch (const TimeoutException&) {
+            --m_schreibend;
             Schliesse();
             throw;
         } catch (const asio::system_error& e) {
+            --m_schreibend;
             WirfUnterbrochen(m_tcp->Adresse(), e);
         }
     }
@@ -250,6 +289,8 @@ private:
     asio::ssl::context m_kontext;
     Zertifikatentscheidung m_entscheidung;
     std::optional<asio::ssl::stream<tcp::socket&>> m_strom;
+    // Reads and writes run on the caller's executor, never at the same instant.
+    int m_schreibend = 0;
 };
 
 }
