@@ -19,6 +19,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <type_traits>
@@ -289,8 +290,8 @@ private:
     asio::ssl::context m_kontext;
     Zertifikatentscheidung m_entscheidung;
     std::optional<asio::ssl::stream<tcp::socket&>> m_strom;
-    // Reads and writes run on the caller's executor, never at the same instant.
-    int m_schreibend = 0;
+    // Writes under way; the reader only looks, so a count is enough.
+    std::atomic<int> m_schreibend = 0;
 };
 
 }
