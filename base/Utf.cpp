@@ -301,6 +301,22 @@ void AnhaengenUtf8(std::string& out, char32_t codePoint)
     out.append(puffer, SchreibeUtf8(puffer, codePoint));
 }
 
+std::string Utf8Repariert(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t ende = i;
+        while (ende < bytes.size() && static_cast<unsigned char>(bytes[ende]) < 0x80)
+            ++ende;
+        text.append(bytes.substr(i, ende - i));
+        i = ende;
+        if (i < bytes.size())
+            AnhaengenUtf8(text, LiesCodepunkt(bytes, i));
+    }
+    return text;
+}
+
 char AsciiKlein(char c) noexcept
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;

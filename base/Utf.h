@@ -40,6 +40,9 @@ char32_t LiesCodepunkt(std::string_view utf8, std::size_t& index) noexcept;
 // A surrogate or a value above U+10FFFF is appended as U+FFFD.
 void AnhaengenUtf16(std::u16string& out, char32_t codePoint);
 void AnhaengenUtf8(std::string& out, char32_t codePoint);
+// Bytes from outside as valid UTF-8: a maximal bad subsequence becomes one
+// U+FFFD; ASCII runs are copied whole.
+std::string Utf8Repariert(std::string_view bytes);
 
 // ASCII case folding for protocol keywords and file extensions: only A-Z and
 // a-z are affected, whatever the locale.

@@ -6,6 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <iconv.h>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace Zerant {
@@ -20,15 +22,21 @@ struct Eintrag {
     std::size_t einheit;
     // The charset names and aliases, lower case, separated by blanks.
     std::string_view namen;
+    // UTF-16 and UTF-32 without a byte order in the name: a byte-order mark
+    // decides and is dropped, big-endian without one (RFC 2781 4.3).
+    bool mitBom = false;
 };
 
 // The one table of names and code pages.
 constexpr Eintrag kTabelle[] = {
     { 65001, "UTF-8", 1, "utf-8 utf8 unicode-1-1-utf-8 unicode-2-0-utf-8 x-unicode20utf8" },
-    { 1200, "UTF-16LE", 2, "utf-16 utf-16le unicode ucs-2 iso-10646-ucs-2 csunicode" },
+    { 1200, "UTF-16LE", 2, "utf-16le unicode ucs-2 iso-10646-ucs-2 csunicode" },
     { 1201, "UTF-16BE", 2, "utf-16be unicodefffe" },
-    { 12000, "UTF-32LE", 4, "utf-32 utf-32le" },
+    { 12000, "UTF-32LE", 4, "utf-32le" },
     { 12001, "UTF-32BE", 4, "utf-32be" },
+    // After the entries with a byte order, so their code pages find those.
+    { 1200, "UTF-16", 2, "utf-16", true },
+    { 12000, "UTF-32", 4, "utf-32", true },
     { 20127, "ASCII", 1,
         "us-ascii ascii us ansi_x3.4-1968 ansi_x3.4-1986 iso646-us iso-ir-6 iso_646.irv:1991 cp367 ibm367 csascii" },
     { 1250, "CP1250", 1, "windows-1250 cp1250 x-cp1250" },
@@ -164,21 +172,40 @@ private:
 
 enum class Richtung { Dekodieren, Kodieren };
 
+// A charset outside the table, by the name iconv knows it under. Its
+// descriptors are not kept: such names are rare.
+struct Fremd {
+    std::string iconvName;
+};
+
+constexpr std::size_t kOhneAblage = static_cast<std::size_t>(-1);
+
 class Wandler {
 public:
     Wandler(const Eintrag& eintrag, Richtung richtung)
-        : m_schluessel(static_cast<std::size_t>(&eintrag - kTabelle) * 2 + (richtung == Richtung::Kodieren ? 1 : 0))
-        , m_cd(Wandlerablage::DesThreads().Hole(m_schluessel))
+        : Wandler(eintrag.iconvName,
+              static_cast<std::size_t>(&eintrag - kTabelle) * 2 + (richtung == Richtung::Kodieren ? 1 : 0), richtung)
     {
-        const char* nach = richtung == Richtung::Dekodieren ? "UTF-8" : eintrag.iconvName;
-        const char* von = richtung == Richtung::Dekodieren ? eintrag.iconvName : "UTF-16LE";
+    }
+    Wandler(const char* iconvName, std::size_t schluessel, Richtung richtung)
+        : m_schluessel(schluessel)
+        , m_cd(schluessel == kOhneAblage ? Wandlerablage::kKeiner : Wandlerablage::DesThreads().Hole(schluessel))
+    {
+        const char* nach = richtung == Richtung::Dekodieren ? "UTF-8" : iconvName;
+        const char* von = richtung == Richtung::Dekodieren ? iconvName : "UTF-16LE";
         if (m_cd == Wandlerablage::kKeiner)
             m_cd = iconv_open(nach, von);
         if (m_cd == Wandlerablage::kKeiner)
             throw NotSupportedException(std::string("Das System kann nicht von ") + von + " nach " + nach
                 + " umwandeln.");
     }
-    ~Wandler() { Wandlerablage::DesThreads().GibZurueck(m_schluessel, m_cd); }
+    ~Wandler()
+    {
+        if (m_schluessel == kOhneAblage)
+            iconv_close(m_cd);
+        else
+            Wandlerablage::DesThreads().GibZurueck(m_schluessel, m_cd);
+    }
     Wandler(const Wandler&) = delete;
     Wandler& operator=(const Wandler&) = delete;
 
@@ -217,20 +244,40 @@ private:
 
 constexpr std::string_view kErsatzUtf8 = "\xEF\xBF\xBD";
 
+const Eintrag& MitReihenfolge(int codePage) noexcept
+{
+    for (const Eintrag& eintrag : kTabelle)
+        if (eintrag.codepage == codePage && !eintrag.mitBom)
+            return eintrag;
+    return kTabelle[0];
+}
+
+std::string DekodiereMit(Wandler& wandler, std::size_t einheit, std::span<const std::uint8_t> bytes);
+
 std::string DekodiereMit(const Eintrag& eintrag, std::span<const std::uint8_t> bytes)
 {
     std::string_view ein(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     // UTF-8 goes through the project's converter, so that malformed input is
     // replaced the same way everywhere (one U+FFFD per maximal bad sequence).
-    if (eintrag.codepage == 65001) {
-        std::string aus;
-        aus.reserve(ein.size());
-        for (std::size_t i = 0; i < ein.size();)
-            AnhaengenUtf8(aus, LiesCodepunkt(ein, i));
-        return aus;
+    if (eintrag.codepage == 65001)
+        return Utf8Repariert(ein);
+    if (eintrag.mitBom) {
+        const auto beginnt = [&](std::string_view marke) { return ein.starts_with(marke); };
+        const bool utf16 = eintrag.einheit == 2;
+        const std::string_view le = utf16 ? std::string_view("\xFF\xFE", 2) : std::string_view("\xFF\xFE\0\0", 4);
+        const std::string_view be = utf16 ? std::string_view("\xFE\xFF", 2) : std::string_view("\0\0\xFE\xFF", 4);
+        const int codePageBe = utf16 ? 1201 : 12001;
+        if (beginnt(le))
+            return DekodiereMit(MitReihenfolge(codePageBe - 1), bytes.subspan(le.size()));
+        return DekodiereMit(MitReihenfolge(codePageBe), beginnt(be) ? bytes.subspan(be.size()) : bytes);
     }
-
     Wandler wandler(eintrag, Richtung::Dekodieren);
+    return DekodiereMit(wandler, eintrag.einheit, bytes);
+}
+
+std::string DekodiereMit(Wandler& wandler, std::size_t einheit, std::span<const std::uint8_t> bytes)
+{
+    std::string_view ein(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string aus(bytes.size() + bytes.size() / 2 + 16, '\0');
     std::size_t ausLaenge = 0;
     const char* zeiger = ein.data();
@@ -241,7 +288,7 @@ std::string DekodiereMit(const Eintrag& eintrag, std::span<const std::uint8_t> b
             break;
         // EILSEQ: a bad sequence, skipped one unit at a time. EINVAL: the
         // input ends inside a sequence.
-        std::size_t ueberspringe = fehler == EILSEQ ? std::min(eintrag.einheit, rest) : rest;
+        std::size_t ueberspringe = fehler == EILSEQ ? std::min(einheit, rest) : rest;
         zeiger += ueberspringe;
         rest -= ueberspringe;
         if (aus.size() - ausLaenge < kErsatzUtf8.size())
@@ -254,12 +301,28 @@ std::string DekodiereMit(const Eintrag& eintrag, std::span<const std::uint8_t> b
     return aus;
 }
 
+std::vector<std::uint8_t> KodiereMit(Wandler& wandler, std::string_view utf8);
+
 std::vector<std::uint8_t> KodiereMit(const Eintrag& eintrag, std::string_view utf8)
+{
+    if (eintrag.mitBom) {
+        // Big-endian behind its mark, which every reader understands.
+        const bool utf16 = eintrag.einheit == 2;
+        std::vector<std::uint8_t> aus = utf16 ? std::vector<std::uint8_t> { 0xFE, 0xFF }
+                                              : std::vector<std::uint8_t> { 0, 0, 0xFE, 0xFF };
+        const auto rest = KodiereMit(MitReihenfolge(utf16 ? 1201 : 12001), utf8);
+        aus.insert(aus.end(), rest.begin(), rest.end());
+        return aus;
+    }
+    Wandler wandler(eintrag, Richtung::Kodieren);
+    return KodiereMit(wandler, utf8);
+}
+
+std::vector<std::uint8_t> KodiereMit(Wandler& wandler, std::string_view utf8)
 {
     // Through UTF-16 so that malformed UTF-8 has already become U+FFFD and
     // every rejected character is a known number of units long.
     std::u16string utf16 = Utf8ZuUtf16(utf8);
-    Wandler wandler(eintrag, Richtung::Kodieren);
     std::string le;
     le.reserve(utf16.size() * 2);
     for (char16_t einheit : utf16) {
@@ -288,12 +351,65 @@ std::vector<std::uint8_t> KodiereMit(const Eintrag& eintrag, std::string_view ut
     return std::vector<std::uint8_t>(aus.begin(), aus.begin() + static_cast<std::ptrdiff_t>(ausLaenge));
 }
 
+// Whether iconv can decode from this name.
+bool IconvKennt(const std::string& name)
+{
+    const iconv_t cd = iconv_open("UTF-8", name.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    iconv_close(cd);
+    return true;
+}
+
+// A name outside the table that this machine's iconv knows, after the usual
+// normalisation (upper case, "_" as "-", an "x-" prefix dropped). Only
+// letters, digits and "-_.:" reach iconv: a "/" would ask it for
+// transliteration or other conversions than decoding.
+std::optional<Fremd> FindeFremd(std::string_view name)
+{
+    constexpr std::size_t kLaenge = 40;
+    if (name.empty() || name.size() > kLaenge)
+        return std::nullopt;
+    std::string gross;
+    for (const char c : name) {
+        const bool erlaubt = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_' || c == '.' || c == ':';
+        if (!erlaubt)
+            return std::nullopt;
+        gross.push_back(c == '_' ? '-' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c));
+    }
+    // Names already looked up, found or not; bounded, since every mail may
+    // bring new ones.
+    static std::mutex sperre;
+    static std::map<std::string, std::optional<std::string>> gesehen;
+    {
+        const std::lock_guard halter(sperre);
+        if (const auto it = gesehen.find(gross); it != gesehen.end())
+            return it->second ? std::optional<Fremd>(Fremd { *it->second }) : std::nullopt;
+    }
+    std::optional<std::string> gefunden;
+    for (const std::string& versuch : { gross, gross.starts_with("X-") ? gross.substr(2) : std::string() }) {
+        if (!versuch.empty() && IconvKennt(versuch)) {
+            gefunden = versuch;
+            break;
+        }
+    }
+    {
+        const std::lock_guard halter(sperre);
+        if (gesehen.size() < 512)
+            gesehen.emplace(gross, gefunden);
+    }
+    return gefunden ? std::optional<Fremd>(Fremd { *gefunden }) : std::nullopt;
+}
+
 }
 
 std::optional<std::string> Zeichensatz::IconvName(std::string_view name)
 {
     if (const Eintrag* eintrag = FindeName(name))
         return std::string(eintrag->iconvName);
+    if (auto fremd = FindeFremd(name))
+        return std::move(fremd->iconvName);
     return std::nullopt;
 }
 
@@ -313,11 +429,17 @@ std::optional<int> Zeichensatz::CodepageAusName(std::string_view name)
 
 bool Zeichensatz::Bekannt(std::string_view name)
 {
-    return FindeName(name) != nullptr;
+    return FindeName(name) != nullptr || FindeFremd(name).has_value();
 }
 
 std::string Zeichensatz::Dekodiere(std::string_view name, std::span<const std::uint8_t> bytes)
 {
+    if (FindeName(name) == nullptr) {
+        if (const auto fremd = FindeFremd(name)) {
+            Wandler wandler(fremd->iconvName.c_str(), kOhneAblage, Richtung::Dekodieren);
+            return DekodiereMit(wandler, 1, bytes);
+        }
+    }
     return DekodiereMit(BekannterName(name), bytes);
 }
 
@@ -328,6 +450,12 @@ std::string Zeichensatz::DekodiereCodepage(int codePage, std::span<const std::ui
 
 std::vector<std::uint8_t> Zeichensatz::Kodiere(std::string_view name, std::string_view utf8)
 {
+    if (FindeName(name) == nullptr) {
+        if (const auto fremd = FindeFremd(name)) {
+            Wandler wandler(fremd->iconvName.c_str(), kOhneAblage, Richtung::Kodieren);
+            return KodiereMit(wandler, utf8);
+        }
+    }
     return KodiereMit(BekannterName(name), utf8);
 }
 

@@ -1,7 +1,10 @@
 // The IMAP response reader over a byte stream that the input splits into
 // reads of varying size (so literals and lines break across reads), with what
 // the commands take out of its responses. Nothing may crash; reader failures
-// must be MailException. UID sets and mailbox names have targets of their own.
+// must be MailException. The same bytes then answer a session (greeting,
+// capabilities, a header fetch through its receiver, a SELECT), so the limits
+// of what one command collects are run too. UID sets and mailbox names have
+// targets of their own.
 #include "base/Async.h"
 #include "mail/net/ImapLeser.h"
 #include "mail/net/ImapVerbindung.h"
@@ -11,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -38,6 +42,17 @@ asio::awaitable<void> LiesAlles(ImapLeser& leser, const Zerant::Test::Speicherve
     }
 }
 
+asio::awaitable<void> Sitzung(std::string_view daten)
+{
+    auto strom = std::make_unique<Zerant::Test::Speicherverbindung>(4093);
+    strom->DazuOhneKopie(daten);
+    MailServer server;
+    server.Host = "fuzz";
+    auto v = co_await ImapVerbindung::BegruesseAsync(std::move(strom), server, {});
+    (void)co_await v->KoepfeAsync(1, {});
+    (void)co_await v->WaehleAsync("INBOX", {});
+}
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -49,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ImapLeser leser(strom);
     try {
         Zerant::LaufeSynchron(LiesAlles(leser, strom));
+    } catch (const MailException&) {
+    }
+    try {
+        Zerant::LaufeSynchron(Sitzung(std::string_view(reinterpret_cast<const char*>(data), size)));
     } catch (const MailException&) {
     }
     return 0;

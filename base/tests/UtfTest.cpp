@@ -46,6 +46,8 @@ TEST(Utf, utf8_to_utf16_replaces_each_maximal_bad_subsequence_once)
         SCOPED_TRACE(fall.name);
         EXPECT_EQ(Utf8ZuUtf16(fall.eingabe), fall.erwartet);
         EXPECT_EQ(Utf16Laenge(fall.eingabe), fall.erwartet.size());
+        // The repair of outside bytes replaces exactly the same.
+        EXPECT_EQ(Utf8Repariert(fall.eingabe), Utf16ZuUtf8(fall.erwartet));
     }
 }
 

@@ -142,7 +142,7 @@ TEST(Zeichensatz, names_and_code_pages_share_one_table)
         int codePage;
         const char* iconv;
     };
-    for (const Fall& f : std::initializer_list<Fall> { { "UTF-8", 65001, "UTF-8" }, { "utf-16", 1200, "UTF-16LE" },
+    for (const Fall& f : std::initializer_list<Fall> { { "UTF-8", 65001, "UTF-8" }, { "utf-16le", 1200, "UTF-16LE" },
              { "US-ASCII", 20127, "ASCII" }, { "Windows-1252", 1252, "CP1252" }, { "latin1", 28591, "ISO-8859-1" },
              { "ISO-8859-15", 28605, "ISO-8859-15" }, { "Shift_JIS", 932, "CP932" }, { "GB2312", 936, "CP936" },
              { "ks_c_5601-1987", 949, "CP949" }, { "Big5", 950, "CP950" }, { "KOI8-R", 20866, "KOI8-R" },
@@ -163,6 +163,62 @@ TEST(Zeichensatz, names_and_code_pages_share_one_table)
     EXPECT_EQ(Zeichensatz::IconvNameAusCodepage(28600), std::nullopt);
     EXPECT_THROW(Zeichensatz::Dekodiere("x-unbekannt", Bytes {}), ArgumentException);
     EXPECT_THROW(Zeichensatz::KodiereCodepage(4711, "a"), ArgumentException);
+}
+
+TEST(Zeichensatz, names_outside_the_table_decode_through_iconv)
+{
+    struct Fall {
+        const char* name;
+        const char* hex;
+        const char* utf8;
+    };
+    // The bytes are what Python's codecs write for the text.
+    for (const Fall& f : std::initializer_list<Fall> {
+             { "iso-8859-10", "d0bf", "Ðŋ" },
+             { "ISO_8859-14", "d0b8", "Ŵẁ" },
+             { "iso8859-16", "aafea4", "Șț€" },
+             { "utf-7", "47722b4150774133772d65", "Grüße" },
+             { "big5-hkscs", "adbbb4e4", "香港" },
+             { "iso-2022-kr", "1b2429430e475131390f", "한국" },
+             { "iso-2022-jp-2", "1b2442467c4b5c1b2842", "日本" },
+             { "macintosh", "80db", "Ä€" },
+             { "cp858", "d58e", "€Ä" },
+             { "mac-cyrillic", "86e6", "Жж" },
+             { "x-mac-cyrillic", "86e6", "Жж" },
+         }) {
+        SCOPED_TRACE(f.name);
+        EXPECT_TRUE(Zeichensatz::Bekannt(f.name));
+        EXPECT_EQ(Zeichensatz::Dekodiere(f.name, AusHex(f.hex)), f.utf8);
+    }
+    // Only names reach iconv, never its suffixes or paths.
+    const std::string lang(60, 'a');
+    for (const char* unbekannt : { "utf-8//translit", "iso-8859-1//ignore", "../utf-8", "x-", lang.c_str() })
+        EXPECT_FALSE(Zeichensatz::Bekannt(unbekannt)) << unbekannt;
+}
+
+TEST(Zeichensatz, utf16_and_utf32_honour_a_byte_order_mark_and_default_to_big_endian)
+{
+    struct Fall {
+        const char* name;
+        const char* hex;
+        const char* utf8;
+    };
+    for (const Fall& f : std::initializer_list<Fall> {
+             { "utf-16", "00410042", "AB" },
+             { "utf-16", "feff00410042", "AB" },
+             { "utf-16", "fffe41004200", "AB" },
+             { "UTF-16", "feff", "" },
+             { "utf-32", "00000041", "A" },
+             { "utf-32", "0000feff00000041", "A" },
+             { "utf-32", "fffe000041000000", "A" },
+             // A mark in a name with a byte order is a character.
+             { "utf-16be", "feff0041", "\xEF\xBB\xBF" "A" },
+         }) {
+        SCOPED_TRACE(std::string(f.name) + " " + f.hex);
+        EXPECT_EQ(Zeichensatz::Dekodiere(f.name, AusHex(f.hex)), f.utf8);
+    }
+    EXPECT_EQ(Zeichensatz::CodepageAusName("utf-16"), 1200);
+    EXPECT_EQ(Zeichensatz::IconvNameAusCodepage(1200), "UTF-16LE");
 }
 
 TEST(Zeichensatz, every_code_page_of_the_table_opens)
@@ -223,7 +279,9 @@ TEST(Zeichensatz, encoding_writes_question_marks_for_missing_characters)
              { "us-ascii", "ä\xF0\x9F\x98\x80z", "3f3f7a" },
              { "iso-8859-2", "Łódź", "a3f364bc" },
              { "windows-1252", "a\xFF" "b", "613f62" }, // malformed input
-             { "utf-16", "a\xF0\x9F\x98\x80", "61003dd800de" },
+             { "utf-16", "a\xF0\x9F\x98\x80", "feff0061d83dde00" }, // big-endian behind its mark
+             { "utf-16le", "a\xF0\x9F\x98\x80", "61003dd800de" },
+             { "iso-8859-16", "Șț€", "aafea4" },
              { "utf-8", "a\xC3", "61efbfbd" },
              // The shift sequence back to ASCII closes the text.
              { "iso-2022-jp", "あ", "1b244224221b2842" },

@@ -27,7 +27,7 @@ std::optional<std::string> Entschluessele(std::string_view wert)
         i += 2;
     }
     // Decoding as UTF-8 replaces malformed sequences.
-    return Utf16ZuUtf8(Utf8ZuUtf16(bytes));
+    return Utf8Repariert(bytes);
 }
 
 template <typename F>

@@ -17,7 +17,7 @@ bool IstHex(char c) noexcept
 // A line from the bus may hold anything; the message shows it as text.
 std::string AlsText(const std::string& zeile)
 {
-    return Utf16ZuUtf8(Utf8ZuUtf16(zeile));
+    return Utf8Repariert(zeile);
 }
 
 }

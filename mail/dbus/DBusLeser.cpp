@@ -104,19 +104,7 @@ std::string DBusLeser::String()
     const std::size_t n = LaengeEinerZeichenkette();
     const std::string_view roh(reinterpret_cast<const char*>(m_daten.data() + m_position), n);
     m_position += n + 1;
-    // ASCII runs are copied whole; only other bytes are decoded one by one.
-    std::string text;
-    text.reserve(n);
-    for (std::size_t i = 0; i < roh.size();) {
-        std::size_t ende = i;
-        while (ende < roh.size() && static_cast<unsigned char>(roh[ende]) < 0x80)
-            ++ende;
-        text.append(roh.substr(i, ende - i));
-        i = ende;
-        if (i < roh.size())
-            AnhaengenUtf8(text, LiesCodepunkt(roh, i));
-    }
-    return text;
+    return Utf8Repariert(roh);
 }
 
 std::span<const std::uint8_t> DBusLeser::SignaturRoh()

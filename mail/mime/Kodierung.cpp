@@ -9,6 +9,8 @@
 #include "pst/PstWert.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace Zerant::Global::Mail {
 
@@ -30,12 +32,7 @@ std::string Kodierung::Utf8(std::span<const std::uint8_t> bytes)
 {
     if (Kodierung::IstUtf8(bytes))
         return std::string(bytes.begin(), bytes.end());
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    for (std::size_t i = 0; i < text.size();)
-        AnhaengenUtf8(out, LiesCodepunkt(text, i));
-    return out;
+    return Utf8Repariert(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<std::string> Kodierung::Zeichensatz(std::string_view name)
@@ -77,22 +74,25 @@ bool Kodierung::IstUtf8(std::span<const std::uint8_t> bytes) noexcept
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        // Eight ASCII bytes at a time: the common case in mail.
-        while (i + 8 <= n) {
-            std::uint64_t block = 0;
-            for (int k = 0; k < 8; ++k)
-                block |= static_cast<std::uint64_t>(bytes[i + k]) << (8 * k);
-            if (block & 0x8080808080808080ull)
-                break;
-            i += 8;
-        }
-        if (i >= n)
-            break;
-        const std::uint8_t b = bytes[i];
-        if (b < 0x80) {
+        // Eight bytes at a time, straight to the first one outside ASCII:
+        // mail is mostly ASCII with a letter beyond it every few words.
+        if (i + 8 <= n) {
+            std::uint64_t block;
+            std::memcpy(&block, bytes.data() + i, 8);
+            const std::uint64_t hoch = block & 0x8080808080808080ull;
+            if (hoch == 0) {
+                i += 8;
+                continue;
+            }
+            if constexpr (std::endian::native == std::endian::little)
+                i += static_cast<std::size_t>(std::countr_zero(hoch)) / 8;
+            else
+                i += static_cast<std::size_t>(std::countl_zero(hoch)) / 8;
+        } else if (bytes[i] < 0x80) {
             ++i;
             continue;
         }
+        const std::uint8_t b = bytes[i];
         std::size_t laenge;
         std::uint8_t min2 = 0x80, max2 = 0xBF;
         if (b >= 0xC2 && b <= 0xDF)
@@ -158,27 +158,31 @@ std::vector<std::uint8_t> Kodierung::Base64(std::span<const std::uint8_t> text)
 
 std::vector<std::uint8_t> Kodierung::QuotedPrintable(std::span<const std::uint8_t> text, Unterstrich unterstrich)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size());
+    // Decoding never lengthens the text; runs between escapes are copied whole.
     const std::size_t n = text.size();
+    std::vector<std::uint8_t> out(n);
+    std::uint8_t* ziel = out.data();
+    const std::uint8_t* quelle = text.data();
     std::size_t i = 0;
     while (i < n) {
-        const std::uint8_t c = text[i];
-        if (c == '_' && unterstrich == Unterstrich::AlsLeerzeichen) {
-            out.push_back(' ');
-            ++i;
-            continue;
+        const void* gleich = std::memchr(quelle + i, '=', n - i);
+        const std::size_t lauf = gleich ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(gleich) - quelle) - i
+                                        : n - i;
+        if (unterstrich == Unterstrich::AlsLeerzeichen) {
+            for (std::size_t k = 0; k < lauf; ++k)
+                ziel[k] = quelle[i + k] == '_' ? ' ' : quelle[i + k];
+        } else if (lauf > 0) {
+            std::memcpy(ziel, quelle + i, lauf);
         }
-        if (c != '=') {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
+        ziel += lauf;
+        i += lauf;
+        if (i >= n)
+            break;
         if (n - i >= 3) {
             const int hoch = HexWert(static_cast<char>(text[i + 1]));
             const int tief = HexWert(static_cast<char>(text[i + 2]));
             if (hoch >= 0 && tief >= 0) {
-                out.push_back(static_cast<std::uint8_t>(hoch * 16 + tief));
+                *ziel++ = static_cast<std::uint8_t>(hoch * 16 + tief);
                 i += 3;
                 continue;
             }
@@ -195,9 +199,10 @@ std::vector<std::uint8_t> Kodierung::QuotedPrintable(std::span<const std::uint8_
             i = j + 1;
             continue;
         }
-        out.push_back('=');
+        *ziel++ = '=';
         ++i;
     }
+    out.resize(static_cast<std::size_t>(ziel - out.data()));
     return out;
 }
 

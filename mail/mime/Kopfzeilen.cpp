@@ -258,7 +258,9 @@ std::string Kopfzeilen::Adresse(const MimeAdresse& a)
         besonders = besonders || std::string_view(",;<>@()\":.[]\\").find(c) != std::string_view::npos;
     }
     std::string name;
-    if (!druckbar) {
+    // A bare name that looks like an encoded word would be read back decoded
+    // ("=?utf-8?Q?Bank?=" as "Bank"); encoded, it stays what it is.
+    if (!druckbar || a.Name.find("=?") != std::string::npos) {
         name = Kodiere(a.Name);
     } else if (besonders) {
         name = ErsetzeAlle(a.Name, "\\", "\\\\");

@@ -82,8 +82,12 @@ Feldliste Kopfzeilen(std::string_view text)
         const auto doppelpunkt = zeile.find(':');
         if (doppelpunkt == std::string_view::npos || doppelpunkt == 0)
             continue;
-        const std::string_view name = zeile.substr(0, doppelpunkt);
-        if (name.find_first_of(" \t") != std::string_view::npos)
+        // Blanks before the colon are the obsolete syntax of RFC 5322 and still
+        // name the field; blanks inside a name make the line no field.
+        std::string_view name = zeile.substr(0, doppelpunkt);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+            name.remove_suffix(1);
+        if (name.empty() || name.find_first_of(" \t") != std::string_view::npos)
             continue;
         felder.emplace_back(std::string(name), std::string(OhneFuehrendenLeerraum(zeile.substr(doppelpunkt + 1))));
     }
@@ -118,26 +122,35 @@ std::vector<Bytes> Stuecke(Bytes rumpf, const std::vector<std::uint8_t>& trenner
     const std::uint8_t* ende = anfang + rumpf.size();
     const std::uint8_t* offen = nullptr; // start of the open piece
     for (const std::uint8_t* zeile = anfang; zeile < ende;) {
+        // Straight to the next line that begins with the delimiter: lines of
+        // Base64 and text are passed over in one search, not one by one.
+        const void* treffer = memmem(zeile, static_cast<std::size_t>(ende - zeile), trenner.data(), trenner.size());
+        if (treffer == nullptr)
+            break;
+        const auto* kandidat = static_cast<const std::uint8_t*>(treffer);
+        if (kandidat != anfang && kandidat[-1] != '\n') {
+            zeile = FindeLf(kandidat, ende);
+            zeile = zeile < ende ? zeile + 1 : ende;
+            continue;
+        }
+        zeile = kandidat;
         const std::uint8_t* lf = FindeLf(zeile, ende);
         const std::uint8_t* naechste = lf < ende ? lf + 1 : ende;
-        const auto laenge = static_cast<std::size_t>(lf - zeile);
-        if (laenge >= trenner.size() && std::memcmp(zeile, trenner.data(), trenner.size()) == 0) {
-            const std::uint8_t* rest = zeile + trenner.size();
-            bool schliessend = false;
-            if (lf - rest > 1 && rest[0] == '-' && rest[1] == '-') {
-                rest += 2;
-                schliessend = true;
-            }
-            bool nurLeerraum = true;
-            for (const std::uint8_t* p = rest; p < lf && nurLeerraum; ++p)
-                nurLeerraum = *p == ' ' || *p == '\t' || *p == '\r';
-            if (nurLeerraum) {
-                if (offen)
-                    stuecke.push_back(OhneUmbruch(Bytes(offen, zeile)));
-                if (schliessend)
-                    return stuecke;
-                offen = naechste;
-            }
+        const std::uint8_t* rest = zeile + trenner.size();
+        bool schliessend = false;
+        if (lf - rest > 1 && rest[0] == '-' && rest[1] == '-') {
+            rest += 2;
+            schliessend = true;
+        }
+        bool nurLeerraum = true;
+        for (const std::uint8_t* p = rest; p < lf && nurLeerraum; ++p)
+            nurLeerraum = *p == ' ' || *p == '\t' || *p == '\r';
+        if (nurLeerraum) {
+            if (offen)
+                stuecke.push_back(OhneUmbruch(Bytes(offen, zeile)));
+            if (schliessend)
+                return stuecke;
+            offen = naechste;
         }
         zeile = naechste;
     }
@@ -156,23 +169,42 @@ MimeTeil MimeLeser::Teil(std::span<const std::uint8_t> bytes)
 
 MimeTeil MimeLeser::Teil(std::span<const std::uint8_t> bytes, int tiefe, int& zaehler)
 {
+    return Teil(bytes, tiefe, zaehler, "text/plain");
+}
+
+MimeTeil MimeLeser::Teil(std::span<const std::uint8_t> bytes, int tiefe, int& zaehler, std::string_view vorgabe)
+{
     ++zaehler;
     const auto [kopf, rumpf] = KopfEnde(bytes);
-    std::string kopftext = Kodierung::IstUtf8(kopf) ? std::string(kopf.begin(), kopf.end()) : Kodierung::Latin1(kopf);
+    const bool utf8 = Kodierung::IstUtf8(kopf);
+    std::string kopftext = utf8 ? std::string(kopf.begin(), kopf.end()) : Kodierung::Latin1(kopf);
     Feldliste felder = Kopfzeilen(kopftext);
 
     if (tiefe < kTiefeGrenze && zaehler < kTeileGrenze) {
-        const auto [medientyp, parameter] = MimeTeil::Parameterliste(MimeTeil::Kopfwert(felder, "Content-Type").value_or(""));
+        const auto typ = MimeTeil::Kopfwert(felder, "Content-Type");
+        const auto [medientyp, parameter] = MimeTeil::Parameterliste(typ.value_or(std::string(vorgabe)));
         if (medientyp.starts_with("multipart/")) {
             const auto boundary = MimeTeil::Wert(parameter, "boundary");
             if (boundary && !boundary->empty()) {
+                // The body holds the boundary in the header's own bytes.
                 std::vector<std::uint8_t> trenner = {'-', '-'};
-                Detail::Latin1Bytes(*boundary, trenner);
+                if (utf8)
+                    trenner.insert(trenner.end(), boundary->begin(), boundary->end());
+                else
+                    Detail::Latin1Bytes(*boundary, trenner);
+                const std::string_view kindVorgabe = medientyp == "multipart/digest" ? "message/rfc822" : "text/plain";
                 std::vector<MimeTeil> teile;
-                for (const Bytes stueck : Stuecke(rumpf, trenner)) {
+                const auto stuecke = Stuecke(rumpf, trenner);
+                for (const Bytes stueck : stuecke) {
                     if (zaehler >= kTeileGrenze)
                         break;
-                    teile.push_back(Teil(stueck, tiefe + 1, zaehler));
+                    teile.push_back(Teil(stueck, tiefe + 1, zaehler, kindVorgabe));
+                }
+                // A boundary that never occurs would lose the whole body:
+                // it stays as one text part.
+                if (stuecke.empty() && !rumpf.empty()) {
+                    ++zaehler;
+                    teile.emplace_back(Feldliste(), std::string(), Dekodiere(felder, rumpf), std::vector<MimeTeil>());
                 }
                 return MimeTeil(std::move(felder), std::move(kopftext), {}, std::move(teile));
             }
@@ -180,11 +212,11 @@ MimeTeil MimeLeser::Teil(std::span<const std::uint8_t> bytes, int tiefe, int& za
             const auto inhalt = Dekodiere(felder, rumpf);
             std::vector<MimeTeil> teile;
             teile.push_back(Teil(inhalt, tiefe + 1, zaehler));
-            return MimeTeil(std::move(felder), std::move(kopftext), {}, std::move(teile));
+            return MimeTeil(std::move(felder), std::move(kopftext), {}, std::move(teile), vorgabe);
         }
     }
     auto daten = Dekodiere(felder, rumpf);
-    return MimeTeil(std::move(felder), std::move(kopftext), std::move(daten), {});
+    return MimeTeil(std::move(felder), std::move(kopftext), std::move(daten), {}, vorgabe);
 }
 
 }

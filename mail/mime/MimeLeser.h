@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace Zerant::Global::Mail {
 
@@ -19,6 +20,11 @@ public:
     // One part at the given depth; zaehler counts every part parsed so far
     // and is shared by the nested calls.
     static MimeTeil Teil(std::span<const std::uint8_t> bytes, int tiefe, int& zaehler);
+
+private:
+    // `vorgabe` is the media type of a part without Content-Type: message/rfc822
+    // inside a multipart/digest, text/plain everywhere else.
+    static MimeTeil Teil(std::span<const std::uint8_t> bytes, int tiefe, int& zaehler, std::string_view vorgabe);
 };
 
 }

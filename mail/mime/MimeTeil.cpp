@@ -31,6 +31,27 @@ void Prozent(std::string_view text, std::vector<std::uint8_t>& out)
     }
 }
 
+// The text without its comments "(...)", nested ones included (RFC 5322
+// CFWS); "multipart/mixed (x)" is still multipart/mixed. Quotes are gone by
+// now, so a parenthesis can only open a comment.
+std::string OhneKommentare(std::string_view text)
+{
+    std::string ohne;
+    int tiefe = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (tiefe > 0 && c == '\\')
+            ++i;
+        else if (c == '(')
+            ++tiefe;
+        else if (c == ')' && tiefe > 0)
+            --tiefe;
+        else if (tiefe == 0)
+            ohne.push_back(c);
+    }
+    return ohne;
+}
+
 struct Abschnitt {
     bool kodiert = false;
     std::string text;
@@ -43,10 +64,11 @@ struct Gesammelt {
 
 }
 
-MimeTeil::MimeTeil(Feldliste felder, std::string kopftext, std::vector<std::uint8_t> daten, std::vector<MimeTeil> teile)
+MimeTeil::MimeTeil(Feldliste felder, std::string kopftext, std::vector<std::uint8_t> daten, std::vector<MimeTeil> teile,
+    std::string_view vorgabe)
     : m_felder(std::move(felder)), m_kopftext(std::move(kopftext)), m_daten(std::move(daten)), m_teile(std::move(teile))
 {
-    auto [typ, parameter] = Parameterliste(Kopfwert("Content-Type").value_or("text/plain"));
+    auto [typ, parameter] = Parameterliste(Kopfwert("Content-Type").value_or(std::string(vorgabe)));
     m_medientyp = typ.find('/') == std::string::npos ? std::string("text/plain") : std::move(typ);
     m_parameter = std::move(parameter);
 
@@ -124,7 +146,7 @@ std::pair<std::string, Feldliste> MimeTeil::Parameterliste(std::string_view wert
     items.push_back(std::move(aktuell));
 
     std::pair<std::string, Feldliste> ergebnis;
-    ergebnis.first = KleinInvariant(Trimme(items.front()));
+    ergebnis.first = KleinInvariant(Trimme(OhneKommentare(items.front())));
     Feldliste& paare = ergebnis.second;
     std::vector<Gesammelt> gesammelt;
     for (std::size_t k = 1; k < items.size(); ++k) {

@@ -16,7 +16,9 @@ using Feldliste = std::vector<std::pair<std::string, std::string>>;
 
 class MimeTeil {
 public:
-    MimeTeil(Feldliste felder, std::string kopftext, std::vector<std::uint8_t> daten, std::vector<MimeTeil> teile);
+    // `vorgabe`: the media type when there is no Content-Type field.
+    MimeTeil(Feldliste felder, std::string kopftext, std::vector<std::uint8_t> daten, std::vector<MimeTeil> teile,
+        std::string_view vorgabe = "text/plain");
 
     const Feldliste& Felder() const noexcept { return m_felder; }
     const std::string& Kopftext() const noexcept { return m_kopftext; }

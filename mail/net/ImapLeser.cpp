@@ -167,8 +167,10 @@ asio::awaitable<std::optional<ImapAntwort>> ImapLeser::LiesAsync(std::stop_token
             const std::size_t leer = zeile.find(' ');
             kennung = zeile.substr(0, leer);
             start = leer == std::string::npos ? zeile.size() : leer + 1;
-            if (kennung == "+")
+            if (kennung == "+") {
+                m_letzteGroesse = gelesen;
                 co_return ImapAntwort(std::move(kennung), {}, zeile);
+            }
         }
         const auto [literal, groesse] = Zerlege(zeile, start, stapel);
         if (istErste)
@@ -185,6 +187,7 @@ asio::awaitable<std::optional<ImapAntwort>> ImapLeser::LiesAsync(std::stop_token
     }
     while (stapel.size() > 1)
         Schliesse(stapel);
+    m_letzteGroesse = gelesen;
     co_return ImapAntwort(std::move(kennung), std::move(stapel.front()), ersteZeile);
 }
 

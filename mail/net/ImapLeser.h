@@ -48,6 +48,8 @@ public:
     // True when the next response lies whole in the buffer (one line that
     // announces no literal), so reading it waits for nothing.
     bool AntwortImPuffer() const noexcept;
+    // The bytes of the response LiesAsync returned last, lines and literals.
+    std::int64_t LetzteGroesse() const noexcept { return m_letzteGroesse; }
 
     // Tokenises `zeile` from `start` into the stack; true and the size when
     // the line ends with a literal announcement.
@@ -62,6 +64,7 @@ private:
     std::vector<std::uint8_t> m_puffer;
     std::size_t m_position = 0;
     std::size_t m_fuellung = 0;
+    std::int64_t m_letzteGroesse = 0;
 };
 
 }

@@ -182,7 +182,17 @@ std::string ImapVerbindung::Zeichenkette(std::string_view text)
 
 asio::awaitable<void> ImapVerbindung::SchreibeAsync(std::string_view text, std::stop_token token)
 {
-    co_await m_strom->SchreibeAsync(AlsBytes(text), std::move(token));
+    co_await SchreibeAsync(AlsBytes(text), std::move(token));
+}
+
+asio::awaitable<void> ImapVerbindung::SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token token)
+{
+    try {
+        co_await m_strom->SchreibeAsync(daten, std::move(token));
+    } catch (const TimeoutException& e) {
+        // The stream closed itself; a half-sent command or literal cannot be taken back.
+        throw MailException(e.Message());
+    }
 }
 
 asio::awaitable<ImapAntwort> ImapVerbindung::LiesAsync(std::stop_token token)
@@ -207,9 +217,11 @@ asio::awaitable<ImapAntwort> ImapVerbindung::LiesAsync(std::stop_token token)
 }
 
 asio::awaitable<std::pair<std::vector<ImapAntwort>, ImapAntwort>> ImapVerbindung::BisEndeAsync(
-    const std::string& kennung, const std::optional<std::string>& fortsetzung, std::stop_token token)
+    const std::string& kennung, const std::optional<std::string>& fortsetzung, std::stop_token token,
+    const Empfaenger& empfaenger)
 {
     std::vector<ImapAntwort> gesammelt;
+    std::int64_t bytes = 0;
     for (;;) {
         ImapAntwort antwort = co_await LiesAsync(token);
         if (antwort.Kennung() == "+") {
@@ -223,23 +235,24 @@ asio::awaitable<std::pair<std::vector<ImapAntwort>, ImapAntwort>> ImapVerbindung
                 throw ImapAblehnung(antwort.Text());
             throw ImapAblehnung("Der Server lehnt ab (" + antwort.Status().value_or("") + ").");
         }
+        if (empfaenger) {
+            empfaenger(std::move(antwort));
+            continue;
+        }
+        bytes += m_leser->LetzteGroesse();
+        if (gesammelt.size() >= kSammelAnzahl || bytes > kSammelBytes) {
+            // The rest of the flood would meet the next command: the stream is done.
+            m_strom->Schliesse();
+            throw MailException(gesammelt.size() >= kSammelAnzahl
+                    ? "Der Server schickt auf einen Befehl mehr als " + std::to_string(kSammelAnzahl) + " Antworten."
+                    : "Der Server schickt auf einen Befehl mehr als " + std::to_string(kSammelBytes) + " Bytes.");
+        }
         gesammelt.push_back(std::move(antwort));
     }
 }
 
-asio::awaitable<std::pair<std::vector<ImapAntwort>, ImapAntwort>> ImapVerbindung::BefehlMitEndeAsync(
-    std::string befehl, std::stop_token token)
-{
-    PruefeZeile(befehl);
-    co_await m_sperre->BelegeAsync(token);
-    const AsyncSperre::Belegung belegung(*m_sperre);
-    const std::string kennung = NaechsteKennung();
-    co_await SchreibeAsync(kennung + " " + befehl + "\r\n", token);
-    co_return co_await BisEndeAsync(kennung, std::nullopt, token);
-}
-
-asio::awaitable<std::vector<ImapAntwort>> ImapVerbindung::BefehlAsync(std::string befehl, std::stop_token token,
-    std::optional<std::string> fortsetzung)
+asio::awaitable<std::pair<std::vector<ImapAntwort>, ImapAntwort>> ImapVerbindung::AusfuehrenAsync(
+    std::string befehl, std::optional<std::string> fortsetzung, const Empfaenger& empfaenger, std::stop_token token)
 {
     PruefeZeile(befehl);
     if (fortsetzung)
@@ -248,8 +261,29 @@ asio::awaitable<std::vector<ImapAntwort>> ImapVerbindung::BefehlAsync(std::strin
     const AsyncSperre::Belegung belegung(*m_sperre);
     const std::string kennung = NaechsteKennung();
     co_await SchreibeAsync(kennung + " " + befehl + "\r\n", token);
-    auto [gesammelt, ende] = co_await BisEndeAsync(kennung, fortsetzung, token);
+    co_return co_await BisEndeAsync(kennung, fortsetzung, token, empfaenger);
+}
+
+asio::awaitable<std::pair<std::vector<ImapAntwort>, ImapAntwort>> ImapVerbindung::BefehlMitEndeAsync(
+    std::string befehl, std::stop_token token)
+{
+    co_return co_await AusfuehrenAsync(std::move(befehl), std::nullopt, {}, std::move(token));
+}
+
+asio::awaitable<std::vector<ImapAntwort>> ImapVerbindung::BefehlAsync(std::string befehl, std::stop_token token,
+    std::optional<std::string> fortsetzung)
+{
+    auto [gesammelt, ende] = co_await AusfuehrenAsync(std::move(befehl), std::move(fortsetzung), {}, std::move(token));
     co_return std::move(gesammelt);
+}
+
+asio::awaitable<ImapAntwort> ImapVerbindung::BefehlMitEmpfaengerAsync(std::string befehl, Empfaenger empfaenger,
+    std::stop_token token)
+{
+    if (!empfaenger)
+        throw ArgumentNullException("empfaenger");
+    auto [gesammelt, ende] = co_await AusfuehrenAsync(std::move(befehl), std::nullopt, empfaenger, std::move(token));
+    co_return std::move(ende);
 }
 
 asio::awaitable<void> ImapVerbindung::LiesFaehigkeitenAsync(std::stop_token token)
@@ -353,17 +387,17 @@ const ImapWert* ImapVerbindung::Fetch(const ImapAntwort& antwort)
 asio::awaitable<std::vector<ImapMailKopf>> ImapVerbindung::KoepfeAsync(std::uint32_t abUid, std::stop_token token)
 {
     const std::uint32_t n = abUid == 0 ? 1 : abUid;
-    const auto antworten = co_await BefehlAsync(
-        "UID FETCH " + std::to_string(n) + ":* (UID FLAGS RFC822.SIZE INTERNALDATE)", token);
     std::vector<ImapMailKopf> koepfe;
-    for (const auto& antwort : antworten) {
+    // One response per message: each is read into its header at once, so a
+    // mailbox of any size costs only its headers.
+    const auto lies = [&koepfe, abUid](ImapAntwort&& antwort) {
         const ImapWert* daten = Fetch(antwort);
         if (!daten)
-            continue;
+            return;
         const ImapWert* uid = daten->Wert("UID");
         const auto zahl = uid ? uid->Zahl() : std::nullopt;
         if (!zahl || *zahl < abUid || *zahl > std::numeric_limits<std::uint32_t>::max())
-            continue;
+            return;
         ImapMailKopf kopf;
         kopf.Uid = static_cast<std::uint32_t>(*zahl);
         kopf.Flags = std::make_shared<const std::vector<std::string>>(Texte(daten->Wert("FLAGS")));
@@ -373,7 +407,9 @@ asio::awaitable<std::vector<ImapMailKopf>> ImapVerbindung::KoepfeAsync(std::uint
         if (eingang && eingang->HatText())
             kopf.Eingang = ImapLeser::Zeit(eingang->Text());
         koepfe.push_back(std::move(kopf));
-    }
+    };
+    co_await BefehlMitEmpfaengerAsync(
+        "UID FETCH " + std::to_string(n) + ":* (UID FLAGS RFC822.SIZE INTERNALDATE)", lies, token);
     std::stable_sort(koepfe.begin(), koepfe.end(), [](const ImapMailKopf& a, const ImapMailKopf& b) { return a.Uid < b.Uid; });
     co_return koepfe;
 }
@@ -461,7 +497,7 @@ asio::awaitable<std::optional<std::uint32_t>> ImapVerbindung::AnhaengenAsync(std
     const ImapAntwort bereit = co_await LiesAsync(token);
     if (bereit.Kennung() != "+")
         throw MailException("Der Server nimmt die Mail nicht an: " + bereit.Text());
-    co_await m_strom->SchreibeAsync(mail, token);
+    co_await SchreibeAsync(mail, token);
     co_await SchreibeAsync("\r\n", token);
     const auto [antworten, ende] = co_await BisEndeAsync(kennung, std::nullopt, token);
     if (ende.Code() == "APPENDUID") {

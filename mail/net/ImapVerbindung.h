@@ -45,7 +45,14 @@ enum class FlagAenderung { Hinzufuegen, Entfernen };
 class ImapVerbindung {
 public:
     using UidMap = std::map<std::uint32_t, std::uint32_t>;
+    // Takes each response before the completion as it arrives.
+    using Empfaenger = std::function<void(ImapAntwort&&)>;
     static constexpr std::chrono::minutes kIdleGrenze { 29 };
+    // What one command may collect before its completion. A hostile server
+    // could otherwise stream responses without end; commands whose answer
+    // grows with the mailbox take theirs through an Empfaenger instead.
+    static constexpr std::size_t kSammelAnzahl = 100000;
+    static constexpr std::int64_t kSammelBytes = 2 * ImapLeser::kAntwortGrenze;
 
     // Opens the connection and greets: greeting, capabilities, STARTTLS
     // when asked for. A failure closes what was opened.
@@ -73,18 +80,28 @@ public:
 
     // ---- command layer ----
     // The responses before the tagged completion. A command or continuation
-    // holding CR, LF or NUL is refused before anything is sent.
+    // holding CR, LF or NUL is refused before anything is sent. Past
+    // kSammelAnzahl responses or kSammelBytes a MailException ends the
+    // command and closes the stream.
     asio::awaitable<std::vector<ImapAntwort>> BefehlAsync(std::string befehl, std::stop_token token,
         std::optional<std::string> fortsetzung = std::nullopt);
     asio::awaitable<std::pair<std::vector<ImapAntwort>, ImapAntwort>> BefehlMitEndeAsync(std::string befehl,
         std::stop_token token);
+    // Hands every response before the completion to `empfaenger`, collects
+    // nothing, and returns the completion.
+    asio::awaitable<ImapAntwort> BefehlMitEmpfaengerAsync(std::string befehl, Empfaenger empfaenger,
+        std::stop_token token);
     // Reads until the completion of `kennung`; the caller holds the lock.
+    // With an Empfaenger the list stays empty.
     asio::awaitable<std::pair<std::vector<ImapAntwort>, ImapAntwort>> BisEndeAsync(const std::string& kennung,
-        const std::optional<std::string>& fortsetzung, std::stop_token token);
+        const std::optional<std::string>& fortsetzung, std::stop_token token, const Empfaenger& empfaenger = {});
     // One response within Wartezeit; never none.
     asio::awaitable<ImapAntwort> LiesAsync(std::stop_token token);
     asio::awaitable<void> LiesFaehigkeitenAsync(std::stop_token token);
+    // MailException "Der Server antwortet nicht." when the server takes no
+    // byte for Wartezeit; the stream is closed then.
     asio::awaitable<void> SchreibeAsync(std::string_view text, std::stop_token token);
+    asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token token);
     std::string NaechsteKennung();
     // An IMAP quoted string. MailException for CR, LF or NUL, which no quoted
     // string may hold.
@@ -124,6 +141,8 @@ public:
     asio::awaitable<bool> WarteAsync(std::function<void(const ImapEreignis&)> ereignis, std::stop_token token);
 
 private:
+    asio::awaitable<std::pair<std::vector<ImapAntwort>, ImapAntwort>> AusfuehrenAsync(std::string befehl,
+        std::optional<std::string> fortsetzung, const Empfaenger& empfaenger, std::stop_token token);
 
     std::unique_ptr<Verbindung> m_strom;
     std::unique_ptr<ImapLeser> m_leser;

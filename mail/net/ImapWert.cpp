@@ -9,14 +9,7 @@ namespace Zerant::Global::Mail {
 
 std::string AlsUtf8(std::string_view bytes)
 {
-    // Server lines are nearly always ASCII, which is valid UTF-8 as it stands.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::string(bytes);
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();)
-        AnhaengenUtf8(text, LiesCodepunkt(bytes, i));
-    return text;
+    return Utf8Repariert(bytes);
 }
 
 std::optional<std::uint64_t> LiesZiffern(std::string_view text, std::uint64_t hoechstens) noexcept

@@ -10,7 +10,6 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl.hpp>
 #include <asio/system_error.hpp>
-#include <asio/write.hpp>
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -20,8 +19,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
+#include <type_traits>
 
 namespace Zerant::Global::Mail {
 
@@ -43,30 +44,82 @@ bool IstEnde(const asio::error_code& fehler)
         std::make_exception_ptr(fehler));
 }
 
+// Writes all bytes, each piece within `frist`: a server that takes no byte
+// for that long fails the write with TimeoutException instead of holding a
+// send forever. The socket's buffer takes what it can, so the limit applies
+// to stalled progress, not to the size of the data.
+template <typename Strom>
+asio::awaitable<void> SchreibeMitFrist(Strom& strom, std::span<const std::uint8_t> daten,
+    std::chrono::steady_clock::duration frist, std::stop_token token)
+{
+    for (std::size_t geschrieben = 0; geschrieben < daten.size();) {
+        geschrieben += co_await MitZeitlimit(
+            token, frist,
+            [&](std::stop_token t) {
+                return strom.async_write_some(
+                    asio::buffer(daten.data() + geschrieben, daten.size() - geschrieben), MitAbbruch(t));
+            },
+            "Der Server antwortet nicht.");
+    }
+}
+
+// What the stream holds already, without waiting: the bytes the kernel has
+// received (and, over TLS, decrypted records) up to the free space. Each
+// awaited read costs a hop between threads, and a server that writes one
+// response per record would otherwise cost one per response. Any failure
+// ends the attempt; the next awaited read reports it.
+template <typename Strom>
+std::size_t LiesVorhandenes(Strom& strom, std::span<std::uint8_t> frei)
+{
+    std::size_t n = 0;
+    auto& socket = [&]() -> tcp::socket& {
+        if constexpr (std::is_same_v<Strom, tcp::socket>)
+            return strom;
+        else
+            return strom.next_layer();
+    }();
+    asio::error_code fehler;
+    socket.non_blocking(true, fehler);
+    while (!fehler && n < frei.size()) {
+        const std::size_t m = strom.read_some(asio::buffer(frei.data() + n, frei.size() - n), fehler);
+        if (m == 0)
+            break;
+        n += m;
+    }
+    return n;
+}
+
 class TcpVerbindung final : public Verbindung {
 public:
-    explicit TcpVerbindung(std::string adresse)
+    TcpVerbindung(std::string adresse, std::chrono::steady_clock::duration schreibfrist)
         : m_socket(IoContext())
         , m_adresse(std::move(adresse))
+        , m_schreibfrist(schreibfrist)
     {
     }
     ~TcpVerbindung() override { Schliesse(); }
 
     asio::awaitable<std::size_t> LiesAsync(std::span<std::uint8_t> puffer, std::stop_token token) override
     {
+        std::size_t n = 0;
         try {
-            co_return co_await m_socket.async_read_some(asio::buffer(puffer.data(), puffer.size()), MitAbbruch(token));
+            n = co_await m_socket.async_read_some(asio::buffer(puffer.data(), puffer.size()), MitAbbruch(token));
         } catch (const asio::system_error& e) {
             if (IstEnde(e.code()))
                 co_return 0;
             WirfUnterbrochen(m_adresse, e);
         }
+        co_return n + LiesVorhandenes(m_socket, puffer.subspan(n));
     }
 
     asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token token) override
     {
         try {
-            co_await asio::async_write(m_socket, asio::buffer(daten.data(), daten.size()), MitAbbruch(token));
+            co_await SchreibeMitFrist(m_socket, daten, m_schreibfrist, std::move(token));
+        } catch (const TimeoutException&) {
+            // Part of the data may be on its way: the stream cannot be used again.
+            Schliesse();
+            throw;
         } catch (const asio::system_error& e) {
             WirfUnterbrochen(m_adresse, e);
         }
@@ -83,10 +136,12 @@ public:
 
     tcp::socket& Socket() noexcept { return m_socket; }
     const std::string& Adresse() const noexcept { return m_adresse; }
+    std::chrono::steady_clock::duration Schreibfrist() const noexcept { return m_schreibfrist; }
 
 private:
     tcp::socket m_socket;
     std::string m_adresse;
+    std::chrono::steady_clock::duration m_schreibfrist;
 };
 
 // What the certificate callback of one handshake decides and remembers.
@@ -193,20 +248,33 @@ public:
 
     asio::awaitable<std::size_t> LiesAsync(std::span<std::uint8_t> puffer, std::stop_token token) override
     {
+        std::size_t n = 0;
         try {
-            co_return co_await m_strom->async_read_some(asio::buffer(puffer.data(), puffer.size()), MitAbbruch(token));
+            n = co_await m_strom->async_read_some(asio::buffer(puffer.data(), puffer.size()), MitAbbruch(token));
         } catch (const asio::system_error& e) {
             if (IstEnde(e.code()))
                 co_return 0;
             WirfUnterbrochen(m_tcp->Adresse(), e);
         }
+        // A pending write (DONE during IDLE) owns the engine's output: a read
+        // that had to answer the server must not run beside it.
+        if (m_schreibend == 0)
+            n += LiesVorhandenes(*m_strom, puffer.subspan(n));
+        co_return n;
     }
 
     asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token token) override
     {
+        ++m_schreibend;
         try {
-            co_await asio::async_write(*m_strom, asio::buffer(daten.data(), daten.size()), MitAbbruch(token));
+            co_await SchreibeMitFrist(*m_strom, daten, m_tcp->Schreibfrist(), std::move(token));
+            --m_schreibend;
+        } catch (const TimeoutException&) {
+            --m_schreibend;
+            Schliesse();
+            throw;
         } catch (const asio::system_error& e) {
+            --m_schreibend;
             WirfUnterbrochen(m_tcp->Adresse(), e);
         }
     }
@@ -222,6 +290,8 @@ private:
     asio::ssl::context m_kontext;
     Zertifikatentscheidung m_entscheidung;
     std::optional<asio::ssl::stream<tcp::socket&>> m_strom;
+    // Writes under way; the reader only looks, so a count is enough.
+    std::atomic<int> m_schreibend = 0;
 };
 
 }
@@ -231,7 +301,7 @@ asio::awaitable<std::unique_ptr<Verbindung>> Netz::OeffneAsync(const MailServer&
 {
     if (server.Port < 1 || server.Port > 65535)
         throw ArgumentOutOfRangeException("server", "Der Port " + std::to_string(server.Port) + " ist ungültig.");
-    auto verbindung = std::make_unique<TcpVerbindung>(Adresse(server));
+    auto verbindung = std::make_unique<TcpVerbindung>(Adresse(server), Wartedauer(server.Wartezeit));
     const std::string host = AsciiHost(server.Host);
     tcp::resolver aufloeser(IoContext());
     try {

@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace Zerant::Global::Mail {
@@ -46,10 +47,22 @@ std::string Geschwaerzt(std::string text, const std::vector<std::string>& geheim
     return text;
 }
 
+// An envelope address goes between angle brackets on a command line: a
+// bracket, a blank or a control character would end it early and let the
+// rest pass as ESMTP parameters or as a further command.
 void PruefeAdresse(std::string_view adresse)
 {
-    if (adresse.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
-        throw SmtpFehler("Eine Adresse enthält einen Zeilenumbruch oder ein NUL-Zeichen; die Mail wird nicht gesendet.");
+    for (const char c : adresse) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || c == ' ' || c == '<' || c == '>')
+            throw SmtpFehler("Eine Adresse enthält ein Leer- oder Steuerzeichen oder eine spitze Klammer; die Mail "
+                             "wird nicht gesendet.");
+    }
+}
+
+bool Hat8Bit(std::span<const std::uint8_t> daten)
+{
+    return std::any_of(daten.begin(), daten.end(), [](std::uint8_t b) { return b >= 0x80; });
 }
 
 }
@@ -176,9 +189,16 @@ asio::awaitable<SmtpErgebnis> SmtpVerbindung::SendeAsync(std::optional<std::stri
     for (const auto& adresse : empfaenger)
         PruefeAdresse(adresse);
 
+    const bool achtBit = Hat8Bit(mime);
+    if (achtBit && !m_faehigkeiten.contains("8BITMIME"))
+        throw SmtpFehler("Die Mail enthält 8-Bit-Zeichen, die der Server nicht annimmt (kein 8BITMIME); sie wird "
+                         "nicht gesendet.");
+
     std::string mailFrom = "MAIL FROM:<" + absender.value_or("") + ">";
     if (m_faehigkeiten.contains("SIZE"))
         mailFrom += " SIZE=" + std::to_string(mime.size());
+    if (achtBit)
+        mailFrom += " BODY=8BITMIME";
     co_await BefehlAsync(mailFrom, 250, token);
 
     auto abgelehnt = std::make_shared<SmtpErgebnis::Ablehnungen>();
@@ -203,7 +223,7 @@ asio::awaitable<SmtpErgebnis> SmtpVerbindung::SendeAsync(std::optional<std::stri
     }
     co_await BefehlAsync("DATA", 354, token);
     const auto daten = MitPunkten(mime);
-    co_await m_strom->SchreibeAsync(daten, token);
+    co_await SchreibeAsync(std::span<const std::uint8_t>(daten), token);
     co_await ErwarteAsync(250, token);
     co_return SmtpErgebnis { std::move(abgelehnt) };
 }
@@ -252,10 +272,19 @@ asio::awaitable<SmtpVerbindung::Antwort> SmtpVerbindung::AntwortZeilenAsync(std:
         co_return co_await MitZeitlimit(token, Wartedauer(m_server.Wartezeit),
             [this](std::stop_token t) -> asio::awaitable<Antwort> {
                 Antwort antwort;
+                std::size_t bytes = 0;
                 for (;;) {
                     const auto zeile = co_await m_leser->ZeileAsync(t);
                     if (!zeile)
                         throw SmtpFehler("Der Server hat die Verbindung geschlossen.");
+                    bytes += zeile->size();
+                    if (antwort.Zeilen.size() >= kAntwortZeilen || bytes > kAntwortBytes) {
+                        // The rest of the flood would meet the next command: the stream is done.
+                        m_strom->Schliesse();
+                        throw SmtpFehler("Die Antwort des Servers ist zu lang (mehr als "
+                            + std::to_string(kAntwortZeilen) + " Zeilen oder " + std::to_string(kAntwortBytes)
+                            + " Bytes).");
+                    }
                     auto teil = LiesAntwortzeile(*zeile);
                     antwort.Code = teil.Code;
                     antwort.Zeilen.push_back(std::move(teil.Text));
@@ -289,8 +318,17 @@ asio::awaitable<void> SmtpVerbindung::BefehlAsync(std::string_view befehl, int e
 
 asio::awaitable<void> SmtpVerbindung::SchreibeAsync(std::string_view text, std::stop_token token)
 {
-    co_await m_strom->SchreibeAsync(
-        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), token);
+    co_await SchreibeAsync(AlsBytes(text), std::move(token));
+}
+
+asio::awaitable<void> SmtpVerbindung::SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token token)
+{
+    try {
+        co_await m_strom->SchreibeAsync(daten, std::move(token));
+    } catch (const TimeoutException&) {
+        // The stream closed itself: a half-sent command cannot be taken back.
+        throw SmtpFehler("Der Server antwortet nicht.");
+    }
 }
 
 }

@@ -36,6 +36,9 @@ struct SmtpErgebnis {
 class SmtpVerbindung {
 public:
     using Schluessel = std::set<std::string, AsciiFallLos>;
+    // One multi-line reply may hold no more; real ones have a few dozen lines.
+    static constexpr std::size_t kAntwortZeilen = 1000;
+    static constexpr std::size_t kAntwortBytes = 1048576;
 
     // Opens, reads the greeting, says EHLO and, for StartTls, upgrades the
     // connection and says EHLO again. Connection failures of Netz pass
@@ -54,8 +57,10 @@ public:
 
     // AUTH PLAIN, else AUTH LOGIN. No failure text ever holds the secrets.
     asio::awaitable<void> AnmeldenAsync(std::string benutzer, std::string kennwort, std::stop_token token);
-    // An absent sender sends the null reverse path. Addresses with CR, LF or
-    // NUL are refused before anything is sent.
+    // An absent sender sends the null reverse path. Addresses with blanks,
+    // control characters or angle brackets are refused before anything is
+    // sent. Data with 8-bit bytes goes as BODY=8BITMIME, and is refused when
+    // the server does not offer it.
     asio::awaitable<SmtpErgebnis> SendeAsync(std::optional<std::string> absender, std::vector<std::string> empfaenger,
         std::span<const std::uint8_t> mime, std::stop_token token);
     // QUIT; protocol and I/O failures are ignored, a cancellation is not.
@@ -97,6 +102,7 @@ private:
     asio::awaitable<std::pair<std::string, int>> AntwortAsync(std::stop_token token);
     asio::awaitable<Antwort> AntwortZeilenAsync(std::stop_token token);
     asio::awaitable<void> SchreibeAsync(std::string_view text, std::stop_token token);
+    asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token token);
 
     std::unique_ptr<Verbindung> m_strom;
     std::unique_ptr<SmtpLeser> m_leser;

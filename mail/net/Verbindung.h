@@ -20,7 +20,8 @@ public:
     // IOException for a broken connection, OperationCanceledException when
     // the token stops.
     virtual asio::awaitable<std::size_t> LiesAsync(std::span<std::uint8_t> puffer, std::stop_token token) = 0;
-    // Writes all bytes.
+    // Writes all bytes. TimeoutException, with the stream closed, when the
+    // server takes no byte for its Wartezeit.
     virtual asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token token) = 0;
     virtual bool Verschluesselt() const noexcept = 0;
     // Closes the socket; later reads and writes fail. Never throws.

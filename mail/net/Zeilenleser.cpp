@@ -25,7 +25,7 @@ asio::awaitable<std::optional<std::string>> Zeilenleser::ZeileAsync(std::stop_to
             if (m_fuellung == 0) {
                 if (m_zeile.empty())
                     co_return std::nullopt;
-                co_return Utf16ZuUtf8(Utf8ZuUtf16(m_zeile));
+                co_return Utf8Repariert(m_zeile);
             }
         }
         const auto anfang = m_puffer.begin() + static_cast<std::ptrdiff_t>(m_position);
@@ -44,7 +44,7 @@ asio::awaitable<std::optional<std::string>> Zeilenleser::ZeileAsync(std::stop_to
             ++m_position;
             while (!m_zeile.empty() && m_zeile.back() == '\r')
                 m_zeile.pop_back();
-            co_return Utf16ZuUtf8(Utf8ZuUtf16(m_zeile));
+            co_return Utf8Repariert(m_zeile);
         }
     }
 }

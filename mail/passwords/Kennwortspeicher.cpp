@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <future>
+#include <thread>
 #include <memory>
 
 namespace Zerant::Global::Kennwort {
@@ -236,11 +237,53 @@ std::optional<std::string> Kennwortspeicher::Hole(const std::string& konto) cons
 void Kennwortspeicher::Setze(const std::string& konto, std::optional<std::string> kennwort)
 {
     PruefeOffen();
+    // Another program (a second window, the account test) may write the same
+    // file: its entries are taken over under the lock, so neither side loses
+    // what the other wrote.
+    const OffeneDatei sperre = Sperre();
+    Uebernimm();
     if (kennwort)
         m_kennwoerter.Set(konto, std::move(*kennwort));
     else
         m_kennwoerter.Remove(konto);
     Speichere();
+}
+
+OffeneDatei Kennwortspeicher::Sperre() const
+{
+    // A file of its own: the store itself is replaced by a rename, and a lock
+    // on the old file would not hold against a writer that opens the new one.
+    std::filesystem::path pfad = m_datei;
+    pfad += ".sperre";
+    constexpr auto kPause = std::chrono::milliseconds(10);
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        try {
+            return OffeneDatei(pfad, OffeneDatei::Modus::Erzeugen, DateiFreigabe::Keine, 0600);
+        } catch (const IOException&) {
+            if (std::chrono::steady_clock::now() >= frist)
+                throw;
+        }
+        std::this_thread::sleep_for(kPause);
+    }
+}
+
+void Kennwortspeicher::Uebernimm()
+{
+    if (!std::filesystem::exists(m_datei))
+        return;
+    try {
+        Kopf kopf = LiesKopf();
+        // A file under another key was made anew elsewhere and cannot be read.
+        if (kopf.Modus != m_modus || kopf.Kennung != m_kennung)
+            return;
+        auto neu = Entschluessele(*m_schluessel, kopf.Rest);
+        VergissKennwoerter();
+        m_kennwoerter = std::move(neu);
+    } catch (const KennwortspeicherException&) {
+        // A damaged file is replaced by what this store holds, as before.
+    } catch (const nlohmann::json::exception&) {
+    }
 }
 
 void Kennwortspeicher::Speichere()
@@ -347,14 +390,19 @@ void Kennwortspeicher::VergissSchluessel() noexcept
     }
 }
 
-void Kennwortspeicher::Dispose() noexcept
+void Kennwortspeicher::VergissKennwoerter() noexcept
 {
-    VergissSchluessel();
     for (auto& [konto, kennwort] : m_kennwoerter) {
         if (!kennwort.empty())
             OPENSSL_cleanse(kennwort.data(), kennwort.size());
     }
     m_kennwoerter.Clear();
+}
+
+void Kennwortspeicher::Dispose() noexcept
+{
+    VergissSchluessel();
+    VergissKennwoerter();
 }
 
 }

@@ -3,6 +3,7 @@
 // AES-256-GCM under a 32-byte key that lies in the desktop keyring (the
 // Secret Service), never in the file.
 
+#include "base/Datei.h"
 #include "base/InsertionOrderedMap.h"
 
 #include <array>
@@ -35,7 +36,9 @@ public:
     bool EntsperreMitBetriebssystem();
 
     std::optional<std::string> Hole(const std::string& konto) const;
-    // Sets or, with none, removes the password, then saves the file.
+    // Sets or, with none, removes the password, then saves the file. Under
+    // the file's lock it first takes over what another store wrote
+    // meanwhile.
     void Setze(const std::string& konto, std::optional<std::string> kennwort);
 
     // Wipes the key from memory and clears the map; the store is locked
@@ -57,6 +60,11 @@ private:
     InsertionOrderedMap<std::string, std::string> Entschluessele(const Schluessel& schluessel,
         std::span<const std::uint8_t> rest) const;
     void VergissSchluessel() noexcept;
+    void VergissKennwoerter() noexcept;
+    // The exclusive lock of the store's file; waits a while for another writer.
+    OffeneDatei Sperre() const;
+    // The entries of the file on disk, when it is this store's and readable.
+    void Uebernimm();
 
     std::filesystem::path m_datei;
     std::string m_dienst;

@@ -26,6 +26,13 @@ TEST(Kopfzeilen, decodes_encoded_words)
         {"=?utf-8?X?a?=", "=?utf-8?X?a?="},
         {"kein Wort", "kein Wort"},
         {"=?utf-8?Q?" "?=", ""},
+        // Charsets beyond the alias table, by iconv's own names.
+        {"=?iso-8859-10?Q?=D0?=", "Ð"},
+        {"=?x-mac-cyrillic?Q?=86?=", "Ж"},
+        {"=?utf-7?Q?Gr+AOk-?=", "Gré"},
+        // UTF-16 without a mark is big-endian; a mark is dropped.
+        {"=?utf-16?B?AEE=?=", "A"},
+        {"=?utf-16?B?//5BAA==?=", "A"},
     };
     for (const auto& f : faelle)
         EXPECT_EQ(Kopfzeilen::Dekodiere(f.ein), f.aus) << f.ein;
@@ -96,7 +103,8 @@ TEST(Kopfzeilen, formats_one_address)
     EXPECT_EQ(Kopfzeilen::Adresse({"Sag \"a\\b\"", "a@x.de"}), "\"Sag \\\"a\\\\b\\\"\" <a@x.de>");
     EXPECT_EQ(Kopfzeilen::Adresse({"Jürgen", "j@x.de"}), "=?utf-8?B?SsO8cmdlbg==?= <j@x.de>");
     // What Adresse writes, Adressen reads back.
-    for (const MimeAdresse& a : {MimeAdresse{"Muster, Anna (Büro)", "a@x.de"}, MimeAdresse{"x \"y\" \\ z", "b@x.de"}})
+    for (const MimeAdresse& a : {MimeAdresse{"Muster, Anna (Büro)", "a@x.de"}, MimeAdresse{"x \"y\" \\ z", "b@x.de"},
+             MimeAdresse{"=?utf-8?Q?Bank?=", "c@x.de"}, MimeAdresse{"Die =?x?= Bank", "d@x.de"}})
         EXPECT_EQ(Kopfzeilen::Adressen(Kopfzeilen::Adresse(a)), std::vector<MimeAdresse>{a});
 }
 

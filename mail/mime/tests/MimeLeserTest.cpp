@@ -29,11 +29,13 @@ TEST(MimeLeser, header_block_and_body)
     EXPECT_EQ(leererKopf.Medientyp(), "text/plain");
     EXPECT_EQ(DatenText(leererKopf), "Subject: a\r\n");
 
-    const auto t = Lies("Subject: a\r\n\tb\r\nSubject : c\r\n: d\r\nkein Feld\r\n x\r\nFrom:  f\r\n\r\nRumpf\r\n");
-    ASSERT_EQ(t.Felder().size(), 2u);
-    EXPECT_EQ(t.Felder()[0], (std::pair<std::string, std::string>{"Subject", "a\tb x"}));
-    EXPECT_EQ(t.Felder()[1], (std::pair<std::string, std::string>{"From", "f"}));
-    EXPECT_EQ(t.Kopftext(), "Subject: a\r\n\tb\r\nSubject : c\r\n: d\r\nkein Feld\r\n x\r\nFrom:  f\r\n");
+    // Blanks before the colon still name a field (obsolete syntax); blanks inside a name do not.
+    const auto t = Lies("Subject: a\r\n\tb\r\nSubject \t: c\r\n: d\r\nkein Feld\r\nX Y: e\r\n x\r\nFrom:  f\r\n\r\nRumpf\r\n");
+    ASSERT_EQ(t.Felder().size(), 3u);
+    EXPECT_EQ(t.Felder()[0], (std::pair<std::string, std::string>{"Subject", "a\tb"}));
+    EXPECT_EQ(t.Felder()[1], (std::pair<std::string, std::string>{"Subject", "c x"}));
+    EXPECT_EQ(t.Felder()[2], (std::pair<std::string, std::string>{"From", "f"}));
+    EXPECT_EQ(t.Kopftext(), "Subject: a\r\n\tb\r\nSubject \t: c\r\n: d\r\nkein Feld\r\nX Y: e\r\n x\r\nFrom:  f\r\n");
     EXPECT_EQ(DatenText(t), "Rumpf\r\n");
 
     EXPECT_EQ(Lies("Subject: \xE4\n\nx").Kopfwert("subject"), "ä");
@@ -109,7 +111,31 @@ TEST(MimeLeser, multipart_pieces)
     EXPECT_EQ(DatenText(offen.Teile()[1]), "zwei");
     EXPECT_EQ(Lies("Content-Type: multipart/mixed; boundary=b\n\n--b\n\neins\n--b\n").Teile().size(), 1u);
 
-    EXPECT_TRUE(Lies("Content-Type: multipart/mixed; boundary=b\n\nnur Text\n").Teile().empty());
+    // A boundary that never occurs keeps the body as one text part.
+    const auto ohneTrenner = Lies("Content-Type: multipart/mixed; boundary=b\n\nnur Text\n");
+    ASSERT_EQ(ohneTrenner.Teile().size(), 1u);
+    EXPECT_EQ(ohneTrenner.Teile()[0].Medientyp(), "text/plain");
+    EXPECT_EQ(DatenText(ohneTrenner.Teile()[0]), "nur Text\n");
+    EXPECT_TRUE(Lies("Content-Type: multipart/mixed; boundary=b\n\n").Teile().empty());
+
+    // A comment leaves the media type; a boundary with non-ASCII bytes is
+    // compared in the header's own bytes, UTF-8 or ISO-8859-1.
+    for (const std::string grenze : {"\xC3\xA4\xC3\xB6", "\xE4\xF6"}) {
+        const auto k = Lies("Content-Type: multipart/mixed (Kommentar (innen)); boundary=\"" + grenze + "\"\n\n--" + grenze
+            + "\n\neins\n--" + grenze + "--\n");
+        EXPECT_EQ(k.Medientyp(), "multipart/mixed");
+        ASSERT_EQ(k.Teile().size(), 1u);
+        EXPECT_EQ(DatenText(k.Teile()[0]), "eins");
+    }
+
+    // Parts of a digest without Content-Type are messages.
+    const auto digest = Lies("Content-Type: multipart/digest; boundary=b\n\n--b\n\nSubject: innen\n\nHallo\n"
+                             "--b\nContent-Type: text/plain\n\nText\n--b--\n");
+    ASSERT_EQ(digest.Teile().size(), 2u);
+    EXPECT_EQ(digest.Teile()[0].Medientyp(), "message/rfc822");
+    ASSERT_EQ(digest.Teile()[0].Teile().size(), 1u);
+    EXPECT_EQ(digest.Teile()[0].Teile()[0].Kopfwert("Subject"), "innen");
+    EXPECT_EQ(digest.Teile()[1].Medientyp(), "text/plain");
     const auto ohneBoundary = Lies("Content-Type: multipart/mixed\n\n--b\n\nx\n");
     EXPECT_TRUE(ohneBoundary.Teile().empty());
     EXPECT_EQ(DatenText(ohneBoundary), "--b\n\nx\n");

@@ -26,11 +26,6 @@ const fs::path kPythonKorpus = "/usr/lib/python3.11/test/test_email/data";
 
 // Messages on which the parser follows its own rules against both peers.
 const std::map<std::string, std::string> kEigeneRegeln = {
-    // Parts of a multipart/digest without Content-Type are text/plain here,
-    // not message/rfc822.
-    {"msg_02.txt", "digest"},
-    {"msg_30.txt", "digest"},
-    {"msg_34.txt", "digest"},
     // Two delimiter lines in a row give an empty text/plain part.
     {"msg_37.txt", "leere Teile"},
 };

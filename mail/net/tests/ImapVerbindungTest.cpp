@@ -3,6 +3,8 @@
 #include "mail/net/ImapVerbindung.h"
 #include "mail/net/MailException.h"
 #include "mail/net/ModifiziertesUtf7.h"
+#include "mail/net/Netz.h"
+#include "mail/net/tests/TestUmgebung.h"
 
 #include "base/Async.h"
 #include "testsupport/Umgebung.h"
@@ -545,4 +547,49 @@ TEST(ImapStummerServer, LoginDisabledSendsNoPassword)
         }
     }());
     EXPECT_EQ(*geschrieben, "K0001 CAPABILITY\r\n");
+}
+
+namespace {
+
+// Over plain TCP from a scripted server; Tls as the security skips STARTTLS.
+asio::awaitable<std::unique_ptr<ImapVerbindung>> SkriptVerbindung(const NetzTest::SkriptServer& skript)
+{
+    MailServer server = KurzeWartezeit();
+    server.Host = "127.0.0.1";
+    server.Port = skript.Port();
+    auto strom = co_await Netz::OeffneAsync(server, TlsBeginn::NachStartTls, {});
+    co_return co_await ImapVerbindung::BegruesseAsync(std::move(strom), server, {});
+}
+
+}
+
+TEST(ImapSkriptServer, AServerThatStopsReadingAfterTheContinuationFailsTheAppendInTime)
+{
+    NetzTest::SkriptServer skript("* OK hallo\r\n", { "* CAPABILITY IMAP4rev1\r\nK0001 OK\r\n", "+ los\r\n" });
+    const auto anfang = std::chrono::steady_clock::now();
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto v = co_await SkriptVerbindung(skript);
+        const std::vector<std::uint8_t> gross(30 << 20, 'x');
+        try {
+            co_await v->AnhaengenAsync("INBOX", gross, {}, {});
+            ADD_FAILURE() << std::string("angehängt");
+        } catch (const MailException& e) {
+            EXPECT_STREQ(e.what(), "Der Server antwortet nicht.");
+        }
+    }());
+    EXPECT_LT(std::chrono::steady_clock::now() - anfang, std::chrono::seconds(10));
+}
+
+TEST(ImapSkriptServer, ACommandCollectsNoMoreThanItsLimit)
+{
+    std::string flut;
+    while (flut.size() < 65536)
+        flut += "* 1 EXISTS\r\n";
+    NetzTest::SkriptServer skript("* OK hallo\r\n", {}, flut);
+    try {
+        LaufeSynchron(SkriptVerbindung(skript));
+        FAIL();
+    } catch (const MailException& e) {
+        EXPECT_STREQ(e.what(), "Der Server schickt auf einen Befehl mehr als 100000 Antworten.");
+    }
 }

@@ -1,5 +1,6 @@
 #include "base/Async.h"
 #include "mail/mime/MimeSchreiber.h"
+#include "mail/net/Netz.h"
 #include "mail/net/SmtpVerbindung.h"
 #include "mail/net/tests/TestUmgebung.h"
 
@@ -108,8 +109,10 @@ asio::awaitable<void> BoeseAdressen()
     auto smtp = co_await SmtpVerbindung::VerbindeAsync(
         Server("ZERANT_TEST_SMTP_TLS_PORT", Verbindungssicherheit::Tls), std::string("[127.0.0.1]"), {});
     co_await smtp->AnmeldenAsync(*Umgebung("ZERANT_TEST_SMTP_USER"), *Umgebung("ZERANT_TEST_SMTP_PASSWORD"), {});
+    // Line breaks would add commands; brackets and blanks would add ESMTP parameters.
     const std::vector<std::string> boeseAdressen { "bob@example.org>\r\nRCPT TO:<eve@example.org",
-        "bob@example.org\n", std::string("bob\0@example.org", 16) };
+        "bob@example.org\n", std::string("bob\0@example.org", 16), "a@example.org> SIZE=1 X=<",
+        "bob@example.org> NOTIFY=NEVER", "bob @example.org", "bob\t@example.org", "<bob@example.org" };
     int abgewiesen = 0;
     for (const auto& boese : boeseAdressen) {
         try {
@@ -125,10 +128,22 @@ asio::awaitable<void> BoeseAdressen()
             ++abgewiesen;
         }
     }
-    EXPECT_EQ(abgewiesen, 6);
+    EXPECT_EQ(abgewiesen, static_cast<int>(2 * boeseAdressen.size()));
     // Nothing was started: a clean transaction follows at once.
     const std::vector<std::string> liste6 { "carol@example.org" };
     co_await smtp->SendeAsync(std::string("alice@example.org"), liste6, Bytes("Subject: z\r\n\r\nz"), {});
+    co_await smtp->BeendeAsync({});
+}
+
+asio::awaitable<void> SendeAchtBit(std::string kennung)
+{
+    auto smtp = co_await SmtpVerbindung::VerbindeAsync(
+        Server("ZERANT_TEST_SMTP_TLS_PORT", Verbindungssicherheit::Tls), std::string("[127.0.0.1]"), {});
+    EXPECT_TRUE(smtp->Faehigkeiten().contains("8BITMIME"));
+    co_await smtp->AnmeldenAsync(*Umgebung("ZERANT_TEST_SMTP_USER"), *Umgebung("ZERANT_TEST_SMTP_PASSWORD"), {});
+    const std::vector<std::string> an { "bob@example.org" };
+    co_await smtp->SendeAsync(std::string("alice@example.org"), an,
+        Bytes("Message-ID: " + kennung + "\r\nContent-Transfer-Encoding: 8bit\r\n\r\nGrüße\r\n"), {});
     co_await smtp->BeendeAsync({});
 }
 
@@ -172,6 +187,16 @@ TEST(SmtpPeer, refuses_addresses_with_line_breaks_before_sending_anything)
     if (!Umgebung("ZERANT_TEST_SMTP_TLS_PORT") || !VertraueTestCa())
         GTEST_SKIP() << "SMTP-Testserver fehlt";
     LaufeSynchron(BoeseAdressen());
+}
+
+TEST(SmtpPeer, eight_bit_data_goes_as_8bitmime)
+{
+    if (!Umgebung("ZERANT_TEST_SMTP_TLS_PORT") || !VertraueTestCa())
+        GTEST_SKIP() << "SMTP-Testserver fehlt";
+    const std::string kennung
+        = "<achtbit-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "@example.org>";
+    LaufeSynchron(SendeAchtBit(kennung));
+    EXPECT_NE(Empfangen(kennung).find("Grüße"), std::string::npos);
 }
 
 TEST(SmtpPeer, a_server_without_starttls_or_without_tls_is_refused)
@@ -225,4 +250,76 @@ TEST(Smtp, reply_lines_give_code_text_and_continuation)
             EXPECT_EQ(e.Code(), 0);
         }
     }
+}
+
+namespace {
+
+MailServer Skript(const SkriptServer& skript)
+{
+    MailServer server;
+    server.Host = "127.0.0.1";
+    server.Port = skript.Port();
+    server.Wartezeit = TimeSpan::FromMilliseconds(300);
+    return server;
+}
+
+// The scripted server speaks plain TCP; Tls as the security skips STARTTLS.
+asio::awaitable<std::unique_ptr<SmtpVerbindung>> SkriptVerbindung(const SkriptServer& skript)
+{
+    const MailServer server = Skript(skript);
+    auto strom = co_await Netz::OeffneAsync(server, TlsBeginn::NachStartTls, {});
+    co_return co_await SmtpVerbindung::BegruesseAsync(std::move(strom), server, std::string("[127.0.0.1]"), {});
+}
+
+std::string Viele(std::string_view zeile, std::size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes)
+        text += zeile;
+    return text;
+}
+
+}
+
+TEST(SmtpSkript, a_server_that_stops_reading_after_354_fails_the_send_in_time)
+{
+    SkriptServer skript("220 hallo\r\n", { "250 hallo\r\n", "250 ok\r\n", "250 ok\r\n", "354 los\r\n" });
+    const auto anfang = std::chrono::steady_clock::now();
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto smtp = co_await SkriptVerbindung(skript);
+        const std::vector<std::uint8_t> gross(30 << 20, 'x');
+        const std::vector<std::string> an { "b@example.org" };
+        try {
+            co_await smtp->SendeAsync(std::string("a@example.org"), an, gross, {});
+            ADD_FAILURE() << "gesendet";
+        } catch (const SmtpFehler& e) {
+            EXPECT_STREQ(e.what(), "Der Server antwortet nicht.");
+        }
+    }());
+    EXPECT_LT(std::chrono::steady_clock::now() - anfang, std::chrono::seconds(10));
+}
+
+TEST(SmtpSkript, a_reply_without_end_is_cut_off_and_eight_bit_data_needs_8bitmime)
+{
+    SkriptServer flut("", {}, Viele("220-x\r\n", 65536));
+    try {
+        LaufeSynchron(SkriptVerbindung(flut));
+        FAIL();
+    } catch (const SmtpFehler& e) {
+        EXPECT_STREQ(e.what(), "Die Antwort des Servers ist zu lang (mehr als 1000 Zeilen oder 1048576 Bytes).");
+    }
+
+    SkriptServer ohne("220 hallo\r\n", { "250-hallo\r\n250 SIZE\r\n" });
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        auto smtp = co_await SkriptVerbindung(ohne);
+        const std::vector<std::string> an { "b@example.org" };
+        const auto achtBit = Bytes("Gr\xC3\xBC\xC3\x9F");
+        try {
+            co_await smtp->SendeAsync(std::string("a@example.org"), an, achtBit, {});
+            ADD_FAILURE() << "gesendet";
+        } catch (const SmtpFehler& e) {
+            EXPECT_STREQ(e.what(),
+                "Die Mail enthält 8-Bit-Zeichen, die der Server nicht annimmt (kein 8BITMIME); sie wird nicht gesendet.");
+        }
+    }());
 }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 using namespace Zerant;
 using namespace Zerant::Global::Kennwort;
@@ -244,6 +245,36 @@ TEST_F(KennwortspeicherMitSchluesselbund, DISABLED_lies_fuer_anderen_prozess)
     for (const char* konto : {"imap://Anna@example.org", "imap://anna@example.org", "fehlt"})
         text += std::string(konto) + "=" + speicher.Hole(konto).value_or("-") + ";";
     std::printf("%s\n", text.c_str());
+}
+
+TEST_F(KennwortspeicherMitSchluesselbund, two_writers_at_once_keep_each_others_entries)
+{
+    Kennwortspeicher erster(m_ordner.Pfad(), kDienst);
+    ASSERT_TRUE(erster.EntsperreMitBetriebssystem());
+    Kennwortspeicher zweiter(m_ordner.Pfad(), kDienst);
+    ASSERT_TRUE(zweiter.EntsperreMitBetriebssystem());
+    const auto schreibe = [](Kennwortspeicher& speicher, const std::string& praefix) {
+        for (int i = 0; i < 30; ++i)
+            speicher.Setze(praefix + std::to_string(i), "kennwort-" + praefix + std::to_string(i));
+    };
+    std::thread a([&] { schreibe(erster, "a"); });
+    std::thread b([&] { schreibe(zweiter, "b"); });
+    a.join();
+    b.join();
+    // A removal on one side holds against the other's next save.
+    erster.Setze("a0", std::nullopt);
+    zweiter.Setze("b0", "neu");
+
+    Kennwortspeicher dritter(m_ordner.Pfad(), kDienst);
+    ASSERT_TRUE(dritter.EntsperreMitBetriebssystem());
+    int gefunden = 0;
+    for (const char* praefix : {"a", "b"})
+        for (int i = 1; i < 30; ++i)
+            gefunden += dritter.Hole(praefix + std::to_string(i)) == "kennwort-" + std::string(praefix) + std::to_string(i);
+    EXPECT_EQ(gefunden, 58);
+    EXPECT_EQ(dritter.Hole("a0"), std::nullopt);
+    EXPECT_EQ(dritter.Hole("b0"), "neu");
+    SecretTool("clear application org.zerant.mail konto " + KontoAttribut(dritter.Datei()));
 }
 
 TEST_F(KennwortspeicherMitSchluesselbund, every_save_takes_a_new_nonce)

@@ -101,3 +101,17 @@ schreibe('verschachtelt', verschachtelt)
 lang = MIMEText(('Eine sehr lange Zeile mit Umlauten äöü und Leerzeichen am Ende   \n' * 40), 'plain', 'utf-8')
 adressen(lang, 'Lange Zeilen ' * 8)
 schreibe('lang', lang)
+
+# Odd mail as it exists, written byte for byte, where both peers agree: a
+# comment after the media type, and a digest whose parts have no
+# Content-Type.
+ROH = {
+    'roh_kommentar': b'Content-Type: multipart/mixed (gemischt); boundary="g"\r\n\r\n'
+                     b'--g\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nGr\xc3\xbc\xc3\x9fe\r\n--g--\r\n',
+    'roh_digest': b'Content-Type: multipart/digest; boundary="d"\r\n\r\n'
+                  b'--d\r\n\r\nSubject: eins\r\nContent-Type: text/plain\r\n\r\nErste\r\n'
+                  b'--d\r\n\r\nSubject: zwei\r\n\r\nZweite\r\n--d--\r\n',
+}
+for name, roh in ROH.items():
+    with open(os.path.join(ziel, name + '.eml'), 'wb') as f:
+        f.write(roh)
