@@ -1,0 +1,147 @@
+#include "ui/text/shaping/LayoutTabelle.h"
+
+#include "ui/text/fonts/OpenTypeLeser.h"
+#include "ui/text/fonts/TrueTypeFont.h"
+
+#include <algorithm>
+
+namespace Zerant::Global::Text::Satz {
+
+using Fonts::OpenTypeBereich;
+using Fonts::OpenTypeLeser;
+
+namespace {
+
+LayoutTabelle::Subtabelle LiesSubtabelle(const OpenTypeLeser& leser, std::size_t s, std::int32_t typ,
+                                         std::int32_t kontextTyp)
+{
+    LayoutTabelle::Subtabelle unter;
+    unter.Offset = static_cast<std::uint32_t>(s);
+    try {
+        if (typ == kontextTyp && leser.U16(s) == 3)
+            return unter;
+        unter.Coverage = static_cast<std::uint32_t>(s + leser.U16(s + 2));
+        unter.HatCoverage = true;
+        unter.Sortiert = leser.CoverageSortiert(unter.Coverage);
+    } catch (const OpenTypeBereich&) {
+        // Applying it will find the damage again and skip the subtable.
+        unter.HatCoverage = false;
+    }
+    return unter;
+}
+
+}
+
+std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font, std::string_view tabelle,
+                                                  std::int32_t erweiterungsTyp, std::int32_t kontextTyp)
+{
+    std::int32_t offset = 0;
+    std::int32_t laenge = 0;
+    if (!font.TryGetTable(tabelle, offset, laenge) || offset < 0)
+        return std::nullopt;
+    const OpenTypeLeser leser(font.Data());
+    LayoutTabelle ergebnis;
+    try {
+        const std::size_t t = static_cast<std::size_t>(offset);
+        const std::size_t featureList = t + leser.U16(t + 6);
+        const std::size_t lookupList = t + leser.U16(t + 8);
+
+        const std::size_t lookupCount = leser.U16(lookupList);
+        std::size_t subtabellen = 0;
+        ergebnis.Lookups.resize(lookupCount);
+        for (std::size_t i = 0; i < lookupCount; ++i) {
+            const std::size_t k = lookupList + leser.U16(lookupList + 2 + 2 * i);
+            auto& lookup = ergebnis.Lookups[i];
+            lookup.Type = leser.U16(k);
+            const std::size_t anzahl = leser.U16(k + 4);
+            subtabellen += anzahl;
+            if (subtabellen > kSubtabellenGrenze)
+                return std::nullopt;
+            const bool erweiterung = lookup.Type == erweiterungsTyp;
+            std::vector<std::size_t> offsets(anzahl);
+            for (std::size_t j = 0; j < anzahl; ++j) {
+                std::size_t s = k + leser.U16(k + 6 + 2 * j);
+                if (erweiterung) {
+                    // The type read last counts for the whole lookup.
+                    lookup.Type = leser.U16(s + 2);
+                    s += leser.U32(s + 4);
+                }
+                offsets[j] = s;
+            }
+            lookup.SubOffsets.reserve(anzahl);
+            for (const auto s : offsets)
+                lookup.SubOffsets.push_back(LiesSubtabelle(leser, s, lookup.Type, kontextTyp));
+        }
+
+        const std::size_t featureCount = leser.U16(featureList);
+        std::size_t verweise = 0;
+        for (std::size_t i = 0; i < featureCount; ++i) {
+            const std::size_t record = featureList + 2 + 6 * i;
+            const auto tag = leser.Tag(record);
+            const std::size_t p = featureList + leser.U16(record + 4);
+            const std::size_t anzahl = leser.U16(p + 2);
+            verweise += anzahl;
+            if (verweise > kVerweisGrenze)
+                return std::nullopt;
+            std::vector<std::uint16_t> indexe(anzahl);
+            for (std::size_t k = 0; k < anzahl; ++k)
+                indexe[k] = leser.U16(p + 4 + 2 * k);
+            auto [eintrag, neu] = ergebnis.Features.try_emplace(tag, std::move(indexe));
+            if (!neu) {
+                // The same feature for another script or language system.
+                auto& liste = eintrag->second;
+                liste.insert(liste.end(), indexe.begin(), indexe.end());
+                std::sort(liste.begin(), liste.end());
+                liste.erase(std::unique(liste.begin(), liste.end()), liste.end());
+            }
+        }
+    } catch (const OpenTypeBereich&) {
+        return std::nullopt;
+    }
+    if (!ergebnis.HasAny())
+        return std::nullopt;
+    return ergebnis;
+}
+
+void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector<std::uint16_t>& indexe) const
+{
+    indexe.clear();
+    for (const auto tag : tags) {
+        if (const auto feature = Features.find(tag); feature != Features.end())
+            indexe.insert(indexe.end(), feature->second.begin(), feature->second.end());
+    }
+    std::sort(indexe.begin(), indexe.end());
+    indexe.erase(std::unique(indexe.begin(), indexe.end()), indexe.end());
+}
+
+std::int32_t LayoutTabelle::CoverageIndex(const OpenTypeLeser& leser, const Subtabelle& s, std::int32_t glyph)
+{
+    if (s.HatCoverage)
+        return leser.CoverageIndex(s.Coverage, glyph, s.Sortiert);
+    return leser.CoverageIndex(s.Offset + leser.U16(s.Offset + 2), glyph);
+}
+
+KettenFormat3 KettenFormat3::Lies(const OpenTypeLeser& leser, std::size_t s)
+{
+    KettenFormat3 kette;
+    kette.Subtabelle = s;
+    kette.Backtrack = leser.U16(s + 2);
+    kette.BacktrackListe = s + 4;
+    std::size_t q = kette.BacktrackListe + 2 * kette.Backtrack;
+    kette.Input = leser.U16(q);
+    kette.InputListe = q + 2;
+    q = kette.InputListe + 2 * kette.Input;
+    kette.Lookahead = leser.U16(q);
+    kette.LookaheadListe = q + 2;
+    q = kette.LookaheadListe + 2 * kette.Lookahead;
+    kette.RecordAnzahl = leser.U16(q);
+    kette.Records = q + 2;
+    return kette;
+}
+
+bool KettenFormat3::Gedeckt(const OpenTypeLeser& leser, std::size_t liste, std::size_t i, std::int32_t glyph) const
+{
+    return leser.CoverageIndex(Subtabelle + leser.U16(liste + 2 * i), glyph) >= 0;
+}
+
+}
