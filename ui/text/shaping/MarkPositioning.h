@@ -24,6 +24,8 @@ public:
                                                         std::span<const std::string_view> featureTags = {});
 
     bool TryOffset(std::int32_t baseGlyph, std::int32_t markGlyph, std::int32_t& dx, std::int32_t& dy) const;
+    // Whether the glyph has a mark record.
+    bool HasMark(std::int32_t glyph) const { return m_marks.contains(glyph); }
 
 private:
     struct Marke {

@@ -43,14 +43,6 @@ void Nominal(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont
     }
 }
 
-void MitVorschub(std::span<const std::int32_t> glyphen, const Fonts::TrueTypeFont& font,
-                 std::vector<ShapedGlyph>& ergebnis)
-{
-    ergebnis.reserve(ergebnis.size() + glyphen.size());
-    for (const auto glyph : glyphen)
-        ergebnis.push_back(ShapedGlyph{glyph, font.AdvanceWidth(glyph), 0, 0, 0});
-}
-
 // Positions `glyphen` from index `erster` on: the GPOS engine when the font
 // has one, else the legacy pair kerning, always taken in visual order.
 void Position(std::vector<ShapedGlyph>& glyphen, std::size_t erster, const Fonts::TrueTypeFont& font,
@@ -111,13 +103,13 @@ void ShapeScriptRun(std::span<const std::int32_t> codepoints, Script script, boo
     if (script == Script::Hebrew && rightToLeft) {
         if (gsub)
             glyphen = gsub->ApplyTracked(glyphen, &cluster, kHebraeischGsub);
-        MitVorschub(glyphen, font, ergebnis);
+        TextShaper::MitVorschub(glyphen, font, ergebnis);
         ApplyGpos(ergebnis, erster, MotorSpeicher::Gpos(font), true, kHebraeischGpos);
         return;
     }
     if (features && gsub)
         glyphen = gsub->ApplyTracked(glyphen, &cluster, kStandardGsub);
-    MitVorschub(glyphen, font, ergebnis);
+    TextShaper::MitVorschub(glyphen, font, ergebnis);
     if (features)
         Position(ergebnis, erster, font, rightToLeft);
 }
@@ -193,6 +185,14 @@ ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, c
     for (const auto r : ReorderRuns(runLevels))
         ergebnis->insert(ergebnis->end(), glyphen[r].begin(), glyphen[r].end());
     return ergebnis;
+}
+
+void TextShaper::MitVorschub(std::span<const std::int32_t> glyphs, const Fonts::TrueTypeFont& font,
+                             std::vector<ShapedGlyph>& ergebnis)
+{
+    ergebnis.reserve(ergebnis.size() + glyphs.size());
+    for (const auto glyph : glyphs)
+        ergebnis.push_back(ShapedGlyph{glyph, font.AdvanceWidth(glyph), 0, 0, 0});
 }
 
 std::vector<std::size_t> TextShaper::ReorderRuns(std::span<const std::int32_t> levels)

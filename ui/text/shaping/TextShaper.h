@@ -37,6 +37,9 @@ public:
     static bool IsInvisibleFormatControl(std::int32_t codePoint) noexcept;
     // Bidi_Mirroring_Glyph, or the code point itself.
     static std::int32_t Mirrored(std::int32_t codePoint) noexcept;
+    // Appends each glyph with its advance and no offsets.
+    static void MitVorschub(std::span<const std::int32_t> glyphs, const Fonts::TrueTypeFont& font,
+                            std::vector<ShapedGlyph>& ergebnis);
     // Rule L2 on whole runs: the visual order of runs with these levels.
     static std::vector<std::size_t> ReorderRuns(std::span<const std::int32_t> levels);
 };

@@ -33,8 +33,14 @@ inline std::string HbFeatures(const std::set<std::string>& gewollt)
             text += ',';
         text += (gewollt.contains(tag) ? "+" : "-") + std::string(tag);
     }
+    // The script shapers' features (joining forms, Indic forms) hb-shape
+    // turns on per glyph; naming them would turn them on for every glyph.
+    static const std::set<std::string> kMaskiert = {"isol", "init", "medi", "fina", "med2", "fin2", "fin3",
+                                                    "nukt", "akhn", "rphf", "rkrf", "pref", "blwf", "abvf",
+                                                    "half", "pstf", "vatu", "cjct", "init", "pres", "abvs",
+                                                    "blws", "psts", "haln"};
     for (const auto& tag : gewollt) {
-        if (text.find(tag) == std::string::npos)
+        if (text.find(tag) == std::string::npos && !kMaskiert.contains(tag))
             text += ",+" + tag;
     }
     return text;
