@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <unistd.h>
+
 namespace Zerant::Global::Text::Satz::Test {
 
 // Null when the file is missing.
@@ -50,5 +53,37 @@ inline const std::filesystem::path kNotoSans = "/usr/share/fonts/truetype/noto/N
 inline const std::filesystem::path kNotoSerif = "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf";
 inline const std::filesystem::path kNotoHebrew = "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf";
 inline const std::filesystem::path kNotoArabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
+
+}
+
+namespace Zerant::Global::Text::Satz::Test {
+
+// The fonts fixturen_bauen.py builds (fontTools), made once per test
+// binary; empty when /usr/bin/python3 lacks fontTools.
+inline const std::filesystem::path& Fixturen()
+{
+    struct Ordner {
+        std::filesystem::path Pfad;
+        Ordner()
+        {
+            std::string muster = (std::filesystem::temp_directory_path() / "zerant-formen-XXXXXX").string();
+            if (!mkdtemp(muster.data()))
+                return;
+            const std::string befehl = "/usr/bin/python3 " ZERANT_SOURCE_DIR
+                                       "/ui/text/shaping/tests/fixturen_bauen.py '"
+                + muster + "' 2>/dev/null";
+            if (std::system(befehl.c_str()) == 0)
+                Pfad = muster;
+        }
+        ~Ordner()
+        {
+            std::error_code ignoriert;
+            if (!Pfad.empty())
+                std::filesystem::remove_all(Pfad, ignoriert);
+        }
+    };
+    static const Ordner ordner;
+    return ordner.Pfad;
+}
 
 }
