@@ -100,6 +100,10 @@ void GposEngine::ApplyLookup(Kontext& k, std::size_t index) const
     const auto& lookup = m_tabelle.Lookups[index];
     for (std::size_t i = 0; i < k.Glyphen.size();) {
         std::int32_t ergebnis = 0;
+        if (!lookup.KannTreffen(k.Glyphen[i].Glyph)) {
+            ++i;
+            continue;
+        }
         for (const auto& s : lookup.SubOffsets) {
             ergebnis = ApplySubtable(k, lookup.Type, s, i);
             if (ergebnis != 0)
@@ -311,7 +315,7 @@ std::int32_t GposEngine::ApplyMarkToMark(Kontext& k, const Subtabelle& s, std::s
 std::int32_t GposEngine::ApplyChainContext(Kontext& k, const Subtabelle& s, std::size_t i) const
 {
     const OpenTypeLeser leser(m_data);
-    if (leser.U16(s.Offset) != 3)
+    if (leser.U16(s.Offset) != 3 || (s.HatCoverage && Coverage(s, k.Glyphen[i].Glyph) < 0))
         return 0;
     const auto kette = KettenFormat3::Lies(leser, s.Offset);
     if (!kette.Passt(leser, i, k.Glyphen.size(), [&](std::size_t j) { return k.Glyphen[j].Glyph; }))

@@ -58,6 +58,10 @@ void GsubEngine::ApplyLookup(Kontext& k, std::size_t index) const
     std::size_t p = 0;
     for (std::size_t schritt = 0; schritt < schritte && p < k.Glyphen.size(); ++schritt) {
         std::int32_t weiter = 0;
+        if (!lookup.KannTreffen(k.Glyphen[p])) {
+            ++p;
+            continue;
+        }
         for (const auto& s : lookup.SubOffsets) {
             weiter = ApplySubtable(k, lookup.Type, s, p);
             if (weiter > 0)
@@ -184,8 +188,11 @@ std::int32_t GsubEngine::ApplyChainContext(Kontext& k, const LayoutTabelle::Subt
 {
     const OpenTypeLeser leser(m_data);
     const auto format = leser.U16(s.Offset);
-    if (format == 3)
+    if (format == 3) {
+        if (s.HatCoverage && Coverage(s, k.Glyphen[p]) < 0)
+            return 0;
         return ApplyChainFormat3(k, s.Offset, p);
+    }
     if (format != 1 && format != 2)
         return 0;
     const std::int32_t index = Coverage(s, k.Glyphen[p]);

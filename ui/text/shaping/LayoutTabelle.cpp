@@ -12,15 +12,25 @@ using Fonts::OpenTypeLeser;
 
 namespace {
 
+// Work allowed for the digests of one table; past it a lookup's digest
+// takes every glyph.
+constexpr std::size_t kDigestArbeit = 1 << 24;
+
 LayoutTabelle::Subtabelle LiesSubtabelle(const OpenTypeLeser& leser, std::size_t s, std::int32_t typ,
                                          std::int32_t kontextTyp)
 {
     LayoutTabelle::Subtabelle unter;
     unter.Offset = static_cast<std::uint32_t>(s);
     try {
-        if (typ == kontextTyp && leser.U16(s) == 3)
-            return unter;
-        unter.Coverage = static_cast<std::uint32_t>(s + leser.U16(s + 2));
+        if (typ == kontextTyp && leser.U16(s) == 3) {
+            const std::size_t backtrack = leser.U16(s + 2);
+            const std::size_t input = s + 4 + 2 * backtrack;
+            if (leser.U16(input) == 0)
+                return unter;
+            unter.Coverage = static_cast<std::uint32_t>(s + leser.U16(input + 2));
+        } else {
+            unter.Coverage = static_cast<std::uint32_t>(s + leser.U16(s + 2));
+        }
         unter.HatCoverage = true;
         unter.Sortiert = leser.CoverageSortiert(unter.Coverage);
     } catch (const OpenTypeBereich&) {
@@ -28,6 +38,55 @@ LayoutTabelle::Subtabelle LiesSubtabelle(const OpenTypeLeser& leser, std::size_t
         unter.HatCoverage = false;
     }
     return unter;
+}
+
+void Alle(std::array<std::uint64_t, 64>& digest)
+{
+    digest.fill(~std::uint64_t(0));
+}
+
+void Setze(std::array<std::uint64_t, 64>& digest, std::uint32_t glyph)
+{
+    const auto bit = glyph & 4095U;
+    digest[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+}
+
+// The digest of a lookup from its subtables' coverages; `arbeit` counts
+// the steps over the whole table.
+void BaueDigest(const OpenTypeLeser& leser, LayoutTabelle::Lookup& lookup, std::size_t& arbeit)
+{
+    auto& digest = lookup.Digest;
+    for (const auto& s : lookup.SubOffsets) {
+        if (!s.HatCoverage || arbeit > kDigestArbeit) {
+            Alle(digest);
+            return;
+        }
+        try {
+            const auto format = leser.U16(s.Coverage);
+            const std::size_t anzahl = leser.U16(s.Coverage + 2);
+            arbeit += anzahl;
+            if (format == 1) {
+                for (std::size_t i = 0; i < anzahl; ++i)
+                    Setze(digest, leser.U16(s.Coverage + 4 + 2 * i));
+            } else if (format == 2) {
+                for (std::size_t i = 0; i < anzahl; ++i) {
+                    const std::uint32_t start = leser.U16(s.Coverage + 4 + 6 * i);
+                    const std::uint32_t ende = leser.U16(s.Coverage + 6 + 6 * i);
+                    if (ende >= start + 4096) {
+                        Alle(digest);
+                        return;
+                    }
+                    arbeit += ende >= start ? ende - start : 0;
+                    for (std::uint32_t g = start; g <= ende && arbeit <= kDigestArbeit; ++g)
+                        Setze(digest, g);
+                }
+            }
+        } catch (const OpenTypeBereich&) {
+            // Applying it finds the damage again; the digest lets it try.
+            Alle(digest);
+            return;
+        }
+    }
 }
 
 }
@@ -48,6 +107,7 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
 
         const std::size_t lookupCount = leser.U16(lookupList);
         std::size_t subtabellen = 0;
+        std::size_t digestArbeit = 0;
         ergebnis.Lookups.resize(lookupCount);
         for (std::size_t i = 0; i < lookupCount; ++i) {
             const std::size_t k = lookupList + leser.U16(lookupList + 2 + 2 * i);
@@ -71,6 +131,7 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
             lookup.SubOffsets.reserve(anzahl);
             for (const auto s : offsets)
                 lookup.SubOffsets.push_back(LiesSubtabelle(leser, s, lookup.Type, kontextTyp));
+            BaueDigest(leser, lookup, digestArbeit);
         }
 
         const std::size_t featureCount = leser.U16(featureList);

@@ -3,6 +3,7 @@
 // LookupList with extension subtables resolved and the FeatureList merged by
 // tag. The ScriptList is not read. Offsets are absolute in the font's bytes.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,8 +26,9 @@ struct LayoutTabelle {
 
     struct Subtabelle {
         std::uint32_t Offset = 0;
-        // The coverage at +2, when the format has one there; found sorted,
-        // it is searched binary.
+        // The coverage a glyph must be in for the subtable to apply there:
+        // the one at +2, or the first input coverage of a chained context
+        // format 3. Found sorted, it is searched binary.
         std::uint32_t Coverage = 0;
         bool HatCoverage = false;
         bool Sortiert = false;
@@ -36,6 +38,16 @@ struct LayoutTabelle {
         // For extension lookups the type of the extended subtables.
         std::int32_t Type = 0;
         std::vector<Subtabelle> SubOffsets;
+        // Glyph ids modulo 4096 that the subtables' coverages hold (every
+        // subtable applies only at a covered glyph), so most positions are
+        // passed over without reading a subtable.
+        std::array<std::uint64_t, 64> Digest{};
+
+        bool KannTreffen(std::int32_t glyph) const noexcept
+        {
+            const auto bit = static_cast<std::uint32_t>(glyph) & 4095U;
+            return ((Digest[bit >> 6] >> (bit & 63)) & 1U) != 0;
+        }
     };
 
     std::vector<Lookup> Lookups;
