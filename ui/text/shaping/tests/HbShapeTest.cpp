@@ -1,6 +1,7 @@
 // Our shaping of iso-codes' names against hb-shape's, the features cut to
 // the set our path applies. Latin, Greek, Cyrillic and Hebrew words agree
 // except where a named limit of ours explains it; the test lists those.
+#include "ui/text/fonts/tests/FontFixtures.h"
 #include "ui/text/shaping/tests/HbShape.h"
 #include "ui/text/shaping/tests/Schriften.h"
 
@@ -121,6 +122,33 @@ TEST(HbShape, simple_scripts_agree_word_for_word)
             liste += "\n  " + abweichend[i];
         EXPECT_TRUE(abweichend.empty()) << fall.Schrift << " " << fall.Sprache << ": " << abweichend.size() << " von "
                                         << anzahl << liste;
+    }
+}
+
+TEST(HbShape, chinese_and_japanese_agree_word_for_word)
+{
+    if (!HbShapeDa())
+        GTEST_SKIP() << "hb-shape fehlt (libharfbuzz-bin)";
+    const std::filesystem::path sammlung = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    std::ifstream datei(sammlung, std::ios::binary);
+    ASSERT_TRUE(datei) << sammlung;
+    const std::vector<std::uint8_t> ttc{std::istreambuf_iterator<char>(datei), std::istreambuf_iterator<char>()};
+    // Face 2 is Noto Sans CJK SC.
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(Fonts::Test::FaceAusSammlung(ttc, 2));
+    const auto font = Fonts::TrueTypeFont::Parse(*bytes, bytes);
+    for (const std::string sprache : {"zh_CN", "ja"}) {
+        const auto woerter = IsoWoerter(sprache);
+        ASSERT_FALSE(woerter.empty()) << sprache;
+        const auto erwartet = HbShape(sammlung, woerter, "ltr", "Hani", kLatein, 2);
+        ASSERT_EQ(erwartet.size(), woerter.size());
+        std::size_t abweichend = 0;
+        for (std::size_t i = 0; i < woerter.size(); ++i) {
+            const auto glyphen = TextShaper::ShapeVisual(Codepunkte(woerter[i]), *font, 0, true);
+            if (*glyphen != erwartet[i] && ++abweichend <= 5)
+                ADD_FAILURE() << sprache << ": " << woerter[i] << ": wir " << Text(*glyphen) << "| hb "
+                              << Text(erwartet[i]);
+        }
+        EXPECT_EQ(abweichend, 0U) << sprache << " von " << woerter.size();
     }
 }
 
