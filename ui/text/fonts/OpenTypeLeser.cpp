@@ -118,7 +118,7 @@ std::vector<std::int32_t> OpenTypeLeser::CoverageListe(std::size_t coverage) con
 
 // ClassDef format 1: startGlyph, glyphCount, the classes. Format 2:
 // rangeCount, then (start, end, class) records.
-std::int32_t OpenTypeLeser::ClassOf(std::size_t classDef, std::int32_t glyph) const
+std::int32_t OpenTypeLeser::ClassOf(std::size_t classDef, std::int32_t glyph, bool sortiert) const
 {
     const auto format = U16(classDef);
     if (format == 1) {
@@ -130,6 +130,21 @@ std::int32_t OpenTypeLeser::ClassOf(std::size_t classDef, std::int32_t glyph) co
     }
     if (format == 2) {
         const std::size_t anzahl = U16(classDef + 2);
+        if (sortiert) {
+            std::size_t unten = 0;
+            std::size_t oben = anzahl;
+            while (unten < oben) {
+                const std::size_t mitte = (unten + oben) / 2;
+                const std::size_t record = classDef + 4 + 6 * mitte;
+                if (glyph < U16(record))
+                    oben = mitte;
+                else if (glyph > U16(record + 2))
+                    unten = mitte + 1;
+                else
+                    return U16(record + 4);
+            }
+            return 0;
+        }
         for (std::size_t i = 0; i < anzahl; ++i) {
             const std::size_t record = classDef + 4 + 6 * i;
             if (U16(record) <= glyph && glyph <= U16(record + 2))
@@ -137,6 +152,26 @@ std::int32_t OpenTypeLeser::ClassOf(std::size_t classDef, std::int32_t glyph) co
         }
     }
     return 0;
+}
+
+bool OpenTypeLeser::ClassDefSortiert(std::size_t classDef) const
+{
+    const auto format = U16(classDef);
+    if (format == 1)
+        return true;
+    if (format != 2)
+        return false;
+    const std::size_t anzahl = U16(classDef + 2);
+    std::int32_t vorher = -1;
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        const std::size_t record = classDef + 4 + 6 * i;
+        const std::int32_t start = U16(record);
+        const std::int32_t ende = U16(record + 2);
+        if (start <= vorher || ende < start)
+            return false;
+        vorher = ende;
+    }
+    return true;
 }
 
 std::unordered_map<std::int32_t, std::int32_t> OpenTypeLeser::ClassDefMap(std::size_t classDef) const

@@ -58,8 +58,11 @@ public:
     // for an unknown format.
     std::vector<std::int32_t> CoverageListe(std::size_t coverage) const;
 
-    // The class of a glyph by a class definition; 0 outside it.
-    std::int32_t ClassOf(std::size_t classDef, std::int32_t glyph) const;
+    // The class of a glyph by a class definition; 0 outside it. With
+    // `sortiert` (found sorted) format 2 is searched binary.
+    std::int32_t ClassOf(std::size_t classDef, std::int32_t glyph, bool sortiert = false) const;
+    // Whether format 2's ranges rise without overlap (format 1 always).
+    bool ClassDefSortiert(std::size_t classDef) const;
     // A class definition as a map without class 0; later entries replace
     // earlier ones. Ranges of more than kGlyphenGrenze glyphs in all leave it
     // empty.

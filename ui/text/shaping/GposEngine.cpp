@@ -222,8 +222,9 @@ std::int32_t GposEngine::ApplyPair(Kontext& k, const Subtabelle& s, std::size_t 
         if (record == 0)
             return 0;
     } else if (format == 2) {
-        const std::int32_t c1 = leser.ClassOf(s.Offset + leser.U16(s.Offset + 8), k.Glyphen[i].Glyph);
-        const std::int32_t c2 = leser.ClassOf(s.Offset + leser.U16(s.Offset + 10), zweite);
+        const std::int32_t c1 =
+            leser.ClassOf(s.Offset + leser.U16(s.Offset + 8), k.Glyphen[i].Glyph, s.KlassenSortiert);
+        const std::int32_t c2 = leser.ClassOf(s.Offset + leser.U16(s.Offset + 10), zweite, s.KlassenSortiert);
         const std::int32_t class1Count = leser.U16(s.Offset + 12);
         const std::int32_t class2Count = leser.U16(s.Offset + 14);
         if (c1 >= class1Count || c2 >= class2Count)

@@ -24,6 +24,7 @@ struct GsubEngine::Klassen {
     std::size_t Backtrack = 0;
     std::size_t Input = 0;
     std::size_t Lookahead = 0;
+    bool Sortiert = false;
 };
 
 std::unique_ptr<const GsubEngine> GsubEngine::Build(const Fonts::TrueTypeFont& font)
@@ -204,8 +205,8 @@ std::int32_t GsubEngine::ApplyChainContext(Kontext& k, const LayoutTabelle::Subt
         return ApplyChainRules(k, s.Offset + leser.U16(s.Offset + 6 + 2 * std::size_t(index)), p, nullptr);
     }
     const Klassen klassen{s.Offset + leser.U16(s.Offset + 4), s.Offset + leser.U16(s.Offset + 6),
-                          s.Offset + leser.U16(s.Offset + 8)};
-    const std::int32_t klasse = leser.ClassOf(klassen.Input, k.Glyphen[p]);
+                          s.Offset + leser.U16(s.Offset + 8), s.KlassenSortiert};
+    const std::int32_t klasse = leser.ClassOf(klassen.Input, k.Glyphen[p], klassen.Sortiert);
     if (klasse >= leser.U16(s.Offset + 10))
         return 0;
     const std::size_t set = leser.U16(s.Offset + 12 + 2 * std::size_t(klasse));
@@ -220,7 +221,7 @@ bool GsubEngine::Passt(const Kontext& k, std::size_t position, std::int32_t wert
     const std::int32_t glyph = k.Glyphen[position];
     if (!klassen)
         return glyph == wert;
-    return OpenTypeLeser(m_data).ClassOf(classDef, glyph) == wert;
+    return OpenTypeLeser(m_data).ClassOf(classDef, glyph, klassen->Sortiert) == wert;
 }
 
 // A ChainSubRuleSet (format 1, glyph ids) or ChainSubClassSet (format 2,

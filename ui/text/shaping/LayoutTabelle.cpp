@@ -33,6 +33,15 @@ LayoutTabelle::Subtabelle LiesSubtabelle(const OpenTypeLeser& leser, std::size_t
         }
         unter.HatCoverage = true;
         unter.Sortiert = leser.CoverageSortiert(unter.Coverage);
+        // GPOS pair adjustment (type 2 beside chained type 8) and GSUB
+        // chained context (type 6), both format 2.
+        if (leser.U16(s) == 2 && kontextTyp == 8 && typ == 2) {
+            unter.KlassenSortiert =
+                leser.ClassDefSortiert(s + leser.U16(s + 8)) && leser.ClassDefSortiert(s + leser.U16(s + 10));
+        } else if (leser.U16(s) == 2 && typ == 6 && kontextTyp == 6) {
+            unter.KlassenSortiert = leser.ClassDefSortiert(s + leser.U16(s + 4))
+                && leser.ClassDefSortiert(s + leser.U16(s + 6)) && leser.ClassDefSortiert(s + leser.U16(s + 8));
+        }
     } catch (const OpenTypeBereich&) {
         // Applying it will find the damage again and skip the subtable.
         unter.HatCoverage = false;

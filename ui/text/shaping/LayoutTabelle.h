@@ -32,6 +32,9 @@ struct LayoutTabelle {
         std::uint32_t Coverage = 0;
         bool HatCoverage = false;
         bool Sortiert = false;
+        // Pair adjustment format 2 and chained context format 2: every
+        // class definition was found sorted.
+        bool KlassenSortiert = false;
     };
 
     struct Lookup {
