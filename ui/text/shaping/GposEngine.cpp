@@ -83,7 +83,7 @@ std::vector<ShapedGlyph> GposEngine::Apply(std::span<const ShapedGlyph> glyphs, 
 void GposEngine::ApplyInPlace(std::vector<ShapedGlyph>& glyphs, bool rightToLeft,
                               std::span<const std::uint32_t> features) const
 {
-    std::vector<std::uint16_t> indexe;
+    auto& indexe = LayoutTabelle::IndexPuffer();
     m_tabelle.LookupsFuer(features, indexe);
     Kontext k{glyphs, rightToLeft};
     for (const auto index : indexe)

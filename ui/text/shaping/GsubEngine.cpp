@@ -39,15 +39,21 @@ std::vector<std::int32_t> GsubEngine::ApplyTracked(std::span<const std::int32_t>
                                                    std::vector<std::int32_t>* cluster,
                                                    std::span<const std::uint32_t> features) const
 {
+    std::vector<std::int32_t> liste(glyphs.begin(), glyphs.end());
+    ApplyInPlace(liste, cluster, features);
+    return liste;
+}
+
+void GsubEngine::ApplyInPlace(std::vector<std::int32_t>& glyphs, std::vector<std::int32_t>* cluster,
+                              std::span<const std::uint32_t> features) const
+{
     if (cluster && cluster->size() != glyphs.size())
         throw ArgumentException("Je Glyphe ist genau ein Cluster noetig.", "cluster");
-    std::vector<std::int32_t> liste(glyphs.begin(), glyphs.end());
-    std::vector<std::uint16_t> indexe;
+    auto& indexe = LayoutTabelle::IndexPuffer();
     m_tabelle.LookupsFuer(features, indexe);
-    Kontext k{liste, cluster};
+    Kontext k{glyphs, cluster};
     for (const auto index : indexe)
         ApplyLookup(k, index);
-    return liste;
 }
 
 void GsubEngine::ApplyLookup(Kontext& k, std::size_t index) const

@@ -36,6 +36,10 @@ public:
     std::vector<std::int32_t> ApplyTracked(std::span<const std::int32_t> glyphs, std::vector<std::int32_t>* cluster,
                                            std::span<const std::uint32_t> features) const;
 
+    // The same on the caller's glyphs, for callers that own them.
+    void ApplyInPlace(std::vector<std::int32_t>& glyphs, std::vector<std::int32_t>* cluster,
+                      std::span<const std::uint32_t> features) const;
+
     bool HasAny() const noexcept { return m_tabelle.HasAny(); }
 
 private:

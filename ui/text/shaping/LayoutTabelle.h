@@ -64,6 +64,14 @@ struct LayoutTabelle {
     static std::optional<LayoutTabelle> Lies(const Fonts::TrueTypeFont& font, std::string_view tabelle,
                                              std::int32_t erweiterungsTyp, std::int32_t kontextTyp);
 
+    // A per-thread list for LookupsFuer, so a call allocates once per
+    // thread. Nested lookups never ask for features, so one list serves.
+    static std::vector<std::uint16_t>& IndexPuffer()
+    {
+        thread_local std::vector<std::uint16_t> puffer;
+        return puffer;
+    }
+
     // The lookups of the requested features, ascending, each once.
     void LookupsFuer(std::span<const std::uint32_t> tags, std::vector<std::uint16_t>& indexe) const;
 

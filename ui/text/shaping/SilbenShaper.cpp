@@ -192,7 +192,7 @@ void BrahmicShaper::ShapeSyllable(std::vector<std::int32_t> s, std::vector<std::
         silbe[i] = m_font.GidForCodepoint(s[i]);
     if (m_gsub) {
         for (const auto feature : m_skript.Gsub)
-            silbe = m_gsub->ApplyTracked(silbe, nullptr, std::span(&feature, 1));
+            m_gsub->ApplyInPlace(silbe, nullptr, std::span(&feature, 1));
     }
     if (reph >= 0)
         silbe.push_back(reph);

@@ -102,13 +102,13 @@ void ShapeScriptRun(std::span<const std::int32_t> codepoints, Script script, boo
     const auto* gsub = MotorSpeicher::Gsub(font);
     if (script == Script::Hebrew && rightToLeft) {
         if (gsub)
-            glyphen = gsub->ApplyTracked(glyphen, &cluster, kHebraeischGsub);
+            gsub->ApplyInPlace(glyphen, &cluster, kHebraeischGsub);
         TextShaper::MitVorschub(glyphen, font, ergebnis);
         ApplyGpos(ergebnis, erster, MotorSpeicher::Gpos(font), true, kHebraeischGpos);
         return;
     }
     if (features && gsub)
-        glyphen = gsub->ApplyTracked(glyphen, &cluster, kStandardGsub);
+        gsub->ApplyInPlace(glyphen, &cluster, kStandardGsub);
     TextShaper::MitVorschub(glyphen, font, ergebnis);
     if (features)
         Position(ergebnis, erster, font, rightToLeft);
