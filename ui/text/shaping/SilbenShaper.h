@@ -49,3 +49,15 @@ private:
 };
 
 }
+
+namespace Zerant::Global::Text::Satz {
+
+// Devanagari is the syllable shaper with Ra U+0930, virama U+094D, its own
+// feature list and a reph.
+class DevanagariShaper {
+public:
+    DevanagariShaper() = delete;
+    static BrahmicShaper For(const Fonts::TrueTypeFont& font) { return BrahmicShaper::ForDevanagari(font); }
+};
+
+}

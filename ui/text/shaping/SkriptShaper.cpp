@@ -47,7 +47,7 @@ bool SkriptShaper::Forme(std::span<const std::int32_t> codepoints, Script script
         return true;
     }
     if (script == Script::Devanagari) {
-        Anhaengen(glyphen, BrahmicShaper::ForDevanagari(font).ShapePositionedTracked(codepoints, &cluster));
+        Anhaengen(glyphen, DevanagariShaper::For(font).ShapePositionedTracked(codepoints, &cluster));
         return true;
     }
     if (const auto index = BrahmiIndex(script); index >= 0) {
