@@ -4,6 +4,7 @@
 #include "ui/text/shaping/TextShaper.h"
 
 #include <fribidi.h>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace Zerant::Global::Text::Satz::Test {
@@ -117,6 +118,32 @@ TEST(TextShaper, mixed_lines_follow_fribidis_visual_order)
                 << zeile << " Richtung " << richtung;
         }
     }
+}
+
+}
+}
+
+namespace Zerant::Global::Text::Satz::Test {
+namespace {
+
+// The engines and shaper tables of a font are built once and shared: four
+// threads that meet a fresh font at the same time get the same results.
+TEST(TextShaper, threads_share_one_fonts_engines)
+{
+    std::ifstream datei("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", std::ios::binary);
+    ASSERT_TRUE(datei);
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(datei),
+                                                             std::istreambuf_iterator<char>());
+    const auto font = Fonts::TrueTypeFont::Parse(*bytes, bytes);
+    const auto text = Codepunkte("مصر (Ägypten) ليبيا");
+    std::vector<ShapedGlyphs> ergebnisse(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < ergebnisse.size(); ++t)
+        threads.emplace_back([&, t] { ergebnisse[t] = TextShaper::ShapeVisual(text, *font, -1, true); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& ergebnis : ergebnisse)
+        EXPECT_EQ(*ergebnis, *ergebnisse[0]);
 }
 
 }
