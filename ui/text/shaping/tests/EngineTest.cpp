@@ -146,6 +146,28 @@ TEST(Engines, fonts_without_gpos_kern_by_the_legacy_table_as_hb_shape)
     }
 }
 
+TEST(Engines, glyph_kerning_prefers_specific_pairs_and_gpos)
+{
+    const auto font = Fixtur("kerning.ttf");
+    if (!font)
+        GTEST_SKIP() << "fontTools fehlt";
+    const auto kerning = Fonts::GlyphKerning::Build(*font);
+    ASSERT_TRUE(kerning);
+    const auto g = [&](char c) { return font->GidForCodepoint(c); };
+    // GPOS a b -80 beats the class pair (-30, in an earlier lookup) and the
+    // kern table's -50.
+    EXPECT_EQ(kerning->Between(g('a'), g('b')), -80);
+    EXPECT_EQ(kerning->Between(g('c'), g('b')), -30);
+    // valueFormat 0x0005: XAdvance is the second field.
+    EXPECT_EQ(kerning->Between(g('c'), g('d')), -20);
+    // A pair lookup behind an extension is not followed.
+    EXPECT_EQ(kerning->Between(g('x'), g('y')), 0);
+    // The kern table, a cross-stream subtable read like a plain one.
+    EXPECT_EQ(kerning->Between(g('e'), g('f')), -25);
+    EXPECT_EQ(kerning->Between(g('f'), g('i')), -10);
+    EXPECT_EQ(kerning->Between(g('b'), g('a')), 0);
+}
+
 TEST(Engines, right_to_left_legacy_kerning_takes_the_pair_in_visual_order)
 {
     const auto font = Fixtur("DejaVuSans-ohneGPOS.ttf");

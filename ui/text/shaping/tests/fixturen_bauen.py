@@ -23,7 +23,7 @@ ZEICHEN[0x0301] = "mark1"
 ZEICHEN[0x0302] = "mark2"
 
 
-def baue(name, fea):
+def baue(name, fea, nachher=None):
     fb = FontBuilder(1000, isTTF=True)
     fb.setupGlyphOrder(GLYPHEN)
     fb.setupCharacterMap(ZEICHEN)
@@ -43,7 +43,27 @@ def baue(name, fea):
     fb.setupOS2()
     fb.setupPost()
     addOpenTypeFeaturesFromString(fb.font, fea)
+    if nachher:
+        nachher(fb.font)
     fb.save(f"{ziel}/{name}.ttf")
+
+
+def als_erweiterung(font, tabelle, index):
+    """Wraps lookup `index` of GSUB or GPOS in extension subtables (feaLib
+    here leaves useExtension out)."""
+    from fontTools.ttLib.tables import otTables
+
+    lookup = font[tabelle].table.LookupList.Lookup[index]
+    art, typ = (otTables.ExtensionSubst, 7) if tabelle == "GSUB" else (otTables.ExtensionPos, 9)
+    huellen = []
+    for unter in lookup.SubTable:
+        huelle = art()
+        huelle.Format = 1
+        huelle.ExtensionLookupType = lookup.LookupType
+        huelle.ExtSubTable = unter
+        huellen.append(huelle)
+    lookup.SubTable = huellen
+    lookup.LookupType = typ
 
 
 MARKEN = """
@@ -67,9 +87,9 @@ kurz = TTFont(f"{ziel}/ligaturen-kurz-zuerst.ttf")
 kurz["GSUB"].table.LookupList.Lookup[0].SubTable[0].ligatures["f"].reverse()
 kurz.save(f"{ziel}/ligaturen-kurz-zuerst.ttf")
 baue("erweiterung", """
-lookup LIG useExtension { sub f i by f_i; } LIG;
+lookup LIG { sub f i by f_i; } LIG;
 feature liga { lookup LIG; } liga;
-""")
+""", lambda font: als_erweiterung(font, "GSUB", 0))
 baue("mehrfach", """
 feature ccmp { sub a by x y z; sub b by c; } ccmp;
 feature liga { sub x y by f_i; } liga;
@@ -98,3 +118,32 @@ feature kern {
   enum pos c <10 0 -20 0> d <5 0 0 0>;
 } kern;
 """)
+
+# Pair kerning from GPOS (class pairs first, then specific pairs, one pair
+# behind an extension) and a legacy kern table with a cross-stream subtable.
+def mit_kern(font):
+    from fontTools.ttLib import newTable
+    from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
+
+    kern = newTable("kern")
+    kern.version = 0
+    kern.kernTables = []
+    for coverage, paare in ((1, {("a", "b"): -50, ("e", "f"): -25}), (5, {("f", "i"): -10})):
+        tabelle = KernTable_format_0()
+        tabelle.version = 0
+        tabelle.coverage = coverage
+        tabelle.format = 0
+        tabelle.kernTable = paare
+        kern.kernTables.append(tabelle)
+    font["kern"] = kern
+    als_erweiterung(font, "GPOS", 2)
+
+
+baue("kerning", """
+@LINKS = [a c];
+@RECHTS = [b];
+lookup KLASSEN { pos @LINKS @RECHTS -30; } KLASSEN;
+lookup EINZEL { pos a b -80; enum pos c d <10 0 -20 0>; } EINZEL;
+lookup EXT { pos x y -40; } EXT;
+feature kern { lookup KLASSEN; lookup EINZEL; lookup EXT; } kern;
+""", mit_kern)
