@@ -148,3 +148,36 @@ TEST(TextShaper, threads_share_one_fonts_engines)
 
 }
 }
+
+namespace Zerant::Global::Text::Satz::Test {
+namespace {
+
+TEST(TextShaper, arabic_at_an_even_level_takes_the_default_path)
+{
+    const auto font = LadeSchrift("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf");
+    ASSERT_TRUE(font);
+    // BEH BEH inside LRO ... PDF: nominal glyphs, no joining forms.
+    const std::vector<std::int32_t> text = {0x202D, 0x0628, 0x0628, 0x202C};
+    const auto glyphen = TextShaper::ShapeVisual(text, *font, 0, true);
+    ASSERT_EQ(glyphen->size(), 2U);
+    EXPECT_EQ((*glyphen)[0].Glyph, font->GidForCodepoint(0x0628));
+    EXPECT_EQ((*glyphen)[1].Glyph, font->GidForCodepoint(0x0628));
+    EXPECT_EQ(Cluster(glyphen), (std::vector<std::int32_t>{1, 2}));
+    // At an odd level the same letters join.
+    const auto verbunden = TextShaper::ShapeVisual(std::vector<std::int32_t>{0x0628, 0x0628}, *font, 1, true);
+    EXPECT_NE((*verbunden)[0].Glyph, font->GidForCodepoint(0x0628));
+}
+
+TEST(TextShaper, without_features_latin_keeps_nominal_glyphs_and_advances)
+{
+    const auto& font = DejaVu();
+    const auto glyphen = TextShaper::ShapeVisual(Codepunkte("ffiAV"), font, 0, false);
+    ASSERT_EQ(glyphen->size(), 5U);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ((*glyphen)[i].Glyph, font.GidForCodepoint(static_cast<std::int32_t>("ffiAV"[i])));
+        EXPECT_EQ((*glyphen)[i].XAdvance, font.AdvanceWidth((*glyphen)[i].Glyph));
+    }
+}
+
+}
+}
