@@ -45,7 +45,7 @@ void GlyphKerning::ReadGpos(const TrueTypeFont& font)
     std::int32_t laenge = 0;
     if (!font.TryGetTable("GPOS", gpos, laenge) || gpos < 0)
         return;
-    const OpenTypeLeser leser(font.Data());
+    const OpenTypeLeser leser(font.Data(), OpenTypeLeser::kLeseGrenze);
     constexpr std::uint32_t kKern = OpenTypeTag("kern");
     // Extension lookups (type 9) are not followed here.
     leser.FuerFeatureSubtabellen(static_cast<std::size_t>(gpos), [](std::uint32_t tag) { return tag == kKern; }, 0,
@@ -109,7 +109,7 @@ void GlyphKerning::ReadLegacyKern(const TrueTypeFont& font)
     std::int32_t laenge = 0;
     if (!font.TryGetTable("kern", kern, laenge) || kern < 0)
         return;
-    const OpenTypeLeser leser(font.Data());
+    const OpenTypeLeser leser(font.Data(), OpenTypeLeser::kLeseGrenze);
     const std::size_t k = static_cast<std::size_t>(kern);
     // The Apple layout starts with a 32-bit version 1.0: no subtables here.
     if (leser.U16(k) != 0)

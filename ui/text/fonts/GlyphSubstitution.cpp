@@ -28,7 +28,7 @@ std::shared_ptr<const GlyphSubstitution> GlyphSubstitution::Build(const TrueType
         tags.push_back(OpenTypeTag("liga"));
 
     auto substitution = std::shared_ptr<GlyphSubstitution>(new GlyphSubstitution());
-    const OpenTypeLeser leser(font.Data());
+    const OpenTypeLeser leser(font.Data(), OpenTypeLeser::kLeseGrenze);
     // A damaged table ends the reading; what was read stays.
     try {
         const auto gewaehlt = [&](std::uint32_t tag) { return std::find(tags.begin(), tags.end(), tag) != tags.end(); };

@@ -109,7 +109,10 @@ std::vector<std::int32_t> OpenTypeLeser::CoverageListe(std::size_t coverage) con
         for (std::size_t i = 0; i < anzahl && glyphen.size() < kGlyphenGrenze; ++i) {
             const std::size_t record = coverage + 4 + 6 * i;
             const std::int32_t ende = U16(record + 2);
-            for (std::int32_t g = U16(record); g <= ende && glyphen.size() < kGlyphenGrenze; ++g)
+            const std::int32_t start = U16(record);
+            if (ende >= start)
+                Verbrauche(static_cast<std::size_t>(ende - start));
+            for (std::int32_t g = start; g <= ende && glyphen.size() < kGlyphenGrenze; ++g)
                 glyphen.push_back(g);
         }
     }
@@ -201,6 +204,7 @@ std::unordered_map<std::int32_t, std::int32_t> OpenTypeLeser::ClassDefMap(std::s
                 klassen.clear();
                 break;
             }
+            Verbrauche(static_cast<std::size_t>(ende - start));
             for (std::int32_t g = start; g <= ende; ++g)
                 klassen[g] = klasse;
         }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -38,7 +39,16 @@ public:
     // more than this many glyphs; longer ones are hostile and cut there.
     static constexpr std::size_t kGlyphenGrenze = 65536;
 
+    // Reads (and glyphs made from ranges) a reader that runs once per font
+    // may spend: a hostile table can make loops over the same bytes
+    // without end, which no length check catches. Past it the reading
+    // ends as at damaged data.
+    static constexpr std::size_t kLeseGrenze = std::size_t(1) << 26;
+
     explicit OpenTypeLeser(std::span<const std::uint8_t> data) noexcept : m_data(data) {}
+    OpenTypeLeser(std::span<const std::uint8_t> data, std::size_t grenze) noexcept : m_data(data), m_grenze(grenze)
+    {
+    }
 
     std::span<const std::uint8_t> Data() const noexcept { return m_data; }
 
@@ -127,10 +137,20 @@ private:
     {
         if (offset > m_data.size() || m_data.size() - offset < sizeof(T))
             throw OpenTypeBereich{};
+        Verbrauche(1);
         return Zerant::Detail::Load<T, Endian::Big>(m_data.data() + offset);
     }
 
+    void Verbrauche(std::size_t schritte) const
+    {
+        m_verbraucht += schritte;
+        if (m_verbraucht > m_grenze)
+            throw OpenTypeBereich{};
+    }
+
     std::span<const std::uint8_t> m_data;
+    std::size_t m_grenze = std::numeric_limits<std::size_t>::max();
+    mutable std::size_t m_verbraucht = 0;
 };
 
 }

@@ -25,7 +25,7 @@ std::unordered_map<std::int32_t, std::int32_t> ArabicShaper::ReadSingleSubst(con
     std::int32_t laenge = 0;
     if (!font.TryGetTable("GSUB", gsub, laenge) || gsub < 0)
         return map;
-    const OpenTypeLeser leser(font.Data());
+    const OpenTypeLeser leser(font.Data(), OpenTypeLeser::kLeseGrenze);
     const auto gesucht = Fonts::OpenTypeTag(tag);
     try {
         leser.FuerFeatureSubtabellen(static_cast<std::size_t>(gsub), [&](std::uint32_t t) { return t == gesucht; }, 7,

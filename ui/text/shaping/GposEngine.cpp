@@ -54,7 +54,7 @@ void GposEngine::ReadGdefClasses(const Fonts::TrueTypeFont& font)
     std::int32_t laenge = 0;
     if (!font.TryGetTable("GDEF", gdef, laenge) || gdef < 0)
         return;
-    const OpenTypeLeser leser(font.Data());
+    const OpenTypeLeser leser(font.Data(), OpenTypeLeser::kLeseGrenze);
     try {
         const std::size_t g = static_cast<std::size_t>(gdef);
         const std::size_t classDef = leser.U16(g + 4);

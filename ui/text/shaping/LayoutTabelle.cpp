@@ -107,7 +107,7 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
     std::int32_t laenge = 0;
     if (!font.TryGetTable(tabelle, offset, laenge) || offset < 0)
         return std::nullopt;
-    const OpenTypeLeser leser(font.Data());
+    const OpenTypeLeser leser(font.Data(), OpenTypeLeser::kLeseGrenze);
     LayoutTabelle ergebnis;
     try {
         const std::size_t t = static_cast<std::size_t>(offset);

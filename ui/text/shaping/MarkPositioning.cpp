@@ -24,7 +24,7 @@ std::shared_ptr<const MarkPositioning> MarkPositioning::Build(const Fonts::TrueT
     if (tags.empty())
         tags.push_back(OpenTypeTag("mark"));
     auto ergebnis = std::shared_ptr<MarkPositioning>(new MarkPositioning());
-    const OpenTypeLeser leser(font.Data());
+    const OpenTypeLeser leser(font.Data(), OpenTypeLeser::kLeseGrenze);
     // A damaged table ends the reading; what was read stays.
     try {
         const auto gewaehlt = [&](std::uint32_t tag) { return std::find(tags.begin(), tags.end(), tag) != tags.end(); };
