@@ -30,6 +30,7 @@ ZERANT_FONT_TEST_PACKAGES=(
   fonts-dejavu-extra fonts-dejavu-web fonts-noto-core fonts-noto-cjk
   fonts-freefont-ttf fonts-liberation2 fonts-cantarell fonts-karla fonts-inter
   libwoff-dev python3-munkres python3-fonttools python3-brotli
+  libharfbuzz-bin libharfbuzz-dev libfribidi-bin iso-codes
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_FONT_TEST_PACKAGES[@]}")
 

@@ -425,6 +425,12 @@ TrueTypeFont::Kerning(const std::function<std::shared_ptr<const GlyphKerning>()>
     return m_kerning;
 }
 
+const void* TrueTypeFont::Formdaten(std::shared_ptr<const void> (*build)(const TrueTypeFont&)) const
+{
+    std::call_once(m_formdatenBuilt, [&] { m_formdaten = build(*this); });
+    return m_formdaten.get();
+}
+
 bool TrueTypeFont::HasCffOutlines() const noexcept
 {
     return m_tables.contains(TagBytes("CFF ")) && !m_tables.contains(TagBytes("glyf"));

@@ -43,6 +43,12 @@ public:
     // callers wait for the one build.
     std::shared_ptr<const GlyphKerning> Kerning(const std::function<std::shared_ptr<const GlyphKerning>()>& build) const;
 
+    // What the shaping layer keeps per font (its engines and tables), built
+    // by `build` the first time anyone asks and kept for the font's life, so
+    // it may refer to the font's bytes. Racing callers wait for the one
+    // build.
+    const void* Formdaten(std::shared_ptr<const void> (*build)(const TrueTypeFont&)) const;
+
     // The whole character map, for tests and the face's coverage.
     const std::unordered_map<std::int32_t, std::int32_t>& CharacterMap() const noexcept { return m_cmap; }
 
@@ -97,6 +103,8 @@ private:
     std::int32_t m_yMax = 0;
     mutable std::once_flag m_kerningBuilt;
     mutable std::shared_ptr<const GlyphKerning> m_kerning;
+    mutable std::once_flag m_formdatenBuilt;
+    mutable std::shared_ptr<const void> m_formdaten;
 };
 
 }

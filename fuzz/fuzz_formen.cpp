@@ -1,0 +1,48 @@
+// Text shaped with a font from the input: ShapeVisual with its shapers,
+// GSUB, GPOS, kerning and marks on the way. Every cluster must lie in the
+// text. Input: direction (1 byte), features flag (1 byte), the number of
+// code points n (1 byte), n code points of 3 bytes each (big-endian), then
+// the font file.
+#include "ui/text/shaping/TextShaper.h"
+
+#include "ui/text/fonts/TrueTypeFont.h"
+
+#include "base/Exception.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <span>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace Zerant::Global;
+    if (size < 3)
+        return 0;
+    const std::int32_t richtung = data[0] % 3;
+    const bool features = (data[1] & 1) != 0;
+    const std::size_t n = data[2];
+    if (size < 3 + 3 * n)
+        return 0;
+    std::vector<std::int32_t> text(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = data + 3 + 3 * i;
+        text[i] = static_cast<std::int32_t>((std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]) % 0x110000;
+    }
+    std::shared_ptr<const Fonts::TrueTypeFont> font;
+    try {
+        font = Fonts::TrueTypeFont::Parse(std::span(data + 3 + 3 * n, size - 3 - 3 * n));
+    } catch (const Zerant::InvalidDataException&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const auto glyphen = Text::Satz::TextShaper::ShapeVisual(text, *font, richtung, features);
+    for (const auto& glyph : *glyphen) {
+        if (glyph.Cluster < 0 || static_cast<std::size_t>(glyph.Cluster) >= n)
+            __builtin_trap();
+    }
+    (void)Text::Satz::TextShaper::ResolveParagraphBaseDirection(text);
+    return 0;
+}

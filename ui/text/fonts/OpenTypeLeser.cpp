@@ -1,0 +1,215 @@
+#include "ui/text/fonts/OpenTypeLeser.h"
+
+namespace Zerant::Global::Fonts {
+
+std::uint32_t OpenTypeLeser::Tag(std::size_t offset) const
+{
+    const std::uint32_t roh = U32(offset);
+    std::uint32_t wert = 0;
+    for (int i = 3; i >= 0; --i) {
+        const auto zeichen = static_cast<std::uint8_t>(roh >> (8 * i));
+        wert = (wert << 8) | (zeichen > 127 ? std::uint32_t('?') : zeichen);
+    }
+    return wert;
+}
+
+// Coverage format 1: glyphCount, then the glyphs. Format 2: rangeCount, then
+// (start, end, startCoverageIndex) records.
+std::int32_t OpenTypeLeser::CoverageIndex(std::size_t coverage, std::int32_t glyph, bool sortiert) const
+{
+    const auto format = U16(coverage);
+    const std::size_t anzahl = U16(coverage + 2);
+    if (format == 1) {
+        if (sortiert) {
+            std::size_t unten = 0;
+            std::size_t oben = anzahl;
+            while (unten < oben) {
+                const std::size_t mitte = (unten + oben) / 2;
+                const std::int32_t g = U16(coverage + 4 + 2 * mitte);
+                if (g == glyph)
+                    return static_cast<std::int32_t>(mitte);
+                if (g < glyph)
+                    unten = mitte + 1;
+                else
+                    oben = mitte;
+            }
+            return -1;
+        }
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            if (U16(coverage + 4 + 2 * i) == glyph)
+                return static_cast<std::int32_t>(i);
+        }
+        return -1;
+    }
+    if (format == 2) {
+        if (sortiert) {
+            std::size_t unten = 0;
+            std::size_t oben = anzahl;
+            while (unten < oben) {
+                const std::size_t mitte = (unten + oben) / 2;
+                const std::size_t record = coverage + 4 + 6 * mitte;
+                if (glyph < U16(record))
+                    oben = mitte;
+                else if (glyph > U16(record + 2))
+                    unten = mitte + 1;
+                else
+                    return U16(record + 4) + glyph - U16(record);
+            }
+            return -1;
+        }
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const std::size_t record = coverage + 4 + 6 * i;
+            const std::int32_t start = U16(record);
+            if (start <= glyph && glyph <= U16(record + 2))
+                return U16(record + 4) + glyph - start;
+        }
+        return -1;
+    }
+    return -1;
+}
+
+bool OpenTypeLeser::CoverageSortiert(std::size_t coverage) const
+{
+    const auto format = U16(coverage);
+    const std::size_t anzahl = U16(coverage + 2);
+    std::int32_t vorher = -1;
+    if (format == 1) {
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const std::int32_t g = U16(coverage + 4 + 2 * i);
+            if (g <= vorher)
+                return false;
+            vorher = g;
+        }
+        return true;
+    }
+    if (format == 2) {
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const std::size_t record = coverage + 4 + 6 * i;
+            const std::int32_t start = U16(record);
+            const std::int32_t ende = U16(record + 2);
+            if (start <= vorher || ende < start)
+                return false;
+            vorher = ende;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::int32_t> OpenTypeLeser::CoverageListe(std::size_t coverage) const
+{
+    std::vector<std::int32_t> glyphen;
+    const auto format = U16(coverage);
+    const std::size_t anzahl = U16(coverage + 2);
+    if (format == 1) {
+        glyphen.reserve(anzahl);
+        for (std::size_t i = 0; i < anzahl; ++i)
+            glyphen.push_back(U16(coverage + 4 + 2 * i));
+    } else if (format == 2) {
+        for (std::size_t i = 0; i < anzahl && glyphen.size() < kGlyphenGrenze; ++i) {
+            const std::size_t record = coverage + 4 + 6 * i;
+            const std::int32_t ende = U16(record + 2);
+            const std::int32_t start = U16(record);
+            if (ende >= start)
+                Verbrauche(static_cast<std::size_t>(ende - start));
+            for (std::int32_t g = start; g <= ende && glyphen.size() < kGlyphenGrenze; ++g)
+                glyphen.push_back(g);
+        }
+    }
+    return glyphen;
+}
+
+// ClassDef format 1: startGlyph, glyphCount, the classes. Format 2:
+// rangeCount, then (start, end, class) records.
+std::int32_t OpenTypeLeser::ClassOf(std::size_t classDef, std::int32_t glyph, bool sortiert) const
+{
+    const auto format = U16(classDef);
+    if (format == 1) {
+        const std::int32_t start = U16(classDef + 2);
+        const std::int32_t anzahl = U16(classDef + 4);
+        if (glyph < start || glyph >= start + anzahl)
+            return 0;
+        return U16(classDef + 6 + 2 * static_cast<std::size_t>(glyph - start));
+    }
+    if (format == 2) {
+        const std::size_t anzahl = U16(classDef + 2);
+        if (sortiert) {
+            std::size_t unten = 0;
+            std::size_t oben = anzahl;
+            while (unten < oben) {
+                const std::size_t mitte = (unten + oben) / 2;
+                const std::size_t record = classDef + 4 + 6 * mitte;
+                if (glyph < U16(record))
+                    oben = mitte;
+                else if (glyph > U16(record + 2))
+                    unten = mitte + 1;
+                else
+                    return U16(record + 4);
+            }
+            return 0;
+        }
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const std::size_t record = classDef + 4 + 6 * i;
+            if (U16(record) <= glyph && glyph <= U16(record + 2))
+                return U16(record + 4);
+        }
+    }
+    return 0;
+}
+
+bool OpenTypeLeser::ClassDefSortiert(std::size_t classDef) const
+{
+    const auto format = U16(classDef);
+    if (format == 1)
+        return true;
+    if (format != 2)
+        return false;
+    const std::size_t anzahl = U16(classDef + 2);
+    std::int32_t vorher = -1;
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        const std::size_t record = classDef + 4 + 6 * i;
+        const std::int32_t start = U16(record);
+        const std::int32_t ende = U16(record + 2);
+        if (start <= vorher || ende < start)
+            return false;
+        vorher = ende;
+    }
+    return true;
+}
+
+std::unordered_map<std::int32_t, std::int32_t> OpenTypeLeser::ClassDefMap(std::size_t classDef) const
+{
+    std::unordered_map<std::int32_t, std::int32_t> klassen;
+    const auto format = U16(classDef);
+    if (format == 1) {
+        const std::int32_t start = U16(classDef + 2);
+        const std::size_t anzahl = U16(classDef + 4);
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const std::int32_t klasse = U16(classDef + 6 + 2 * i);
+            if (klasse != 0)
+                klassen[start + static_cast<std::int32_t>(i)] = klasse;
+        }
+    } else if (format == 2) {
+        const std::size_t anzahl = U16(classDef + 2);
+        std::size_t summe = 0;
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const std::size_t record = classDef + 4 + 6 * i;
+            const std::int32_t start = U16(record);
+            const std::int32_t ende = U16(record + 2);
+            const std::int32_t klasse = U16(record + 4);
+            if (klasse == 0 || ende < start)
+                continue;
+            summe += static_cast<std::size_t>(ende - start + 1);
+            if (summe > kGlyphenGrenze) {
+                klassen.clear();
+                break;
+            }
+            Verbrauche(static_cast<std::size_t>(ende - start));
+            for (std::int32_t g = start; g <= ende; ++g)
+                klassen[g] = klasse;
+        }
+    }
+    return klassen;
+}
+
+}

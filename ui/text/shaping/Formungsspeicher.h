@@ -1,0 +1,52 @@
+#pragma once
+// The last shaping results of one font face: 256 slots, replaced least
+// recently used first, keyed by the code points and the paragraph
+// direction. Texts of more than 512 code points are never kept. Safe for
+// any thread; the lock is never held while shaping.
+
+#include "ui/text/shaping/TextShaper.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Zerant::Global::Text::Satz {
+
+class Formungsspeicher {
+public:
+    static constexpr std::size_t kPlaetze = 256;
+    static constexpr std::size_t kLaengsterText = 512;
+
+    struct Eintrag {
+        std::uint32_t Streuwert = 0;
+        std::int32_t Richtung = 0;
+        std::shared_ptr<const std::vector<std::int32_t>> Codepoints;
+        ShapedGlyphs Glyphen;
+        std::int64_t Zeit = 0;
+
+        bool operator==(const Eintrag&) const = default;
+        std::string ToString() const;
+    };
+
+    // True with the cached array on a hit; false with an empty array.
+    bool Versuche(std::span<const std::int32_t> codepoints, std::int32_t richtung, ShapedGlyphs& glyphen);
+    // Keeps the result; a text already there keeps its first result.
+    void Merke(std::span<const std::int32_t> codepoints, std::int32_t richtung, ShapedGlyphs glyphen);
+
+private:
+    static std::uint32_t Streuwert(std::span<const std::int32_t> codepoints, std::int32_t richtung) noexcept;
+    static bool Gleich(const std::vector<std::int32_t>& gespeichert, std::span<const std::int32_t> codepoints) noexcept;
+    // The slot holding the text, or nullptr; under the lock.
+    Eintrag* Finde(std::uint32_t streuwert, std::span<const std::int32_t> codepoints, std::int32_t richtung);
+
+    std::mutex m_lock;
+    std::array<Eintrag, kPlaetze> m_entries;
+    std::size_t m_used = 0;
+    std::int64_t m_clock = 0;
+};
+
+}

@@ -1,0 +1,354 @@
+#include "ui/text/shaping/GposEngine.h"
+
+#include "ui/text/fonts/OpenTypeLeser.h"
+#include "ui/text/fonts/TrueTypeFont.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace Zerant::Global::Text::Satz {
+
+using Fonts::OpenTypeBereich;
+using Fonts::OpenTypeLeser;
+
+struct GposEngine::Kontext {
+    std::vector<ShapedGlyph>& Glyphen;
+    bool RightToLeft = false;
+    std::int32_t Operationen = 0;
+    std::int32_t Tiefe = 0;
+};
+
+namespace {
+
+std::size_t ValueRecordSize(std::uint16_t valueFormat) noexcept
+{
+    return 2 * static_cast<std::size_t>(std::popcount(static_cast<unsigned>(valueFormat)));
+}
+
+struct Anker {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+};
+
+// Every anchor format is read as format 1 (x, y).
+Anker ReadAnchor(const OpenTypeLeser& leser, std::size_t a)
+{
+    return Anker{leser.S16(a + 2), leser.S16(a + 4)};
+}
+
+}
+
+std::unique_ptr<const GposEngine> GposEngine::Build(const Fonts::TrueTypeFont& font)
+{
+    auto tabelle = LayoutTabelle::Lies(font, "GPOS", 9, 8);
+    if (!tabelle)
+        return nullptr;
+    auto engine = std::unique_ptr<GposEngine>(new GposEngine(font.Data(), std::move(*tabelle)));
+    engine->ReadGdefClasses(font);
+    return engine;
+}
+
+void GposEngine::ReadGdefClasses(const Fonts::TrueTypeFont& font)
+{
+    std::int32_t gdef = 0;
+    std::int32_t laenge = 0;
+    if (!font.TryGetTable("GDEF", gdef, laenge) || gdef < 0)
+        return;
+    const OpenTypeLeser leser(font.Data(), OpenTypeLeser::kLeseGrenze);
+    try {
+        const std::size_t g = static_cast<std::size_t>(gdef);
+        const std::size_t classDef = leser.U16(g + 4);
+        if (classDef == 0)
+            return;
+        const auto klassen = leser.ClassDefMap(g + classDef);
+        if (klassen.empty())
+            return;
+        m_klassen.assign(65536, 0);
+        for (const auto& [glyph, klasse] : klassen)
+            m_klassen[std::size_t(glyph)] = static_cast<std::uint8_t>(std::min(klasse, 255));
+    } catch (const OpenTypeBereich&) {
+        // A damaged class definition: no glyph is a mark.
+        m_klassen.clear();
+    }
+}
+
+std::vector<ShapedGlyph> GposEngine::Apply(std::span<const ShapedGlyph> glyphs, bool rightToLeft,
+                                           std::span<const std::uint32_t> features) const
+{
+    std::vector<ShapedGlyph> ergebnis(glyphs.begin(), glyphs.end());
+    ApplyInPlace(ergebnis, rightToLeft, features);
+    return ergebnis;
+}
+
+void GposEngine::ApplyInPlace(std::vector<ShapedGlyph>& glyphs, bool rightToLeft,
+                              std::span<const std::uint32_t> features) const
+{
+    auto& indexe = LayoutTabelle::IndexPuffer();
+    m_tabelle.LookupsFuer(features, indexe);
+    Kontext k{glyphs, rightToLeft};
+    for (const auto index : indexe)
+        ApplyLookup(k, index);
+}
+
+// Every position is visited once per lookup, except the second glyph of a
+// pair whose second value record is not empty: it was adjusted with the
+// pair and is not the first of another.
+void GposEngine::ApplyLookup(Kontext& k, std::size_t index) const
+{
+    if (index >= m_tabelle.Lookups.size())
+        return;
+    const auto& lookup = m_tabelle.Lookups[index];
+    for (std::size_t i = 0; i < k.Glyphen.size();) {
+        std::int32_t ergebnis = 0;
+        if (!lookup.KannTreffen(k.Glyphen[i].Glyph)) {
+            ++i;
+            continue;
+        }
+        for (const auto& s : lookup.SubOffsets) {
+            ergebnis = ApplySubtable(k, lookup.Type, s, i);
+            if (ergebnis != 0)
+                break;
+        }
+        i += ergebnis > 1 ? static_cast<std::size_t>(ergebnis) : 1;
+    }
+}
+
+std::int32_t GposEngine::ApplySubtable(Kontext& k, std::int32_t typ, const Subtabelle& s, std::size_t i) const
+{
+    try {
+        switch (typ) {
+        case 1:
+            return ApplySingle(k, s, i);
+        case 2:
+            return ApplyPair(k, s, i);
+        case 4:
+            return ApplyMarkToBase(k, s, i);
+        case 6:
+            return ApplyMarkToMark(k, s, i);
+        case 8:
+            return ApplyChainContext(k, s, i);
+        default:
+            return 0;
+        }
+    } catch (const OpenTypeBereich&) {
+        return 0;
+    }
+}
+
+std::int32_t GposEngine::Coverage(const Subtabelle& s, std::int32_t glyph) const
+{
+    return LayoutTabelle::CoverageIndex(OpenTypeLeser(m_data), s, glyph);
+}
+
+// XPlacement, YPlacement and XAdvance; YAdvance and device tables are not
+// applied.
+void GposEngine::ApplyValueRecord(std::size_t record, std::uint16_t valueFormat, ShapedGlyph& glyph) const
+{
+    const OpenTypeLeser leser(m_data);
+    std::size_t feld = record;
+    if (valueFormat & 0x0001) {
+        glyph.XOffset += leser.S16(feld);
+        feld += 2;
+    }
+    if (valueFormat & 0x0002) {
+        glyph.YOffset += leser.S16(feld);
+        feld += 2;
+    }
+    if (valueFormat & 0x0004)
+        glyph.XAdvance += leser.S16(feld);
+}
+
+std::int32_t GposEngine::ApplySingle(Kontext& k, const Subtabelle& s, std::size_t i) const
+{
+    const OpenTypeLeser leser(m_data);
+    const auto valueFormat = leser.U16(s.Offset + 4);
+    const std::int32_t index = Coverage(s, k.Glyphen[i].Glyph);
+    if (index < 0)
+        return 0;
+    const auto format = leser.U16(s.Offset);
+    std::size_t record = 0;
+    if (format == 1) {
+        record = s.Offset + 6;
+    } else if (format == 2) {
+        if (index >= leser.U16(s.Offset + 6))
+            return 0;
+        record = s.Offset + 8 + std::size_t(index) * ValueRecordSize(valueFormat);
+    } else {
+        return 0;
+    }
+    ApplyValueRecord(record, valueFormat, k.Glyphen[i]);
+    return 1;
+}
+
+// PairPos (OpenType GPOS lookup type 2): format 1 by PairSets of second
+// glyphs, format 2 by a class matrix; value1 goes to the first glyph,
+// value2 to the second. The result is 2 when value2 is not empty.
+std::int32_t GposEngine::ApplyPair(Kontext& k, const Subtabelle& s, std::size_t i) const
+{
+    if (i + 1 >= k.Glyphen.size())
+        return 0;
+    const OpenTypeLeser leser(m_data);
+    const std::int32_t index = Coverage(s, k.Glyphen[i].Glyph);
+    if (index < 0)
+        return 0;
+    const auto format = leser.U16(s.Offset);
+    const auto valueFormat1 = leser.U16(s.Offset + 4);
+    const auto valueFormat2 = leser.U16(s.Offset + 6);
+    const std::size_t groesse1 = ValueRecordSize(valueFormat1);
+    const std::size_t groesse2 = ValueRecordSize(valueFormat2);
+    const std::int32_t zweite = k.Glyphen[i + 1].Glyph;
+    std::size_t record = 0;
+    if (format == 1) {
+        if (index >= leser.U16(s.Offset + 8))
+            return 0;
+        const std::size_t pairSet = s.Offset + leser.U16(s.Offset + 10 + 2 * std::size_t(index));
+        const std::size_t anzahl = leser.U16(pairSet);
+        const std::size_t schritt = 2 + groesse1 + groesse2;
+        // PairValueRecords are sorted by second glyph.
+        std::size_t unten = 0;
+        std::size_t oben = anzahl;
+        while (unten < oben) {
+            const std::size_t mitte = (unten + oben) / 2;
+            const std::int32_t g = leser.U16(pairSet + 2 + mitte * schritt);
+            if (g == zweite) {
+                record = pairSet + 2 + mitte * schritt + 2;
+                break;
+            }
+            if (g < zweite)
+                unten = mitte + 1;
+            else
+                oben = mitte;
+        }
+        if (record == 0)
+            return 0;
+    } else if (format == 2) {
+        const std::int32_t c1 =
+            leser.ClassOf(s.Offset + leser.U16(s.Offset + 8), k.Glyphen[i].Glyph, s.KlassenSortiert);
+        const std::int32_t c2 = leser.ClassOf(s.Offset + leser.U16(s.Offset + 10), zweite, s.KlassenSortiert);
+        const std::int32_t class1Count = leser.U16(s.Offset + 12);
+        const std::int32_t class2Count = leser.U16(s.Offset + 14);
+        if (c1 >= class1Count || c2 >= class2Count)
+            return 0;
+        record = s.Offset + 16 + (std::size_t(c1) * std::size_t(class2Count) + std::size_t(c2)) * (groesse1 + groesse2);
+    } else {
+        return 0;
+    }
+    // Both records are read before either glyph changes.
+    ShapedGlyph erste = k.Glyphen[i];
+    ShapedGlyph folgende = k.Glyphen[i + 1];
+    ApplyValueRecord(record, valueFormat1, erste);
+    ApplyValueRecord(record + groesse1, valueFormat2, folgende);
+    k.Glyphen[i] = erste;
+    k.Glyphen[i + 1] = folgende;
+    return valueFormat2 != 0 ? 2 : 1;
+}
+
+std::int32_t GposEngine::ApplyMarkToBase(Kontext& k, const Subtabelle& s, std::size_t i) const
+{
+    const OpenTypeLeser leser(m_data);
+    if (leser.U16(s.Offset) != 1 || !IsMark(k.Glyphen[i].Glyph))
+        return 0;
+    const std::int32_t m = Coverage(s, k.Glyphen[i].Glyph);
+    if (m < 0)
+        return 0;
+    std::size_t basis = i;
+    while (basis > 0 && IsMark(k.Glyphen[basis - 1].Glyph))
+        --basis;
+    if (basis == 0)
+        return 0;
+    --basis;
+    const std::int32_t b = leser.CoverageIndex(s.Offset + leser.U16(s.Offset + 4), k.Glyphen[basis].Glyph);
+    if (b < 0)
+        return 0;
+    const std::size_t markClassCount = leser.U16(s.Offset + 6);
+    const std::size_t markArray = s.Offset + leser.U16(s.Offset + 8);
+    const std::size_t baseArray = s.Offset + leser.U16(s.Offset + 10);
+    const std::size_t klasse = leser.U16(markArray + 2 + 4 * std::size_t(m));
+    const std::size_t markAnker = leser.U16(markArray + 4 + 4 * std::size_t(m));
+    if (markAnker == 0 || klasse >= markClassCount)
+        return 0;
+    const std::size_t basisAnker = leser.U16(baseArray + 2 + 2 * (std::size_t(b) * markClassCount + klasse));
+    if (basisAnker == 0)
+        return 0;
+    const Anker marke = ReadAnchor(leser, markArray + markAnker);
+    const Anker anker = ReadAnchor(leser, baseArray + basisAnker);
+    std::int32_t summe = 0;
+    if (!k.RightToLeft) {
+        for (std::size_t j = basis; j < i; ++j)
+            summe += k.Glyphen[j].XAdvance;
+    }
+    k.Glyphen[i].XOffset = anker.X - marke.X - summe;
+    k.Glyphen[i].YOffset = anker.Y - marke.Y;
+    return 1;
+}
+
+std::int32_t GposEngine::ApplyMarkToMark(Kontext& k, const Subtabelle& s, std::size_t i) const
+{
+    const OpenTypeLeser leser(m_data);
+    if (i == 0 || leser.U16(s.Offset) != 1 || !IsMark(k.Glyphen[i].Glyph) || !IsMark(k.Glyphen[i - 1].Glyph))
+        return 0;
+    const std::int32_t m1 = Coverage(s, k.Glyphen[i].Glyph);
+    if (m1 < 0)
+        return 0;
+    const std::int32_t m2 = leser.CoverageIndex(s.Offset + leser.U16(s.Offset + 4), k.Glyphen[i - 1].Glyph);
+    if (m2 < 0)
+        return 0;
+    const std::size_t markClassCount = leser.U16(s.Offset + 6);
+    const std::size_t mark1Array = s.Offset + leser.U16(s.Offset + 8);
+    const std::size_t mark2Array = s.Offset + leser.U16(s.Offset + 10);
+    const std::size_t klasse = leser.U16(mark1Array + 2 + 4 * std::size_t(m1));
+    const std::size_t mark1Anker = leser.U16(mark1Array + 4 + 4 * std::size_t(m1));
+    if (mark1Anker == 0 || klasse >= markClassCount)
+        return 0;
+    const std::size_t mark2Anker = leser.U16(mark2Array + 2 + 2 * (std::size_t(m2) * markClassCount + klasse));
+    if (mark2Anker == 0)
+        return 0;
+    const Anker eins = ReadAnchor(leser, mark1Array + mark1Anker);
+    const Anker zwei = ReadAnchor(leser, mark2Array + mark2Anker);
+    const ShapedGlyph& vorige = k.Glyphen[i - 1];
+    k.Glyphen[i].XOffset = zwei.X - eins.X + vorige.XOffset - vorige.XAdvance;
+    k.Glyphen[i].YOffset = zwei.Y - eins.Y + vorige.YOffset;
+    return 1;
+}
+
+// ChainContextPos format 3: coverage lists for backtrack, input and
+// lookahead, then PosLookupRecords.
+std::int32_t GposEngine::ApplyChainContext(Kontext& k, const Subtabelle& s, std::size_t i) const
+{
+    const OpenTypeLeser leser(m_data);
+    if (leser.U16(s.Offset) != 3 || (s.HatCoverage && Coverage(s, k.Glyphen[i].Glyph) < 0))
+        return 0;
+    const auto kette = KettenFormat3::Lies(leser, s.Offset);
+    if (!kette.Passt(leser, i, k.Glyphen.size(), [&](std::size_t j) { return k.Glyphen[j].Glyph; }))
+        return 0;
+    // Past the depth limit the rule still counts as applied.
+    if (k.Tiefe < kTiefenGrenze) {
+        const Verschachtelung tiefe(k.Tiefe);
+        ApplyNestedRecords(k, kette.Records, kette.RecordAnzahl, i);
+    }
+    return 1;
+}
+
+void GposEngine::ApplyNestedRecords(Kontext& k, std::size_t records, std::size_t count, std::size_t i) const
+{
+    const OpenTypeLeser leser(m_data);
+    for (std::size_t r = 0; r < count; ++r) {
+        if (k.Operationen >= kOperationenGrenze)
+            return;
+        ++k.Operationen;
+        const std::size_t position = i + leser.U16(records + 4 * r);
+        const std::size_t index = leser.U16(records + 4 * r + 2);
+        if (position >= k.Glyphen.size() || index >= m_tabelle.Lookups.size())
+            continue;
+        const auto& lookup = m_tabelle.Lookups[index];
+        for (const auto& s : lookup.SubOffsets) {
+            if (k.Operationen >= kOperationenGrenze)
+                return;
+            ++k.Operationen;
+            if (ApplySubtable(k, lookup.Type, s, position) != 0)
+                break;
+        }
+    }
+}
+
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The glyph positioning of a font's GPOS table: single adjustment (1), pair
+// adjustment (2, formats 1 and 2, both value records), mark-to-base (4),
+// mark-to-mark (6), chained context format 3 (8) and extension (9, resolved
+// when built), with the GDEF glyph classes telling marks from other glyphs.
+// No script or language selection, no lookup flags; cursive attachment,
+// mark-to-ligature and context positioning leave the glyphs unchanged.
+//
+// Immutable after Build and shared by all threads: the state of one call
+// lives on the caller's stack. It reads the font's bytes in place and must
+// not outlive the font.
+
+#include "ui/text/shaping/LayoutTabelle.h"
+#include "ui/text/shaping/ShapedGlyph.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace Zerant::Global::Text::Satz {
+
+class GposEngine {
+public:
+    static constexpr std::int32_t kTiefenGrenze = 16;
+    static constexpr std::int32_t kOperationenGrenze = 1048576;
+
+    // Null when the font has no usable GPOS data.
+    static std::unique_ptr<const GposEngine> Build(const Fonts::TrueTypeFont& font);
+
+    // The glyphs (in logical order) after the lookups of the features, which
+    // run in LookupList order.
+    std::vector<ShapedGlyph> Apply(std::span<const ShapedGlyph> glyphs, bool rightToLeft,
+                                   std::span<const std::uint32_t> features) const;
+    // The same on the caller's array, for callers that own their glyphs.
+    void ApplyInPlace(std::vector<ShapedGlyph>& glyphs, bool rightToLeft, std::span<const std::uint32_t> features) const;
+
+    bool HasAny() const noexcept { return m_tabelle.HasAny(); }
+    // GDEF class 3.
+    bool IsMark(std::int32_t glyph) const noexcept
+    {
+        return glyph >= 0 && static_cast<std::size_t>(glyph) < m_klassen.size() && m_klassen[std::size_t(glyph)] == 3;
+    }
+
+private:
+    struct Kontext;
+    using Subtabelle = LayoutTabelle::Subtabelle;
+
+    GposEngine(std::span<const std::uint8_t> data, LayoutTabelle tabelle) : m_data(data), m_tabelle(std::move(tabelle))
+    {
+    }
+
+    void ReadGdefClasses(const Fonts::TrueTypeFont& font);
+    void ApplyLookup(Kontext& k, std::size_t index) const;
+    std::int32_t ApplySubtable(Kontext& k, std::int32_t typ, const Subtabelle& s, std::size_t i) const;
+    std::int32_t ApplySingle(Kontext& k, const Subtabelle& s, std::size_t i) const;
+    std::int32_t ApplyPair(Kontext& k, const Subtabelle& s, std::size_t i) const;
+    std::int32_t ApplyMarkToBase(Kontext& k, const Subtabelle& s, std::size_t i) const;
+    std::int32_t ApplyMarkToMark(Kontext& k, const Subtabelle& s, std::size_t i) const;
+    std::int32_t ApplyChainContext(Kontext& k, const Subtabelle& s, std::size_t i) const;
+    void ApplyNestedRecords(Kontext& k, std::size_t records, std::size_t count, std::size_t i) const;
+    void ApplyValueRecord(std::size_t record, std::uint16_t valueFormat, ShapedGlyph& glyph) const;
+    std::int32_t Coverage(const Subtabelle& s, std::int32_t glyph) const;
+
+    std::span<const std::uint8_t> m_data;
+    LayoutTabelle m_tabelle;
+    // GDEF glyph class by glyph id (0 for none).
+    std::vector<std::uint8_t> m_klassen;
+};
+
+}

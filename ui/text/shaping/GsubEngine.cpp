@@ -1,0 +1,309 @@
+#include "ui/text/shaping/GsubEngine.h"
+
+#include "ui/text/fonts/OpenTypeLeser.h"
+#include "ui/text/fonts/TrueTypeFont.h"
+
+#include "base/Exception.h"
+
+#include <algorithm>
+
+namespace Zerant::Global::Text::Satz {
+
+using Fonts::OpenTypeBereich;
+using Fonts::OpenTypeLeser;
+
+struct GsubEngine::Kontext {
+    std::vector<std::int32_t>& Glyphen;
+    std::vector<std::int32_t>* Cluster;
+    std::int32_t Operationen = 0;
+    std::int32_t Tiefe = 0;
+};
+
+// The class definitions of a chained-context format 2 subtable.
+struct GsubEngine::Klassen {
+    std::size_t Backtrack = 0;
+    std::size_t Input = 0;
+    std::size_t Lookahead = 0;
+    bool Sortiert = false;
+};
+
+std::unique_ptr<const GsubEngine> GsubEngine::Build(const Fonts::TrueTypeFont& font)
+{
+    auto tabelle = LayoutTabelle::Lies(font, "GSUB", 7, 6);
+    if (!tabelle)
+        return nullptr;
+    return std::unique_ptr<const GsubEngine>(new GsubEngine(font.Data(), std::move(*tabelle)));
+}
+
+std::vector<std::int32_t> GsubEngine::ApplyTracked(std::span<const std::int32_t> glyphs,
+                                                   std::vector<std::int32_t>* cluster,
+                                                   std::span<const std::uint32_t> features) const
+{
+    std::vector<std::int32_t> liste(glyphs.begin(), glyphs.end());
+    ApplyInPlace(liste, cluster, features);
+    return liste;
+}
+
+void GsubEngine::ApplyInPlace(std::vector<std::int32_t>& glyphs, std::vector<std::int32_t>* cluster,
+                              std::span<const std::uint32_t> features) const
+{
+    if (cluster && cluster->size() != glyphs.size())
+        throw ArgumentException("Je Glyphe ist genau ein Cluster noetig.", "cluster");
+    auto& indexe = LayoutTabelle::IndexPuffer();
+    m_tabelle.LookupsFuer(features, indexe);
+    Kontext k{glyphs, cluster};
+    for (const auto index : indexe)
+        ApplyLookup(k, index);
+}
+
+void GsubEngine::ApplyLookup(Kontext& k, std::size_t index) const
+{
+    if (index >= m_tabelle.Lookups.size() || k.Glyphen.empty())
+        return;
+    const auto& lookup = m_tabelle.Lookups[index];
+    const std::size_t schritte = 4 * k.Glyphen.size() + 16;
+    std::size_t p = 0;
+    for (std::size_t schritt = 0; schritt < schritte && p < k.Glyphen.size(); ++schritt) {
+        std::int32_t weiter = 0;
+        if (!lookup.KannTreffen(k.Glyphen[p])) {
+            ++p;
+            continue;
+        }
+        for (const auto& s : lookup.SubOffsets) {
+            weiter = ApplySubtable(k, lookup.Type, s, p);
+            if (weiter > 0)
+                break;
+        }
+        p += weiter > 0 ? static_cast<std::size_t>(weiter) : 1;
+    }
+}
+
+std::int32_t GsubEngine::ApplySubtable(Kontext& k, std::int32_t typ, const LayoutTabelle::Subtabelle& s,
+                                       std::size_t p) const
+{
+    // Damaged data makes the subtable not apply; the glyphs keep what was
+    // already changed.
+    try {
+        switch (typ) {
+        case 1:
+            return ApplySingle(k, s, p);
+        case 2:
+            return ApplyMultiple(k, s, p);
+        case 4:
+            return ApplyLigature(k, s, p);
+        case 6:
+            return ApplyChainContext(k, s, p);
+        default:
+            return 0;
+        }
+    } catch (const OpenTypeBereich&) {
+        return 0;
+    }
+}
+
+std::int32_t GsubEngine::Coverage(const LayoutTabelle::Subtabelle& s, std::int32_t glyph) const
+{
+    return LayoutTabelle::CoverageIndex(OpenTypeLeser(m_data), s, glyph);
+}
+
+std::int32_t GsubEngine::ApplySingle(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const
+{
+    const OpenTypeLeser leser(m_data);
+    const std::int32_t index = Coverage(s, k.Glyphen[p]);
+    if (index < 0)
+        return 0;
+    const auto format = leser.U16(s.Offset);
+    if (format == 1) {
+        k.Glyphen[p] = (k.Glyphen[p] + leser.S16(s.Offset + 4)) & 0xFFFF;
+        return 1;
+    }
+    if (format == 2) {
+        if (index >= leser.U16(s.Offset + 4))
+            return 0;
+        k.Glyphen[p] = leser.U16(s.Offset + 6 + 2 * std::size_t(index));
+        return 1;
+    }
+    return 0;
+}
+
+std::int32_t GsubEngine::ApplyMultiple(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const
+{
+    const OpenTypeLeser leser(m_data);
+    if (leser.U16(s.Offset) != 1)
+        return 0;
+    const std::int32_t index = Coverage(s, k.Glyphen[p]);
+    if (index < 0 || index >= leser.U16(s.Offset + 4))
+        return 0;
+    const std::size_t q = s.Offset + leser.U16(s.Offset + 6 + 2 * std::size_t(index));
+    const std::size_t g = leser.U16(q);
+    if (k.Glyphen.size() + g - 1 > kGlyphenGrenze)
+        return 0;
+    std::vector<std::int32_t> ersatz(g);
+    for (std::size_t i = 0; i < g; ++i)
+        ersatz[i] = leser.U16(q + 2 + 2 * i);
+    const auto stelle = k.Glyphen.begin() + static_cast<std::ptrdiff_t>(p);
+    k.Glyphen.erase(stelle);
+    k.Glyphen.insert(k.Glyphen.begin() + static_cast<std::ptrdiff_t>(p), ersatz.begin(), ersatz.end());
+    if (k.Cluster) {
+        auto& cluster = *k.Cluster;
+        const std::int32_t quelle = cluster[p];
+        cluster.erase(cluster.begin() + static_cast<std::ptrdiff_t>(p));
+        cluster.insert(cluster.begin() + static_cast<std::ptrdiff_t>(p), g, quelle);
+    }
+    return g > 0 ? static_cast<std::int32_t>(g) : 1;
+}
+
+std::int32_t GsubEngine::ApplyLigature(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const
+{
+    const OpenTypeLeser leser(m_data);
+    if (leser.U16(s.Offset) != 1)
+        return 0;
+    const std::int32_t index = Coverage(s, k.Glyphen[p]);
+    if (index < 0 || index >= leser.U16(s.Offset + 4))
+        return 0;
+    const std::size_t set = s.Offset + leser.U16(s.Offset + 6 + 2 * std::size_t(index));
+    const std::size_t anzahl = leser.U16(set);
+    for (std::size_t m = 0; m < anzahl; ++m) {
+        const std::size_t lig = set + leser.U16(set + 2 + 2 * m);
+        const std::size_t c = leser.U16(lig + 2);
+        if (c == 0 || p + c > k.Glyphen.size())
+            continue;
+        bool passt = true;
+        for (std::size_t i = 1; i < c && passt; ++i)
+            passt = k.Glyphen[p + i] == leser.U16(lig + 4 + 2 * (i - 1));
+        if (!passt)
+            continue;
+        const std::int32_t glyph = leser.U16(lig);
+        k.Glyphen[p] = glyph;
+        k.Glyphen.erase(k.Glyphen.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                        k.Glyphen.begin() + static_cast<std::ptrdiff_t>(p + c));
+        if (k.Cluster) {
+            auto& cluster = *k.Cluster;
+            std::int32_t kleinster = cluster[p];
+            for (std::size_t i = 1; i < c; ++i)
+                kleinster = std::min(kleinster, cluster[p + i]);
+            cluster[p] = kleinster;
+            cluster.erase(cluster.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                          cluster.begin() + static_cast<std::ptrdiff_t>(p + c));
+        }
+        return 1;
+    }
+    return 0;
+}
+
+std::int32_t GsubEngine::ApplyChainContext(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const
+{
+    const OpenTypeLeser leser(m_data);
+    const auto format = leser.U16(s.Offset);
+    if (format == 3) {
+        if (s.HatCoverage && Coverage(s, k.Glyphen[p]) < 0)
+            return 0;
+        return ApplyChainFormat3(k, s.Offset, p);
+    }
+    if (format != 1 && format != 2)
+        return 0;
+    const std::int32_t index = Coverage(s, k.Glyphen[p]);
+    if (index < 0)
+        return 0;
+    if (format == 1) {
+        if (index >= leser.U16(s.Offset + 4))
+            return 0;
+        return ApplyChainRules(k, s.Offset + leser.U16(s.Offset + 6 + 2 * std::size_t(index)), p, nullptr);
+    }
+    const Klassen klassen{s.Offset + leser.U16(s.Offset + 4), s.Offset + leser.U16(s.Offset + 6),
+                          s.Offset + leser.U16(s.Offset + 8), s.KlassenSortiert};
+    const std::int32_t klasse = leser.ClassOf(klassen.Input, k.Glyphen[p], klassen.Sortiert);
+    if (klasse >= leser.U16(s.Offset + 10))
+        return 0;
+    const std::size_t set = leser.U16(s.Offset + 12 + 2 * std::size_t(klasse));
+    if (set == 0)
+        return 0;
+    return ApplyChainRules(k, s.Offset + set, p, &klassen);
+}
+
+bool GsubEngine::Passt(const Kontext& k, std::size_t position, std::int32_t wert, std::size_t classDef,
+                       const Klassen* klassen) const
+{
+    const std::int32_t glyph = k.Glyphen[position];
+    if (!klassen)
+        return glyph == wert;
+    return OpenTypeLeser(m_data).ClassOf(classDef, glyph, klassen->Sortiert) == wert;
+}
+
+// A ChainSubRuleSet (format 1, glyph ids) or ChainSubClassSet (format 2,
+// classes): each rule is backtrack, input, lookahead and SubstLookupRecords.
+std::int32_t GsubEngine::ApplyChainRules(Kontext& k, std::size_t ruleSet, std::size_t p, const Klassen* klassen) const
+{
+    const OpenTypeLeser leser(m_data);
+    const std::size_t regeln = leser.U16(ruleSet);
+    const std::size_t laenge = k.Glyphen.size();
+    for (std::size_t r = 0; r < regeln; ++r) {
+        std::size_t q = ruleSet + leser.U16(ruleSet + 2 + 2 * r);
+        const std::size_t backtrack = leser.U16(q);
+        const std::size_t backtrackWerte = q + 2;
+        q = backtrackWerte + 2 * backtrack;
+        const std::size_t n = leser.U16(q);
+        const std::size_t inputWerte = q + 2;
+        if (n == 0)
+            continue;
+        q = inputWerte + 2 * (n - 1);
+        const std::size_t lookahead = leser.U16(q);
+        const std::size_t lookaheadWerte = q + 2;
+        q = lookaheadWerte + 2 * lookahead;
+        const std::size_t records = leser.U16(q);
+
+        bool passt = p + n <= laenge;
+        for (std::size_t i = 0; passt && i + 1 < n; ++i)
+            passt = Passt(k, p + 1 + i, leser.U16(inputWerte + 2 * i), klassen ? klassen->Input : 0, klassen);
+        for (std::size_t i = 0; passt && i < backtrack; ++i)
+            passt = p >= i + 1
+                && Passt(k, p - 1 - i, leser.U16(backtrackWerte + 2 * i), klassen ? klassen->Backtrack : 0, klassen);
+        for (std::size_t i = 0; passt && i < lookahead; ++i)
+            passt = p + n + i < laenge
+                && Passt(k, p + n + i, leser.U16(lookaheadWerte + 2 * i), klassen ? klassen->Lookahead : 0, klassen);
+        if (!passt)
+            continue;
+        ApplyNestedLookups(k, q + 2, records, p);
+        return static_cast<std::int32_t>(n);
+    }
+    return 0;
+}
+
+std::int32_t GsubEngine::ApplyChainFormat3(Kontext& k, std::size_t s, std::size_t p) const
+{
+    const OpenTypeLeser leser(m_data);
+    const auto kette = KettenFormat3::Lies(leser, s);
+    if (kette.Input == 0 || !kette.Passt(leser, p, k.Glyphen.size(), [&](std::size_t i) { return k.Glyphen[i]; }))
+        return 0;
+    ApplyNestedLookups(k, kette.Records, kette.RecordAnzahl, p);
+    return static_cast<std::int32_t>(kette.Input);
+}
+
+// SubstLookupRecords (sequenceIndex, lookupListIndex): each nested lookup
+// works at its one position, not over the list.
+void GsubEngine::ApplyNestedLookups(Kontext& k, std::size_t records, std::size_t count, std::size_t p) const
+{
+    if (k.Tiefe >= kTiefenGrenze)
+        return;
+    const Verschachtelung tiefe(k.Tiefe);
+    const OpenTypeLeser leser(m_data);
+    for (std::size_t r = 0; r < count; ++r) {
+        if (k.Operationen >= kOperationenGrenze)
+            return;
+        ++k.Operationen;
+        const std::size_t position = p + leser.U16(records + 4 * r);
+        const std::size_t index = leser.U16(records + 4 * r + 2);
+        if (position >= k.Glyphen.size() || index >= m_tabelle.Lookups.size())
+            continue;
+        const auto& lookup = m_tabelle.Lookups[index];
+        for (const auto& s : lookup.SubOffsets) {
+            if (k.Operationen >= kOperationenGrenze)
+                return;
+            ++k.Operationen;
+            if (ApplySubtable(k, lookup.Type, s, position) > 0)
+                break;
+        }
+    }
+}
+
+}

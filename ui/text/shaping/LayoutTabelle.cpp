@@ -1,0 +1,217 @@
+#include "ui/text/shaping/LayoutTabelle.h"
+
+#include "ui/text/fonts/OpenTypeLeser.h"
+#include "ui/text/fonts/TrueTypeFont.h"
+
+#include <algorithm>
+
+namespace Zerant::Global::Text::Satz {
+
+using Fonts::OpenTypeBereich;
+using Fonts::OpenTypeLeser;
+
+namespace {
+
+// Work allowed for the digests of one table; past it a lookup's digest
+// takes every glyph.
+constexpr std::size_t kDigestArbeit = 1 << 24;
+
+LayoutTabelle::Subtabelle LiesSubtabelle(const OpenTypeLeser& leser, std::size_t s, std::int32_t typ,
+                                         std::int32_t kontextTyp)
+{
+    LayoutTabelle::Subtabelle unter;
+    unter.Offset = static_cast<std::uint32_t>(s);
+    try {
+        if (typ == kontextTyp && leser.U16(s) == 3) {
+            const std::size_t backtrack = leser.U16(s + 2);
+            const std::size_t input = s + 4 + 2 * backtrack;
+            if (leser.U16(input) == 0)
+                return unter;
+            unter.Coverage = static_cast<std::uint32_t>(s + leser.U16(input + 2));
+        } else {
+            unter.Coverage = static_cast<std::uint32_t>(s + leser.U16(s + 2));
+        }
+        unter.HatCoverage = true;
+        unter.Sortiert = leser.CoverageSortiert(unter.Coverage);
+        // GPOS pair adjustment (type 2 beside chained type 8) and GSUB
+        // chained context (type 6), both format 2.
+        if (leser.U16(s) == 2 && kontextTyp == 8 && typ == 2) {
+            unter.KlassenSortiert =
+                leser.ClassDefSortiert(s + leser.U16(s + 8)) && leser.ClassDefSortiert(s + leser.U16(s + 10));
+        } else if (leser.U16(s) == 2 && typ == 6 && kontextTyp == 6) {
+            unter.KlassenSortiert = leser.ClassDefSortiert(s + leser.U16(s + 4))
+                && leser.ClassDefSortiert(s + leser.U16(s + 6)) && leser.ClassDefSortiert(s + leser.U16(s + 8));
+        }
+    } catch (const OpenTypeBereich&) {
+        // Applying it will find the damage again and skip the subtable.
+        unter.HatCoverage = false;
+    }
+    return unter;
+}
+
+void Alle(std::array<std::uint64_t, 64>& digest)
+{
+    digest.fill(~std::uint64_t(0));
+}
+
+void Setze(std::array<std::uint64_t, 64>& digest, std::uint32_t glyph)
+{
+    const auto bit = glyph & 4095U;
+    digest[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+}
+
+// The digest of a lookup from its subtables' coverages; `arbeit` counts
+// the steps over the whole table.
+void BaueDigest(const OpenTypeLeser& leser, LayoutTabelle::Lookup& lookup, std::size_t& arbeit)
+{
+    auto& digest = lookup.Digest;
+    for (const auto& s : lookup.SubOffsets) {
+        if (!s.HatCoverage || arbeit > kDigestArbeit) {
+            Alle(digest);
+            return;
+        }
+        try {
+            const auto format = leser.U16(s.Coverage);
+            const std::size_t anzahl = leser.U16(s.Coverage + 2);
+            arbeit += anzahl;
+            if (format == 1) {
+                for (std::size_t i = 0; i < anzahl; ++i)
+                    Setze(digest, leser.U16(s.Coverage + 4 + 2 * i));
+            } else if (format == 2) {
+                for (std::size_t i = 0; i < anzahl; ++i) {
+                    const std::uint32_t start = leser.U16(s.Coverage + 4 + 6 * i);
+                    const std::uint32_t ende = leser.U16(s.Coverage + 6 + 6 * i);
+                    if (ende >= start + 4096) {
+                        Alle(digest);
+                        return;
+                    }
+                    arbeit += ende >= start ? ende - start : 0;
+                    for (std::uint32_t g = start; g <= ende && arbeit <= kDigestArbeit; ++g)
+                        Setze(digest, g);
+                }
+            }
+        } catch (const OpenTypeBereich&) {
+            // Applying it finds the damage again; the digest lets it try.
+            Alle(digest);
+            return;
+        }
+    }
+}
+
+}
+
+std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font, std::string_view tabelle,
+                                                  std::int32_t erweiterungsTyp, std::int32_t kontextTyp)
+{
+    std::int32_t offset = 0;
+    std::int32_t laenge = 0;
+    if (!font.TryGetTable(tabelle, offset, laenge) || offset < 0)
+        return std::nullopt;
+    const OpenTypeLeser leser(font.Data(), OpenTypeLeser::kLeseGrenze);
+    LayoutTabelle ergebnis;
+    try {
+        const std::size_t t = static_cast<std::size_t>(offset);
+        const std::size_t featureList = t + leser.U16(t + 6);
+        const std::size_t lookupList = t + leser.U16(t + 8);
+
+        const std::size_t lookupCount = leser.U16(lookupList);
+        std::size_t subtabellen = 0;
+        std::size_t digestArbeit = 0;
+        ergebnis.Lookups.resize(lookupCount);
+        for (std::size_t i = 0; i < lookupCount; ++i) {
+            const std::size_t k = lookupList + leser.U16(lookupList + 2 + 2 * i);
+            auto& lookup = ergebnis.Lookups[i];
+            lookup.Type = leser.U16(k);
+            const std::size_t anzahl = leser.U16(k + 4);
+            subtabellen += anzahl;
+            if (subtabellen > kSubtabellenGrenze)
+                return std::nullopt;
+            const bool erweiterung = lookup.Type == erweiterungsTyp;
+            std::vector<std::size_t> offsets(anzahl);
+            for (std::size_t j = 0; j < anzahl; ++j) {
+                std::size_t s = k + leser.U16(k + 6 + 2 * j);
+                if (erweiterung) {
+                    // The type read last counts for the whole lookup.
+                    lookup.Type = leser.U16(s + 2);
+                    s += leser.U32(s + 4);
+                }
+                offsets[j] = s;
+            }
+            lookup.SubOffsets.reserve(anzahl);
+            for (const auto s : offsets)
+                lookup.SubOffsets.push_back(LiesSubtabelle(leser, s, lookup.Type, kontextTyp));
+            BaueDigest(leser, lookup, digestArbeit);
+        }
+
+        const std::size_t featureCount = leser.U16(featureList);
+        std::size_t verweise = 0;
+        for (std::size_t i = 0; i < featureCount; ++i) {
+            const std::size_t record = featureList + 2 + 6 * i;
+            const auto tag = leser.Tag(record);
+            const std::size_t p = featureList + leser.U16(record + 4);
+            const std::size_t anzahl = leser.U16(p + 2);
+            verweise += anzahl;
+            if (verweise > kVerweisGrenze)
+                return std::nullopt;
+            std::vector<std::uint16_t> indexe(anzahl);
+            for (std::size_t k = 0; k < anzahl; ++k)
+                indexe[k] = leser.U16(p + 4 + 2 * k);
+            auto [eintrag, neu] = ergebnis.Features.try_emplace(tag, std::move(indexe));
+            if (!neu) {
+                // The same feature for another script or language system.
+                auto& liste = eintrag->second;
+                liste.insert(liste.end(), indexe.begin(), indexe.end());
+                std::sort(liste.begin(), liste.end());
+                liste.erase(std::unique(liste.begin(), liste.end()), liste.end());
+            }
+        }
+    } catch (const OpenTypeBereich&) {
+        return std::nullopt;
+    }
+    if (!ergebnis.HasAny())
+        return std::nullopt;
+    return ergebnis;
+}
+
+void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector<std::uint16_t>& indexe) const
+{
+    indexe.clear();
+    for (const auto tag : tags) {
+        if (const auto feature = Features.find(tag); feature != Features.end())
+            indexe.insert(indexe.end(), feature->second.begin(), feature->second.end());
+    }
+    std::sort(indexe.begin(), indexe.end());
+    indexe.erase(std::unique(indexe.begin(), indexe.end()), indexe.end());
+}
+
+std::int32_t LayoutTabelle::CoverageIndex(const OpenTypeLeser& leser, const Subtabelle& s, std::int32_t glyph)
+{
+    if (s.HatCoverage)
+        return leser.CoverageIndex(s.Coverage, glyph, s.Sortiert);
+    return leser.CoverageIndex(s.Offset + leser.U16(s.Offset + 2), glyph);
+}
+
+KettenFormat3 KettenFormat3::Lies(const OpenTypeLeser& leser, std::size_t s)
+{
+    KettenFormat3 kette;
+    kette.Subtabelle = s;
+    kette.Backtrack = leser.U16(s + 2);
+    kette.BacktrackListe = s + 4;
+    std::size_t q = kette.BacktrackListe + 2 * kette.Backtrack;
+    kette.Input = leser.U16(q);
+    kette.InputListe = q + 2;
+    q = kette.InputListe + 2 * kette.Input;
+    kette.Lookahead = leser.U16(q);
+    kette.LookaheadListe = q + 2;
+    q = kette.LookaheadListe + 2 * kette.Lookahead;
+    kette.RecordAnzahl = leser.U16(q);
+    kette.Records = q + 2;
+    return kette;
+}
+
+bool KettenFormat3::Gedeckt(const OpenTypeLeser& leser, std::size_t liste, std::size_t i, std::int32_t glyph) const
+{
+    return leser.CoverageIndex(Subtabelle + leser.U16(liste + 2 * i), glyph) >= 0;
+}
+
+}

@@ -1,0 +1,136 @@
+#pragma once
+// What the GSUB and GPOS engines read alike when they are built: the
+// LookupList with extension subtables resolved and the FeatureList merged by
+// tag. The ScriptList is not read. Offsets are absolute in the font's bytes.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Zerant::Global::Fonts {
+class OpenTypeLeser;
+class TrueTypeFont;
+}
+
+namespace Zerant::Global::Text::Satz {
+
+struct LayoutTabelle {
+    // Limits against hostile fonts: subtables summed over all lookups, and
+    // lookup references summed over all feature records.
+    static constexpr std::size_t kSubtabellenGrenze = 65536;
+    static constexpr std::size_t kVerweisGrenze = 65536;
+
+    struct Subtabelle {
+        std::uint32_t Offset = 0;
+        // The coverage a glyph must be in for the subtable to apply there:
+        // the one at +2, or the first input coverage of a chained context
+        // format 3. Found sorted, it is searched binary.
+        std::uint32_t Coverage = 0;
+        bool HatCoverage = false;
+        bool Sortiert = false;
+        // Pair adjustment format 2 and chained context format 2: every
+        // class definition was found sorted.
+        bool KlassenSortiert = false;
+    };
+
+    struct Lookup {
+        // For extension lookups the type of the extended subtables.
+        std::int32_t Type = 0;
+        std::vector<Subtabelle> SubOffsets;
+        // Glyph ids modulo 4096 that the subtables' coverages hold (every
+        // subtable applies only at a covered glyph), so most positions are
+        // passed over without reading a subtable.
+        std::array<std::uint64_t, 64> Digest{};
+
+        bool KannTreffen(std::int32_t glyph) const noexcept
+        {
+            const auto bit = static_cast<std::uint32_t>(glyph) & 4095U;
+            return ((Digest[bit >> 6] >> (bit & 63)) & 1U) != 0;
+        }
+    };
+
+    std::vector<Lookup> Lookups;
+    std::unordered_map<std::uint32_t, std::vector<std::uint16_t>> Features;
+
+    bool HasAny() const noexcept { return !Features.empty() && !Lookups.empty(); }
+
+    // Nothing when the table is missing, damaged or over a limit.
+    // `kontextTyp` is the chained-context type, whose format 3 has no
+    // coverage at +2.
+    static std::optional<LayoutTabelle> Lies(const Fonts::TrueTypeFont& font, std::string_view tabelle,
+                                             std::int32_t erweiterungsTyp, std::int32_t kontextTyp);
+
+    // A per-thread list for LookupsFuer, so a call allocates once per
+    // thread. Nested lookups never ask for features, so one list serves.
+    static std::vector<std::uint16_t>& IndexPuffer()
+    {
+        thread_local std::vector<std::uint16_t> puffer;
+        return puffer;
+    }
+
+    // The lookups of the requested features, ascending, each once.
+    void LookupsFuer(std::span<const std::uint32_t> tags, std::vector<std::uint16_t>& indexe) const;
+
+    // The coverage index of a glyph by the subtable's coverage at +2.
+    static std::int32_t CoverageIndex(const Fonts::OpenTypeLeser& leser, const Subtabelle& s, std::int32_t glyph);
+};
+
+// Chained context format 3 (GSUB type 6, GPOS type 8): coverage lists for
+// backtrack, input and lookahead, then the nested lookup records.
+struct KettenFormat3 {
+    std::size_t Subtabelle = 0;
+    std::size_t Backtrack = 0;
+    std::size_t BacktrackListe = 0;
+    std::size_t Input = 0;
+    std::size_t InputListe = 0;
+    std::size_t Lookahead = 0;
+    std::size_t LookaheadListe = 0;
+    std::size_t Records = 0;
+    std::size_t RecordAnzahl = 0;
+
+    static KettenFormat3 Lies(const Fonts::OpenTypeLeser& leser, std::size_t s);
+
+    // Whether the glyphs around position p (of `laenge`, `glyph(i)` the id
+    // at i) match: input, then backtrack, then lookahead.
+    template <typename GlyphAn>
+    bool Passt(const Fonts::OpenTypeLeser& leser, std::size_t p, std::size_t laenge, GlyphAn&& glyph) const
+    {
+        if (p + Input > laenge)
+            return false;
+        for (std::size_t i = 0; i < Input; ++i) {
+            if (!Gedeckt(leser, InputListe, i, glyph(p + i)))
+                return false;
+        }
+        for (std::size_t i = 0; i < Backtrack; ++i) {
+            if (p < i + 1 || !Gedeckt(leser, BacktrackListe, i, glyph(p - 1 - i)))
+                return false;
+        }
+        for (std::size_t i = 0; i < Lookahead; ++i) {
+            if (p + Input + i >= laenge || !Gedeckt(leser, LookaheadListe, i, glyph(p + Input + i)))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool Gedeckt(const Fonts::OpenTypeLeser& leser, std::size_t liste, std::size_t i, std::int32_t glyph) const;
+};
+
+// One level of nested lookups for the scope, also when it is left by a
+// failure.
+class Verschachtelung {
+public:
+    explicit Verschachtelung(std::int32_t& tiefe) noexcept : m_tiefe(tiefe) { ++m_tiefe; }
+    ~Verschachtelung() { --m_tiefe; }
+    Verschachtelung(const Verschachtelung&) = delete;
+    Verschachtelung& operator=(const Verschachtelung&) = delete;
+
+private:
+    std::int32_t& m_tiefe;
+};
+
+}

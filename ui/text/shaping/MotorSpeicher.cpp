@@ -1,0 +1,60 @@
+#include "ui/text/shaping/MotorSpeicher.h"
+
+#include "ui/text/shaping/ArabicShaper.h"
+
+#include "ui/text/fonts/TrueTypeFont.h"
+
+namespace Zerant::Global::Text::Satz {
+
+namespace {
+
+std::shared_ptr<const void> BaueEintrag(const Fonts::TrueTypeFont& font)
+{
+    return std::make_shared<const MotorEintrag>(font);
+}
+
+}
+
+MotorEintrag::MotorEintrag(const Fonts::TrueTypeFont& font)
+    : m_font(font), m_gsub(GsubEngine::Build(font)), m_gpos(GposEngine::Build(font))
+{
+}
+
+const ArabischeTabellen& MotorEintrag::Arabisch() const
+{
+    std::call_once(m_arabischGebaut, [this] {
+        auto tabellen = std::make_unique<ArabischeTabellen>();
+        tabellen->Isol = ArabicShaper::ReadSingleSubst(m_font, "isol");
+        tabellen->Init = ArabicShaper::ReadSingleSubst(m_font, "init");
+        tabellen->Medi = ArabicShaper::ReadSingleSubst(m_font, "medi");
+        tabellen->Fina = ArabicShaper::ReadSingleSubst(m_font, "fina");
+        const std::string_view rlig[] = {"rlig"};
+        tabellen->Rlig = Fonts::GlyphSubstitution::Build(m_font, rlig);
+        m_arabisch = std::move(tabellen);
+    });
+    return *m_arabisch;
+}
+
+const MarkPositioning* MotorEintrag::Marken() const
+{
+    std::call_once(m_markenGebaut, [this] { m_marken = MarkPositioning::Build(m_font); });
+    return m_marken.get();
+}
+
+const Fonts::GlyphBoundsReader& MotorEintrag::Umrisse() const
+{
+    std::call_once(m_umrisseGebaut, [this] {
+        // The reader lives in the font's own slot: it must not keep the
+        // font alive, or neither would ever go.
+        m_umrisse = Fonts::GlyphBoundsReader::Create(std::shared_ptr<const Fonts::TrueTypeFont>(
+            std::shared_ptr<const Fonts::TrueTypeFont>(), &m_font));
+    });
+    return *m_umrisse;
+}
+
+const MotorEintrag& MotorSpeicher::Hole(const Fonts::TrueTypeFont& font)
+{
+    return *static_cast<const MotorEintrag*>(font.Formdaten(&BaueEintrag));
+}
+
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The GSUB and GPOS engines of a font and the tables of its script shapers,
+// built once per font and shared by all threads: everything here is
+// immutable after it is built, and the engines keep the state of a call on
+// the caller's stack, so one set serves every thread. The entry is kept in
+// the font (TrueTypeFont::Formdaten) and dies with it; the shaper tables
+// are built on first need.
+
+#include "ui/text/shaping/GposEngine.h"
+#include "ui/text/shaping/GsubEngine.h"
+#include "ui/text/shaping/MarkPositioning.h"
+
+#include "ui/text/fonts/GlyphBoundsReader.h"
+#include "ui/text/fonts/GlyphSubstitution.h"
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace Zerant::Global::Text::Satz {
+
+// What the Arabic shaper reads of a font.
+struct ArabischeTabellen {
+    std::unordered_map<std::int32_t, std::int32_t> Isol;
+    std::unordered_map<std::int32_t, std::int32_t> Init;
+    std::unordered_map<std::int32_t, std::int32_t> Medi;
+    std::unordered_map<std::int32_t, std::int32_t> Fina;
+    std::shared_ptr<const Fonts::GlyphSubstitution> Rlig;
+};
+
+class MotorEintrag {
+public:
+    explicit MotorEintrag(const Fonts::TrueTypeFont& font);
+
+    const GsubEngine* Gsub() const noexcept { return m_gsub.get(); }
+    const GposEngine* Gpos() const noexcept { return m_gpos.get(); }
+    const ArabischeTabellen& Arabisch() const;
+    // The "mark" attachments for the Arabic and Thai shapers, or null.
+    const MarkPositioning* Marken() const;
+    const Fonts::GlyphBoundsReader& Umrisse() const;
+
+private:
+    const Fonts::TrueTypeFont& m_font;
+    std::unique_ptr<const GsubEngine> m_gsub;
+    std::unique_ptr<const GposEngine> m_gpos;
+    mutable std::once_flag m_arabischGebaut;
+    mutable std::unique_ptr<const ArabischeTabellen> m_arabisch;
+    mutable std::once_flag m_markenGebaut;
+    mutable std::shared_ptr<const MarkPositioning> m_marken;
+    mutable std::once_flag m_umrisseGebaut;
+    mutable std::unique_ptr<const Fonts::GlyphBoundsReader> m_umrisse;
+};
+
+class MotorSpeicher {
+public:
+    MotorSpeicher() = delete;
+
+    static const MotorEintrag& Hole(const Fonts::TrueTypeFont& font);
+    static const GsubEngine* Gsub(const Fonts::TrueTypeFont& font) { return Hole(font).Gsub(); }
+    static const GposEngine* Gpos(const Fonts::TrueTypeFont& font) { return Hole(font).Gpos(); }
+};
+
+}

@@ -1,0 +1,272 @@
+#include "ui/text/shaping/TextShaper.h"
+
+#include "ui/text/shaping/MotorSpeicher.h"
+#include "ui/text/shaping/SkriptShaper.h"
+
+#include "ui/text/fonts/GlyphKerning.h"
+#include "ui/text/fonts/OpenTypeLeser.h"
+#include "ui/text/fonts/TrueTypeFont.h"
+#include "ui/text/unicode/BidiAlgorithm.h"
+#include "ui/text/unicode/BidiClassTable.h"
+#include "ui/text/unicode/ScriptItemizer.h"
+#include "ui/text/unicode/SpiegelPaare.h"
+
+#include "base/GeneralCategoryTable.h"
+
+#include <algorithm>
+
+namespace Zerant::Global::Text::Satz {
+
+using Fonts::OpenTypeTag;
+
+namespace {
+
+constexpr std::uint32_t kStandardGsub[] = {OpenTypeTag("ccmp"), OpenTypeTag("liga"), OpenTypeTag("clig")};
+constexpr std::uint32_t kHebraeischGsub[] = {OpenTypeTag("ccmp"), OpenTypeTag("rlig"), OpenTypeTag("calt")};
+constexpr std::uint32_t kStandardGpos[] = {OpenTypeTag("kern"), OpenTypeTag("mark"), OpenTypeTag("mkmk")};
+constexpr std::uint32_t kHebraeischGpos[] = {OpenTypeTag("mark"), OpenTypeTag("dist"), OpenTypeTag("kern")};
+
+struct LevelRun {
+    std::size_t Start = 0;
+    std::size_t Length = 0;
+    std::int32_t Level = 0;
+};
+
+void Nominal(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
+             std::vector<std::int32_t>& glyphen, std::vector<std::int32_t>& cluster)
+{
+    glyphen.resize(codepoints.size());
+    cluster.resize(codepoints.size());
+    for (std::size_t i = 0; i < codepoints.size(); ++i) {
+        glyphen[i] = font.GidForCodepoint(codepoints[i]);
+        cluster[i] = static_cast<std::int32_t>(i);
+    }
+}
+
+// Positions `glyphen` from index `erster` on: the GPOS engine when the font
+// has one, else the legacy pair kerning, always taken in visual order.
+void Position(std::vector<ShapedGlyph>& glyphen, std::size_t erster, const Fonts::TrueTypeFont& font,
+              bool rightToLeft)
+{
+    std::span<ShapedGlyph> lauf(glyphen.data() + erster, glyphen.size() - erster);
+    if (const auto* gpos = MotorSpeicher::Gpos(font)) {
+        std::vector<ShapedGlyph> teil(lauf.begin(), lauf.end());
+        gpos->ApplyInPlace(teil, rightToLeft, kStandardGpos);
+        std::copy(teil.begin(), teil.end(), lauf.begin());
+        return;
+    }
+    const auto kerning = font.Kerning([&font] { return Fonts::GlyphKerning::Build(font); });
+    if (!kerning)
+        return;
+    for (std::size_t i = 0; i + 1 < lauf.size(); ++i) {
+        if (rightToLeft)
+            lauf[i + 1].XAdvance += kerning->Between(lauf[i + 1].Glyph, lauf[i].Glyph);
+        else
+            lauf[i].XAdvance += kerning->Between(lauf[i].Glyph, lauf[i + 1].Glyph);
+    }
+}
+
+void ApplyGpos(std::vector<ShapedGlyph>& glyphen, std::size_t erster, const GposEngine* gpos, bool rightToLeft,
+               std::span<const std::uint32_t> features)
+{
+    if (!gpos)
+        return;
+    std::vector<ShapedGlyph> teil(glyphen.begin() + static_cast<std::ptrdiff_t>(erster), glyphen.end());
+    gpos->ApplyInPlace(teil, rightToLeft, features);
+    std::copy(teil.begin(), teil.end(), glyphen.begin() + static_cast<std::ptrdiff_t>(erster));
+}
+
+void AssignClusters(std::vector<ShapedGlyph>& ergebnis, std::size_t erster, std::span<const std::int32_t> cluster,
+                    std::span<const std::int32_t> behalten, std::size_t start,
+                    std::span<const std::int32_t> levelRunCodepoints)
+{
+    const bool mitKarte = cluster.size() == ergebnis.size() - erster;
+    for (std::size_t k = erster; k < ergebnis.size(); ++k) {
+        const std::size_t lokal = mitKarte ? static_cast<std::size_t>(cluster[k - erster]) : 0;
+        std::int32_t wert = behalten[start + lokal];
+        if (k > erster && TextShaper::IsCombining(levelRunCodepoints[static_cast<std::size_t>(wert)]))
+            wert = ergebnis[k - 1].Cluster;
+        ergebnis[k].Cluster = wert;
+    }
+}
+
+void ShapeScriptRun(std::span<const std::int32_t> codepoints, Script script, bool rightToLeft,
+                    const Fonts::TrueTypeFont& font, bool features, std::vector<ShapedGlyph>& ergebnis,
+                    std::vector<std::int32_t>& cluster)
+{
+    const std::size_t erster = ergebnis.size();
+    if (SkriptShaper::Forme(codepoints, script, rightToLeft, font, ergebnis, cluster))
+        return;
+    std::vector<std::int32_t> glyphen;
+    Nominal(codepoints, font, glyphen, cluster);
+    const auto* gsub = MotorSpeicher::Gsub(font);
+    if (script == Script::Hebrew && rightToLeft) {
+        if (gsub)
+            gsub->ApplyInPlace(glyphen, &cluster, kHebraeischGsub);
+        TextShaper::MitVorschub(glyphen, font, ergebnis);
+        ApplyGpos(ergebnis, erster, MotorSpeicher::Gpos(font), true, kHebraeischGpos);
+        return;
+    }
+    if (features && gsub)
+        gsub->ApplyInPlace(glyphen, &cluster, kStandardGsub);
+    TextShaper::MitVorschub(glyphen, font, ergebnis);
+    if (features)
+        Position(ergebnis, erster, font, rightToLeft);
+}
+
+// One level run: clusters relative to the run, glyphs in logical order.
+void ShapeRun(std::span<const std::int32_t> codepoints, std::int32_t level, const Fonts::TrueTypeFont& font,
+              bool features, std::vector<ShapedGlyph>& ergebnis)
+{
+    const bool rightToLeft = (level & 1) != 0;
+    std::vector<std::int32_t> behalten;
+    std::vector<std::int32_t> text;
+    behalten.reserve(codepoints.size());
+    text.reserve(codepoints.size());
+    for (std::size_t i = 0; i < codepoints.size(); ++i) {
+        if (TextShaper::IsInvisibleFormatControl(codepoints[i]))
+            continue;
+        behalten.push_back(static_cast<std::int32_t>(i));
+        // Rule L4: at an odd level a character shows its mirrored glyph.
+        text.push_back(rightToLeft ? TextShaper::Mirrored(codepoints[i]) : codepoints[i]);
+    }
+    if (text.empty())
+        return;
+    std::vector<std::int32_t> cluster;
+    for (const auto& lauf : ScriptItemizer::Itemize(text)) {
+        const std::size_t erster = ergebnis.size();
+        const auto start = static_cast<std::size_t>(lauf.Start);
+        cluster.clear();
+        ShapeScriptRun(std::span(text).subspan(start, static_cast<std::size_t>(lauf.Length)), lauf.Script,
+                       rightToLeft, font, features, ergebnis, cluster);
+        AssignClusters(ergebnis, erster, cluster, behalten, start, codepoints);
+    }
+}
+
+}
+
+ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
+                                     std::int32_t paragraphDirection, bool features)
+{
+    auto ergebnis = std::make_shared<std::vector<ShapedGlyph>>();
+    if (codepoints.empty())
+        return ergebnis;
+    const auto bidi = BidiAlgorithm::Resolve(codepoints, paragraphDirection);
+    const auto& levels = *bidi.Levels;
+
+    std::vector<LevelRun> laeufe;
+    for (std::size_t i = 0; i < codepoints.size();) {
+        std::size_t ende = i + 1;
+        while (ende < codepoints.size() && levels[ende] == levels[i])
+            ++ende;
+        laeufe.push_back(LevelRun{i, ende - i, levels[i]});
+        i = ende;
+    }
+
+    // Each run's glyphs, clusters already counted from the text's start.
+    std::vector<std::vector<ShapedGlyph>> glyphen(laeufe.size());
+    std::vector<std::int32_t> runLevels(laeufe.size());
+    for (std::size_t r = 0; r < laeufe.size(); ++r) {
+        const auto& lauf = laeufe[r];
+        ShapeRun(codepoints.subspan(lauf.Start, lauf.Length), lauf.Level, font, features, glyphen[r]);
+        for (auto& glyph : glyphen[r])
+            glyph.Cluster += static_cast<std::int32_t>(lauf.Start);
+        if ((lauf.Level & 1) != 0)
+            std::reverse(glyphen[r].begin(), glyphen[r].end());
+        runLevels[r] = lauf.Level;
+    }
+    if (laeufe.size() == 1)
+        return std::make_shared<const std::vector<ShapedGlyph>>(std::move(glyphen[0]));
+
+    std::size_t anzahl = 0;
+    for (const auto& lauf : glyphen)
+        anzahl += lauf.size();
+    ergebnis->reserve(anzahl);
+    for (const auto r : ReorderRuns(runLevels))
+        ergebnis->insert(ergebnis->end(), glyphen[r].begin(), glyphen[r].end());
+    return ergebnis;
+}
+
+void TextShaper::MitVorschub(std::span<const std::int32_t> glyphs, const Fonts::TrueTypeFont& font,
+                             std::vector<ShapedGlyph>& ergebnis)
+{
+    ergebnis.reserve(ergebnis.size() + glyphs.size());
+    for (const auto glyph : glyphs)
+        ergebnis.push_back(ShapedGlyph{glyph, font.AdvanceWidth(glyph), 0, 0, 0});
+}
+
+std::vector<std::size_t> TextShaper::ReorderRuns(std::span<const std::int32_t> levels)
+{
+    std::vector<std::size_t> ordnung(levels.size());
+    for (std::size_t i = 0; i < ordnung.size(); ++i)
+        ordnung[i] = i;
+    std::int32_t hoechste = 0;
+    std::int32_t niedrigsteUngerade = -1;
+    for (const auto level : levels) {
+        hoechste = std::max(hoechste, level);
+        if ((level & 1) != 0 && (niedrigsteUngerade < 0 || level < niedrigsteUngerade))
+            niedrigsteUngerade = level;
+    }
+    if (niedrigsteUngerade < 0)
+        return ordnung;
+    for (std::int32_t stufe = hoechste; stufe >= niedrigsteUngerade; --stufe) {
+        for (std::size_t i = 0; i < ordnung.size();) {
+            if (levels[ordnung[i]] < stufe) {
+                ++i;
+                continue;
+            }
+            std::size_t ende = i;
+            while (ende < ordnung.size() && levels[ordnung[ende]] >= stufe)
+                ++ende;
+            std::reverse(ordnung.begin() + static_cast<std::ptrdiff_t>(i),
+                         ordnung.begin() + static_cast<std::ptrdiff_t>(ende));
+            i = ende;
+        }
+    }
+    return ordnung;
+}
+
+std::int32_t TextShaper::ResolveParagraphBaseDirection(std::span<const std::int32_t> codepoints)
+{
+    if (codepoints.empty())
+        return 0;
+    return (BidiAlgorithm::Resolve(codepoints, -1).ParagraphLevel & 1) != 0 ? 1 : 0;
+}
+
+bool TextShaper::IsCombining(std::int32_t codePoint) noexcept
+{
+    return codePoint == 0x200D || (codePoint >= 0 && codePoint <= 0x10FFFF && GeneralCategoryTable::IstMarke(codePoint));
+}
+
+bool TextShaper::IsInvisibleFormatControl(std::int32_t codePoint) noexcept
+{
+    switch (BidiClassTable::Of(codePoint)) {
+    case BidiClass::LRE:
+    case BidiClass::LRO:
+    case BidiClass::RLE:
+    case BidiClass::RLO:
+    case BidiClass::PDF:
+    case BidiClass::LRI:
+    case BidiClass::RLI:
+    case BidiClass::FSI:
+    case BidiClass::PDI:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::int32_t TextShaper::Mirrored(std::int32_t codePoint) noexcept
+{
+    using Detail::kSpiegelPaare;
+    if (codePoint < 0x28 || codePoint > 0xFFFF)
+        return codePoint;
+    const auto* ende = std::end(kSpiegelPaare);
+    const auto* paar = std::lower_bound(std::begin(kSpiegelPaare), ende, static_cast<char16_t>(codePoint),
+                                        [](const char16_t (&p)[2], char16_t cp) { return p[0] < cp; });
+    if (paar != ende && (*paar)[0] == codePoint)
+        return (*paar)[1];
+    return codePoint;
+}
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The way from text to glyphs: bidirectional levels, level runs without the
+// invisible format controls, mirrored characters at odd levels, script runs
+// shaped by the shaper of their script (GSUB, GPOS, legacy kerning, the
+// script shapers), clusters, and the runs in visual order, left to right.
+
+#include "ui/text/shaping/ShapedGlyph.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace Zerant::Global::Fonts {
+class TrueTypeFont;
+}
+
+namespace Zerant::Global::Text::Satz {
+
+using ShapedGlyphs = std::shared_ptr<const std::vector<ShapedGlyph>>;
+
+class TextShaper {
+public:
+    TextShaper() = delete;
+
+    // paragraphDirection 0 is left to right, 1 right to left, any other
+    // value detects it from the first strong character. Clusters index the
+    // code points.
+    static ShapedGlyphs ShapeVisual(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
+                                    std::int32_t paragraphDirection, bool features);
+
+    // 1 when the detected paragraph level is odd, else 0.
+    static std::int32_t ResolveParagraphBaseDirection(std::span<const std::int32_t> codepoints);
+
+    // U+200D, or General_Category Mn, Mc or Me.
+    static bool IsCombining(std::int32_t codePoint) noexcept;
+    static bool IsInvisibleFormatControl(std::int32_t codePoint) noexcept;
+    // Bidi_Mirroring_Glyph, or the code point itself.
+    static std::int32_t Mirrored(std::int32_t codePoint) noexcept;
+    // Appends each glyph with its advance and no offsets.
+    static void MitVorschub(std::span<const std::int32_t> glyphs, const Fonts::TrueTypeFont& font,
+                            std::vector<ShapedGlyph>& ergebnis);
+    // Rule L2 on whole runs: the visual order of runs with these levels.
+    static std::vector<std::size_t> ReorderRuns(std::span<const std::int32_t> levels);
+};
+
+}
