@@ -186,7 +186,7 @@ std::shared_ptr<PstDatei> PstBearbeiter::Datei()
             // A view of its own over the same roots: the transaction drops its
             // read view at every change, this one lives as long as a holder.
             auto strom = std::make_shared<GesperrterStrom>(m_strom, m_sperre);
-            std::shared_ptr<PstNdb> ndb = PstNdb::Oeffne(strom, sicht.NbtWurzel(), sicht.BbtWurzel());
+            std::shared_ptr<PstNdb> ndb = PstNdb::Oeffne(strom, sicht.NbtWurzel(), sicht.BbtWurzel(), m_sperre);
             m_datei = PstDatei::Oeffne(std::move(ndb));
             m_sichtStrom = std::move(strom);
         });
@@ -606,8 +606,13 @@ std::uint32_t PstBearbeiter::Hinzufuegen(std::uint32_t ordner, const IMapiMessag
     std::uint32_t nid = 0;
     Aendere(InOst::Verweigert, [&] {
         Ordner(ordner);
-        if (!m_namen)
-            m_namen = Datei()->Namen();
+        if (!m_namen) {
+            // Through a view of its own: the shared view's first read of the
+            // map may be under way on a reader's thread, which waits for this
+            // editor's lock, and waiting for it in turn would hang both.
+            const PstNdb& sicht = m_ndb->Lesen();
+            m_namen = PstDatei::Oeffne(PstNdb::Oeffne(m_strom, sicht.NbtWurzel(), sicht.BbtWurzel()))->Namen();
+        }
         const std::size_t alteAnzahl = m_namen->Anzahl();
         PstNachrichtBau bau(*m_ndb, *m_namen);
         const PstGebauteNachricht gebaut = bau.Baue(*mail);
