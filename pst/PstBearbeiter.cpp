@@ -7,6 +7,7 @@
 #include "pst/PstAenderung.h"
 #include "pst/PstBlockSchreiber.h"
 #include "pst/PstDatei.h"
+#include "pst/PstHeap.h"
 #include "pst/PstHeapBau.h"
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
@@ -143,8 +144,22 @@ PstBearbeiter::PstBearbeiter(std::shared_ptr<PstStrom> strom, PstStromBesitz bes
     m_ndb = PstAenderung::Oeffne(m_strom);
     m_ost = m_ndb->Lesen().IstOst();
     for (const NbtEintrag& e : m_ndb->AlleKnoten())
-        if (Knotentyp(e.Nid) == PstKnotentyp::kSuche && e.Nid != PstNid::kSuchVorlage)
+        if (Knotentyp(e.Nid) == PstKnotentyp::kSuche && e.Nid != PstNid::kSuchVorlage && IstTabelle(e))
             m_suchtabellen.push_back(e.Nid);
+}
+
+bool PstBearbeiter::IstTabelle(const NbtEintrag& eintrag)
+{
+    // Some files keep a search folder's criteria, not its rows, under a node
+    // of the search-table type; such a node has no rows to remove and stays
+    // as it is. A heap that cannot be read at all is kept, so its damage
+    // shows where it is used.
+    try {
+        const PstKnoten knoten(m_ndb->Lesen(), eintrag);
+        return PstHeap(knoten).ClientSignatur() == PstHeapSignatur::kTabelle;
+    } catch (const InvalidDataException&) {
+        return true;
+    }
 }
 
 PstBearbeiter::~PstBearbeiter()

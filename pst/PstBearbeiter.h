@@ -111,6 +111,7 @@ private:
     enum class Tabellenweg { AnOrtWennMoeglich, Neu };
 
     void PruefeOffen() const;
+    bool IstTabelle(const NbtEintrag& eintrag);
     NbtEintrag Ordner(std::uint32_t nid);
     NbtEintrag Mail(std::uint32_t nid);
     MapiPropertyListe Roh(const NbtEintrag& eintrag);

@@ -34,6 +34,12 @@ constexpr std::uint32_t MitTyp(std::uint32_t nid, std::uint32_t typ) noexcept
     return (nid & ~PstKnotentyp::kMaske) | typ;
 }
 
+// bClientSig of a heap: what the heap holds.
+namespace PstHeapSignatur {
+inline constexpr std::uint8_t kTabelle = 0x7C;
+inline constexpr std::uint8_t kEigenschaften = 0xBC;
+}
+
 namespace PstNid {
 inline constexpr std::uint32_t kSpeicher = 0x21;
 inline constexpr std::uint32_t kNamen = 0x61;

@@ -163,3 +163,165 @@ TEST(PstBearbeiterPeers, read_the_file_after_every_kind_of_edit)
         }
     }
 }
+
+namespace {
+
+// Folder path below the top folder -> number of items, as we and each peer see them.
+using Anzahlen = std::map<std::string, int>;
+
+Anzahlen UnsereAnzahlen(const PstDatei& d)
+{
+    Anzahlen out;
+    JederOrdner(d.Postfach(), "", UnterPfad, [&](const PstOrdner& o, const std::string& pfad) {
+        out[pfad] = static_cast<int>(Zeilen(d, o.Nid()).size());
+        return true;
+    });
+    return out;
+}
+
+std::string Relativ(const fs::path& p, const fs::path& oben)
+{
+    const std::string r = fs::relative(p, oben).string();
+    return r == "." ? "" : "/" + r;
+}
+
+// The exporter writes an item as a folder with its text files in it, and a
+// folder without a name as "Folder" and its place among its siblings, which
+// changes when one before it goes.
+Anzahlen PffAnzahlen(const fs::path& export_, const std::string& oberster)
+{
+    const fs::path oben = export_ / oberster;
+    const auto pfad = [&](const fs::path& p) {
+        std::string r = Relativ(p, oben);
+        for (std::size_t at = r.find("/Folder"); at != std::string::npos; at = r.find("/Folder", at + 1))
+            if (r.size() >= at + 12 && std::all_of(r.begin() + static_cast<std::ptrdiff_t>(at + 7),
+                    r.begin() + static_cast<std::ptrdiff_t>(at + 12), [](char c) { return c >= '0' && c <= '9'; }))
+                r.replace(at + 7, 5, "#");
+        return r;
+    };
+    Anzahlen out { { "", 0 } };
+    for (auto it = fs::recursive_directory_iterator(oben); it != fs::recursive_directory_iterator(); ++it) {
+        if (!it->is_directory())
+            continue;
+        const bool item = std::any_of(fs::directory_iterator(it->path()), fs::directory_iterator(),
+            [](const fs::directory_entry& e) { return e.is_regular_file(); });
+        if (item) {
+            ++out[pfad(it->path().parent_path())];
+            it.disable_recursion_pending();
+        } else {
+            out[pfad(it->path())];
+        }
+    }
+    return out;
+}
+
+// The converter writes an item as a file "<n>.<kind>" and only folders with items.
+Anzahlen ReadpstAnzahlen(const fs::path& ziel, const std::string& speicher)
+{
+    const fs::path oben = ziel / speicher;
+    Anzahlen out;
+    if (!fs::exists(oben))
+        return out;
+    for (const auto& e : fs::recursive_directory_iterator(oben)) {
+        const std::string name = e.path().filename().string();
+        const auto punkt = name.find('.');
+        if (e.is_regular_file() && punkt != std::string::npos && punkt > 0
+            && std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(punkt), [](char c) { return c >= '0' && c <= '9'; }))
+            ++out[Relativ(e.path().parent_path(), oben)];
+    }
+    return out;
+}
+
+struct PeerStand {
+    std::optional<Anzahlen> Pff;
+    std::optional<Anzahlen> Readpst;
+};
+
+PeerStand LiesMitPeers(const fs::path& pst, const fs::path& arbeit, const std::string& oberster, const std::string& speicher)
+{
+    PeerStand out;
+    if (HatProgramm("pffexport")) {
+        fs::remove_all(arbeit / "pff.export");
+        PeerOeffnet(fmt::format("pffexport -q -t pff {}", Quote(pst)), arbeit, Fehlerausgabe::Egal);
+        out.Pff = PffAnzahlen(arbeit / "pff.export", oberster);
+    }
+    if (HatProgramm("readpst")) {
+        fs::remove_all(arbeit / "readpst");
+        fs::create_directories(arbeit / "readpst");
+        PeerOeffnet(fmt::format("readpst -q -j 0 -S -e -o readpst {}", Quote(pst)), arbeit, Fehlerausgabe::Egal);
+        out.Readpst = ReadpstAnzahlen(arbeit / "readpst", speicher);
+    }
+    return out;
+}
+
+// What was seen before, less one item of a folder and a whole folder tree
+// (none when weg is empty); folders left without items are dropped when ohneLeere.
+Anzahlen Ohne(Anzahlen a, const std::string& ordner, const std::string& weg, bool ohneLeere)
+{
+    if (const auto it = a.find(ordner); it != a.end() && it->second > 0)
+        --it->second;
+    if (!weg.empty())
+        std::erase_if(a, [&](const auto& e) { return e.first == weg || e.first.rfind(weg + "/", 0) == 0; });
+    if (ohneLeere)
+        std::erase_if(a, [](const auto& e) { return e.second == 0; });
+    return a;
+}
+
+}
+
+// Real files keep unusual nodes (a search folder's criteria under a node of
+// the search-table type, for one): a delete and a folder delete work on each
+// and the peers see exactly these two changes.
+TEST(PstBearbeiterPeers, deletes_and_folder_deletes_on_every_fixture)
+{
+    if (!HatProgramm("pffexport") && !HatProgramm("readpst"))
+        GTEST_SKIP() << "pffexport und readpst fehlen (Pakete pff-tools, pst-utils)";
+    for (const fs::path& quelle : FixturePfade()) {
+        SCOPED_TRACE(quelle.filename().string());
+        TempDir tmp("zerant-bearbeiter-fixture");
+        const fs::path pst = tmp.Pfad / "probe.pst";
+        fs::copy_file(quelle, pst);
+        auto b = PstBearbeiter::Oeffne(pst);
+        if (b->IstOst())
+            continue;
+        const auto d = b->Datei();
+        const std::string oberster = d->Postfach().Name();
+        const std::string speicher = d->Name();
+        std::set<std::uint32_t> eigene { PstNid::kWurzelordner, d->Postfach().Nid() };
+        for (const std::uint16_t id : { MapiId::kIpmWastebasket, MapiId::kFinder })
+            eigene.insert(PstWert::Eintrag(d->Speicher(), id));
+        // The first folder with items gives the message; the next one with
+        // items outside it, of the file's own folders none, goes as a whole.
+        std::string mailOrdner, ordnerPfad;
+        std::uint32_t mail = 0, ordner = 0;
+        JederOrdner(d->Postfach(), "", UnterPfad, [&](const PstOrdner& o, const std::string& pfad) {
+            const auto zeilen = Zeilen(*d, o.Nid());
+            if (zeilen.empty() || ordner != 0)
+                return ordner == 0;
+            if (mail == 0) {
+                mail = zeilen.front().Kennung;
+                mailOrdner = pfad;
+            } else if (!eigene.contains(o.Nid()) && !o.Name().empty() && pfad.rfind(mailOrdner + "/", 0) != 0) {
+                ordner = o.Nid();
+                ordnerPfad = pfad;
+            }
+            return true;
+        });
+        if (mail == 0)
+            continue;
+        const PeerStand vorher = LiesMitPeers(pst, tmp.Pfad, oberster, speicher);
+        const Anzahlen unsere = UnsereAnzahlen(*d);
+        b->Loesche(mail);
+        if (ordner != 0)
+            b->LoescheOrdner(ordner);
+        b.reset();
+        const PeerStand nachher = LiesMitPeers(pst, tmp.Pfad, oberster, speicher);
+        EXPECT_EQ(UnsereAnzahlen(*Lies(DateiBytes(pst))), Ohne(unsere, mailOrdner, ordnerPfad, false));
+        if (vorher.Pff) {
+            EXPECT_EQ(*nachher.Pff, Ohne(*vorher.Pff, mailOrdner, ordnerPfad, false));
+        }
+        if (vorher.Readpst) {
+            EXPECT_EQ(*nachher.Readpst, Ohne(*vorher.Readpst, mailOrdner, ordnerPfad, true));
+        }
+    }
+}
