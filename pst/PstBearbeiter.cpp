@@ -401,8 +401,8 @@ void PstBearbeiter::SchreibeTabellen()
     m_tabellen.clear();
 }
 
-void PstBearbeiter::SetzeZelle(
-    std::uint32_t tabelle, std::uint32_t zeile, std::uint32_t tag, const std::optional<MapiWert>& value)
+void PstBearbeiter::SetzeZelle(std::uint32_t tabelle, std::uint32_t zeile, std::uint32_t tag,
+    const std::optional<MapiWert>& value, FehlendeSpalte fehlt)
 {
     const bool erledigt = AnOrt(tabelle, [&](const NbtEintrag& e, NbtEintrag& neu) {
         const auto r = PstTabellenAenderung::SetzeZelle(*m_ndb, e, zeile, tag, value);
@@ -415,18 +415,20 @@ void PstBearbeiter::SetzeZelle(
         throw InvalidOperationException(fmt::format(
             "Die Zelle {:08X} der Tabelle {:X} lässt sich in einer OST nicht an Ort und Stelle ändern.", tag, tabelle));
     AendereTabelle(tabelle, [&](Tabellenstand& t) {
-        if (!t.SpaltenMenge.contains(tag))
+        const auto z = std::find_if(t.Zeilen.begin(), t.Zeilen.end(), [&](const PstZielZeile& r) { return r.Kennung == zeile; });
+        if (z == t.Zeilen.end())
             return false;
-        for (PstZielZeile& z : t.Zeilen) {
-            if (z.Kennung != zeile)
-                continue;
-            if (value)
-                z.Zellen.insert_or_assign(tag, *value);
-            else
-                z.Zellen.erase(tag);
-            return true;
+        if (!t.SpaltenMenge.contains(tag)) {
+            if (fehlt == FehlendeSpalte::Auslassen || !value)
+                return false;
+            t.Spalten.push_back(tag);
+            t.SpaltenMenge.insert(tag);
         }
-        return false;
+        if (value)
+            z->Zellen.insert_or_assign(tag, *value);
+        else
+            z->Zellen.erase(tag);
+        return true;
     });
 }
 
@@ -576,8 +578,10 @@ void PstBearbeiter::SetzeKennzeichen(std::uint32_t nachricht, bool gekennzeichne
         if (gekennzeichnet)
             p.push_back(MapiProperty { MapiId::kFlagStatus, MapiTyp::kInt32, kGekennzeichnet, std::nullopt });
         SchreibeEigenschaften(e, p);
+        // The folder list shows the flag from this column; a table written
+        // without it gets it.
         SetzeZelle(MitTyp(e.NidEltern, PstKnotentyp::kInhalt), nachricht, MapiTag(MapiId::kFlagStatus, MapiTyp::kInt32),
-            gekennzeichnet ? std::optional<MapiWert>(kGekennzeichnet) : std::nullopt);
+            gekennzeichnet ? std::optional<MapiWert>(kGekennzeichnet) : std::nullopt, FehlendeSpalte::Anlegen);
         Fertig();
     });
 }

@@ -127,7 +127,10 @@ private:
     bool AnOrt(std::uint32_t tabelle, const std::function<bool(const NbtEintrag&, NbtEintrag&)>& aenderung);
     void AendereTabelle(std::uint32_t tabelle, const Tabellenaenderung& aenderung);
     void SchreibeTabellen();
-    void SetzeZelle(std::uint32_t tabelle, std::uint32_t zeile, std::uint32_t tag, const std::optional<MapiWert>& value);
+    // Whether a cell of a column the table lacks is left out or gets its column.
+    enum class FehlendeSpalte { Auslassen, Anlegen };
+    void SetzeZelle(std::uint32_t tabelle, std::uint32_t zeile, std::uint32_t tag, const std::optional<MapiWert>& value,
+        FehlendeSpalte fehlt = FehlendeSpalte::Auslassen);
     void EntferneZeile(std::uint32_t ordner, std::uint32_t zeile);
     void EntferneAusSuche(std::uint32_t zeile, Tabellenweg weg);
     void FuegeZeileAn(std::uint32_t ordner, std::uint32_t zeile, const MapiPropertyListe& properties);

@@ -6,6 +6,7 @@
 #include "PstPeerHilfen.h"
 
 #include "pst/PstBearbeiter.h"
+#include "pst/PstLtpAenderung.h"
 
 #include <fmt/format.h>
 #include <fstream>
@@ -267,6 +268,21 @@ Anzahlen Ohne(Anzahlen a, const std::string& ordner, const std::string& weg, boo
     return a;
 }
 
+// Runs pruefe on an editor over a copy of each fixture that may be edited
+// (not an OST), in a folder of its own for the peers' output.
+void JedeBearbeitbareFixture(const std::function<void(const fs::path& pst, const fs::path& arbeit, std::unique_ptr<PstBearbeiter>& b)>& pruefe)
+{
+    for (const fs::path& quelle : FixturePfade()) {
+        SCOPED_TRACE(quelle.filename().string());
+        TempDir tmp("zerant-bearbeiter-fixture");
+        const fs::path pst = tmp.Pfad / "probe.pst";
+        fs::copy_file(quelle, pst);
+        auto b = PstBearbeiter::Oeffne(pst);
+        if (!b->IstOst())
+            pruefe(pst, tmp.Pfad, b);
+    }
+}
+
 }
 
 // Real files keep unusual nodes (a search folder's criteria under a node of
@@ -276,14 +292,7 @@ TEST(PstBearbeiterPeers, deletes_and_folder_deletes_on_every_fixture)
 {
     if (!HatProgramm("pffexport") && !HatProgramm("readpst"))
         GTEST_SKIP() << "pffexport und readpst fehlen (Pakete pff-tools, pst-utils)";
-    for (const fs::path& quelle : FixturePfade()) {
-        SCOPED_TRACE(quelle.filename().string());
-        TempDir tmp("zerant-bearbeiter-fixture");
-        const fs::path pst = tmp.Pfad / "probe.pst";
-        fs::copy_file(quelle, pst);
-        auto b = PstBearbeiter::Oeffne(pst);
-        if (b->IstOst())
-            continue;
+    JedeBearbeitbareFixture([](const fs::path& pst, const fs::path& arbeit, std::unique_ptr<PstBearbeiter>& b) {
         const auto d = b->Datei();
         const std::string oberster = d->Postfach().Name();
         const std::string speicher = d->Name();
@@ -308,14 +317,14 @@ TEST(PstBearbeiterPeers, deletes_and_folder_deletes_on_every_fixture)
             return true;
         });
         if (mail == 0)
-            continue;
-        const PeerStand vorher = LiesMitPeers(pst, tmp.Pfad, oberster, speicher);
+            return;
+        const PeerStand vorher = LiesMitPeers(pst, arbeit, oberster, speicher);
         const Anzahlen unsere = UnsereAnzahlen(*d);
         b->Loesche(mail);
         if (ordner != 0)
             b->LoescheOrdner(ordner);
         b.reset();
-        const PeerStand nachher = LiesMitPeers(pst, tmp.Pfad, oberster, speicher);
+        const PeerStand nachher = LiesMitPeers(pst, arbeit, oberster, speicher);
         EXPECT_EQ(UnsereAnzahlen(*Lies(DateiBytes(pst))), Ohne(unsere, mailOrdner, ordnerPfad, false));
         if (vorher.Pff) {
             EXPECT_EQ(*nachher.Pff, Ohne(*vorher.Pff, mailOrdner, ordnerPfad, false));
@@ -323,5 +332,59 @@ TEST(PstBearbeiterPeers, deletes_and_folder_deletes_on_every_fixture)
         if (vorher.Readpst) {
             EXPECT_EQ(*nachher.Readpst, Ohne(*vorher.Readpst, mailOrdner, ordnerPfad, true));
         }
-    }
+    });
+}
+
+// The folder list reads the flag from the contents table's row; files whose
+// tables were written without that column get it, with every other cell
+// kept, and the peers still read every item.
+TEST(PstBearbeiterPeers, a_flag_shows_in_contents_tables_that_lacked_its_column)
+{
+    constexpr std::uint32_t kFlagSpalte = 0x10900003;
+    int ohneSpalte = 0;
+    JedeBearbeitbareFixture([&](const fs::path& pst, const fs::path& arbeit, std::unique_ptr<PstBearbeiter>& b) {
+        const auto d = b->Datei();
+        std::uint32_t ordner = 0;
+        JederOrdner(d->Postfach(), "", UnterPfad, [&](const PstOrdner& o, const std::string&) {
+            const auto knoten = d->KnotenOderNull(MitTyp(o.Nid(), PstKnotentyp::kInhalt));
+            if (ordner == 0 && knoten && !Zeilen(*d, o.Nid()).empty()) {
+                const auto spalten = PstLtpAenderung::Spalten(*knoten);
+                if (std::find(spalten.begin(), spalten.end(), kFlagSpalte) == spalten.end())
+                    ordner = o.Nid();
+            }
+            return ordner == 0;
+        });
+        if (ordner == 0)
+            return;
+        ++ohneSpalte;
+        const std::vector<PstZeile> vorher = Zeilen(*d, ordner);
+        const std::uint32_t mail = vorher.back().Kennung;
+        const std::string oberster = d->Postfach().Name();
+        const std::string speicher = d->Name();
+        const PeerStand peersVorher = LiesMitPeers(pst, arbeit, oberster, speicher);
+        b->SetzeKennzeichen(mail, true);
+        {
+            const auto nachher = Lies(DateiBytes(pst));
+            const std::vector<PstZeile> zeilen = Zeilen(*nachher, ordner);
+            ASSERT_EQ(zeilen.size(), vorher.size());
+            // Cells by tag and text: byte values compare by content.
+            const auto zellen = [](const PstZeile& z) {
+                std::map<std::uint32_t, std::string> out;
+                for (const MapiProperty& p : z.Zellen)
+                    if (p.PropertyId != 0x1090)
+                        out.emplace(p.Tag(), MapiWertText(p.Value));
+                return out;
+            };
+            for (std::size_t i = 0; i < zeilen.size(); ++i)
+                EXPECT_EQ(zellen(zeilen[i]), zellen(vorher[i])) << i;
+            EXPECT_EQ(PstWert::Zahl(Zeile(zeilen, mail)->Zellen, 0x1090), 2);
+            EXPECT_EQ(PstWert::Zahl(nachher->Nachricht(mail)->Properties(), 0x1090), 2);
+        }
+        const PeerStand peersNachher = LiesMitPeers(pst, arbeit, oberster, speicher);
+        EXPECT_EQ(peersNachher.Pff, peersVorher.Pff);
+        EXPECT_EQ(peersNachher.Readpst, peersVorher.Readpst);
+        b->SetzeKennzeichen(mail, false);
+        EXPECT_EQ(PstWert::Finde(Zeile(Zeilen(*Lies(DateiBytes(pst)), ordner), mail)->Zellen, 0x1090), nullptr);
+    });
+    EXPECT_GT(ohneSpalte, 0);
 }
