@@ -625,34 +625,71 @@ std::uint32_t PstBearbeiter::Hinzufuegen(std::uint32_t ordner, const IMapiMessag
     std::uint32_t nid = 0;
     Aendere(InOst::Verweigert, [&] {
         Ordner(ordner);
-        if (!m_namen) {
-            // Through a view of its own: the shared view's first read of the
-            // map may be under way on a reader's thread, which waits for this
-            // editor's lock, and waiting for it in turn would hang both.
-            const PstNdb& sicht = m_ndb->Lesen();
-            m_namen = PstDatei::Oeffne(PstNdb::Oeffne(m_strom, sicht.NbtWurzel(), sicht.BbtWurzel()))->Namen();
-        }
-        const std::size_t alteAnzahl = m_namen->Anzahl();
-        PstNachrichtBau bau(*m_ndb, *m_namen);
+        MsgNamen& namen = Namen();
+        const std::size_t alteAnzahl = namen.Anzahl();
+        PstNachrichtBau bau(*m_ndb, namen);
         const PstGebauteNachricht gebaut = bau.Baue(*mail);
         nid = m_ndb->NeueNid(PstKnotentyp::kNachricht);
         m_ndb->SetzeKnoten(NbtEintrag { nid, gebaut.BidDaten, gebaut.BidUnter, ordner });
-        if (m_namen->Anzahl() > alteAnzahl) {
-            const auto karte = m_ndb->Knoten(PstNid::kNamen);
-            if (!karte)
-                throw InvalidDataException("Die Namenszuordnung (Knoten 0x61) fehlt.");
-            std::vector<std::pair<NamedPropertyName, std::uint32_t>> neue;
-            for (std::size_t i = alteAnzahl; i < m_namen->Anzahl(); ++i)
-                neue.emplace_back(*m_namen->Name(static_cast<std::uint32_t>(0x8000 + i)), static_cast<std::uint32_t>(i));
-            MapiPropertyListe p = Roh(*karte);
-            PstNamen::Ergaenze(p, neue);
-            SchreibeEigenschaften(*karte, p);
-        }
+        SchreibeNeueNamen(alteAnzahl);
         FuegeZeileAn(ordner, nid, gebaut.Eigenschaften);
         Zaehle(ordner, 1, (Zahl(gebaut.Eigenschaften, MapiId::kMessageFlags) & MapiNachrichtFlag::kGelesen) ? 0 : 1);
         Fertig();
     });
     return nid;
+}
+
+MsgNamen& PstBearbeiter::Namen()
+{
+    if (!m_namen) {
+        // Through a view of its own: the shared view's first read of the
+        // map may be under way on a reader's thread, which waits for this
+        // editor's lock, and waiting for it in turn would hang both.
+        const PstNdb& sicht = m_ndb->Lesen();
+        m_namen = PstDatei::Oeffne(PstNdb::Oeffne(m_strom, sicht.NbtWurzel(), sicht.BbtWurzel()))->Namen();
+    }
+    return *m_namen;
+}
+
+void PstBearbeiter::SchreibeNeueNamen(std::size_t alteAnzahl)
+{
+    if (m_namen->Anzahl() <= alteAnzahl)
+        return;
+    const auto karte = m_ndb->Knoten(PstNid::kNamen);
+    if (!karte)
+        throw InvalidDataException("Die Namenszuordnung (Knoten 0x61) fehlt.");
+    std::vector<std::pair<NamedPropertyName, std::uint32_t>> neue;
+    for (std::size_t i = alteAnzahl; i < m_namen->Anzahl(); ++i)
+        neue.emplace_back(*m_namen->Name(static_cast<std::uint32_t>(0x8000 + i)), static_cast<std::uint32_t>(i));
+    MapiPropertyListe p = Roh(*karte);
+    PstNamen::Ergaenze(p, neue);
+    SchreibeEigenschaften(*karte, p);
+}
+
+void PstBearbeiter::SetzeSpeicherwert(const NamedPropertyName& name, std::uint16_t type, const std::optional<MapiWert>& value)
+{
+    Aendere(InOst::Verweigert, [&] {
+        const auto speicher = m_ndb->Knoten(PstNid::kSpeicher);
+        if (!speicher)
+            throw InvalidDataException("Der Speicherknoten (0x21) fehlt.");
+        MsgNamen& namen = Namen();
+        const std::size_t alteAnzahl = namen.Anzahl();
+        MapiPropertyListe p = Roh(*speicher);
+        if (value) {
+            Setze(p, namen.Nummer(name), type, *value);
+        } else {
+            // Removing adds no name to the map.
+            std::optional<std::uint16_t> id;
+            for (std::size_t i = 0; i < namen.Anzahl() && !id; ++i)
+                if (const NamedPropertyName* n = namen.NameOderNull(static_cast<std::uint32_t>(0x8000 + i)); n && *n == name)
+                    id = static_cast<std::uint16_t>(0x8000 + i);
+            if (!id || std::erase_if(p, [&](const MapiProperty& q) { return q.PropertyId == *id; }) == 0)
+                return;
+        }
+        SchreibeNeueNamen(alteAnzahl);
+        SchreibeEigenschaften(*speicher, p);
+        Fertig();
+    });
 }
 
 std::uint32_t PstBearbeiter::NeuerOrdner(std::uint32_t eltern, const std::string& name, const std::string& klasse)

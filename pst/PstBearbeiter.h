@@ -97,6 +97,8 @@ public:
     std::uint32_t NeuerOrdner(std::uint32_t eltern, const std::string& name, const std::string& klasse);
     void Umbenenne(std::uint32_t ordner, const std::string& name);
     void LoescheOrdner(std::uint32_t ordner);
+    // A named property of the file's message store set, or removed without a value.
+    void SetzeSpeicherwert(const NamedPropertyName& name, std::uint16_t type, const std::optional<MapiWert>& value);
     // One compaction step; true when the file's last region was dropped.
     bool KomprimiereSchritt();
 
@@ -111,6 +113,9 @@ private:
     enum class Tabellenweg { AnOrtWennMoeglich, Neu };
 
     void PruefeOffen() const;
+    MsgNamen& Namen();
+    // Writes the names the map gained since it held alteAnzahl into its node.
+    void SchreibeNeueNamen(std::size_t alteAnzahl);
     bool IstTabelle(const NbtEintrag& eintrag);
     NbtEintrag Ordner(std::uint32_t nid);
     NbtEintrag Mail(std::uint32_t nid);

@@ -96,6 +96,7 @@ inline constexpr std::uint16_t kMessageClass = 0x001A;
 inline constexpr std::uint16_t kSubject = 0x0037;
 inline constexpr std::uint16_t kClientSubmitTime = 0x0039;
 inline constexpr std::uint16_t kSentRepresentingName = 0x0042;
+inline constexpr std::uint16_t kRecordKey = 0x0FF9;
 inline constexpr std::uint16_t kSentRepresentingAddressType = 0x0064;
 inline constexpr std::uint16_t kSentRepresentingEmailAddress = 0x0065;
 inline constexpr std::uint16_t kConversationTopic = 0x0070;

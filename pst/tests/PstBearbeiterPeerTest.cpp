@@ -5,6 +5,7 @@
 #include "PstBearbeiterHilfen.h"
 #include "PstPeerHilfen.h"
 
+#include "pst/PstArchivierer.h"
 #include "pst/PstBearbeiter.h"
 #include "pst/PstLtpAenderung.h"
 
@@ -249,7 +250,8 @@ PeerStand LiesMitPeers(const fs::path& pst, const fs::path& arbeit, const std::s
     if (HatProgramm("readpst")) {
         fs::remove_all(arbeit / "readpst");
         fs::create_directories(arbeit / "readpst");
-        PeerOeffnet(fmt::format("readpst -q -j 0 -S -e -o readpst {}", Quote(pst)), arbeit, Fehlerausgabe::Egal);
+        // -D: the deleted items too, which an archive keeps in a folder of its own.
+        PeerOeffnet(fmt::format("readpst -q -j 0 -D -S -e -o readpst {}", Quote(pst)), arbeit, Fehlerausgabe::Egal);
         out.Readpst = ReadpstAnzahlen(arbeit / "readpst", speicher);
     }
     return out;
@@ -387,4 +389,44 @@ TEST(PstBearbeiterPeers, a_flag_shows_in_contents_tables_that_lacked_its_column)
         EXPECT_EQ(PstWert::Finde(Zeile(Zeilen(*Lies(DateiBytes(pst)), ordner), mail)->Zellen, 0x1090), nullptr);
     });
     EXPECT_GT(ohneSpalte, 0);
+}
+
+// An archive run over each fixture moves every old item once: what the peers
+// count in the source afterwards and in the archive adds up to what they
+// counted in the source before.
+TEST(PstBearbeiterPeers, an_archive_run_on_every_fixture_moves_each_item_once)
+{
+    const auto summe = [](const std::optional<Anzahlen>& a) {
+        int n = 0;
+        for (const auto& [pfad, anzahl] : a.value_or(Anzahlen {}))
+            n += anzahl;
+        return n;
+    };
+    const auto alles = std::make_shared<const PstArchivierer::Entscheidung>(
+        [](const PstArchivOrdner&) { return std::optional(Tag(2200, 1, 1)); });
+    JedeBearbeitbareFixture([&](const fs::path& pst, const fs::path& arbeit, std::unique_ptr<PstBearbeiter>& b) {
+        const auto d = b->Datei();
+        const std::string oberster = d->Postfach().Name();
+        const std::string speicher = d->Name();
+        const int unsereVorher = summe(UnsereAnzahlen(*d));
+        const PeerStand vorher = LiesMitPeers(pst, arbeit, oberster, speicher);
+        PstArchivierer archivierer(arbeit / "archiv", "Archiv", std::int64_t { 2 } << 30);
+        const PstArchivErgebnis r = archivierer.Archiviere(b.get(), alles, 100'000);
+        archivierer.Dispose();
+        b.reset();
+        if (r.Archiviert == 0)
+            return;
+        const auto archiv = Lies(DateiBytes(*r.Datei));
+        const int unsereNachher = summe(UnsereAnzahlen(*Lies(DateiBytes(pst))));
+        EXPECT_EQ(unsereNachher, unsereVorher - r.Archiviert);
+        EXPECT_EQ(summe(UnsereAnzahlen(*archiv)), r.Archiviert);
+        const PeerStand nachher = LiesMitPeers(pst, arbeit, oberster, speicher);
+        const PeerStand imArchiv = LiesMitPeers(*r.Datei, arbeit, archiv->Postfach().Name(), archiv->Name());
+        if (vorher.Pff) {
+            EXPECT_EQ(summe(nachher.Pff) + summe(imArchiv.Pff), summe(vorher.Pff));
+        }
+        if (vorher.Readpst) {
+            EXPECT_EQ(summe(nachher.Readpst) + summe(imArchiv.Readpst), summe(vorher.Readpst));
+        }
+    });
 }
