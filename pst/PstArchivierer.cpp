@@ -1,5 +1,6 @@
 #include "pst/PstArchivierer.h"
 
+#include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "base/RecordText.h"
 #include "pst/PstBearbeiter.h"
@@ -45,6 +46,13 @@ std::optional<DateTime> Zeit(const MapiProperty* p)
     const auto* zeit = std::get_if<DateTime>(&p->Value);
     return zeit && zeit->Ticks() != 0 ? std::optional(*zeit) : std::nullopt;
 }
+
+// The copies of the last step whose delete from the source has not been
+// seen to succeed, kept in the archive's store and committed with the
+// copies: per copy the source store's record key (16 bytes), the source
+// item's NID and the copy's NID, 24 bytes in all.
+const NamedPropertyName kOffen { NamedPropertyName::PsPublicStrings, std::nullopt, std::string("ZerantArchivOffen") };
+constexpr std::size_t kOffenEintrag = 24;
 
 std::optional<std::uint16_t> NamensId(const MsgNamen& namen, const Guid& set, std::int32_t id)
 {
@@ -371,6 +379,49 @@ std::vector<PstArchivierer::Kandidat> PstArchivierer::Kandidaten(PstBearbeiter& 
     return out;
 }
 
+std::map<std::vector<std::uint8_t>, std::uint32_t> PstArchivierer::Offen()
+{
+    std::map<std::vector<std::uint8_t>, std::uint32_t> out;
+    const auto d = m_archiv->Datei();
+    const MsgNamen& namen = d->Namen();
+    for (std::size_t i = 0; i < namen.Anzahl(); ++i) {
+        const NamedPropertyName* n = namen.NameOderNull(static_cast<std::uint32_t>(0x8000 + i));
+        if (!n || *n != kOffen)
+            continue;
+        const MapiProperty* p = PstWert::Finde(d->Speicher(), static_cast<std::uint16_t>(0x8000 + i));
+        const auto* bytes = p ? std::get_if<MapiBytes>(&p->Value) : nullptr;
+        if (!bytes || !*bytes)
+            break;
+        const std::vector<std::uint8_t>& b = **bytes;
+        for (std::size_t at = 0; at + kOffenEintrag <= b.size(); at += kOffenEintrag) {
+            const std::uint32_t kopie = Zerant::Lies<std::uint32_t>(b, at + 20);
+            // A copy removed from the archive since is no copy.
+            if (d->Eltern(kopie))
+                out.insert_or_assign(std::vector<std::uint8_t>(b.begin() + static_cast<std::ptrdiff_t>(at),
+                                         b.begin() + static_cast<std::ptrdiff_t>(at + 20)),
+                    kopie);
+        }
+        break;
+    }
+    return out;
+}
+
+void PstArchivierer::SchreibeOffen(const std::map<std::vector<std::uint8_t>, std::uint32_t>& offen)
+{
+    if (offen.empty()) {
+        m_archiv->SetzeSpeicherwert(kOffen, MapiTyp::kBinaer, std::nullopt);
+        return;
+    }
+    std::vector<std::uint8_t> b;
+    b.reserve(offen.size() * kOffenEintrag);
+    for (const auto& [quelle, kopie] : offen) {
+        b.insert(b.end(), quelle.begin(), quelle.end());
+        for (int k = 0; k < 4; ++k)
+            b.push_back(static_cast<std::uint8_t>(kopie >> (8 * k)));
+    }
+    m_archiv->SetzeSpeicherwert(kOffen, MapiTyp::kBinaer, MapiWert(AlsBytes(std::move(b))));
+}
+
 PstArchivErgebnis PstArchivierer::Archiviere(PstBearbeiter* quelle, const std::shared_ptr<const Entscheidung>& stichtag,
     std::int32_t hoechstens, std::stop_token abbruch)
 {
@@ -397,11 +448,27 @@ PstArchivErgebnis PstArchivierer::Archiviere(PstBearbeiter* quelle, const std::s
     std::size_t cursor = m_cursor;
     const std::int64_t leer = LeereLaenge();
 
+    // Who the source is, for the copies it may already have in the archive.
+    std::vector<std::uint8_t> quellKennung(16, 0);
+    {
+        const MapiProperty* schluessel = PstWert::Finde(quelle->Datei()->Speicher(), MapiId::kRecordKey);
+        const auto* bytes = schluessel ? std::get_if<MapiBytes>(&schluessel->Value) : nullptr;
+        if (bytes && *bytes)
+            std::copy_n((*bytes)->begin(), std::min<std::size_t>(16, (*bytes)->size()), quellKennung.begin());
+    }
+    const auto marke = [&](std::uint32_t nid) {
+        std::vector<std::uint8_t> m = quellKennung;
+        for (int k = 0; k < 4; ++k)
+            m.push_back(static_cast<std::uint8_t>(nid >> (8 * k)));
+        return m;
+    };
+
     while (cursor < m_kandidaten.size() && verschoben < hoechstens && !abbruch.stop_requested()) {
         Archiv();
         datei = Pfad(m_nummer);
         std::vector<std::uint32_t> schritt;
         bool voll = false;
+        std::map<std::vector<std::uint8_t>, std::uint32_t> offen = Offen();
         {
             PstBearbeiter::Gang gang = m_archiv->Arbeitsgang();
             const std::shared_ptr<PstDatei> sicht = quelle->Datei();
@@ -409,6 +476,12 @@ PstArchivErgebnis PstArchivierer::Archiviere(PstBearbeiter* quelle, const std::s
                 const Kandidat& k = m_kandidaten[cursor];
                 const auto eltern = sicht->Eltern(k.Nid);
                 if (!eltern || *eltern != k.Ordner) {
+                    ++cursor;
+                    continue;
+                }
+                // Copied by a step whose delete failed: only the delete is left.
+                if (offen.contains(marke(k.Nid))) {
+                    schritt.push_back(k.Nid);
                     ++cursor;
                     continue;
                 }
@@ -432,11 +505,13 @@ PstArchivErgebnis PstArchivierer::Archiviere(PstBearbeiter* quelle, const std::s
                 }
                 const std::uint32_t ziel = Zielordner(k);
                 const auto nachricht = sicht->Nachricht(k.Nid);
-                m_archiv->Hinzufuegen(ziel, nachricht.get());
+                offen.insert_or_assign(marke(k.Nid), m_archiv->Hinzufuegen(ziel, nachricht.get()));
                 m_frisch = false;
                 schritt.push_back(k.Nid);
                 ++cursor;
             }
+            if (!schritt.empty())
+                SchreibeOffen(offen);
             gang.Dispose();
         }
         if (!schritt.empty()) {
@@ -444,6 +519,9 @@ PstArchivErgebnis PstArchivierer::Archiviere(PstBearbeiter* quelle, const std::s
             for (const std::uint32_t nid : schritt)
                 quelle->Loesche(nid);
             gang.Dispose();
+            for (const std::uint32_t nid : schritt)
+                offen.erase(marke(nid));
+            SchreibeOffen(offen);
         }
         m_archivierte.insert(m_archivierte.end(), schritt.begin(), schritt.end());
         verschoben += static_cast<std::int32_t>(schritt.size());

@@ -112,6 +112,10 @@ private:
     void Erzeuge(std::int32_t nummer) const;
     std::uint32_t Zielordner(const Kandidat& kandidat);
     std::vector<Kandidat> Kandidaten(PstBearbeiter& quelle, const Entscheidung& stichtag) const;
+    // Copies in the open archive whose source items may still exist: (source
+    // store key and item NID) -> the copy's NID.
+    std::map<std::vector<std::uint8_t>, std::uint32_t> Offen();
+    void SchreibeOffen(const std::map<std::vector<std::uint8_t>, std::uint32_t>& offen);
 
     std::filesystem::path m_ordner;
     std::string m_grundname;

@@ -7,6 +7,7 @@
 #include "pst/PstAenderung.h"
 #include "pst/PstBlockSchreiber.h"
 #include "pst/PstDatei.h"
+#include "pst/PstHeap.h"
 #include "pst/PstHeapBau.h"
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
@@ -143,8 +144,22 @@ PstBearbeiter::PstBearbeiter(std::shared_ptr<PstStrom> strom, PstStromBesitz bes
     m_ndb = PstAenderung::Oeffne(m_strom);
     m_ost = m_ndb->Lesen().IstOst();
     for (const NbtEintrag& e : m_ndb->AlleKnoten())
-        if (Knotentyp(e.Nid) == PstKnotentyp::kSuche && e.Nid != PstNid::kSuchVorlage)
+        if (Knotentyp(e.Nid) == PstKnotentyp::kSuche && e.Nid != PstNid::kSuchVorlage && IstTabelle(e))
             m_suchtabellen.push_back(e.Nid);
+}
+
+bool PstBearbeiter::IstTabelle(const NbtEintrag& eintrag)
+{
+    // Some files keep a search folder's criteria, not its rows, under a node
+    // of the search-table type; such a node has no rows to remove and stays
+    // as it is. A heap that cannot be read at all is kept, so its damage
+    // shows where it is used.
+    try {
+        const PstKnoten knoten(m_ndb->Lesen(), eintrag);
+        return PstHeap(knoten).ClientSignatur() == PstHeapSignatur::kTabelle;
+    } catch (const InvalidDataException&) {
+        return true;
+    }
 }
 
 PstBearbeiter::~PstBearbeiter()
@@ -186,7 +201,7 @@ std::shared_ptr<PstDatei> PstBearbeiter::Datei()
             // A view of its own over the same roots: the transaction drops its
             // read view at every change, this one lives as long as a holder.
             auto strom = std::make_shared<GesperrterStrom>(m_strom, m_sperre);
-            std::shared_ptr<PstNdb> ndb = PstNdb::Oeffne(strom, sicht.NbtWurzel(), sicht.BbtWurzel());
+            std::shared_ptr<PstNdb> ndb = PstNdb::Oeffne(strom, sicht.NbtWurzel(), sicht.BbtWurzel(), m_sperre);
             m_datei = PstDatei::Oeffne(std::move(ndb));
             m_sichtStrom = std::move(strom);
         });
@@ -386,8 +401,8 @@ void PstBearbeiter::SchreibeTabellen()
     m_tabellen.clear();
 }
 
-void PstBearbeiter::SetzeZelle(
-    std::uint32_t tabelle, std::uint32_t zeile, std::uint32_t tag, const std::optional<MapiWert>& value)
+void PstBearbeiter::SetzeZelle(std::uint32_t tabelle, std::uint32_t zeile, std::uint32_t tag,
+    const std::optional<MapiWert>& value, FehlendeSpalte fehlt)
 {
     const bool erledigt = AnOrt(tabelle, [&](const NbtEintrag& e, NbtEintrag& neu) {
         const auto r = PstTabellenAenderung::SetzeZelle(*m_ndb, e, zeile, tag, value);
@@ -400,18 +415,20 @@ void PstBearbeiter::SetzeZelle(
         throw InvalidOperationException(fmt::format(
             "Die Zelle {:08X} der Tabelle {:X} lässt sich in einer OST nicht an Ort und Stelle ändern.", tag, tabelle));
     AendereTabelle(tabelle, [&](Tabellenstand& t) {
-        if (!t.SpaltenMenge.contains(tag))
+        const auto z = std::find_if(t.Zeilen.begin(), t.Zeilen.end(), [&](const PstZielZeile& r) { return r.Kennung == zeile; });
+        if (z == t.Zeilen.end())
             return false;
-        for (PstZielZeile& z : t.Zeilen) {
-            if (z.Kennung != zeile)
-                continue;
-            if (value)
-                z.Zellen.insert_or_assign(tag, *value);
-            else
-                z.Zellen.erase(tag);
-            return true;
+        if (!t.SpaltenMenge.contains(tag)) {
+            if (fehlt == FehlendeSpalte::Auslassen || !value)
+                return false;
+            t.Spalten.push_back(tag);
+            t.SpaltenMenge.insert(tag);
         }
-        return false;
+        if (value)
+            z->Zellen.insert_or_assign(tag, *value);
+        else
+            z->Zellen.erase(tag);
+        return true;
     });
 }
 
@@ -561,8 +578,10 @@ void PstBearbeiter::SetzeKennzeichen(std::uint32_t nachricht, bool gekennzeichne
         if (gekennzeichnet)
             p.push_back(MapiProperty { MapiId::kFlagStatus, MapiTyp::kInt32, kGekennzeichnet, std::nullopt });
         SchreibeEigenschaften(e, p);
+        // The folder list shows the flag from this column; a table written
+        // without it gets it.
         SetzeZelle(MitTyp(e.NidEltern, PstKnotentyp::kInhalt), nachricht, MapiTag(MapiId::kFlagStatus, MapiTyp::kInt32),
-            gekennzeichnet ? std::optional<MapiWert>(kGekennzeichnet) : std::nullopt);
+            gekennzeichnet ? std::optional<MapiWert>(kGekennzeichnet) : std::nullopt, FehlendeSpalte::Anlegen);
         Fertig();
     });
 }
@@ -606,29 +625,71 @@ std::uint32_t PstBearbeiter::Hinzufuegen(std::uint32_t ordner, const IMapiMessag
     std::uint32_t nid = 0;
     Aendere(InOst::Verweigert, [&] {
         Ordner(ordner);
-        if (!m_namen)
-            m_namen = Datei()->Namen();
-        const std::size_t alteAnzahl = m_namen->Anzahl();
-        PstNachrichtBau bau(*m_ndb, *m_namen);
+        MsgNamen& namen = Namen();
+        const std::size_t alteAnzahl = namen.Anzahl();
+        PstNachrichtBau bau(*m_ndb, namen);
         const PstGebauteNachricht gebaut = bau.Baue(*mail);
         nid = m_ndb->NeueNid(PstKnotentyp::kNachricht);
         m_ndb->SetzeKnoten(NbtEintrag { nid, gebaut.BidDaten, gebaut.BidUnter, ordner });
-        if (m_namen->Anzahl() > alteAnzahl) {
-            const auto karte = m_ndb->Knoten(PstNid::kNamen);
-            if (!karte)
-                throw InvalidDataException("Die Namenszuordnung (Knoten 0x61) fehlt.");
-            std::vector<std::pair<NamedPropertyName, std::uint32_t>> neue;
-            for (std::size_t i = alteAnzahl; i < m_namen->Anzahl(); ++i)
-                neue.emplace_back(*m_namen->Name(static_cast<std::uint32_t>(0x8000 + i)), static_cast<std::uint32_t>(i));
-            MapiPropertyListe p = Roh(*karte);
-            PstNamen::Ergaenze(p, neue);
-            SchreibeEigenschaften(*karte, p);
-        }
+        SchreibeNeueNamen(alteAnzahl);
         FuegeZeileAn(ordner, nid, gebaut.Eigenschaften);
         Zaehle(ordner, 1, (Zahl(gebaut.Eigenschaften, MapiId::kMessageFlags) & MapiNachrichtFlag::kGelesen) ? 0 : 1);
         Fertig();
     });
     return nid;
+}
+
+MsgNamen& PstBearbeiter::Namen()
+{
+    if (!m_namen) {
+        // Through a view of its own: the shared view's first read of the
+        // map may be under way on a reader's thread, which waits for this
+        // editor's lock, and waiting for it in turn would hang both.
+        const PstNdb& sicht = m_ndb->Lesen();
+        m_namen = PstDatei::Oeffne(PstNdb::Oeffne(m_strom, sicht.NbtWurzel(), sicht.BbtWurzel()))->Namen();
+    }
+    return *m_namen;
+}
+
+void PstBearbeiter::SchreibeNeueNamen(std::size_t alteAnzahl)
+{
+    if (m_namen->Anzahl() <= alteAnzahl)
+        return;
+    const auto karte = m_ndb->Knoten(PstNid::kNamen);
+    if (!karte)
+        throw InvalidDataException("Die Namenszuordnung (Knoten 0x61) fehlt.");
+    std::vector<std::pair<NamedPropertyName, std::uint32_t>> neue;
+    for (std::size_t i = alteAnzahl; i < m_namen->Anzahl(); ++i)
+        neue.emplace_back(*m_namen->Name(static_cast<std::uint32_t>(0x8000 + i)), static_cast<std::uint32_t>(i));
+    MapiPropertyListe p = Roh(*karte);
+    PstNamen::Ergaenze(p, neue);
+    SchreibeEigenschaften(*karte, p);
+}
+
+void PstBearbeiter::SetzeSpeicherwert(const NamedPropertyName& name, std::uint16_t type, const std::optional<MapiWert>& value)
+{
+    Aendere(InOst::Verweigert, [&] {
+        const auto speicher = m_ndb->Knoten(PstNid::kSpeicher);
+        if (!speicher)
+            throw InvalidDataException("Der Speicherknoten (0x21) fehlt.");
+        MsgNamen& namen = Namen();
+        const std::size_t alteAnzahl = namen.Anzahl();
+        MapiPropertyListe p = Roh(*speicher);
+        if (value) {
+            Setze(p, namen.Nummer(name), type, *value);
+        } else {
+            // Removing adds no name to the map.
+            std::optional<std::uint16_t> id;
+            for (std::size_t i = 0; i < namen.Anzahl() && !id; ++i)
+                if (const NamedPropertyName* n = namen.NameOderNull(static_cast<std::uint32_t>(0x8000 + i)); n && *n == name)
+                    id = static_cast<std::uint16_t>(0x8000 + i);
+            if (!id || std::erase_if(p, [&](const MapiProperty& q) { return q.PropertyId == *id; }) == 0)
+                return;
+        }
+        SchreibeNeueNamen(alteAnzahl);
+        SchreibeEigenschaften(*speicher, p);
+        Fertig();
+    });
 }
 
 std::uint32_t PstBearbeiter::NeuerOrdner(std::uint32_t eltern, const std::string& name, const std::string& klasse)

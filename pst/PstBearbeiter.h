@@ -97,6 +97,8 @@ public:
     std::uint32_t NeuerOrdner(std::uint32_t eltern, const std::string& name, const std::string& klasse);
     void Umbenenne(std::uint32_t ordner, const std::string& name);
     void LoescheOrdner(std::uint32_t ordner);
+    // A named property of the file's message store set, or removed without a value.
+    void SetzeSpeicherwert(const NamedPropertyName& name, std::uint16_t type, const std::optional<MapiWert>& value);
     // One compaction step; true when the file's last region was dropped.
     bool KomprimiereSchritt();
 
@@ -111,6 +113,10 @@ private:
     enum class Tabellenweg { AnOrtWennMoeglich, Neu };
 
     void PruefeOffen() const;
+    MsgNamen& Namen();
+    // Writes the names the map gained since it held alteAnzahl into its node.
+    void SchreibeNeueNamen(std::size_t alteAnzahl);
+    bool IstTabelle(const NbtEintrag& eintrag);
     NbtEintrag Ordner(std::uint32_t nid);
     NbtEintrag Mail(std::uint32_t nid);
     MapiPropertyListe Roh(const NbtEintrag& eintrag);
@@ -126,7 +132,10 @@ private:
     bool AnOrt(std::uint32_t tabelle, const std::function<bool(const NbtEintrag&, NbtEintrag&)>& aenderung);
     void AendereTabelle(std::uint32_t tabelle, const Tabellenaenderung& aenderung);
     void SchreibeTabellen();
-    void SetzeZelle(std::uint32_t tabelle, std::uint32_t zeile, std::uint32_t tag, const std::optional<MapiWert>& value);
+    // Whether a cell of a column the table lacks is left out or gets its column.
+    enum class FehlendeSpalte { Auslassen, Anlegen };
+    void SetzeZelle(std::uint32_t tabelle, std::uint32_t zeile, std::uint32_t tag, const std::optional<MapiWert>& value,
+        FehlendeSpalte fehlt = FehlendeSpalte::Auslassen);
     void EntferneZeile(std::uint32_t ordner, std::uint32_t zeile);
     void EntferneAusSuche(std::uint32_t zeile, Tabellenweg weg);
     void FuegeZeileAn(std::uint32_t ordner, std::uint32_t zeile, const MapiPropertyListe& properties);

@@ -199,7 +199,7 @@ std::optional<MapiWert> PstLtp::Variabel(std::uint16_t id, std::uint16_t type, s
 MapiPropertyListe PstLtp::Eigenschaften(const PstKnoten& knoten, Werte werte)
 {
     const PstHeap heap(knoten);
-    if (heap.ClientSignatur() != 0xBC)
+    if (heap.ClientSignatur() != PstHeapSignatur::kEigenschaften)
         throw InvalidDataException(fmt::format(
             "Knoten {:X} enthält keine Eigenschaften (bClientSig {:02X}).", knoten.Nid(), heap.ClientSignatur()));
     MapiPropertyListe out;
@@ -226,7 +226,7 @@ MapiPropertyListe PstLtp::Eigenschaften(const PstKnoten& knoten, Werte werte)
 std::span<const std::uint8_t> PstLtp::TcInfo(const PstHeap& heap)
 {
     const std::uint32_t nid = heap.Knoten().Nid();
-    if (heap.ClientSignatur() != 0x7C)
+    if (heap.ClientSignatur() != PstHeapSignatur::kTabelle)
         throw InvalidDataException(
             fmt::format("Knoten {:X} ist keine Tabelle (bClientSig {:02X}).", nid, heap.ClientSignatur()));
     const auto info = heap.Hole(heap.Wurzel());

@@ -107,9 +107,12 @@ std::unique_ptr<PstNdb> PstNdb::Oeffne(std::shared_ptr<PstStrom> strom, PstStrom
     return ndb;
 }
 
-std::unique_ptr<PstNdb> PstNdb::Oeffne(std::shared_ptr<PstStrom> strom, std::uint64_t nbtWurzel, std::uint64_t bbtWurzel)
+std::unique_ptr<PstNdb> PstNdb::Oeffne(std::shared_ptr<PstStrom> strom, std::uint64_t nbtWurzel,
+    std::uint64_t bbtWurzel, std::shared_ptr<std::recursive_mutex> sperre)
 {
     auto ndb = LiesKopf(std::move(strom));
+    if (sperre)
+        ndb->m_lock = std::move(sperre);
     ndb->m_nbtWurzel = nbtWurzel;
     ndb->m_bbtWurzel = bbtWurzel;
     return ndb;
@@ -130,7 +133,7 @@ void PstNdb::Dispose() noexcept
 
 std::vector<std::uint8_t> PstNdb::Lies(std::uint64_t offset, std::uint64_t count) const
 {
-    std::scoped_lock lock(m_lock);
+    std::scoped_lock lock(*m_lock);
     const std::uint64_t laenge = m_strom->Laenge();
     if (count > kHoechsteLesung || offset > laenge || count > laenge - offset)
         throw InvalidDataException(fmt::format("Verweis ausserhalb der Datei (Stelle {}, {} Bytes).", offset, count));
@@ -152,7 +155,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> PstNdb::BaumSeite(std::uint64_t
     // handed out as the other's.
     const std::pair<std::uint64_t, bool> schluessel { offset, baum == PstBaumArt::Block };
     {
-        std::scoped_lock lock(m_lock);
+        std::scoped_lock lock(*m_lock);
         auto hit = m_seiten.find(schluessel);
         if (hit != m_seiten.end())
             return hit->second;
@@ -167,7 +170,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> PstNdb::BaumSeite(std::uint64_t
     if (aufbau.Eintragsgroesse == 0
         || static_cast<std::uint64_t>(aufbau.Eintraege) * aufbau.Eintragsgroesse > Seite() - 16)
         throw InvalidDataException(fmt::format("Die Baumseite an Stelle {} ist beschädigt.", offset));
-    std::scoped_lock lock(m_lock);
+    std::scoped_lock lock(*m_lock);
     m_seiten.insert_or_assign(schluessel, page);
     return page;
 }

@@ -36,9 +36,11 @@ public:
     // that is not a PST or OST file of a known variant.
     static std::unique_ptr<PstNdb> Oeffne(std::shared_ptr<PstStrom> strom, PstStromBesitz besitz);
     // A reader over the same stream with other B-tree roots (the uncommitted
-    // state of an edit); it never closes the stream.
-    static std::unique_ptr<PstNdb> Oeffne(
-        std::shared_ptr<PstStrom> strom, std::uint64_t nbtWurzel, std::uint64_t bbtWurzel);
+    // state of an edit); it never closes the stream. A stream whose reads take
+    // a lock of their own passes that lock as sperre, so page cache and reads
+    // share one lock and no two threads can take them in opposite orders.
+    static std::unique_ptr<PstNdb> Oeffne(std::shared_ptr<PstStrom> strom, std::uint64_t nbtWurzel,
+        std::uint64_t bbtWurzel, std::shared_ptr<std::recursive_mutex> sperre = nullptr);
 
     ~PstNdb();
     PstNdb(const PstNdb&) = delete;
@@ -94,7 +96,7 @@ private:
     std::uint64_t m_nbtWurzel = 0;
     std::uint64_t m_bbtWurzel = 0;
     bool m_ost = false;
-    mutable std::mutex m_lock;
+    std::shared_ptr<std::recursive_mutex> m_lock = std::make_shared<std::recursive_mutex>();
     struct SeitenSchluessel {
         std::size_t operator()(const std::pair<std::uint64_t, bool>& k) const noexcept
         {

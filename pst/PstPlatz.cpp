@@ -200,6 +200,7 @@ std::uint64_t PstPlatz::Belege(std::uint64_t groesse, std::uint64_t ausrichtung)
         PstKarten::Markiere(*m_g, m_karten[i], static_cast<std::uint64_t>(p), groesse, true);
         m_luecke[i] = Luecken {};
         m_geaendert.insert(i);
+        m_frisch.insert_or_assign(offset, groesse);
         return offset;
     };
     for (std::size_t i = m_cursor; i < m_karten.size(); ++i) {
@@ -275,8 +276,26 @@ std::uint64_t PstPlatz::Frei() const
     return frei;
 }
 
+void PstPlatz::Freigeben(std::uint64_t offset, std::uint64_t anzahl)
+{
+    // A table block rewritten many times in one batch would otherwise leave
+    // a dead copy per step until the commit.
+    const auto einheiten = [&](std::uint64_t bytes) { return (bytes + m_g->Einheit - 1) / m_g->Einheit; };
+    const auto frisch = m_frisch.find(offset);
+    if (frisch == m_frisch.end() || einheiten(frisch->second) != einheiten(anzahl)) {
+        m_ausstehend.emplace_back(offset, anzahl);
+        return;
+    }
+    const std::uint64_t groesse = frisch->second;
+    m_frisch.erase(frisch);
+    Markiere(offset, groesse, false);
+    const auto bereich = static_cast<std::size_t>((offset - m_g->ErsterBereich) / m_g->Bereichsgroesse);
+    m_cursor = std::min(m_cursor, bereich);
+}
+
 void PstPlatz::Uebernimm()
 {
+    m_frisch.clear();
     for (const auto& [offset, anzahl] : m_ausstehend) {
         // Space of a region dropped meanwhile no longer exists.
         if (offset >= Ende())
@@ -304,6 +323,7 @@ void PstPlatz::EntferneLetzten()
     if (m_karten.size() <= 1)
         throw InvalidOperationException("Der erste Bereich bleibt immer.");
     const std::size_t letzter = m_karten.size() - 1;
+    std::erase_if(m_frisch, [&](const auto& e) { return e.first >= m_g->Anfang(letzter); });
     m_karten.pop_back();
     m_luecke.pop_back();
     m_geaendert.erase(letzter);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -43,8 +44,9 @@ public:
     void SchreibeKarten(PstStrom& strom, bool alle);
     void EntferneLetzten();
     void Markiere(std::uint64_t offset, std::uint64_t anzahl, bool belegt);
-    // Becomes free at the next Uebernimm.
-    void Freigeben(std::uint64_t offset, std::uint64_t anzahl) { m_ausstehend.emplace_back(offset, anzahl); }
+    // Becomes free at the next Uebernimm; space taken since the last one is
+    // reached by no committed state and becomes free at once.
+    void Freigeben(std::uint64_t offset, std::uint64_t anzahl);
 
     void SetzeGrenze(std::optional<std::uint64_t> grenze) noexcept { m_grenze = grenze; }
     std::size_t Bereiche() const noexcept { return m_karten.size(); }
@@ -74,6 +76,8 @@ private:
     std::set<std::size_t> m_geaendert;
     std::set<std::size_t> m_neu;
     std::vector<Bereich> m_ausstehend;
+    // Offset and size of what Belege handed out since the last Uebernimm.
+    std::map<std::uint64_t, std::uint64_t> m_frisch;
     std::size_t m_cursor = 0;
     std::optional<std::uint64_t> m_grenze;
 };

@@ -34,6 +34,12 @@ constexpr std::uint32_t MitTyp(std::uint32_t nid, std::uint32_t typ) noexcept
     return (nid & ~PstKnotentyp::kMaske) | typ;
 }
 
+// bClientSig of a heap: what the heap holds.
+namespace PstHeapSignatur {
+inline constexpr std::uint8_t kTabelle = 0x7C;
+inline constexpr std::uint8_t kEigenschaften = 0xBC;
+}
+
 namespace PstNid {
 inline constexpr std::uint32_t kSpeicher = 0x21;
 inline constexpr std::uint32_t kNamen = 0x61;
@@ -90,6 +96,7 @@ inline constexpr std::uint16_t kMessageClass = 0x001A;
 inline constexpr std::uint16_t kSubject = 0x0037;
 inline constexpr std::uint16_t kClientSubmitTime = 0x0039;
 inline constexpr std::uint16_t kSentRepresentingName = 0x0042;
+inline constexpr std::uint16_t kRecordKey = 0x0FF9;
 inline constexpr std::uint16_t kSentRepresentingAddressType = 0x0064;
 inline constexpr std::uint16_t kSentRepresentingEmailAddress = 0x0065;
 inline constexpr std::uint16_t kConversationTopic = 0x0070;

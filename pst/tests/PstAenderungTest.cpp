@@ -158,8 +158,13 @@ TEST(PstPlatz, allocation_commit_of_frees_limit_and_new_regions)
     EXPECT_EQ(p->Belege(512, 512), 0x4A00u);
     const std::uint64_t block = p->Belege(200, 64);
     EXPECT_EQ(block, 0x4840u);
+    // Space handed out since the last commit is reached by no committed
+    // state: freed, it is free at once.
     p->Freigeben(block, g.Platz(184));
-    // Freed space waits for the commit.
+    EXPECT_EQ(p->Belege(200, 64), block);
+    // Committed space waits for the commit.
+    p->Uebernimm();
+    p->Freigeben(block, g.Platz(184));
     EXPECT_NE(p->Belege(200, 64), block);
     p->Uebernimm();
     EXPECT_EQ(p->Belege(200, 64), block);
@@ -244,15 +249,14 @@ TEST(PstBaum, splits_raises_lowers_separators_removes_and_writes_once)
     EXPECT_NE(baum.Schreibe().first, wurzel.first);
 
     EXPECT_FALSE(baum.Entferne(baum.Wurzel(), 5));
-    // Emptying the second leaf drops it and frees its place at the commit.
+    // Emptying the second leaf drops it and frees its place (at once: it
+    // was written after the last commit).
     const std::int64_t zweite = baum.Wurzel().Kinder[1]->Stelle;
+    ASSERT_TRUE(platz->Belegt(static_cast<std::uint64_t>(zweite)));
     for (std::uint64_t i = 8; i <= 16; ++i)
         baum.Entferne(baum.Wurzel(), i * 32 + 4);
     EXPECT_EQ(baum.Wurzel().Schluessel.size(), 1u);
-    bool frei = false;
-    for (const auto& [ib, n] : platz->Ausstehend())
-        frei = frei || static_cast<std::int64_t>(ib) == zweite;
-    EXPECT_TRUE(frei);
+    EXPECT_FALSE(platz->Belegt(static_cast<std::uint64_t>(zweite)));
 
     std::vector<std::uint64_t> alle;
     baum.Alle(baum.Wurzel(), [&](std::span<const std::uint8_t> e) {

@@ -227,10 +227,14 @@ TEST(PstArchivierer, a_failure_between_copy_and_delete_loses_nothing)
     const auto kopie = Inhalt(*Lies(DateiBytes(a.Pfad(1))));
     EXPECT_EQ(kopie.at("P/Posteingang").size(), 3u);
 
-    const PstArchivErgebnis r = a.Archiviere(&quelle, stichtag, 100);
-    EXPECT_EQ(r.Archiviert, 6);
+    // The next run (here by another archiver, as after a restart) finds the
+    // copies of the failed step and only deletes their sources.
     a.Dispose();
-    // Every old item is in the archive (the first copies twice), none is lost.
+    PstArchivierer nochmal(tmp.Pfad, "Fehler", std::int64_t { 2 } << 30);
+    const PstArchivErgebnis r = nochmal.Archiviere(&quelle, stichtag, 100);
+    EXPECT_EQ(r.Archiviert, 6);
+    nochmal.Dispose();
+    // Every old item is in exactly one of the files, none is lost or doubled.
     const auto archiv = Inhalt(*Lies(DateiBytes(a.Pfad(1))));
     const auto rest = Inhalt(*quelle.Datei());
     for (const auto& [pfad, items] : alt)
@@ -239,7 +243,7 @@ TEST(PstArchivierer, a_failure_between_copy_and_delete_loses_nothing)
             const bool hier = rest.contains(pfad) && rest.at(pfad).contains(betreff);
             EXPECT_TRUE(dort != hier) << pfad << " " << betreff;
         }
-    EXPECT_EQ(archiv.at("P/Posteingang").size(), 6u);
+    EXPECT_EQ(archiv.at("P/Posteingang").size(), 3u);
 }
 
 TEST(PstArchivierer, full_archives_continue_in_a_new_file_and_too_large_items_stay)

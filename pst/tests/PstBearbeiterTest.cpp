@@ -517,6 +517,59 @@ TEST(PstBearbeiter, views_stay_alive_for_readers_on_other_threads)
     EXPECT_EQ(s.Zeile, s.Inhalt);
 }
 
+TEST(PstBearbeiter, a_reader_without_the_lock_never_hangs_the_editor)
+{
+    // The reader takes no lock of its own: its reads take the view's page
+    // cache lock and the editor's, while the editor, under its lock, reads
+    // through the same view and its name map. A hang shows as a stopped test.
+    for (int runde = 0; runde < 40; ++runde) {
+        Fixture f;
+        PstBearbeiter& b = *f.Bearbeiter;
+        std::atomic<bool> fertig { false };
+        std::atomic<int> gelesen { 0 };
+        std::thread leser([&] {
+            while (!fertig) {
+                try {
+                    const auto d = b.Datei();
+                    for (const std::uint32_t ordner : { f.Posteingang, f.Projekte })
+                        for (const PstZeile& z : Zeilen(*d, ordner)) {
+                            // Not through Nachricht: that would read the view's name map first.
+                            PstLtp::Eigenschaften(*d->Knoten(z.Kennung));
+                            ++gelesen;
+                        }
+                } catch (const ObjectDisposedException&) {
+                    // The editor moved on; the next view reads.
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                    return;
+                }
+            }
+        });
+        // The editor's first read of the name map goes through the view the
+        // reader is walking.
+        while (gelesen < 3)
+            std::this_thread::yield();
+        std::vector<std::uint32_t> neue;
+        for (int i = 0; i < 12; ++i) {
+            neue.push_back(b.Hinzufuegen(f.Posteingang, Mail(fmt::format("Neu {}", i), false, Tag(2021, 2, 2)).get()));
+            if (i % 3 == 1)
+                b.Verschiebe(neue.back(), f.Projekte);
+            if (i % 3 == 2) {
+                b.Loesche(neue.front());
+                neue.erase(neue.begin());
+            }
+        }
+        fertig = true;
+        leser.join();
+        const auto d = f.Frisch();
+        for (const std::uint32_t ordner : { f.Posteingang, f.Projekte }) {
+            const Ordnerstand s = Stand(*d, ordner);
+            EXPECT_EQ(s.Eigen, s.Inhalt);
+            EXPECT_EQ(s.Zeile, s.Inhalt);
+        }
+    }
+}
+
 TEST(PstBearbeiter, a_superseded_view_refuses_to_read_and_a_fresh_one_reads)
 {
     Fixture f;

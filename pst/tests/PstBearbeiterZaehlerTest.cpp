@@ -61,3 +61,36 @@ TEST(PstBearbeiterZaehler, counts_of_a_batch_match_the_rows_in_views_and_after_i
     EXPECT_EQ(Unterordner(*zuletzt, ein, "Projekte"), 0u);
     EXPECT_EQ(stimmt(*zuletzt, ein), (Zaehler { 5, 3 }));
 }
+
+// In a batch the in-place edits of a large contents table write fresh
+// copies of its blocks again and again; the copies superseded within the
+// batch must not pile up in the file until its end.
+TEST(PstBearbeiterZaehler, a_long_batch_grows_the_file_no_more_than_single_edits)
+{
+    auto strom = std::make_shared<PstSpeicherStrom>(Beispieldatei(3000));
+    PstBearbeiter b(strom, PstStromBesitz::Geliehen);
+    const std::uint32_t ein = Unterordner(*b.Datei(), b.Datei()->Postfach().Nid(), "Posteingang");
+    std::vector<std::uint32_t> mails;
+    for (const PstZeile& z : Zeilen(*b.Datei(), ein))
+        mails.push_back(z.Kennung);
+    ASSERT_EQ(mails.size(), 3000u);
+    const std::size_t anfang = strom->Bytes().size();
+    {
+        auto gang = b.Arbeitsgang();
+        for (std::size_t i = 0; i < 1000; ++i)
+            b.SetzeGelesen(mails[i], i % 2 == 0);
+        gang.Dispose();
+    }
+    {
+        auto gang = b.Arbeitsgang();
+        for (std::size_t i = 1000; i < 3000; ++i)
+            b.Loesche(mails[i]);
+        gang.Dispose();
+    }
+    EXPECT_LT(strom->Bytes().size(), anfang + 1'048'576) << "vorher " << anfang;
+    const auto nachher = Lies(strom->Bytes());
+    const Ordnerstand s = Stand(*nachher, ein);
+    EXPECT_EQ(s.Inhalt, (Zaehler { 1000, 500 }));
+    EXPECT_EQ(s.Eigen, s.Inhalt);
+    EXPECT_EQ(s.Zeile, s.Inhalt);
+}

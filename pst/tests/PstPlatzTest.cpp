@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <set>
 #include <random>
 #include <vector>
 
@@ -75,6 +76,8 @@ struct Vorbild {
     const PstGeometrie& g;
     std::vector<Karte> karten;
     std::vector<PstPlatz::Bereich> ausstehend;
+    // Handed out since the last commit: freed at once.
+    std::set<std::uint64_t> frisch;
     std::size_t cursor = 0;
 
     std::uint64_t Belege(std::uint64_t groesse, std::uint64_t ausrichtung)
@@ -87,6 +90,7 @@ struct Vorbild {
             const std::int64_t p = SucheEinzeln(karten[i], einheiten, schritt, g.Einheit);
             if (p >= 0) {
                 PstKarten::Markiere(g, karten[i], static_cast<std::uint64_t>(p), groesse, true);
+                frisch.insert(g.Anfang(i) + static_cast<std::uint64_t>(p));
                 return g.Anfang(i) + static_cast<std::uint64_t>(p);
             }
             std::uint64_t einsen = 0;
@@ -97,14 +101,27 @@ struct Vorbild {
         }
     }
 
+    void Frei(std::uint64_t offset, std::uint64_t anzahl)
+    {
+        const auto i = static_cast<std::size_t>((offset - g.ErsterBereich) / g.Bereichsgroesse);
+        PstKarten::Markiere(g, karten[i], offset - g.Anfang(i), anzahl, false);
+        cursor = std::min(cursor, i);
+    }
+
+    void Freigeben(std::uint64_t offset, std::uint64_t anzahl)
+    {
+        if (frisch.erase(offset) > 0)
+            Frei(offset, anzahl);
+        else
+            ausstehend.emplace_back(offset, anzahl);
+    }
+
     void Uebernimm()
     {
-        for (const auto& [offset, anzahl] : ausstehend) {
-            const auto i = static_cast<std::size_t>((offset - g.ErsterBereich) / g.Bereichsgroesse);
-            PstKarten::Markiere(g, karten[i], offset - g.Anfang(i), anzahl, false);
-            cursor = std::min(cursor, i);
-        }
+        for (const auto& [offset, anzahl] : ausstehend)
+            Frei(offset, anzahl);
         ausstehend.clear();
+        frisch.clear();
     }
 };
 
@@ -184,7 +201,7 @@ TEST(PstPlatz, allocations_skipping_full_regions_match_a_first_fit_over_all)
             at += n + (rng() % 6) * g.Einheit;
         }
     auto platz = PstPlatz::AusBaeumen(g, g.Anfang(3), belegt);
-    Vorbild vorbild { g, {}, {}, 0 };
+    Vorbild vorbild { g, {}, {}, {}, 0 };
     for (std::size_t i = 0; i < platz->Bereiche(); ++i)
         vorbild.karten.push_back(platz->Karte(i));
 
@@ -204,7 +221,7 @@ TEST(PstPlatz, allocations_skipping_full_regions_match_a_first_fit_over_all)
         } else if (wahl < 9 && !vergeben.empty()) {
             const std::size_t k = rng() % vergeben.size();
             platz->Freigeben(vergeben[k].first, vergeben[k].second);
-            vorbild.ausstehend.push_back(vergeben[k]);
+            vorbild.Freigeben(vergeben[k].first, vergeben[k].second);
             vergeben.erase(vergeben.begin() + static_cast<std::ptrdiff_t>(k));
         } else {
             platz->Uebernimm();
