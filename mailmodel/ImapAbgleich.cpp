@@ -208,14 +208,14 @@ void ImapAbgleich::OrdneSonderordnerZu(const std::vector<ImapOrdner>& liste)
         const Ordnerart art = Art(o);
         if (art == Ordnerart::Normal)
             continue;
-        if (const auto* eintrag = zustand.Ordner.Find(o.Pfad); eintrag && eintrag->OrdnerNid != 0)
+        if (const auto* eintrag = zustand.Ordner().Find(o.Pfad); eintrag && eintrag->OrdnerNid != 0)
             continue;
         std::set<std::uint32_t> vergeben;
-        for (const auto& [pfad, eintrag] : zustand.Ordner)
+        for (const auto& [pfad, eintrag] : zustand.Ordner())
             vergeben.insert(eintrag.OrdnerNid);
         for (const auto& lokal : m_konto->AlleOrdner())
             if (lokal->Art() == art && lokal->HatKennung() && !vergeben.contains(lokal->Kennung())) {
-                zustand.Ordner[o.Pfad].OrdnerNid = lokal->Kennung();
+                zustand.Binde(o.Pfad, lokal->Kennung());
                 break;
             }
     }
@@ -224,13 +224,13 @@ void ImapAbgleich::OrdneSonderordnerZu(const std::vector<ImapOrdner>& liste)
 std::shared_ptr<Mailordner> ImapAbgleich::Lokal(const ImapOrdner& ordner, const std::string& trenner)
 {
     auto& zustand = m_ablage->Zustand();
-    if (const auto* eintrag = zustand.Ordner.Find(ordner.Pfad); eintrag && eintrag->OrdnerNid != 0)
+    if (const auto* eintrag = zustand.Ordner().Find(ordner.Pfad); eintrag && eintrag->OrdnerNid != 0)
         if (auto lokal = OrdnerMitKennung(eintrag->OrdnerNid))
             return lokal;
     const Ordnerart art = Art(ordner);
     if (art != Ordnerart::Normal) {
         std::set<std::uint32_t> vergeben;
-        for (const auto& [pfad, eintrag] : zustand.Ordner)
+        for (const auto& [pfad, eintrag] : zustand.Ordner())
             vergeben.insert(eintrag.OrdnerNid);
         for (const auto& lokal : m_konto->AlleOrdner())
             if (lokal->Art() == art && lokal->HatKennung() && !vergeben.contains(lokal->Kennung()))
@@ -317,8 +317,7 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
             co_return false;
         co_await WaehleWennNoetigAsync(v, *wo.Pfad, token);
         co_await v.LoescheAsync(Eine(wo.Uid), token);
-        if (auto* ordner = zustand.Ordner.Find(*wo.Pfad))
-            ordner->Uids.Remove(wo.Uid);
+        zustand.Vergiss(*wo.Pfad, wo.Uid);
         co_return true;
     }
     if (a.Art == "Hinzu") {
@@ -336,11 +335,9 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
             co_return co_await HaengeAnAsync(v, a.Nid, a.Ziel, *ziel, token);
         co_await WaehleWennNoetigAsync(v, *wo.Pfad, token);
         const auto neu = co_await v.VerschiebeAsync(Eine(wo.Uid), *ziel, token);
-        if (auto* quelle = zustand.Ordner.Find(*wo.Pfad))
-            quelle->Uids.Remove(wo.Uid);
-        auto* zielOrdner = zustand.Ordner.Find(*ziel);
-        if (const auto it = neu.find(wo.Uid); it != neu.end() && zielOrdner) {
-            zielOrdner->Uids.Set(it->second, a.Nid);
+        zustand.Vergiss(*wo.Pfad, wo.Uid);
+        if (const auto it = neu.find(wo.Uid); it != neu.end() && zustand.Ordner().Contains(*ziel)) {
+            zustand.Ordne(*ziel, it->second, a.Nid);
         } else {
             const auto still = m_ablage->Still();
             EntferneUeberall(a.Nid);
@@ -361,7 +358,7 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
         }
         pfad += ModifiziertesUtf7::Kodiere(a.Name.value_or(lokal->Name()));
         co_await v.LegeOrdnerAnAsync(pfad, token);
-        zustand.Ordner[pfad].OrdnerNid = a.Nid;
+        zustand.Binde(pfad, a.Nid);
         co_return true;
     }
     if (a.Art == "Umbenenne") {
@@ -372,13 +369,7 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
         const std::string neu = (schnitt == std::string::npos ? std::string() : alt->substr(0, schnitt + trenner.size()))
             + ModifiziertesUtf7::Kodiere(a.Name.value_or(std::string()));
         co_await v.BenenneOrdnerUmAsync(*alt, neu, token);
-        InsertionOrderedMap<std::string, ImapOrdnerZustand> umbenannt;
-        for (auto& [pfad, ordner] : zustand.Ordner) {
-            const bool darunter = pfad.size() > alt->size() + trenner.size() - 1
-                && pfad.compare(0, alt->size() + trenner.size(), *alt + trenner) == 0;
-            umbenannt.Set(pfad == *alt || darunter ? neu + pfad.substr(alt->size()) : pfad, std::move(ordner));
-        }
-        zustand.Ordner = std::move(umbenannt);
+        zustand.BenenneUm(*alt, neu, trenner);
         m_gewaehlt.reset();
         co_return true;
     }
@@ -387,7 +378,7 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
         if (!pfad)
             co_return false;
         co_await v.LoescheOrdnerAsync(*pfad, token);
-        zustand.Ordner.Remove(*pfad);
+        zustand.EntferneOrdner(*pfad);
         m_gewaehlt.reset();
         co_return true;
     }
@@ -413,9 +404,9 @@ asio::awaitable<bool> ImapAbgleich::HaengeAnAsync(
     }
     const auto uid = co_await v.AnhaengenAsync(
         ziel, bytes, Flags(ordner->Art() == Ordnerart::Entwuerfe, (*nachricht)->Gelesen()), token);
-    auto* eintrag = m_ablage->Zustand().Ordner.Find(ziel);
-    if (uid && eintrag) {
-        eintrag->Uids.Set(*uid, nid);
+    auto& zustand = m_ablage->Zustand();
+    if (uid && zustand.Ordner().Contains(ziel)) {
+        zustand.Ordne(ziel, *uid, nid);
     } else {
         const auto still = m_ablage->Still();
         EntferneUeberall(nid);
@@ -429,18 +420,18 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
     auto& zustand = m_ablage->Zustand();
     const std::string pfad = ordner.Pfad;
     // Looked up anew after every wait: a replayed rename rebuilds the map.
-    const auto eintrag = [&]() -> ImapOrdnerZustand& { return zustand.Ordner[pfad]; };
+    const auto eintrag = [&]() -> const ImapOrdnerZustand& { return zustand.Eintrag(pfad); };
     const Global::Mail::ImapOrdnerStand stand = co_await WaehleAsync(v, pfad, token);
-    eintrag().OrdnerNid = lokal->Kennung();
+    zustand.Binde(pfad, lokal->Kennung());
     // A server that reports no UIDVALIDITY cannot tell us its UIDs changed.
     if (stand.UidValidity != 0) {
         if (eintrag().UidValidity != 0 && eintrag().UidValidity != stand.UidValidity) {
             const auto still = m_ablage->Still();
             for (const auto& [uid, nid] : eintrag().Uids)
                 Entferne(lokal, nid);
-            eintrag().Uids.Clear();
+            zustand.LeereUids(pfad);
         }
-        eintrag().UidValidity = stand.UidValidity;
+        zustand.SetzeUidValidity(pfad, stand.UidValidity);
     }
     std::vector<Global::Mail::ImapMailKopf> koepfe;
     if (stand.Anzahl != 0)
@@ -458,7 +449,7 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
                 weg.emplace_back(uid, nid);
         for (const auto& [uid, nid] : weg) {
             Entferne(lokal, nid);
-            eintrag().Uids.Remove(uid);
+            zustand.Vergiss(pfad, uid);
             ++ergebnis.Entfernt;
         }
         std::set<std::uint32_t> gesehen;
@@ -515,7 +506,7 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
             gang.Dispose();
         }
         for (auto& [uid, nachricht] : neu) {
-            eintrag().Uids.Set(uid, nachricht->Kennung());
+            zustand.Ordne(pfad, uid, nachricht->Kennung());
             lokal->Nachrichten().push_back(std::move(nachricht));
             ++ergebnis.Neu;
         }

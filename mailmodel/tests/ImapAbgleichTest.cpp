@@ -190,7 +190,7 @@ TEST_F(ImapAbgleichServer, ANewUidValidityDownloadsTheFolderAgain)
     EXPECT_EQ(ergebnis.Neu, 2);
     EXPECT_EQ(ergebnis.Entfernt, 0);
     EXPECT_EQ(Lokal(*konto), Server());
-    EXPECT_EQ(dynamic_cast<ImapAblage&>(*konto->Ablage()).Zustand().Ordner.Find("INBOX")->UidValidity, 6U);
+    EXPECT_EQ(dynamic_cast<ImapAblage&>(*konto->Ablage()).Zustand().Ordner().Find("INBOX")->UidValidity, 6U);
     PruefeDateien(konto);
     konto->Schliesse();
 }
