@@ -491,25 +491,52 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
             if (auto bytes = co_await v.MailAsync(fehlend[i]->Uid, token))
                 stapel.emplace_back(fehlend[i], std::move(*bytes));
         }
-        // One commit for the batch, then its UIDs into the state.
+        if (stapel.empty())
+            continue;
+        // One commit for the batch, its UIDs reserved in the saved state
+        // before and mapped after: a crash in between leaves what
+        // ImapAblage::Berichtige matches up, so nothing comes twice.
+        std::vector<Global::Office::MapiMessage> mails;
+        for (const auto& [kopf, bytes] : stapel)
+            mails.push_back(AlsMapi(bytes, HatFlag(kopf->Flags, "\\Seen"), HatFlag(kopf->Flags, "\\Flagged"), kopf->Eingang));
         const auto still = m_ablage->Still();
         auto& bearbeiter = m_ablage->Innen()->Bearbeiter();
-        std::vector<std::pair<std::uint32_t, std::shared_ptr<Nachricht>>> neu;
-        {
-            auto gang = bearbeiter.Arbeitsgang();
-            for (const auto& [kopf, bytes] : stapel) {
-                const auto mapi = AlsMapi(bytes, HatFlag(kopf->Flags, "\\Seen"), HatFlag(kopf->Flags, "\\Flagged"),
-                    kopf->Eingang);
-                const std::uint32_t nid = bearbeiter.Hinzufuegen(lokal->Kennung(), &mapi);
-                neu.emplace_back(kopf->Uid, PstAblage::Nachricht(quelle, Global::Office::PstZeile { nid, mapi.Properties() }));
-            }
-            gang.Dispose();
-        }
-        for (auto& [uid, nachricht] : neu) {
-            zustand.Ordne(pfad, uid, nachricht->Kennung());
-            lokal->Nachrichten().push_back(std::move(nachricht));
+        const std::uint32_t vorbehalt = ImapAblage::VorbehaltFuer(lokal->Nachrichten());
+        for (const auto& [kopf, bytes] : stapel)
+            zustand.Ordne(pfad, kopf->Uid, vorbehalt);
+        zustand.Speichere();
+        ImapAblage::Haltepunkt("vor Datei");
+        std::vector<std::uint32_t> nids;
+        const auto uebernimm = [&](std::size_t i) {
+            zustand.Ordne(pfad, stapel[i].first->Uid, nids[i]);
+            lokal->Nachrichten().push_back(
+                PstAblage::Nachricht(quelle, Global::Office::PstZeile { nids[i], mails[i].Properties() }));
             ++ergebnis.Neu;
+        };
+        try {
+            auto gang = bearbeiter.Arbeitsgang();
+            for (const auto& mail : mails)
+                nids.push_back(bearbeiter.Hinzufuegen(lokal->Kennung(), &mail));
+            gang.Dispose();
+            ImapAblage::Haltepunkt("nach Datei");
+        } catch (const std::exception&) {
+            // The batch's end commits what was added before the failure, when it can.
+            std::shared_ptr<Global::Office::PstDatei> datei;
+            try {
+                datei = m_ablage->Innen()->Datei();
+            } catch (const std::exception&) {
+                // An editor that cannot go on keeps nothing of the batch.
+            }
+            for (std::size_t i = 0; i < stapel.size(); ++i) {
+                if (datei && i < nids.size() && datei->KnotenOderNull(nids[i]))
+                    uebernimm(i);
+                else
+                    zustand.Vergiss(pfad, stapel[i].first->Uid);
+            }
+            throw;
         }
+        for (std::size_t i = 0; i < stapel.size(); ++i)
+            uebernimm(i);
         zustand.Speichere();
     }
     zustand.Speichere();

@@ -37,6 +37,16 @@ struct ImapAenderung {
     std::string ToString() const;
 };
 
+// A node id whose type bits are 0 names no node. The state holds one, as a
+// queued change's Nid or a UID's node id, while the data-file change it
+// stands for commits: the node index of the newest message or folder the
+// change's folder held before. A crash in between leaves it behind, and
+// ImapAblage::Berichtige puts in the newer node the commit made, or drops it
+// when the commit never happened.
+constexpr bool IstVorbehalt(std::uint32_t nid) noexcept { return (nid & 31U) == 0; }
+constexpr std::uint32_t Vorbehalt(std::uint32_t neuesteNid) noexcept { return neuesteNid & ~31U; }
+constexpr bool NachVorbehalt(std::uint32_t nid, std::uint32_t vorbehalt) noexcept { return (nid >> 5) > (vorbehalt >> 5); }
+
 struct ImapOrdnerZustand {
     // 0 = no local folder known yet.
     std::uint32_t OrdnerNid = 0;

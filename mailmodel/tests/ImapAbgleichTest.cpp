@@ -9,7 +9,14 @@
 #include "mailmodel/ImapAbgleich.h"
 #include "testsupport/Umgebung.h"
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
@@ -23,8 +30,10 @@ using Global::Mail::ImapVerbindung;
 using Global::Mail::MailServer;
 using Global::Office::PstTest::Quote;
 using Global::Office::PstTest::TempDir;
+using ModellTest::Ablage;
 using ModellTest::Ausgabe;
 using ModellTest::MitBetreff;
+using ModellTest::OrdnerNamens;
 using Zerant::Test::Umgebung;
 
 class ImapAbgleichServer : public ::testing::Test {
@@ -87,7 +96,7 @@ protected:
     // The same for the mirrored local folders.
     static std::multiset<std::string> Lokal(const Konto& konto)
     {
-        const auto& zustand = dynamic_cast<ImapAblage&>(*konto.Ablage()).Zustand();
+        const auto& zustand = Ablage(konto).Zustand();
         std::multiset<std::string> zeilen;
         for (const auto& o : konto.AlleOrdner())
             if (const auto pfad = zustand.PfadVon(o->Kennung()))
@@ -97,20 +106,75 @@ protected:
         return zeilen;
     }
 
-    ImapAbgleichErgebnis Laufe(const std::shared_ptr<Konto>& konto) const
+    // One run. `nebenbei`, when given, is called every millisecond on the
+    // run's executor, between its network waits, until it returns true or
+    // the run ends; `port` 0 is the server's.
+    ImapAbgleichErgebnis Laufe(const std::shared_ptr<Konto>& konto, std::function<bool()> nebenbei = {},
+        int port = 0) const
     {
         return LaufeSynchron([&]() -> asio::awaitable<ImapAbgleichErgebnis> {
             MailServer server;
             server.Host = "127.0.0.1";
-            server.Port = std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT"));
+            server.Port = port != 0 ? port : std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT"));
             server.Wartezeit = TimeSpan::FromSeconds(10);
             auto v = co_await ImapVerbindung::VerbindeAsync(server, {});
             co_await v->AnmeldenAsync(m_benutzer, "pw", {});
+            auto fertig = std::make_shared<bool>(false);
+            if (nebenbei)
+                asio::co_spawn(co_await asio::this_coro::executor, Nebenbei(std::move(nebenbei), fertig), asio::detached);
             ImapAbgleich abgleich(konto);
+            struct Ende {
+                std::shared_ptr<bool> F;
+                ~Ende() { *F = true; }
+            } ende { fertig };
             auto ergebnis = co_await abgleich.LaufeAsync(v.get(), {});
             co_await v->AbmeldenAsync({});
             co_return ergebnis;
         }());
+    }
+
+    static asio::awaitable<void> Nebenbei(std::function<bool()> arbeit, std::shared_ptr<bool> fertig)
+    {
+        asio::steady_timer uhr(co_await asio::this_coro::executor);
+        while (!*fertig && !arbeit()) {
+            uhr.expires_after(std::chrono::milliseconds(1));
+            co_await uhr.async_wait(asio::use_awaitable);
+        }
+    }
+
+    // Runs that fail part-way are followed by one that must succeed.
+    bool LaeuftOderBricht(const std::shared_ptr<Konto>& konto, std::function<bool()> nebenbei = {}, int port = 0) const
+    {
+        try {
+            Laufe(konto, std::move(nebenbei), port);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    // M0 to M9 mirrored, M10 to M59 since delivered to the inbox.
+    std::shared_ptr<Konto> MitZehnUndFuenfzigNeuen() const
+    {
+        for (int i = 0; i < 10; ++i)
+            Liefere("INBOX", fmt::format("M{}", i));
+        auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+        Laufe(konto);
+        for (int i = 10; i < 60; ++i)
+            Liefere("INBOX", fmt::format("M{}", i));
+        return konto;
+    }
+
+    // Every server message (by subject) once, locally too, with equal states.
+    void PruefeGleich(const Konto& konto) const
+    {
+        const auto server = Server();
+        EXPECT_EQ(Lokal(konto), server);
+        std::set<std::string> betreffe;
+        for (const std::string& zeile : server) {
+            const std::string betreff = zeile.substr(zeile.find(" | ") + 3);
+            EXPECT_TRUE(betreffe.insert(betreff.substr(0, betreff.find(" | "))).second) << zeile;
+        }
     }
 
     // After a run: the state parses independently, and the reopened file
@@ -167,7 +231,7 @@ TEST_F(ImapAbgleichServer, MirrorsTheServerAndCarriesLocalChangesBack)
     const std::multiset<std::string> erwartet { "INBOX | A | 11", "INBOX | B | 01", "INBOX | D | 00", "INBOX | E | 00" };
     EXPECT_EQ(Server(), erwartet);
     EXPECT_EQ(Lokal(*konto), erwartet);
-    EXPECT_TRUE(dynamic_cast<ImapAblage&>(*konto->Ablage()).Zustand().Warteschlange.empty());
+    EXPECT_TRUE(Ablage(*konto).Zustand().Warteschlange.empty());
     PruefeDateien(konto);
 
     // Nothing changed: nothing moves, nothing doubles; a deletion there removes the copy here.
@@ -190,7 +254,101 @@ TEST_F(ImapAbgleichServer, ANewUidValidityDownloadsTheFolderAgain)
     EXPECT_EQ(ergebnis.Neu, 2);
     EXPECT_EQ(ergebnis.Entfernt, 0);
     EXPECT_EQ(Lokal(*konto), Server());
-    EXPECT_EQ(dynamic_cast<ImapAblage&>(*konto->Ablage()).Zustand().Ordner().Find("INBOX")->UidValidity, 6U);
+    EXPECT_EQ(Ablage(*konto).Zustand().Ordner().Find("INBOX")->UidValidity, 6U);
+    PruefeDateien(konto);
+    konto->Schliesse();
+}
+
+// The runs go in children: the first connection starts a thread, and a
+// process with threads cannot fork a working child.
+TEST_F(ImapAbgleichServer, ACrashAroundADownloadBatchDownloadsNothingTwice)
+{
+    for (int i = 0; i < 30; ++i)
+        Liefere("INBOX", fmt::format("M{}", i));
+    for (const char* wo : { "vor Datei", "nach Datei" }) {
+        SCOPED_TRACE(wo);
+        m_pfad = m_dir.Pfad / (std::string(wo) + ".pst");
+        EXPECT_TRUE(ModellTest::GetoetetImKind([&] {
+            const auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+            ImapAblageTestzugang::StirbBei(wo, 1);
+            Laufe(konto);
+        }));
+        EXPECT_EQ(ModellTest::ImKind([&] {
+            const auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+            const int neu = Laufe(konto).Neu;
+            konto->Schliesse();
+            return neu;
+        }),
+            std::string(wo) == "vor Datei" ? 30 : 5);
+        auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+        PruefeGleich(*konto);
+        PruefeDateien(konto);
+        konto->Schliesse();
+    }
+}
+
+TEST_F(ImapAbgleichServer, ChangesMadeDuringTheDownloadsReachTheServer)
+{
+    Doveadm("mailbox create -u {u} Ablage");
+    auto konto = MitZehnUndFuenfzigNeuen();
+
+    const auto eingang = konto->OrdnerDerArt(Ordnerart::Posteingang, "Posteingang");
+    bool getan = false;
+    const auto ergebnis = Laufe(konto, [&] {
+        if (eingang->Nachrichten().size() < 30)
+            return false;
+        konto->SetzeGelesen(MitBetreff(*konto, "M0"), true);
+        konto->SetzeKennzeichen(MitBetreff(*konto, "M1"), true);
+        konto->Verschiebe(MitBetreff(*konto, "M2"), OrdnerNamens(*konto, "Ablage"));
+        konto->Entferne(MitBetreff(*konto, "M3"));
+        konto->SetzeGelesen(MitBetreff(*konto, "M12"), true);
+        getan = true;
+        return true;
+    });
+    ASSERT_TRUE(getan);
+    EXPECT_EQ(ergebnis.Neu, 50);
+    EXPECT_EQ(Ablage(*konto).Zustand().Warteschlange.size(), 5U);
+
+    EXPECT_EQ(Laufe(konto).Ausgefuehrt, 5);
+    const auto server = Server();
+    EXPECT_TRUE(server.contains("INBOX | M0 | 10"));
+    EXPECT_TRUE(server.contains("INBOX | M1 | 01"));
+    EXPECT_TRUE(server.contains("Ablage | M2 | 00"));
+    EXPECT_TRUE(server.contains("INBOX | M12 | 10"));
+    EXPECT_EQ(server.size(), 59U);
+    PruefeGleich(*konto);
+    PruefeDateien(konto);
+    konto->Schliesse();
+}
+
+// The server drops the connection during the replay and during the
+// downloads: the run fails, the next one ends with both sides equal.
+TEST_F(ImapAbgleichServer, AKickedConnectionLosesNothing)
+{
+    auto konto = MitZehnUndFuenfzigNeuen();
+    for (int i = 0; i < 10; ++i)
+        konto->SetzeKennzeichen(MitBetreff(*konto, fmt::format("M{}", i)), true);
+
+    const auto& schlange = Ablage(*konto).Zustand().Warteschlange;
+    EXPECT_FALSE(LaeuftOderBricht(konto, [&] {
+        if (schlange.size() > 5)
+            return false;
+        Doveadm("kick {u}");
+        return true;
+    }));
+    EXPECT_FALSE(schlange.empty());
+    const auto eingang = konto->OrdnerDerArt(Ordnerart::Posteingang, "Posteingang");
+    EXPECT_FALSE(LaeuftOderBricht(konto, [&] {
+        if (eingang->Nachrichten().size() < 30)
+            return false;
+        Doveadm("kick {u}");
+        return true;
+    }));
+    EXPECT_TRUE(schlange.empty());
+    Laufe(konto);
+    PruefeGleich(*konto);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(Server().contains(fmt::format("INBOX | M{} | 01", i)));
     PruefeDateien(konto);
     konto->Schliesse();
 }
