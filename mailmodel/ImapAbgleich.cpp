@@ -10,8 +10,11 @@
 #include "pst/PstBearbeiter.h"
 #include "pst/PstDatei.h"
 #include "pst/PstLtp.h"
+#include "pst/PstVokabular.h"
+#include "pst/PstWert.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <set>
 
 namespace Zerant::Mail::Modell {
@@ -26,6 +29,7 @@ using Global::Office::MapiProperty;
 constexpr std::uint16_t kPrMessageFlags = 0x0E07;
 constexpr std::uint16_t kPrFlagStatus = 0x1090;
 constexpr std::uint16_t kPrDeliveryTime = 0x0E06;
+constexpr std::uint16_t kPrRecordKey = 0x0FF9;
 constexpr std::uint16_t kPtLong = 0x0003;
 constexpr std::uint16_t kPtSystime = 0x0040;
 constexpr std::int32_t kMsgflagRead = 0x1;
@@ -288,6 +292,7 @@ asio::awaitable<void> ImapAbgleich::SchickeAsync(
         } catch (const ImapAblehnung& e) {
             abgelehnt = aenderung.Art + ": " + e.what();
         }
+        ImapAblage::Haltepunkt("nach Server");
         if (ausgefuehrt)
             ++ergebnis.Ausgefuehrt;
         if (abgelehnt)
@@ -324,7 +329,7 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
         const auto ziel = zustand.PfadVon(a.Ziel);
         if (!ziel || a.Ziel == 0)
             co_return false;
-        co_return co_await HaengeAnAsync(v, a.Nid, a.Ziel, *ziel, token);
+        co_return co_await HaengeAnAsync(v, a, *ziel, token);
     }
     if (a.Art == "Verschiebe") {
         const auto ziel = zustand.PfadVon(a.Ziel);
@@ -332,7 +337,7 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
             co_return false;
         const ImapFundstelle wo = zustand.Finde(a.Nid);
         if (!wo.Gefunden)
-            co_return co_await HaengeAnAsync(v, a.Nid, a.Ziel, *ziel, token);
+            co_return co_await HaengeAnAsync(v, a, *ziel, token);
         co_await WaehleWennNoetigAsync(v, *wo.Pfad, token);
         const auto neu = co_await v.VerschiebeAsync(Eine(wo.Uid), *ziel, token);
         zustand.Vergiss(*wo.Pfad, wo.Uid);
@@ -386,9 +391,10 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
 }
 
 asio::awaitable<bool> ImapAbgleich::HaengeAnAsync(
-    Verbindung& v, std::uint32_t nid, std::uint32_t ordnerNid, const std::string& ziel, std::stop_token token)
+    Verbindung& v, const ImapAenderung& a, const std::string& ziel, std::stop_token token)
 {
-    const auto ordner = OrdnerMitKennung(ordnerNid);
+    const std::uint32_t nid = a.Nid;
+    const auto ordner = OrdnerMitKennung(a.Ziel);
     if (!ordner)
         co_return false;
     const auto& nachrichten = ordner->Nachrichten();
@@ -397,14 +403,29 @@ asio::awaitable<bool> ImapAbgleich::HaengeAnAsync(
     if (nachricht == nachrichten.end())
         co_return false;
     std::vector<std::uint8_t> bytes;
+    std::string messageId;
     {
         const auto sperre = m_ablage->Innen()->Sperre();
-        const auto mapi = m_ablage->Innen()->Datei()->Nachricht(nid);
-        bytes = Global::Mail::MimeSchreiber::Schreibe(Global::Mail::MimeMapi::AusMapi(*mapi));
+        const auto datei = m_ablage->Innen()->Datei();
+        const auto mapi = datei->Nachricht(nid);
+        auto mime = Global::Mail::MimeMapi::AusMapi(*mapi);
+        if (!Global::Office::PstWert::Text(mapi->Properties(), Global::Office::MapiId::kInternetMessageId))
+            mime.MessageId = StabileMessageId(*datei, nid, mime.MessageId);
+        messageId = mime.MessageId;
+        bytes = Global::Mail::MimeSchreiber::Schreibe(mime);
     }
-    const auto uid = co_await v.AnhaengenAsync(
-        ziel, bytes, Flags(ordner->Art() == Ordnerart::Entwuerfe, (*nachricht)->Gelesen()), token);
     auto& zustand = m_ablage->Zustand();
+    std::optional<std::uint32_t> uid;
+    // An append that was under way when the last run ended may have reached
+    // the server: found there by its Message-ID, it is not sent twice.
+    if (a.An)
+        uid = co_await SucheAsync(v, ziel, messageId, token);
+    if (!uid) {
+        zustand.Warteschlange.front().An = true;
+        zustand.Speichere();
+        uid = co_await v.AnhaengenAsync(
+            ziel, bytes, Flags(ordner->Art() == Ordnerart::Entwuerfe, (*nachricht)->Gelesen()), token);
+    }
     if (uid && zustand.Ordner().Contains(ziel)) {
         zustand.Ordne(ziel, *uid, nid);
     } else {
@@ -412,6 +433,50 @@ asio::awaitable<bool> ImapAbgleich::HaengeAnAsync(
         EntferneUeberall(nid);
     }
     co_return true;
+}
+
+std::string ImapAbgleich::StabileMessageId(
+    const Global::Office::PstDatei& datei, std::uint32_t nid, const std::string& erzeugt)
+{
+    // The store's record key names the data file; with the node id the
+    // Message-ID stays the same for every append of this message.
+    const auto* eigenschaft = Global::Office::PstWert::Finde(datei.Speicher(), kPrRecordKey);
+    const auto* schluessel = eigenschaft ? std::get_if<Global::Office::MapiBytes>(&eigenschaft->Value) : nullptr;
+    const auto at = erzeugt.rfind('@');
+    if (!schluessel || !*schluessel || (*schluessel)->empty() || at == std::string::npos)
+        return erzeugt;
+    std::string id = "<";
+    for (const std::uint8_t b : **schluessel)
+        fmt::format_to(std::back_inserter(id), "{:02x}", b);
+    fmt::format_to(std::back_inserter(id), ".{:x}", nid);
+    return id + erzeugt.substr(at);
+}
+
+asio::awaitable<std::optional<std::uint32_t>> ImapAbgleich::SucheAsync(
+    Verbindung& v, const std::string& ziel, const std::string& messageId, std::stop_token token)
+{
+    std::string befehl;
+    try {
+        befehl = "UID SEARCH HEADER Message-ID " + Verbindung::Zeichenkette(messageId);
+    } catch (const Global::Mail::MailException&) {
+        // Not sendable as a quoted string: appended again rather than lost.
+    }
+    if (befehl.empty())
+        co_return std::nullopt;
+    co_await WaehleAsync(v, ziel, token);
+    const auto* eintrag = m_ablage->Zustand().Ordner().Find(ziel);
+    std::optional<std::uint32_t> gefunden;
+    for (const auto& antwort : co_await v.BefehlAsync(befehl, token)) {
+        const auto& werte = antwort.Werte();
+        if (werte.empty() || !GleichOhneAsciiFall(werte.front().Text(), "SEARCH"))
+            continue;
+        for (std::size_t i = 1; i < werte.size(); ++i) {
+            const auto zahl = werte[i].Zahl();
+            if (zahl && *zahl > 0 && *zahl <= 0xFFFFFFFF && !(eintrag && eintrag->Uids.Contains(static_cast<std::uint32_t>(*zahl))))
+                gefunden = std::max(gefunden.value_or(0), static_cast<std::uint32_t>(*zahl));
+        }
+    }
+    co_return gefunden;
 }
 
 asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& ordner,

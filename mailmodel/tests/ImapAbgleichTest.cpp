@@ -6,6 +6,7 @@
 #include "base/Async.h"
 #include "base/Datei.h"
 #include "base/Exception.h"
+#include "mailmodel/Entwurf.h"
 #include "mailmodel/ImapAbgleich.h"
 #include "testsupport/Umgebung.h"
 
@@ -349,6 +350,43 @@ TEST_F(ImapAbgleichServer, AKickedConnectionLosesNothing)
     PruefeGleich(*konto);
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE(Server().contains(fmt::format("INBOX | M{} | 01", i)));
+    PruefeDateien(konto);
+    konto->Schliesse();
+}
+
+// Killed after the server took a local message, before the queue learnt of
+// it: the next run finds it there by its Message-ID and sends it once.
+TEST_F(ImapAbgleichServer, ACrashAfterAnAppendSendsItOnce)
+{
+    Liefere("INBOX", "A");
+    EXPECT_EQ(ModellTest::ImKind([&] {
+        const auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+        Laufe(konto);
+        Entwurf e;
+        e.An = "bob@example.org";
+        e.Betreff = "Neu";
+        e.Text = "Text";
+        const auto eingang = konto->OrdnerDerArt(Ordnerart::Posteingang, "Posteingang");
+        Ablage(*konto).Hinzufuegen(*eingang, e.Mapi(DateTime(2024, 7, 1, 14, 5, 0, 0, DateTimeKind::Local)));
+        konto->Schliesse();
+        return 0;
+    }),
+        0);
+    EXPECT_TRUE(ModellTest::GetoetetImKind([&] {
+        const auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+        ImapAblageTestzugang::StirbBei("nach Server", 1);
+        Laufe(konto);
+    }));
+    EXPECT_EQ(ModellTest::ImKind([&] {
+        const auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+        const auto ergebnis = Laufe(konto);
+        konto->Schliesse();
+        return ergebnis.Ausgefuehrt * 10 + ergebnis.Neu;
+    }),
+        10);
+    auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+    EXPECT_EQ(Server(), (std::multiset<std::string> { "INBOX | A | 00", "INBOX | Neu | 10" }));
+    PruefeGleich(*konto);
     PruefeDateien(konto);
     konto->Schliesse();
 }
