@@ -10,17 +10,25 @@
 #include "mailmodel/ImapAbgleich.h"
 #include "testsupport/Umgebung.h"
 
+#include <arpa/inet.h>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cctype>
+#include <random>
 #include <chrono>
 #include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
 #include <set>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Zerant::Mail::Modell {
@@ -36,6 +44,77 @@ using ModellTest::Ausgabe;
 using ModellTest::MitBetreff;
 using ModellTest::OrdnerNamens;
 using Zerant::Test::Umgebung;
+
+// A TCP relay to the server that cuts each connection once it has passed
+// `Rest` bytes (both directions together).
+class Relais {
+public:
+    explicit Relais(int ziel)
+        : m_ziel(ziel)
+    {
+        m_hoerer = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in adresse {};
+        adresse.sin_family = AF_INET;
+        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t laenge = sizeof adresse;
+        if (::bind(m_hoerer, reinterpret_cast<sockaddr*>(&adresse), laenge) != 0 || ::listen(m_hoerer, 4) != 0
+            || ::getsockname(m_hoerer, reinterpret_cast<sockaddr*>(&adresse), &laenge) != 0)
+            throw std::runtime_error("Relais ohne Port");
+        m_port = ntohs(adresse.sin_port);
+        m_faden = std::thread([this] { Laufe(); });
+    }
+    ~Relais()
+    {
+        ::shutdown(m_hoerer, SHUT_RDWR);
+        ::close(m_hoerer);
+        m_faden.join();
+    }
+    Relais(const Relais&) = delete;
+    Relais& operator=(const Relais&) = delete;
+
+    int Port() const noexcept { return m_port; }
+    std::atomic<long> Rest { 0 };
+
+private:
+    void Laufe()
+    {
+        for (;;) {
+            const int kunde = ::accept(m_hoerer, nullptr, nullptr);
+            if (kunde < 0)
+                return;
+            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in adresse {};
+            adresse.sin_family = AF_INET;
+            adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            adresse.sin_port = htons(static_cast<std::uint16_t>(m_ziel));
+            if (::connect(server, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) == 0)
+                Leite(kunde, server);
+            ::close(server);
+            ::close(kunde);
+        }
+    }
+
+    void Leite(int a, int b)
+    {
+        pollfd fds[2] = { { a, POLLIN, 0 }, { b, POLLIN, 0 } };
+        char puffer[4096];
+        while (Rest > 0 && ::poll(fds, 2, 20000) > 0) {
+            for (int i = 0; i < 2; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const long n = ::read(fds[i].fd, puffer, static_cast<std::size_t>(std::min<long>(sizeof puffer, Rest)));
+                if (n <= 0 || ::write(fds[1 - i].fd, puffer, static_cast<std::size_t>(n)) != n)
+                    return;
+                Rest -= n;
+            }
+        }
+    }
+
+    int m_ziel;
+    int m_hoerer = -1;
+    int m_port = 0;
+    std::thread m_faden;
+};
 
 class ImapAbgleichServer : public ::testing::Test {
 protected:
@@ -387,6 +466,44 @@ TEST_F(ImapAbgleichServer, ACrashAfterAnAppendSendsItOnce)
     auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
     EXPECT_EQ(Server(), (std::multiset<std::string> { "INBOX | A | 00", "INBOX | Neu | 10" }));
     PruefeGleich(*konto);
+    PruefeDateien(konto);
+    konto->Schliesse();
+}
+
+// Connections cut after a random number of bytes, changes on both sides
+// before each: the run fails or not, the next one over an intact connection
+// ends with both sides equal and every local change on the server.
+TEST_F(ImapAbgleichServer, ConnectionsCutAtRandomLoseNothing)
+{
+    Doveadm("mailbox create -u {u} Ablage");
+    for (int i = 0; i < 30; ++i)
+        Liefere(i % 3 == 0 ? "Ablage" : "INBOX", fmt::format("M{}", i));
+    auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+    Laufe(konto);
+    Relais relais(std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT")));
+    std::mt19937 zufall(26);
+    int gebrochen = 0;
+    for (int runde = 0; runde < 30; ++runde) {
+        SCOPED_TRACE(runde);
+        const std::string gelesen = fmt::format("M{}", runde);
+        const std::string weg = fmt::format("R{}a", runde - 1);
+        konto->SetzeGelesen(MitBetreff(*konto, gelesen), true);
+        if (runde > 0)
+            konto->Entferne(MitBetreff(*konto, weg));
+        Liefere("INBOX", fmt::format("R{}a", runde));
+        Liefere("Ablage", fmt::format("R{}b", runde));
+        Doveadm(fmt::format("flags add -u {{u}} '\\Flagged' mailbox INBOX header subject R{}a", runde));
+        relais.Rest = std::uniform_int_distribution<long>(0, 40000)(zufall);
+        if (!LaeuftOderBricht(konto, {}, relais.Port()))
+            ++gebrochen;
+        Laufe(konto);
+        EXPECT_TRUE(Ablage(*konto).Zustand().Warteschlange.empty());
+        const auto server = Server();
+        EXPECT_TRUE(server.contains(fmt::format("{} | {} | 10", runde % 3 == 0 ? "Ablage" : "INBOX", gelesen)));
+        EXPECT_FALSE(server.contains(fmt::format("INBOX | {} | 01", weg)));
+        PruefeGleich(*konto);
+    }
+    EXPECT_GT(gebrochen, 10);
     PruefeDateien(konto);
     konto->Schliesse();
 }
