@@ -17,6 +17,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cctype>
+#include <numeric>
 #include <random>
 #include <chrono>
 #include <functional>
@@ -506,6 +507,86 @@ TEST_F(ImapAbgleichServer, ConnectionsCutAtRandomLoseNothing)
     EXPECT_GT(gebrochen, 10);
     PruefeDateien(konto);
     konto->Schliesse();
+}
+
+// The child mirrors a fresh account, then marks and moves messages and syncs
+// again and again while another client flags and delivers, until it is
+// killed at a random moment. After one more run every change whose call had
+// returned is on the server, every server message is here once, both
+// readers take the data file and the state parses. Runs go in children (see
+// above); the parent only reads.
+TEST_F(ImapAbgleichServer, NothingLostOrDoubledAcrossRandomKills)
+{
+    Doveadm("mailbox create -u {u} Ablage");
+    for (int i = 0; i < 200; ++i)
+        Liefere("INBOX", fmt::format("M{}", i));
+    std::mt19937 zufall(132);
+    for (int runde = 0; runde < 30; ++runde) {
+        SCOPED_TRACE(runde);
+        m_pfad = m_dir.Pfad / fmt::format("runde{}.pst", runde);
+        const fs::path protokoll = m_dir.Pfad / fmt::format("runde{}.txt", runde);
+        const pid_t kind = ::fork();
+        ASSERT_GE(kind, 0);
+        if (kind == 0) {
+            try {
+                const auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+                Laufe(konto);
+                // Later rounds find some of these done already; the server keeps each round's end.
+                std::vector<int> wahl(50);
+                std::iota(wahl.begin(), wahl.end(), 0);
+                std::shuffle(wahl.begin(), wahl.end(), std::mt19937(static_cast<unsigned>(runde)));
+                const auto ablage = OrdnerNamens(*konto, "Ablage");
+                std::ofstream log(protokoll);
+                for (int i = 0; i < 50; ++i) {
+                    const int k = wahl[static_cast<std::size_t>(i)];
+                    konto->SetzeGelesen(MitBetreff(*konto, fmt::format("M{}", k)), true);
+                    log << "Gelesen M" << k << std::endl;
+                    const auto verschoben = MitBetreff(*konto, fmt::format("M{}", 100 + k));
+                    if (konto->OrdnerVon(verschoben) != ablage) {
+                        konto->Verschiebe(verschoben, ablage);
+                        log << "Verschiebe M" << 100 + k << std::endl;
+                    }
+                    Doveadm(fmt::format("flags add -u {{u}} '\\Flagged' mailbox INBOX header subject M{}", 50 + k));
+                    Liefere("INBOX", fmt::format("S{}-{}", runde, i));
+                    Laufe(konto);
+                }
+            } catch (const std::exception&) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(50000, 2500000)(zufall));
+        ::kill(kind, SIGKILL);
+        int status = 0;
+        ::waitpid(kind, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "Kind endete mit " << WEXITSTATUS(status);
+
+        EXPECT_EQ(ModellTest::ImKind([&] {
+            const auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+            Laufe(konto);
+            konto->Schliesse();
+            return 0;
+        }),
+            0);
+        const std::string zustand = m_pfad.string() + ".imap.json";
+        EXPECT_FALSE(fs::exists(zustand + ".defekt"));
+        EXPECT_EQ(ModellTest::PythonSicht(zustand), LiesDatei(zustand));
+        const auto server = Server();
+        std::ifstream log(protokoll);
+        for (std::string art, betreff; log >> art >> betreff;) {
+            const bool da = art == "Gelesen"
+                ? server.contains("INBOX | " + betreff + " | 10") || server.contains("INBOX | " + betreff + " | 11")
+                : std::any_of(server.begin(), server.end(), [&](const std::string& z) { return z.rfind("Ablage | " + betreff + " |", 0) == 0; });
+            EXPECT_TRUE(da) << art << " " << betreff;
+        }
+        auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+        PruefeGleich(*konto);
+        konto->Schliesse();
+        const fs::path ziel = m_dir.Pfad / fmt::format("export{}", runde);
+        EXPECT_EQ(ModellTest::Ausgabe(fmt::format("pffexport -q -t {} {} >/dev/null 2>&1; echo $?", Quote(ziel.string()), Quote(m_pfad.string()))), "0\n");
+        fs::create_directories(ziel / "readpst");
+        EXPECT_EQ(ModellTest::Ausgabe(fmt::format("readpst -q -o {} {} >/dev/null 2>&1; echo $?", Quote((ziel / "readpst").string()), Quote(m_pfad.string()))), "0\n");
+    }
 }
 
 }
