@@ -414,10 +414,11 @@ ImapFundstelle ImapZustand::Finde(std::uint32_t nachrichtNid) const
     if (stellen.size() == 1)
         return { true, stellen[0].Pfad, stellen[0].Uid };
     // The same message under several UIDs: rare, so the order is looked up.
-    for (const auto& [pfad, ordner] : m_ordner) {
+    for (const auto& eintrag : m_ordner) {
+        const std::string& pfad = eintrag.first;
         if (std::none_of(stellen.begin(), stellen.end(), [&](const Stelle& s) { return s.Pfad == pfad; }))
             continue;
-        for (const auto& [uid, nid] : ordner.Uids)
+        for (const auto& [uid, nid] : eintrag.second.Uids)
             if (nid == nachrichtNid)
                 return { true, pfad, uid };
     }
