@@ -544,6 +544,11 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
                     continue;
                 }
             }
+            // Without UIDPLUS a replayed deletion or move only marks the
+            // source \Deleted until an expunge; fetched again it would
+            // come back here.
+            if (HatFlag(k.Flags, "\\Deleted"))
+                continue;
             fehlend.push_back(&k);
         }
     }

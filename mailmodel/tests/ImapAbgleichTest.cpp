@@ -17,6 +17,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cctype>
+#include <fmt/ranges.h>
 #include <numeric>
 #include <random>
 #include <chrono>
@@ -139,7 +140,7 @@ protected:
 
     std::string Doveadm(const std::string& befehl) const
     {
-        return Ausgabe(fmt::format("doveadm -c {} {} 2>&1", Umgebung("ZERANT_TEST_IMAP_CONF"),
+        return Ausgabe(fmt::format("doveadm -c {} {} 2>&1", m_conf.empty() ? Umgebung("ZERANT_TEST_IMAP_CONF") : m_conf,
             fmt::format(fmt::runtime(befehl), fmt::arg("u", m_benutzer))));
     }
 
@@ -153,7 +154,8 @@ protected:
         EXPECT_EQ(aus, "") << betreff;
     }
 
-    // "mailbox | subject | seen flagged" per server message, sorted.
+    // "mailbox | subject | seen flagged" per server message not marked
+    // \Deleted, sorted.
     std::multiset<std::string> Server() const
     {
         const std::string text = Doveadm("fetch -u {u} 'mailbox hdr.subject flags' all");
@@ -165,7 +167,7 @@ protected:
                 postfach = zeile.substr(9);
             else if (zeile.rfind("hdr.subject: ", 0) == 0)
                 betreff = zeile.substr(13);
-            else if (zeile.rfind("flags:", 0) == 0) {
+            else if (zeile.rfind("flags:", 0) == 0 && zeile.find("\\Deleted") == std::string::npos) {
                 flags = zeile;
                 zeilen.insert(fmt::format("{} | {} | {}{}", postfach, betreff,
                     flags.find("\\Seen") != std::string::npos ? 1 : 0, flags.find("\\Flagged") != std::string::npos ? 1 : 0));
@@ -271,6 +273,8 @@ protected:
         }
     }
 
+    // Empty: the full instance's; the narrow one keeps its own mailboxes.
+    std::string m_conf;
     TempDir m_dir { "zerant-abgleich" };
     std::string m_benutzer;
     fs::path m_pfad;
@@ -587,6 +591,63 @@ TEST_F(ImapAbgleichServer, NothingLostOrDoubledAcrossRandomKills)
         fs::create_directories(ziel / "readpst");
         EXPECT_EQ(ModellTest::Ausgabe(fmt::format("readpst -q -o {} {} >/dev/null 2>&1; echo $?", Quote((ziel / "readpst").string()), Quote(m_pfad.string()))), "0\n");
     }
+}
+
+TEST_F(ImapAbgleichServer, ChangedOnBothSidesBetweenRuns)
+{
+    Doveadm("mailbox create -u {u} Projekte");
+    Doveadm("mailbox create -u {u} Ablage");
+    Liefere("INBOX", "A");
+    Liefere("INBOX", "B");
+    Liefere("Projekte", "P1");
+    auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+    Laufe(konto);
+    Doveadm("flags add -u {u} '\\Flagged' mailbox INBOX header subject A");
+    Laufe(konto);
+
+    // Set here (after clearing it) and cleared there: the replay comes
+    // first, so it stays set.
+    konto->SetzeKennzeichen(MitBetreff(*konto, "A"), false);
+    konto->SetzeKennzeichen(MitBetreff(*konto, "A"), true);
+    Doveadm("flags remove -u {u} '\\Flagged' mailbox INBOX header subject A");
+    // Moved here and expunged there: on neither side.
+    konto->Verschiebe(MitBetreff(*konto, "B"), OrdnerNamens(*konto, "Ablage"));
+    Doveadm("expunge -u {u} mailbox INBOX header subject B");
+    // Renamed here while another client fills it.
+    konto->Umbenenne(OrdnerNamens(*konto, "Projekte"), "Vorhaben");
+    Liefere("Projekte", "P2");
+    const auto ergebnis = Laufe(konto);
+    Liefere("Vorhaben", "P3");
+    Laufe(konto);
+    EXPECT_EQ(Server(), (std::multiset<std::string> { "INBOX | A | 01", "Vorhaben | P1 | 00", "Vorhaben | P2 | 00",
+                            "Vorhaben | P3 | 00" }))
+        << fmt::format("{}", fmt::join(ergebnis.Abgelehnt, "; "));
+    PruefeGleich(*konto);
+    EXPECT_EQ(OrdnerNamens(*konto, "Projekte"), nullptr);
+    PruefeDateien(konto);
+    konto->Schliesse();
+}
+
+// Without MOVE and UIDPLUS a move is a copy and a \Deleted mark on the
+// source until someone expunges: the marked source is not fetched back.
+TEST_F(ImapAbgleichServer, AMoveOnTheNarrowServerLeavesNoCopyBehind)
+{
+    if (!Umgebung("ZERANT_TEST_IMAP_SCHMAL_PORT"))
+        GTEST_SKIP() << "ZERANT_TEST_IMAP_SCHMAL_PORT ist nicht gesetzt";
+    const int schmal = std::atoi(Umgebung("ZERANT_TEST_IMAP_SCHMAL_PORT"));
+    m_conf = (fs::path(Umgebung("ZERANT_TEST_IMAP_CONF")).parent_path().parent_path() / "schmal" / "dovecot.conf").string();
+    Doveadm("mailbox create -u {u} Ablage");
+    Liefere("INBOX", "A");
+    auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+    Laufe(konto, {}, schmal);
+    konto->Verschiebe(MitBetreff(*konto, "A"), OrdnerNamens(*konto, "Ablage"));
+    const auto ergebnis = Laufe(konto, {}, schmal);
+    EXPECT_EQ(ergebnis.Ausgefuehrt, 1);
+    EXPECT_EQ(Server(), std::multiset<std::string> { "Ablage | A | 00" });
+    PruefeGleich(*konto);
+    EXPECT_EQ(konto->OrdnerVon(MitBetreff(*konto, "A")), OrdnerNamens(*konto, "Ablage"));
+    PruefeDateien(konto);
+    konto->Schliesse();
 }
 
 }
