@@ -1,0 +1,152 @@
+// A scripted server, only for what the real test server never sends: LIST
+// with odd and very deep names, a FETCH repeating a UID, a SELECT without
+// UIDVALIDITY.
+#include "ImapPeer.h"
+
+#include "base/Async.h"
+#include "base/Exception.h"
+#include "mail/net/ImapVerbindung.h"
+#include "mail/net/Verbindung.h"
+#include "mailmodel/ImapAbgleich.h"
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace Zerant::Mail::Modell {
+namespace {
+
+namespace fs = std::filesystem;
+using Global::Office::PstTest::TempDir;
+using ModellTest::Ablage;
+
+// Answers each command line with what `Antwort` gives for it (the command
+// without its tag), then the tagged OK.
+class SkriptServer final : public Global::Mail::Verbindung {
+public:
+    explicit SkriptServer(std::function<std::string(const std::string&)> antwort)
+        : m_antwort(std::move(antwort))
+    {
+    }
+    asio::awaitable<std::size_t> LiesAsync(std::span<std::uint8_t> puffer, std::stop_token) override
+    {
+        if (m_aus.empty())
+            throw IOException("Das Skript ist zu Ende.");
+        const std::size_t n = std::min(puffer.size(), m_aus.size());
+        std::memcpy(puffer.data(), m_aus.data(), n);
+        m_aus.erase(0, n);
+        co_return n;
+    }
+    asio::awaitable<void> SchreibeAsync(std::span<const std::uint8_t> daten, std::stop_token) override
+    {
+        m_ein.append(reinterpret_cast<const char*>(daten.data()), daten.size());
+        for (std::size_t ende; (ende = m_ein.find("\r\n")) != std::string::npos;) {
+            const std::string zeile = m_ein.substr(0, ende);
+            m_ein.erase(0, ende + 2);
+            const std::size_t blank = zeile.find(' ');
+            m_aus += m_antwort(zeile.substr(blank + 1)) + zeile.substr(0, blank) + " OK fertig\r\n";
+        }
+        co_return;
+    }
+    bool Verschluesselt() const noexcept override { return true; }
+    void Schliesse() noexcept override { }
+
+private:
+    std::function<std::string(const std::string&)> m_antwort;
+    std::string m_ein;
+    std::string m_aus = "* OK [CAPABILITY IMAP4rev1] bereit\r\n";
+};
+
+const std::string kMail = "From: a@example.org\r\nSubject: S\r\nMessage-ID: <s@example.org>\r\n\r\nText\r\n";
+
+ImapAbgleichErgebnis Laufe(const std::shared_ptr<Konto>& konto, std::function<std::string(const std::string&)> antwort)
+{
+    return LaufeSynchron([&]() -> asio::awaitable<ImapAbgleichErgebnis> {
+        Global::Mail::MailServer server;
+        server.Host = "skript";
+        auto v = co_await Global::Mail::ImapVerbindung::BegruesseAsync(
+            std::make_unique<SkriptServer>(std::move(antwort)), server, {});
+        ImapAbgleich abgleich(konto);
+        co_return co_await abgleich.LaufeAsync(v.get(), {});
+    }());
+}
+
+// An INBOX of one message; `kopf` answers the header fetch, `waehle` the SELECT.
+std::function<std::string(const std::string&)> Eingang(std::string waehle, std::string kopf)
+{
+    return [=](const std::string& befehl) -> std::string {
+        if (befehl.rfind("LIST", 0) == 0)
+            return "* LIST () \"/\" \"INBOX\"\r\n";
+        if (befehl.rfind("SELECT", 0) == 0)
+            return waehle;
+        if (befehl.find("BODY.PEEK[]") != std::string::npos)
+            return "* 1 FETCH (UID 7 BODY[] {" + std::to_string(kMail.size()) + "}\r\n" + kMail + ")\r\n";
+        if (befehl.rfind("UID FETCH", 0) == 0)
+            return kopf;
+        return "";
+    };
+}
+
+const std::string kKopf = "* 1 FETCH (UID 7 FLAGS (\\Seen) RFC822.SIZE 70 INTERNALDATE \"01-Jul-2024 12:00:00 +0000\")\r\n";
+
+TEST(ImapAbgleichSkript, ARepeatedUidIsMirroredOnce)
+{
+    TempDir dir("zerant-skript");
+    const auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    const auto ergebnis = Laufe(konto, Eingang("* 2 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n", kKopf + kKopf));
+    EXPECT_EQ(ergebnis.Neu, 1);
+    EXPECT_EQ(konto->OrdnerDerArt(Ordnerart::Posteingang, "Posteingang")->Nachrichten().size(), 1U);
+    konto->Schliesse();
+}
+
+TEST(ImapAbgleichSkript, ASelectWithoutUidValidityChangesNone)
+{
+    TempDir dir("zerant-skript");
+    const auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    EXPECT_EQ(Laufe(konto, Eingang("* 1 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n", kKopf)).Neu, 1);
+    const auto ergebnis = Laufe(konto, Eingang("* 1 EXISTS\r\n", kKopf));
+    EXPECT_EQ(ergebnis.Neu, 0);
+    EXPECT_EQ(ergebnis.Entfernt, 0);
+    EXPECT_EQ(Ablage(*konto).Zustand().Ordner().Find("INBOX")->UidValidity, 5U);
+    EXPECT_EQ(konto->OrdnerDerArt(Ordnerart::Posteingang, "Posteingang")->Nachrichten().size(), 1U);
+    konto->Schliesse();
+}
+
+// Odd names are mirrored and found again; a path deeper than the loader's
+// 32 levels is left alone, else every run would create it anew.
+TEST(ImapAbgleichSkript, OddAndDeepNamesAreMirroredOnce)
+{
+    std::string tief = "T";
+    for (int i = 1; i < ImapAbgleich::kHoechsteTiefe + 1; ++i)
+        tief += "/T";
+    std::string grenze = "G";
+    for (int i = 1; i < ImapAbgleich::kHoechsteTiefe; ++i)
+        grenze += "/G";
+    const auto antwort = [&](const std::string& befehl) -> std::string {
+        if (befehl.rfind("LIST", 0) == 0)
+            return "* LIST () \"/\" \"a//b\"\r\n* LIST () \"/\" \"Ende/\"\r\n* LIST () \"/\" \"x\\\"y\"\r\n"
+                   "* LIST () \"/\" {7}\r\nl&AOQ-t\r\n* LIST () \"/\" \""
+                + tief + "\"\r\n* LIST () \"/\" \"" + grenze + "\"\r\n";
+        if (befehl.rfind("SELECT", 0) == 0)
+            return "* 0 EXISTS\r\n* OK [UIDVALIDITY 1] x\r\n";
+        return "";
+    };
+    TempDir dir("zerant-skript");
+    auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    Laufe(konto, antwort);
+    const std::size_t ordner = konto->AlleOrdner().size();
+    const auto& zustand = Ablage(*konto).Zustand();
+    EXPECT_EQ(zustand.Ordner().Find(tief), nullptr);
+    EXPECT_NE(zustand.Ordner().Find(grenze), nullptr);
+    for (const char* pfad : { "a//b", "Ende/", "x\"y", "l&AOQ-t" })
+        EXPECT_NE(zustand.Ordner().Find(pfad), nullptr) << pfad;
+    konto->Schliesse();
+
+    konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    Laufe(konto, antwort);
+    EXPECT_EQ(konto->AlleOrdner().size(), ordner);
+    konto->Schliesse();
+}
+
+}
+}
