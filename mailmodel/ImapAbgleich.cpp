@@ -563,8 +563,8 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
         }
         if (stapel.empty())
             continue;
-        // One commit for the batch, its UIDs reserved in the saved state
-        // before and mapped after: a crash in between leaves what
+        // One commit for the batch, its UIDs reserved in the state saved
+        // before it and mapped after: a crash in between leaves what
         // ImapAblage::Berichtige matches up, so nothing comes twice.
         std::vector<Global::Office::MapiMessage> mails;
         for (const auto& [kopf, bytes] : stapel)
@@ -605,9 +605,10 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
             }
             throw;
         }
+        // Saved with the next batch's reservation or at the folder's end; a
+        // crash before leaves the reservation, which resolves the same.
         for (std::size_t i = 0; i < stapel.size(); ++i)
             uebernimm(i);
-        zustand.Speichere();
     }
     zustand.Speichere();
 }
