@@ -1,6 +1,6 @@
 // A scripted server, only for what the real test server never sends: LIST
 // with odd and very deep names, a FETCH repeating a UID, a SELECT without
-// UIDVALIDITY.
+// UIDVALIDITY, a refused STORE; and to see which commands a run sends.
 #include "ImapPeer.h"
 
 #include "base/Async.h"
@@ -9,6 +9,7 @@
 #include "mail/net/Verbindung.h"
 #include "mailmodel/ImapAbgleich.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -44,12 +45,18 @@ public:
             const std::string zeile = m_ein.substr(0, ende);
             m_ein.erase(0, ende + 2);
             const std::size_t blank = zeile.find(' ');
-            m_aus += m_antwort(zeile.substr(blank + 1)) + zeile.substr(0, blank) + " OK fertig\r\n";
+            Befehle.push_back(zeile.substr(blank + 1));
+            const std::string antwort = m_antwort(Befehle.back());
+            // An answer "NO …" refuses the command.
+            m_aus += antwort.rfind("NO ", 0) == 0 ? zeile.substr(0, blank) + " " + antwort + "\r\n"
+                                                  : antwort + zeile.substr(0, blank) + " OK fertig\r\n";
         }
         co_return;
     }
     bool Verschluesselt() const noexcept override { return true; }
     void Schliesse() noexcept override { }
+
+    std::vector<std::string> Befehle;
 
 private:
     std::function<std::string(const std::string&)> m_antwort;
@@ -59,13 +66,25 @@ private:
 
 const std::string kMail = "From: a@example.org\r\nSubject: S\r\nMessage-ID: <s@example.org>\r\n\r\nText\r\n";
 
-ImapAbgleichErgebnis Laufe(const std::shared_ptr<Konto>& konto, std::function<std::string(const std::string&)> antwort)
+// The commands sent go to `befehle` when given.
+ImapAbgleichErgebnis Laufe(const std::shared_ptr<Konto>& konto, std::function<std::string(const std::string&)> antwort,
+    std::vector<std::string>* befehle = nullptr)
 {
     return LaufeSynchron([&]() -> asio::awaitable<ImapAbgleichErgebnis> {
         Global::Mail::MailServer server;
         server.Host = "skript";
-        auto v = co_await Global::Mail::ImapVerbindung::BegruesseAsync(
-            std::make_unique<SkriptServer>(std::move(antwort)), server, {});
+        auto strom = std::make_unique<SkriptServer>(std::move(antwort));
+        auto* skript = strom.get();
+        auto v = co_await Global::Mail::ImapVerbindung::BegruesseAsync(std::move(strom), server, {});
+        struct Ende {
+            SkriptServer* S;
+            std::vector<std::string>* Ziel;
+            ~Ende()
+            {
+                if (Ziel)
+                    *Ziel = S->Befehle;
+            }
+        } ende { skript, befehle };
         ImapAbgleich abgleich(konto);
         co_return co_await abgleich.LaufeAsync(v.get(), {});
     }());
@@ -145,6 +164,36 @@ TEST(ImapAbgleichSkript, OddAndDeepNamesAreMirroredOnce)
     konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
     Laufe(konto, antwort);
     EXPECT_EQ(konto->AlleOrdner().size(), ordner);
+    konto->Schliesse();
+}
+
+// The server reports no messages: no header fetch goes out and the known
+// UID counts as gone. A refused deletion is reported and leaves the queue.
+TEST(ImapAbgleichSkript, AnEmptyFolderAndARefusedDeletion)
+{
+    TempDir dir("zerant-skript");
+    const auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    Laufe(konto, Eingang("* 1 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n", kKopf));
+    const auto eingang = konto->OrdnerDerArt(Ordnerart::Posteingang, "Posteingang");
+    ASSERT_EQ(eingang->Nachrichten().size(), 1U);
+
+    konto->Entferne(eingang->Nachrichten().front());
+    const auto ablehnend = [](const std::string& befehl) -> std::string {
+        if (befehl.rfind("UID STORE", 0) == 0)
+            return "NO Nicht erlaubt";
+        return Eingang("* 1 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n", kKopf)(befehl);
+    };
+    const auto abgelehnt = Laufe(konto, ablehnend);
+    EXPECT_EQ(abgelehnt.Abgelehnt, std::vector<std::string> { "Loesche: Nicht erlaubt" });
+    EXPECT_TRUE(Ablage(*konto).Zustand().Warteschlange.empty());
+    // The server kept it, so the fetch brings it back.
+    EXPECT_EQ(abgelehnt.Neu, 1);
+
+    std::vector<std::string> befehle;
+    const auto leer = Laufe(konto, Eingang("* 0 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n", kKopf), &befehle);
+    EXPECT_EQ(leer.Entfernt, 1);
+    EXPECT_TRUE(eingang->Nachrichten().empty());
+    EXPECT_TRUE(std::none_of(befehle.begin(), befehle.end(), [](const std::string& b) { return b.rfind("UID FETCH", 0) == 0; }));
     konto->Schliesse();
 }
 
