@@ -197,5 +197,29 @@ TEST(ImapAbgleichSkript, AnEmptyFolderAndARefusedDeletion)
     konto->Schliesse();
 }
 
+// An outbox is never created on the server, and deleting a folder the
+// server never had sends nothing: both are dropped.
+TEST(ImapAbgleichSkript, ChangesThatCannotApplyAreDropped)
+{
+    TempDir dir("zerant-skript");
+    const auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    std::shared_ptr<Mailordner> nurHier;
+    {
+        const auto still = Ablage(*konto).Still();
+        nurHier = konto->NeuerOrdner(nullptr, "Nur hier", Ordnerart::Normal);
+    }
+    konto->NeuerOrdner(nullptr, "Postausgang", Ordnerart::Postausgang);
+    konto->LoescheOrdner(nurHier);
+    ASSERT_EQ(Ablage(*konto).Zustand().Warteschlange.size(), 2U);
+    std::vector<std::string> befehle;
+    const auto ergebnis = Laufe(konto, Eingang("* 0 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n", ""), &befehle);
+    EXPECT_EQ(ergebnis.Ausgefuehrt, 0);
+    EXPECT_TRUE(ergebnis.Abgelehnt.empty());
+    EXPECT_TRUE(Ablage(*konto).Zustand().Warteschlange.empty());
+    EXPECT_TRUE(std::none_of(befehle.begin(), befehle.end(),
+        [](const std::string& b) { return b.rfind("CREATE", 0) == 0 || b.rfind("DELETE", 0) == 0; }));
+    konto->Schliesse();
+}
+
 }
 }
