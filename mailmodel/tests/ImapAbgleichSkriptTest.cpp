@@ -68,7 +68,7 @@ const std::string kMail = "From: a@example.org\r\nSubject: S\r\nMessage-ID: <s@e
 
 // The commands sent go to `befehle` when given.
 ImapAbgleichErgebnis Laufe(const std::shared_ptr<Konto>& konto, std::function<std::string(const std::string&)> antwort,
-    std::vector<std::string>* befehle = nullptr)
+    std::vector<std::string>* befehle = nullptr, std::stop_token token = {})
 {
     return LaufeSynchron([&]() -> asio::awaitable<ImapAbgleichErgebnis> {
         Global::Mail::MailServer server;
@@ -86,7 +86,7 @@ ImapAbgleichErgebnis Laufe(const std::shared_ptr<Konto>& konto, std::function<st
             }
         } ende { skript, befehle };
         ImapAbgleich abgleich(konto);
-        co_return co_await abgleich.LaufeAsync(v.get(), {});
+        co_return co_await abgleich.LaufeAsync(v.get(), token);
     }());
 }
 
@@ -218,6 +218,29 @@ TEST(ImapAbgleichSkript, ChangesThatCannotApplyAreDropped)
     EXPECT_TRUE(Ablage(*konto).Zustand().Warteschlange.empty());
     EXPECT_TRUE(std::none_of(befehle.begin(), befehle.end(),
         [](const std::string& b) { return b.rfind("CREATE", 0) == 0 || b.rfind("DELETE", 0) == 0; }));
+    konto->Schliesse();
+}
+
+// Cancelled during the downloads: the run fails so, and what the user
+// queued meanwhile stays queued.
+TEST(ImapAbgleichSkript, CancellationDuringTheDownloadsKeepsTheQueue)
+{
+    TempDir dir("zerant-skript");
+    const auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    std::stop_source abbruch;
+    const auto eingang = Eingang("* 2 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n",
+        kKopf + "* 2 FETCH (UID 8 FLAGS () RFC822.SIZE 70 INTERNALDATE \"01-Jul-2024 12:00:00 +0000\")\r\n");
+    const auto antwort = [&](const std::string& befehl) {
+        if (befehl.find("BODY.PEEK[]") != std::string::npos) {
+            konto->NeuerOrdner(nullptr, "Neu", Ordnerart::Normal);
+            abbruch.request_stop();
+        }
+        return eingang(befehl);
+    };
+    EXPECT_THROW(Laufe(konto, antwort, nullptr, abbruch.get_token()), OperationCanceledException);
+    const auto& schlange = Ablage(*konto).Zustand().Warteschlange;
+    ASSERT_EQ(schlange.size(), 1U);
+    EXPECT_EQ(schlange[0].Art, "NeuerOrdner");
     konto->Schliesse();
 }
 
