@@ -223,6 +223,30 @@ std::uint32_t Nachgeholt(const Liste& knoten, std::uint32_t vorbehalt, const Fre
 
 }
 
+// Whether the data file shows the change done (true for changes it cannot tell).
+bool ImapAblage::ImLokalenStand(const Konto& konto, const ImapAenderung& a)
+{
+    if (a.Art == "LoescheOrdner" || a.Art == "Umbenenne") {
+        const auto ordner = OrdnerMitKennung(konto, a.Nid);
+        return a.Art == "LoescheOrdner" ? !ordner : !ordner || ordner->Name() == a.Name.value_or(std::string());
+    }
+    if (a.Art != "Gelesen" && a.Art != "Kennzeichen" && a.Art != "Verschiebe" && a.Art != "Loesche")
+        return true;
+    for (const auto& o : konto.AlleOrdner())
+        for (const auto& n : o->Nachrichten()) {
+            if (!n->HatKennung() || n->Kennung() != a.Nid)
+                continue;
+            if (a.Art == "Gelesen")
+                return n->Gelesen() == a.An;
+            if (a.Art == "Kennzeichen")
+                return n->Gekennzeichnet() == a.An;
+            if (a.Art == "Verschiebe")
+                return o->HatKennung() && o->Kennung() == a.Ziel;
+            return false;
+        }
+    return true;
+}
+
 void ImapAblage::Berichtige(const Konto& konto)
 {
     auto& schlange = m_zustand->Warteschlange;
@@ -252,6 +276,14 @@ void ImapAblage::Berichtige(const Konto& konto)
             it->Nid = nid;
             ++it;
         }
+    }
+    // A change is queued before the file takes it, so a crash can leave the
+    // last one queued without its local effect: the call never returned, and
+    // replayed it would part the server from the file (a move done there
+    // only brings the message back as a second copy). It goes.
+    if (!schlange.empty() && !ImLokalenStand(konto, schlange.back())) {
+        schlange.pop_back();
+        geaendert = true;
     }
     // A download batch: its UIDs in order, the messages it made in node order.
     std::vector<std::string> pfade;

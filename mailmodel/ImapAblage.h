@@ -88,6 +88,7 @@ private:
     template <typename Arbeit>
     void VorgemerktAus(ImapAenderung aenderung, Arbeit&& arbeit);
     std::uint32_t Vorgemerkt(ImapAenderung aenderung, const std::function<std::uint32_t()>& arbeit);
+    static bool ImLokalenStand(const Konto& konto, const ImapAenderung& a);
 
     friend class ImapAblageTestzugang;
     static inline void (*s_haltepunkt)(const char* wo) = nullptr;

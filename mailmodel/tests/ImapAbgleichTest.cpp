@@ -252,7 +252,12 @@ protected:
     void PruefeGleich(const Konto& konto) const
     {
         const auto server = Server();
-        EXPECT_EQ(Lokal(konto), server);
+        const auto lokal = Lokal(konto);
+        std::vector<std::string> nurHier, nurDort;
+        std::set_difference(lokal.begin(), lokal.end(), server.begin(), server.end(), std::back_inserter(nurHier));
+        std::set_difference(server.begin(), server.end(), lokal.begin(), lokal.end(), std::back_inserter(nurDort));
+        EXPECT_TRUE(nurHier.empty() && nurDort.empty())
+            << "nur hier: " << fmt::format("{}", fmt::join(nurHier, "; ")) << "\nnur dort: " << fmt::format("{}", fmt::join(nurDort, "; "));
         std::set<std::string> betreffe;
         for (const std::string& zeile : server) {
             const std::string betreff = zeile.substr(zeile.find(" | ") + 3);
@@ -529,9 +534,12 @@ TEST_F(ImapAbgleichServer, NothingLostOrDoubledAcrossRandomKills)
         SCOPED_TRACE(runde);
         m_pfad = m_dir.Pfad / fmt::format("runde{}.pst", runde);
         const fs::path protokoll = m_dir.Pfad / fmt::format("runde{}.txt", runde);
+        // A group of its own, so the kill also ends a doveadm it has started,
+        // which would otherwise change the server after the check's run.
         const pid_t kind = ::fork();
         ASSERT_GE(kind, 0);
         if (kind == 0) {
+            ::setpgid(0, 0);
             try {
                 const auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
                 Laufe(konto);
@@ -560,9 +568,13 @@ TEST_F(ImapAbgleichServer, NothingLostOrDoubledAcrossRandomKills)
             ::_exit(0);
         }
         ::usleep(std::uniform_int_distribution<useconds_t>(50000, 2500000)(zufall));
-        ::kill(kind, SIGKILL);
+        ::setpgid(kind, kind);
+        ::kill(-kind, SIGKILL);
         int status = 0;
         ::waitpid(kind, &status, 0);
+        // The group's others are not our children; they are gone once kill finds none.
+        while (::kill(-kind, 0) == 0)
+            ::usleep(10000);
         ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "Kind endete mit " << WEXITSTATUS(status);
 
         EXPECT_EQ(ModellTest::ImKind([&] {

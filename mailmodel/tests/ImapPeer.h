@@ -9,6 +9,7 @@
 #include "mailmodel/Mailordner.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -90,7 +91,8 @@ inline int ImKind(const std::function<int()>& arbeit)
         int status = 255;
         try {
             status = arbeit();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Kind: %s\n", e.what());
         }
         ::_exit(status);
     }
