@@ -10,8 +10,11 @@
 #include "pst/PstBearbeiter.h"
 #include "pst/PstDatei.h"
 #include "pst/PstLtp.h"
+#include "pst/PstVokabular.h"
+#include "pst/PstWert.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <set>
 
 namespace Zerant::Mail::Modell {
@@ -26,6 +29,7 @@ using Global::Office::MapiProperty;
 constexpr std::uint16_t kPrMessageFlags = 0x0E07;
 constexpr std::uint16_t kPrFlagStatus = 0x1090;
 constexpr std::uint16_t kPrDeliveryTime = 0x0E06;
+constexpr std::uint16_t kPrRecordKey = 0x0FF9;
 constexpr std::uint16_t kPtLong = 0x0003;
 constexpr std::uint16_t kPtSystime = 0x0040;
 constexpr std::int32_t kMsgflagRead = 0x1;
@@ -208,14 +212,14 @@ void ImapAbgleich::OrdneSonderordnerZu(const std::vector<ImapOrdner>& liste)
         const Ordnerart art = Art(o);
         if (art == Ordnerart::Normal)
             continue;
-        if (const auto* eintrag = zustand.Ordner.Find(o.Pfad); eintrag && eintrag->OrdnerNid != 0)
+        if (const auto* eintrag = zustand.Ordner().Find(o.Pfad); eintrag && eintrag->OrdnerNid != 0)
             continue;
         std::set<std::uint32_t> vergeben;
-        for (const auto& [pfad, eintrag] : zustand.Ordner)
+        for (const auto& [pfad, eintrag] : zustand.Ordner())
             vergeben.insert(eintrag.OrdnerNid);
         for (const auto& lokal : m_konto->AlleOrdner())
             if (lokal->Art() == art && lokal->HatKennung() && !vergeben.contains(lokal->Kennung())) {
-                zustand.Ordner[o.Pfad].OrdnerNid = lokal->Kennung();
+                zustand.Binde(o.Pfad, lokal->Kennung());
                 break;
             }
     }
@@ -224,13 +228,13 @@ void ImapAbgleich::OrdneSonderordnerZu(const std::vector<ImapOrdner>& liste)
 std::shared_ptr<Mailordner> ImapAbgleich::Lokal(const ImapOrdner& ordner, const std::string& trenner)
 {
     auto& zustand = m_ablage->Zustand();
-    if (const auto* eintrag = zustand.Ordner.Find(ordner.Pfad); eintrag && eintrag->OrdnerNid != 0)
+    if (const auto* eintrag = zustand.Ordner().Find(ordner.Pfad); eintrag && eintrag->OrdnerNid != 0)
         if (auto lokal = OrdnerMitKennung(eintrag->OrdnerNid))
             return lokal;
     const Ordnerart art = Art(ordner);
     if (art != Ordnerart::Normal) {
         std::set<std::uint32_t> vergeben;
-        for (const auto& [pfad, eintrag] : zustand.Ordner)
+        for (const auto& [pfad, eintrag] : zustand.Ordner())
             vergeben.insert(eintrag.OrdnerNid);
         for (const auto& lokal : m_konto->AlleOrdner())
             if (lokal->Art() == art && lokal->HatKennung() && !vergeben.contains(lokal->Kennung()))
@@ -288,6 +292,7 @@ asio::awaitable<void> ImapAbgleich::SchickeAsync(
         } catch (const ImapAblehnung& e) {
             abgelehnt = aenderung.Art + ": " + e.what();
         }
+        ImapAblage::Haltepunkt("nach Server");
         if (ausgefuehrt)
             ++ergebnis.Ausgefuehrt;
         if (abgelehnt)
@@ -317,15 +322,14 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
             co_return false;
         co_await WaehleWennNoetigAsync(v, *wo.Pfad, token);
         co_await v.LoescheAsync(Eine(wo.Uid), token);
-        if (auto* ordner = zustand.Ordner.Find(*wo.Pfad))
-            ordner->Uids.Remove(wo.Uid);
+        zustand.Vergiss(*wo.Pfad, wo.Uid);
         co_return true;
     }
     if (a.Art == "Hinzu") {
         const auto ziel = zustand.PfadVon(a.Ziel);
         if (!ziel || a.Ziel == 0)
             co_return false;
-        co_return co_await HaengeAnAsync(v, a.Nid, a.Ziel, *ziel, token);
+        co_return co_await HaengeAnAsync(v, a, *ziel, token);
     }
     if (a.Art == "Verschiebe") {
         const auto ziel = zustand.PfadVon(a.Ziel);
@@ -333,14 +337,12 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
             co_return false;
         const ImapFundstelle wo = zustand.Finde(a.Nid);
         if (!wo.Gefunden)
-            co_return co_await HaengeAnAsync(v, a.Nid, a.Ziel, *ziel, token);
+            co_return co_await HaengeAnAsync(v, a, *ziel, token);
         co_await WaehleWennNoetigAsync(v, *wo.Pfad, token);
         const auto neu = co_await v.VerschiebeAsync(Eine(wo.Uid), *ziel, token);
-        if (auto* quelle = zustand.Ordner.Find(*wo.Pfad))
-            quelle->Uids.Remove(wo.Uid);
-        auto* zielOrdner = zustand.Ordner.Find(*ziel);
-        if (const auto it = neu.find(wo.Uid); it != neu.end() && zielOrdner) {
-            zielOrdner->Uids.Set(it->second, a.Nid);
+        zustand.Vergiss(*wo.Pfad, wo.Uid);
+        if (const auto it = neu.find(wo.Uid); it != neu.end() && zustand.Ordner().Contains(*ziel)) {
+            zustand.Ordne(*ziel, it->second, a.Nid);
         } else {
             const auto still = m_ablage->Still();
             EntferneUeberall(a.Nid);
@@ -361,7 +363,7 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
         }
         pfad += ModifiziertesUtf7::Kodiere(a.Name.value_or(lokal->Name()));
         co_await v.LegeOrdnerAnAsync(pfad, token);
-        zustand.Ordner[pfad].OrdnerNid = a.Nid;
+        zustand.Binde(pfad, a.Nid);
         co_return true;
     }
     if (a.Art == "Umbenenne") {
@@ -372,13 +374,7 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
         const std::string neu = (schnitt == std::string::npos ? std::string() : alt->substr(0, schnitt + trenner.size()))
             + ModifiziertesUtf7::Kodiere(a.Name.value_or(std::string()));
         co_await v.BenenneOrdnerUmAsync(*alt, neu, token);
-        InsertionOrderedMap<std::string, ImapOrdnerZustand> umbenannt;
-        for (auto& [pfad, ordner] : zustand.Ordner) {
-            const bool darunter = pfad.size() > alt->size() + trenner.size() - 1
-                && pfad.compare(0, alt->size() + trenner.size(), *alt + trenner) == 0;
-            umbenannt.Set(pfad == *alt || darunter ? neu + pfad.substr(alt->size()) : pfad, std::move(ordner));
-        }
-        zustand.Ordner = std::move(umbenannt);
+        zustand.BenenneUm(*alt, neu, trenner);
         m_gewaehlt.reset();
         co_return true;
     }
@@ -387,7 +383,7 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
         if (!pfad)
             co_return false;
         co_await v.LoescheOrdnerAsync(*pfad, token);
-        zustand.Ordner.Remove(*pfad);
+        zustand.EntferneOrdner(*pfad);
         m_gewaehlt.reset();
         co_return true;
     }
@@ -395,9 +391,10 @@ asio::awaitable<bool> ImapAbgleich::FuehreAsync(
 }
 
 asio::awaitable<bool> ImapAbgleich::HaengeAnAsync(
-    Verbindung& v, std::uint32_t nid, std::uint32_t ordnerNid, const std::string& ziel, std::stop_token token)
+    Verbindung& v, const ImapAenderung& a, const std::string& ziel, std::stop_token token)
 {
-    const auto ordner = OrdnerMitKennung(ordnerNid);
+    const std::uint32_t nid = a.Nid;
+    const auto ordner = OrdnerMitKennung(a.Ziel);
     if (!ordner)
         co_return false;
     const auto& nachrichten = ordner->Nachrichten();
@@ -406,21 +403,80 @@ asio::awaitable<bool> ImapAbgleich::HaengeAnAsync(
     if (nachricht == nachrichten.end())
         co_return false;
     std::vector<std::uint8_t> bytes;
+    std::string messageId;
     {
         const auto sperre = m_ablage->Innen()->Sperre();
-        const auto mapi = m_ablage->Innen()->Datei()->Nachricht(nid);
-        bytes = Global::Mail::MimeSchreiber::Schreibe(Global::Mail::MimeMapi::AusMapi(*mapi));
+        const auto datei = m_ablage->Innen()->Datei();
+        const auto mapi = datei->Nachricht(nid);
+        auto mime = Global::Mail::MimeMapi::AusMapi(*mapi);
+        if (!Global::Office::PstWert::Text(mapi->Properties(), Global::Office::MapiId::kInternetMessageId))
+            mime.MessageId = StabileMessageId(*datei, nid, mime.MessageId);
+        messageId = mime.MessageId;
+        bytes = Global::Mail::MimeSchreiber::Schreibe(mime);
     }
-    const auto uid = co_await v.AnhaengenAsync(
-        ziel, bytes, Flags(ordner->Art() == Ordnerart::Entwuerfe, (*nachricht)->Gelesen()), token);
-    auto* eintrag = m_ablage->Zustand().Ordner.Find(ziel);
-    if (uid && eintrag) {
-        eintrag->Uids.Set(*uid, nid);
+    auto& zustand = m_ablage->Zustand();
+    std::optional<std::uint32_t> uid;
+    // An append that was under way when the last run ended may have reached
+    // the server: found there by its Message-ID, it is not sent twice.
+    if (a.An)
+        uid = co_await SucheAsync(v, ziel, messageId, token);
+    if (!uid) {
+        zustand.Warteschlange.front().An = true;
+        zustand.Speichere();
+        uid = co_await v.AnhaengenAsync(
+            ziel, bytes, Flags(ordner->Art() == Ordnerart::Entwuerfe, (*nachricht)->Gelesen()), token);
+    }
+    if (uid && zustand.Ordner().Contains(ziel)) {
+        zustand.Ordne(ziel, *uid, nid);
     } else {
         const auto still = m_ablage->Still();
         EntferneUeberall(nid);
     }
     co_return true;
+}
+
+std::string ImapAbgleich::StabileMessageId(
+    const Global::Office::PstDatei& datei, std::uint32_t nid, const std::string& erzeugt)
+{
+    // The store's record key names the data file; with the node id the
+    // Message-ID stays the same for every append of this message.
+    const auto* eigenschaft = Global::Office::PstWert::Finde(datei.Speicher(), kPrRecordKey);
+    const auto* schluessel = eigenschaft ? std::get_if<Global::Office::MapiBytes>(&eigenschaft->Value) : nullptr;
+    const auto at = erzeugt.rfind('@');
+    if (!schluessel || !*schluessel || (*schluessel)->empty() || at == std::string::npos)
+        return erzeugt;
+    std::string id = "<";
+    for (const std::uint8_t b : **schluessel)
+        fmt::format_to(std::back_inserter(id), "{:02x}", b);
+    fmt::format_to(std::back_inserter(id), ".{:x}", nid);
+    return id + erzeugt.substr(at);
+}
+
+asio::awaitable<std::optional<std::uint32_t>> ImapAbgleich::SucheAsync(
+    Verbindung& v, const std::string& ziel, const std::string& messageId, std::stop_token token)
+{
+    std::string befehl;
+    try {
+        befehl = "UID SEARCH HEADER Message-ID " + Verbindung::Zeichenkette(messageId);
+    } catch (const Global::Mail::MailException&) {
+        // Not sendable as a quoted string: appended again rather than lost.
+    }
+    if (befehl.empty())
+        co_return std::nullopt;
+    co_await WaehleAsync(v, ziel, token);
+    const auto* eintrag = m_ablage->Zustand().Ordner().Find(ziel);
+    std::optional<std::uint32_t> gefunden;
+    for (const auto& antwort : co_await v.BefehlAsync(befehl, token)) {
+        const auto& werte = antwort.Werte();
+        if (werte.empty() || !GleichOhneAsciiFall(werte.front().Text(), "SEARCH"))
+            continue;
+        for (std::size_t i = 1; i < werte.size(); ++i) {
+            const auto zahl = werte[i].Zahl();
+            if (zahl && *zahl > 0 && *zahl <= 0xFFFFFFFF && !(eintrag && eintrag->Uids.Contains(static_cast<std::uint32_t>(*zahl))))
+                gefunden = std::max(gefunden.value_or(0), static_cast<std::uint32_t>(*zahl));
+        }
+    }
+    co_return gefunden;
 }
 
 asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& ordner,
@@ -429,18 +485,18 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
     auto& zustand = m_ablage->Zustand();
     const std::string pfad = ordner.Pfad;
     // Looked up anew after every wait: a replayed rename rebuilds the map.
-    const auto eintrag = [&]() -> ImapOrdnerZustand& { return zustand.Ordner[pfad]; };
+    const auto eintrag = [&]() -> const ImapOrdnerZustand& { return zustand.Eintrag(pfad); };
     const Global::Mail::ImapOrdnerStand stand = co_await WaehleAsync(v, pfad, token);
-    eintrag().OrdnerNid = lokal->Kennung();
+    zustand.Binde(pfad, lokal->Kennung());
     // A server that reports no UIDVALIDITY cannot tell us its UIDs changed.
     if (stand.UidValidity != 0) {
         if (eintrag().UidValidity != 0 && eintrag().UidValidity != stand.UidValidity) {
             const auto still = m_ablage->Still();
             for (const auto& [uid, nid] : eintrag().Uids)
                 Entferne(lokal, nid);
-            eintrag().Uids.Clear();
+            zustand.LeereUids(pfad);
         }
-        eintrag().UidValidity = stand.UidValidity;
+        zustand.SetzeUidValidity(pfad, stand.UidValidity);
     }
     std::vector<Global::Mail::ImapMailKopf> koepfe;
     if (stand.Anzahl != 0)
@@ -458,7 +514,7 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
                 weg.emplace_back(uid, nid);
         for (const auto& [uid, nid] : weg) {
             Entferne(lokal, nid);
-            eintrag().Uids.Remove(uid);
+            zustand.Vergiss(pfad, uid);
             ++ergebnis.Entfernt;
         }
         std::set<std::uint32_t> gesehen;
@@ -488,6 +544,11 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
                     continue;
                 }
             }
+            // Without UIDPLUS a replayed deletion or move only marks the
+            // source \Deleted until an expunge; fetched again it would
+            // come back here.
+            if (HatFlag(k.Flags, "\\Deleted"))
+                continue;
             fehlend.push_back(&k);
         }
     }
@@ -500,26 +561,54 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
             if (auto bytes = co_await v.MailAsync(fehlend[i]->Uid, token))
                 stapel.emplace_back(fehlend[i], std::move(*bytes));
         }
-        // One commit for the batch, then its UIDs into the state.
+        if (stapel.empty())
+            continue;
+        // One commit for the batch, its UIDs reserved in the state saved
+        // before it and mapped after: a crash in between leaves what
+        // ImapAblage::Berichtige matches up, so nothing comes twice.
+        std::vector<Global::Office::MapiMessage> mails;
+        for (const auto& [kopf, bytes] : stapel)
+            mails.push_back(AlsMapi(bytes, HatFlag(kopf->Flags, "\\Seen"), HatFlag(kopf->Flags, "\\Flagged"), kopf->Eingang));
         const auto still = m_ablage->Still();
         auto& bearbeiter = m_ablage->Innen()->Bearbeiter();
-        std::vector<std::pair<std::uint32_t, std::shared_ptr<Nachricht>>> neu;
-        {
-            auto gang = bearbeiter.Arbeitsgang();
-            for (const auto& [kopf, bytes] : stapel) {
-                const auto mapi = AlsMapi(bytes, HatFlag(kopf->Flags, "\\Seen"), HatFlag(kopf->Flags, "\\Flagged"),
-                    kopf->Eingang);
-                const std::uint32_t nid = bearbeiter.Hinzufuegen(lokal->Kennung(), &mapi);
-                neu.emplace_back(kopf->Uid, PstAblage::Nachricht(quelle, Global::Office::PstZeile { nid, mapi.Properties() }));
-            }
-            gang.Dispose();
-        }
-        for (auto& [uid, nachricht] : neu) {
-            eintrag().Uids.Set(uid, nachricht->Kennung());
-            lokal->Nachrichten().push_back(std::move(nachricht));
-            ++ergebnis.Neu;
-        }
+        const std::uint32_t vorbehalt = ImapAblage::VorbehaltFuer(lokal->Nachrichten());
+        for (const auto& [kopf, bytes] : stapel)
+            zustand.Ordne(pfad, kopf->Uid, vorbehalt);
         zustand.Speichere();
+        ImapAblage::Haltepunkt("vor Datei");
+        std::vector<std::uint32_t> nids;
+        const auto uebernimm = [&](std::size_t i) {
+            zustand.Ordne(pfad, stapel[i].first->Uid, nids[i]);
+            lokal->Nachrichten().push_back(
+                PstAblage::Nachricht(quelle, Global::Office::PstZeile { nids[i], mails[i].Properties() }));
+            ++ergebnis.Neu;
+        };
+        try {
+            auto gang = bearbeiter.Arbeitsgang();
+            for (const auto& mail : mails)
+                nids.push_back(bearbeiter.Hinzufuegen(lokal->Kennung(), &mail));
+            gang.Dispose();
+            ImapAblage::Haltepunkt("nach Datei");
+        } catch (const std::exception&) {
+            // The batch's end commits what was added before the failure, when it can.
+            std::shared_ptr<Global::Office::PstDatei> datei;
+            try {
+                datei = m_ablage->Innen()->Datei();
+            } catch (const std::exception&) {
+                // An editor that cannot go on keeps nothing of the batch.
+            }
+            for (std::size_t i = 0; i < stapel.size(); ++i) {
+                if (datei && i < nids.size() && datei->KnotenOderNull(nids[i]))
+                    uebernimm(i);
+                else
+                    zustand.Vergiss(pfad, stapel[i].first->Uid);
+            }
+            throw;
+        }
+        // Saved with the next batch's reservation or at the folder's end; a
+        // crash before leaves the reservation, which resolves the same.
+        for (std::size_t i = 0; i < stapel.size(); ++i)
+            uebernimm(i);
     }
     zustand.Speichere();
 }

@@ -9,6 +9,7 @@
 #include "mail/net/ImapVerbindung.h"
 #include "mailmodel/ImapAblage.h"
 #include "pst/MapiMessage.h"
+#include "pst/PstDatei.h"
 
 #include <asio/awaitable.hpp>
 
@@ -55,8 +56,12 @@ private:
         std::stop_token token);
     asio::awaitable<bool> FuehreAsync(Verbindung& v, const ImapAenderung& a, const std::string& trenner,
         std::stop_token token);
-    asio::awaitable<bool> HaengeAnAsync(Verbindung& v, std::uint32_t nid, std::uint32_t ordnerNid,
-        const std::string& ziel, std::stop_token token);
+    asio::awaitable<bool> HaengeAnAsync(Verbindung& v, const ImapAenderung& a, const std::string& ziel,
+        std::stop_token token);
+    static std::string StabileMessageId(const Global::Office::PstDatei& datei, std::uint32_t nid, const std::string& erzeugt);
+    // The newest UID in the folder with this Message-ID that the state does not know yet.
+    asio::awaitable<std::optional<std::uint32_t>> SucheAsync(Verbindung& v, const std::string& ziel,
+        const std::string& messageId, std::stop_token token);
     asio::awaitable<void> HoleAsync(Verbindung& v, const Global::Mail::ImapOrdner& ordner,
         const std::shared_ptr<Mailordner>& lokal, ImapAbgleichErgebnis& ergebnis, std::stop_token token);
     asio::awaitable<Global::Mail::ImapOrdnerStand> WaehleAsync(Verbindung& v, const std::string& pfad, std::stop_token token);

@@ -5,8 +5,10 @@
 #include "mailmodel/Mailordner.h"
 #include "mailmodel/Nachricht.h"
 #include "mailmodel/PstAblage.h"
+#include "pst/PstDatei.h"
 #include "pst/PstSchreiber.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace Zerant::Mail::Modell {
@@ -90,8 +92,10 @@ void ImapAblage::VorgemerktAus(ImapAenderung aenderung, Arbeit&& arbeit)
         schlange.pop_back();
         throw;
     }
+    Haltepunkt("vor Datei");
     try {
         arbeit();
+        Haltepunkt("nach Datei");
     } catch (const std::exception&) {
         schlange.pop_back();
         try {
@@ -130,20 +134,44 @@ void ImapAblage::Loesche(const Nachricht& nachricht)
     VorgemerktAus({ "Loesche", Kennung(nachricht) }, [&] { m_innen->Loesche(nachricht); });
 }
 
+// An addition's node id is known only once the file has committed it, so
+// the queue first holds a reservation for it (IstVorbehalt), saved before the
+// file is touched, and the node id replaces it after.
+std::uint32_t ImapAblage::Vorgemerkt(ImapAenderung aenderung, const std::function<std::uint32_t()>& arbeit)
+{
+    std::uint32_t nid = 0;
+    VorgemerktAus(std::move(aenderung), [&] { nid = arbeit(); });
+    if (IstStill())
+        return nid;
+    m_zustand->Warteschlange.back().Nid = nid;
+    try {
+        m_zustand->Speichere();
+    } catch (const std::exception&) {
+        // The change is made and queued here; on disk the reservation stands
+        // for it until the next save, and Berichtige resolves it after a crash.
+    }
+    return nid;
+}
+
 std::uint32_t ImapAblage::Hinzufuegen(const Mailordner& ziel, const Global::Office::IMapiMessage& mail)
 {
-    PruefeOffen();
-    const std::uint32_t nid = m_innen->Hinzufuegen(ziel, mail);
-    Merke({ "Hinzu", nid, false, PstDateiAblage::Kennung(ziel) });
-    return nid;
+    return Vorgemerkt({ "Hinzu", VorbehaltFuer(ziel.Nachrichten()), false, PstDateiAblage::Kennung(ziel) },
+        [&] { return m_innen->Hinzufuegen(ziel, mail); });
 }
 
 std::uint32_t ImapAblage::NeuerOrdner(const Mailordner* eltern, const std::string& name)
 {
-    PruefeOffen();
-    const std::uint32_t nid = m_innen->NeuerOrdner(eltern, name);
-    Merke({ "NeuerOrdner", nid, false, eltern ? PstDateiAblage::Kennung(*eltern) : 0, name });
-    return nid;
+    std::uint32_t vorbehalt = 0;
+    if (eltern) {
+        vorbehalt = VorbehaltFuer(eltern->Unterordner());
+    } else if (!m_geschlossen && !IstStill()) {
+        // The top level is not a model folder; its children come from the file.
+        const auto sperre = m_innen->Sperre();
+        for (const auto& o : m_innen->Datei()->Postfach().Unterordner())
+            vorbehalt = std::max(vorbehalt, Vorbehalt(o.Nid()));
+    }
+    return Vorgemerkt({ "NeuerOrdner", vorbehalt, false, eltern ? PstDateiAblage::Kennung(*eltern) : 0, name },
+        [&] { return m_innen->NeuerOrdner(eltern, name); });
 }
 
 void ImapAblage::Umbenenne(const Mailordner& ordner, const std::string& name)
@@ -170,6 +198,125 @@ void ImapAblage::Dispose()
     m_innen->Dispose();
 }
 
+namespace {
+
+std::shared_ptr<Mailordner> OrdnerMitKennung(const Konto& konto, std::uint32_t nid)
+{
+    for (const auto& o : konto.AlleOrdner())
+        if (o->HatKennung() && o->Kennung() == nid)
+            return o;
+    return nullptr;
+}
+
+// The node the commit reserved for made: the oldest of those newer than the
+// reservation that nothing else in the queue or the state names.
+template <typename Liste, typename Frei>
+std::uint32_t Nachgeholt(const Liste& knoten, std::uint32_t vorbehalt, const Frei& frei)
+{
+    std::uint32_t gefunden = 0;
+    for (const auto& k : knoten)
+        if (k->HatKennung() && NachVorbehalt(k->Kennung(), vorbehalt) && frei(k->Kennung())
+            && (gefunden == 0 || k->Kennung() < gefunden))
+            gefunden = k->Kennung();
+    return gefunden;
+}
+
+}
+
+// Whether the data file shows the change done (true for changes it cannot tell).
+bool ImapAblage::ImLokalenStand(const Konto& konto, const ImapAenderung& a)
+{
+    if (a.Art == "LoescheOrdner" || a.Art == "Umbenenne") {
+        const auto ordner = OrdnerMitKennung(konto, a.Nid);
+        return a.Art == "LoescheOrdner" ? !ordner : !ordner || ordner->Name() == a.Name.value_or(std::string());
+    }
+    if (a.Art != "Gelesen" && a.Art != "Kennzeichen" && a.Art != "Verschiebe" && a.Art != "Loesche")
+        return true;
+    for (const auto& o : konto.AlleOrdner())
+        for (const auto& n : o->Nachrichten()) {
+            if (!n->HatKennung() || n->Kennung() != a.Nid)
+                continue;
+            if (a.Art == "Gelesen")
+                return n->Gelesen() == a.An;
+            if (a.Art == "Kennzeichen")
+                return n->Gekennzeichnet() == a.An;
+            if (a.Art == "Verschiebe")
+                return o->HatKennung() && o->Kennung() == a.Ziel;
+            return false;
+        }
+    return true;
+}
+
+void ImapAblage::Berichtige(const Konto& konto)
+{
+    auto& schlange = m_zustand->Warteschlange;
+    const auto genannt = [&](std::uint32_t nid) {
+        return std::any_of(schlange.begin(), schlange.end(), [&](const ImapAenderung& a) { return a.Nid == nid; });
+    };
+    bool geaendert = false;
+    for (auto it = schlange.begin(); it != schlange.end();) {
+        if ((it->Art != "Hinzu" && it->Art != "NeuerOrdner") || !IstVorbehalt(it->Nid)) {
+            ++it;
+            continue;
+        }
+        std::uint32_t nid = 0;
+        const auto ziel = it->Ziel == 0 ? nullptr : OrdnerMitKennung(konto, it->Ziel);
+        if (it->Art == "Hinzu") {
+            if (ziel)
+                nid = Nachgeholt(ziel->Nachrichten(), it->Nid,
+                    [&](std::uint32_t n) { return !genannt(n) && !m_zustand->Finde(n).Gefunden; });
+        } else if (ziel || it->Ziel == 0) {
+            nid = Nachgeholt(ziel ? ziel->Unterordner() : konto.Ordner(), it->Nid,
+                [&](std::uint32_t n) { return !genannt(n) && !m_zustand->PfadVon(n); });
+        }
+        geaendert = true;
+        if (nid == 0) {
+            it = schlange.erase(it);
+        } else {
+            it->Nid = nid;
+            ++it;
+        }
+    }
+    // A change is queued before the file takes it, so a crash can leave the
+    // last one queued without its local effect: the call never returned, and
+    // replayed it would part the server from the file (a move done there
+    // only brings the message back as a second copy). It goes.
+    if (!schlange.empty() && !ImLokalenStand(konto, schlange.back())) {
+        schlange.pop_back();
+        geaendert = true;
+    }
+    // A download batch: its UIDs in order, the messages it made in node order.
+    std::vector<std::string> pfade;
+    for (const auto& [pfad, ordner] : m_zustand->Ordner())
+        if (std::any_of(ordner.Uids.begin(), ordner.Uids.end(), [](const auto& p) { return IstVorbehalt(p.second); }))
+            pfade.push_back(pfad);
+    for (const std::string& pfad : pfade) {
+        const ImapOrdnerZustand& eintrag = *m_zustand->Ordner().Find(pfad);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> offen;
+        for (const auto& [uid, nid] : eintrag.Uids)
+            if (IstVorbehalt(nid))
+                offen.emplace_back(uid, nid);
+        std::vector<std::uint32_t> neu;
+        if (const auto lokal = eintrag.OrdnerNid == 0 ? nullptr : OrdnerMitKennung(konto, eintrag.OrdnerNid))
+            for (const auto& n : lokal->Nachrichten())
+                if (n->HatKennung() && NachVorbehalt(n->Kennung(), offen.front().second) && !genannt(n->Kennung())
+                    && !m_zustand->Finde(n->Kennung()).Gefunden)
+                    neu.push_back(n->Kennung());
+        std::sort(neu.begin(), neu.end());
+        // A batch commits whole, so the counts agree; were they not to, the
+        // first messages still belong to the first UIDs.
+        for (std::size_t i = 0; i < offen.size(); ++i) {
+            if (i < neu.size())
+                m_zustand->Ordne(pfad, offen[i].first, neu[i]);
+            else
+                m_zustand->Vergiss(pfad, offen[i].first);
+        }
+        geaendert = true;
+    }
+    if (geaendert)
+        m_zustand->Speichere();
+}
+
 std::shared_ptr<Konto> ImapKonto::Oeffne(const std::filesystem::path& pfad, const std::string& adresse)
 {
     if (pfad.empty())
@@ -191,7 +338,9 @@ std::shared_ptr<Konto> ImapKonto::Oeffne(const std::filesystem::path& pfad, cons
     std::filesystem::path zustand = voll;
     zustand += ".imap.json";
     try {
-        konto->SetAblage(std::make_shared<ImapAblage>(innen, std::make_shared<ImapZustand>(ImapZustand::Lade(zustand))));
+        auto ablage = std::make_shared<ImapAblage>(innen, std::make_shared<ImapZustand>(ImapZustand::Lade(zustand)));
+        ablage->Berichtige(*konto);
+        konto->SetAblage(std::move(ablage));
     } catch (const std::exception&) {
         konto->Schliesse();
         throw;

@@ -9,8 +9,10 @@
 #include "mailmodel/Konto.h"
 #include "mailmodel/PstDateiAblage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,10 +60,38 @@ public:
     // Saves the state, then closes the data file; a second call does nothing.
     void Dispose() override;
 
+    // Between a saved state and the data-file change that goes with it
+    // ("vor Datei"), and between that change and the next save ("nach
+    // Datei"): where a crash must lose nothing, tested there.
+    static void Haltepunkt(const char* wo) noexcept
+    {
+        if (s_haltepunkt)
+            s_haltepunkt(wo);
+    }
+
+    // After opening: resolves what a crash left reserved in the state (see
+    // IstVorbehalt) against the account's folders, and saves when it did.
+    void Berichtige(const Konto& konto);
+    // The reservation for a change adding to a folder that holds these.
+    template <typename Liste>
+    static std::uint32_t VorbehaltFuer(const Liste& knoten)
+    {
+        std::uint32_t hoechste = 0;
+        for (const auto& k : knoten)
+            if (k->HatKennung())
+                hoechste = std::max(hoechste, k->Kennung());
+        return Vorbehalt(hoechste);
+    }
+
 private:
     void PruefeOffen() const;
     template <typename Arbeit>
     void VorgemerktAus(ImapAenderung aenderung, Arbeit&& arbeit);
+    std::uint32_t Vorgemerkt(ImapAenderung aenderung, const std::function<std::uint32_t()>& arbeit);
+    static bool ImLokalenStand(const Konto& konto, const ImapAenderung& a);
+
+    friend class ImapAblageTestzugang;
+    static inline void (*s_haltepunkt)(const char* wo) = nullptr;
 
     std::shared_ptr<PstDateiAblage> m_innen;
     std::shared_ptr<ImapZustand> m_zustand;

@@ -5,6 +5,7 @@
 #include "base/RecordText.h"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -42,8 +43,9 @@ std::uint32_t UidAusName(const std::string& name)
 // document tree, and bounds the nesting of members it does not know.
 class Leser final : public nlohmann::json_sax<Json> {
 public:
-    explicit Leser(ImapZustand& zustand)
-        : m_zustand(zustand)
+    Leser(ImapZustand::Ordnerliste& ordner, std::vector<ImapAenderung>& schlange)
+        : m_ordnerliste(ordner)
+        , m_schlange(schlange)
     {
     }
 
@@ -187,13 +189,14 @@ private:
         const Rahmen rahmen = std::move(m_stapel.back());
         m_stapel.pop_back();
         if (rahmen.Was == Ebene::Ordner)
-            m_zustand.Ordner.Set(m_stapel.back().Schluessel, std::move(m_ordner));
+            m_ordnerliste.Set(m_stapel.back().Schluessel, std::move(m_ordner));
         else if (rahmen.Was == Ebene::Aenderung)
-            m_zustand.Warteschlange.push_back(std::move(m_aenderung));
+            m_schlange.push_back(std::move(m_aenderung));
         return true;
     }
 
-    ImapZustand& m_zustand;
+    ImapZustand::Ordnerliste& m_ordnerliste;
+    std::vector<ImapAenderung>& m_schlange;
     std::vector<Rahmen> m_stapel;
     ImapOrdnerZustand m_ordner;
     ImapAenderung m_aenderung;
@@ -220,7 +223,7 @@ std::string ImapAenderung::ToString() const
 ImapZustand ImapZustand::Lies(std::string_view text)
 {
     ImapZustand zustand;
-    Leser leser(zustand);
+    Leser leser(zustand.m_ordner, zustand.Warteschlange);
     Json::sax_parse(text, &leser);
     return zustand;
 }
@@ -252,7 +255,7 @@ std::string ImapZustand::Text() const
 {
     std::string out = "{\"Ordner\":{";
     bool erster = true;
-    for (const auto& [pfad, ordner] : Ordner) {
+    for (const auto& [pfad, ordner] : m_ordner) {
         if (!std::exchange(erster, false))
             out += ',';
         Zeichenkette(out, pfad);
@@ -297,20 +300,137 @@ void ImapZustand::Speichere() const
     ErsetzeAtomar(Pfad, Text());
 }
 
+const ImapOrdnerZustand& ImapZustand::Eintrag(const std::string& pfad)
+{
+    return Veraenderlich(pfad);
+}
+
+ImapOrdnerZustand& ImapZustand::Veraenderlich(const std::string& pfad)
+{
+    if (ImapOrdnerZustand* eintrag = m_ordner.Find(pfad))
+        return *eintrag;
+    OrdnerGeaendert();
+    return m_ordner[pfad];
+}
+
+void ImapZustand::Binde(const std::string& pfad, std::uint32_t ordnerNid)
+{
+    ImapOrdnerZustand& eintrag = Veraenderlich(pfad);
+    if (eintrag.OrdnerNid != ordnerNid) {
+        eintrag.OrdnerNid = ordnerNid;
+        OrdnerGeaendert();
+    }
+}
+
+void ImapZustand::SetzeUidValidity(const std::string& pfad, std::uint32_t uidValidity)
+{
+    Veraenderlich(pfad).UidValidity = uidValidity;
+}
+
+void ImapZustand::Ordne(const std::string& pfad, std::uint32_t uid, std::uint32_t nid)
+{
+    ImapOrdnerZustand& eintrag = Veraenderlich(pfad);
+    if (const std::uint32_t* alt = eintrag.Uids.Find(uid)) {
+        if (*alt == nid)
+            return;
+        Vergiss(pfad, uid);
+    }
+    eintrag.Uids.Set(uid, nid);
+    // Unordered: Finde looks up the order only when there are several.
+    if (m_uidIndexGilt)
+        m_uidIndex[nid].push_back({ pfad, uid });
+}
+
+void ImapZustand::Vergiss(const std::string& pfad, std::uint32_t uid)
+{
+    ImapOrdnerZustand* eintrag = m_ordner.Find(pfad);
+    const std::uint32_t* nid = eintrag ? eintrag->Uids.Find(uid) : nullptr;
+    if (!nid)
+        return;
+    if (m_uidIndexGilt) {
+        if (const auto it = m_uidIndex.find(*nid); it != m_uidIndex.end()) {
+            std::erase_if(it->second, [&](const Stelle& s) { return s.Uid == uid && s.Pfad == pfad; });
+            if (it->second.empty())
+                m_uidIndex.erase(it);
+        }
+    }
+    eintrag->Uids.Remove(uid);
+}
+
+void ImapZustand::LeereUids(const std::string& pfad)
+{
+    if (ImapOrdnerZustand* eintrag = m_ordner.Find(pfad); eintrag && !eintrag->Uids.Empty()) {
+        eintrag->Uids.Clear();
+        m_uidIndexGilt = false;
+    }
+}
+
+void ImapZustand::EntferneOrdner(const std::string& pfad)
+{
+    if (m_ordner.Remove(pfad)) {
+        m_uidIndexGilt = false;
+        OrdnerGeaendert();
+    }
+}
+
+void ImapZustand::BenenneUm(const std::string& alt, const std::string& neu, const std::string& trenner)
+{
+    const std::string darunter = alt + trenner;
+    Ordnerliste umbenannt;
+    for (auto& [pfad, ordner] : m_ordner) {
+        const bool betroffen = pfad == alt || pfad.starts_with(darunter);
+        umbenannt.Set(betroffen ? neu + pfad.substr(alt.size()) : pfad, std::move(ordner));
+    }
+    m_ordner = std::move(umbenannt);
+    m_uidIndexGilt = false;
+    OrdnerGeaendert();
+}
+
+void ImapZustand::BaueUidIndex() const
+{
+    m_uidIndex.clear();
+    for (const auto& [pfad, ordner] : m_ordner)
+        for (const auto& [uid, nid] : ordner.Uids)
+            m_uidIndex[nid].push_back({ pfad, uid });
+    m_uidIndexGilt = true;
+}
+
+void ImapZustand::BaueOrdnerIndex() const
+{
+    m_ordnerIndex.clear();
+    for (const auto& [pfad, ordner] : m_ordner)
+        m_ordnerIndex.try_emplace(ordner.OrdnerNid, pfad);
+    m_ordnerIndexGilt = true;
+}
+
 ImapFundstelle ImapZustand::Finde(std::uint32_t nachrichtNid) const
 {
-    for (const auto& [pfad, ordner] : Ordner)
-        for (const auto& [uid, nid] : ordner.Uids)
+    if (!m_uidIndexGilt)
+        BaueUidIndex();
+    const auto it = m_uidIndex.find(nachrichtNid);
+    if (it == m_uidIndex.end())
+        return {};
+    const std::vector<Stelle>& stellen = it->second;
+    if (stellen.size() == 1)
+        return { true, stellen[0].Pfad, stellen[0].Uid };
+    // The same message under several UIDs: rare, so the order is looked up.
+    for (const auto& eintrag : m_ordner) {
+        const std::string& pfad = eintrag.first;
+        if (std::none_of(stellen.begin(), stellen.end(), [&](const Stelle& s) { return s.Pfad == pfad; }))
+            continue;
+        for (const auto& [uid, nid] : eintrag.second.Uids)
             if (nid == nachrichtNid)
                 return { true, pfad, uid };
+    }
     return {};
 }
 
 std::optional<std::string> ImapZustand::PfadVon(std::uint32_t ordnerNid) const
 {
-    for (const auto& [pfad, ordner] : Ordner)
-        if (ordner.OrdnerNid == ordnerNid)
-            return pfad;
+    if (!m_ordnerIndexGilt)
+        BaueOrdnerIndex();
+    if (const auto it = m_ordnerIndex.find(ordnerNid); it != m_ordnerIndex.end())
+        return it->second;
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,16 @@ struct ImapAenderung {
     std::string ToString() const;
 };
 
+// A node id whose type bits are 0 names no node. The state holds one, as a
+// queued change's Nid or a UID's node id, while the data-file change it
+// stands for commits: the node index of the newest message or folder the
+// change's folder held before. A crash in between leaves it behind, and
+// ImapAblage::Berichtige puts in the newer node the commit made, or drops it
+// when the commit never happened.
+constexpr bool IstVorbehalt(std::uint32_t nid) noexcept { return (nid & 31U) == 0; }
+constexpr std::uint32_t Vorbehalt(std::uint32_t neuesteNid) noexcept { return neuesteNid & ~31U; }
+constexpr bool NachVorbehalt(std::uint32_t nid, std::uint32_t vorbehalt) noexcept { return (nid >> 5) > (vorbehalt >> 5); }
+
 struct ImapOrdnerZustand {
     // 0 = no local folder known yet.
     std::uint32_t OrdnerNid = 0;
@@ -55,11 +66,27 @@ struct ImapFundstelle {
 
 class ImapZustand {
 public:
+    using Ordnerliste = InsertionOrderedMap<std::string, ImapOrdnerZustand>;
+
     // Not part of the file; empty: Speichere does nothing.
     std::filesystem::path Pfad;
-    // Keyed by the server's path exactly as the server names it.
-    InsertionOrderedMap<std::string, ImapOrdnerZustand> Ordner;
     std::vector<ImapAenderung> Warteschlange;
+
+    // Keyed by the server's path exactly as the server names it. Changed only
+    // through the calls below, which keep the lookups of Finde and PfadVon.
+    const Ordnerliste& Ordner() const noexcept { return m_ordner; }
+    // The entry of the path, created (empty) when missing.
+    const ImapOrdnerZustand& Eintrag(const std::string& pfad);
+    void Binde(const std::string& pfad, std::uint32_t ordnerNid);
+    void SetzeUidValidity(const std::string& pfad, std::uint32_t uidValidity);
+    // Maps the UID to the node id, replacing an older mapping of the UID.
+    void Ordne(const std::string& pfad, std::uint32_t uid, std::uint32_t nid);
+    void Vergiss(const std::string& pfad, std::uint32_t uid);
+    void LeereUids(const std::string& pfad);
+    void EntferneOrdner(const std::string& pfad);
+    // Every entry of the path or below it (path and separator) moves to the
+    // new path followed by the rest of its old path.
+    void BenenneUm(const std::string& alt, const std::string& neu, const std::string& trenner);
 
     // A missing file gives an empty state. A file that is not the expected
     // JSON is copied to its name with ".defekt" appended and an empty state
@@ -71,10 +98,30 @@ public:
     // Replaces the file atomically; nothing when Pfad is empty.
     void Speichere() const;
 
-    // The first folder, in order, with a UID mapped to the message.
+    // The first folder, in order, with a UID mapped to the message (within
+    // it the first such UID), from an index.
     ImapFundstelle Finde(std::uint32_t nachrichtNid) const;
     // The first folder mirrored to the local folder; 0 finds one not yet mirrored.
     std::optional<std::string> PfadVon(std::uint32_t ordnerNid) const;
+
+private:
+    struct Stelle {
+        std::string Pfad;
+        std::uint32_t Uid;
+    };
+
+    ImapOrdnerZustand& Veraenderlich(const std::string& pfad);
+    void OrdnerGeaendert() noexcept { m_ordnerIndexGilt = false; }
+    void BaueUidIndex() const;
+    void BaueOrdnerIndex() const;
+
+    Ordnerliste m_ordner;
+    // Built on first use; kept in step by Ordne and Vergiss, dropped by
+    // changes that reorder or rename entries.
+    mutable std::unordered_map<std::uint32_t, std::vector<Stelle>> m_uidIndex;
+    mutable bool m_uidIndexGilt = false;
+    mutable std::unordered_map<std::uint32_t, std::string> m_ordnerIndex;
+    mutable bool m_ordnerIndexGilt = false;
 };
 
 }

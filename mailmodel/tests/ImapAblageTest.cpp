@@ -19,14 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using Global::Office::PstTest::TempDir;
+using ModellTest::Ablage;
 using ModellTest::Dump;
 using ModellTest::MitBetreff;
+using ModellTest::OrdnerNamens;
 using ModellTest::PythonSicht;
-
-ImapAblage& Ablage(const Konto& konto)
-{
-    return dynamic_cast<ImapAblage&>(*konto.Ablage());
-}
 
 std::string ZustandsPfad(const fs::path& pst)
 {
@@ -40,14 +37,6 @@ Global::Office::MapiMessage Mail(const std::string& betreff)
     e.Betreff = betreff;
     e.Text = "Text von " + betreff;
     return e.Mapi(DateTime(2024, 7, 1, 14, 5, 0, 0, DateTimeKind::Local));
-}
-
-std::shared_ptr<Mailordner> OrdnerNamens(const Konto& konto, const std::string& name)
-{
-    for (const auto& o : konto.AlleOrdner())
-        if (o->Name() == name)
-            return o;
-    return nullptr;
 }
 
 // A fresh account with an inbox of unread messages, nothing queued.
@@ -279,6 +268,69 @@ TEST(ImapAblage, NoChangeLostAcrossACrash)
                 EXPECT_TRUE(gemerkt("Kennzeichen")) << n->Betreff();
             }
         }
+        konto->Schliesse();
+    }
+}
+
+}
+}
+
+namespace Zerant::Mail::Modell {
+namespace {
+
+// Killed right before or right after the data file takes an addition: the
+// queue holds it with its node id exactly when the file does, and no
+// reservation is left for the next run to trip over.
+TEST(ImapAblage, AnAdditionIsQueuedExactlyWhenTheFileHoldsIt)
+{
+    struct Fall {
+        const char* Was;
+        const char* Wo;
+    };
+    const Fall faelle[] = {
+        { "Hinzu", "vor Datei" },
+        { "Hinzu", "nach Datei" },
+        { "NeuerOrdner", "vor Datei" },
+        { "NeuerOrdner", "nach Datei" },
+        { "Unterordner", "vor Datei" },
+        { "Unterordner", "nach Datei" },
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(std::string(fall.Was) + " " + fall.Wo);
+        TempDir dir("zerant-imap-zusatz");
+        const fs::path pfad = dir.Pfad / "konto.pst";
+        MitPosteingang(pfad, 3)->Schliesse();
+        const std::string was = fall.Was;
+        EXPECT_TRUE(ModellTest::GetoetetImKind([&] {
+            const auto konto = ImapKonto::Oeffne(pfad, "anna@example.org");
+            const auto eingang = OrdnerNamens(*konto, "Posteingang");
+            ImapAblageTestzugang::StirbBei(fall.Wo, 1);
+            if (was == "Hinzu")
+                Ablage(*konto).Hinzufuegen(*eingang, Mail("Neu"));
+            else
+                konto->NeuerOrdner(was == "Unterordner" ? eingang : nullptr, "Neu", Ordnerart::Normal);
+        }));
+
+        const auto konto = ImapKonto::Oeffne(pfad, "anna@example.org");
+        const auto eingang = OrdnerNamens(*konto, "Posteingang");
+        const auto& schlange = Ablage(*konto).Zustand().Warteschlange;
+        std::vector<ImapAenderung> erwartet;
+        if (std::string(fall.Wo) == "nach Datei") {
+            if (was == "Hinzu") {
+                ASSERT_EQ(eingang->Nachrichten().size(), 4U);
+                erwartet.emplace_back("Hinzu", MitBetreff(*konto, "Neu")->Kennung(), false, eingang->Kennung());
+            } else {
+                const auto neu = OrdnerNamens(*konto, "Neu");
+                ASSERT_NE(neu, nullptr);
+                erwartet.emplace_back("NeuerOrdner", neu->Kennung(), false, was == "Unterordner" ? eingang->Kennung() : 0U,
+                    "Neu");
+            }
+        } else {
+            EXPECT_EQ(eingang->Nachrichten().size(), 3U);
+            EXPECT_EQ(OrdnerNamens(*konto, "Neu"), nullptr);
+        }
+        EXPECT_EQ(schlange, erwartet);
+        EXPECT_EQ(PythonSicht(ZustandsPfad(pfad)), LiesDatei(ZustandsPfad(pfad)));
         konto->Schliesse();
     }
 }

@@ -5,6 +5,7 @@
 #include "mailmodel/ImapZustand.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace Zerant::Mail::Modell {
 namespace {
@@ -16,12 +17,11 @@ using ModellTest::PythonSicht;
 ImapZustand Beispiel()
 {
     ImapZustand z;
-    auto& eingang = z.Ordner["INBOX"];
-    eingang.OrdnerNid = 0x8022;
-    eingang.UidValidity = 1700000000;
-    eingang.Uids.Set(7, 0x200024);
-    eingang.Uids.Set(3, 0);
-    z.Ordner["Archiv/&AMQ-rger \"x\"\\"];
+    z.Binde("INBOX", 0x8022);
+    z.SetzeUidValidity("INBOX", 1700000000);
+    z.Ordne("INBOX", 7, 0x200024);
+    z.Ordne("INBOX", 3, 0);
+    z.Eintrag("Archiv/&AMQ-rger \"x\"\\");
     z.Warteschlange.push_back({ "Loesche", 0x200044 });
     z.Warteschlange.push_back({ "Gelesen", 0x200064, true });
     z.Warteschlange.push_back({ "NeuerOrdner", 0x8042, false, 0x8022, "Bücher\n" });
@@ -52,8 +52,8 @@ TEST(ImapZustand, WritesTheDocumentByteForByteAndReadsItBack)
     EXPECT_EQ(gelesen.Pfad, z.Pfad);
     EXPECT_TRUE(Gleich(gelesen, z));
     EXPECT_EQ(gelesen.Warteschlange, z.Warteschlange);
-    ASSERT_NE(gelesen.Ordner.Find("Archiv/&AMQ-rger \"x\"\\"), nullptr);
-    EXPECT_TRUE(gelesen.Ordner.Find("Archiv/&AMQ-rger \"x\"\\")->Uids.Empty());
+    ASSERT_NE(gelesen.Ordner().Find("Archiv/&AMQ-rger \"x\"\\"), nullptr);
+    EXPECT_TRUE(gelesen.Ordner().Find("Archiv/&AMQ-rger \"x\"\\")->Uids.Empty());
 
     // An empty state, and a ".neu" left by a crash is replaced.
     ErsetzeAtomar(dir.Pfad / "leer.imap.json.neu", std::string_view("Rest"));
@@ -70,7 +70,7 @@ TEST(ImapZustand, MissingFileAndEmptyPathWriteNothing)
     const fs::path pfad = dir.Pfad / "a.pst.imap.json";
     const ImapZustand z = ImapZustand::Lade(pfad);
     EXPECT_EQ(z.Pfad, pfad);
-    EXPECT_TRUE(z.Ordner.Empty());
+    EXPECT_TRUE(z.Ordner().Empty());
     EXPECT_TRUE(z.Warteschlange.empty());
     EXPECT_TRUE(fs::is_empty(dir.Pfad));
 
@@ -129,7 +129,7 @@ TEST(ImapZustand, DamagedFilesAreCopiedAsideAndGiveAnEmptyState)
         ErsetzeAtomar(pfad, text);
         const ImapZustand z = ImapZustand::Lade(pfad);
         EXPECT_EQ(z.Pfad, pfad);
-        EXPECT_TRUE(z.Ordner.Empty());
+        EXPECT_TRUE(z.Ordner().Empty());
         EXPECT_TRUE(z.Warteschlange.empty());
         EXPECT_EQ(LiesDatei(pfad.string() + ".defekt"), text);
         EXPECT_EQ(LiesDatei(pfad), text);
@@ -139,14 +139,14 @@ TEST(ImapZustand, DamagedFilesAreCopiedAsideAndGiveAnEmptyState)
 TEST(ImapZustand, FindeAndPfadVonGiveTheFirstMatch)
 {
     ImapZustand z;
-    z.Ordner["A"].OrdnerNid = 0x8022;
-    z.Ordner["A"].Uids.Set(1, 10);
-    z.Ordner["B"];
-    z.Ordner["C"].OrdnerNid = 0x8022;
-    z.Ordner["C"].Uids.Set(9, 20);
-    z.Ordner["C"].Uids.Set(4, 30);
-    z.Ordner["D"].Uids.Set(2, 30);
-    z.Ordner["E"];
+    z.Binde("A", 0x8022);
+    z.Ordne("A", 1, 10);
+    z.Eintrag("B");
+    z.Binde("C", 0x8022);
+    z.Ordne("C", 9, 20);
+    z.Ordne("C", 4, 30);
+    z.Ordne("D", 2, 30);
+    z.Eintrag("E");
 
     EXPECT_EQ(z.Finde(30), (ImapFundstelle { true, "C", 4 }));
     EXPECT_EQ(z.Finde(10), (ImapFundstelle { true, "A", 1 }));
@@ -154,10 +154,66 @@ TEST(ImapZustand, FindeAndPfadVonGiveTheFirstMatch)
     EXPECT_EQ(z.PfadVon(0x8022), "A");
     EXPECT_EQ(z.PfadVon(0), "B");
     EXPECT_EQ(z.PfadVon(0x8042), std::nullopt);
-    z.Ordner["B"].OrdnerNid = 5;
-    z.Ordner["D"].OrdnerNid = 6;
-    z.Ordner["E"].OrdnerNid = 7;
+    z.Binde("B", 5);
+    z.Binde("D", 6);
+    z.Binde("E", 7);
     EXPECT_EQ(z.PfadVon(0), std::nullopt);
+}
+
+// The index answers as a walk over the entries in order would, across every
+// kind of change made after it was built.
+TEST(ImapZustand, TheIndexFollowsEveryChange)
+{
+    const auto finde = [](const ImapZustand& z, std::uint32_t gesucht) {
+        for (const auto& [pfad, ordner] : z.Ordner())
+            for (const auto& [uid, nid] : ordner.Uids)
+                if (nid == gesucht)
+                    return ImapFundstelle { true, pfad, uid };
+        return ImapFundstelle {};
+    };
+    const auto pfadVon = [](const ImapZustand& z, std::uint32_t gesucht) -> std::optional<std::string> {
+        for (const auto& [pfad, ordner] : z.Ordner())
+            if (ordner.OrdnerNid == gesucht)
+                return pfad;
+        return std::nullopt;
+    };
+    const std::vector<std::string> pfade { "A", "A/B", "A/B/C", "D", "E" };
+    std::mt19937 zufall(130);
+    const auto wahl = [&](std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(zufall); };
+    ImapZustand z;
+    for (int schritt = 0; schritt < 3000; ++schritt) {
+        const std::string& pfad = pfade[wahl(static_cast<std::uint32_t>(pfade.size()))];
+        switch (wahl(10)) {
+        case 0:
+            z.Binde(pfad, wahl(4));
+            break;
+        case 1:
+            z.Vergiss(pfad, wahl(12));
+            break;
+        case 2:
+            if (wahl(8) == 0)
+                z.LeereUids(pfad);
+            break;
+        case 3:
+            if (wahl(8) == 0)
+                z.EntferneOrdner(pfad);
+            break;
+        case 4:
+            if (wahl(8) == 0)
+                z.BenenneUm(pfad, pfade[wahl(static_cast<std::uint32_t>(pfade.size()))], "/");
+            break;
+        default:
+            z.Ordne(pfad, wahl(12), wahl(16));
+            break;
+        }
+        const std::uint32_t nid = wahl(16);
+        ASSERT_EQ(z.Finde(nid), finde(z, nid)) << schritt;
+        const std::uint32_t ordner = wahl(4);
+        ASSERT_EQ(z.PfadVon(ordner), pfadVon(z, ordner)) << schritt;
+    }
+    const ImapZustand kopie = z;
+    for (std::uint32_t nid = 0; nid < 16; ++nid)
+        EXPECT_EQ(kopie.Finde(nid), finde(z, nid));
 }
 
 TEST(ImapZustand, ChangeHasTheRecordText)
