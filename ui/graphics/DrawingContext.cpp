@@ -27,15 +27,18 @@ std::shared_ptr<PathGeometry> DrawingContext::Form(int form)
     return m_ziel->EigeneGeometrie(form);
 }
 
-void DrawingContext::Nimm(DrawingCommand command)
+DrawingCommand& DrawingContext::Neu(DrawingCommandKind kind)
 {
-    m_commands.push_back(std::move(command));
+    DrawingCommand& c = m_commands.emplace_back();
+    c.Kind = kind;
+    return c;
 }
 
-void DrawingContext::Push(DrawingCommand command)
+DrawingCommand& DrawingContext::NeuPush(DrawingCommandKind kind)
 {
-    Nimm(std::move(command));
+    DrawingCommand& c = Neu(kind);
     ++m_tiefe;
+    return c;
 }
 
 void DrawingContext::DrawGeometry(std::shared_ptr<const Graphics::Brush> brush,
@@ -45,12 +48,10 @@ void DrawingContext::DrawGeometry(std::shared_ptr<const Graphics::Brush> brush,
         throw ArgumentNullException("geometry");
     if (!brush && !pen)
         return;
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::DrawGeometry;
+    DrawingCommand& c = Neu(DrawingCommandKind::DrawGeometry);
     c.Geometry = std::move(geometry);
     c.Brush = std::move(brush);
     c.Pen = std::move(pen);
-    Nimm(std::move(c));
 }
 
 std::shared_ptr<const PathGeometry> DrawingContext::Rechteck(double x, double y, double width, double height)
@@ -124,11 +125,9 @@ void DrawingContext::DrawGlyphRun(
         throw ArgumentNullException("brush");
     if (!glyphRun)
         throw ArgumentNullException("glyphRun");
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::DrawGlyphRun;
+    DrawingCommand& c = Neu(DrawingCommandKind::DrawGlyphRun);
     c.Brush = std::move(brush);
     c.GlyphRun = std::move(glyphRun);
-    Nimm(std::move(c));
 }
 
 void DrawingContext::DrawImage(std::shared_ptr<const ImageSource> imageSource, BitmapScalingMode scalingMode,
@@ -146,23 +145,19 @@ void DrawingContext::DrawImage(std::shared_ptr<const ImageSource> imageSource, B
     const bool gespiegelt = IstGespiegelt();
     if (gespiegelt)
         PushTransform({ -1, 0, 0, 1, 2 * x + width, 0 });
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::DrawImage;
-    c.Geometry = Rechteck(x, y, width, height);
+    std::shared_ptr<const PathGeometry> ziel = Rechteck(x, y, width, height);
+    DrawingCommand& c = Neu(DrawingCommandKind::DrawImage);
+    c.Geometry = std::move(ziel);
     c.Image = std::move(imageSource);
     c.Scaling = scalingMode;
     c.Transform = { width, 0, 0, height, x, y };
-    Nimm(std::move(c));
     if (gespiegelt)
         Pop();
 }
 
 void DrawingContext::PushTransform(const Matrix& matrix)
 {
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::PushTransform;
-    c.Transform = matrix;
-    Push(std::move(c));
+    NeuPush(DrawingCommandKind::PushTransform).Transform = matrix;
     if (matrix.Determinant() < 0)
         m_spiegel.push_back(m_tiefe);
 }
@@ -171,10 +166,7 @@ void DrawingContext::PushClip(std::shared_ptr<const PathGeometry> clip)
 {
     if (!clip)
         throw ArgumentNullException("clip");
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::PushClip;
-    c.Geometry = std::move(clip);
-    Push(std::move(c));
+    NeuPush(DrawingCommandKind::PushClip).Geometry = std::move(clip);
 }
 
 void DrawingContext::PushClip(double x, double y, double width, double height)
@@ -184,19 +176,14 @@ void DrawingContext::PushClip(double x, double y, double width, double height)
 
 void DrawingContext::PushOpacity(double opacity)
 {
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::PushOpacity;
-    c.Opacity = !(opacity >= 0) ? 0 : opacity > 1 ? 1 : opacity;
-    Push(std::move(c));
+    NeuPush(DrawingCommandKind::PushOpacity).Opacity = !(opacity >= 0) ? 0 : opacity > 1 ? 1 : opacity;
 }
 
 void DrawingContext::Pop()
 {
     if (m_tiefe == 0)
         throw InvalidOperationException("Pop ohne vorheriges Push.");
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::Pop;
-    Nimm(std::move(c));
+    Neu(DrawingCommandKind::Pop);
     if (!m_spiegel.empty() && m_spiegel.back() == m_tiefe)
         m_spiegel.pop_back();
     --m_tiefe;

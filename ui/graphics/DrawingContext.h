@@ -52,8 +52,10 @@ public:
 private:
     std::shared_ptr<PathGeometry> Form(int form);
     std::shared_ptr<const PathGeometry> Rechteck(double x, double y, double width, double height);
-    void Nimm(DrawingCommand command);
-    void Push(DrawingCommand command);
+    // The next command, built in place: a command is large, and a moved
+    // temporary would cost a copy and a destruction each.
+    DrawingCommand& Neu(DrawingCommandKind kind);
+    DrawingCommand& NeuPush(DrawingCommandKind kind);
 
     std::vector<DrawingCommand> m_commands;
     std::shared_ptr<DrawingList> m_ziel;

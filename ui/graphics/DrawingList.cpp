@@ -3,12 +3,12 @@
 #include "ui/graphics/PathGeometry.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Zerant::UI::Graphics {
 
 DrawingList::DrawingList(std::vector<DrawingCommand> commands) noexcept
     : m_commands(std::move(commands))
-    , m_anzahl(m_commands.size())
 {
 }
 
@@ -29,19 +29,23 @@ const std::shared_ptr<const DrawingList>& DrawingList::Empty()
     return leer;
 }
 
-void DrawingList::Uebernimm(std::span<const DrawingCommand> commands)
+void DrawingList::Uebernimm(std::vector<DrawingCommand>& aufnahme)
 {
-    const std::size_t n = commands.size();
-    if (m_commands.size() < n) {
-        // The old commands are dropped with the old array.
-        m_commands = std::vector<DrawingCommand>(std::max(n, 2 * m_commands.size()));
-        m_anzahl = 0;
+    // Swapping costs nothing per command. The recorder must not come away
+    // with a smaller array than it had, or a later, longer recording would
+    // allocate: a per-thread recorder serves lists of every size.
+    const std::size_t raum = aufnahme.capacity();
+    if (m_commands.capacity() >= raum || m_commands.capacity() < aufnahme.size()) {
+        m_commands.swap(aufnahme);
+        // The old commands go now, not with the next recording.
+        aufnahme.clear();
+        // Only when this list had to grow: the one allocation it would have made.
+        aufnahme.reserve(raum);
+    } else {
+        // Fits without growing: moved over the old commands, the rest dropped.
+        m_commands.assign(std::make_move_iterator(aufnahme.begin()), std::make_move_iterator(aufnahme.end()));
+        aufnahme.clear();
     }
-    std::copy(commands.begin(), commands.end(), m_commands.begin());
-    // Entries beyond the new count must not keep anything alive.
-    for (std::size_t i = n; i < m_anzahl; ++i)
-        m_commands[i] = DrawingCommand {};
-    m_anzahl = n;
 }
 
 std::shared_ptr<PathGeometry> DrawingList::EigeneGeometrie(int form)

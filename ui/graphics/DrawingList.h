@@ -2,7 +2,8 @@
 // A list of drawing commands. A finished list (from DrawingContext::Close
 // without a target) never changes. A reusable list is overwritten by every
 // recording into it and keeps a pool of geometry buffers that the k-th shape
-// of the next recording reuses, so a steady frame allocates nothing.
+// of the next recording reuses, so a steady frame allocates nothing: its
+// command array and the recorder's trade places instead of being copied.
 
 #include "ui/graphics/DrawingCommand.h"
 
@@ -20,10 +21,7 @@ public:
     // The shared finished list without commands.
     static const std::shared_ptr<const DrawingList>& Empty();
 
-    std::span<const DrawingCommand> Commands() const noexcept
-    {
-        return std::span<const DrawingCommand>(m_commands).first(m_anzahl);
-    }
+    std::span<const DrawingCommand> Commands() const noexcept { return m_commands; }
     bool Wiederverwendbar() const noexcept { return m_wiederverwendbar; }
 
     DrawingList(const DrawingList&) = delete;
@@ -37,12 +35,13 @@ private:
     struct WiederverwendbarTag { };
     explicit DrawingList(WiederverwendbarTag) noexcept;
 
-    void Uebernimm(std::span<const DrawingCommand> commands);
+    // Takes over the recorded commands and leaves `aufnahme` empty, with
+    // room for at least as many commands as it had.
+    void Uebernimm(std::vector<DrawingCommand>& aufnahme);
     std::shared_ptr<PathGeometry> EigeneGeometrie(int form);
     void BeginneAufnahme() noexcept { m_ausgegeben = 0; }
 
     std::vector<DrawingCommand> m_commands;
-    std::size_t m_anzahl = 0;
     bool m_wiederverwendbar = false;
     std::vector<std::shared_ptr<PathGeometry>> m_puffer;
     std::size_t m_ausgegeben = 0;

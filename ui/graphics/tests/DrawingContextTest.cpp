@@ -279,6 +279,30 @@ TEST(DrawingContext, re_recording_a_steady_frame_allocates_nothing)
         frame();
     EXPECT_EQ(Zerant::Test::Allokationen() - vorher, 0);
     EXPECT_EQ(liste->Commands().size(), 13u);
+
+    // One context serving lists of different lengths in turn, as the element
+    // tree's per-thread context does: the arrays it trades with the lists
+    // must not leave it too small for the longer recording.
+    auto kurz = DrawingList::CreateReusable();
+    auto kurzBild = [&] {
+        dc.Open(kurz);
+        dc.DrawRectangle(brush, nullptr, 0, 0, 1, 1);
+        dc.Close();
+    };
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        kurzBild();
+    }
+    const long danach = Zerant::Test::Allokationen();
+    for (int i = 0; i < 100; ++i) {
+        frame();
+        kurzBild();
+        kurzBild();
+    }
+    EXPECT_EQ(Zerant::Test::Allokationen() - danach, 0);
+    EXPECT_EQ(liste->Commands().size(), 13u);
+    ASSERT_EQ(kurz->Commands().size(), 1u);
+    EXPECT_EQ(kurz->Commands()[0].Brush, brush);
 }
 
 TEST(GlyphRun, checks_and_reuse)
