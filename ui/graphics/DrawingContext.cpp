@@ -6,7 +6,9 @@
 
 #include "base/Exception.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace Zerant::UI::Graphics {
 
@@ -16,7 +18,7 @@ void DrawingContext::Open(const std::shared_ptr<DrawingList>& reusable)
         throw ArgumentNullException("reusable");
     if (!reusable->Wiederverwendbar())
         throw ArgumentException("Nur eine Liste aus DrawingList.CreateReusable ist wiederverwendbar.", "reusable");
-    if (m_ziel || !m_commands.empty() || m_tiefe != 0)
+    if (m_ziel || !m_quelle.empty() || m_tiefe != 0)
         throw InvalidOperationException("Die laufende Aufnahme ist noch nicht mit Close abgeschlossen.");
     reusable->BeginneAufnahme();
     m_ziel = reusable;
@@ -30,8 +32,41 @@ std::shared_ptr<PathGeometry> DrawingContext::Form(int form)
 DrawingCommand& DrawingContext::Neu(DrawingCommandKind kind)
 {
     DrawingCommand& c = m_commands.emplace_back();
+    try {
+        m_quelle.push_back(static_cast<std::uint32_t>(m_commands.size() - 1));
+    } catch (...) {
+        m_commands.pop_back();
+        throw;
+    }
     c.Kind = kind;
     return c;
+}
+
+// Identical to the last bit, not merely equal: the target keeps its own
+// entry, and that must be exactly what was recorded.
+bool DrawingContext::WieBisher(const DrawingCommand& c) const noexcept
+{
+    const std::size_t index = m_quelle.size();
+    if (!m_ziel || index >= m_ziel->m_commands.size())
+        return false;
+    const DrawingCommand& a = m_ziel->m_commands[index];
+    static_assert(sizeof(Matrix) == 6 * sizeof(double));
+    return c.Kind == a.Kind && c.Geometry == a.Geometry && c.Brush == a.Brush && c.Pen == a.Pen
+        && std::memcmp(&c.Transform, &a.Transform, sizeof(Matrix)) == 0
+        && std::bit_cast<std::uint64_t>(c.Opacity) == std::bit_cast<std::uint64_t>(a.Opacity)
+        && c.GlyphRun == a.GlyphRun && c.Image == a.Image && c.Scaling == a.Scaling && c.Blend == a.Blend
+        && c.Mask == a.Mask;
+}
+
+void DrawingContext::Fertig() noexcept
+{
+    m_quelle.pop_back();
+    if (WieBisher(m_commands.back())) {
+        m_commands.pop_back();
+        m_quelle.push_back(DrawingList::kWieBisher); // fits: the entry was just freed
+    } else {
+        m_quelle.push_back(static_cast<std::uint32_t>(m_commands.size() - 1));
+    }
 }
 
 DrawingCommand& DrawingContext::NeuPush(DrawingCommandKind kind)
@@ -52,6 +87,7 @@ void DrawingContext::DrawGeometry(std::shared_ptr<const Graphics::Brush> brush,
     c.Geometry = std::move(geometry);
     c.Brush = std::move(brush);
     c.Pen = std::move(pen);
+    Fertig();
 }
 
 std::shared_ptr<const PathGeometry> DrawingContext::Rechteck(double x, double y, double width, double height)
@@ -114,8 +150,13 @@ void DrawingContext::DrawDrawing(const std::shared_ptr<const DrawingList>& drawi
         throw ArgumentNullException("drawing");
     if (drawing == m_ziel)
         throw ArgumentException("Eine Liste kann nicht in sich selbst gezeichnet werden.", "drawing");
-    const std::span<const DrawingCommand> commands = drawing->Commands();
-    m_commands.insert(m_commands.end(), commands.begin(), commands.end());
+    for (const DrawingCommand& c : drawing->Commands()) {
+        // What the target holds already is not copied: no reference counts.
+        if (WieBisher(c))
+            m_quelle.push_back(DrawingList::kWieBisher);
+        else
+            Neu(c.Kind) = c;
+    }
 }
 
 void DrawingContext::DrawGlyphRun(
@@ -128,6 +169,7 @@ void DrawingContext::DrawGlyphRun(
     DrawingCommand& c = Neu(DrawingCommandKind::DrawGlyphRun);
     c.Brush = std::move(brush);
     c.GlyphRun = std::move(glyphRun);
+    Fertig();
 }
 
 void DrawingContext::DrawImage(std::shared_ptr<const ImageSource> imageSource, BitmapScalingMode scalingMode,
@@ -151,6 +193,7 @@ void DrawingContext::DrawImage(std::shared_ptr<const ImageSource> imageSource, B
     c.Image = std::move(imageSource);
     c.Scaling = scalingMode;
     c.Transform = { width, 0, 0, height, x, y };
+    Fertig();
     if (gespiegelt)
         Pop();
 }
@@ -158,6 +201,7 @@ void DrawingContext::DrawImage(std::shared_ptr<const ImageSource> imageSource, B
 void DrawingContext::PushTransform(const Matrix& matrix)
 {
     NeuPush(DrawingCommandKind::PushTransform).Transform = matrix;
+    Fertig();
     if (matrix.Determinant() < 0)
         m_spiegel.push_back(m_tiefe);
 }
@@ -167,6 +211,7 @@ void DrawingContext::PushClip(std::shared_ptr<const PathGeometry> clip)
     if (!clip)
         throw ArgumentNullException("clip");
     NeuPush(DrawingCommandKind::PushClip).Geometry = std::move(clip);
+    Fertig();
 }
 
 void DrawingContext::PushClip(double x, double y, double width, double height)
@@ -177,6 +222,7 @@ void DrawingContext::PushClip(double x, double y, double width, double height)
 void DrawingContext::PushOpacity(double opacity)
 {
     NeuPush(DrawingCommandKind::PushOpacity).Opacity = !(opacity >= 0) ? 0 : opacity > 1 ? 1 : opacity;
+    Fertig();
 }
 
 void DrawingContext::Pop()
@@ -184,6 +230,7 @@ void DrawingContext::Pop()
     if (m_tiefe == 0)
         throw InvalidOperationException("Pop ohne vorheriges Push.");
     Neu(DrawingCommandKind::Pop);
+    Fertig();
     if (!m_spiegel.empty() && m_spiegel.back() == m_tiefe)
         m_spiegel.pop_back();
     --m_tiefe;
@@ -195,7 +242,7 @@ std::shared_ptr<DrawingList> DrawingContext::Close()
         throw InvalidOperationException(std::to_string(m_tiefe) + " Push ohne passendes Pop.");
     std::shared_ptr<DrawingList> ergebnis;
     if (m_ziel) {
-        m_ziel->Uebernimm(m_commands);
+        m_ziel->Uebernimm(m_commands, m_quelle);
         ergebnis = std::move(m_ziel);
         m_ziel = nullptr;
     } else {
@@ -214,6 +261,7 @@ std::shared_ptr<DrawingList> DrawingContext::Close()
         ergebnis = std::make_shared<DrawingList>(std::move(eigene));
     }
     m_commands.clear();
+    m_quelle.clear();
     m_anfangGespiegelt = false;
     return ergebnis;
 }

@@ -3,7 +3,6 @@
 #include "ui/graphics/PathGeometry.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace Zerant::UI::Graphics {
 
@@ -29,23 +28,24 @@ const std::shared_ptr<const DrawingList>& DrawingList::Empty()
     return leer;
 }
 
-void DrawingList::Uebernimm(std::vector<DrawingCommand>& aufnahme)
+void DrawingList::Uebernimm(std::vector<DrawingCommand>& aufnahme, std::span<const std::uint32_t> quelle)
 {
-    // Swapping costs nothing per command. The recorder must not come away
-    // with a smaller array than it had, or a later, longer recording would
-    // allocate: a per-thread recorder serves lists of every size.
-    const std::size_t raum = aufnahme.capacity();
-    if (m_commands.capacity() >= raum || m_commands.capacity() < aufnahme.size()) {
-        m_commands.swap(aufnahme);
-        // The old commands go now, not with the next recording.
-        aufnahme.clear();
-        // Only when this list had to grow: the one allocation it would have made.
-        aufnahme.reserve(raum);
-    } else {
-        // Fits without growing: moved over the old commands, the rest dropped.
-        m_commands.assign(std::make_move_iterator(aufnahme.begin()), std::make_move_iterator(aufnahme.end()));
-        aufnahme.clear();
+    const std::size_t n = quelle.size();
+    // Grown first, so that nothing below can fail half way.
+    if (m_commands.capacity() < n)
+        m_commands.reserve(std::max(n, 2 * m_commands.capacity()));
+    const std::size_t bisher = std::min(n, m_commands.size());
+    for (std::size_t i = 0; i < bisher; ++i) {
+        if (quelle[i] != kWieBisher)
+            m_commands[i] = std::move(aufnahme[quelle[i]]);
     }
+    // Entries beyond the new count must not keep anything alive.
+    if (n < m_commands.size())
+        m_commands.erase(m_commands.begin() + static_cast<std::ptrdiff_t>(n), m_commands.end());
+    // Beyond the old count nothing can be as before.
+    for (std::size_t i = bisher; i < n; ++i)
+        m_commands.push_back(std::move(aufnahme[quelle[i]]));
+    aufnahme.clear();
 }
 
 std::shared_ptr<PathGeometry> DrawingList::EigeneGeometrie(int form)

@@ -2,11 +2,12 @@
 // A list of drawing commands. A finished list (from DrawingContext::Close
 // without a target) never changes. A reusable list is overwritten by every
 // recording into it and keeps a pool of geometry buffers that the k-th shape
-// of the next recording reuses, so a steady frame allocates nothing: its
-// command array and the recorder's trade places instead of being copied.
+// of the next recording reuses, so a steady frame allocates nothing, and
+// keeps every command that a recording repeats at the same place.
 
 #include "ui/graphics/DrawingCommand.h"
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -35,9 +36,11 @@ private:
     struct WiederverwendbarTag { };
     explicit DrawingList(WiederverwendbarTag) noexcept;
 
-    // Takes over the recorded commands and leaves `aufnahme` empty, with
-    // room for at least as many commands as it had.
-    void Uebernimm(std::vector<DrawingCommand>& aufnahme);
+    // The recording's k-th command is aufnahme[quelle[k]], or this list's
+    // k-th command where quelle[k] is kWieBisher. Leaves `aufnahme` empty
+    // with its room.
+    static constexpr std::uint32_t kWieBisher = 0xffffffffu;
+    void Uebernimm(std::vector<DrawingCommand>& aufnahme, std::span<const std::uint32_t> quelle);
     std::shared_ptr<PathGeometry> EigeneGeometrie(int form);
     void BeginneAufnahme() noexcept { m_ausgegeben = 0; }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace Zerant::UI::Graphics {
@@ -215,6 +216,61 @@ TEST(DrawingContext, reusable_list_reuses_buffers_and_drops_stale_commands)
     const auto kopie = anderer.Close();
     ASSERT_EQ(kopie->Commands().size(), 5u);
     EXPECT_EQ(kopie->Commands()[1].Kind, K::DrawGeometry);
+}
+
+// Re-recording keeps the list's entries that come again unchanged at the
+// same place; everything else must end up exactly as recorded, down to the
+// sign of a zero, and nothing changes before Close.
+TEST(DrawingContext, re_recording_takes_over_exactly_what_changed)
+{
+    const auto rot = Rot();
+    const auto blau = std::make_shared<SolidColorBrush>(Color { 255, 0, 0, 255 });
+    const auto form = PathGeometry::Rectangle(0, 0, 4, 4);
+    auto innen = DrawingList::CreateReusable();
+    DrawingContext di;
+    di.Open(innen);
+    di.DrawGeometry(rot, nullptr, form);
+    di.Close();
+
+    auto liste = DrawingList::CreateReusable();
+    DrawingContext dc;
+    auto aufnahme = [&](const std::shared_ptr<const Brush>& brush, double versatz, double deckkraft, bool schliessen) {
+        dc.Open(liste);
+        dc.PushTransform(Matrix::CreateTranslation(versatz, 1));
+        dc.DrawDrawing(innen);
+        dc.DrawGeometry(brush, nullptr, form);
+        dc.Pop();
+        dc.PushOpacity(deckkraft);
+        dc.DrawDrawing(innen);
+        if (schliessen)
+            dc.Pop();
+        return schliessen ? dc.Close() : nullptr;
+    };
+    aufnahme(rot, 0, 0.5, true);
+    const std::vector<K> arten { K::PushTransform, K::DrawGeometry, K::DrawGeometry, K::Pop, K::PushOpacity,
+        K::DrawGeometry, K::Pop };
+    EXPECT_EQ(Arten(*liste), arten);
+
+    aufnahme(blau, -0.0, 0.25, true);
+    ASSERT_EQ(Arten(*liste), arten);
+    const auto c = liste->Commands();
+    EXPECT_TRUE(std::signbit(c[0].Transform.OffsetX));
+    EXPECT_EQ(c[1].Brush, rot);
+    EXPECT_EQ(c[2].Brush, blau);
+    EXPECT_EQ(c[4].Opacity, 0.25);
+    EXPECT_EQ(c[5].Geometry, form);
+
+    // An open recording and one that Close refuses leave the list as it was.
+    aufnahme(rot, 3, 1, false);
+    EXPECT_EQ(liste->Commands()[2].Brush, blau);
+    EXPECT_THROW(dc.Close(), InvalidOperationException);
+    EXPECT_EQ(liste->Commands()[0].Transform.OffsetX, 0);
+    EXPECT_EQ(liste->Commands()[4].Opacity, 0.25);
+    dc.Pop();
+    dc.Close();
+    EXPECT_EQ(liste->Commands()[0].Transform.OffsetX, 3);
+    EXPECT_EQ(liste->Commands()[2].Brush, rot);
+    EXPECT_EQ(liste->Commands()[4].Opacity, 1);
 }
 
 TEST(DrawingContext, finishing_a_self_contained_list_freezes_buffers_and_mutable_brushes)
