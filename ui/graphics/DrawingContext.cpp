@@ -58,6 +58,18 @@ bool DrawingContext::WieBisher(const DrawingCommand& c) const noexcept
         && c.Mask == a.Mask;
 }
 
+// The same for a command without references, without building it first.
+bool DrawingContext::WieBisherOhneVerweise(DrawingCommandKind kind, const Matrix& transform, double opacity) const noexcept
+{
+    const std::size_t index = m_quelle.size();
+    if (!m_ziel || index >= m_ziel->m_commands.size())
+        return false;
+    const DrawingCommand& a = m_ziel->m_commands[index];
+    return a.Kind == kind && !a.Geometry && !a.Brush && !a.Pen && std::memcmp(&transform, &a.Transform, sizeof(Matrix)) == 0
+        && std::bit_cast<std::uint64_t>(opacity) == std::bit_cast<std::uint64_t>(a.Opacity) && !a.GlyphRun && !a.Image
+        && a.Scaling == BitmapScalingMode::Unspecified && a.Blend == BlendMode::Normal && !a.Mask;
+}
+
 void DrawingContext::Fertig() noexcept
 {
     m_quelle.pop_back();
@@ -200,8 +212,12 @@ void DrawingContext::DrawImage(std::shared_ptr<const ImageSource> imageSource, B
 
 void DrawingContext::PushTransform(const Matrix& matrix)
 {
-    NeuPush(DrawingCommandKind::PushTransform).Transform = matrix;
-    Fertig();
+    if (WieBisherOhneVerweise(DrawingCommandKind::PushTransform, matrix, 1)) {
+        m_quelle.push_back(DrawingList::kWieBisher);
+        ++m_tiefe;
+    } else {
+        NeuPush(DrawingCommandKind::PushTransform).Transform = matrix;
+    }
     if (matrix.Determinant() < 0)
         m_spiegel.push_back(m_tiefe);
 }
@@ -221,16 +237,23 @@ void DrawingContext::PushClip(double x, double y, double width, double height)
 
 void DrawingContext::PushOpacity(double opacity)
 {
-    NeuPush(DrawingCommandKind::PushOpacity).Opacity = !(opacity >= 0) ? 0 : opacity > 1 ? 1 : opacity;
-    Fertig();
+    const double wert = !(opacity >= 0) ? 0 : opacity > 1 ? 1 : opacity;
+    if (WieBisherOhneVerweise(DrawingCommandKind::PushOpacity, Matrix {}, wert)) {
+        m_quelle.push_back(DrawingList::kWieBisher);
+        ++m_tiefe;
+    } else {
+        NeuPush(DrawingCommandKind::PushOpacity).Opacity = wert;
+    }
 }
 
 void DrawingContext::Pop()
 {
     if (m_tiefe == 0)
         throw InvalidOperationException("Pop ohne vorheriges Push.");
-    Neu(DrawingCommandKind::Pop);
-    Fertig();
+    if (WieBisherOhneVerweise(DrawingCommandKind::Pop, Matrix {}, 1))
+        m_quelle.push_back(DrawingList::kWieBisher);
+    else
+        Neu(DrawingCommandKind::Pop);
     if (!m_spiegel.empty() && m_spiegel.back() == m_tiefe)
         m_spiegel.pop_back();
     --m_tiefe;

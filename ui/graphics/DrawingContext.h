@@ -60,6 +60,7 @@ private:
     DrawingCommand& NeuPush(DrawingCommandKind kind);
     void Fertig() noexcept;
     bool WieBisher(const DrawingCommand& command) const noexcept;
+    bool WieBisherOhneVerweise(DrawingCommandKind kind, const Matrix& transform, double opacity) const noexcept;
 
     // The commands recorded so far, in order, less those that the target
     // holds already at the same place: m_quelle gives for each recorded

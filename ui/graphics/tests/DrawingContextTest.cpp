@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -271,6 +272,11 @@ TEST(DrawingContext, re_recording_takes_over_exactly_what_changed)
     EXPECT_EQ(liste->Commands()[0].Transform.OffsetX, 3);
     EXPECT_EQ(liste->Commands()[2].Brush, rot);
     EXPECT_EQ(liste->Commands()[4].Opacity, 1);
+
+    // The same recording again changes nothing.
+    const std::vector<DrawingCommand> vorher(liste->Commands().begin(), liste->Commands().end());
+    aufnahme(rot, 3, 1, true);
+    EXPECT_TRUE(std::ranges::equal(liste->Commands(), vorher));
 }
 
 TEST(DrawingContext, finishing_a_self_contained_list_freezes_buffers_and_mutable_brushes)
