@@ -6,7 +6,9 @@
 
 #include "base/Exception.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace Zerant::UI::Graphics {
 
@@ -16,7 +18,7 @@ void DrawingContext::Open(const std::shared_ptr<DrawingList>& reusable)
         throw ArgumentNullException("reusable");
     if (!reusable->Wiederverwendbar())
         throw ArgumentException("Nur eine Liste aus DrawingList.CreateReusable ist wiederverwendbar.", "reusable");
-    if (m_ziel || !m_commands.empty() || m_tiefe != 0)
+    if (m_ziel || !m_quelle.empty() || m_tiefe != 0)
         throw InvalidOperationException("Die laufende Aufnahme ist noch nicht mit Close abgeschlossen.");
     reusable->BeginneAufnahme();
     m_ziel = reusable;
@@ -27,15 +29,63 @@ std::shared_ptr<PathGeometry> DrawingContext::Form(int form)
     return m_ziel->EigeneGeometrie(form);
 }
 
-void DrawingContext::Nimm(DrawingCommand command)
+DrawingCommand& DrawingContext::Neu(DrawingCommandKind kind)
 {
-    m_commands.push_back(std::move(command));
+    DrawingCommand& c = m_commands.emplace_back();
+    try {
+        m_quelle.push_back(static_cast<std::uint32_t>(m_commands.size() - 1));
+    } catch (...) {
+        m_commands.pop_back();
+        throw;
+    }
+    c.Kind = kind;
+    return c;
 }
 
-void DrawingContext::Push(DrawingCommand command)
+// Identical to the last bit, not merely equal: the target keeps its own
+// entry, and that must be exactly what was recorded.
+bool DrawingContext::WieBisher(const DrawingCommand& c) const noexcept
 {
-    Nimm(std::move(command));
+    const std::size_t index = m_quelle.size();
+    if (!m_ziel || index >= m_ziel->m_commands.size())
+        return false;
+    const DrawingCommand& a = m_ziel->m_commands[index];
+    static_assert(sizeof(Matrix) == 6 * sizeof(double));
+    return c.Kind == a.Kind && c.Geometry == a.Geometry && c.Brush == a.Brush && c.Pen == a.Pen
+        && std::memcmp(&c.Transform, &a.Transform, sizeof(Matrix)) == 0
+        && std::bit_cast<std::uint64_t>(c.Opacity) == std::bit_cast<std::uint64_t>(a.Opacity)
+        && c.GlyphRun == a.GlyphRun && c.Image == a.Image && c.Scaling == a.Scaling && c.Blend == a.Blend
+        && c.Mask == a.Mask;
+}
+
+// The same for a command without references, without building it first.
+bool DrawingContext::WieBisherOhneVerweise(DrawingCommandKind kind, const Matrix& transform, double opacity) const noexcept
+{
+    const std::size_t index = m_quelle.size();
+    if (!m_ziel || index >= m_ziel->m_commands.size())
+        return false;
+    const DrawingCommand& a = m_ziel->m_commands[index];
+    return a.Kind == kind && !a.Geometry && !a.Brush && !a.Pen && std::memcmp(&transform, &a.Transform, sizeof(Matrix)) == 0
+        && std::bit_cast<std::uint64_t>(opacity) == std::bit_cast<std::uint64_t>(a.Opacity) && !a.GlyphRun && !a.Image
+        && a.Scaling == BitmapScalingMode::Unspecified && a.Blend == BlendMode::Normal && !a.Mask;
+}
+
+void DrawingContext::Fertig() noexcept
+{
+    m_quelle.pop_back();
+    if (WieBisher(m_commands.back())) {
+        m_commands.pop_back();
+        m_quelle.push_back(DrawingList::kWieBisher); // fits: the entry was just freed
+    } else {
+        m_quelle.push_back(static_cast<std::uint32_t>(m_commands.size() - 1));
+    }
+}
+
+DrawingCommand& DrawingContext::NeuPush(DrawingCommandKind kind)
+{
+    DrawingCommand& c = Neu(kind);
     ++m_tiefe;
+    return c;
 }
 
 void DrawingContext::DrawGeometry(std::shared_ptr<const Graphics::Brush> brush,
@@ -45,12 +95,11 @@ void DrawingContext::DrawGeometry(std::shared_ptr<const Graphics::Brush> brush,
         throw ArgumentNullException("geometry");
     if (!brush && !pen)
         return;
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::DrawGeometry;
+    DrawingCommand& c = Neu(DrawingCommandKind::DrawGeometry);
     c.Geometry = std::move(geometry);
     c.Brush = std::move(brush);
     c.Pen = std::move(pen);
-    Nimm(std::move(c));
+    Fertig();
 }
 
 std::shared_ptr<const PathGeometry> DrawingContext::Rechteck(double x, double y, double width, double height)
@@ -113,8 +162,13 @@ void DrawingContext::DrawDrawing(const std::shared_ptr<const DrawingList>& drawi
         throw ArgumentNullException("drawing");
     if (drawing == m_ziel)
         throw ArgumentException("Eine Liste kann nicht in sich selbst gezeichnet werden.", "drawing");
-    const std::span<const DrawingCommand> commands = drawing->Commands();
-    m_commands.insert(m_commands.end(), commands.begin(), commands.end());
+    for (const DrawingCommand& c : drawing->Commands()) {
+        // What the target holds already is not copied: no reference counts.
+        if (WieBisher(c))
+            m_quelle.push_back(DrawingList::kWieBisher);
+        else
+            Neu(c.Kind) = c;
+    }
 }
 
 void DrawingContext::DrawGlyphRun(
@@ -124,11 +178,10 @@ void DrawingContext::DrawGlyphRun(
         throw ArgumentNullException("brush");
     if (!glyphRun)
         throw ArgumentNullException("glyphRun");
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::DrawGlyphRun;
+    DrawingCommand& c = Neu(DrawingCommandKind::DrawGlyphRun);
     c.Brush = std::move(brush);
     c.GlyphRun = std::move(glyphRun);
-    Nimm(std::move(c));
+    Fertig();
 }
 
 void DrawingContext::DrawImage(std::shared_ptr<const ImageSource> imageSource, BitmapScalingMode scalingMode,
@@ -146,23 +199,25 @@ void DrawingContext::DrawImage(std::shared_ptr<const ImageSource> imageSource, B
     const bool gespiegelt = IstGespiegelt();
     if (gespiegelt)
         PushTransform({ -1, 0, 0, 1, 2 * x + width, 0 });
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::DrawImage;
-    c.Geometry = Rechteck(x, y, width, height);
+    std::shared_ptr<const PathGeometry> ziel = Rechteck(x, y, width, height);
+    DrawingCommand& c = Neu(DrawingCommandKind::DrawImage);
+    c.Geometry = std::move(ziel);
     c.Image = std::move(imageSource);
     c.Scaling = scalingMode;
     c.Transform = { width, 0, 0, height, x, y };
-    Nimm(std::move(c));
+    Fertig();
     if (gespiegelt)
         Pop();
 }
 
 void DrawingContext::PushTransform(const Matrix& matrix)
 {
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::PushTransform;
-    c.Transform = matrix;
-    Push(std::move(c));
+    if (WieBisherOhneVerweise(DrawingCommandKind::PushTransform, matrix, 1)) {
+        m_quelle.push_back(DrawingList::kWieBisher);
+        ++m_tiefe;
+    } else {
+        NeuPush(DrawingCommandKind::PushTransform).Transform = matrix;
+    }
     if (matrix.Determinant() < 0)
         m_spiegel.push_back(m_tiefe);
 }
@@ -171,10 +226,8 @@ void DrawingContext::PushClip(std::shared_ptr<const PathGeometry> clip)
 {
     if (!clip)
         throw ArgumentNullException("clip");
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::PushClip;
-    c.Geometry = std::move(clip);
-    Push(std::move(c));
+    NeuPush(DrawingCommandKind::PushClip).Geometry = std::move(clip);
+    Fertig();
 }
 
 void DrawingContext::PushClip(double x, double y, double width, double height)
@@ -184,19 +237,23 @@ void DrawingContext::PushClip(double x, double y, double width, double height)
 
 void DrawingContext::PushOpacity(double opacity)
 {
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::PushOpacity;
-    c.Opacity = !(opacity >= 0) ? 0 : opacity > 1 ? 1 : opacity;
-    Push(std::move(c));
+    const double wert = !(opacity >= 0) ? 0 : opacity > 1 ? 1 : opacity;
+    if (WieBisherOhneVerweise(DrawingCommandKind::PushOpacity, Matrix {}, wert)) {
+        m_quelle.push_back(DrawingList::kWieBisher);
+        ++m_tiefe;
+    } else {
+        NeuPush(DrawingCommandKind::PushOpacity).Opacity = wert;
+    }
 }
 
 void DrawingContext::Pop()
 {
     if (m_tiefe == 0)
         throw InvalidOperationException("Pop ohne vorheriges Push.");
-    DrawingCommand c;
-    c.Kind = DrawingCommandKind::Pop;
-    Nimm(std::move(c));
+    if (WieBisherOhneVerweise(DrawingCommandKind::Pop, Matrix {}, 1))
+        m_quelle.push_back(DrawingList::kWieBisher);
+    else
+        Neu(DrawingCommandKind::Pop);
     if (!m_spiegel.empty() && m_spiegel.back() == m_tiefe)
         m_spiegel.pop_back();
     --m_tiefe;
@@ -208,7 +265,7 @@ std::shared_ptr<DrawingList> DrawingContext::Close()
         throw InvalidOperationException(std::to_string(m_tiefe) + " Push ohne passendes Pop.");
     std::shared_ptr<DrawingList> ergebnis;
     if (m_ziel) {
-        m_ziel->Uebernimm(m_commands);
+        m_ziel->Uebernimm(m_commands, m_quelle);
         ergebnis = std::move(m_ziel);
         m_ziel = nullptr;
     } else {
@@ -227,6 +284,7 @@ std::shared_ptr<DrawingList> DrawingContext::Close()
         ergebnis = std::make_shared<DrawingList>(std::move(eigene));
     }
     m_commands.clear();
+    m_quelle.clear();
     m_anfangGespiegelt = false;
     return ergebnis;
 }

@@ -6,6 +6,7 @@
 #include "ui/graphics/DrawingCommand.h"
 #include "ui/graphics/DrawingList.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -52,10 +53,22 @@ public:
 private:
     std::shared_ptr<PathGeometry> Form(int form);
     std::shared_ptr<const PathGeometry> Rechteck(double x, double y, double width, double height);
-    void Nimm(DrawingCommand command);
-    void Push(DrawingCommand command);
+    // The next command, built in place: a command is large, and a moved
+    // temporary would cost a copy and a destruction each. Fertig drops it
+    // again when the target already holds the same command at that place.
+    DrawingCommand& Neu(DrawingCommandKind kind);
+    DrawingCommand& NeuPush(DrawingCommandKind kind);
+    void Fertig() noexcept;
+    bool WieBisher(const DrawingCommand& command) const noexcept;
+    bool WieBisherOhneVerweise(DrawingCommandKind kind, const Matrix& transform, double opacity) const noexcept;
 
+    // The commands recorded so far, in order, less those that the target
+    // holds already at the same place: m_quelle gives for each recorded
+    // command its index here, or DrawingList::kWieBisher. Close leaves those
+    // entries of the target alone, so a steady frame copies no command and
+    // touches no reference count.
     std::vector<DrawingCommand> m_commands;
+    std::vector<std::uint32_t> m_quelle;
     std::shared_ptr<DrawingList> m_ziel;
     int m_tiefe = 0;
     std::vector<int> m_spiegel;

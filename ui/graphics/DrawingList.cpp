@@ -8,7 +8,6 @@ namespace Zerant::UI::Graphics {
 
 DrawingList::DrawingList(std::vector<DrawingCommand> commands) noexcept
     : m_commands(std::move(commands))
-    , m_anzahl(m_commands.size())
 {
 }
 
@@ -29,19 +28,24 @@ const std::shared_ptr<const DrawingList>& DrawingList::Empty()
     return leer;
 }
 
-void DrawingList::Uebernimm(std::span<const DrawingCommand> commands)
+void DrawingList::Uebernimm(std::vector<DrawingCommand>& aufnahme, std::span<const std::uint32_t> quelle)
 {
-    const std::size_t n = commands.size();
-    if (m_commands.size() < n) {
-        // The old commands are dropped with the old array.
-        m_commands = std::vector<DrawingCommand>(std::max(n, 2 * m_commands.size()));
-        m_anzahl = 0;
+    const std::size_t n = quelle.size();
+    // Grown first, so that nothing below can fail half way.
+    if (m_commands.capacity() < n)
+        m_commands.reserve(std::max(n, 2 * m_commands.capacity()));
+    const std::size_t bisher = std::min(n, m_commands.size());
+    for (std::size_t i = 0; i < bisher; ++i) {
+        if (quelle[i] != kWieBisher)
+            m_commands[i] = std::move(aufnahme[quelle[i]]);
     }
-    std::copy(commands.begin(), commands.end(), m_commands.begin());
     // Entries beyond the new count must not keep anything alive.
-    for (std::size_t i = n; i < m_anzahl; ++i)
-        m_commands[i] = DrawingCommand {};
-    m_anzahl = n;
+    if (n < m_commands.size())
+        m_commands.erase(m_commands.begin() + static_cast<std::ptrdiff_t>(n), m_commands.end());
+    // Beyond the old count nothing can be as before.
+    for (std::size_t i = bisher; i < n; ++i)
+        m_commands.push_back(std::move(aufnahme[quelle[i]]));
+    aufnahme.clear();
 }
 
 std::shared_ptr<PathGeometry> DrawingList::EigeneGeometrie(int form)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Zerant::UI::Graphics {
@@ -217,6 +219,66 @@ TEST(DrawingContext, reusable_list_reuses_buffers_and_drops_stale_commands)
     EXPECT_EQ(kopie->Commands()[1].Kind, K::DrawGeometry);
 }
 
+// Re-recording keeps the list's entries that come again unchanged at the
+// same place; everything else must end up exactly as recorded, down to the
+// sign of a zero, and nothing changes before Close.
+TEST(DrawingContext, re_recording_takes_over_exactly_what_changed)
+{
+    const auto rot = Rot();
+    const auto blau = std::make_shared<SolidColorBrush>(Color { 255, 0, 0, 255 });
+    const auto form = PathGeometry::Rectangle(0, 0, 4, 4);
+    auto innen = DrawingList::CreateReusable();
+    DrawingContext di;
+    di.Open(innen);
+    di.DrawGeometry(rot, nullptr, form);
+    di.Close();
+
+    auto liste = DrawingList::CreateReusable();
+    DrawingContext dc;
+    auto aufnahme = [&](const std::shared_ptr<const Brush>& brush, double versatz, double deckkraft, bool schliessen) {
+        dc.Open(liste);
+        dc.PushTransform(Matrix::CreateTranslation(versatz, 1));
+        dc.DrawDrawing(innen);
+        dc.DrawGeometry(brush, nullptr, form);
+        dc.Pop();
+        dc.PushOpacity(deckkraft);
+        dc.DrawDrawing(innen);
+        if (schliessen)
+            dc.Pop();
+        return schliessen ? dc.Close() : nullptr;
+    };
+    aufnahme(rot, 0, 0.5, true);
+    const std::vector<K> arten { K::PushTransform, K::DrawGeometry, K::DrawGeometry, K::Pop, K::PushOpacity,
+        K::DrawGeometry, K::Pop };
+    EXPECT_EQ(Arten(*liste), arten);
+
+    aufnahme(blau, -0.0, 0.25, true);
+    ASSERT_EQ(Arten(*liste), arten);
+    const auto c = liste->Commands();
+    EXPECT_TRUE(std::signbit(c[0].Transform.OffsetX));
+    EXPECT_EQ(c[1].Brush, rot);
+    EXPECT_EQ(c[2].Brush, blau);
+    EXPECT_EQ(c[4].Opacity, 0.25);
+    EXPECT_EQ(c[5].Geometry, form);
+
+    // An open recording and one that Close refuses leave the list as it was.
+    aufnahme(rot, 3, 1, false);
+    EXPECT_EQ(liste->Commands()[2].Brush, blau);
+    EXPECT_THROW(dc.Close(), InvalidOperationException);
+    EXPECT_EQ(liste->Commands()[0].Transform.OffsetX, 0);
+    EXPECT_EQ(liste->Commands()[4].Opacity, 0.25);
+    dc.Pop();
+    dc.Close();
+    EXPECT_EQ(liste->Commands()[0].Transform.OffsetX, 3);
+    EXPECT_EQ(liste->Commands()[2].Brush, rot);
+    EXPECT_EQ(liste->Commands()[4].Opacity, 1);
+
+    // The same recording again changes nothing.
+    const std::vector<DrawingCommand> vorher(liste->Commands().begin(), liste->Commands().end());
+    aufnahme(rot, 3, 1, true);
+    EXPECT_TRUE(std::ranges::equal(liste->Commands(), vorher));
+}
+
 TEST(DrawingContext, finishing_a_self_contained_list_freezes_buffers_and_mutable_brushes)
 {
     auto rahmen = PathGeometry::EigenerPuffer(false, 1, FillRule::EvenOdd);
@@ -279,6 +341,30 @@ TEST(DrawingContext, re_recording_a_steady_frame_allocates_nothing)
         frame();
     EXPECT_EQ(Zerant::Test::Allokationen() - vorher, 0);
     EXPECT_EQ(liste->Commands().size(), 13u);
+
+    // One context serving lists of different lengths in turn, as the element
+    // tree's per-thread context does: the arrays it trades with the lists
+    // must not leave it too small for the longer recording.
+    auto kurz = DrawingList::CreateReusable();
+    auto kurzBild = [&] {
+        dc.Open(kurz);
+        dc.DrawRectangle(brush, nullptr, 0, 0, 1, 1);
+        dc.Close();
+    };
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        kurzBild();
+    }
+    const long danach = Zerant::Test::Allokationen();
+    for (int i = 0; i < 100; ++i) {
+        frame();
+        kurzBild();
+        kurzBild();
+    }
+    EXPECT_EQ(Zerant::Test::Allokationen() - danach, 0);
+    EXPECT_EQ(liste->Commands().size(), 13u);
+    ASSERT_EQ(kurz->Commands().size(), 1u);
+    EXPECT_EQ(kurz->Commands()[0].Brush, brush);
 }
 
 TEST(GlyphRun, checks_and_reuse)
