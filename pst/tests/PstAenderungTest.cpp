@@ -331,11 +331,18 @@ TEST(PstAenderung, sync_before_and_after_the_commit_header)
     a->Gib(n.BidDaten, PstAenderung::Freigabe::MitKindern);
     a->Uebernimm();
     const std::string& p = s.Protokoll();
-    // The cleared marker is synced before anything else is written; the
-    // commit's header has everything before it synced, and is synced itself.
-    EXPECT_EQ(p.substr(0, 2), "KS") << p;
+    // The cleared marker comes first and is synced before the maps are
+    // rewritten; the commit's header has everything before it synced, and
+    // is synced itself.
+    EXPECT_EQ(p.substr(0, 1), "K") << p;
     EXPECT_EQ(p.substr(p.size() - 3), "SKS") << p;
     EXPECT_EQ(std::count(p.begin(), p.end(), 'K'), 2) << p;
+    EXPECT_EQ(std::count(p.begin(), p.end(), 'S'), 3) << p;
+    // A commit that writes neither blocks nor maps has nothing to sync
+    // before its header.
+    const std::size_t vorher = p.size();
+    a->Uebernimm();
+    EXPECT_EQ(p.substr(vorher), "KWKS") << p;
 }
 
 TEST(PstAenderung, nids_references_and_block_replacement)
