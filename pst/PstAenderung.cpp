@@ -227,7 +227,8 @@ void PstAenderung::Uebernimm()
     if (m_ungesichert)
         Sync();
     SchreibeKopf();
-    Sync();
+    if (!m_folgtCommit)
+        Sync();
     if (m_datei->Laenge() > ende)
         m_datei->SetzeLaenge(ende);
     m_begonnen = false;

@@ -122,6 +122,9 @@ private:
     // (blocks, pages, maps) a later header may name.
     bool m_markeOffen = false;
     bool m_ungesichert = false;
+    // Set while a compaction step commits for the first time: its second
+    // commit follows at once, and its sync makes both durable.
+    bool m_folgtCommit = false;
     bool m_nidsVergeben = false;
 };
 

@@ -682,6 +682,23 @@ TEST_P(PstAbsturz, every_frozen_image_is_whole)
 
 INSTANTIATE_TEST_SUITE_P(Faelle, PstAbsturz, ::testing::Range(0, static_cast<int>(Faelle().size())));
 
+TEST(PstAenderung, compaction_step_syncs_before_the_maps_before_its_header_and_at_the_end)
+{
+    std::vector<std::uint32_t> nids;
+    Bytes d = MitAngelegten(PruefeDatei(OhneKarten(LeererStore())), nids, 40, 8000);
+    nids.resize(30);
+    d = NachOperation(d, [&](PstAenderung& a) { Entferne(a, nids); });
+    StoerStrom s(d);
+    auto a = PstAenderung::Oeffne(std::shared_ptr<PstStrom>(&s, [](PstStrom*) {}));
+    ASSERT_TRUE(a->LeereLetztenBereich());
+    // Marker, moves, sync, maps, sync, first header; the second commit's
+    // marker, density list and header need only the one sync at the end.
+    const std::string& p = s.Protokoll();
+    EXPECT_EQ(std::count(p.begin(), p.end(), 'S'), 3) << p;
+    EXPECT_EQ(std::count(p.begin(), p.end(), 'K'), 4) << p;
+    EXPECT_EQ(p.substr(p.size() - 3), "KSL") << p;
+}
+
 // ---------------------------------------------------------------------------
 // Kill soak: a child edits a real file until it is killed at a random moment.
 
