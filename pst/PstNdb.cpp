@@ -217,6 +217,14 @@ std::uint64_t PstNdb::Zahl(std::span<const std::uint8_t> bytes, std::size_t offs
 
 std::optional<std::vector<std::uint8_t>> PstNdb::Suche(std::uint64_t wurzel, std::uint64_t key, PstBaumArt baum) const
 {
+    const auto fund = SucheEintrag(wurzel, key, baum);
+    if (!fund)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(fund->Eintrag.begin(), fund->Eintrag.end());
+}
+
+std::optional<PstNdb::Fund> PstNdb::SucheEintrag(std::uint64_t wurzel, std::uint64_t key, PstBaumArt baum) const
+{
     const bool knoten = baum == PstBaumArt::Knoten;
     const auto schluessel = [&](std::uint64_t k) { return knoten ? (k & 0xFFFFFFFFu) : (k & ~std::uint64_t { 1 }); };
     const std::uint64_t gesucht = schluessel(key);
@@ -247,7 +255,7 @@ std::optional<std::vector<std::uint8_t>> PstNdb::Suche(std::uint64_t wurzel, std
             if (aufbau.Ebene == 0) {
                 for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i, p += schritt)
                     if (schluessel(zahl(p)) == gesucht)
-                        return std::vector<std::uint8_t>(p, p + schritt);
+                        return Fund { page, std::span<const std::uint8_t>(p, schritt) };
                 return std::nullopt;
             }
             const std::uint8_t* naechste = nullptr;
@@ -262,7 +270,7 @@ std::optional<std::vector<std::uint8_t>> PstNdb::Suche(std::uint64_t wurzel, std
             for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i) {
                 const auto e = eintrag(i);
                 if (schluessel(Zahl(e, 0)) == gesucht)
-                    return std::vector<std::uint8_t>(e.begin(), e.end());
+                    return Fund { page, e };
             }
             return std::nullopt;
         }
@@ -282,23 +290,25 @@ std::optional<std::vector<std::uint8_t>> PstNdb::Suche(std::uint64_t wurzel, std
 
 std::optional<NbtEintrag> PstNdb::Knoten(std::uint32_t nid) const
 {
-    const auto entry = Suche(m_nbtWurzel, nid, PstBaumArt::Knoten);
-    if (!entry)
+    const auto fund = SucheEintrag(m_nbtWurzel, nid, PstBaumArt::Knoten);
+    if (!fund)
         return std::nullopt;
+    const auto entry = fund->Eintrag;
     const std::size_t w = Breite();
-    return NbtEintrag { nid, Zahl(*entry, w), Zahl(*entry, 2 * w), Zerant::Lies<std::uint32_t>(*entry, 3 * w) };
+    return NbtEintrag { nid, Zahl(entry, w), Zahl(entry, 2 * w), Zerant::Lies<std::uint32_t>(entry, 3 * w) };
 }
 
 PstNdb::BlockOrt PstNdb::Finde(std::uint64_t bid) const
 {
-    const auto entry = Suche(m_bbtWurzel, bid, PstBaumArt::Block);
-    if (!entry)
+    const auto fund = SucheEintrag(m_bbtWurzel, bid, PstBaumArt::Block);
+    if (!fund)
         throw InvalidDataException(fmt::format("Block {:X} fehlt im Blockbaum.", bid));
+    const auto entry = fund->Eintrag;
     const std::size_t w = Breite();
     BlockOrt ort;
-    ort.Stelle = Zahl(*entry, w);
-    ort.Groesse = Zerant::Lies<std::uint16_t>(*entry, 2 * w);
-    ort.Entpackt = m_variante == 2 ? Zerant::Lies<std::uint16_t>(*entry, 18) : ort.Groesse;
+    ort.Stelle = Zahl(entry, w);
+    ort.Groesse = Zerant::Lies<std::uint16_t>(entry, 2 * w);
+    ort.Entpackt = m_variante == 2 ? Zerant::Lies<std::uint16_t>(entry, 18) : ort.Groesse;
     return ort;
 }
 

@@ -81,10 +81,16 @@ private:
         std::uint32_t Entpackt = 0;
     };
     class Budget;
+    // An entry found in a tree page, with the page that holds it.
+    struct Fund {
+        std::shared_ptr<const std::vector<std::uint8_t>> Seite;
+        std::span<const std::uint8_t> Eintrag;
+    };
 
     PstNdb() = default;
     static std::unique_ptr<PstNdb> LiesKopf(std::shared_ptr<PstStrom> strom);
     std::uint64_t DateiLaenge(bool frisch) const;
+    std::optional<Fund> SucheEintrag(std::uint64_t wurzel, std::uint64_t key, PstBaumArt baum) const;
     BlockOrt Finde(std::uint64_t bid) const;
     std::vector<std::uint8_t> LiesBlock(std::uint64_t bid, const BlockOrt& ort) const;
     void SammleDaten(std::uint64_t bid, int tiefe, Budget& budget, std::vector<std::vector<std::uint8_t>>& out) const;
