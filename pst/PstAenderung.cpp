@@ -138,6 +138,8 @@ void PstAenderung::VerwirfSicht() noexcept
 void PstAenderung::Sync()
 {
     m_datei->Synchronisiere();
+    m_markeOffen = false;
+    m_ungesichert = false;
 }
 
 std::uint64_t PstAenderung::SeitenBid()
@@ -147,8 +149,10 @@ std::uint64_t PstAenderung::SeitenBid()
 
 void PstAenderung::Zwischenstand()
 {
-    if (m_nbt->Wurzel().Geaendert || m_bbt->Wurzel().Geaendert)
+    if (m_nbt->Wurzel().Geaendert || m_bbt->Wurzel().Geaendert) {
         Anfangen();
+        m_ungesichert = true;
+    }
     const auto nbt = m_nbt->Schreibe();
     const auto bbt = m_bbt->Schreibe();
     m_sicht = PstNdb::Oeffne(m_datei, nbt.second, bbt.second);
@@ -168,8 +172,10 @@ void PstAenderung::Anfangen()
     m_begonnen = true;
     m_kopf[kAMapValid] = 0;
     SchreibeKopf();
-    // The cleared marker must be on disk before any write it protects.
-    Sync();
+    // The marker protects the maps, which are rewritten in place: it is
+    // synced before the first of them (Uebernimm). Blocks and pages go to
+    // space the committed maps call free and need no marker.
+    m_markeOffen = true;
 }
 
 void PstAenderung::SchreibeKopf()
@@ -183,6 +189,8 @@ void PstAenderung::Uebernimm()
 {
     const PstGeometrie& g = *m_geometrie;
     Anfangen();
+    if (m_nbt->Wurzel().Geaendert || m_bbt->Wurzel().Geaendert)
+        m_ungesichert = true;
     const auto nbt = m_nbt->Schreibe();
     const auto bbt = m_bbt->Schreibe();
 
@@ -190,7 +198,12 @@ void PstAenderung::Uebernimm()
     m_datei->SchreibeAn(dichte, g.BaueSeite(PstSeitentyp::kDichte, 0, 0, 0, {}, dichte, SeitenBid()));
 
     m_platz->Uebernimm();
-    m_platz->SchreibeKarten(*m_datei, false);
+    if (m_platz->SchreibtKarten(*m_datei)) {
+        if (m_markeOffen)
+            Sync();
+        m_platz->SchreibeKarten(*m_datei, false);
+        m_ungesichert = true;
+    }
 
     auto& k = m_kopf;
     Zerant::Schreibe<std::uint64_t>(k, kBidNextP, m_bidNextP);
@@ -208,10 +221,14 @@ void PstAenderung::Uebernimm()
     k[kAMapValid] = 2;
     Zerant::Schreibe<std::uint64_t>(k, kBidNextB, m_bidNextB);
     // Everything the new header names must be on disk before it, and the
-    // header itself before the caller is told the change is safe.
-    Sync();
+    // header itself before the caller is told the change is safe. The
+    // marker and the density list need no sync of their own before it: the
+    // one is overwritten by this header, the other is named by no header.
+    if (m_ungesichert)
+        Sync();
     SchreibeKopf();
-    Sync();
+    if (!m_folgtCommit)
+        Sync();
     if (m_datei->Laenge() > ende)
         m_datei->SetzeLaenge(ende);
     m_begonnen = false;
@@ -307,6 +324,7 @@ std::uint64_t PstAenderung::Belege(std::uint64_t size, std::uint64_t alignment)
 
 void PstAenderung::Schreibe(std::uint64_t ib, std::span<const std::uint8_t> bytes)
 {
+    m_ungesichert = true;
     if (m_datei->Laenge() < m_platz->Ende())
         m_datei->SetzeLaenge(m_platz->Ende());
     m_datei->SchreibeAn(ib, bytes);

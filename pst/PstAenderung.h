@@ -118,6 +118,13 @@ private:
     std::uint64_t m_bidNextB = 0;
     std::array<std::uint32_t, 32> m_nidZaehler {};
     bool m_begonnen = false;
+    // Written since the last sync: the cleared marker, and anything else
+    // (blocks, pages, maps) a later header may name.
+    bool m_markeOffen = false;
+    bool m_ungesichert = false;
+    // Set while a compaction step commits for the first time: its second
+    // commit follows at once, and its sync makes both durable.
+    bool m_folgtCommit = false;
     bool m_nidsVergeben = false;
 };
 

@@ -73,6 +73,10 @@ bool PstAenderung::LeereLetztenBereich()
             VerschiebeBlock(b.Bid);
         m_nbt->MarkiereIn(m_nbt->Wurzel(), start, ende);
         m_bbt->MarkiereIn(m_bbt->Wurzel(), start, ende);
+        // Either header of the two commits, synced or not, names a whole
+        // state; the second commit's sync makes the step durable.
+        m_folgtCommit = true;
+        auto folgtNicht = BeimVerlassen([&] { m_folgtCommit = false; });
         Uebernimm();
     }
 
@@ -81,8 +85,10 @@ bool PstAenderung::LeereLetztenBereich()
         frei = frei && Lies<std::uint64_t>(e, 8) < start;
         return frei;
     });
-    if (!frei)
+    if (!frei) {
+        Sync();
         throw InvalidOperationException(fmt::format("Im Bereich {} liegt nach dem Verschieben noch ein Block.", n - 1));
+    }
     m_platz->EntferneLetzten();
     Uebernimm();
     return true;

@@ -29,12 +29,13 @@ std::uint32_t Platz(std::span<const std::uint8_t> bytes)
     return bytes.size() >= 4 ? Lies<std::uint32_t>(bytes, 0) : Lies<std::uint16_t>(bytes, 0);
 }
 
-std::u16string Utf16OhneNul(std::span<const std::uint8_t> bytes)
+// The text without its trailing NUL units (an odd last byte is no unit).
+std::span<const std::uint8_t> Utf16OhneNul(std::span<const std::uint8_t> bytes)
 {
-    std::u16string units = Utf16LeEinheiten(bytes);
-    while (!units.empty() && units.back() == u'\0')
-        units.pop_back();
-    return units;
+    std::size_t n = bytes.size() / 2;
+    while (n > 0 && bytes[2 * n - 2] == 0 && bytes[2 * n - 1] == 0)
+        --n;
+    return bytes.first(2 * n);
 }
 
 template <typename T, typename Read>
@@ -155,10 +156,10 @@ std::optional<MapiWert> PstLtp::Variabel(std::uint16_t id, std::uint16_t type, s
         return AlsBytes({ bytes.begin() + static_cast<std::ptrdiff_t>(begin), bytes.begin() + static_cast<std::ptrdiff_t>(end) });
     }
     case MapiTyp::kUnicode: {
-        std::u16string text = Utf16OhneNul(bytes);
-        if (id == MapiId::kSubject && text.size() > 1 && text[0] == u'\x0001')
-            text.erase(0, 2);
-        return Utf16ZuUtf8(text);
+        std::span<const std::uint8_t> text = Utf16OhneNul(bytes);
+        if (id == MapiId::kSubject && text.size() > 2 && text[0] == 0x01 && text[1] == 0)
+            text = text.subspan(4);
+        return Utf16LeZuUtf8(text);
     }
     case MapiTyp::kGuid:
         return GuidOderLeer(bytes);
@@ -181,7 +182,7 @@ std::optional<MapiWert> PstLtp::Variabel(std::uint16_t id, std::uint16_t type, s
     case MapiTyp::kMehrfach | MapiTyp::kUnicode: {
         std::vector<std::string> out;
         for (auto e : Elemente(bytes))
-            out.push_back(Utf16ZuUtf8(Utf16OhneNul(e)));
+            out.push_back(Utf16LeZuUtf8(Utf16OhneNul(e)));
         return std::make_shared<const std::vector<std::string>>(std::move(out));
     }
     case MapiTyp::kMehrfach | MapiTyp::kString8:

@@ -40,15 +40,26 @@ std::vector<std::uint8_t> PstNdb::Entpacke(std::vector<std::uint8_t> gepackt, st
 // well-compressible data may be larger than its file, but not without bound).
 class PstNdb::Budget {
 public:
-    Budget(std::uint64_t dateilaenge, std::uint64_t wurzel, const char* art)
-        : m_gespeichert(dateilaenge)
-        , m_entpackt(dateilaenge * kHoechsteEntpackung)
+    Budget(const PstNdb& ndb, std::uint64_t wurzel, const char* art)
+        : m_ndb(ndb)
+        , m_laenge(ndb.DateiLaenge(false))
+        , m_gespeichert(m_laenge)
+        , m_entpackt(m_laenge * kHoechsteEntpackung)
         , m_wurzel(wurzel)
         , m_art(art)
     {
     }
     void Abziehen(std::uint64_t gespeichert, std::uint64_t entpackt)
     {
+        if (gespeichert > m_gespeichert || entpackt > m_entpackt) {
+            // The remembered length may be old: judge by the current one.
+            const std::uint64_t jetzt = m_ndb.DateiLaenge(true);
+            if (jetzt > m_laenge) {
+                m_gespeichert += jetzt - m_laenge;
+                m_entpackt += (jetzt - m_laenge) * kHoechsteEntpackung;
+                m_laenge = jetzt;
+            }
+        }
         if (gespeichert > m_gespeichert || entpackt > m_entpackt)
             throw InvalidDataException(fmt::format("Der {} von Block {:X} ist größer als die Datei.", m_art, m_wurzel));
         m_gespeichert -= gespeichert;
@@ -56,6 +67,8 @@ public:
     }
 
 private:
+    const PstNdb& m_ndb;
+    std::uint64_t m_laenge;
     std::uint64_t m_gespeichert;
     std::uint64_t m_entpackt;
     std::uint64_t m_wurzel;
@@ -131,14 +144,36 @@ void PstNdb::Dispose() noexcept
     }
 }
 
+std::uint64_t PstNdb::DateiLaenge(bool frisch) const
+{
+    // Asking the stream is a system call per read; the remembered length is
+    // asked for anew whenever a read would leave it (the editor's view grows
+    // the file) or the stream cannot deliver (the file shrank).
+    std::scoped_lock lock(*m_lock);
+    if (frisch || !m_laenge)
+        m_laenge = m_strom->Laenge();
+    return *m_laenge;
+}
+
 std::vector<std::uint8_t> PstNdb::Lies(std::uint64_t offset, std::uint64_t count) const
 {
     std::scoped_lock lock(*m_lock);
-    const std::uint64_t laenge = m_strom->Laenge();
-    if (count > kHoechsteLesung || offset > laenge || count > laenge - offset)
+    const auto ausserhalb = [&](std::uint64_t laenge) {
+        return count > kHoechsteLesung || offset > laenge || count > laenge - offset;
+    };
+    const auto wirf = [&] {
         throw InvalidDataException(fmt::format("Verweis ausserhalb der Datei (Stelle {}, {} Bytes).", offset, count));
+    };
+    if (ausserhalb(DateiLaenge(false)) && ausserhalb(DateiLaenge(true)))
+        wirf();
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
-    m_strom->LiesAn(offset, bytes);
+    try {
+        m_strom->LiesAn(offset, bytes);
+    } catch (const IOException&) {
+        if (ausserhalb(DateiLaenge(true)))
+            wirf();
+        throw;
+    }
     return bytes;
 }
 
@@ -182,6 +217,14 @@ std::uint64_t PstNdb::Zahl(std::span<const std::uint8_t> bytes, std::size_t offs
 
 std::optional<std::vector<std::uint8_t>> PstNdb::Suche(std::uint64_t wurzel, std::uint64_t key, PstBaumArt baum) const
 {
+    const auto fund = SucheEintrag(wurzel, key, baum);
+    if (!fund)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(fund->Eintrag.begin(), fund->Eintrag.end());
+}
+
+std::optional<PstNdb::Fund> PstNdb::SucheEintrag(std::uint64_t wurzel, std::uint64_t key, PstBaumArt baum) const
+{
     const bool knoten = baum == PstBaumArt::Knoten;
     const auto schluessel = [&](std::uint64_t k) { return knoten ? (k & 0xFFFFFFFFu) : (k & ~std::uint64_t { 1 }); };
     const std::uint64_t gesucht = schluessel(key);
@@ -200,11 +243,34 @@ std::optional<std::vector<std::uint8_t>> PstNdb::Suche(std::uint64_t wurzel, std
         const auto eintrag = [&](std::uint32_t i) {
             return Teil(bytes, static_cast<std::size_t>(i) * aufbau.Eintragsgroesse, aufbau.Eintragsgroesse);
         };
+        // BaumSeite has checked that the entries lie in the page; when each
+        // entry also holds the fields read here, they are read unchecked.
+        if (aufbau.Eintragsgroesse >= (aufbau.Ebene == 0 ? w : 3 * w)) {
+            const auto zahl = [w](const std::uint8_t* p) {
+                return w == 4 ? Detail::Load<std::uint32_t, Endian::Little>(p)
+                              : Detail::Load<std::uint64_t, Endian::Little>(p);
+            };
+            const std::uint8_t* p = bytes.data();
+            const std::size_t schritt = aufbau.Eintragsgroesse;
+            if (aufbau.Ebene == 0) {
+                for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i, p += schritt)
+                    if (schluessel(zahl(p)) == gesucht)
+                        return Fund { page, std::span<const std::uint8_t>(p, schritt) };
+                return std::nullopt;
+            }
+            const std::uint8_t* naechste = nullptr;
+            for (std::uint32_t i = 0; i < aufbau.Eintraege && schluessel(zahl(p)) <= gesucht; ++i, p += schritt)
+                naechste = p;
+            if (!naechste)
+                return std::nullopt;
+            offset = zahl(naechste + 2 * w);
+            continue;
+        }
         if (aufbau.Ebene == 0) {
             for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i) {
                 const auto e = eintrag(i);
                 if (schluessel(Zahl(e, 0)) == gesucht)
-                    return std::vector<std::uint8_t>(e.begin(), e.end());
+                    return Fund { page, e };
             }
             return std::nullopt;
         }
@@ -224,23 +290,25 @@ std::optional<std::vector<std::uint8_t>> PstNdb::Suche(std::uint64_t wurzel, std
 
 std::optional<NbtEintrag> PstNdb::Knoten(std::uint32_t nid) const
 {
-    const auto entry = Suche(m_nbtWurzel, nid, PstBaumArt::Knoten);
-    if (!entry)
+    const auto fund = SucheEintrag(m_nbtWurzel, nid, PstBaumArt::Knoten);
+    if (!fund)
         return std::nullopt;
+    const auto entry = fund->Eintrag;
     const std::size_t w = Breite();
-    return NbtEintrag { nid, Zahl(*entry, w), Zahl(*entry, 2 * w), Zerant::Lies<std::uint32_t>(*entry, 3 * w) };
+    return NbtEintrag { nid, Zahl(entry, w), Zahl(entry, 2 * w), Zerant::Lies<std::uint32_t>(entry, 3 * w) };
 }
 
 PstNdb::BlockOrt PstNdb::Finde(std::uint64_t bid) const
 {
-    const auto entry = Suche(m_bbtWurzel, bid, PstBaumArt::Block);
-    if (!entry)
+    const auto fund = SucheEintrag(m_bbtWurzel, bid, PstBaumArt::Block);
+    if (!fund)
         throw InvalidDataException(fmt::format("Block {:X} fehlt im Blockbaum.", bid));
+    const auto entry = fund->Eintrag;
     const std::size_t w = Breite();
     BlockOrt ort;
-    ort.Stelle = Zahl(*entry, w);
-    ort.Groesse = Zerant::Lies<std::uint16_t>(*entry, 2 * w);
-    ort.Entpackt = m_variante == 2 ? Zerant::Lies<std::uint16_t>(*entry, 18) : ort.Groesse;
+    ort.Stelle = Zahl(entry, w);
+    ort.Groesse = Zerant::Lies<std::uint16_t>(entry, 2 * w);
+    ort.Entpackt = m_variante == 2 ? Zerant::Lies<std::uint16_t>(entry, 18) : ort.Groesse;
     return ort;
 }
 
@@ -291,7 +359,7 @@ std::vector<std::vector<std::uint8_t>> PstNdb::Daten(std::uint64_t bid) const
     std::vector<std::vector<std::uint8_t>> out;
     if (bid == 0)
         return out;
-    Budget budget(m_strom->Laenge(), bid, "Datenbaum");
+    Budget budget(*this, bid, "Datenbaum");
     SammleDaten(bid, 0, budget, out);
     return out;
 }
@@ -341,7 +409,7 @@ PstUnterknoten PstNdb::Unterknoten(std::uint64_t bid) const
     PstUnterknoten out;
     if (bid == 0)
         return out;
-    Budget budget(m_strom->Laenge(), bid, "Unterknotenbaum");
+    Budget budget(*this, bid, "Unterknotenbaum");
     SammleUnter(bid, 0, budget, out);
     return out;
 }

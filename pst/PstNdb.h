@@ -81,9 +81,16 @@ private:
         std::uint32_t Entpackt = 0;
     };
     class Budget;
+    // An entry found in a tree page, with the page that holds it.
+    struct Fund {
+        std::shared_ptr<const std::vector<std::uint8_t>> Seite;
+        std::span<const std::uint8_t> Eintrag;
+    };
 
     PstNdb() = default;
     static std::unique_ptr<PstNdb> LiesKopf(std::shared_ptr<PstStrom> strom);
+    std::uint64_t DateiLaenge(bool frisch) const;
+    std::optional<Fund> SucheEintrag(std::uint64_t wurzel, std::uint64_t key, PstBaumArt baum) const;
     BlockOrt Finde(std::uint64_t bid) const;
     std::vector<std::uint8_t> LiesBlock(std::uint64_t bid, const BlockOrt& ort) const;
     void SammleDaten(std::uint64_t bid, int tiefe, Budget& budget, std::vector<std::vector<std::uint8_t>>& out) const;
@@ -97,6 +104,8 @@ private:
     std::uint64_t m_bbtWurzel = 0;
     bool m_ost = false;
     std::shared_ptr<std::recursive_mutex> m_lock = std::make_shared<std::recursive_mutex>();
+    // The stream's length as last asked for, under m_lock (see DateiLaenge).
+    mutable std::optional<std::uint64_t> m_laenge;
     struct SeitenSchluessel {
         std::size_t operator()(const std::pair<std::uint64_t, bool>& k) const noexcept
         {

@@ -307,6 +307,11 @@ void PstPlatz::Uebernimm()
     m_ausstehend.clear();
 }
 
+bool PstPlatz::SchreibtKarten(const PstStrom& strom) const
+{
+    return !m_geaendert.empty() || strom.Laenge() < Ende();
+}
+
 void PstPlatz::SchreibeKarten(PstStrom& strom, bool alle)
 {
     if (strom.Laenge() < Ende())

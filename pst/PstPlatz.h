@@ -42,6 +42,8 @@ public:
     std::uint64_t Frei() const;
     void Uebernimm();
     void SchreibeKarten(PstStrom& strom, bool alle);
+    // Whether SchreibeKarten (strom, false) would write anything.
+    bool SchreibtKarten(const PstStrom& strom) const;
     void EntferneLetzten();
     void Markiere(std::uint64_t offset, std::uint64_t anzahl, bool belegt);
     // Becomes free at the next Uebernimm; space taken since the last one is

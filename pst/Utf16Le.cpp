@@ -18,7 +18,32 @@ std::u16string Utf16LeEinheiten(std::span<const std::uint8_t> bytes)
 
 std::string Utf16LeZuUtf8(std::span<const std::uint8_t> bytes)
 {
-    return Utf16ZuUtf8(Utf16LeEinheiten(bytes));
+    // Most stored text is ASCII: those units become their low bytes, eight
+    // at a time, without the detour through a u16string. The first other
+    // unit hands the rest to the general conversion; a surrogate pair never
+    // starts with an ASCII unit, so the split keeps every pair whole.
+    const std::size_t einheiten = bytes.size() / 2;
+    std::string out(einheiten, '\0');
+    const std::uint8_t* von = bytes.data();
+    char* nach = out.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i maske = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i null = _mm_setzero_si128();
+    for (; i + 8 <= einheiten; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(von + 2 * i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, maske), null)) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(nach + i), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; i < einheiten && von[2 * i + 1] == 0 && von[2 * i] < 0x80; ++i)
+        nach[i] = static_cast<char>(von[2 * i]);
+    if (i == einheiten)
+        return out;
+    out.resize(i);
+    out += Utf16ZuUtf8(Utf16LeEinheiten(bytes.subspan(2 * i)));
+    return out;
 }
 
 std::vector<std::uint8_t> Utf8ZuUtf16Le(std::string_view utf8)

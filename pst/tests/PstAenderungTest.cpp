@@ -331,11 +331,18 @@ TEST(PstAenderung, sync_before_and_after_the_commit_header)
     a->Gib(n.BidDaten, PstAenderung::Freigabe::MitKindern);
     a->Uebernimm();
     const std::string& p = s.Protokoll();
-    // The cleared marker is synced before anything else is written; the
-    // commit's header has everything before it synced, and is synced itself.
-    EXPECT_EQ(p.substr(0, 2), "KS") << p;
+    // The cleared marker comes first and is synced before the maps are
+    // rewritten; the commit's header has everything before it synced, and
+    // is synced itself.
+    EXPECT_EQ(p.substr(0, 1), "K") << p;
     EXPECT_EQ(p.substr(p.size() - 3), "SKS") << p;
     EXPECT_EQ(std::count(p.begin(), p.end(), 'K'), 2) << p;
+    EXPECT_EQ(std::count(p.begin(), p.end(), 'S'), 3) << p;
+    // A commit that writes neither blocks nor maps has nothing to sync
+    // before its header.
+    const std::size_t vorher = p.size();
+    a->Uebernimm();
+    EXPECT_EQ(p.substr(vorher), "KWKS") << p;
 }
 
 TEST(PstAenderung, nids_references_and_block_replacement)
@@ -674,6 +681,23 @@ TEST_P(PstAbsturz, every_frozen_image_is_whole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faelle, PstAbsturz, ::testing::Range(0, static_cast<int>(Faelle().size())));
+
+TEST(PstAenderung, compaction_step_syncs_before_the_maps_before_its_header_and_at_the_end)
+{
+    std::vector<std::uint32_t> nids;
+    Bytes d = MitAngelegten(PruefeDatei(OhneKarten(LeererStore())), nids, 40, 8000);
+    nids.resize(30);
+    d = NachOperation(d, [&](PstAenderung& a) { Entferne(a, nids); });
+    StoerStrom s(d);
+    auto a = PstAenderung::Oeffne(std::shared_ptr<PstStrom>(&s, [](PstStrom*) {}));
+    ASSERT_TRUE(a->LeereLetztenBereich());
+    // Marker, moves, sync, maps, sync, first header; the second commit's
+    // marker, density list and header need only the one sync at the end.
+    const std::string& p = s.Protokoll();
+    EXPECT_EQ(std::count(p.begin(), p.end(), 'S'), 3) << p;
+    EXPECT_EQ(std::count(p.begin(), p.end(), 'K'), 4) << p;
+    EXPECT_EQ(p.substr(p.size() - 3), "KSL") << p;
+}
 
 // ---------------------------------------------------------------------------
 // Kill soak: a child edits a real file until it is killed at a random moment.
