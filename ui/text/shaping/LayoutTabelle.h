@@ -35,6 +35,10 @@ struct LayoutTabelle {
         // Pair adjustment format 2 and chained context format 2: every
         // class definition was found sorted.
         bool KlassenSortiert = false;
+        // Pair adjustment format 2: the engine's unpacked first and second
+        // class definitions, -1 for none.
+        std::int32_t KlassenFeld1 = -1;
+        std::int32_t KlassenFeld2 = -1;
     };
 
     struct Lookup {
