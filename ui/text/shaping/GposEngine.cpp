@@ -4,7 +4,7 @@
 #include "ui/text/fonts/TrueTypeFont.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 
 namespace Zerant::Global::Text::Satz {
 
@@ -20,9 +20,15 @@ struct GposEngine::Kontext {
 
 namespace {
 
+// The bytes of the fields a value format names; counted by hand, since
+// std::popcount becomes a library call on CPUs without the instruction.
 std::size_t ValueRecordSize(std::uint16_t valueFormat) noexcept
 {
-    return 2 * static_cast<std::size_t>(std::popcount(static_cast<unsigned>(valueFormat)));
+    unsigned x = valueFormat;
+    x = x - ((x >> 1) & 0x5555U);
+    x = (x & 0x3333U) + ((x >> 2) & 0x3333U);
+    x = (x + (x >> 4)) & 0x0F0FU;
+    return 2 * static_cast<std::size_t>((x + (x >> 8)) & 0x1FU);
 }
 
 struct Anker {
@@ -147,8 +153,19 @@ void GposEngine::ApplyInPlace(std::span<ShapedGlyph> glyphs, bool rightToLeft,
     auto& indexe = LayoutTabelle::IndexPuffer();
     m_tabelle.LookupsFuer(features, indexe);
     Kontext k{glyphs, rightToLeft};
-    for (const auto index : indexe)
-        ApplyLookup(k, index);
+    // Positioning never changes a glyph id, so the digest holds throughout.
+    if (glyphs.size() < LayoutTabelle::kDigestAb) {
+        for (const auto index : indexe)
+            ApplyLookup(k, index);
+        return;
+    }
+    std::array<std::uint64_t, 64> digest{};
+    for (const auto& glyph : glyphs)
+        LayoutTabelle::Merke(digest, glyph.Glyph);
+    for (const auto index : indexe) {
+        if (index < m_tabelle.Lookups.size() && m_tabelle.Lookups[index].KannTreffen(digest))
+            ApplyLookup(k, index);
+    }
 }
 
 // Every position is visited once per lookup, except the second glyph of a
