@@ -193,8 +193,9 @@ void BrahmicShaper::ShapeSyllable(std::span<const std::int32_t> s, Puffer& puffe
     }
     auto& silbe = puffer.Glyphen;
     silbe.resize(zeichen.size());
+    const auto& motor = MotorSpeicher::Hole(m_font);
     for (std::size_t i = 0; i < zeichen.size(); ++i)
-        silbe[i] = m_font.GidForCodepoint(zeichen[i]);
+        silbe[i] = motor.Glyph(zeichen[i]);
     if (m_gsub) {
         for (const auto feature : m_skript.Gsub)
             m_gsub->ApplyInPlace(silbe, nullptr, std::span(&feature, 1));

@@ -35,10 +35,11 @@ struct LevelRun {
 void Nominal(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
              std::vector<std::int32_t>& glyphen, std::vector<std::int32_t>& cluster)
 {
+    const auto& motor = MotorSpeicher::Hole(font);
     glyphen.resize(codepoints.size());
     cluster.resize(codepoints.size());
     for (std::size_t i = 0; i < codepoints.size(); ++i) {
-        glyphen[i] = font.GidForCodepoint(codepoints[i]);
+        glyphen[i] = motor.Glyph(codepoints[i]);
         cluster[i] = static_cast<std::int32_t>(i);
     }
 }
