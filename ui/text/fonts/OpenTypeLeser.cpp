@@ -20,6 +20,30 @@ std::int32_t OpenTypeLeser::CoverageIndex(std::size_t coverage, std::int32_t gly
     const auto format = U16(coverage);
     const std::size_t anzahl = U16(coverage + 2);
     if (format == 1) {
+        // The hot search of every lookup: with the whole list in the bytes
+        // it reads unchecked.
+        const bool ganz = coverage + 4 <= m_data.size() && (m_data.size() - coverage - 4) / 2 >= anzahl;
+        if (sortiert && ganz) {
+            std::size_t unten = 0;
+            std::size_t oben = anzahl;
+            std::size_t gelesen = 0;
+            std::int32_t treffer = -1;
+            while (unten < oben) {
+                const std::size_t mitte = (unten + oben) / 2;
+                ++gelesen;
+                const std::int32_t g = RohU16(coverage + 4 + 2 * mitte);
+                if (g == glyph) {
+                    treffer = static_cast<std::int32_t>(mitte);
+                    break;
+                }
+                if (g < glyph)
+                    unten = mitte + 1;
+                else
+                    oben = mitte;
+            }
+            Verbrauche(gelesen);
+            return treffer;
+        }
         if (sortiert) {
             std::size_t unten = 0;
             std::size_t oben = anzahl;
@@ -42,30 +66,58 @@ std::int32_t OpenTypeLeser::CoverageIndex(std::size_t coverage, std::int32_t gly
         return -1;
     }
     if (format == 2) {
-        if (sortiert) {
-            std::size_t unten = 0;
-            std::size_t oben = anzahl;
-            while (unten < oben) {
-                const std::size_t mitte = (unten + oben) / 2;
-                const std::size_t record = coverage + 4 + 6 * mitte;
-                if (glyph < U16(record))
-                    oben = mitte;
-                else if (glyph > U16(record + 2))
-                    unten = mitte + 1;
-                else
-                    return U16(record + 4) + glyph - U16(record);
-            }
+        const std::size_t record = BereichMit(coverage + 4, anzahl, glyph, sortiert);
+        if (record == kKeinBereich)
             return -1;
-        }
-        for (std::size_t i = 0; i < anzahl; ++i) {
-            const std::size_t record = coverage + 4 + 6 * i;
-            const std::int32_t start = U16(record);
-            if (start <= glyph && glyph <= U16(record + 2))
-                return U16(record + 4) + glyph - start;
-        }
-        return -1;
+        return U16(record + 4) + glyph - U16(record);
     }
     return -1;
+}
+
+// Range records (start, end, value) as coverage and class definition
+// format 2 share them: the first whose range holds the glyph, or
+// kKeinBereich. When all records lie in the bytes the search reads them
+// unchecked and counts one step per record looked at.
+std::size_t OpenTypeLeser::BereichMit(std::size_t records, std::size_t anzahl, std::int32_t glyph,
+                                      bool sortiert) const
+{
+    const bool ganz = records <= m_data.size() && (m_data.size() - records) / 6 >= anzahl;
+    const auto lies = [&](std::size_t offset) -> std::int32_t {
+        if (!ganz)
+            return U16(offset);
+        return RohU16(offset);
+    };
+    std::size_t gelesen = 0;
+    std::size_t treffer = kKeinBereich;
+    if (sortiert) {
+        std::size_t unten = 0;
+        std::size_t oben = anzahl;
+        while (unten < oben) {
+            const std::size_t mitte = (unten + oben) / 2;
+            const std::size_t record = records + 6 * mitte;
+            ++gelesen;
+            if (glyph < lies(record)) {
+                oben = mitte;
+            } else if (glyph > lies(record + 2)) {
+                unten = mitte + 1;
+            } else {
+                treffer = record;
+                break;
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < anzahl; ++i) {
+            const std::size_t record = records + 6 * i;
+            ++gelesen;
+            if (lies(record) <= glyph && glyph <= lies(record + 2)) {
+                treffer = record;
+                break;
+            }
+        }
+    }
+    if (ganz)
+        Verbrauche(gelesen);
+    return treffer;
 }
 
 bool OpenTypeLeser::CoverageSortiert(std::size_t coverage) const
@@ -82,18 +134,23 @@ bool OpenTypeLeser::CoverageSortiert(std::size_t coverage) const
         }
         return true;
     }
-    if (format == 2) {
-        for (std::size_t i = 0; i < anzahl; ++i) {
-            const std::size_t record = coverage + 4 + 6 * i;
-            const std::int32_t start = U16(record);
-            const std::int32_t ende = U16(record + 2);
-            if (start <= vorher || ende < start)
-                return false;
-            vorher = ende;
-        }
-        return true;
-    }
+    if (format == 2)
+        return BereicheSortiert(coverage + 4, anzahl);
     return false;
+}
+
+bool OpenTypeLeser::BereicheSortiert(std::size_t records, std::size_t anzahl) const
+{
+    std::int32_t vorher = -1;
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        const std::size_t record = records + 6 * i;
+        const std::int32_t start = U16(record);
+        const std::int32_t ende = U16(record + 2);
+        if (start <= vorher || ende < start)
+            return false;
+        vorher = ende;
+    }
+    return true;
 }
 
 std::vector<std::int32_t> OpenTypeLeser::CoverageListe(std::size_t coverage) const
@@ -132,27 +189,9 @@ std::int32_t OpenTypeLeser::ClassOf(std::size_t classDef, std::int32_t glyph, bo
         return U16(classDef + 6 + 2 * static_cast<std::size_t>(glyph - start));
     }
     if (format == 2) {
-        const std::size_t anzahl = U16(classDef + 2);
-        if (sortiert) {
-            std::size_t unten = 0;
-            std::size_t oben = anzahl;
-            while (unten < oben) {
-                const std::size_t mitte = (unten + oben) / 2;
-                const std::size_t record = classDef + 4 + 6 * mitte;
-                if (glyph < U16(record))
-                    oben = mitte;
-                else if (glyph > U16(record + 2))
-                    unten = mitte + 1;
-                else
-                    return U16(record + 4);
-            }
-            return 0;
-        }
-        for (std::size_t i = 0; i < anzahl; ++i) {
-            const std::size_t record = classDef + 4 + 6 * i;
-            if (U16(record) <= glyph && glyph <= U16(record + 2))
-                return U16(record + 4);
-        }
+        const std::size_t record = BereichMit(classDef + 4, U16(classDef + 2), glyph, sortiert);
+        if (record != kKeinBereich)
+            return U16(record + 4);
     }
     return 0;
 }
@@ -164,17 +203,7 @@ bool OpenTypeLeser::ClassDefSortiert(std::size_t classDef) const
         return true;
     if (format != 2)
         return false;
-    const std::size_t anzahl = U16(classDef + 2);
-    std::int32_t vorher = -1;
-    for (std::size_t i = 0; i < anzahl; ++i) {
-        const std::size_t record = classDef + 4 + 6 * i;
-        const std::int32_t start = U16(record);
-        const std::int32_t ende = U16(record + 2);
-        if (start <= vorher || ende < start)
-            return false;
-        vorher = ende;
-    }
-    return true;
+    return BereicheSortiert(classDef + 4, U16(classDef + 2));
 }
 
 std::unordered_map<std::int32_t, std::int32_t> OpenTypeLeser::ClassDefMap(std::size_t classDef) const

@@ -132,6 +132,15 @@ public:
     }
 
 private:
+    static constexpr std::size_t kKeinBereich = std::numeric_limits<std::size_t>::max();
+    std::size_t BereichMit(std::size_t records, std::size_t anzahl, std::int32_t glyph, bool sortiert) const;
+    bool BereicheSortiert(std::size_t records, std::size_t anzahl) const;
+    // For searches that checked their whole array first.
+    std::uint16_t RohU16(std::size_t offset) const noexcept
+    {
+        return Zerant::Detail::Load<std::uint16_t, Endian::Big>(m_data.data() + offset);
+    }
+
     template <typename T>
     T Lade(std::size_t offset) const
     {

@@ -4,7 +4,7 @@
 #include "ui/text/fonts/TrueTypeFont.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 
 namespace Zerant::Global::Text::Satz {
 
@@ -12,7 +12,7 @@ using Fonts::OpenTypeBereich;
 using Fonts::OpenTypeLeser;
 
 struct GposEngine::Kontext {
-    std::vector<ShapedGlyph>& Glyphen;
+    std::span<ShapedGlyph> Glyphen;
     bool RightToLeft = false;
     std::int32_t Operationen = 0;
     std::int32_t Tiefe = 0;
@@ -20,9 +20,15 @@ struct GposEngine::Kontext {
 
 namespace {
 
+// The bytes of the fields a value format names; counted by hand, since
+// std::popcount becomes a library call on CPUs without the instruction.
 std::size_t ValueRecordSize(std::uint16_t valueFormat) noexcept
 {
-    return 2 * static_cast<std::size_t>(std::popcount(static_cast<unsigned>(valueFormat)));
+    unsigned x = valueFormat;
+    x = x - ((x >> 1) & 0x5555U);
+    x = (x & 0x3333U) + ((x >> 2) & 0x3333U);
+    x = (x + (x >> 4)) & 0x0F0FU;
+    return 2 * static_cast<std::size_t>((x + (x >> 8)) & 0x1FU);
 }
 
 struct Anker {
@@ -45,7 +51,68 @@ std::unique_ptr<const GposEngine> GposEngine::Build(const Fonts::TrueTypeFont& f
         return nullptr;
     auto engine = std::unique_ptr<GposEngine>(new GposEngine(font.Data(), std::move(*tabelle)));
     engine->ReadGdefClasses(font);
+    engine->UnpackPairClasses();
     return engine;
+}
+
+// The class binary search of pair adjustment format 2 is the hot read of
+// kerning; sorted class definitions are unpacked into arrays by glyph once,
+// up to kKlassenWerteGrenze classes in all.
+void GposEngine::UnpackPairClasses()
+{
+    const OpenTypeLeser leser(m_data, OpenTypeLeser::kLeseGrenze);
+    const auto entpacke = [&](std::size_t classDef) -> std::int32_t {
+        std::int32_t erster = 0;
+        std::int32_t letzter = -1;
+        const auto format = leser.U16(classDef);
+        if (format == 1) {
+            erster = leser.U16(classDef + 2);
+            letzter = erster + leser.U16(classDef + 4) - 1;
+        } else if (format == 2) {
+            const std::size_t anzahl = leser.U16(classDef + 2);
+            if (anzahl > 0) {
+                erster = leser.U16(classDef + 4);
+                letzter = leser.U16(classDef + 4 + 6 * (anzahl - 1) + 2);
+            }
+        } else {
+            return -1;
+        }
+        const std::size_t n = letzter >= erster ? static_cast<std::size_t>(letzter - erster + 1) : 0;
+        if (m_klassenWerte.size() + n > kKlassenWerteGrenze)
+            return -1;
+        KlassenFeld feld{erster, m_klassenWerte.size(), n};
+        for (std::size_t i = 0; i < n; ++i)
+            m_klassenWerte.push_back(
+                static_cast<std::uint16_t>(leser.ClassOf(classDef, erster + static_cast<std::int32_t>(i), true)));
+        m_klassenFelder.push_back(feld);
+        return static_cast<std::int32_t>(m_klassenFelder.size() - 1);
+    };
+    for (auto& lookup : m_tabelle.Lookups) {
+        if (lookup.Type != 2)
+            continue;
+        for (auto& s : lookup.SubOffsets) {
+            try {
+                if (!s.KlassenSortiert || leser.U16(s.Offset) != 2)
+                    continue;
+                s.KlassenFeld1 = entpacke(s.Offset + leser.U16(s.Offset + 8));
+                s.KlassenFeld2 = entpacke(s.Offset + leser.U16(s.Offset + 10));
+            } catch (const OpenTypeBereich&) {
+                // Applying it reads the class definitions as they are.
+                s.KlassenFeld1 = -1;
+                s.KlassenFeld2 = -1;
+            }
+        }
+    }
+}
+
+std::int32_t GposEngine::PairClass(std::size_t classDef, std::int32_t feld, std::int32_t glyph, bool sortiert) const
+{
+    if (feld < 0)
+        return OpenTypeLeser(m_data).ClassOf(classDef, glyph, sortiert);
+    const auto& f = m_klassenFelder[static_cast<std::size_t>(feld)];
+    if (glyph < f.Erster || static_cast<std::size_t>(glyph - f.Erster) >= f.Anzahl)
+        return 0;
+    return m_klassenWerte[f.Anfang + static_cast<std::size_t>(glyph - f.Erster)];
 }
 
 void GposEngine::ReadGdefClasses(const Fonts::TrueTypeFont& font)
@@ -80,14 +147,25 @@ std::vector<ShapedGlyph> GposEngine::Apply(std::span<const ShapedGlyph> glyphs, 
     return ergebnis;
 }
 
-void GposEngine::ApplyInPlace(std::vector<ShapedGlyph>& glyphs, bool rightToLeft,
+void GposEngine::ApplyInPlace(std::span<ShapedGlyph> glyphs, bool rightToLeft,
                               std::span<const std::uint32_t> features) const
 {
     auto& indexe = LayoutTabelle::IndexPuffer();
     m_tabelle.LookupsFuer(features, indexe);
     Kontext k{glyphs, rightToLeft};
-    for (const auto index : indexe)
-        ApplyLookup(k, index);
+    // Positioning never changes a glyph id, so the digest holds throughout.
+    if (glyphs.size() < LayoutTabelle::kDigestAb) {
+        for (const auto index : indexe)
+            ApplyLookup(k, index);
+        return;
+    }
+    std::array<std::uint64_t, 64> digest{};
+    for (const auto& glyph : glyphs)
+        LayoutTabelle::Merke(digest, glyph.Glyph);
+    for (const auto index : indexe) {
+        if (index < m_tabelle.Lookups.size() && m_tabelle.Lookups[index].KannTreffen(digest))
+            ApplyLookup(k, index);
+    }
 }
 
 // Every position is visited once per lookup, except the second glyph of a
@@ -223,8 +301,8 @@ std::int32_t GposEngine::ApplyPair(Kontext& k, const Subtabelle& s, std::size_t 
             return 0;
     } else if (format == 2) {
         const std::int32_t c1 =
-            leser.ClassOf(s.Offset + leser.U16(s.Offset + 8), k.Glyphen[i].Glyph, s.KlassenSortiert);
-        const std::int32_t c2 = leser.ClassOf(s.Offset + leser.U16(s.Offset + 10), zweite, s.KlassenSortiert);
+            PairClass(s.Offset + leser.U16(s.Offset + 8), s.KlassenFeld1, k.Glyphen[i].Glyph, s.KlassenSortiert);
+        const std::int32_t c2 = PairClass(s.Offset + leser.U16(s.Offset + 10), s.KlassenFeld2, zweite, s.KlassenSortiert);
         const std::int32_t class1Count = leser.U16(s.Offset + 12);
         const std::int32_t class2Count = leser.U16(s.Offset + 14);
         if (c1 >= class1Count || c2 >= class2Count)

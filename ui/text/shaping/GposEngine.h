@@ -32,8 +32,9 @@ public:
     // run in LookupList order.
     std::vector<ShapedGlyph> Apply(std::span<const ShapedGlyph> glyphs, bool rightToLeft,
                                    std::span<const std::uint32_t> features) const;
-    // The same on the caller's array, for callers that own their glyphs.
-    void ApplyInPlace(std::vector<ShapedGlyph>& glyphs, bool rightToLeft, std::span<const std::uint32_t> features) const;
+    // The same on the caller's glyphs (positioning never changes their
+    // number), for callers that own them.
+    void ApplyInPlace(std::span<ShapedGlyph> glyphs, bool rightToLeft, std::span<const std::uint32_t> features) const;
 
     bool HasAny() const noexcept { return m_tabelle.HasAny(); }
     // GDEF class 3.
@@ -50,7 +51,19 @@ private:
     {
     }
 
+    // A class definition unpacked: the class of glyph Erster + i at
+    // Werte[Anfang + i], 0 outside.
+    struct KlassenFeld {
+        std::int32_t Erster = 0;
+        std::size_t Anfang = 0;
+        std::size_t Anzahl = 0;
+    };
+    // Glyph classes unpacked over all fields, at most this many.
+    static constexpr std::size_t kKlassenWerteGrenze = std::size_t(1) << 18;
+
     void ReadGdefClasses(const Fonts::TrueTypeFont& font);
+    void UnpackPairClasses();
+    std::int32_t PairClass(std::size_t classDef, std::int32_t feld, std::int32_t glyph, bool sortiert) const;
     void ApplyLookup(Kontext& k, std::size_t index) const;
     std::int32_t ApplySubtable(Kontext& k, std::int32_t typ, const Subtabelle& s, std::size_t i) const;
     std::int32_t ApplySingle(Kontext& k, const Subtabelle& s, std::size_t i) const;
@@ -66,6 +79,8 @@ private:
     LayoutTabelle m_tabelle;
     // GDEF glyph class by glyph id (0 for none).
     std::vector<std::uint8_t> m_klassen;
+    std::vector<KlassenFeld> m_klassenFelder;
+    std::vector<std::uint16_t> m_klassenWerte;
 };
 
 }

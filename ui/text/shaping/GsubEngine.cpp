@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Zerant::Global::Text::Satz {
 
@@ -17,6 +18,20 @@ struct GsubEngine::Kontext {
     std::vector<std::int32_t>* Cluster;
     std::int32_t Operationen = 0;
     std::int32_t Tiefe = 0;
+    // Of every glyph id the list held since the call began, for long
+    // lists only: a lookup it cannot hit is passed over.
+    std::array<std::uint64_t, 64>* Digest = nullptr;
+
+    void Merke(std::int32_t glyph) noexcept
+    {
+        if (Digest)
+            LayoutTabelle::Merke(*Digest, glyph);
+    }
+    void Setze(std::size_t p, std::int32_t glyph) noexcept
+    {
+        Glyphen[p] = glyph;
+        Merke(glyph);
+    }
 };
 
 // The class definitions of a chained-context format 2 subtable.
@@ -52,8 +67,19 @@ void GsubEngine::ApplyInPlace(std::vector<std::int32_t>& glyphs, std::vector<std
     auto& indexe = LayoutTabelle::IndexPuffer();
     m_tabelle.LookupsFuer(features, indexe);
     Kontext k{glyphs, cluster};
-    for (const auto index : indexe)
-        ApplyLookup(k, index);
+    if (glyphs.size() < LayoutTabelle::kDigestAb) {
+        for (const auto index : indexe)
+            ApplyLookup(k, index);
+        return;
+    }
+    std::array<std::uint64_t, 64> digest{};
+    k.Digest = &digest;
+    for (const auto glyph : glyphs)
+        k.Merke(glyph);
+    for (const auto index : indexe) {
+        if (index < m_tabelle.Lookups.size() && m_tabelle.Lookups[index].KannTreffen(digest))
+            ApplyLookup(k, index);
+    }
 }
 
 void GsubEngine::ApplyLookup(Kontext& k, std::size_t index) const
@@ -114,13 +140,13 @@ std::int32_t GsubEngine::ApplySingle(Kontext& k, const LayoutTabelle::Subtabelle
         return 0;
     const auto format = leser.U16(s.Offset);
     if (format == 1) {
-        k.Glyphen[p] = (k.Glyphen[p] + leser.S16(s.Offset + 4)) & 0xFFFF;
+        k.Setze(p, (k.Glyphen[p] + leser.S16(s.Offset + 4)) & 0xFFFF);
         return 1;
     }
     if (format == 2) {
         if (index >= leser.U16(s.Offset + 4))
             return 0;
-        k.Glyphen[p] = leser.U16(s.Offset + 6 + 2 * std::size_t(index));
+        k.Setze(p, leser.U16(s.Offset + 6 + 2 * std::size_t(index)));
         return 1;
     }
     return 0;
@@ -139,8 +165,10 @@ std::int32_t GsubEngine::ApplyMultiple(Kontext& k, const LayoutTabelle::Subtabel
     if (k.Glyphen.size() + g - 1 > kGlyphenGrenze)
         return 0;
     std::vector<std::int32_t> ersatz(g);
-    for (std::size_t i = 0; i < g; ++i)
+    for (std::size_t i = 0; i < g; ++i) {
         ersatz[i] = leser.U16(q + 2 + 2 * i);
+        k.Merke(ersatz[i]);
+    }
     const auto stelle = k.Glyphen.begin() + static_cast<std::ptrdiff_t>(p);
     k.Glyphen.erase(stelle);
     k.Glyphen.insert(k.Glyphen.begin() + static_cast<std::ptrdiff_t>(p), ersatz.begin(), ersatz.end());
@@ -174,7 +202,7 @@ std::int32_t GsubEngine::ApplyLigature(Kontext& k, const LayoutTabelle::Subtabel
         if (!passt)
             continue;
         const std::int32_t glyph = leser.U16(lig);
-        k.Glyphen[p] = glyph;
+        k.Setze(p, glyph);
         k.Glyphen.erase(k.Glyphen.begin() + static_cast<std::ptrdiff_t>(p + 1),
                         k.Glyphen.begin() + static_cast<std::ptrdiff_t>(p + c));
         if (k.Cluster) {

@@ -54,11 +54,6 @@ void Alle(std::array<std::uint64_t, 64>& digest)
     digest.fill(~std::uint64_t(0));
 }
 
-void Setze(std::array<std::uint64_t, 64>& digest, std::uint32_t glyph)
-{
-    const auto bit = glyph & 4095U;
-    digest[bit >> 6] |= std::uint64_t(1) << (bit & 63);
-}
 
 // The digest of a lookup from its subtables' coverages; `arbeit` counts
 // the steps over the whole table.
@@ -76,7 +71,7 @@ void BaueDigest(const OpenTypeLeser& leser, LayoutTabelle::Lookup& lookup, std::
             arbeit += anzahl;
             if (format == 1) {
                 for (std::size_t i = 0; i < anzahl; ++i)
-                    Setze(digest, leser.U16(s.Coverage + 4 + 2 * i));
+                    LayoutTabelle::Merke(digest, leser.U16(s.Coverage + 4 + 2 * i));
             } else if (format == 2) {
                 for (std::size_t i = 0; i < anzahl; ++i) {
                     const std::uint32_t start = leser.U16(s.Coverage + 4 + 6 * i);
@@ -87,7 +82,7 @@ void BaueDigest(const OpenTypeLeser& leser, LayoutTabelle::Lookup& lookup, std::
                     }
                     arbeit += ende >= start ? ende - start : 0;
                     for (std::uint32_t g = start; g <= ende && arbeit <= kDigestArbeit; ++g)
-                        Setze(digest, g);
+                        LayoutTabelle::Merke(digest, static_cast<std::int32_t>(g));
                 }
             }
         } catch (const OpenTypeBereich&) {

@@ -35,6 +35,10 @@ struct LayoutTabelle {
         // Pair adjustment format 2 and chained context format 2: every
         // class definition was found sorted.
         bool KlassenSortiert = false;
+        // Pair adjustment format 2: the engine's unpacked first and second
+        // class definitions, -1 for none.
+        std::int32_t KlassenFeld1 = -1;
+        std::int32_t KlassenFeld2 = -1;
     };
 
     struct Lookup {
@@ -51,7 +55,29 @@ struct LayoutTabelle {
             const auto bit = static_cast<std::uint32_t>(glyph) & 4095U;
             return ((Digest[bit >> 6] >> (bit & 63)) & 1U) != 0;
         }
+
+        // Whether any glyph of a text with the digest `text` (its glyph
+        // ids modulo 4096, or more) can be hit: a lookup that cannot is
+        // passed over without visiting the glyphs.
+        bool KannTreffen(const std::array<std::uint64_t, 64>& text) const noexcept
+        {
+            std::uint64_t gemeinsam = 0;
+            for (std::size_t i = 0; i < Digest.size(); ++i)
+                gemeinsam |= Digest[i] & text[i];
+            return gemeinsam != 0;
+        }
     };
+
+    // Texts shorter than this visit the glyphs of every lookup: for them
+    // that is cheaper than building and comparing digests.
+    static constexpr std::size_t kDigestAb = 32;
+
+    // Adds a glyph to a text's digest.
+    static void Merke(std::array<std::uint64_t, 64>& digest, std::int32_t glyph) noexcept
+    {
+        const auto bit = static_cast<std::uint32_t>(glyph) & 4095U;
+        digest[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+    }
 
     std::vector<Lookup> Lookups;
     std::unordered_map<std::uint32_t, std::vector<std::uint16_t>> Features;

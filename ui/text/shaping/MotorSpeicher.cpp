@@ -16,8 +16,15 @@ std::shared_ptr<const void> BaueEintrag(const Fonts::TrueTypeFont& font)
 }
 
 MotorEintrag::MotorEintrag(const Fonts::TrueTypeFont& font)
-    : m_font(font), m_gsub(GsubEngine::Build(font)), m_gpos(GposEngine::Build(font))
+    : m_font(font), m_nominal(kNominalBis), m_gsub(GsubEngine::Build(font)), m_gpos(GposEngine::Build(font))
 {
+    for (std::int32_t c = 0; c < kNominalBis; ++c)
+        m_nominal[static_cast<std::size_t>(c)] = font.GidForCodepoint(c);
+}
+
+std::int32_t MotorEintrag::GlyphAusCmap(std::int32_t codePoint) const noexcept
+{
+    return m_font.GidForCodepoint(codePoint);
 }
 
 const ArabischeTabellen& MotorEintrag::Arabisch() const

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace Zerant::Global::Text::Satz {
 
@@ -32,6 +33,15 @@ class MotorEintrag {
 public:
     explicit MotorEintrag(const Fonts::TrueTypeFont& font);
 
+    // The font's glyph for a code point; those below kNominalBis (the
+    // alphabets and Brahmic scripts) from a table read once from the cmap.
+    std::int32_t Glyph(std::int32_t codePoint) const noexcept
+    {
+        if (codePoint >= 0 && codePoint < kNominalBis)
+            return m_nominal[static_cast<std::size_t>(codePoint)];
+        return GlyphAusCmap(codePoint);
+    }
+
     const GsubEngine* Gsub() const noexcept { return m_gsub.get(); }
     const GposEngine* Gpos() const noexcept { return m_gpos.get(); }
     const ArabischeTabellen& Arabisch() const;
@@ -40,7 +50,12 @@ public:
     const Fonts::GlyphBoundsReader& Umrisse() const;
 
 private:
+    static constexpr std::int32_t kNominalBis = 0x1000;
+
+    std::int32_t GlyphAusCmap(std::int32_t codePoint) const noexcept;
+
     const Fonts::TrueTypeFont& m_font;
+    std::vector<std::int32_t> m_nominal;
     std::unique_ptr<const GsubEngine> m_gsub;
     std::unique_ptr<const GposEngine> m_gpos;
     mutable std::once_flag m_arabischGebaut;

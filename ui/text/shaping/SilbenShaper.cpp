@@ -156,7 +156,8 @@ std::size_t BrahmicShaper::SyllableEnd(std::span<const std::int32_t> cp, std::si
     return i;
 }
 
-void BrahmicShaper::ShapeSyllable(std::vector<std::int32_t> s, std::vector<std::int32_t>& glyphen) const
+void BrahmicShaper::ShapeSyllable(std::span<const std::int32_t> s, Puffer& puffer,
+                                  std::vector<std::int32_t>& glyphen) const
 {
     std::int32_t reph = -1;
     if (m_skript.Reph && m_gsub && s.size() >= 3 && s[0] == m_skript.Ra && IsVirama(s[1]) && IsConsonant(s[2])) {
@@ -164,15 +165,19 @@ void BrahmicShaper::ShapeSyllable(std::vector<std::int32_t> s, std::vector<std::
         const auto ergebnis = m_gsub->ApplyTracked(paar, nullptr, kRphf);
         if (ergebnis.size() == 1) {
             reph = ergebnis[0];
-            s.erase(s.begin(), s.begin() + 2);
+            s = s.subspan(2);
         }
     }
+    auto& zeichen = puffer.Zeichen;
+    zeichen.assign(s.begin(), s.end());
     std::size_t f = 0;
     while (f < s.size() && !IsConsonant(s[f]))
         ++f;
     if (f < s.size()) {
-        std::vector<std::int32_t> vorne;
-        std::vector<std::int32_t> rest;
+        auto& vorne = puffer.Vorne;
+        auto& rest = puffer.Rest;
+        vorne.clear();
+        rest.clear();
         for (std::size_t i = f + 1; i < s.size(); ++i) {
             if (Lage(s[i]) == IndicCategory::Left && Silbe(s[i]) == IndicCategory::Vowel_Dependent)
                 vorne.push_back(s[i]);
@@ -180,16 +185,17 @@ void BrahmicShaper::ShapeSyllable(std::vector<std::int32_t> s, std::vector<std::
                 rest.push_back(s[i]);
         }
         if (!vorne.empty()) {
-            std::vector<std::int32_t> neu(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(f));
-            neu.insert(neu.end(), vorne.begin(), vorne.end());
-            neu.push_back(s[f]);
-            neu.insert(neu.end(), rest.begin(), rest.end());
-            s = std::move(neu);
+            zeichen.resize(f);
+            zeichen.insert(zeichen.end(), vorne.begin(), vorne.end());
+            zeichen.push_back(s[f]);
+            zeichen.insert(zeichen.end(), rest.begin(), rest.end());
         }
     }
-    std::vector<std::int32_t> silbe(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i)
-        silbe[i] = m_font.GidForCodepoint(s[i]);
+    auto& silbe = puffer.Glyphen;
+    silbe.resize(zeichen.size());
+    const auto& motor = MotorSpeicher::Hole(m_font);
+    for (std::size_t i = 0; i < zeichen.size(); ++i)
+        silbe[i] = motor.Glyph(zeichen[i]);
     if (m_gsub) {
         for (const auto feature : m_skript.Gsub)
             m_gsub->ApplyInPlace(silbe, nullptr, std::span(&feature, 1));
@@ -223,12 +229,11 @@ std::vector<std::int32_t> BrahmicShaper::ShapeTracked(std::span<const std::int32
         }
     }
     std::vector<std::int32_t> glyphen;
+    Puffer puffer;
     for (std::size_t start = 0; start < zerlegt.size();) {
         const std::size_t ende = SyllableEnd(zerlegt, start);
         const std::size_t vorher = glyphen.size();
-        ShapeSyllable(std::vector<std::int32_t>(zerlegt.begin() + static_cast<std::ptrdiff_t>(start),
-                                                zerlegt.begin() + static_cast<std::ptrdiff_t>(ende)),
-                      glyphen);
+        ShapeSyllable(std::span(zerlegt).subspan(start, ende - start), puffer, glyphen);
         if (cluster)
             cluster->insert(cluster->end(), glyphen.size() - vorher, quelle[start]);
         start = ende;

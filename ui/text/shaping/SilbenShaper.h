@@ -40,7 +40,14 @@ private:
     BrahmicShaper(const Fonts::TrueTypeFont& font, const SilbenSkript& skript);
 
     std::size_t SyllableEnd(std::span<const std::int32_t> codepoints, std::size_t start) const;
-    void ShapeSyllable(std::vector<std::int32_t> silbe, std::vector<std::int32_t>& glyphen) const;
+    // Work lists one call reuses for all its syllables.
+    struct Puffer {
+        std::vector<std::int32_t> Zeichen;
+        std::vector<std::int32_t> Vorne;
+        std::vector<std::int32_t> Rest;
+        std::vector<std::int32_t> Glyphen;
+    };
+    void ShapeSyllable(std::span<const std::int32_t> silbe, Puffer& puffer, std::vector<std::int32_t>& glyphen) const;
 
     const Fonts::TrueTypeFont& m_font;
     const GsubEngine* m_gsub;

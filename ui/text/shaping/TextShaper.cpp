@@ -35,10 +35,11 @@ struct LevelRun {
 void Nominal(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
              std::vector<std::int32_t>& glyphen, std::vector<std::int32_t>& cluster)
 {
+    const auto& motor = MotorSpeicher::Hole(font);
     glyphen.resize(codepoints.size());
     cluster.resize(codepoints.size());
     for (std::size_t i = 0; i < codepoints.size(); ++i) {
-        glyphen[i] = font.GidForCodepoint(codepoints[i]);
+        glyphen[i] = motor.Glyph(codepoints[i]);
         cluster[i] = static_cast<std::int32_t>(i);
     }
 }
@@ -50,9 +51,7 @@ void Position(std::vector<ShapedGlyph>& glyphen, std::size_t erster, const Fonts
 {
     std::span<ShapedGlyph> lauf(glyphen.data() + erster, glyphen.size() - erster);
     if (const auto* gpos = MotorSpeicher::Gpos(font)) {
-        std::vector<ShapedGlyph> teil(lauf.begin(), lauf.end());
-        gpos->ApplyInPlace(teil, rightToLeft, kStandardGpos);
-        std::copy(teil.begin(), teil.end(), lauf.begin());
+        gpos->ApplyInPlace(lauf, rightToLeft, kStandardGpos);
         return;
     }
     const auto kerning = font.Kerning([&font] { return Fonts::GlyphKerning::Build(font); });
@@ -71,9 +70,7 @@ void ApplyGpos(std::vector<ShapedGlyph>& glyphen, std::size_t erster, const Gpos
 {
     if (!gpos)
         return;
-    std::vector<ShapedGlyph> teil(glyphen.begin() + static_cast<std::ptrdiff_t>(erster), glyphen.end());
-    gpos->ApplyInPlace(teil, rightToLeft, features);
-    std::copy(teil.begin(), teil.end(), glyphen.begin() + static_cast<std::ptrdiff_t>(erster));
+    gpos->ApplyInPlace(std::span(glyphen).subspan(erster), rightToLeft, features);
 }
 
 void AssignClusters(std::vector<ShapedGlyph>& ergebnis, std::size_t erster, std::span<const std::int32_t> cluster,

@@ -627,6 +627,17 @@ BidiResult BidiAlgorithm::Resolve(std::span<const std::int32_t> codepoints, std:
     const bool explizit = isolate || hat({K::LRE, K::LRO, K::RLE, K::RLO, K::PDF});
     const bool entfernt = hat({K::BN, K::LRE, K::LRO, K::RLE, K::RLO, K::PDF});
 
+    // Without right-to-left or Arabic-number types and without explicit
+    // controls, every rule leaves each character at level 0 of a
+    // left-to-right paragraph: European numbers and neutrals resolve to L.
+    if (paragraphLevel != 1 && !explizit && !hat({K::R, K::AL, K::AN})) {
+        auto ordnung = std::make_shared<std::vector<std::int32_t>>(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            (*ordnung)[i] = static_cast<std::int32_t>(i);
+        }
+        return BidiResult{0, std::make_shared<std::vector<std::int32_t>>(n, 0), std::move(ordnung)};
+    }
+
     if (paragraphLevel != 0 && paragraphLevel != 1) {
         paragraphLevel = FirstStrongLevel(klassen, 0, n);
     }
