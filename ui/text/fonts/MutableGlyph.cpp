@@ -77,7 +77,7 @@ MutableGlyph MutableGlyph::Parse(std::span<const std::uint8_t> data, std::size_t
     const std::size_t points = g.EndPoints.empty() ? 0 : std::size_t(g.EndPoints.back()) + 1;
     for (std::size_t c = 1; c < g.EndPoints.size(); ++c)
         if (g.EndPoints[c] < g.EndPoints[c - 1])
-            throw ArgumentOutOfRangeException("Die Konturenden der Glyphe fallen.");
+            throw ArgumentOutOfRangeException("data", "Die Konturenden der Glyphe fallen.");
     const auto instructions = r.Bytes(r.U16());
     g.Instructions.assign(instructions.begin(), instructions.end());
 
@@ -184,14 +184,14 @@ void MutableGlyph::ApplyDeltas(std::span<const double> dx, std::span<const doubl
 std::int32_t MutableGlyph::Min(std::span<const std::int32_t> values, std::size_t n)
 {
     if (n == 0 || n > values.size())
-        throw ArgumentOutOfRangeException("Min braucht mindestens einen Wert.");
+        throw ArgumentOutOfRangeException("n", "Min braucht mindestens einen Wert.");
     return *std::min_element(values.begin(), values.begin() + std::ptrdiff_t(n));
 }
 
 std::int32_t MutableGlyph::Max(std::span<const std::int32_t> values, std::size_t n)
 {
     if (n == 0 || n > values.size())
-        throw ArgumentOutOfRangeException("Max braucht mindestens einen Wert.");
+        throw ArgumentOutOfRangeException("n", "Max braucht mindestens einen Wert.");
     return *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(n));
 }
 

@@ -214,7 +214,7 @@ GlyphDeltas GvarReader::ComputeDeltas(std::int32_t glyphIndex, std::span<const d
         return deltas;
     const std::size_t axes = static_cast<std::size_t>(m_axisCount);
     if (coords.size() < axes)
-        throw ArgumentOutOfRangeException("Zu wenige Koordinaten fuer die Achsen der Schrift.");
+        throw ArgumentOutOfRangeException("coords", "Zu wenige Koordinaten fuer die Achsen der Schrift.");
     const std::size_t base = m_glyphDataStart + m_offsets[g];
     const std::uint16_t tupleCount = U16(base);
     std::size_t position = base + U16(base + 2);
@@ -237,7 +237,7 @@ GlyphDeltas GvarReader::ComputeDeltas(std::int32_t glyphIndex, std::span<const d
         } else {
             const std::size_t row = tupleIndex & 0x0FFFu;
             if (row >= sharedRows && axes > 0)
-                throw ArgumentOutOfRangeException("Gemeinsames Tupel " + std::to_string(row) + " fehlt in gvar.");
+                throw ArgumentOutOfRangeException("tupleIndex", "Gemeinsames Tupel " + std::to_string(row) + " fehlt in gvar.");
             for (std::size_t a = 0; a < axes; ++a)
                 peak[a] = m_sharedTuples[row * axes + a] / 16384.0;
         }
@@ -377,7 +377,7 @@ void Iup::Interpolate(const MutableGlyph& glyph, std::span<double> dx, std::span
             const auto last = static_cast<std::size_t>(end);
             if (last >= glyph.X.size() || last >= glyph.Y.size() || last >= dx.size() || last >= dy.size()
                 || last >= touched.size())
-                throw ArgumentOutOfRangeException("Konturende " + std::to_string(end) + " liegt hinter den Punkten.");
+                throw ArgumentOutOfRangeException("glyph", "Konturende " + std::to_string(end) + " liegt hinter den Punkten.");
             if (last >= first)
                 InterpolateContour(glyph.X, glyph.Y, dx, dy, touched, first, last);
         }

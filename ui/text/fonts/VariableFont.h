@@ -5,17 +5,22 @@
 // and fails with ArgumentOutOfRangeException; the instancer turns that into
 // its invalid-data failure.
 
+#include "ui/text/fonts/MutableGlyph.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Zerant::Global::Fonts {
 
 class TrueTypeFont;
-class MutableGlyph;
+
 
 struct VariationAxis {
     std::string Tag;
@@ -44,6 +49,74 @@ public:
     static void ApplyAvar(const TrueTypeFont& font, std::span<double> coords);
     static double RemapSegment(std::span<const double> from, std::span<const double> to, double x);
     static double Fixed(std::span<const std::uint8_t> bytes, std::size_t offset);
+
+    // The bytes of a static font at the given user values (by axis tag;
+    // unknown tags are ignored, missing axes take their default). Damaged
+    // variation data fails with InvalidDataException, the range failure
+    // inside it.
+    static std::vector<std::uint8_t> Instantiate(const TrueTypeFont& font,
+                                                 const std::map<std::string, double>& userCoords);
+    static std::vector<std::uint8_t> InstantiateCore(const TrueTypeFont& font,
+                                                     const std::map<std::string, double>& userCoords);
+
+    class BoundsAccumulator {
+    public:
+        struct Point {
+            double X = 0;
+            double Y = 0;
+        };
+        std::vector<Point> PointList;
+        double XMin = 0;
+        double YMin = 0;
+        double XMax = 0;
+        double YMax = 0;
+        bool HasPoints = false;
+
+        void Add(double x, double y);
+    };
+
+    // Points one composite box may gather; a box past it is the source
+    // glyph's stored one, so fanning composites cannot stall instancing.
+    static constexpr std::size_t PointBudget = 1'048'576;
+
+    // Adds the glyph's points under x' = a·x + b·y + e, y' = c·x + d·y + f.
+    // Returns false once `budget` points have been spent.
+    static bool VisitPoints(std::int32_t glyphIndex, std::span<const MutableGlyph> glyphs, BoundsAccumulator& accumulator,
+                            std::int32_t depth, double a, double b, double c, double d, double e, double f,
+                            std::size_t& budget);
+};
+
+// The glyf, loca and hmtx side of a static instance: reads the source
+// glyphs and writes the new tables and file.
+class GlyfReader {
+public:
+    // Throws InvalidDataException when glyf, loca, hmtx, head, hhea or maxp
+    // is missing.
+    explicit GlyfReader(const TrueTypeFont& font);
+
+    std::int32_t GlyphCount() const noexcept { return m_glyphCount; }
+    std::int32_t AdvanceWidth(std::int32_t glyph) const;
+    std::int32_t LeftSideBearing(std::int32_t glyph) const;
+    std::pair<std::size_t, std::size_t> GlyphRange(std::int32_t glyph) const;
+    MutableGlyph Read(std::int32_t glyph) const;
+    // The xMin..yMax a glyph stores in its header; zeros for an empty one.
+    std::array<std::int32_t, 4> HeaderBox(std::int32_t glyph) const;
+
+    std::vector<std::uint8_t> Rebuild(std::span<const std::vector<std::uint8_t>> glyphs,
+                                      std::span<const std::int32_t> advances,
+                                      std::span<const std::int32_t> sideBearings) const;
+    static std::vector<std::uint8_t> BuildHmtx(std::span<const std::int32_t> advances,
+                                               std::span<const std::int32_t> sideBearings);
+    static std::vector<std::uint8_t> BuildLoca(std::span<const std::uint32_t> offsets, bool longForm);
+
+private:
+    const TrueTypeFont& m_font;
+    std::span<const std::uint8_t> m_glyf;
+    std::span<const std::uint8_t> m_loca;
+    std::span<const std::uint8_t> m_hmtx;
+    bool m_longLoca = false;
+    std::int32_t m_numberOfHMetrics = 0;
+    std::int32_t m_glyphCount = 0;
 };
 
 struct GlyphDeltas {
