@@ -132,7 +132,7 @@ std::vector<std::uint8_t> VariableFont::InstantiateCore(const TrueTypeFont& font
     Table(font, "glyf", glyfPresent);
     std::int32_t gvar = 0;
     std::int32_t gvarLength = 0;
-    gvarPresent = font.TryGetTable("gvar", gvar, gvarLength) && gvar >= 0;
+    gvarPresent = font.TryGetTable("gvar", gvar, gvarLength) && gvar >= 0 && gvarLength >= 0;
     if (axes.empty() || !gvarPresent || !glyfPresent)
         throw InvalidDataException("Keine instanzierbare Variable Font (fvar/gvar/glyf noetig).");
 
@@ -148,8 +148,9 @@ std::vector<std::uint8_t> VariableFont::InstantiateCore(const TrueTypeFont& font
         c = std::nearbyint(c * 16384) / 16384;
 
     const GlyfReader reader(font);
-    const GvarReader variations(font.Data(), static_cast<std::size_t>(gvar), static_cast<std::int32_t>(axes.size()),
-                                reader.GlyphCount());
+    // Reads stay inside gvar, so a cut table cannot borrow its neighbour's bytes.
+    const GvarReader variations(Teil(font.Data(), static_cast<std::size_t>(gvar), static_cast<std::size_t>(gvarLength)),
+                                0, static_cast<std::int32_t>(axes.size()), reader.GlyphCount());
     const auto count = static_cast<std::size_t>(reader.GlyphCount());
     std::vector<MutableGlyph> glyphs;
     std::vector<std::int32_t> advances(count);

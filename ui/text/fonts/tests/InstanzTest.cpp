@@ -7,6 +7,7 @@
 #include "ui/text/fonts/TrueTypeFont.h"
 #include "ui/text/fonts/VariableFont.h"
 
+#include "base/ByteOrder.h"
 #include "base/Exception.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,144 @@ void VergleicheMitFontTools(const std::filesystem::path& font, const std::string
         if (ort.find("800") != std::string::npos) {
             EXPECT_GT(bewegt, reader.GlyphCount() / 2);
         }
+    }
+}
+
+// Four glyphs: empty, a square (0,0)-(100,100), a composite of the square
+// at (100, 0), a composite of the empty glyph. One axis wght 100..400..900;
+// at wght 900 the square moves +10 in x with its phantoms moving +10 and
+// +30, and the first composite's offset moves from 100 to 130.
+struct KleineVariable {
+    bool MitLoca = true;
+    bool GvarAbgeschnitten = false;
+
+    std::vector<std::uint8_t> Build() const
+    {
+        BeWriter glyf;
+        std::vector<std::uint16_t> loca{0, 0};
+        glyf.U16(1).U16(0).U16(0).U16(100).U16(100).U16(3).U16(0);
+        for (int i = 0; i < 4; ++i)
+            glyf.U8(1);
+        for (const std::int16_t v : {0, 100, 0, -100, 0, 0, 100, 0})
+            glyf.U16(static_cast<std::uint16_t>(v));
+        loca.push_back(static_cast<std::uint16_t>(glyf.Size() / 2));
+        glyf.U16(0xFFFF).U16(100).U16(0).U16(200).U16(100).U16(0x0003).U16(1).U16(100).U16(0);
+        loca.push_back(static_cast<std::uint16_t>(glyf.Size() / 2));
+        glyf.U16(0xFFFF).Zeros(8).U16(0x0002).U16(0).U8(5).U8(5);
+        loca.push_back(static_cast<std::uint16_t>(glyf.Size() / 2));
+        BeWriter locaBytes;
+        for (const auto v : loca)
+            locaBytes.U16(v);
+        BeWriter hmtx;
+        hmtx.U16(500).U16(0).U16(600).U16(0).U16(100).U16(7);
+
+        BeWriter fvar;
+        fvar.U16(1).U16(0).U16(16).U16(2).U16(1).U16(20).U16(0).U16(0);
+        fvar.Bytes(std::vector<std::uint8_t>{'w', 'g', 'h', 't'}).U32(100 << 16).U32(400 << 16).U32(900u << 16);
+        fvar.U16(0).U16(256);
+
+        // Glyph 1: all points, peak 1: x +10 on the square and on phantom
+        // 1, +30 on phantom 2. Glyph 2: the offset +30, phantoms unmoved.
+        BeWriter g1;
+        g1.U16(1).U16(10).U16(0).U16(0x8000).U16(0x4000);
+        g1.U8(0x07);
+        for (const std::uint8_t v : {10, 10, 10, 10, 10, 30, 0, 0})
+            g1.U8(v);
+        g1.U8(0x87);
+        BeWriter g2;
+        g2.U16(1).U16(10).U16(0).U16(0x8000).U16(0x4000);
+        g2.U8(0x04).U8(30).U8(0).U8(0).U8(0).U8(0).U8(0x84);
+        if (g1.Size() % 2)
+            g1.U8(0);
+        if (g2.Size() % 2)
+            g2.U8(0);
+        BeWriter gvar;
+        gvar.U16(1).U16(0).U16(1).U16(0).U32(30).U16(4).U16(0).U32(30);
+        const auto a = static_cast<std::uint16_t>(g1.Size() / 2);
+        const auto b = static_cast<std::uint16_t>(a + g2.Size() / 2);
+        gvar.U16(0).U16(0).U16(a).U16(b).U16(b);
+        gvar.Bytes(g1.Buffer()).Bytes(g2.Buffer());
+        auto gvarBytes = gvar.Take();
+        if (GvarAbgeschnitten)
+            gvarBytes.resize(gvarBytes.size() - 6);
+
+        MiniFont font;
+        font.NumGlyphs = 4;
+        font.NumberOfHMetrics = 2;
+        font.Tables["glyf"] = glyf.Take();
+        if (MitLoca)
+            font.Tables["loca"] = locaBytes.Take();
+        font.Tables["hmtx"] = hmtx.Take();
+        font.Tables["fvar"] = fvar.Take();
+        font.Tables["gvar"] = gvarBytes;
+        font.Tables["cvar"] = {0, 1, 0, 0, 0, 0, 0, 0};
+        font.Tables["cvt "] = {0, 10, 0, 20};
+        return font.Build();
+    }
+};
+
+TEST(GlyfInstanz, KleineSchriftKastenVorschubUndTabellen)
+{
+    const auto bytes = KleineVariable{}.Build();
+    const auto source = TrueTypeFont::Parse(bytes);
+    const auto instance = VariableFont::Instantiate(*source, {{"wght", 900}, {"wdth", 50}});
+    const auto font = TrueTypeFont::Parse(instance);
+    const GlyfReader reader(*font);
+    EXPECT_EQ(font->NumberOfHMetrics(), 4);
+    // Square: advance 520, side bearing 0 (xMin and phantom both +10).
+    EXPECT_EQ(reader.AdvanceWidth(1), 620);
+    EXPECT_EQ(reader.LeftSideBearing(1), 0);
+    EXPECT_EQ(reader.Read(1).X[0], 10);
+    EXPECT_EQ(reader.AdvanceWidth(0), 500);
+    // The composite's box follows the square and its offset: 140..240.
+    const auto composite = reader.Read(2);
+    EXPECT_EQ(composite.X[0], 130);
+    EXPECT_EQ(reader.HeaderBox(2), (std::array<std::int32_t, 4>{140, 0, 240, 100}));
+    EXPECT_EQ(reader.LeftSideBearing(2), 140);
+    EXPECT_TRUE(composite.ComponentList[0].ArgsAreWords);
+    // Only empty components: box zero, side bearing as in hmtx.
+    EXPECT_EQ(reader.HeaderBox(3), (std::array<std::int32_t, 4>{}));
+    EXPECT_EQ(reader.LeftSideBearing(3), 7);
+    std::int32_t offset = 0;
+    std::int32_t length = 0;
+    for (const char* tag : {"fvar", "gvar", "cvar"})
+        EXPECT_FALSE(font->TryGetTable(tag, offset, length)) << tag;
+    ASSERT_TRUE(font->TryGetTable("cvt ", offset, length));
+    EXPECT_EQ(length, 4);
+    // checkSumAdjustment is the file's, not the source's.
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 4 <= instance.size(); i += 4)
+        sum += Lies<std::uint32_t, Endian::Big>(instance, i);
+    EXPECT_EQ(sum, 0xB1B0AFBAu);
+
+    // The default location re-encodes every glyph and moves none.
+    const auto plainBytes = VariableFont::Instantiate(*source, {});
+    const auto plain = TrueTypeFont::Parse(plainBytes);
+    EXPECT_EQ(GlyfReader(*plain).Read(1).X[1], 100);
+    EXPECT_EQ(GlyfReader(*plain).AdvanceWidth(1), 600);
+}
+
+TEST(GlyfInstanz, BeschaedigteDaten)
+{
+    const char* const beschaedigt = "Die Variationsdaten (glyf/gvar) der Schrift sind abgeschnitten oder beschaedigt.";
+    for (const auto& fall : {KleineVariable{true, true}, KleineVariable{false, false}}) {
+        const auto bytes = fall.Build();
+        const auto source = TrueTypeFont::Parse(bytes);
+        try {
+            VariableFont::Instantiate(*source, {{"wght", 900}});
+            ADD_FAILURE() << "keine Ausnahme";
+        } catch (const InvalidDataException& e) {
+            EXPECT_EQ(e.Message(), beschaedigt);
+            EXPECT_EQ(e.InnerException() != nullptr, fall.MitLoca);
+        }
+    }
+    MiniFont statisch;
+    const auto bytes = statisch.Build();
+    try {
+        VariableFont::Instantiate(*TrueTypeFont::Parse(bytes), {});
+        ADD_FAILURE() << "keine Ausnahme";
+    } catch (const InvalidDataException& e) {
+        EXPECT_EQ(e.Message(), "Keine instanzierbare Variable Font (fvar/gvar/glyf noetig).");
     }
 }
 
