@@ -118,7 +118,9 @@ std::vector<std::uint8_t> VariableFont::Instantiate(const TrueTypeFont& font,
         throw NotSupportedException("Variable Schriften mit CFF2-Umrissen lassen sich noch nicht instanzieren.");
     try {
         return InstantiateCore(font, userCoords);
-    } catch (const ArgumentOutOfRangeException&) {
+    } catch (const ArgumentException&) {
+        // Range failures, and an axis whose minimum lies above its maximum:
+        // the arguments themselves cannot be wrong, so the data is.
         throw InvalidDataException(DamagedMessage, std::current_exception());
     }
 }
@@ -249,8 +251,9 @@ MutableGlyph GlyfReader::Read(std::int32_t glyph) const
 
 std::array<std::int32_t, 4> GlyfReader::HeaderBox(std::int32_t glyph) const
 {
-    const auto [start, end] = GlyphRange(glyph);
-    if (start >= end)
+    const auto range = GlyphRange(glyph);
+    const std::size_t start = range.first;
+    if (start >= range.second)
         return {};
     const auto box = [&](std::size_t at) { return std::int32_t(Lies<std::int16_t, Endian::Big>(m_glyf, start + at)); };
     return {box(2), box(4), box(6), box(8)};

@@ -173,6 +173,8 @@ void MutableGlyph::ApplyDeltas(std::span<const double> dx, std::span<const doubl
     const auto add = [](std::int32_t v, double d) {
         // Saturates: a hostile delta sum must not overflow the coordinate.
         const double sum = double(v) + std::floor(d + 0.5);
+        if (std::isnan(sum))
+            return v;
         return static_cast<std::int32_t>(std::clamp(sum, -2147483648.0, 2147483647.0));
     };
     for (std::size_t i = 0; i < X.size(); ++i) {

@@ -99,6 +99,9 @@ double VariableFont::Normalize(const VariationAxis& axis, double value)
 {
     if (axis.Min > axis.Max)
         throw ArgumentException("Die Achse " + axis.Tag + " hat ein Minimum ueber dem Maximum.");
+    // NaN would reach the deltas and the integer coordinates.
+    if (std::isnan(value))
+        return 0;
     const double v = std::clamp(value, axis.Min, axis.Max);
     if (v == axis.Default)
         return 0;
@@ -255,6 +258,12 @@ GlyphDeltas GvarReader::ComputeDeltas(std::int32_t glyphIndex, std::span<const d
         if (scalar != 0) {
             const auto points = (tupleIndex & 0x2000) ? ReadPointNumbers(position) : shared;
             const std::size_t m = points ? points->size() : length;
+            // Tuples may share their data and glyphs their points, so a
+            // small hostile file could ask for endless work.
+            const std::size_t cost = 2 * m + length;
+            if (cost > m_budget)
+                throw InvalidDataException("Die Variationsdaten (glyf/gvar) der Schrift sind abgeschnitten oder beschaedigt.");
+            m_budget -= cost;
             const auto xs = ReadPackedDeltas(position, m);
             const auto ys = ReadPackedDeltas(position, m);
             AccumulateTuple(glyph, points, xs, ys, scalar, deltas);

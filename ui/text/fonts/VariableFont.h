@@ -127,6 +127,11 @@ struct GlyphDeltas {
 // Reads gvar in place: the bytes are the font's and must outlive the reader.
 class GvarReader {
 public:
+    // Delta values one reader decodes over its life, about a hundred times
+    // what the largest real variable fonts need; past it the data counts
+    // as damaged.
+    static constexpr std::size_t DeltaBudget = std::size_t(1) << 27;
+
     // Throws InvalidDataException when gvar's axis count is not fvar's (its
     // tuples would be read with the wrong stride).
     GvarReader(std::span<const std::uint8_t> data, std::size_t gvarOffset, std::int32_t axisCount,
@@ -161,6 +166,7 @@ private:
     std::vector<std::int16_t> m_sharedTuples;
     std::size_t m_glyphDataStart = 0;
     std::vector<std::uint32_t> m_offsets;
+    mutable std::size_t m_budget = DeltaBudget;
 };
 
 // Interpolation of untouched points: fills the deltas of points a tuple does

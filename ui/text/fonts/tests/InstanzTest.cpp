@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 namespace Zerant::Global::Fonts::Test {
 namespace {
@@ -195,6 +196,52 @@ TEST(GlyfInstanz, KleineSchriftKastenVorschubUndTabellen)
     const auto plain = TrueTypeFont::Parse(plainBytes);
     EXPECT_EQ(GlyfReader(*plain).Read(1).X[1], 100);
     EXPECT_EQ(GlyfReader(*plain).AdvanceWidth(1), 600);
+    EXPECT_EQ(VariableFont::Instantiate(*source, {{"wght", std::numeric_limits<double>::quiet_NaN()}}), plainBytes);
+}
+
+// A square under a chain of composites that each use the one below twice:
+// the box of level k visits 4 * 2^k points, and the budget stops it.
+TEST(GlyfInstanz, PunktbudgetUndPunktabgleich)
+{
+    std::vector<MutableGlyph> glyphs(1);
+    glyphs[0].EndPoints = {3};
+    glyphs[0].PointCount = 4;
+    glyphs[0].X = {0, 10, 10, 0, 0, 10, 0, 0};
+    glyphs[0].Y = {0, 0, 10, 10, 0, 0, 0, 0};
+    for (std::uint16_t level = 1; level <= 6; ++level) {
+        MutableGlyph g;
+        g.IsComposite = true;
+        g.PointCount = 2;
+        MutableGlyph::CompositeComponent c;
+        c.GlyphIndex = static_cast<std::uint16_t>(level - 1);
+        c.IsXy = true;
+        g.ComponentList = {c, c};
+        g.X = {0, 20, 0, 0, 0, 0};
+        g.Y = {0, 0, 0, 0, 0, 0};
+        glyphs.push_back(g);
+    }
+    VariableFont::BoundsAccumulator box;
+    // 64 squares visited, and each of six levels copies 256 points up.
+    std::size_t budget = 4 * 64 + 6 * 256;
+    EXPECT_TRUE(VariableFont::VisitPoints(6, glyphs, box, 0, 1, 0, 0, 1, 0, 0, budget));
+    EXPECT_EQ(box.PointList.size(), 256u);
+    EXPECT_EQ(box.XMax, 10 + 20 * 6);
+    VariableFont::BoundsAccumulator cut;
+    budget = 4 * 64 + 6 * 256 - 1;
+    EXPECT_FALSE(VariableFont::VisitPoints(6, glyphs, cut, 0, 1, 0, 0, 1, 0, 0, budget));
+
+    // Point matching: the second square's point 0 is put on the first's
+    // point 2, so it starts at (10, 10).
+    MutableGlyph matched = glyphs[1];
+    matched.ComponentList[1].IsXy = false;
+    matched.X[1] = 2;
+    matched.Y[1] = 0;
+    glyphs.push_back(matched);
+    VariableFont::BoundsAccumulator m;
+    budget = VariableFont::PointBudget;
+    EXPECT_TRUE(VariableFont::VisitPoints(7, glyphs, m, 0, 1, 0, 0, 1, 0, 0, budget));
+    EXPECT_EQ(m.XMax, 20);
+    EXPECT_EQ(m.YMax, 20);
 }
 
 TEST(GlyfInstanz, BeschaedigteDaten)
@@ -234,7 +281,7 @@ TEST(GlyfInstanz, KarlaWieFontTools)
 
 TEST(GlyfInstanz, InterWieFontTools)
 {
-    const auto files = PaketDateien("fonts-inter-variable", ".ttf");
+    const auto files = PaketDateien("fonts-inter-variable", "/Inter.var.ttf");
     if (files.empty())
         GTEST_SKIP() << "fonts-inter-variable fehlt (tools/deps.sh)";
     VergleicheMitFontTools(files.front(), "wght=100,slnt=0 wght=400,slnt=-10 wght=650,slnt=-5 wght=900,slnt=-10");
