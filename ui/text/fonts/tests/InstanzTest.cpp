@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include FT_MULTIPLE_MASTERS_H
+
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -276,6 +278,45 @@ TEST(GlyfInstanz, KarlaWieFontTools)
             GTEST_SKIP() << "fonts-karla fehlt (tools/deps.sh)";
         SCOPED_TRACE(name);
         VergleicheMitFontTools(path, KarlaOrte);
+    }
+}
+
+// FreeType's own variation at the same design coordinates draws what it
+// draws from our instance, within one unit. Advances: FreeType takes them
+// from HVAR, the instance from the phantom points; they may differ by the
+// rounding of the two, never more than one unit.
+TEST(GlyfInstanz, KarlaWieFreeType)
+{
+    const std::filesystem::path path = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "fonts-karla fehlt (tools/deps.sh)";
+    const auto bytes = LiesDatei(path);
+    const auto source = TrueTypeFont::Parse(bytes);
+    const FreeType freeType;
+    for (const double weight : {200.0, 550.0, 800.0}) {
+        SCOPED_TRACE(weight);
+        const auto instance = VariableFont::Instantiate(*source, {{"wght", weight}});
+        const FreeTypeFace variable(freeType, bytes);
+        const FreeTypeFace statisch(freeType, instance);
+        ASSERT_TRUE(variable.Face() && statisch.Face());
+        FT_Fixed design = static_cast<FT_Fixed>(weight * 65536);
+        ASSERT_EQ(FT_Set_Var_Design_Coordinates(variable.Face(), 1, &design), 0);
+        int umrisse = 0;
+        int vorschuebe = 0;
+        for (FT_UInt g = 0; g < static_cast<FT_UInt>(source->NumGlyphs()); ++g) {
+            FigureRecorder a(false);
+            FigureRecorder b(false);
+            if (variable.Outline(g, a) != statisch.Outline(g, b) || !GleicheFiguren(a.Figures(), b.Figures(), 1.0))
+                ++umrisse;
+            FT_Fixed va = 0;
+            FT_Fixed sa = 0;
+            FT_Get_Advance(variable.Face(), g, FT_LOAD_NO_SCALE, &va);
+            FT_Get_Advance(statisch.Face(), g, FT_LOAD_NO_SCALE, &sa);
+            if (std::labs(va - sa) > 1)
+                ++vorschuebe;
+        }
+        EXPECT_EQ(umrisse, 0);
+        EXPECT_EQ(vorschuebe, 0);
     }
 }
 
