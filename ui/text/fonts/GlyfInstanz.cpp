@@ -165,9 +165,10 @@ std::vector<std::uint8_t> VariableFont::InstantiateCore(const TrueTypeFont& font
         const auto deltas = variations.ComputeDeltas(id, coords, glyph);
         glyph.ApplyDeltas(deltas.Dx, deltas.Dy);
         const auto phantom = static_cast<std::size_t>(glyph.PointCount);
-        advances[j] = glyph.X[phantom + 1] - glyph.X[phantom];
+        advances[j] = MutableGlyph::Saturate(std::int64_t(glyph.X[phantom + 1]) - glyph.X[phantom]);
         if (!glyph.IsEmpty && !glyph.IsComposite)
-            sideBearings[j] = (phantom == 0 ? 0 : MutableGlyph::Min(glyph.X, phantom)) - glyph.X[phantom];
+            sideBearings[j] = MutableGlyph::Saturate(
+                std::int64_t(phantom == 0 ? 0 : MutableGlyph::Min(glyph.X, phantom)) - glyph.X[phantom]);
         glyphs.push_back(std::move(glyph));
     }
     for (std::size_t j = 0; j < count; ++j) {
@@ -197,7 +198,7 @@ std::vector<std::uint8_t> VariableFont::InstantiateCore(const TrueTypeFont& font
         } else {
             continue;
         }
-        sideBearings[j] = glyph.XMin - glyph.X[phantom];
+        sideBearings[j] = MutableGlyph::Saturate(std::int64_t(glyph.XMin) - glyph.X[phantom]);
     }
     std::vector<std::vector<std::uint8_t>> encoded;
     encoded.reserve(count);

@@ -5,6 +5,7 @@
 #include "base/RecordText.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Zerant::Global::Fonts {
@@ -53,10 +54,15 @@ MutableGlyph MutableGlyph::Empty(std::int32_t advance)
     return g;
 }
 
+std::int32_t MutableGlyph::Saturate(std::int64_t value) noexcept
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 void MutableGlyph::SetPhantoms(std::int32_t xMin, std::int32_t advance, std::int32_t leftSideBearing)
 {
-    const std::int32_t left = xMin - leftSideBearing;
-    X.insert(X.end(), {left, left + advance, 0, 0});
+    const std::int64_t left = std::int64_t(xMin) - leftSideBearing;
+    X.insert(X.end(), {Saturate(left), Saturate(left + advance), 0, 0});
     Y.insert(Y.end(), {0, 0, 0, 0});
 }
 
@@ -231,7 +237,9 @@ std::vector<std::uint8_t> MutableGlyph::Encode() const
     for (const auto* values : {&X, &Y}) {
         std::int32_t previous = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            WriteI16(out, (*values)[i] - previous);
+            // Modulo 2^16, as the format stores it; no int overflow on the way.
+            WriteI16(out, static_cast<std::int32_t>(static_cast<std::uint32_t>((*values)[i])
+                                                    - static_cast<std::uint32_t>(previous)));
             previous = (*values)[i];
         }
     }

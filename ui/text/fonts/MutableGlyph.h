@@ -77,6 +77,8 @@ public:
     static std::int32_t Max(std::span<const std::int32_t> values, std::size_t n);
     static void WriteI16(std::vector<std::uint8_t>& out, std::int32_t value);
     static void WriteU16(std::vector<std::uint8_t>& out, std::uint32_t value);
+    // Clamps into the 32-bit range coordinates live in.
+    static std::int32_t Saturate(std::int64_t value) noexcept;
 
 private:
     void SetPhantoms(std::int32_t xMin, std::int32_t advance, std::int32_t leftSideBearing);
