@@ -285,28 +285,33 @@ TEST(GlyfInstanz, KarlaWieFontTools)
 // draws from our instance, within one unit. Advances: FreeType takes them
 // from HVAR, the instance from the phantom points; they may differ by the
 // rounding of the two, never more than one unit.
-TEST(GlyfInstanz, KarlaWieFreeType)
+// Values in fvar order; the font is skipped when not installed.
+void VergleicheMitFreeType(const std::filesystem::path& path, const std::vector<std::vector<double>>& orte)
 {
-    const std::filesystem::path path = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
-    if (!std::filesystem::exists(path))
-        GTEST_SKIP() << "fonts-karla fehlt (tools/deps.sh)";
     const auto bytes = LiesDatei(path);
     const auto source = TrueTypeFont::Parse(bytes);
+    const auto axes = VariableFont::Axes(*source);
     const FreeType freeType;
-    for (const double weight : {200.0, 550.0, 800.0}) {
-        SCOPED_TRACE(weight);
-        const auto instance = VariableFont::Instantiate(*source, {{"wght", weight}});
+    for (const auto& ort : orte) {
+        ASSERT_EQ(ort.size(), axes.size());
+        std::map<std::string, double> coords;
+        std::vector<FT_Fixed> design;
+        for (std::size_t a = 0; a < axes.size(); ++a) {
+            coords[axes[a].Tag] = ort[a];
+            design.push_back(static_cast<FT_Fixed>(ort[a] * 65536));
+        }
+        SCOPED_TRACE(ort[0]);
+        const auto instance = VariableFont::Instantiate(*source, coords);
         const FreeTypeFace variable(freeType, bytes);
         const FreeTypeFace statisch(freeType, instance);
         ASSERT_TRUE(variable.Face() && statisch.Face());
-        FT_Fixed design = static_cast<FT_Fixed>(weight * 65536);
-        ASSERT_EQ(FT_Set_Var_Design_Coordinates(variable.Face(), 1, &design), 0);
+        ASSERT_EQ(FT_Set_Var_Design_Coordinates(variable.Face(), static_cast<FT_UInt>(design.size()), design.data()), 0);
         int umrisse = 0;
         int vorschuebe = 0;
         for (FT_UInt g = 0; g < static_cast<FT_UInt>(source->NumGlyphs()); ++g) {
-            FigureRecorder a(false);
-            FigureRecorder b(false);
-            if (variable.Outline(g, a) != statisch.Outline(g, b) || !GleicheFiguren(a.Figures(), b.Figures(), 1.0))
+            FigureRecorder x(false);
+            FigureRecorder y(false);
+            if (variable.Outline(g, x) != statisch.Outline(g, y) || !GleicheFiguren(x.Figures(), y.Figures(), 1.0))
                 ++umrisse;
             FT_Fixed va = 0;
             FT_Fixed sa = 0;
@@ -318,6 +323,22 @@ TEST(GlyfInstanz, KarlaWieFreeType)
         EXPECT_EQ(umrisse, 0);
         EXPECT_EQ(vorschuebe, 0);
     }
+}
+
+TEST(GlyfInstanz, KarlaUndInterWieFreeType)
+{
+    const std::filesystem::path karla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+    if (std::filesystem::exists(karla)) {
+        SCOPED_TRACE("Karla");
+        VergleicheMitFreeType(karla, {{200}, {550}, {800}});
+    }
+    const auto inter = PaketDateien("fonts-inter-variable", "/Inter.var.ttf");
+    if (!inter.empty()) {
+        SCOPED_TRACE("Inter");
+        VergleicheMitFreeType(inter.front(), {{100, 0}, {650, -5}, {900, -10}});
+    }
+    if (!std::filesystem::exists(karla) && inter.empty())
+        GTEST_SKIP() << "fonts-karla und fonts-inter-variable fehlen (tools/deps.sh)";
 }
 
 TEST(GlyfInstanz, InterWieFontTools)
