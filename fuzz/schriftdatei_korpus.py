@@ -15,6 +15,7 @@ sources = [
     ("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", 0),
     ("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 0),
     ("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", 0),
+    ("/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf", 0),
     ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2),
 ]
 text = "Aá fiŞ₂€中文"

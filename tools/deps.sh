@@ -29,6 +29,7 @@ ZERANT_TEST_PACKAGES=(
 ZERANT_FONT_TEST_PACKAGES=(
   fonts-dejavu-extra fonts-dejavu-web fonts-noto-core fonts-noto-cjk
   fonts-freefont-ttf fonts-liberation2 fonts-cantarell fonts-karla fonts-inter
+  fonts-inter-variable pango1.0-tests
   libwoff-dev python3-munkres python3-fonttools python3-brotli
   libharfbuzz-bin libharfbuzz-dev libfribidi-bin iso-codes
 )
