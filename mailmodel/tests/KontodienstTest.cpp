@@ -1,0 +1,160 @@
+// The connection test against the real servers: Dovecot of tools/peers/imap.sh
+// with a user of each test's own, and an aiosmtpd (mail/net/tests/smtpd.py)
+// started by the test with the same login, besides the shared one.
+#include "ImapPeer.h"
+
+#include "base/Async.h"
+#include "base/Datei.h"
+#include "mail/net/ImapVerbindung.h"
+#include "mail/net/MailException.h"
+#include "mail/net/SmtpFehler.h"
+#include "mailmodel/Kontodienst.h"
+#include "testsupport/Umgebung.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Zerant::Mail::Modell {
+namespace {
+
+namespace fs = std::filesystem;
+using Global::Office::PstTest::TempDir;
+using Zerant::Test::Umgebung;
+
+int FreierPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t laenge = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &laenge);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+bool PortOffen(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool offen = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return offen;
+}
+
+class KontodienstServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Umgebung("ZERANT_TEST_IMAP_PORT") || !Umgebung("ZERANT_TEST_SMTP_TLS_PORT"))
+            GTEST_SKIP() << "ZERANT_TEST_IMAP_PORT oder ZERANT_TEST_SMTP_TLS_PORT ist nicht gesetzt";
+        // Both test authorities, as a system trust store would hold them.
+        m_cas = m_dir.Pfad / "cas.pem";
+        ErsetzeAtomar(m_cas, LiesDatei(Umgebung("ZERANT_TEST_IMAP_CA")) + LiesDatei(Umgebung("ZERANT_TEST_TLS_CA")));
+        setenv("SSL_CERT_FILE", m_cas.c_str(), 1);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_benutzer = fmt::format("pruefe{}{}", ::getpid(), info->name());
+        for (char& c : m_benutzer)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const fs::path nutzer = fs::path(Umgebung("ZERANT_TEST_IMAP_CONF")).parent_path().parent_path() / "users";
+        std::ofstream(nutzer, std::ios::app) << m_benutzer << ":{PLAIN}pw::::::\n";
+        for (int i = 0; i < 50 && ModellTest::Ausgabe(fmt::format("doveadm -c {} user {} 2>&1", Umgebung("ZERANT_TEST_IMAP_CONF"), m_benutzer)).find("doesn't exist") != std::string::npos; ++i)
+            ::usleep(100000);
+        StarteSmtp();
+    }
+
+    void TearDown() override
+    {
+        if (m_smtp > 0) {
+            ::kill(m_smtp, SIGTERM);
+            ::waitpid(m_smtp, nullptr, 0);
+        }
+    }
+
+    // An SMTP server that knows this test's user; its TLS port.
+    void StarteSmtp()
+    {
+        const fs::path tls = Umgebung("ZERANT_TEST_TLS_DIR");
+        std::vector<std::string> ports;
+        for (int i = 0; i < 4; ++i)
+            ports.push_back(std::to_string(FreierPort()));
+        fs::create_directories(m_dir.Pfad / "out");
+        std::vector<std::string> argumente { "/usr/bin/python3", "-W", "ignore",
+            std::string(ZERANT_SOURCE_DIR) + "/mail/net/tests/smtpd.py", "--starttls-port", ports[0], "--tls-port",
+            ports[1], "--login-port", ports[2], "--plain-port", ports[3], "--cert", (tls / "gueltig.pem").string(), "--key",
+            (tls / "gueltig.key").string(), "--out", (m_dir.Pfad / "out").string(), "--user", m_benutzer, "--password", "pw" };
+        std::vector<char*> argv;
+        for (auto& a : argumente)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // Its notices go to a log beside the saved mail, not into the test's output.
+        const std::string log = (m_dir.Pfad / "smtpd.log").string();
+        posix_spawn_file_actions_t dateien;
+        posix_spawn_file_actions_init(&dateien);
+        posix_spawn_file_actions_addopen(&dateien, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&dateien, 1, 2);
+        const int fehler = ::posix_spawn(&m_smtp, argv[0], &dateien, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&dateien);
+        ASSERT_EQ(fehler, 0);
+        m_smtpPort = std::stoi(ports[1]);
+        for (const auto& p : ports)
+            for (int i = 0; i < 100 && !PortOffen(std::stoi(p)); ++i)
+                ::usleep(100000);
+    }
+
+    KontoEinstellung Einstellung(int smtpPort) const
+    {
+        KontoEinstellung e;
+        e.Benutzer = m_benutzer;
+        e.Imap = { "127.0.0.1", std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT")), Global::Mail::Verbindungssicherheit::Tls, std::nullopt };
+        e.Smtp = { "127.0.0.1", smtpPort, Global::Mail::Verbindungssicherheit::Tls, std::nullopt };
+        return e;
+    }
+
+    static void Pruefe(const KontoEinstellung& e, const std::string& kennwort)
+    {
+        LaufeSynchron(Kontodienst::PruefeAsync(e, kennwort, {}));
+    }
+
+    TempDir m_dir { "zerant-kontodienst" };
+    fs::path m_cas;
+    std::string m_benutzer;
+    pid_t m_smtp = 0;
+    int m_smtpPort = 0;
+};
+
+TEST_F(KontodienstServer, the_connection_test_logs_in_to_both_servers)
+{
+    EXPECT_NO_THROW(Pruefe(Einstellung(m_smtpPort), "pw"));
+    // Nothing was sent.
+    EXPECT_TRUE(fs::is_empty(m_dir.Pfad / "out"));
+}
+
+TEST_F(KontodienstServer, the_first_failure_ends_the_connection_test)
+{
+    // The IMAP login is refused before any SMTP connection.
+    EXPECT_THROW(Pruefe(Einstellung(m_smtpPort), "falsch"), Global::Mail::ImapAblehnung);
+    // The IMAP server accepts, the SMTP server (which knows another user) refuses.
+    EXPECT_THROW(Pruefe(Einstellung(std::atoi(Umgebung("ZERANT_TEST_SMTP_TLS_PORT"))), "pw"), Global::Mail::SmtpFehler);
+    // The SMTP server's certificate comes from an authority not trusted here.
+    setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_IMAP_CA"), 1);
+    EXPECT_THROW(Pruefe(Einstellung(m_smtpPort), "pw"), Global::Mail::ZertifikatAbgelehnt);
+    setenv("SSL_CERT_FILE", m_cas.c_str(), 1);
+}
+
+}
+}
