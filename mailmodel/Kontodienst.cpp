@@ -1,7 +1,16 @@
 #include "mailmodel/Kontodienst.h"
 
+#include "base/Async.h"
+#include "base/Exception.h"
+#include "base/Utf.h"
+#include "mail/net/ImapOrdner.h"
 #include "mail/net/ImapVerbindung.h"
+#include "mail/net/MailException.h"
+#include "mail/net/NetzFehler.h"
 #include "mail/net/SmtpVerbindung.h"
+
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 
 namespace Zerant::Mail::Modell {
 
@@ -17,6 +26,62 @@ asio::awaitable<void> Kontodienst::PruefeAsync(KontoEinstellung einstellung, std
     co_await smtp->AnmeldenAsync(einstellung.Benutzer, kennwort, token);
     co_await smtp->BeendeAsync(token);
     smtp->Dispose();
+}
+
+asio::awaitable<void> Kontodienst::LauscheAsync(KontoEinstellung einstellung, std::string kennwort,
+    std::function<void()> neueMail, std::stop_token token, TimeSpan pause)
+{
+    using Global::Mail::ImapVerbindung;
+    if (!neueMail)
+        throw ArgumentNullException("neueMail");
+    const Global::Mail::MailServer server = einstellung.Imap.AlsServer();
+    const auto ereignis = [&](const Global::Mail::ImapEreignis& e) {
+        if (e.Art == "EXISTS" || e.Art == "EXPUNGE" || e.Art == "FETCH")
+            neueMail();
+    };
+    while (!token.stop_requested()) {
+        bool nochmal = false;
+        bool anmeldung = false;
+        try {
+            const auto imap = co_await ImapVerbindung::VerbindeAsync(server, token);
+            anmeldung = true;
+            co_await imap->AnmeldenAsync(einstellung.Benutzer, kennwort, token);
+            anmeldung = false;
+            if (!imap->Hat("IDLE")) {
+                co_await imap->AbmeldenAsync(token);
+                co_return;
+            }
+            co_await imap->WaehleAsync("INBOX", token);
+            while (!token.stop_requested())
+                if (!co_await imap->WarteAsync(ereignis, token))
+                    break;
+            imap->Dispose();
+        } catch (const OperationCanceledException&) {
+            co_return;
+        } catch (const Global::Mail::ImapAblehnung&) {
+            // A refused login is refused again in a minute, and every retry
+            // brings the server nearer to locking the account.
+            if (anmeldung || token.stop_requested())
+                throw;
+            nochmal = true;
+        } catch (const Global::Mail::MailException&) {
+            if (token.stop_requested())
+                throw;
+            nochmal = true;
+        } catch (const IOException&) {
+            if (token.stop_requested())
+                throw;
+            nochmal = true;
+        }
+        if (!nochmal)
+            continue;
+        asio::steady_timer warten(co_await asio::this_coro::executor, Global::Mail::Wartedauer(pause));
+        try {
+            co_await warten.async_wait(MitAbbruch(token));
+        } catch (const OperationCanceledException&) {
+            co_return;
+        }
+    }
 }
 
 }

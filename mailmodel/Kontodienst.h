@@ -1,10 +1,12 @@
 #pragma once
 // The server work of one account that the mail application starts: the
-// connection test of the account dialog.
+// connection test of the account dialog and the IDLE listener.
 
+#include "base/DateTime.h"
 #include "mailmodel/KontoEinstellung.h"
 
 #include <asio/awaitable.hpp>
+#include <functional>
 #include <stop_token>
 #include <string>
 
@@ -18,6 +20,15 @@ public:
     // Completes once the IMAP and then the SMTP server accepted the login;
     // the first failure ends the test, with the connection open then closed.
     static asio::awaitable<void> PruefeAsync(KontoEinstellung einstellung, std::string kennwort, std::stop_token token);
+
+    // Idles on the inbox and calls neueMail for every EXISTS, EXPUNGE or
+    // FETCH until the token is cancelled, which ends it quietly. Without IDLE
+    // on the server it logs out and ends for good. Lost connections and
+    // protocol or I/O failures are retried after pause; a refused login ends
+    // it with that ImapAblehnung, since retrying it may lock the account.
+    // ArgumentNullException for a null neueMail.
+    static asio::awaitable<void> LauscheAsync(KontoEinstellung einstellung, std::string kennwort,
+        std::function<void()> neueMail, std::stop_token token, TimeSpan pause = TimeSpan::FromSeconds(60));
 };
 
 }

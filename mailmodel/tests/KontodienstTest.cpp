@@ -1,4 +1,4 @@
-// The connection test against the real servers: Dovecot of tools/peers/imap.sh
+// The connection test and the IDLE listener against the real servers: Dovecot of tools/peers/imap.sh
 // with a user of each test's own, and an aiosmtpd (mail/net/tests/smtpd.py)
 // started by the test with the same login, besides the shared one.
 #include "ImapPeer.h"
@@ -12,6 +12,9 @@
 #include "testsupport/Umgebung.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -55,6 +58,54 @@ bool PortOffen(int port)
     ::close(s);
     return offen;
 }
+
+// A listener on a thread of its own, as the mail application runs it beside its UI.
+class Lauscher {
+public:
+    Lauscher(KontoEinstellung einstellung, std::string kennwort, TimeSpan pause)
+        : m_faden([this, einstellung, kennwort, pause] {
+            try {
+                LaufeSynchron(Kontodienst::LauscheAsync(einstellung, kennwort, [this] { ++m_rufe; }, m_stopp.get_token(), pause));
+            } catch (const std::exception&) {
+                m_fehler = std::current_exception();
+            }
+            m_fertig = true;
+        })
+    {
+    }
+    ~Lauscher() { Beende(); }
+
+    // Whether the condition came true within ms milliseconds.
+    static bool Binnen(int ms, const std::function<bool()>& bedingung)
+    {
+        const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!bedingung()) {
+            if (std::chrono::steady_clock::now() > ende)
+                return false;
+            ::usleep(20000);
+        }
+        return true;
+    }
+    // Cancels and waits for the end; how long that took in ms.
+    std::int64_t Beende()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        m_stopp.request_stop();
+        if (m_faden.joinable())
+            m_faden.join();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+    int Rufe() const { return m_rufe; }
+    bool Fertig() const { return m_fertig; }
+    std::exception_ptr Fehler() const { return m_fertig ? m_fehler : nullptr; }
+
+private:
+    std::stop_source m_stopp;
+    std::atomic<int> m_rufe { 0 };
+    std::atomic<bool> m_fertig { false };
+    std::exception_ptr m_fehler;
+    std::thread m_faden;
+};
 
 class KontodienstServer : public ::testing::Test {
 protected:
@@ -116,11 +167,11 @@ protected:
                 ::usleep(100000);
     }
 
-    KontoEinstellung Einstellung(int smtpPort) const
+    KontoEinstellung Einstellung(int smtpPort, int imapPort = std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT"))) const
     {
         KontoEinstellung e;
         e.Benutzer = m_benutzer;
-        e.Imap = { "127.0.0.1", std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT")), Global::Mail::Verbindungssicherheit::Tls, std::nullopt };
+        e.Imap = { "127.0.0.1", imapPort, Global::Mail::Verbindungssicherheit::Tls, std::nullopt };
         e.Smtp = { "127.0.0.1", smtpPort, Global::Mail::Verbindungssicherheit::Tls, std::nullopt };
         return e;
     }
@@ -128,6 +179,15 @@ protected:
     static void Pruefe(const KontoEinstellung& e, const std::string& kennwort)
     {
         LaufeSynchron(Kontodienst::PruefeAsync(e, kennwort, {}));
+    }
+
+    void Liefere(const std::string& betreff) const
+    {
+        const fs::path datei = m_dir.Pfad / "mail.eml";
+        std::ofstream(datei, std::ios::binary) << "From: a@example.org\r\nSubject: " << betreff << "\r\n\r\nText\r\n";
+        EXPECT_EQ(ModellTest::Ausgabe(fmt::format("doveadm -c {} save -u {} -m INBOX < {} 2>&1",
+                      Umgebung("ZERANT_TEST_IMAP_CONF"), m_benutzer, Global::Office::PstTest::Quote(datei))),
+            "");
     }
 
     TempDir m_dir { "zerant-kontodienst" };
@@ -154,6 +214,45 @@ TEST_F(KontodienstServer, the_first_failure_ends_the_connection_test)
     setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_IMAP_CA"), 1);
     EXPECT_THROW(Pruefe(Einstellung(m_smtpPort), "pw"), Global::Mail::ZertifikatAbgelehnt);
     setenv("SSL_CERT_FILE", m_cas.c_str(), 1);
+}
+
+
+TEST_F(KontodienstServer, the_listener_calls_back_for_new_mail_and_ends_when_cancelled)
+{
+    Lauscher lauscher(Einstellung(m_smtpPort), "pw", TimeSpan::FromSeconds(60));
+    // Time to log in, select and begin to idle.
+    ::usleep(1500000);
+    EXPECT_EQ(lauscher.Rufe(), 0);
+    Liefere("Neu");
+    EXPECT_TRUE(Lauscher::Binnen(2000, [&] { return lauscher.Rufe() > 0; }));
+    EXPECT_FALSE(lauscher.Fertig());
+    EXPECT_LT(lauscher.Beende(), 2000);
+    EXPECT_EQ(lauscher.Fehler(), nullptr);
+}
+
+TEST_F(KontodienstServer, the_listener_ends_without_idle_and_on_a_refused_login)
+{
+    // The narrow server offers no IDLE: the listener logs in once and ends for good.
+    Lauscher schmal(Einstellung(m_smtpPort, std::atoi(Umgebung("ZERANT_TEST_IMAP_SCHMAL_PORT"))), "pw", TimeSpan::FromSeconds(1));
+    ASSERT_TRUE(Lauscher::Binnen(5000, [&] { return schmal.Fertig(); }));
+    EXPECT_EQ(schmal.Fehler(), nullptr);
+    EXPECT_EQ(schmal.Rufe(), 0);
+
+    // A refused login is not retried for ever (the server may lock the account).
+    Lauscher abgelehnt(Einstellung(m_smtpPort), "falsch", TimeSpan::FromSeconds(1));
+    ASSERT_TRUE(Lauscher::Binnen(10000, [&] { return abgelehnt.Fertig(); }));
+    ASSERT_NE(abgelehnt.Fehler(), nullptr);
+    EXPECT_THROW(std::rethrow_exception(abgelehnt.Fehler()), Global::Mail::ImapAblehnung);
+}
+
+TEST_F(KontodienstServer, the_listener_waits_after_a_lost_connection_and_cancelling_the_wait_ends_it_at_once)
+{
+    // Nothing listens on the port: the connection fails and the listener waits for its next attempt.
+    Lauscher lauscher(Einstellung(m_smtpPort, FreierPort()), "pw", TimeSpan::FromSeconds(60));
+    ::usleep(1000000);
+    EXPECT_FALSE(lauscher.Fertig());
+    EXPECT_LT(lauscher.Beende(), 1000);
+    EXPECT_EQ(lauscher.Fehler(), nullptr);
 }
 
 }
