@@ -20,6 +20,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -58,6 +59,77 @@ bool PortOffen(int port)
     ::close(s);
     return offen;
 }
+
+// A server that comes up late: from its start it relays each connection on
+// its port to the real server, until it is destroyed.
+class Relais {
+public:
+    Relais(int port, int ziel) : m_ziel(ziel)
+    {
+        m_horcher = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int ja = 1;
+        ::setsockopt(m_horcher, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        m_bereit = ::bind(m_horcher, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_horcher, 4) == 0;
+        m_faden = std::thread([this] { Laufe(); });
+    }
+    ~Relais()
+    {
+        m_ende = true;
+        m_faden.join();
+        ::close(m_horcher);
+    }
+    bool Bereit() const { return m_bereit; }
+
+private:
+    void Laufe()
+    {
+        std::vector<std::pair<int, int>> paare;
+        while (!m_ende) {
+            std::vector<pollfd> fds { { m_horcher, POLLIN, 0 } };
+            for (const auto& [a, b] : paare) {
+                fds.push_back({ a, POLLIN, 0 });
+                fds.push_back({ b, POLLIN, 0 });
+            }
+            if (::poll(fds.data(), fds.size(), 50) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                const int kunde = ::accept(m_horcher, nullptr, nullptr);
+                const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in a {};
+                a.sin_family = AF_INET;
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                a.sin_port = htons(static_cast<std::uint16_t>(m_ziel));
+                if (kunde >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                    paare.emplace_back(kunde, server);
+                continue;
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const auto& paar = paare[(i - 1) / 2];
+                const int nach = fds[i].fd == paar.first ? paar.second : paar.first;
+                char puffer[16384];
+                const ssize_t n = ::read(fds[i].fd, puffer, sizeof puffer);
+                if (n > 0)
+                    (void)!::write(nach, puffer, static_cast<std::size_t>(n));
+            }
+        }
+        for (const auto& [a, b] : paare) {
+            ::close(a);
+            ::close(b);
+        }
+    }
+
+    int m_ziel;
+    int m_horcher = -1;
+    bool m_bereit = false;
+    std::atomic<bool> m_ende { false };
+    std::thread m_faden;
+};
 
 // A listener on a thread of its own, as the mail application runs it beside its UI.
 class Lauscher {
@@ -220,11 +292,17 @@ TEST_F(KontodienstServer, the_first_failure_ends_the_connection_test)
 TEST_F(KontodienstServer, the_listener_calls_back_for_new_mail_and_ends_when_cancelled)
 {
     Lauscher lauscher(Einstellung(m_smtpPort), "pw", TimeSpan::FromSeconds(60));
-    // Time to log in, select and begin to idle.
+    // Time to log in, select and begin to idle (longer when a refused login
+    // from this address came just before): each delivery until one is told
+    // has 2 s.
     ::usleep(1500000);
     EXPECT_EQ(lauscher.Rufe(), 0);
-    Liefere("Neu");
-    EXPECT_TRUE(Lauscher::Binnen(2000, [&] { return lauscher.Rufe() > 0; }));
+    bool gerufen = false;
+    for (int i = 0; i < 6 && !gerufen; ++i) {
+        Liefere(fmt::format("Neu {}", i));
+        gerufen = Lauscher::Binnen(2000, [&] { return lauscher.Rufe() > 0; });
+    }
+    EXPECT_TRUE(gerufen);
     EXPECT_FALSE(lauscher.Fertig());
     EXPECT_LT(lauscher.Beende(), 2000);
     EXPECT_EQ(lauscher.Fehler(), nullptr);
@@ -243,6 +321,28 @@ TEST_F(KontodienstServer, the_listener_ends_without_idle_and_on_a_refused_login)
     ASSERT_TRUE(Lauscher::Binnen(10000, [&] { return abgelehnt.Fertig(); }));
     ASSERT_NE(abgelehnt.Fehler(), nullptr);
     EXPECT_THROW(std::rethrow_exception(abgelehnt.Fehler()), Global::Mail::ImapAblehnung);
+}
+
+TEST_F(KontodienstServer, the_listener_reconnects_after_the_wait)
+{
+    // The server is not there at first; it is when the pause has passed.
+    const int port = FreierPort();
+    Lauscher lauscher(Einstellung(m_smtpPort, port), "pw", TimeSpan::FromMilliseconds(1500));
+    ::usleep(500000);
+    EXPECT_FALSE(lauscher.Fertig());
+    Relais relais(port, std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT")));
+    ASSERT_TRUE(relais.Bereit());
+    // The next attempt comes after the pause, then log in, select and idle;
+    // the login may take its time when a refused one from this address came
+    // just before, so mail is delivered until one is told.
+    bool gerufen = false;
+    for (int i = 0; i < 8 && !gerufen; ++i) {
+        Liefere(fmt::format("Wieder da {}", i));
+        gerufen = Lauscher::Binnen(1500, [&] { return lauscher.Rufe() > 0; });
+    }
+    EXPECT_TRUE(gerufen);
+    EXPECT_LT(lauscher.Beende(), 2000);
+    EXPECT_EQ(lauscher.Fehler(), nullptr);
 }
 
 TEST_F(KontodienstServer, the_listener_waits_after_a_lost_connection_and_cancelling_the_wait_ends_it_at_once)
