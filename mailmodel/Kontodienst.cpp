@@ -2,7 +2,6 @@
 
 #include "base/Async.h"
 #include "base/Exception.h"
-#include "base/Utf.h"
 #include "mail/net/ImapOrdner.h"
 #include "mail/net/ImapVerbindung.h"
 #include "mail/net/MailException.h"
@@ -47,14 +46,17 @@ asio::awaitable<void> Kontodienst::LauscheAsync(KontoEinstellung einstellung, st
             anmeldung = true;
             co_await imap->AnmeldenAsync(einstellung.Benutzer, kennwort, token);
             anmeldung = false;
+            // Without IDLE there is nothing to wait for, now or later.
             if (!imap->Hat("IDLE")) {
-                co_await imap->AbmeldenAsync(token);
+                imap->Dispose();
                 co_return;
             }
             co_await imap->WaehleAsync("INBOX", token);
             while (!token.stop_requested())
-                if (!co_await imap->WarteAsync(ereignis, token))
-                    break;
+                if (!co_await imap->WarteAsync(ereignis, token)) {
+                    imap->Dispose();
+                    co_return;
+                }
             imap->Dispose();
         } catch (const OperationCanceledException&) {
             co_return;

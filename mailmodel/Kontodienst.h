@@ -22,10 +22,11 @@ public:
     static asio::awaitable<void> PruefeAsync(KontoEinstellung einstellung, std::string kennwort, std::stop_token token);
 
     // Idles on the inbox and calls neueMail for every EXISTS, EXPUNGE or
-    // FETCH until the token is cancelled, which ends it quietly. Without IDLE
-    // on the server it logs out and ends for good. Lost connections and
-    // protocol or I/O failures are retried after pause; a refused login ends
-    // it with that ImapAblehnung, since retrying it may lock the account.
+    // FETCH until the token is cancelled, which ends it quietly. Without
+    // IDLE on the server it closes the connection and ends for good. Lost
+    // connections and protocol or I/O failures are retried after pause; a
+    // refused login ends it with that ImapAblehnung, since retrying it may
+    // lock the account.
     // ArgumentNullException for a null neueMail.
     static asio::awaitable<void> LauscheAsync(KontoEinstellung einstellung, std::string kennwort,
         std::function<void()> neueMail, std::stop_token token, TimeSpan pause = TimeSpan::FromSeconds(60));
