@@ -20,14 +20,6 @@ namespace {
 
 constexpr const char* kOhneQuelle = "Die Mail im Postausgang hat keine Quelle.";
 
-std::shared_ptr<Mailordner> Ausgang(const Konto& konto)
-{
-    for (const auto& o : konto.AlleOrdner())
-        if (o->Art() == Ordnerart::Postausgang)
-            return o;
-    return nullptr;
-}
-
 // Files the sent copy and takes the message out of the outbox as one batch
 // of the data file; a copy that cannot be filed is reported, and the
 // message leaves the outbox all the same, since it went out.
@@ -52,7 +44,24 @@ void LegeAbUndEntferne(Konto& konto, const std::shared_ptr<Nachricht>& nachricht
 
 }
 
+std::shared_ptr<Mailordner> Postausgang::Ausgang(const Konto& konto)
+{
+    for (const auto& o : konto.AlleOrdner())
+        if (o->Art() == Ordnerart::Postausgang)
+            return o;
+    return nullptr;
+}
+
 asio::awaitable<PostausgangErgebnis> Postausgang::SendeAsync(std::shared_ptr<Konto> konto,
+    Global::Mail::MimeAdresse absender, Global::Mail::SmtpVerbindung* smtp, Uhr uhr, std::stop_token token,
+    bool ablegen)
+{
+    PostausgangErgebnis ergebnis;
+    co_await SendeAsync(ergebnis, std::move(konto), std::move(absender), smtp, std::move(uhr), token, ablegen);
+    co_return ergebnis;
+}
+
+asio::awaitable<void> Postausgang::SendeAsync(PostausgangErgebnis& ergebnis, std::shared_ptr<Konto> konto,
     Global::Mail::MimeAdresse absender, Global::Mail::SmtpVerbindung* smtp, Uhr uhr, std::stop_token token,
     bool ablegen)
 {
@@ -62,10 +71,9 @@ asio::awaitable<PostausgangErgebnis> Postausgang::SendeAsync(std::shared_ptr<Kon
         throw ArgumentNullException("smtp");
     if (!uhr)
         throw ArgumentNullException("uhr");
-    PostausgangErgebnis ergebnis;
     const auto ausgang = Ausgang(*konto);
     if (!ausgang)
-        co_return ergebnis;
+        co_return;
     const std::vector<std::shared_ptr<Nachricht>> nachrichten = ausgang->Nachrichten();
     for (const auto& nachricht : nachrichten) {
         if (token.stop_requested())
@@ -105,7 +113,6 @@ asio::awaitable<PostausgangErgebnis> Postausgang::SendeAsync(std::shared_ptr<Kon
             kopie = std::make_shared<Global::Office::MapiMessage>(ImapAbgleich::AlsMapi(bytes, true, false, mail.Datum));
         LegeAbUndEntferne(*konto, nachricht, kopie, ergebnis);
     }
-    co_return ergebnis;
 }
 
 }

@@ -22,6 +22,7 @@ class SmtpVerbindung;
 namespace Zerant::Mail::Modell {
 
 class Konto;
+class Mailordner;
 
 class PostausgangErgebnis {
 public:
@@ -35,6 +36,9 @@ class Postausgang {
 public:
     using Uhr = std::function<DateTimeOffset()>;
 
+    // The first folder of kind outbox, or null.
+    static std::shared_ptr<Mailordner> Ausgang(const Konto& konto);
+
     // Each message that fails before the server took it (no source, refused
     // addresses, refused by the server) stays in the outbox as a problem and
     // the run goes on. Once the server accepted a message its copy is filed
@@ -42,6 +46,10 @@ public:
     // the outbox or filed, never neither; when filing fails it only leaves.
     // ArgumentNullException for a null konto, smtp or uhr.
     static asio::awaitable<PostausgangErgebnis> SendeAsync(std::shared_ptr<Konto> konto,
+        Global::Mail::MimeAdresse absender, Global::Mail::SmtpVerbindung* smtp, Uhr uhr, std::stop_token token,
+        bool ablegen);
+    // The same into ergebnis, which keeps what went out when a failure ends the run.
+    static asio::awaitable<void> SendeAsync(PostausgangErgebnis& ergebnis, std::shared_ptr<Konto> konto,
         Global::Mail::MimeAdresse absender, Global::Mail::SmtpVerbindung* smtp, Uhr uhr, std::stop_token token,
         bool ablegen);
 };

@@ -1,4 +1,4 @@
-// The connection test and the IDLE listener against the real servers: Dovecot of tools/peers/imap.sh
+// The connection test, a send/receive run and the IDLE listener against the real servers: Dovecot of tools/peers/imap.sh
 // with a user of each test's own, and an aiosmtpd (mail/net/tests/smtpd.py)
 // started by the test with the same login, besides the shared one.
 #include "ImapPeer.h"
@@ -8,6 +8,9 @@
 #include "mail/net/ImapVerbindung.h"
 #include "mail/net/MailException.h"
 #include "mail/net/SmtpFehler.h"
+#include "mailmodel/Entwurf.h"
+#include "mailmodel/ImapAblage.h"
+#include "mailmodel/Konto.h"
 #include "mailmodel/Kontodienst.h"
 #include "testsupport/Umgebung.h"
 
@@ -353,6 +356,53 @@ TEST_F(KontodienstServer, the_listener_waits_after_a_lost_connection_and_cancell
     EXPECT_FALSE(lauscher.Fertig());
     EXPECT_LT(lauscher.Beende(), 1000);
     EXPECT_EQ(lauscher.Fehler(), nullptr);
+}
+
+
+TEST_F(KontodienstServer, send_receive_sends_the_outbox_and_then_receives)
+{
+    const DateTimeOffset jetzt(DateTime(2026, 12, 15, 10, 30, 0, 0, DateTimeKind::Unspecified), TimeSpan::FromHours(1));
+    const Postausgang::Uhr uhr = [jetzt] { return jetzt; };
+    const auto konto = ImapKonto::Oeffne(m_dir.Pfad / "konto.pst", m_benutzer + "@example.org");
+    KontoEinstellung e = Einstellung(m_smtpPort);
+    e.Adresse = m_benutzer + "@example.org";
+    Liefere("Angekommen");
+    // An empty outbox: only the receiving half runs.
+    auto ergebnis = LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, e, "pw", uhr, {}));
+    EXPECT_EQ(ergebnis, (SendenEmpfangenErgebnis { 0, 1, {} })) << ergebnis.ToString();
+    EXPECT_TRUE(fs::is_empty(m_dir.Pfad / "out"));
+
+    for (const char* an : { "eins@example.org", "abgelehnt@example.org; zwei@example.org" }) {
+        Entwurf entwurf;
+        entwurf.An = an;
+        entwurf.Betreff = std::string("An ") + an;
+        entwurf.Text = "Text";
+        konto->Sende(entwurf, jetzt.LocalDateTime());
+    }
+    Liefere("Noch eine");
+    ergebnis = LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, e, "pw", uhr, {}));
+    EXPECT_EQ(ergebnis, (SendenEmpfangenErgebnis { 2, 1,
+                            { "„An abgelehnt@example.org; zwei@example.org“: abgelehnt@example.org: 5.1.1 No such user here" } }))
+        << ergebnis.ToString();
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Pfad / "out"), fs::directory_iterator()), 2);
+    // The filed copies reached the server's sent folder in the same run's receiving half.
+    const std::string server = ModellTest::Ausgabe(fmt::format("doveadm -c {} fetch -u {} 'mailbox hdr.subject' all 2>&1",
+        Umgebung("ZERANT_TEST_IMAP_CONF"), m_benutzer));
+    EXPECT_NE(server.find("mailbox: Sent\nhdr.subject: An eins@example.org"), std::string::npos) << server;
+    EXPECT_NE(server.find("mailbox: Sent\nhdr.subject: An abgelehnt@example.org; zwei@example.org"), std::string::npos) << server;
+
+    // The SMTP login refused: the sending half reports it, the receiving half still runs.
+    Entwurf entwurf;
+    entwurf.An = "drei@example.org";
+    entwurf.Betreff = "Bleibt";
+    konto->Sende(entwurf, jetzt.LocalDateTime());
+    Liefere("Dritte");
+    ergebnis = LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, Einstellung(std::atoi(Umgebung("ZERANT_TEST_SMTP_TLS_PORT"))), "pw", uhr, {}));
+    EXPECT_EQ(ergebnis.Gesendet, 0);
+    EXPECT_EQ(ergebnis.Neu, 1);
+    ASSERT_EQ(ergebnis.Fehler.size(), 1u);
+    EXPECT_EQ(ergebnis.Fehler[0].rfind("Senden: ", 0), 0u) << ergebnis.Fehler[0];
+    EXPECT_EQ(Postausgang::Ausgang(*konto)->Nachrichten().size(), 1u);
 }
 
 }
