@@ -1,0 +1,162 @@
+// The outbox against the SMTP server of tools/peers/smtp.sh (aiosmtpd, which
+// refuses recipients "abgelehnt…" and saves each message with its envelope):
+// what it received, read with Python's email package, and the data file
+// afterwards, read with pffexport.
+#include "ModellPeer.h"
+#include "PffSicht.h"
+#include "PstBearbeiterHilfen.h"
+
+#include "base/Async.h"
+#include "base/Datei.h"
+#include "mail/net/SmtpVerbindung.h"
+#include "mailmodel/Entwurf.h"
+#include "mailmodel/Konto.h"
+#include "mailmodel/Kontodienst.h"
+#include "mailmodel/Postausgang.h"
+#include "mailmodel/PstAblage.h"
+#include "pst/MapiMessage.h"
+#include "testsupport/Umgebung.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace Zerant::Mail::Modell {
+namespace {
+
+namespace fs = std::filesystem;
+using Global::Office::PstTest::Quote;
+using Global::Office::PstTest::TempDir;
+using Global::Office::PstTest::Wert;
+using Zerant::Test::Umgebung;
+
+const DateTimeOffset kJetzt(DateTime(2026, 12, 15, 10, 30, 0, 0, DateTimeKind::Unspecified), TimeSpan::FromHours(1));
+
+std::set<fs::path> Gespeichert()
+{
+    std::set<fs::path> out;
+    for (const auto& e : fs::directory_iterator(Umgebung("ZERANT_TEST_SMTP_OUT")))
+        if (e.path().extension() == ".eml")
+            out.insert(e.path());
+    return out;
+}
+
+// Envelope and header fields of a saved message as Python's email package reads them.
+std::string PythonSicht(const fs::path& datei)
+{
+    return ModellTest::Ausgabe("/usr/bin/python3 -c 'import email,sys,email.policy\n"
+                               "m=email.message_from_binary_file(open(sys.argv[1],\"rb\"),policy=email.policy.default)\n"
+                               "t=m.get_body((\"plain\",)).get_content().strip()\n"
+                               "print(\"|\".join(str(m.get(h,\"-\")) for h in (\"X-Envelope-From\",\"X-Envelope-To\",\"From\",\"To\",\"Cc\",\"Bcc\",\"Subject\",\"Date\"))+\"|\"+t)' "
+        + Quote(datei));
+}
+
+}
+
+TEST(Postausgang, sends_the_outbox_files_copies_and_keeps_what_failed)
+{
+    if (!Umgebung("ZERANT_TEST_SMTP_TLS_PORT") || !ModellTest::HatPypff())
+        GTEST_SKIP() << "ZERANT_TEST_SMTP_TLS_PORT ist nicht gesetzt";
+    setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_TLS_CA"), 1);
+    TempDir tmp("zerant-postausgang");
+    const fs::path pfad = tmp.Pfad / "konto.pst";
+    ErsetzeAtomar(pfad, std::span<const std::uint8_t>(Global::Office::PstTest::Beispieldatei()));
+    const auto konto = PstAblage::Oeffne(pfad, false);
+    const DateTime jetzt = kJetzt.LocalDateTime();
+    const auto entwurf = [&](const std::string& an, const std::string& cc, const std::string& betreff) {
+        Entwurf e;
+        e.An = an;
+        e.Cc = cc;
+        e.Betreff = betreff;
+        e.Text = "Text von " + betreff;
+        konto->Sende(e, jetzt);
+    };
+    entwurf("Eins <eins@example.org>", "zwei@example.org", "Erste");
+    entwurf("abgelehnt@example.org; drei@example.org", "", "Teils");
+    entwurf("abgelehnt@example.org", "", "Keiner");
+    // A message of the outbox with a Bcc recipient, filed as a MAPI message.
+    const auto ausgang = konto->OrdnerDerArt(Ordnerart::Postausgang, "Postausgang");
+    {
+        Global::Office::MapiPropertyListe p { Wert(0x001A, 0x001F, std::string("IPM.Note")),
+            Wert(0x0037, 0x001F, std::string("Blind")), Wert(0x1000, 0x001F, std::string("Text von Blind")) };
+        Global::Office::MapiEmpfaengerListe r {
+            { Wert(0x3001, 0x001F, std::string("Vier")), Wert(0x3003, 0x001F, std::string("vier@example.org")),
+                Wert(0x3002, 0x001F, std::string("SMTP")), Wert(0x0C15, 0x0003, std::int32_t { 1 }) },
+            { Wert(0x3001, 0x001F, std::string("Geheim")), Wert(0x3003, 0x001F, std::string("geheim@example.org")),
+                Wert(0x3002, 0x001F, std::string("SMTP")), Wert(0x0C15, 0x0003, std::int32_t { 3 }) },
+        };
+        konto->LegeAb(ausgang, std::make_shared<Global::Office::MapiMessage>(std::move(p), std::move(r), Global::Office::MapiAnlagenListe {}));
+    }
+    // A message of the model whose source is gone.
+    auto ohne = std::make_shared<Nachricht>();
+    ohne->SetBetreff("Ohne Quelle");
+    ausgang->Nachrichten().insert(ausgang->Nachrichten().begin(), ohne);
+    ASSERT_EQ(ausgang->Nachrichten().size(), 5u);
+
+    const std::set<fs::path> vorher = Gespeichert();
+    const PostausgangErgebnis ergebnis = LaufeSynchron([&]() -> asio::awaitable<PostausgangErgebnis> {
+        Global::Mail::MailServer server;
+        server.Host = "127.0.0.1";
+        server.Port = std::atoi(Umgebung("ZERANT_TEST_SMTP_TLS_PORT"));
+        server.Sicherheit = Global::Mail::Verbindungssicherheit::Tls;
+        server.Wartezeit = TimeSpan::FromSeconds(10);
+        auto smtp = co_await Global::Mail::SmtpVerbindung::VerbindeAsync(server, Kontodienst::kClientName, {});
+        co_await smtp->AnmeldenAsync(Umgebung("ZERANT_TEST_SMTP_USER"), Umgebung("ZERANT_TEST_SMTP_PASSWORD"), {});
+        // Named, not braced in the call: g++ 12 frees a braced argument of a coroutine twice.
+        Global::Mail::MimeAdresse absender { "Absender", "absender@example.org" };
+        Postausgang::Uhr uhr = [] { return kJetzt; };
+        auto r = co_await Postausgang::SendeAsync(konto, std::move(absender), smtp.get(), std::move(uhr), {}, true);
+        co_await smtp->BeendeAsync({});
+        co_return r;
+    }());
+
+    EXPECT_EQ(ergebnis.Gesendet, 3);
+    const std::vector<std::pair<std::string, std::string>> fehler {
+        { "Ohne Quelle", "Die Mail im Postausgang hat keine Quelle." },
+        { "Teils", "abgelehnt@example.org: 5.1.1 No such user here" },
+        { "Keiner", "Der Server nimmt keinen der Empfänger an: abgelehnt@example.org (5.1.1 No such user here)" },
+    };
+    EXPECT_EQ(ergebnis.Fehler, fehler);
+
+    std::multiset<std::string> empfangen;
+    for (const fs::path& datei : Gespeichert())
+        if (!vorher.contains(datei))
+            empfangen.insert(PythonSicht(datei));
+    const std::multiset<std::string> erwartet {
+        "absender@example.org|eins@example.org,zwei@example.org|Absender <absender@example.org>|Eins <eins@example.org>|zwei@example.org|-|Erste|Tue, 15 Dec 2026 10:30:00 +0100|Text von Erste\n",
+        "absender@example.org|drei@example.org|Absender <absender@example.org>|abgelehnt@example.org, drei@example.org|-|-|Teils|Tue, 15 Dec 2026 10:30:00 +0100|Text von Teils\n",
+        "absender@example.org|vier@example.org,geheim@example.org|Absender <absender@example.org>|Vier <vier@example.org>|-|-|Blind|Tue, 15 Dec 2026 10:30:00 +0100|Text von Blind\n",
+    };
+    EXPECT_EQ(empfangen, erwartet);
+
+    // The model: the outbox keeps what failed; the copies are in the sent items, read.
+    std::vector<std::string> rest;
+    for (const auto& n : ausgang->Nachrichten())
+        rest.push_back(n->Betreff());
+    EXPECT_EQ(rest, (std::vector<std::string> { "Ohne Quelle", "Keiner" }));
+    const auto gesendet = konto->OrdnerDerArt(Ordnerart::Gesendet, "");
+    std::multiset<std::string> kopien;
+    for (const auto& n : gesendet->Nachrichten()) {
+        kopien.insert(n->Betreff());
+        EXPECT_TRUE(n->Gelesen());
+        EXPECT_FALSE(n->Gekennzeichnet());
+    }
+    EXPECT_EQ(kopien, (std::multiset<std::string> { "Erste", "Teils", "Blind" }));
+
+    // The data file, read by pffexport.
+    konto->Schliesse();
+    std::multiset<std::string> datei;
+    for (const std::string& zeile : ModellTest::PffSicht(pfad)) {
+        const auto a = zeile.find(" | ");
+        const auto b = zeile.find(" | ", a + 3);
+        const auto c = zeile.find(" | ", b + 3);
+        const auto d = zeile.find(" | ", c + 3);
+        if (zeile.rfind("/Posteingang", 0) == 0 || zeile.rfind("/Gelöschte", 0) == 0)
+            continue;
+        // Folder, subject and the flags line.
+        datei.insert(zeile.substr(0, b) + " | " + zeile.substr(c + 3, d - c - 3));
+    }
+    EXPECT_EQ(datei, (std::multiset<std::string> { "/Postausgang | Keiner | 0x00000009 (Read, Unsent)", "/Gesendete Elemente | Erste | 0x00000001 (Read)",
+                         "/Gesendete Elemente | Teils | 0x00000001 (Read)", "/Gesendete Elemente | Blind | 0x00000001 (Read)" }));
+}
+
+}
