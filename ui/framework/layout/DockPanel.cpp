@@ -9,7 +9,7 @@ namespace Zerant::UI {
 const ZerantProperty<Dock>& DockPanel::DockProperty()
 {
     static const auto& p = ZerantProperty<UI::Dock>::RegisterAttached<DockPanel>("Dock",
-        {.Changed = [](ZerantObject& o, const auto&, const auto&) { ElternNeuMessen(o); },
+        {.Changed = [](ZerantObject& o, const auto&, const auto&) { ElternNeuMessen(o, kTyp); },
             .Validate = [](const UI::Dock& v) { return static_cast<std::uint8_t>(v) < 4; }});
     return p;
 }

@@ -133,12 +133,12 @@ void Panel::Entferne(UIElement* kind)
     RemoveVisualChild(kind);
 }
 
-void Panel::ElternNeuMessen(ZerantObject& element)
+void Panel::ElternNeuMessen(ZerantObject& element, const Typ& panelTyp)
 {
     if (!element.LaufzeitTyp().IstGleichOderAbgeleitet(Visual::kTyp))
         return;
     Visual* eltern = static_cast<Visual&>(element).VisualParent();
-    if (eltern && eltern->LaufzeitTyp().IstGleichOderAbgeleitet(Panel::kTyp))
+    if (eltern && eltern->LaufzeitTyp().IstGleichOderAbgeleitet(panelTyp))
         static_cast<Panel*>(eltern)->InvalidateMeasure();
 }
 

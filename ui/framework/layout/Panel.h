@@ -78,8 +78,8 @@ class Panel : public FrameworkElement {
     void FuegeEin(std::int32_t index, std::shared_ptr<UIElement> kind);
     void Entferne(UIElement* kind);
 
-    // Invalidates the measure of the element's parent when that is a panel.
-    static void ElternNeuMessen(ZerantObject& element);
+    // Invalidates the measure of the element's parent when it is of that type.
+    static void ElternNeuMessen(ZerantObject& element, const Typ& panelTyp);
 
     // Collapsed children are measured but take no room.
     static bool IstZusammengeklappt(const UIElement& kind) { return kind.Visibility() == Visibility::Collapsed; }
