@@ -1,6 +1,6 @@
 #include "ui/framework/layout/Border.h"
 
-#include "base/Bereinigung.h"
+#include "ui/framework/layout/Einzelkind.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/PathGeometry.h"
 #include "ui/graphics/Wertgleichheit.h"
@@ -86,17 +86,7 @@ Border::Border()
 
 void Border::SetChild(std::shared_ptr<UIElement> kind)
 {
-    PruefeZugriff();
-    if (kind == m_child)
-        return;
-    if (kind)
-        AddVisualChild(kind);
-    if (kind && kind->VisualParent() != this)
-        return;
-    std::shared_ptr<UIElement> vorher = std::exchange(m_child, std::move(kind));
-    const auto messen = BeimVerlassen([this] { InvalidateMeasure(); });
-    if (vorher)
-        RemoveVisualChild(vorher.get());
+    SetzeEinzelkind(*this, m_child, std::move(kind));
 }
 
 void Border::KindEntfernt(Visual& kind)
