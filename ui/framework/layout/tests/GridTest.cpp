@@ -160,6 +160,25 @@ TEST(Grid, lengths_and_definitions_reject_bad_values)
     EXPECT_THROW(Grid::Lies(nullptr, Grid::RowProperty()), ArgumentNullException);
 }
 
+// Saturated track sums plus a huge margin: the slot stays finite.
+TEST(Grid, slots_stay_finite_past_saturated_tracks)
+{
+    auto g = Neu<Grid>();
+    for (int i = 0; i < 3; ++i) {
+        auto d = std::make_shared<RowDefinition>();
+        d->SetHeight(GridLength::Pixel(1.7e308));
+        g->RowDefinitions().Add(d);
+    }
+    auto b = Neu<Border>();
+    b->SetMargin({0, 1.7e308, 0, 0});
+    Grid::SetRow(*b, 2);
+    g->FuegeHinzu(b);
+    g->Measure(100, kInf);
+    g->Arrange(0, 0, 100, 100);
+    EXPECT_TRUE(std::isfinite(g->DesiredSize().Height));
+    EXPECT_TRUE(std::isfinite(b->LayoutY()));
+}
+
 TEST(Grid, track_tables_only_grow)
 {
     auto g = BaueGitter({{GridLength::Auto()}, {GridLength::Auto()}, {GridLength::Auto()}}, {{10, 0}});
