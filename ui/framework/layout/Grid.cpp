@@ -1,5 +1,6 @@
 #include "ui/framework/layout/Grid.h"
 
+#include "base/Bereinigung.h"
 #include "base/Exception.h"
 #include "ui/graphics/Wertgleichheit.h"
 
@@ -339,16 +340,33 @@ Graphics::Size Grid::MeasureOverride(double width, double height)
     auto sternSpalten = [this](const Zelle& z) { return m_spalten.HatStern(z.Spalte, z.Spaltenspanne); };
     auto sternZeilen = [this](const Zelle& z) { return m_zeilen.HatStern(z.Zeile, z.Zeilenspanne); };
 
+    // The cells are read once: the six walks below would read each child's
+    // four cell values again. One snapshot serves the whole measure.
+    const KinderStand stand = NimmKinderStand();
+    const auto rueckgabe = BeimVerlassen([&stand] { stand.Dispose(); });
+    m_eintraege.clear();
+    for (std::int32_t i = 0; i < stand.Anzahl; ++i) {
+        ZerantObject* o = stand.Elemente[i];
+        if (o && o->LaufzeitTyp().IstGleichOderAbgeleitet(UIElement::kTyp)) {
+            auto& kind = static_cast<UIElement&>(*o);
+            m_eintraege.push_back({&kind, ZelleVon(kind)});
+        }
+    }
+    auto Jede = [this](auto&& f) {
+        for (const Eintrag& e : m_eintraege)
+            f(*e.Kind, e.Lage);
+    };
+
     // Pass 1: cells without stars, single spans first, then by growing span.
     std::int32_t groessteSpanne = 1;
-    JedeZelle([&](UIElement& kind, const Zelle& z) {
+    Jede([&](UIElement& kind, const Zelle& z) {
         if (sternSpalten(z) || sternZeilen(z))
             return;
         MesseEinzeln(kind, z);
         groessteSpanne = std::max({groessteSpanne, z.Spaltenspanne, z.Zeilenspanne});
     });
     for (std::int32_t k = 2; k <= groessteSpanne; ++k) {
-        JedeZelle([&](UIElement& kind, const Zelle& z) {
+        Jede([&](UIElement& kind, const Zelle& z) {
             if (sternSpalten(z) || sternZeilen(z))
                 return;
             if (z.Spaltenspanne == k)
@@ -362,14 +380,14 @@ Graphics::Size Grid::MeasureOverride(double width, double height)
 
     // Pass 2: star columns have their share now.
     groessteSpanne = 1;
-    JedeZelle([&](UIElement& kind, const Zelle& z) {
+    Jede([&](UIElement& kind, const Zelle& z) {
         if (!sternSpalten(z) || sternZeilen(z))
             return;
         MesseEinzeln(kind, z);
         groessteSpanne = std::max(groessteSpanne, z.Zeilenspanne);
     });
     for (std::int32_t k = 2; k <= groessteSpanne; ++k) {
-        JedeZelle([&](UIElement& kind, const Zelle& z) {
+        Jede([&](UIElement& kind, const Zelle& z) {
             if (sternSpalten(z) && !sternZeilen(z) && z.Zeilenspanne == k)
                 m_zeilen.Erweitere(z.Zeile, k, kind.DesiredSize().Height);
         });
@@ -378,7 +396,7 @@ Graphics::Size Grid::MeasureOverride(double width, double height)
         m_zeilen.Verteile(height);
 
     // Pass 3: star rows.
-    JedeZelle([&](UIElement& kind, const Zelle& z) {
+    Jede([&](UIElement& kind, const Zelle& z) {
         if (!sternZeilen(z))
             return;
         Messe(kind, z);

@@ -177,8 +177,15 @@ private:
     // Measures and grows the single tracks of its cell.
     void MesseEinzeln(UIElement& kind, const Zelle& z);
 
+    struct Eintrag {
+        UIElement* Kind;
+        Zelle Lage;
+    };
+
     Achse m_spalten;
     Achse m_zeilen;
+    // The children of the current measure with their cells; only grown.
+    std::vector<Eintrag> m_eintraege;
     DefinitionCollection<RowDefinition> m_zeilenDef{*this};
     DefinitionCollection<ColumnDefinition> m_spaltenDef{*this};
 };
