@@ -37,3 +37,18 @@ eingabe_zahlen() {
       }'
 }
 eingabe_zahlen "$@"
+
+# The layout elements in a 10,101-element window at 1920 x 1080: full
+# layout, the first full frame, the frame after one border's background
+# changed, and a steady frame with one leaf changing every frame.
+layout_zahlen() {
+  baue_bench bench_elementbaum_layout
+  "$BUILD/bench/bench_elementbaum_layout" --benchmark_min_time=0.5 --benchmark_format=csv "$@" 2>/dev/null \
+    | awk -F, '
+      NR == 1 { for (i = 1; i <= NF; ++i) spalte[$i] = i; next }
+      {
+        name = $1; gsub(/"/, "", name)
+        printf "%-24s %10.1f %s, %s Allokationen/Aufruf\n", name, $spalte["real_time"], $spalte["time_unit"], $spalte["\"Allokationen\""]
+      }'
+}
+layout_zahlen "$@"

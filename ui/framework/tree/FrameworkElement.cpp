@@ -295,7 +295,11 @@ void FrameworkElement::ArrangeCore(double x, double y, double width, double heig
     const FrameworkElement* eltern = FrameworkVon(VisualParent());
     if (eltern && eltern->BleibtUngespiegelt() && eltern->FlowDirection() == UI::FlowDirection::RightToLeft)
         px = 2 * x + width - px - aw;
-    const Graphics::Rect lage = Runde(px, py, aw, ah);
+    // A slot at a saturated panel sum plus a huge margin stays finite.
+    auto endlich = [](double v) {
+        return std::isnan(v) ? 0.0 : std::clamp(v, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
+    };
+    const Graphics::Rect lage = Runde(endlich(px), endlich(py), aw, ah);
     SetzeLage(lage.X, lage.Y, lage.Width, lage.Height);
 }
 
