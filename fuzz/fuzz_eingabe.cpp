@@ -4,7 +4,10 @@
 // infinite and huge, every button and key, composition texts with lone
 // surrogates and beyond the record's limit. After each step at most 16 slots
 // are used and hover, capture and focus rest only on elements of the tree.
+#include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/input/ZiehVorgang.h"
+#include "ui/framework/shell/Datei.h"
 #include "ui/framework/tree/Fensterwurzel.h"
 #include "ui/framework/tree/LayoutManager.h"
 #include "ui/framework/tree/OverlayEbene.h"
@@ -51,6 +54,7 @@ struct Lauf {
             elemente.push_back(Test::NeueFlaeche("e" + std::to_string(i), static_cast<double>(i % 4) * 15,
                 static_cast<double>(i / 4) * 15, 30, 30, {255, static_cast<std::uint8_t>(i * 20), 90, 160}));
             elemente.back()->SetFocusable(i % 3 != 0);
+            elemente.back()->SetValue(UIElement::AllowDropProperty(), i % 2 == 1);
             if (i > 0)
                 elemente[(i - 1) / 2]->Fuege(elemente.back());
         }
@@ -149,7 +153,8 @@ struct Lauf {
         case EingabeArt::AblageDarueber:
         case EingabeArt::AblageVerlassen:
         case EingabeArt::AblageAbgelegt:
-            return EingabeEreignis::Ablage(art, nullptr, DragDropEffects::Copy, mod, jetzt, Wert(d[2]), Wert(d[3]));
+            return EingabeEreignis::Ablage(art, Daten(d[1]), static_cast<DragDropEffects>(d[1] >> 4), mod, jetzt,
+                Wert(d[2]), Wert(d[3]));
         default: {
             EingabeEreignis e;
             e.Art = art;
@@ -228,8 +233,33 @@ struct Lauf {
         return false;
     }
 
+    // Drop data as other programs send it: none, or a mix of formats with
+    // odd values, marker-like paths and files.
+    static std::shared_ptr<DataObject> Daten(std::uint8_t b)
+    {
+        if ((b & 7) == 0)
+            return nullptr;
+        auto daten = std::make_shared<DataObject>();
+        if (b & 1)
+            daten->SetText(std::string(b % 5, '\0'));
+        if (b & 2)
+            daten->SetFiles({ "", "/tmp/Zerant.UI.Ziehen.", std::string(1, static_cast<char>(b)) });
+        if (b & 4)
+            daten->SetDateien({ std::make_shared<Pfaddatei>("/a/../b"), nullptr });
+        if (b & 8)
+            daten->SetData(DataObject::kFileDrop, Objekt::Von(static_cast<int>(b)));
+        daten->GetFiles();
+        daten->AlleDateipfade();
+        daten->HatSystemformat();
+        return daten;
+    }
+
     void Pruefe() const
     {
+        // At most one outside drag, alive and with its target in the tree.
+        if (const ZiehVorgang* vorgang = eingabe->AussenZiehen();
+            vorgang && (!vorgang->Aktiv() || (vorgang->Ziel() && !ImBaum(vorgang->Ziel(), *wurzel))))
+            std::abort();
         if (eingabe->BelegteSlots() > EingabeVerwaltung::kSlots)
             std::abort();
         for (std::uint32_t id = 0; id < kZeigerIds; ++id) {

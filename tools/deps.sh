@@ -6,7 +6,7 @@ ZERANT_BUILD_PACKAGES=(
   g++ clang cmake ninja-build pkg-config ccache mold
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev libpng-dev libspng-dev
   libssl-dev zlib1g-dev libbrotli-dev libasio-dev nlohmann-json3-dev libpugixml-dev
-  libcurl4-openssl-dev libidn2-dev libre2-dev libfmt-dev
+  libcurl4-openssl-dev libidn2-dev libre2-dev libfmt-dev libpcre2-dev
   libdbus-1-dev
 )
 

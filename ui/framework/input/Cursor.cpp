@@ -1,6 +1,7 @@
 #include "ui/framework/input/Cursor.h"
 
 #include "base/Exception.h"
+#include "ui/framework/input/Ziehzeiger.h"
 #include "ui/graphics/BitmapSource.h"
 
 #include <algorithm>
@@ -53,6 +54,24 @@ const std::shared_ptr<const Cursor>& Cursors::Von(CursorArt art)
     if (i >= kArten)
         throw ArgumentOutOfRangeException("art");
     return (*alle)[i];
+}
+
+const std::shared_ptr<const Cursor>& Cursors::ZiehenVerschieben()
+{
+    static const auto cursor = Ziehzeiger::Erzeuge(0);
+    return cursor;
+}
+
+const std::shared_ptr<const Cursor>& Cursors::ZiehenKopieren()
+{
+    static const auto cursor = Ziehzeiger::Erzeuge(1);
+    return cursor;
+}
+
+const std::shared_ptr<const Cursor>& Cursors::ZiehenVerknuepfen()
+{
+    static const auto cursor = Ziehzeiger::Erzeuge(2);
+    return cursor;
 }
 
 }

@@ -64,6 +64,10 @@ public:
     Cursors() = delete;
     static const std::shared_ptr<const Cursor>& Von(CursorArt art);
     static const std::shared_ptr<const Cursor>& Arrow() { return Von(CursorArt::Arrow); }
+    // The drag cursors of Ziehzeiger, made once.
+    static const std::shared_ptr<const Cursor>& ZiehenVerschieben();
+    static const std::shared_ptr<const Cursor>& ZiehenKopieren();
+    static const std::shared_ptr<const Cursor>& ZiehenVerknuepfen();
 };
 
 }

@@ -1,5 +1,6 @@
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/EingabeVerwaltung_p.h"
+#include "ui/framework/input/ZiehVorgang.h"
 
 #include "base/Bereinigung.h"
 #include "base/Exception.h"
@@ -131,9 +132,35 @@ bool EingabeVerwaltung::Verarbeite(const EingabeEreignis& e)
     });
 }
 
-bool EingabeVerwaltung::VerarbeiteAblage(const EingabeEreignis&)
+bool EingabeVerwaltung::VerarbeiteAblage(const EingabeEreignis& e)
 {
-    return false;
+    if (e.Art == EingabeArt::AblageVerlassen) {
+        if (const std::shared_ptr<ZiehVorgang> vorgang = m_aussenZiehen)
+            vorgang->Abbrechen();
+        m_letzteAblage = DragDropEffects::None;
+        return false;
+    }
+    if (m_aussenZiehen) {
+        if (e.Daten)
+            m_aussenZiehen->SetDaten(e.Daten);
+    } else {
+        m_aussenZiehen = std::make_shared<ZiehVorgang>(*this, nullptr, e.Daten, e.Erlaubt, -1);
+    }
+    // Held: a handler may end the operation while it runs.
+    const std::shared_ptr<ZiehVorgang> vorgang = m_aussenZiehen;
+    if (e.Art == EingabeArt::AblageDarueber) {
+        vorgang->Bewege(e.Modifikatoren, e.Position.X, e.Position.Y);
+        return vorgang->AktuellerEffekt() != DragDropEffects::None;
+    }
+    vorgang->Lasse(e.Modifikatoren, e.Position.X, e.Position.Y);
+    m_letzteAblage = vorgang->Endeffekt();
+    return m_letzteAblage != DragDropEffects::None;
+}
+
+void EingabeVerwaltung::VergissZiehen(const ZiehVorgang& vorgang) noexcept
+{
+    if (m_aussenZiehen.get() == &vorgang)
+        m_aussenZiehen.reset();
 }
 
 // --- Raising ---
@@ -432,6 +459,8 @@ void EingabeVerwaltung::TeilbaumVerliertEingabe(Visual& teilbaum, Visual* ersatz
     Vorgang([&] {
         if (m_fokus && LiegtUnter(m_fokus.get(), &teilbaum))
             Schritt([&] { WechsleFokus(FokusZiel(nachfolger)); });
+        if (m_aussenZiehen)
+            m_aussenZiehen->TeilbaumEntfernt(teilbaum);
         for (Slot& s : m_slots) {
             if (!s.belegt)
                 continue;

@@ -30,6 +30,7 @@ namespace Zerant::UI {
 
 class UIElement;
 class Visual;
+class ZiehVorgang;
 
 class EingabeVerwaltung : public std::enable_shared_from_this<EingabeVerwaltung> {
 public:
@@ -137,7 +138,16 @@ public:
     const std::shared_ptr<IHostWindow>& ZiehFenster() const noexcept { return m_ziehFenster; }
     void SetZiehFenster(std::shared_ptr<IHostWindow> fenster);
 
+    // --- Drag and drop ---
+
+    // The running drag from another program, or none.
+    ZiehVorgang* AussenZiehen() const noexcept { return m_aussenZiehen.get(); }
+    // The effect of the last drop from outside (the X11 host answers with it).
+    DragDropEffects LetzteAblage() const noexcept { return m_letzteAblage; }
+
 private:
+    friend class ZiehVorgang;
+
     struct Slot {
         std::shared_ptr<UIElement> ueber;
         std::shared_ptr<UIElement> fang;
@@ -154,6 +164,7 @@ private:
     bool VerarbeiteZurueck();
     // The outside drags of the clipboard and drag-and-drop layer.
     bool VerarbeiteAblage(const EingabeEreignis& e);
+    void VergissZiehen(const ZiehVorgang& vorgang) noexcept;
 
     // Slots.
     Slot* Finde(std::uint32_t id) noexcept;
@@ -223,6 +234,8 @@ private:
     std::shared_ptr<IMenueleiste> m_menueleiste;
     std::shared_ptr<IHostWindow> m_hostFenster;
     std::shared_ptr<IHostWindow> m_ziehFenster;
+    std::shared_ptr<ZiehVorgang> m_aussenZiehen;
+    DragDropEffects m_letzteAblage = DragDropEffects::None;
 
     GeteiltesEreignis<const TexteingabeZustand&> m_texteingabeGeaendert;
     GeteiltesEreignis<> m_taktAngefordert;

@@ -3,9 +3,14 @@
 // with the events that carry them; gestures and drag and drop give them
 // their data.
 
+#include "ui/framework/input/EingabeEreignis.h"
 #include "ui/framework/tree/RoutedEvent.h"
 
+#include <memory>
+
 namespace Zerant::UI {
+
+class Visual;
 
 class ManipulationStartedEventArgs : public RoutedEventArgs {
 public:
@@ -34,6 +39,18 @@ public:
 class DragEventArgs : public RoutedEventArgs {
 public:
     using RoutedEventArgs::RoutedEventArgs;
+
+    std::shared_ptr<DataObject> Daten;
+    // The effects the source allows.
+    DragDropEffects Erlaubt = DragDropEffects::None;
+    // Preset by the operation; handlers may change it.
+    DragDropEffects Effekt = DragDropEffects::None;
+    // In window-root coordinates.
+    Graphics::Point Position {};
+    ModifierKeys Modifikatoren = ModifierKeys::None;
+
+    // Position in the element's coordinates. ArgumentNullException "element".
+    Graphics::Point GetPosition(const Visual* element) const;
 };
 
 }

@@ -21,6 +21,11 @@ void PointerEventArgs::Uebernimm(const EingabeEreignis& e) noexcept
 
 Graphics::Point PointerEventArgs::PositionIn(const Visual* element) const
 {
+    return WurzelpunktIn(element, Position);
+}
+
+Graphics::Point WurzelpunktIn(const Visual* element, Graphics::Point position)
+{
     if (element == nullptr)
         throw ArgumentNullException("element");
     Graphics::Matrix umkehr;
@@ -28,7 +33,7 @@ Graphics::Point PointerEventArgs::PositionIn(const Visual* element) const
         constexpr double nan = std::numeric_limits<double>::quiet_NaN();
         return {nan, nan};
     }
-    return umkehr.Transform(Position.X, Position.Y);
+    return umkehr.Transform(position.X, position.Y);
 }
 
 }

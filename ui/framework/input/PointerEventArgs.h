@@ -29,6 +29,9 @@ public:
     Graphics::Point PositionIn(const Visual* element) const;
 };
 
+// A root point in the element's own coordinates, as PositionIn gives it.
+Graphics::Point WurzelpunktIn(const Visual* element, Graphics::Point position);
+
 class PointerWheelEventArgs : public PointerEventArgs {
 public:
     using PointerEventArgs::PointerEventArgs;

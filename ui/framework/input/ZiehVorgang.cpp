@@ -1,0 +1,190 @@
+#include "ui/framework/input/ZiehVorgang.h"
+
+#include "ui/core/Anwendung.h"
+#include "ui/framework/input/Cursor.h"
+#include "ui/framework/input/DataObject.h"
+#include "ui/framework/input/EingabeVerwaltung_p.h"
+#include "ui/framework/input/GestenArgumente.h"
+#include "ui/framework/input/PointerEventArgs.h"
+#include "ui/framework/tree/UIElement.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Zerant::UI {
+
+namespace {
+
+constexpr std::uint32_t Bits(DragDropEffects e) noexcept { return static_cast<std::uint32_t>(e); }
+constexpr bool Hat(DragDropEffects menge, DragDropEffects e) noexcept { return (Bits(menge) & Bits(e)) != 0; }
+constexpr DragDropEffects Und(DragDropEffects a, DragDropEffects b) noexcept
+{
+    return static_cast<DragDropEffects>(Bits(a) & Bits(b));
+}
+constexpr std::uint32_t kEffektbits = 7;
+
+}
+
+Graphics::Point DragEventArgs::GetPosition(const Visual* element) const { return WurzelpunktIn(element, Position); }
+
+ZiehVorgang::ZiehVorgang(EingabeVerwaltung& verwaltung, std::shared_ptr<UIElement> quelle,
+    std::shared_ptr<DataObject> daten, DragDropEffects erlaubt, std::int32_t zeigerId)
+    : m_verwaltung(&verwaltung)
+    , m_quelle(std::move(quelle))
+    , m_daten(daten ? std::move(daten) : std::make_shared<DataObject>())
+    , m_erlaubt(static_cast<DragDropEffects>(Bits(erlaubt) & kEffektbits))
+    , m_zeigerId(zeigerId)
+    , m_position { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() }
+{
+}
+
+DragDropEffects ZiehVorgang::Erste(DragDropEffects effekte) noexcept
+{
+    for (DragDropEffects e : { DragDropEffects::Move, DragDropEffects::Copy, DragDropEffects::Link }) {
+        if (Hat(effekte, e))
+            return e;
+    }
+    return DragDropEffects::None;
+}
+
+DragDropEffects ZiehVorgang::Vorgabe(ModifierKeys modifikatoren, DragDropEffects erlaubt) noexcept
+{
+    const auto m = static_cast<std::uint8_t>(modifikatoren);
+    const auto strg = static_cast<std::uint8_t>(ModifierKeys::Control);
+    const auto umschalt = static_cast<std::uint8_t>(ModifierKeys::Shift);
+    DragDropEffects gewuenscht = DragDropEffects::Move;
+    if ((m & (strg | umschalt)) == strg)
+        gewuenscht = DragDropEffects::Copy;
+    else if ((m & (strg | umschalt)) == (strg | umschalt))
+        gewuenscht = DragDropEffects::Link;
+    return Hat(erlaubt, gewuenscht) ? gewuenscht : Erste(erlaubt);
+}
+
+std::shared_ptr<UIElement> ZiehVorgang::ZielBei(double x, double y) const
+{
+    // Unlike the pointer path, a failing hit test is not taken as a miss.
+    std::shared_ptr<Visual> treffer = m_verwaltung->Wurzel().HitTest(x, y);
+    Visual* v = treffer.get();
+    for (std::int32_t n = 0; v != nullptr && n <= Visual::kMaxTiefe; ++n, v = v->VisualParent()) {
+        auto* e = dynamic_cast<UIElement*>(v);
+        if (e && e->GetValue(UIElement::AllowDropProperty()) && e->IsEnabled())
+            return std::static_pointer_cast<UIElement>(e->shared_from_this());
+    }
+    return nullptr;
+}
+
+DragDropEffects ZiehVorgang::Melde(UIElement& ziel, const RoutedEvent& vorschau, const RoutedEvent& ereignis)
+{
+    const std::shared_ptr<ZerantObject> halt = ziel.shared_from_this();
+    DragEventArgs erste(&vorschau);
+    erste.Daten = m_daten;
+    erste.Erlaubt = m_erlaubt;
+    erste.Effekt = Vorgabe(m_modifikatoren, m_erlaubt);
+    erste.Position = m_position;
+    erste.Modifikatoren = m_modifikatoren;
+    m_verwaltung->Schritt([&] { ziel.RaiseEvent(erste); });
+
+    DragEventArgs zweite(&ereignis);
+    zweite.Daten = m_daten;
+    zweite.Erlaubt = m_erlaubt;
+    zweite.Effekt = erste.Effekt;
+    zweite.Position = m_position;
+    zweite.Modifikatoren = m_modifikatoren;
+    zweite.SetHandled(erste.Handled());
+    if (!erste.Handled())
+        m_verwaltung->Schritt([&] { ziel.RaiseEvent(zweite); });
+    return Erste(Und(zweite.Effekt, m_erlaubt));
+}
+
+void ZiehVorgang::Bewege(ModifierKeys modifikatoren, double x, double y)
+{
+    if (!m_aktiv)
+        return;
+    m_position = { x, y };
+    m_modifikatoren = modifikatoren;
+    std::shared_ptr<UIElement> neu = ZielBei(x, y);
+    if (neu != m_ziel) {
+        std::shared_ptr<UIElement> alt = std::exchange(m_ziel, neu);
+        if (alt)
+            Melde(*alt, UIElement::PreviewDragLeaveEvent(), UIElement::DragLeaveEvent());
+        if (neu)
+            Melde(*neu, UIElement::PreviewDragEnterEvent(), UIElement::DragEnterEvent());
+    }
+    // A handler may have ended the operation or moved the target meanwhile.
+    std::shared_ptr<UIElement> ziel = m_ziel;
+    m_aktuellerEffekt = ziel && m_aktiv ? Melde(*ziel, UIElement::PreviewDragOverEvent(), UIElement::DragOverEvent())
+                                        : DragDropEffects::None;
+    m_verwaltung->Schritt([&] { m_verwaltung->AktualisiereCursor(); });
+}
+
+void ZiehVorgang::Lasse(ModifierKeys modifikatoren, double x, double y)
+{
+    if (!m_aktiv)
+        return;
+    // NaN before the first move: a drop without a drag-over still enters.
+    if (!(m_position.X == x && m_position.Y == y))
+        Bewege(modifikatoren, x, y);
+    m_modifikatoren = modifikatoren;
+    DragDropEffects effekt = DragDropEffects::None;
+    if (std::shared_ptr<UIElement> ziel = m_ziel) {
+        if (m_aktuellerEffekt != DragDropEffects::None)
+            effekt = Melde(*ziel, UIElement::PreviewDropEvent(), UIElement::DropEvent());
+        else
+            Melde(*ziel, UIElement::PreviewDragLeaveEvent(), UIElement::DragLeaveEvent());
+    }
+    Ende(effekt);
+}
+
+void ZiehVorgang::Abbrechen()
+{
+    if (!m_aktiv)
+        return;
+    if (std::shared_ptr<UIElement> ziel = m_ziel)
+        Melde(*ziel, UIElement::PreviewDragLeaveEvent(), UIElement::DragLeaveEvent());
+    Ende(DragDropEffects::None);
+}
+
+void ZiehVorgang::Ende(DragDropEffects effekt)
+{
+    if (!m_aktiv)
+        return;
+    m_aktiv = false;
+    m_aktuellerEffekt = DragDropEffects::None;
+    m_endeffekt = effekt;
+    m_ziel.reset();
+    m_verwaltung->VergissZiehen(*this);
+    m_verwaltung->Schritt([&] { m_verwaltung->AktualisiereCursor(); });
+    if (BeendetRueckruf beendet = std::move(m_beendet)) {
+        try {
+            beendet(*this, effekt);
+        } catch (...) {
+            if (!Anwendung::MeldeAusnahme(std::current_exception()))
+                throw;
+        }
+    }
+}
+
+std::shared_ptr<const Cursor> ZiehVorgang::Zeiger() const
+{
+    if (Hat(m_aktuellerEffekt, DragDropEffects::Move))
+        return Cursors::ZiehenVerschieben();
+    if (Hat(m_aktuellerEffekt, DragDropEffects::Copy))
+        return Cursors::ZiehenKopieren();
+    if (Hat(m_aktuellerEffekt, DragDropEffects::Link))
+        return Cursors::ZiehenVerknuepfen();
+    return Cursors::Von(CursorArt::No);
+}
+
+void ZiehVorgang::TeilbaumEntfernt(const Visual& teilbaum)
+{
+    const Visual* v = m_ziel.get();
+    for (std::int32_t n = 0; v != nullptr && n <= Visual::kMaxTiefe; ++n, v = v->VisualParent()) {
+        if (v == &teilbaum) {
+            m_ziel.reset();
+            m_aktuellerEffekt = DragDropEffects::None;
+            return;
+        }
+    }
+}
+
+}

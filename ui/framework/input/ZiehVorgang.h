@@ -1,0 +1,79 @@
+#pragma once
+// One drag operation of a window: it finds the drop target under the
+// pointer, raises the drag events there and ends with the effect the target
+// accepted. The input manager owns it; drags from other programs run
+// through one without a source.
+
+#include "ui/framework/input/EingabeEreignis.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace Zerant::UI {
+
+class Cursor;
+class DataObject;
+class EingabeVerwaltung;
+class RoutedEvent;
+class UIElement;
+class Visual;
+
+class ZiehVorgang {
+public:
+    using BeendetRueckruf = std::function<void(ZiehVorgang&, DragDropEffects)>;
+
+    ZiehVorgang(EingabeVerwaltung& verwaltung, std::shared_ptr<UIElement> quelle, std::shared_ptr<DataObject> daten,
+        DragDropEffects erlaubt, std::int32_t zeigerId);
+
+    EingabeVerwaltung& Verwaltung() const noexcept { return *m_verwaltung; }
+    UIElement* Ziel() const noexcept { return m_ziel.get(); }
+    UIElement* Quelle() const noexcept { return m_quelle.get(); }
+    const std::shared_ptr<DataObject>& Daten() const noexcept { return m_daten; }
+    void SetDaten(std::shared_ptr<DataObject> daten) { m_daten = std::move(daten); }
+    DragDropEffects Erlaubt() const noexcept { return m_erlaubt; }
+    std::int32_t ZeigerId() const noexcept { return m_zeigerId; }
+    DragDropEffects AktuellerEffekt() const noexcept { return m_aktuellerEffekt; }
+    DragDropEffects Endeffekt() const noexcept { return m_endeffekt; }
+    ModifierKeys Modifikatoren() const noexcept { return m_modifikatoren; }
+    bool Aktiv() const noexcept { return m_aktiv; }
+    bool Uebergeben() const noexcept { return m_uebergeben; }
+    Graphics::Point Position() const noexcept { return m_position; }
+    // Invoked once when the operation ends.
+    void SetBeendet(BeendetRueckruf beendet) { m_beendet = std::move(beendet); }
+
+    void Bewege(ModifierKeys modifikatoren, double x, double y);
+    void Lasse(ModifierKeys modifikatoren, double x, double y);
+    void Abbrechen();
+    void Ende(DragDropEffects effekt);
+    // The cursor for the effect the current target accepts.
+    std::shared_ptr<const Cursor> Zeiger() const;
+
+    // The effect the modifiers ask for, or the first allowed one.
+    static DragDropEffects Vorgabe(ModifierKeys modifikatoren, DragDropEffects erlaubt) noexcept;
+    // Move, else Copy, else Link, else None.
+    static DragDropEffects Erste(DragDropEffects effekte) noexcept;
+
+    // The target leaves the operation when its subtree leaves the window.
+    void TeilbaumEntfernt(const Visual& teilbaum);
+
+private:
+    DragDropEffects Melde(UIElement& ziel, const RoutedEvent& vorschau, const RoutedEvent& ereignis);
+    std::shared_ptr<UIElement> ZielBei(double x, double y) const;
+
+    EingabeVerwaltung* m_verwaltung;
+    std::shared_ptr<UIElement> m_ziel;
+    std::shared_ptr<UIElement> m_quelle;
+    std::shared_ptr<DataObject> m_daten;
+    BeendetRueckruf m_beendet;
+    DragDropEffects m_erlaubt;
+    std::int32_t m_zeigerId;
+    DragDropEffects m_aktuellerEffekt = DragDropEffects::None;
+    DragDropEffects m_endeffekt = DragDropEffects::None;
+    ModifierKeys m_modifikatoren = ModifierKeys::None;
+    bool m_aktiv = true;
+    bool m_uebergeben = false;
+    Graphics::Point m_position;
+};
+
+}

@@ -1,0 +1,188 @@
+#include "ui/framework/input/DataObject.h"
+#include "ui/framework/input/GestenArgumente.h"
+#include "ui/framework/input/ZiehVorgang.h"
+#include "ui/framework/testing/TestFenster.h"
+#include "ui/framework/tree/tests/FensterElemente.h"
+
+#include "base/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace Zerant::UI::Test {
+namespace {
+
+using E = EingabeEreignis;
+using A = EingabeArt;
+using D = DragDropEffects;
+
+constexpr D Alle = static_cast<D>(7);
+
+E Ablage(A art, double x, double y, D erlaubt = Alle, ModifierKeys m = ModifierKeys::None,
+    std::shared_ptr<DataObject> daten = nullptr)
+{
+    return E::Ablage(art, std::move(daten), erlaubt, m, 0, x, y);
+}
+
+// inhalt (200 x 100) holding a (10, 10, 30, 30) with a1 inside (5, 5, 10, 10),
+// b (50, 10, 30, 30) and c (100, 10, 30, 30); a and b accept drops. The
+// log leaves out the root, which every route passes.
+struct Baum {
+    std::shared_ptr<Flaeche> inhalt = NeueFlaeche("inhalt", 0, 0, 200, 100);
+    std::shared_ptr<Flaeche> a = NeueFlaeche("a", 10, 10, 30, 30);
+    std::shared_ptr<Flaeche> a1 = NeueFlaeche("a1", 5, 5, 10, 10);
+    std::shared_ptr<Flaeche> b = NeueFlaeche("b", 50, 10, 30, 30);
+    std::shared_ptr<Flaeche> c = NeueFlaeche("c", 100, 10, 30, 30);
+    Protokoll p;
+    TestFenster fenster { Aufgebaut(), 200, 100 };
+
+    Baum() { fenster.Bild(); }
+    std::shared_ptr<Flaeche> Aufgebaut()
+    {
+        inhalt->Fuege(a);
+        inhalt->Fuege(b);
+        inhalt->Fuege(c);
+        a->Fuege(a1);
+        a->SetValue(UIElement::AllowDropProperty(), true);
+        b->SetValue(UIElement::AllowDropProperty(), true);
+        for (Flaeche* f : { a.get(), a1.get(), b.get(), c.get() }) {
+            for (const auto* ereignis : { &UIElement::PreviewDragEnterEvent(), &UIElement::DragEnterEvent(),
+                     &UIElement::PreviewDragOverEvent(), &UIElement::DragOverEvent(),
+                     &UIElement::PreviewDragLeaveEvent(), &UIElement::DragLeaveEvent(), &UIElement::PreviewDropEvent(),
+                     &UIElement::DropEvent() })
+                p.Hoere(*f, *ereignis);
+        }
+        return inhalt;
+    }
+};
+
+TEST(Ziehen, AblagenVonAussenGebenIhreProtokolle)
+{
+    struct Fall {
+        const char* name;
+        void (*vorbereiten)(Baum&);
+        std::vector<E> strom;
+        const char* protokoll;
+        D letzte;
+    };
+    const Fall faelle[] = {
+        { "Ablage ohne vorheriges Darüber", nullptr, { Ablage(A::AblageAbgelegt, 25, 25) },
+            "PreviewDragEnter:a DragEnter:a PreviewDragOver:a DragOver:a PreviewDrop:a Drop:a", D::Move },
+        { "Von a nach b und hinaus", nullptr,
+            { Ablage(A::AblageDarueber, 15, 15), Ablage(A::AblageDarueber, 60, 20), Ablage(A::AblageVerlassen, 0, 0) },
+            "PreviewDragEnter:a DragEnter:a PreviewDragOver:a DragOver:a PreviewDragLeave:a DragLeave:a "
+            "PreviewDragEnter:b DragEnter:b PreviewDragOver:b DragOver:b PreviewDragLeave:b DragLeave:b",
+            D::None },
+        { "Ziel ohne Effekt bekommt Verlassen statt Ablage",
+            [](Baum& t) {
+                t.b->AddHandler<DragEventArgs>(
+                    UIElement::DragOverEvent(), [](UIElement&, DragEventArgs& e) { e.Effekt = D::None; });
+            },
+            { Ablage(A::AblageDarueber, 60, 20), Ablage(A::AblageAbgelegt, 60, 20) },
+            "PreviewDragEnter:b DragEnter:b PreviewDragOver:b DragOver:b PreviewDragLeave:b DragLeave:b", D::None },
+        { "Vorschau entscheidet den Effekt",
+            [](Baum& t) {
+                t.a->AddHandler<DragEventArgs>(UIElement::PreviewDragOverEvent(), [](UIElement&, DragEventArgs& e) {
+                    e.Effekt = D::Copy;
+                    e.SetHandled(true);
+                });
+                t.a->AddHandler<DragEventArgs>(UIElement::PreviewDropEvent(), [](UIElement&, DragEventArgs& e) {
+                    e.Effekt = D::Link;
+                });
+            },
+            { Ablage(A::AblageDarueber, 25, 25), Ablage(A::AblageAbgelegt, 25, 25) },
+            "PreviewDragEnter:a DragEnter:a PreviewDragOver:a PreviewDrop:a Drop:a", D::Link },
+        { "Ohne AllowDrop kein Ziel", nullptr,
+            { Ablage(A::AblageDarueber, 110, 20), Ablage(A::AblageAbgelegt, 110, 20) }, "", D::None },
+        { "Vorgabe Kopieren, wenn Verschieben fehlt", nullptr,
+            { Ablage(A::AblageAbgelegt, 60, 20, static_cast<D>(5)) },
+            "PreviewDragEnter:b DragEnter:b PreviewDragOver:b DragOver:b PreviewDrop:b Drop:b", D::Copy },
+        { "Strg und Umschalt geben Verknüpfen", nullptr,
+            { Ablage(A::AblageAbgelegt, 60, 20, static_cast<D>(5), ModifierKeys::Control | ModifierKeys::Shift) },
+            "PreviewDragEnter:b DragEnter:b PreviewDragOver:b DragOver:b PreviewDrop:b Drop:b", D::Link },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Baum t;
+        if (f.vorbereiten)
+            f.vorbereiten(t);
+        for (const E& e : f.strom)
+            t.fenster.Sende(e);
+        EXPECT_EQ(t.p.Nimm(), f.protokoll);
+        EXPECT_EQ(t.fenster.Eingabe().LetzteAblage(), f.letzte);
+        EXPECT_EQ(t.fenster.Eingabe().AussenZiehen(), nullptr);
+    }
+}
+
+TEST(Ziehen, Vorgabeeffekte)
+{
+    struct Fall {
+        ModifierKeys m;
+        D erlaubt, erwartet;
+    };
+    const auto Strg = ModifierKeys::Control, Umschalt = ModifierKeys::Shift;
+    const Fall faelle[] = {
+        { ModifierKeys::None, Alle, D::Move },
+        { Strg, Alle, D::Copy },
+        { Strg | Umschalt, Alle, D::Link },
+        { Umschalt, Alle, D::Move },
+        { Strg | ModifierKeys::Alt, Alle, D::Copy },
+        { ModifierKeys::None, static_cast<D>(5), D::Copy },
+        { Strg | Umschalt, static_cast<D>(5), D::Link },
+        { Strg, D::Link, D::Link },
+        { Strg, D::None, D::None },
+    };
+    for (const Fall& f : faelle) {
+        EXPECT_EQ(ZiehVorgang::Vorgabe(f.m, f.erlaubt), f.erwartet)
+            << static_cast<int>(f.m) << " " << static_cast<int>(f.erlaubt);
+    }
+}
+
+TEST(Ziehen, DatenPositionUndWechselDerDaten)
+{
+    Baum t;
+    auto erste = std::make_shared<DataObject>(), zweite = std::make_shared<DataObject>();
+    std::vector<std::shared_ptr<DataObject>> gesehen;
+    Graphics::Point lokal {};
+    t.a->AddHandler<DragEventArgs>(UIElement::DropEvent(), [&](UIElement& e, DragEventArgs& args) {
+        gesehen.push_back(args.Daten);
+        lokal = args.GetPosition(&e);
+    });
+    t.a->AddHandler<DragEventArgs>(
+        UIElement::DragOverEvent(), [&](UIElement&, DragEventArgs& args) { gesehen.push_back(args.Daten); });
+    EXPECT_TRUE(t.fenster.Sende(Ablage(A::AblageDarueber, 15, 15, Alle, ModifierKeys::None, erste)));
+    EXPECT_TRUE(t.fenster.Sende(Ablage(A::AblageDarueber, 16, 15)));
+    EXPECT_TRUE(t.fenster.Sende(Ablage(A::AblageAbgelegt, 17, 18, Alle, ModifierKeys::None, zweite)));
+    EXPECT_EQ(gesehen, (std::vector<std::shared_ptr<DataObject>> { erste, erste, zweite, zweite }));
+    EXPECT_EQ(lokal.X, 7);
+    EXPECT_EQ(lokal.Y, 8);
+}
+
+TEST(Ziehen, ZielVerlaesstDenBaum)
+{
+    Baum t;
+    t.fenster.Sende(Ablage(A::AblageDarueber, 60, 20));
+    ASSERT_NE(t.fenster.Eingabe().AussenZiehen(), nullptr);
+    EXPECT_EQ(t.fenster.Eingabe().AussenZiehen()->Ziel(), t.b.get());
+    std::weak_ptr<Flaeche> schwach = t.b;
+    t.inhalt->Nimm(t.b.get());
+    t.b.reset();
+    EXPECT_EQ(t.fenster.Eingabe().AussenZiehen()->Ziel(), nullptr);
+    EXPECT_TRUE(schwach.expired());
+    t.p.Nimm();
+    EXPECT_FALSE(t.fenster.Sende(Ablage(A::AblageAbgelegt, 60, 20)));
+    EXPECT_EQ(t.p.Nimm(), "");
+}
+
+TEST(Ziehen, HandlerfehlerHaeltDieAblageNichtAuf)
+{
+    Baum t;
+    t.a->AddHandler<DragEventArgs>(
+        UIElement::PreviewDragEnterEvent(), [](UIElement&, DragEventArgs&) { throw InvalidOperationException("x"); });
+    EXPECT_THROW(t.fenster.Sende(Ablage(A::AblageAbgelegt, 25, 25)), InvalidOperationException);
+    EXPECT_EQ(t.p.Nimm(), "PreviewDragEnter:a DragEnter:a PreviewDragOver:a DragOver:a PreviewDrop:a Drop:a");
+    EXPECT_EQ(t.fenster.Eingabe().LetzteAblage(), D::Move);
+    EXPECT_EQ(t.fenster.Eingabe().AussenZiehen(), nullptr);
+}
+
+}
+}

@@ -1,0 +1,127 @@
+#include "ui/framework/shell/NativesMenue.h"
+
+#include "base/GeneralCategoryTable.h"
+#include "base/Unicode.h"
+#include "base/Utf.h"
+#include "ui/controls/items/MenuItem.h"
+#include "ui/framework/shell/Dateiauswahlhilfe.h"
+
+namespace Zerant::UI {
+
+namespace {
+
+bool IstTastenzeichen(char16_t c) noexcept
+{
+    if (IstSurrogat(c))
+        return false;
+    return GeneralCategoryTable::IstBuchstabe(c) || GeneralCategoryTable::Of(c) == GeneralCategory::Nd;
+}
+
+void Zerlege(std::u16string_view roh, NativerMenueeintrag& eintrag)
+{
+    std::u16string& beschriftung = eintrag.Beschriftung;
+    std::u16string& text = eintrag.Text;
+    for (std::size_t i = 0; i < roh.size() && text.size() < NativesMenue::kMaxText; ++i) {
+        const char16_t c = roh[i];
+        if (c != u'_') {
+            beschriftung += c;
+            text += c;
+            continue;
+        }
+        if (i + 1 == roh.size() || roh[i + 1] == u'_') {
+            // "__", or a lone "_" at the end: a literal underscore.
+            beschriftung += u"__";
+            text += u'_';
+            ++i;
+            continue;
+        }
+        const char16_t naechstes = roh[++i];
+        if (IstTastenzeichen(naechstes) && !eintrag.HatZugriffstaste) {
+            beschriftung += u'_';
+            eintrag.HatZugriffstaste = true;
+            eintrag.Zugriffstaste = static_cast<char16_t>(GrossInvariant(naechstes));
+        }
+        beschriftung += naechstes;
+        text += naechstes;
+    }
+}
+
+// Text that must show as it is: every "_" doubled, so that it has no key.
+std::u16string OhneZugriffstaste(const Objekt& wert)
+{
+    std::u16string text;
+    for (char16_t c : Utf8ZuUtf16(wert.ToString())) {
+        text += c;
+        if (c == u'_')
+            text += u'_';
+    }
+    return text;
+}
+
+void Ebene(const ItemsControl& menue, int tiefe, std::int32_t& zaehler, std::vector<NativerMenueeintrag>& aus)
+{
+    const std::vector<Objekt>& items = menue.Items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Objekt& item = items[i];
+        UIElement* container = menue.ContainerFromIndex(i);
+        std::shared_ptr<ZerantObject> objekt = item.AlsObjekt();
+        auto* element = container ? container : dynamic_cast<UIElement*>(objekt.get());
+        if (element && element->Visibility() != Visibility::Visible)
+            continue;
+        if (zaehler > NativesMenue::kMaxEintraege)
+            return;
+        NativerMenueeintrag eintrag;
+        eintrag.Id = zaehler++;
+        if (dynamic_cast<Separator*>(element)) {
+            eintrag.IstTrenner = true;
+        } else if (auto* menuItem = dynamic_cast<MenuItem*>(element)) {
+            const std::string* header = menuItem->Header().Als<std::string>();
+            Zerlege(header ? Utf8ZuUtf16(*header) : OhneZugriffstaste(menuItem->Header()), eintrag);
+            if (menuItem->HasItems() && tiefe < NativesMenue::kMaxTiefe)
+                Ebene(*menuItem, tiefe + 1, zaehler, eintrag.Kinder);
+            eintrag.Kuerzel = Dateiauswahlhilfe::Kuerze(menuItem->InputGestureText(), NativesMenue::kMaxText);
+            eintrag.Aktiv = menuItem->IsEnabled();
+            eintrag.Umschaltbar = menuItem->IsCheckable();
+            eintrag.Angehakt = menuItem->IsChecked();
+            eintrag.Element = std::static_pointer_cast<MenuItem>(
+                container ? container->shared_from_this() : objekt);
+        } else {
+            Zerlege(OhneZugriffstaste(item), eintrag);
+        }
+        aus.push_back(std::move(eintrag));
+    }
+}
+
+}
+
+std::vector<NativerMenueeintrag> NativesMenue::Aus(const ItemsControl* menue)
+{
+    std::vector<NativerMenueeintrag> eintraege;
+    if (menue) {
+        std::int32_t zaehler = 1;
+        Ebene(*menue, 1, zaehler, eintraege);
+    }
+    return eintraege;
+}
+
+const NativerMenueeintrag* NativesMenue::Finde(const std::vector<NativerMenueeintrag>& eintraege, std::int32_t id)
+{
+    for (const NativerMenueeintrag& eintrag : eintraege) {
+        if (eintrag.Id == id)
+            return &eintrag;
+        if (!eintrag.Kinder.empty() && eintrag.Id < id) {
+            if (const NativerMenueeintrag* gefunden = Finde(eintrag.Kinder, id))
+                return gefunden;
+        }
+    }
+    return nullptr;
+}
+
+void NativerMenueeintrag::Waehle() const
+{
+    if (!Element || !Kinder.empty() || Element->HasItems() || !Element->IsEnabled())
+        return;
+    Element->Betaetige();
+}
+
+}
