@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <fmt/format.h>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace Zerant::Mail::Modell {
 
@@ -255,12 +257,9 @@ std::shared_ptr<Mailordner> ImapAbgleich::Lokal(const ImapOrdner& ordner, const 
     return eltern;
 }
 
-bool ImapAbgleich::Vorgemerkt(std::uint32_t nid) const
+bool ImapAbgleich::Vorgemerkt(const ImapAenderung& a)
 {
-    const auto& schlange = m_ablage->Zustand().Warteschlange;
-    return std::any_of(schlange.begin(), schlange.end(), [&](const ImapAenderung& a) {
-        return a.Nid == nid && (a.Art == "Gelesen" || a.Art == "Kennzeichen" || a.Art == "Verschiebe" || a.Art == "Loesche");
-    });
+    return a.Art == "Gelesen" || a.Art == "Kennzeichen" || a.Art == "Verschiebe" || a.Art == "Loesche";
 }
 
 asio::awaitable<Global::Mail::ImapOrdnerStand> ImapAbgleich::WaehleAsync(
@@ -505,7 +504,8 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
     std::vector<const Global::Mail::ImapMailKopf*> fehlend;
     {
         const auto still = m_ablage->Still();
-        std::set<std::uint32_t> aufServer;
+        std::unordered_set<std::uint32_t> aufServer;
+        aufServer.reserve(koepfe.size());
         for (const auto& k : koepfe)
             aufServer.insert(k.Uid);
         std::vector<std::pair<std::uint32_t, std::uint32_t>> weg;
@@ -517,8 +517,23 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
             zustand.Vergiss(pfad, uid);
             ++ergebnis.Entfernt;
         }
-        std::set<std::uint32_t> gesehen;
+        std::unordered_set<std::uint32_t> gesehen;
+        gesehen.reserve(koepfe.size());
         auto& bearbeiter = m_ablage->Innen()->Bearbeiter();
+        // Looked up once per folder: a folder of thousands would otherwise be
+        // walked for each of its messages. Nothing waits in this stretch, so
+        // neither the queue nor the folder changes meanwhile.
+        std::unordered_map<std::uint32_t, Nachricht*> vorhanden;
+        std::unordered_set<std::uint32_t> vorgemerkt;
+        if (!koepfe.empty()) {
+            vorhanden.reserve(lokal->Nachrichten().size());
+            for (const auto& n : lokal->Nachrichten())
+                if (n->HatKennung())
+                    vorhanden.try_emplace(n->Kennung(), n.get());
+            for (const ImapAenderung& a : zustand.Warteschlange)
+                if (Vorgemerkt(a))
+                    vorgemerkt.insert(a.Nid);
+        }
         for (const auto& k : koepfe) {
             // A server repeating a UID gets it mirrored once.
             if (!gesehen.insert(k.Uid).second)
@@ -527,19 +542,17 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
             const bool markiert = HatFlag(k.Flags, "\\Flagged");
             if (const std::uint32_t* nid = eintrag().Uids.Find(k.Uid)) {
                 // The user's own change to it waits for the next replay; it wins.
-                if (Vorgemerkt(*nid))
+                if (vorgemerkt.contains(*nid))
                     continue;
-                const auto& nachrichten = lokal->Nachrichten();
-                const auto it = std::find_if(nachrichten.begin(), nachrichten.end(),
-                    [&](const auto& n) { return n->HatKennung() && n->Kennung() == *nid; });
-                if (it != nachrichten.end()) {
-                    if ((*it)->Gelesen() != gelesen) {
+                if (const auto it = vorhanden.find(*nid); it != vorhanden.end()) {
+                    Nachricht& n = *it->second;
+                    if (n.Gelesen() != gelesen) {
                         bearbeiter.SetzeGelesen(*nid, gelesen);
-                        (*it)->SetGelesen(gelesen);
+                        n.SetGelesen(gelesen);
                     }
-                    if ((*it)->Gekennzeichnet() != markiert) {
+                    if (n.Gekennzeichnet() != markiert) {
                         bearbeiter.SetzeKennzeichen(*nid, markiert);
-                        (*it)->SetGekennzeichnet(markiert);
+                        n.SetGekennzeichnet(markiert);
                     }
                     continue;
                 }

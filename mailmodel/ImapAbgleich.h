@@ -68,8 +68,9 @@ private:
     asio::awaitable<void> WaehleWennNoetigAsync(Verbindung& v, const std::string& pfad, std::stop_token token);
     void Entferne(const std::shared_ptr<Mailordner>& ordner, std::uint32_t nid);
     void EntferneUeberall(std::uint32_t nid);
-    // Whether a change of the user's to the message or folder still waits.
-    bool Vorgemerkt(std::uint32_t nid) const;
+    // Whether the queued change is to a message's states or place, which the
+    // fetch then leaves to the next replay.
+    static bool Vorgemerkt(const ImapAenderung& aenderung);
 
     std::shared_ptr<Konto> m_konto;
     ImapAblage* m_ablage;

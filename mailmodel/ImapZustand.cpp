@@ -266,8 +266,18 @@ std::string ImapZustand::Text() const
             fmt::format_to(std::back_inserter(out), "\"UidValidity\":{},", ordner.UidValidity);
         out += "\"Uids\":{";
         bool ersteUid = true;
-        for (const auto& [uid, nid] : ordner.Uids)
-            fmt::format_to(std::back_inserter(out), "{}\"{}\":{}", std::exchange(ersteUid, false) ? "" : ",", uid, nid);
+        // The bulk of the file: written without a format string per pair.
+        out.reserve(out.size() + ordner.Uids.Size() * 20);
+        for (const auto& [uid, nid] : ordner.Uids) {
+            if (!std::exchange(ersteUid, false))
+                out += ',';
+            out += '"';
+            const fmt::format_int u(uid);
+            out.append(u.data(), u.size());
+            out += "\":";
+            const fmt::format_int n(nid);
+            out.append(n.data(), n.size());
+        }
         out += "}}";
     }
     out += "},\"Warteschlange\":[";
