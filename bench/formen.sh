@@ -4,9 +4,9 @@
 # Arabic), Hindi (Noto Sans Devanagari) and Chinese (Noto Sans CJK SC) with
 # TextShaper.ShapeVisual, uncached, against HarfBuzz's hb_shape with the same
 # features, direction and script; then the words through Formungsspeicher.
-# The last line printed is "ratio <ours/harfbuzz>" over the uncached totals,
-# each the median of five repetitions, so one slow round on a loaded machine
-# does not decide it.
+# The last line printed is "ratio <ours/harfbuzz>" over the uncached totals
+# of CPU time, each the median of five repetitions, so neither the other
+# work on a loaded machine nor one slow round decides it.
 set -euo pipefail
 source "$(dirname "$0")/gemeinsam.sh"
 baue_bench bench_formen
