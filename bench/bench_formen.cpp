@@ -2,7 +2,8 @@
 // TextShaper.ShapeVisual (uncached) against HarfBuzz's hb_shape with the
 // same features, direction and script, per script; then the names' words
 // through Formungsspeicher. Glyphs per second, allocations per call; the
-// last line is "ratio <ours / harfbuzz>" over the uncached totals.
+// last line is "ratio <ours / harfbuzz>" over the uncached totals of CPU
+// time.
 #include "bench/Zeitsammler.h"
 
 #include "ui/text/fonts/tests/FontFixtures.h"
@@ -20,7 +21,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -197,6 +200,29 @@ void Allokationen(const Fall& fall)
                 fall.Name.c_str(), fall.Absaetze.size(), static_cast<long long>(fall.Glyphen), jeAbsatz, jeTreffer);
 }
 
+// Each benchmark's CPU time per iteration (the median with repetitions):
+// on a loaded machine the wall time counts the other builders' work too.
+class CpuZeitsammler : public Zerant::Bench::Zeitsammler {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                m_cpu[run.run_name.str()] = run.GetAdjustedCPUTime();
+        }
+        Zeitsammler::ReportRuns(runs);
+    }
+
+    std::optional<double> CpuZeit(const std::string& name) const
+    {
+        const auto it = m_cpu.find(name);
+        return it == m_cpu.end() ? std::nullopt : std::optional(it->second);
+    }
+
+private:
+    std::map<std::string, double> m_cpu;
+};
+
 }
 
 int main(int argc, char** argv)
@@ -233,14 +259,14 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    Zerant::Bench::Zeitsammler sammler;
+    CpuZeitsammler sammler;
     benchmark::RunSpecifiedBenchmarks(&sammler);
     benchmark::Shutdown();
     double unser = 0;
     double ihr = 0;
     for (auto* fall : bereit) {
-        const auto a = sammler.Zeit("zerant " + fall->Name);
-        const auto b = sammler.Zeit("harfbuzz " + fall->Name);
+        const auto a = sammler.CpuZeit("zerant " + fall->Name);
+        const auto b = sammler.CpuZeit("harfbuzz " + fall->Name);
         if (!a || !b)
             continue;
         std::printf("%s: ratio %.3f\n", fall->Name.c_str(), *a / *b);

@@ -55,14 +55,29 @@ bool NurFallbackMarken(const std::vector<std::int32_t>& text, const std::vector<
     return true;
 }
 
-// The words that differ, with both results; `erklaert` counts those a named
-// limit explains.
+// The words joined by spaces into lines of at least `laenge` code points.
+std::vector<std::string> Zeilen(const std::vector<std::string>& woerter, std::size_t laenge)
+{
+    std::vector<std::string> zeilen;
+    std::string zeile;
+    for (const auto& wort : woerter) {
+        zeile += zeile.empty() ? wort : " " + wort;
+        if (Codepunkte(zeile).size() >= laenge) {
+            zeilen.push_back(zeile);
+            zeile.clear();
+        }
+    }
+    return zeilen;
+}
+
+// The words (or with `zeilenLaenge` the lines made of them) that differ,
+// with both results; `erklaert` counts those a named limit explains.
 std::vector<std::string> Abweichungen(const Fall& fall, const std::set<std::string>& features, std::size_t& anzahl,
-                                      std::size_t& erklaert)
+                                      std::size_t& erklaert, std::size_t zeilenLaenge = 0)
 {
     std::vector<std::string> abweichend;
     const auto font = LadeSchrift(fall.Schrift);
-    const auto woerter = IsoWoerter(fall.Sprache);
+    const auto woerter = zeilenLaenge > 0 ? Zeilen(IsoWoerter(fall.Sprache), zeilenLaenge) : IsoWoerter(fall.Sprache);
     anzahl = woerter.size();
     if (!font || woerter.empty())
         return abweichend;
@@ -79,6 +94,24 @@ std::vector<std::string> Abweichungen(const Fall& fall, const std::set<std::stri
             abweichend.push_back(woerter[i] + ": wir " + Text(*ergebnis) + "| hb " + Text(erwartet[i]));
     }
     return abweichend;
+}
+
+// Every case's words (or lines, see Abweichungen) agree with hb-shape's, but
+// for at most one in `anteil` that a named limit explains.
+void ErwarteGleich(const std::vector<Fall>& faelle, std::size_t anteil, std::size_t zeilenLaenge = 0)
+{
+    for (const auto& fall : faelle) {
+        std::size_t anzahl = 0;
+        std::size_t erklaert = 0;
+        const auto abweichend = Abweichungen(fall, kLatein, anzahl, erklaert, zeilenLaenge);
+        EXPECT_LE(erklaert, anzahl / anteil) << fall.Schrift << " " << fall.Sprache;
+        EXPECT_GT(anzahl, 0U) << fall.Sprache;
+        std::string liste;
+        for (std::size_t i = 0; i < abweichend.size() && i < 5; ++i)
+            liste += "\n  " + abweichend[i];
+        EXPECT_TRUE(abweichend.empty()) << fall.Schrift << " " << fall.Sprache << ": " << abweichend.size() << " von "
+                                        << anzahl << liste;
+    }
 }
 
 TEST(HbShape, kerns_avatar_by_gpos_pair_adjustment)
@@ -111,18 +144,22 @@ TEST(HbShape, simple_scripts_agree_word_for_word)
         {kDejaVuSans, "ru", "Cyrl", "ltr"},       {kNotoSans, "ru", "Cyrl", "ltr"},
         {kLiberationSans, "ru", "Cyrl", "ltr"},
     };
-    for (const auto& fall : faelle) {
-        std::size_t anzahl = 0;
-        std::size_t erklaert = 0;
-        const auto abweichend = Abweichungen(fall, kLatein, anzahl, erklaert);
-        EXPECT_LE(erklaert, anzahl / 50) << fall.Schrift << " " << fall.Sprache;
-        EXPECT_GT(anzahl, 0U) << fall.Sprache;
-        std::string liste;
-        for (std::size_t i = 0; i < abweichend.size() && i < 5; ++i)
-            liste += "\n  " + abweichend[i];
-        EXPECT_TRUE(abweichend.empty()) << fall.Schrift << " " << fall.Sprache << ": " << abweichend.size() << " von "
-                                        << anzahl << liste;
-    }
+    ErwarteGleich(faelle, 50);
+}
+
+// Texts of many glyphs take other paths than words do (lookups passed over
+// by the text's digest), so whole lines are compared too.
+TEST(HbShape, long_lines_agree_as_their_words_do)
+{
+    if (!HbShapeDa())
+        GTEST_SKIP() << "hb-shape fehlt (libharfbuzz-bin)";
+    const std::vector<Fall> faelle = {
+        {kDejaVuSans, "de", "Latn", "ltr"},
+        {kLiberationSans, "de", "Latn", "ltr"},
+        {kNotoSans, "de", "Latn", "ltr"},
+        {kDejaVuSans, "ru", "Cyrl", "ltr"},
+    };
+    ErwarteGleich(faelle, 10, 80);
 }
 
 TEST(HbShape, chinese_and_japanese_agree_word_for_word)
