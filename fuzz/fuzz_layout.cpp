@@ -1,6 +1,7 @@
-// Random trees of panels, grids and drawn elements with random values (NaN,
-// infinities, huge and negative ones where validation lets them through),
-// laid out in random space, drawn into a small surface and hit-tested.
+// Random trees of panels, grids and drawn elements (borders, ellipses,
+// images, path icons) with random values (NaN, infinities, huge and
+// negative ones where validation lets them through), laid out in random
+// space, drawn into a small surface and hit-tested.
 // Every desired size must be finite and not negative, every arranged slot
 // finite; refused values throw the toolkit's exceptions.
 #include "base/Exception.h"
@@ -9,6 +10,8 @@
 #include "ui/framework/layout/Grid.h"
 #include "ui/framework/layout/Image.h"
 #include "ui/framework/layout/LayoutTransformControl.h"
+#include "ui/framework/layout/PathIcon.h"
+#include "ui/framework/layout/Shape.h"
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/framework/layout/UniformGrid.h"
 #include "ui/framework/tree/tests/TestElemente.h"
@@ -186,10 +189,27 @@ std::shared_ptr<UIElement> Baue(Leser& l, int tiefe, int& rest)
         break;
     }
     default: {
-        auto b = Neu<Border>();
-        b->SetBackground(Pinsel(l));
-        Versuche([&] { b->SetPadding({l.W(), l.W(), 0, 0}); });
-        e = b;
+        const std::uint8_t blatt = l.B() % 3;
+        if (blatt == 0) {
+            auto b = Neu<Border>();
+            b->SetBackground(Pinsel(l));
+            Versuche([&] { b->SetPadding({l.W(), l.W(), 0, 0}); });
+            e = b;
+        } else if (blatt == 1) {
+            auto k = Neu<Ellipse>();
+            k->SetFill(Pinsel(l));
+            k->SetStroke(Pinsel(l));
+            Versuche([&] { k->SetStrokeThickness(l.W()); });
+            Versuche([&] { k->SetStrokeMiterLimit(l.W()); });
+            Versuche([&] { k->SetStrokeLineJoin(static_cast<Graphics::PenLineJoin>(l.B() % 4)); });
+            Versuche([&] { k->SetStretch(static_cast<Stretch>(l.B() % 5)); });
+            e = k;
+        } else {
+            auto i = Neu<PathIcon>();
+            i->SetData(Graphics::PathGeometry::Ellipse(l.W(), l.W(), l.W(), l.W()));
+            Versuche([&] { i->SetEntwurfsgroesse(l.W()); });
+            e = i;
+        }
         break;
     }
     }
