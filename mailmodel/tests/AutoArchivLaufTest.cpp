@@ -5,6 +5,7 @@
 
 #include "ModellPeer.h"
 #include "PffSicht.h"
+#include "Schreibfehler.h"
 #include "PstBearbeiterHilfen.h"
 #include "PstPeerHilfen.h"
 
@@ -242,22 +243,7 @@ TEST(AutoArchivLauf, a_failure_between_the_archive_and_the_source_loses_nothing)
 
     // The source's first write after arming fails once: the write that
     // deletes the copied items, after the archive committed them.
-    struct EinmalKaputt final : PstStrom {
-        PstSpeicherStrom innen;
-        bool scharf = false;
-        explicit EinmalKaputt(std::vector<std::uint8_t> b) : innen(std::move(b)) {}
-        std::uint64_t Laenge() const override { return innen.Laenge(); }
-        void LiesAn(std::uint64_t o, std::span<std::uint8_t> b) override { innen.LiesAn(o, b); }
-        void SchreibeAn(std::uint64_t o, std::span<const std::uint8_t> d) override
-        {
-            if (std::exchange(scharf, false))
-                throw IOException("Schreibfehler (Test).");
-            innen.SchreibeAn(o, d);
-        }
-        void SetzeLaenge(std::uint64_t l) override { innen.SetzeLaenge(l); }
-        void Schliesse() noexcept override {}
-        bool Aenderbar() const noexcept override { return true; }
-    };
+    using ModellTest::EinmalKaputt;
     auto strom = std::make_shared<EinmalKaputt>(DateiBytes(pfad));
     auto ablage = std::make_shared<PstDateiAblage>(std::make_shared<PstBearbeiter>(strom, PstStromBesitz::Geliehen), pfad);
     const auto konto = PstAblage::Lade(ablage, "quelle");

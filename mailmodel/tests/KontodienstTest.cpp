@@ -348,6 +348,28 @@ TEST_F(KontodienstServer, the_listener_reconnects_after_the_wait)
     EXPECT_EQ(lauscher.Fehler(), nullptr);
 }
 
+TEST_F(KontodienstServer, the_listener_waits_the_real_minute_before_it_reconnects)
+{
+    const int port = FreierPort();
+    Lauscher lauscher(Einstellung(m_smtpPort, port), "pw", TimeSpan::FromSeconds(60));
+    const auto start = std::chrono::steady_clock::now();
+    ::usleep(500000);
+    Relais relais(port, std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT")));
+    ASSERT_TRUE(relais.Bereit());
+    // No attempt before the minute is up: nothing is told of mail delivered meanwhile.
+    ::usleep(55 * 1000000);
+    Liefere("Zu früh");
+    EXPECT_FALSE(Lauscher::Binnen(1000, [&] { return lauscher.Rufe() > 0; }));
+    bool gerufen = false;
+    for (int i = 0; i < 10 && !gerufen; ++i) {
+        Liefere(fmt::format("Nach der Minute {}", i));
+        gerufen = Lauscher::Binnen(1500, [&] { return lauscher.Rufe() > 0; });
+    }
+    EXPECT_TRUE(gerufen);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(lauscher.Fehler(), nullptr);
+}
+
 TEST_F(KontodienstServer, the_listener_waits_after_a_lost_connection_and_cancelling_the_wait_ends_it_at_once)
 {
     // Nothing listens on the port: the connection fails and the listener waits for its next attempt.

@@ -4,6 +4,7 @@
 // afterwards, read with pffexport.
 #include "ModellPeer.h"
 #include "PffSicht.h"
+#include "Schreibfehler.h"
 #include "PstBearbeiterHilfen.h"
 
 #include "base/Async.h"
@@ -14,7 +15,10 @@
 #include "mailmodel/Kontodienst.h"
 #include "mailmodel/Postausgang.h"
 #include "mailmodel/PstAblage.h"
+#include "mailmodel/PstDateiAblage.h"
 #include "pst/MapiMessage.h"
+#include "pst/PstBearbeiter.h"
+#include "pst/PstStrom.h"
 #include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +54,65 @@ std::string PythonSicht(const fs::path& datei)
         + Quote(datei));
 }
 
+PostausgangErgebnis Sende(const std::shared_ptr<Konto>& konto)
+{
+    return LaufeSynchron([&]() -> asio::awaitable<PostausgangErgebnis> {
+        Global::Mail::MailServer server;
+        server.Host = "127.0.0.1";
+        server.Port = std::atoi(Umgebung("ZERANT_TEST_SMTP_TLS_PORT"));
+        server.Sicherheit = Global::Mail::Verbindungssicherheit::Tls;
+        server.Wartezeit = TimeSpan::FromSeconds(10);
+        auto smtp = co_await Global::Mail::SmtpVerbindung::VerbindeAsync(server, Kontodienst::kClientName, {});
+        co_await smtp->AnmeldenAsync(Umgebung("ZERANT_TEST_SMTP_USER"), Umgebung("ZERANT_TEST_SMTP_PASSWORD"), {});
+        // Named, not braced in the call: g++ 12 frees a braced argument of a coroutine twice.
+        Global::Mail::MimeAdresse absender { "Absender", "absender@example.org" };
+        Postausgang::Uhr uhr = [] { return kJetzt; };
+        auto r = co_await Postausgang::SendeAsync(konto, std::move(absender), smtp.get(), std::move(uhr), {}, true);
+        co_await smtp->BeendeAsync({});
+        co_return r;
+    }());
+}
+
+}
+
+TEST(Postausgang, a_failure_to_file_after_the_submission_sends_nothing_twice)
+{
+    if (!Umgebung("ZERANT_TEST_SMTP_TLS_PORT"))
+        GTEST_SKIP() << "ZERANT_TEST_SMTP_TLS_PORT ist nicht gesetzt";
+    setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_TLS_CA"), 1);
+    // The data file's next write after arming fails once: the filing of the first sent copy.
+    using ModellTest::EinmalKaputt;
+    TempDir tmp("zerant-postausgang-fehler");
+    auto strom = std::make_shared<EinmalKaputt>(Global::Office::PstTest::Beispieldatei());
+    auto ablage = std::make_shared<PstDateiAblage>(
+        std::make_shared<Global::Office::PstBearbeiter>(strom, Global::Office::PstStromBesitz::Geliehen), tmp.Pfad / "konto.pst");
+    const auto konto = PstAblage::Lade(ablage, "konto");
+    for (const char* betreff : { "Eins", "Zwei" }) {
+        Entwurf e;
+        e.An = "eins@example.org";
+        e.Betreff = betreff;
+        e.Text = "Text";
+        konto->Sende(e, kJetzt.LocalDateTime());
+    }
+    const std::set<fs::path> vorher = Gespeichert();
+    strom->scharf = true;
+    const PostausgangErgebnis erste = Sende(konto);
+    EXPECT_EQ(erste.Gesendet, 2);
+    ASSERT_EQ(erste.Fehler.size(), 1u);
+    EXPECT_EQ(erste.Fehler[0], (std::pair<std::string, std::string>("Eins", "Schreibfehler (Test).")));
+    // The second run finds nothing to send: the message went out once and left the outbox.
+    const PostausgangErgebnis zweite = Sende(konto);
+    EXPECT_EQ(zweite.Gesendet, 0);
+    EXPECT_EQ(Gespeichert().size() - vorher.size(), 2u);
+    // The file says the same once reopened: an empty outbox, one copy filed.
+    ErsetzeAtomar(tmp.Pfad / "konto.pst", std::span<const std::uint8_t>(strom->innen.Bytes()));
+    konto->Schliesse();
+    const auto wieder = PstAblage::Oeffne(tmp.Pfad / "konto.pst", true);
+    EXPECT_TRUE(Postausgang::Ausgang(*wieder)->Nachrichten().empty());
+    std::vector<std::string> kopien;
+    for (const auto& n : wieder->OrdnerDerArt(Ordnerart::Gesendet, "")->Nachrichten())
+        kopien.push_back(n->Betreff());
+    EXPECT_EQ(kopien, (std::vector<std::string> { "Zwei" }));
 }
 
 TEST(Postausgang, sends_the_outbox_files_copies_and_keeps_what_failed)
@@ -93,21 +156,7 @@ TEST(Postausgang, sends_the_outbox_files_copies_and_keeps_what_failed)
     ASSERT_EQ(ausgang->Nachrichten().size(), 5u);
 
     const std::set<fs::path> vorher = Gespeichert();
-    const PostausgangErgebnis ergebnis = LaufeSynchron([&]() -> asio::awaitable<PostausgangErgebnis> {
-        Global::Mail::MailServer server;
-        server.Host = "127.0.0.1";
-        server.Port = std::atoi(Umgebung("ZERANT_TEST_SMTP_TLS_PORT"));
-        server.Sicherheit = Global::Mail::Verbindungssicherheit::Tls;
-        server.Wartezeit = TimeSpan::FromSeconds(10);
-        auto smtp = co_await Global::Mail::SmtpVerbindung::VerbindeAsync(server, Kontodienst::kClientName, {});
-        co_await smtp->AnmeldenAsync(Umgebung("ZERANT_TEST_SMTP_USER"), Umgebung("ZERANT_TEST_SMTP_PASSWORD"), {});
-        // Named, not braced in the call: g++ 12 frees a braced argument of a coroutine twice.
-        Global::Mail::MimeAdresse absender { "Absender", "absender@example.org" };
-        Postausgang::Uhr uhr = [] { return kJetzt; };
-        auto r = co_await Postausgang::SendeAsync(konto, std::move(absender), smtp.get(), std::move(uhr), {}, true);
-        co_await smtp->BeendeAsync({});
-        co_return r;
-    }());
+    const PostausgangErgebnis ergebnis = Sende(konto);
 
     EXPECT_EQ(ergebnis.Gesendet, 3);
     const std::vector<std::pair<std::string, std::string>> fehler {
