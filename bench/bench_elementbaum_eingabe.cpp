@@ -4,6 +4,7 @@
 // Each reports its allocations per call.
 
 #include "base/testing/Allokationszaehler.h"
+#include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/tree/Fensterwurzel.h"
 #include "ui/framework/tree/LayoutManager.h"
@@ -59,6 +60,30 @@ void ZeigerBewegung(benchmark::State& state)
     Allokationen(state, vorher);
 }
 BENCHMARK(ZeigerBewegung);
+
+// A drag from another program moving over the same window: the deep hit,
+// the walk up to the content that accepts drops, and the drag-over pair.
+void ZiehBewegung(benchmark::State& state)
+{
+    auto inhalt = Test::NeuerZeichenbaum(100, 99);
+    inhalt->SetValue(UIElement::AllowDropProperty(), true);
+    Fenster f(inhalt, 99, 100);
+    auto daten = std::make_shared<DataObject>();
+    auto bewege = [&](double x) {
+        return f.eingabe->Verarbeite(EingabeEreignis::Ablage(EingabeArt::AblageDarueber, daten,
+            DragDropEffects::Copy, ModifierKeys::None, 0, x, 50.5));
+    };
+    bewege(48.5);
+    bewege(49.5);
+    const long vorher = Zerant::Test::Allokationen();
+    double x = 48.5;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bewege(x));
+        x = x == 48.5 ? 49.5 : 48.5;
+    }
+    Allokationen(state, vorher);
+}
+BENCHMARK(ZiehBewegung);
 
 // 1,000 focusable children; one Tab each.
 void TabDurch1000(benchmark::State& state)
