@@ -40,15 +40,10 @@ struct Fenster {
     }
 };
 
-// 1 + 100 + 9,900 elements; the mouse moves between two neighbouring cells,
-// so every move changes the hover and raises the pair on a deep target.
-void ZeigerBewegung(benchmark::State& state)
+// Moves between two neighbouring cells, after one warm-up round.
+template <typename F>
+void Hinundher(benchmark::State& state, F&& bewege)
 {
-    Fenster f(Test::NeuerZeichenbaum(100, 99), 99, 100);
-    auto bewege = [&](double x) {
-        return f.eingabe->Verarbeite(EingabeEreignis::Zeiger(EingabeArt::ZeigerBewegt, 1, ZeigerArt::Maus,
-            ZeigerTasten::Keine, ZeigerTasten::Keine, ModifierKeys::None, 0, x, 50.5, 0));
-    };
     bewege(48.5);
     bewege(49.5);
     const long vorher = Zerant::Test::Allokationen();
@@ -58,6 +53,18 @@ void ZeigerBewegung(benchmark::State& state)
         x = x == 48.5 ? 49.5 : 48.5;
     }
     Allokationen(state, vorher);
+}
+
+// 1 + 100 + 9,900 elements; the mouse moves between two neighbouring cells,
+// so every move changes the hover and raises the pair on a deep target.
+void ZeigerBewegung(benchmark::State& state)
+{
+    Fenster f(Test::NeuerZeichenbaum(100, 99), 99, 100);
+    auto bewege = [&](double x) {
+        return f.eingabe->Verarbeite(EingabeEreignis::Zeiger(EingabeArt::ZeigerBewegt, 1, ZeigerArt::Maus,
+            ZeigerTasten::Keine, ZeigerTasten::Keine, ModifierKeys::None, 0, x, 50.5, 0));
+    };
+    Hinundher(state, bewege);
 }
 BENCHMARK(ZeigerBewegung);
 
@@ -73,15 +80,7 @@ void ZiehBewegung(benchmark::State& state)
         return f.eingabe->Verarbeite(EingabeEreignis::Ablage(EingabeArt::AblageDarueber, daten,
             DragDropEffects::Copy, ModifierKeys::None, 0, x, 50.5));
     };
-    bewege(48.5);
-    bewege(49.5);
-    const long vorher = Zerant::Test::Allokationen();
-    double x = 48.5;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(bewege(x));
-        x = x == 48.5 ? 49.5 : 48.5;
-    }
-    Allokationen(state, vorher);
+    Hinundher(state, bewege);
 }
 BENCHMARK(ZiehBewegung);
 
