@@ -4,6 +4,7 @@
 // Each reports its allocations per call.
 
 #include "base/testing/Allokationszaehler.h"
+#include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/tree/Fensterwurzel.h"
 #include "ui/framework/tree/LayoutManager.h"
@@ -39,15 +40,10 @@ struct Fenster {
     }
 };
 
-// 1 + 100 + 9,900 elements; the mouse moves between two neighbouring cells,
-// so every move changes the hover and raises the pair on a deep target.
-void ZeigerBewegung(benchmark::State& state)
+// Moves between two neighbouring cells, after one warm-up round.
+template <typename F>
+void Hinundher(benchmark::State& state, F&& bewege)
 {
-    Fenster f(Test::NeuerZeichenbaum(100, 99), 99, 100);
-    auto bewege = [&](double x) {
-        return f.eingabe->Verarbeite(EingabeEreignis::Zeiger(EingabeArt::ZeigerBewegt, 1, ZeigerArt::Maus,
-            ZeigerTasten::Keine, ZeigerTasten::Keine, ModifierKeys::None, 0, x, 50.5, 0));
-    };
     bewege(48.5);
     bewege(49.5);
     const long vorher = Zerant::Test::Allokationen();
@@ -58,7 +54,35 @@ void ZeigerBewegung(benchmark::State& state)
     }
     Allokationen(state, vorher);
 }
+
+// 1 + 100 + 9,900 elements; the mouse moves between two neighbouring cells,
+// so every move changes the hover and raises the pair on a deep target.
+void ZeigerBewegung(benchmark::State& state)
+{
+    Fenster f(Test::NeuerZeichenbaum(100, 99), 99, 100);
+    auto bewege = [&](double x) {
+        return f.eingabe->Verarbeite(EingabeEreignis::Zeiger(EingabeArt::ZeigerBewegt, 1, ZeigerArt::Maus,
+            ZeigerTasten::Keine, ZeigerTasten::Keine, ModifierKeys::None, 0, x, 50.5, 0));
+    };
+    Hinundher(state, bewege);
+}
 BENCHMARK(ZeigerBewegung);
+
+// A drag from another program moving over the same window: the deep hit,
+// the walk up to the content that accepts drops, and the drag-over pair.
+void ZiehBewegung(benchmark::State& state)
+{
+    auto inhalt = Test::NeuerZeichenbaum(100, 99);
+    inhalt->SetValue(UIElement::AllowDropProperty(), true);
+    Fenster f(inhalt, 99, 100);
+    auto daten = std::make_shared<DataObject>();
+    auto bewege = [&](double x) {
+        return f.eingabe->Verarbeite(EingabeEreignis::Ablage(EingabeArt::AblageDarueber, daten,
+            DragDropEffects::Copy, ModifierKeys::None, 0, x, 50.5));
+    };
+    Hinundher(state, bewege);
+}
+BENCHMARK(ZiehBewegung);
 
 // 1,000 focusable children; one Tab each.
 void TabDurch1000(benchmark::State& state)

@@ -24,7 +24,8 @@ baue_bench bench_elementbaum
     }'
 
 # The window's input and frame paths: pointer moves over 10,001 elements (hit
-# test, hover change, preview and bubbling pair), Tab through 1,000 tab stops,
+# test, hover change, preview and bubbling pair), an outside drag moving over
+# them (hit test, drop target, drag-over pair), Tab through 1,000 tab stops,
 # a frame with one ticking participant and nothing else dirty.
 eingabe_zahlen() {
   baue_bench bench_elementbaum_eingabe

@@ -6,6 +6,7 @@
 #include "ui/core/SignalArgs.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/EingabeVerwaltung_p.h"
+#include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/tree/FrameworkElement.h"
 
 #include <algorithm>
@@ -249,6 +250,10 @@ bool EingabeVerwaltung::BewegeFokusRichtung(bool vorwaerts)
 bool EingabeVerwaltung::VerarbeiteTaste(const EingabeEreignis& e)
 {
     const bool gedrueckt = e.Art == EingabeArt::TasteGedrueckt;
+    if (gedrueckt && e.Key == Key::Escape && m_innenZiehen) {
+        const std::shared_ptr<ZiehVorgang> vorgang = m_innenZiehen;
+        Schritt([&] { vorgang->Abbrechen(); });
+    }
     const std::shared_ptr<UIElement> ziel
         = std::static_pointer_cast<UIElement>(TextZiel().shared_from_this());
     KeyEventArgs& a = *m_tastenArgs;

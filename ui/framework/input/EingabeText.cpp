@@ -7,6 +7,7 @@
 #include "ui/core/SignalArgs.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/EingabeVerwaltung_p.h"
+#include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/tree/Fensterwurzel.h"
 
 #include <algorithm>
@@ -207,6 +208,14 @@ bool EingabeVerwaltung::Takt(std::int64_t jetzt)
 void EingabeVerwaltung::AktualisiereCursor()
 {
     PruefeThread();
+    if (m_innenZiehen && m_innenZiehen->Aktiv() && !m_innenZiehen->Uebergeben()) {
+        std::shared_ptr<const UI::Cursor> zeiger = m_innenZiehen->Zeiger();
+        if (zeiger != m_cursor) {
+            m_cursor = std::move(zeiger);
+            Kuendige([&] { m_cursorGeaendert.Raise(m_cursor); });
+        }
+        return;
+    }
     UIElement* element = nullptr;
     for (const Slot& s : m_slots) {
         if (s.belegt && s.letzter.ZeigerArt != ZeigerArt::Touch) {

@@ -134,6 +134,8 @@ bool EingabeVerwaltung::Verarbeite(const EingabeEreignis& e)
 
 bool EingabeVerwaltung::VerarbeiteAblage(const EingabeEreignis& e)
 {
+    if (m_innenZiehen && !m_innenZiehen->Uebergeben())
+        return false;
     if (e.Art == EingabeArt::AblageVerlassen) {
         if (const std::shared_ptr<ZiehVorgang> vorgang = m_aussenZiehen)
             vorgang->Abbrechen();
@@ -157,8 +159,62 @@ bool EingabeVerwaltung::VerarbeiteAblage(const EingabeEreignis& e)
     return m_letzteAblage != DragDropEffects::None;
 }
 
+std::shared_ptr<ZiehVorgang> EingabeVerwaltung::BeginneZiehen(
+    std::shared_ptr<UIElement> quelle, std::shared_ptr<DataObject> daten, DragDropEffects erlaubt)
+{
+    PruefeThread();
+    if (m_innenZiehen)
+        return nullptr;
+    Slot* slot = nullptr;
+    for (Slot& s : m_slots) {
+        if (s.belegt && s.letzter.Tasten != ZeigerTasten::Keine) {
+            slot = &s;
+            break;
+        }
+    }
+    if (!slot)
+        return nullptr;
+    std::shared_ptr<ZiehVorgang> vorgang;
+    Vorgang([&] {
+        if (slot->fang)
+            GibSlotFrei(*slot);
+        vorgang = std::make_shared<ZiehVorgang>(
+            *this, std::move(quelle), std::move(daten), erlaubt, static_cast<std::int32_t>(slot->id));
+        m_innenZiehen = vorgang;
+        vorgang->Bewege(slot->letzter.Modifikatoren, slot->letzter.Position.X, slot->letzter.Position.Y);
+        return true;
+    });
+    return vorgang;
+}
+
+// The dragging pointer's records drive the drag instead of the pointer path.
+bool EingabeVerwaltung::VerarbeiteZiehen(const EingabeEreignis& e, Slot& slot)
+{
+    slot.letzter = e;
+    const std::shared_ptr<ZiehVorgang> vorgang = m_innenZiehen;
+    if (vorgang->Uebergeben())
+        return true;
+    switch (e.Art) {
+    case EingabeArt::ZeigerBewegt:
+        // No host takes a drag over yet, so leaving the area moves on as well.
+        vorgang->Bewege(e.Modifikatoren, e.Position.X, e.Position.Y);
+        break;
+    case EingabeArt::ZeigerLosgelassen:
+        vorgang->Lasse(e.Modifikatoren, e.Position.X, e.Position.Y);
+        if (slot.belegt)
+            WechsleUeber(slot, Hover(slot, Treffe(e.Position.X, e.Position.Y, e.ZeigerArt)));
+        break;
+    case EingabeArt::ZeigerVerlassen:
+    case EingabeArt::ZeigerAbgebrochen: vorgang->Abbrechen(); break;
+    default: break;
+    }
+    return true;
+}
+
 void EingabeVerwaltung::VergissZiehen(const ZiehVorgang& vorgang) noexcept
 {
+    if (m_innenZiehen.get() == &vorgang)
+        m_innenZiehen.reset();
     if (m_aussenZiehen.get() == &vorgang)
         m_aussenZiehen.reset();
 }
@@ -459,8 +515,10 @@ void EingabeVerwaltung::TeilbaumVerliertEingabe(Visual& teilbaum, Visual* ersatz
     Vorgang([&] {
         if (m_fokus && LiegtUnter(m_fokus.get(), &teilbaum))
             Schritt([&] { WechsleFokus(FokusZiel(nachfolger)); });
-        if (m_aussenZiehen)
-            m_aussenZiehen->TeilbaumEntfernt(teilbaum);
+        for (ZiehVorgang* vorgang : { m_innenZiehen.get(), m_aussenZiehen.get() }) {
+            if (vorgang)
+                vorgang->TeilbaumEntfernt(teilbaum);
+        }
         for (Slot& s : m_slots) {
             if (!s.belegt)
                 continue;
@@ -486,6 +544,9 @@ void EingabeVerwaltung::TeilbaumVerliertEingabe(Visual& teilbaum, Visual* ersatz
 bool EingabeVerwaltung::VerarbeiteZeiger(const EingabeEreignis& e)
 {
     Slot* slot = Finde(e.ZeigerId);
+    if (m_innenZiehen && slot && e.Art != EingabeArt::ZeigerRad
+        && static_cast<std::int64_t>(e.ZeigerId) == m_innenZiehen->ZeigerId())
+        return VerarbeiteZiehen(e, *slot);
     if (slot && e.Art == EingabeArt::ZeigerGedrueckt && IstVeraltet(*slot, e)) {
         Raeume(*slot);
         slot = nullptr;

@@ -140,6 +140,12 @@ public:
 
     // --- Drag and drop ---
 
+    // Starts a drag of the first pointer holding a button; none when a drag
+    // of this window runs or no button is held.
+    std::shared_ptr<ZiehVorgang> BeginneZiehen(
+        std::shared_ptr<UIElement> quelle, std::shared_ptr<DataObject> daten, DragDropEffects erlaubt);
+    // The running drag started in this window, or none.
+    ZiehVorgang* InnenZiehen() const noexcept { return m_innenZiehen.get(); }
     // The running drag from another program, or none.
     ZiehVorgang* AussenZiehen() const noexcept { return m_aussenZiehen.get(); }
     // The effect of the last drop from outside (the X11 host answers with it).
@@ -165,6 +171,7 @@ private:
     // The outside drags of the clipboard and drag-and-drop layer.
     bool VerarbeiteAblage(const EingabeEreignis& e);
     void VergissZiehen(const ZiehVorgang& vorgang) noexcept;
+    bool VerarbeiteZiehen(const EingabeEreignis& e, Slot& slot);
 
     // Slots.
     Slot* Finde(std::uint32_t id) noexcept;
@@ -234,6 +241,7 @@ private:
     std::shared_ptr<IMenueleiste> m_menueleiste;
     std::shared_ptr<IHostWindow> m_hostFenster;
     std::shared_ptr<IHostWindow> m_ziehFenster;
+    std::shared_ptr<ZiehVorgang> m_innenZiehen;
     std::shared_ptr<ZiehVorgang> m_aussenZiehen;
     DragDropEffects m_letzteAblage = DragDropEffects::None;
 

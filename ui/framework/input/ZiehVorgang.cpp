@@ -1,5 +1,6 @@
 #include "ui/framework/input/ZiehVorgang.h"
 
+#include "base/Exception.h"
 #include "ui/core/Anwendung.h"
 #include "ui/framework/input/Cursor.h"
 #include "ui/framework/input/DataObject.h"
@@ -185,6 +186,20 @@ void ZiehVorgang::TeilbaumEntfernt(const Visual& teilbaum)
             return;
         }
     }
+}
+
+std::shared_ptr<ZiehVorgang> DragDrop::DoDragDrop(
+    const std::shared_ptr<UIElement>& quelle, std::shared_ptr<DataObject> daten, DragDropEffects erlaubt)
+{
+    if (!quelle)
+        throw ArgumentNullException("quelle");
+    if (!daten)
+        throw ArgumentNullException("daten");
+    quelle->PruefeZugriff();
+    EingabeVerwaltung* verwaltung = EingabeVerwaltung::Von(quelle.get());
+    if (!verwaltung)
+        return nullptr;
+    return verwaltung->BeginneZiehen(quelle, std::move(daten), static_cast<DragDropEffects>(Bits(erlaubt) & kEffektbits));
 }
 
 }

@@ -76,4 +76,15 @@ private:
     Graphics::Point m_position;
 };
 
+class DragDrop {
+public:
+    DragDrop() = delete;
+
+    // Starts a drag of the source's window; none when the source is in no
+    // window or the window cannot start one. ArgumentNullException "quelle"
+    // or "daten"; only on the source's owner thread.
+    static std::shared_ptr<ZiehVorgang> DoDragDrop(
+        const std::shared_ptr<UIElement>& quelle, std::shared_ptr<DataObject> daten, DragDropEffects erlaubt);
+};
+
 }

@@ -186,3 +186,64 @@ TEST(Ziehen, HandlerfehlerHaeltDieAblageNichtAuf)
 
 }
 }
+
+namespace Zerant::UI::Test {
+namespace {
+
+E Maus(A art, double x, double y, ZeigerTasten gehalten, ZeigerTasten geaendert = ZeigerTasten::Keine)
+{
+    return E::Zeiger(art, 1, ZeigerArt::Maus, gehalten, geaendert, ModifierKeys::None, 0, x, y, 0);
+}
+
+TEST(Ziehen, ImFensterGezogen)
+{
+    const auto L = ZeigerTasten::Links, K = ZeigerTasten::Keine;
+    struct Fall {
+        const char* name;
+        std::vector<E> strom;
+        bool escape;
+        const char* protokoll;
+        D ende;
+    };
+    const Fall faelle[] = {
+        { "Von a nach b abgelegt", { Maus(A::ZeigerBewegt, 60, 20, L), Maus(A::ZeigerLosgelassen, 60, 20, K, L) },
+            false,
+            "PreviewDragEnter:a DragEnter:a PreviewDragOver:a DragOver:a PreviewDragLeave:a DragLeave:a "
+            "PreviewDragEnter:b DragEnter:b PreviewDragOver:b DragOver:b PreviewDrop:b Drop:b",
+            D::Move },
+        { "Escape bricht ab", { Maus(A::ZeigerBewegt, 60, 20, L) }, true,
+            "PreviewDragEnter:a DragEnter:a PreviewDragOver:a DragOver:a PreviewDragLeave:a DragLeave:a "
+            "PreviewDragEnter:b DragEnter:b PreviewDragOver:b DragOver:b PreviewDragLeave:b DragLeave:b",
+            D::None },
+        { "Verlassen ohne Übergabe bricht ab", { Maus(A::ZeigerVerlassen, 250, 20, L) }, false,
+            "PreviewDragEnter:a DragEnter:a PreviewDragOver:a DragOver:a PreviewDragLeave:a DragLeave:a", D::None },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Baum t;
+        EXPECT_EQ(DragDrop::DoDragDrop(t.a, std::make_shared<DataObject>(), Alle), nullptr);
+        t.fenster.Sende(Maus(A::ZeigerGedrueckt, 25, 25, L, L));
+        auto vorgang = DragDrop::DoDragDrop(t.a, std::make_shared<DataObject>(), static_cast<D>(0xFF));
+        ASSERT_NE(vorgang, nullptr);
+        EXPECT_EQ(vorgang->Erlaubt(), Alle);
+        EXPECT_EQ(DragDrop::DoDragDrop(t.a, std::make_shared<DataObject>(), Alle), nullptr);
+        EXPECT_EQ(t.fenster.Eingabe().Cursor(), Cursors::ZiehenVerschieben());
+        // An outside drag waits while this one runs.
+        EXPECT_FALSE(t.fenster.Sende(Ablage(A::AblageDarueber, 110, 20)));
+        D beendet = static_cast<D>(99);
+        vorgang->SetBeendet([&](ZiehVorgang&, D effekt) { beendet = effekt; });
+        for (const E& e : f.strom)
+            t.fenster.Sende(e);
+        if (f.escape)
+            t.fenster.Taste(Key::Escape);
+        EXPECT_EQ(t.p.Nimm(), f.protokoll);
+        EXPECT_EQ(beendet, f.ende);
+        EXPECT_FALSE(vorgang->Aktiv());
+        EXPECT_EQ(t.fenster.Eingabe().InnenZiehen(), nullptr);
+        EXPECT_NE(t.fenster.Eingabe().Cursor(), Cursors::ZiehenVerschieben());
+    }
+    EXPECT_THROW(DragDrop::DoDragDrop(nullptr, std::make_shared<DataObject>(), Alle), ArgumentNullException);
+}
+
+}
+}
