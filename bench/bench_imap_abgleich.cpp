@@ -4,7 +4,7 @@
 //   abgleich <pst> <port> <benutzer> <kennwort>
 //                              opens a fresh account, logs in (TLS on loopback),
 //                              runs one synchronisation, logs out and closes
-// Each prints "<name> <value>" lines.
+// Each prints "<name> <value>" lines; abgleich also its phases.
 
 #include "base/Async.h"
 #include "mail/net/ImapVerbindung.h"
@@ -92,21 +92,31 @@ int Markiere(const std::filesystem::path& ordner, std::uint32_t uids)
 
 int Abgleich(const std::filesystem::path& pfad, int port, const std::string& benutzer, const std::string& kennwort)
 {
+    // The phases, so a slow run shows where its time went.
+    double oeffnen = 0, anmelden = 0, lauf = 0;
     const auto t0 = Uhr::now();
     const auto konto = ImapKonto::Oeffne(pfad, benutzer + "@example.org");
+    oeffnen = Ms(t0);
     const auto ergebnis = LaufeSynchron([&]() -> asio::awaitable<ImapAbgleichErgebnis> {
         Global::Mail::MailServer server;
         server.Host = "localhost";
         server.Port = port;
+        auto t = Uhr::now();
         auto v = co_await Global::Mail::ImapVerbindung::VerbindeAsync(server, {});
         co_await v->AnmeldenAsync(benutzer, kennwort, {});
+        anmelden = Ms(t);
+        t = Uhr::now();
         ImapAbgleich abgleich(konto);
         auto e = co_await abgleich.LaufeAsync(v.get(), {});
+        lauf = Ms(t);
         co_await v->AbmeldenAsync({});
         co_return e;
     }());
     konto->Schliesse();
-    std::printf("abgleich_ms %.0f\n", Ms(t0));
+    const double gesamt = Ms(t0);
+    std::printf("abgleich_ms %.0f\n", gesamt);
+    std::printf("phasen oeffnen %.0f ms, verbinden und anmelden %.0f ms, lauf %.0f ms, abmelden und schliessen %.0f ms\n",
+        oeffnen, anmelden, lauf, gesamt - oeffnen - anmelden - lauf);
     std::printf("neu %d\n", ergebnis.Neu);
     std::printf("datei_bytes %ju\n", static_cast<std::uintmax_t>(std::filesystem::file_size(pfad)));
     std::printf("zustand_bytes %ju\n", static_cast<std::uintmax_t>(std::filesystem::file_size(pfad.string() + ".imap.json")));

@@ -71,7 +71,7 @@ zustand=$(awk '/\.imap\.json\.neu>/ { n += $NF } END { print n + 0 }' "$T/strace
 
 echo "neu: $(awk '$1 == "neu" { print $2 }' "$T/erst.txt")"
 echo "zerant Erstabgleich: $unser ms"
-echo "zerant Wiederabgleich: $unserWieder ms"
+echo "zerant Wiederabgleich: $unserWieder ms ($(awk '$1 == "phasen" { $1 = ""; print substr($0, 2) }' "$T/wieder.txt"))"
 echo "mbsync Erstabgleich: $mb ms"
 echo "mbsync Wiederabgleich: $mbWieder ms"
 echo "Zustandsdatei geschrieben: $zustand Bytes (Datei am Ende $(awk '$1 == "zustand_bytes" { print $2 }' "$T/erst.txt") Bytes)"

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace Zerant::Mail::Modell {
 
@@ -241,6 +242,7 @@ ImapZustand ImapZustand::Lade(const std::filesystem::path& pfad)
     if (vorhanden) {
         try {
             zustand = Lies(text);
+            zustand.MerkeGespeichert(pfad, std::move(text));
         } catch (const FormatException&) {
             std::filesystem::path defekt = pfad;
             defekt += ".defekt";
@@ -307,7 +309,33 @@ void ImapZustand::Speichere() const
 {
     if (Pfad.empty())
         return;
-    ErsetzeAtomar(Pfad, Text());
+    std::string text = Text();
+    // A run over unchanged mail would otherwise rewrite and sync the same
+    // bytes several times. A file touched by anyone else since is written.
+    if (m_gespeichert && m_gespeichert->Pfad == Pfad && m_gespeichert->Text == text
+        && m_gespeichert->Stand == StandVon(Pfad))
+        return;
+    m_gespeichert.reset();
+    ErsetzeAtomar(Pfad, text);
+    MerkeGespeichert(Pfad, std::move(text));
+}
+
+ImapZustand::Dateistand ImapZustand::StandVon(const std::filesystem::path& pfad) noexcept
+{
+    struct stat info {};
+    if (stat(pfad.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    // A replacement made atomically by anyone has a new inode, even within
+    // the clock's granularity.
+    return { true, info.st_dev, info.st_ino, static_cast<std::uintmax_t>(info.st_size), info.st_mtim.tv_sec,
+        info.st_mtim.tv_nsec };
+}
+
+void ImapZustand::MerkeGespeichert(const std::filesystem::path& pfad, std::string text) const
+{
+    m_gespeichert = Gespeichert { pfad, std::move(text), StandVon(pfad) };
+    if (!m_gespeichert->Stand.Da)
+        m_gespeichert.reset();
 }
 
 const ImapOrdnerZustand& ImapZustand::Eintrag(const std::string& pfad)

@@ -95,7 +95,8 @@ public:
     // The state from the file's bytes; FormatException when they are not the expected document.
     static ImapZustand Lies(std::string_view text);
     std::string Text() const;
-    // Replaces the file atomically; nothing when Pfad is empty.
+    // Replaces the file atomically; nothing when Pfad is empty or the file
+    // already holds these bytes.
     void Speichere() const;
 
     // The first folder, in order, with a UID mapped to the message (within
@@ -122,6 +123,25 @@ private:
     mutable bool m_uidIndexGilt = false;
     mutable std::unordered_map<std::uint32_t, std::string> m_ordnerIndex;
     mutable bool m_ordnerIndexGilt = false;
+    // What the file held when we last read or wrote it in full; a save of
+    // the same bytes into the file as it was then is left out.
+    struct Dateistand {
+        bool Da = false;
+        std::uintmax_t Geraet = 0;
+        std::uintmax_t Inode = 0;
+        std::uintmax_t Groesse = 0;
+        std::int64_t Sekunden = 0;
+        std::int64_t Nanosekunden = 0;
+        bool operator==(const Dateistand&) const = default;
+    };
+    struct Gespeichert {
+        std::filesystem::path Pfad;
+        std::string Text;
+        Dateistand Stand;
+    };
+    static Dateistand StandVon(const std::filesystem::path& pfad) noexcept;
+    void MerkeGespeichert(const std::filesystem::path& pfad, std::string text) const;
+    mutable std::optional<Gespeichert> m_gespeichert;
 };
 
 }

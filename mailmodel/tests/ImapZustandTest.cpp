@@ -64,6 +64,46 @@ TEST(ImapZustand, WritesTheDocumentByteForByteAndReadsItBack)
     EXPECT_FALSE(fs::exists(dir.Pfad / "leer.imap.json.neu"));
 }
 
+TEST(ImapZustand, SavesOnlyWhatTheFileDoesNotHoldYet)
+{
+    TempDir dir("zerant-zustand");
+    const fs::path pfad = dir.Pfad / "konto.pst.imap.json";
+    const fs::path alt = dir.Pfad / "alt";
+    // A hard link keeps the file as it was: a rewrite puts a new one in its place.
+    const auto neuGeschrieben = [&](ImapZustand& z) {
+        fs::remove(alt);
+        fs::create_hard_link(pfad, alt);
+        z.Speichere();
+        EXPECT_EQ(LiesDatei(pfad), z.Text());
+        return !fs::equivalent(pfad, alt);
+    };
+    ImapZustand z = Beispiel();
+    z.Pfad = pfad;
+    z.Speichere();
+    EXPECT_FALSE(neuGeschrieben(z));
+    z.Ordne("INBOX", 7, 0x200024);
+    EXPECT_FALSE(neuGeschrieben(z));
+    z.Ordne("INBOX", 9, 0x200084);
+    EXPECT_TRUE(neuGeschrieben(z));
+    z.Warteschlange.pop_back();
+    EXPECT_TRUE(neuGeschrieben(z));
+
+    ImapZustand gelesen = ImapZustand::Lade(pfad);
+    EXPECT_FALSE(neuGeschrieben(gelesen));
+    // Another writer's bytes of the same length, and a removed file, are replaced.
+    std::string fremd = z.Text();
+    fremd[fremd.find("2097188")] = '3';
+    ErsetzeAtomar(pfad, fremd);
+    EXPECT_TRUE(neuGeschrieben(gelesen));
+    fs::remove(pfad);
+    gelesen.Speichere();
+    EXPECT_EQ(LiesDatei(pfad), z.Text());
+    // A file read with other bytes than ours (a null queue) is written anew.
+    ErsetzeAtomar(pfad, std::string_view(R"({"Ordner":{},"Warteschlange":null})"));
+    ImapZustand nullSchlange = ImapZustand::Lade(pfad);
+    EXPECT_TRUE(neuGeschrieben(nullSchlange));
+}
+
 TEST(ImapZustand, MissingFileAndEmptyPathWriteNothing)
 {
     TempDir dir("zerant-zustand");
