@@ -87,8 +87,7 @@ MutableGlyph MutableGlyph::Parse(std::span<const std::uint8_t> data, std::size_t
     const auto instructions = r.Bytes(r.U16());
     g.Instructions.assign(instructions.begin(), instructions.end());
 
-    // Each point needs at least one flag byte, which bounds the arrays below.
-    PruefeBereich(r.Position(), points, data.size());
+    // At most 65,536 points, so reserving them up front is cheap.
     std::vector<std::uint8_t> flags;
     flags.reserve(points);
     while (flags.size() < points) {

@@ -270,6 +270,59 @@ TEST(GlyfInstanz, BeschaedigteDaten)
     }
 }
 
+// A glyph of 16,384 points stored in 128 bytes and 4,095 tuples that all
+// share one run of zero deltas: a few kilobytes asking for 200 million
+// delta values. The work budget turns it into damaged data at once.
+std::vector<std::uint8_t> VieleTupel(std::uint16_t tupel)
+{
+    constexpr std::uint16_t punkte = 16384;
+    BeWriter glyf;
+    glyf.U16(1).Zeros(8).U16(punkte - 1).U16(0);
+    for (int i = 0; i < punkte / 256; ++i)
+        glyf.U8(0x39).U8(255);
+    BeWriter loca;
+    loca.U16(0).U16(static_cast<std::uint16_t>(glyf.Size() / 2));
+    BeWriter fvar;
+    fvar.U16(1).U16(0).U16(16).U16(2).U16(1).U16(20).U16(0).U16(0);
+    fvar.Bytes(std::vector<std::uint8_t>{'w', 'g', 'h', 't'}).U32(100 << 16).U32(400 << 16).U32(900u << 16);
+    fvar.U16(0).U16(256);
+    BeWriter glyph;
+    glyph.U16(tupel).U16(4 + 6 * tupel);
+    for (int t = 0; t < tupel; ++t)
+        glyph.U16(0).U16(0x8000).U16(0);
+    for (int i = 0; i < 2 * (punkte + 4 + 63) / 64; ++i)
+        glyph.U8(0xBF);
+    if (glyph.Size() % 2)
+        glyph.U8(0);
+    BeWriter gvar;
+    gvar.U16(1).U16(0).U16(1).U16(0).U32(24).U16(1).U16(0).U32(24);
+    gvar.U16(0).U16(static_cast<std::uint16_t>(glyph.Size() / 2));
+    gvar.Bytes(glyph.Buffer());
+    MiniFont font;
+    font.NumGlyphs = 1;
+    font.NumberOfHMetrics = 1;
+    font.Tables["glyf"] = glyf.Take();
+    font.Tables["loca"] = loca.Take();
+    font.Tables["hmtx"] = {0x01, 0xF4, 0, 0};
+    font.Tables["fvar"] = fvar.Take();
+    font.Tables["gvar"] = gvar.Take();
+    return font.Build();
+}
+
+TEST(GlyfInstanz, ArbeitsbudgetDerDeltas)
+{
+    const auto wenige = VieleTupel(3);
+    EXPECT_NO_THROW(VariableFont::Instantiate(*TrueTypeFont::Parse(wenige), {{"wght", 900}}));
+    const auto viele = VieleTupel(4095);
+    try {
+        VariableFont::Instantiate(*TrueTypeFont::Parse(viele), {{"wght", 900}});
+        ADD_FAILURE() << "keine Ausnahme";
+    } catch (const InvalidDataException& e) {
+        // Raised by the budget itself, not a range failure inside.
+        EXPECT_EQ(e.InnerException(), nullptr);
+    }
+}
+
 TEST(GlyfInstanz, KarlaWieFontTools)
 {
     for (const char* name : {"Karla[wght].ttf", "Karla-Italic[wght].ttf"}) {
