@@ -123,6 +123,9 @@ private:
     int m_fd;
 };
 
+
+}
+
 void SynchronisiereVerzeichnis(const std::filesystem::path& path)
 {
     std::filesystem::path verzeichnis = path.parent_path();
@@ -134,8 +137,6 @@ void SynchronisiereVerzeichnis(const std::filesystem::path& path)
     // Some file systems cannot sync a directory (EINVAL); the rename stands.
     if (fsync(fd.Fd()) != 0 && errno != EINVAL)
         WirfDateifehler(errno, verzeichnis, "Synchronisieren");
-}
-
 }
 
 void WirfDateifehler(int error, const std::filesystem::path& path, std::string_view action)

@@ -19,6 +19,10 @@ namespace Zerant {
 // "Fehler beim Lesen von „<path>“: Die Datei wurde nicht gefunden."
 [[noreturn]] void WirfDateifehler(int error, const std::filesystem::path& path, std::string_view action = {});
 
+// Makes the entry of path in its directory durable (fsync of the directory);
+// a file system that cannot sync a directory is taken as done.
+void SynchronisiereVerzeichnis(const std::filesystem::path& path);
+
 // Writes content to path + ".neu" created with `mode`, fsyncs it, renames it
 // over path and fsyncs the directory. On any failure up to the rename the old
 // file is intact and the ".neu" file is removed; a failure to sync the

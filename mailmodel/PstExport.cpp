@@ -8,8 +8,6 @@
 #include "pst/PstSchreibStrom.h"
 #include "pst/PstSchreiber.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -111,18 +109,6 @@ MapiMessage MapiVon(const Eintrag& e)
             empfaenger.push_back(EmpfaengerZeile(a, 1));
     }
     return MapiMessage(std::move(p), std::move(empfaenger), std::move(anlagen));
-}
-
-void SyncOrdner(const std::filesystem::path& pfad)
-{
-    const int fd = ::open(pfad.parent_path().empty() ? "." : pfad.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        WirfDateifehler(errno, pfad.parent_path(), "Schreiben");
-    const int ergebnis = ::fsync(fd);
-    const int fehler = errno;
-    ::close(fd);
-    if (ergebnis != 0)
-        WirfDateifehler(fehler, pfad.parent_path(), "Schreiben");
 }
 
 }
@@ -330,7 +316,7 @@ std::size_t PstExport::Schreibe(const Bild& bild, const std::filesystem::path& p
         std::filesystem::remove(neu, weg);
         WirfDateifehler(fehler.value(), pfad, "Schreiben");
     }
-    SyncOrdner(pfad);
+    SynchronisiereVerzeichnis(pfad);
     return anzahl;
 }
 

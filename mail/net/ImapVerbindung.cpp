@@ -5,6 +5,7 @@
 #include "base/Exception.h"
 #include "base/Utf.h"
 #include "mail/net/ModifiziertesUtf7.h"
+#include "mail/net/NetzFehler.h"
 #include "mail/net/Netz.h"
 
 #include <asio/co_spawn.hpp>
@@ -58,12 +59,6 @@ std::vector<std::string> Texte(const ImapWert* liste)
             texte.push_back(element.Text());
     }
     return texte;
-}
-
-std::chrono::steady_clock::duration Dauer(TimeSpan span)
-{
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>(span.Ticks()));
 }
 
 // What the IDLE reader and the task that ends IDLE share.
@@ -205,7 +200,7 @@ asio::awaitable<ImapAntwort> ImapVerbindung::LiesAsync(std::stop_token token)
     } else {
         try {
             antwort = co_await MitZeitlimit(
-                token, Dauer(m_wartezeit), [this](std::stop_token t) { return m_leser->LiesAsync(std::move(t)); },
+                token, Wartedauer(m_wartezeit), [this](std::stop_token t) { return m_leser->LiesAsync(std::move(t)); },
                 "Der Server antwortet nicht.");
         } catch (const TimeoutException& e) {
             throw MailException(e.Message());
@@ -602,7 +597,7 @@ asio::awaitable<bool> ImapVerbindung::WarteAsync(std::function<void(const ImapEr
     std::stop_callback weitergabe(token, [zustand] { zustand->ausloeser.request_stop(); });
     const auto ausfuehrer = co_await asio::this_coro::executor;
     const auto grenze = m_idleGrenze;
-    const auto wartezeit = Dauer(m_wartezeit);
+    const auto wartezeit = Wartedauer(m_wartezeit);
     Verbindung* strom = m_strom.get();
     asio::co_spawn(ausfuehrer, BeendeLeerlaufAsync(zustand, grenze, wartezeit, strom), asio::detached);
 

@@ -243,7 +243,7 @@ TEST(AutoArchivLauf, a_failure_between_the_archive_and_the_source_loses_nothing)
 
     // The source's first write after arming fails once: the write that
     // deletes the copied items, after the archive committed them.
-    using ModellTest::EinmalKaputt;
+    using Global::Office::PstTest::EinmalKaputt;
     auto strom = std::make_shared<EinmalKaputt>(DateiBytes(pfad));
     auto ablage = std::make_shared<PstDateiAblage>(std::make_shared<PstBearbeiter>(strom, PstStromBesitz::Geliehen), pfad);
     const auto konto = PstAblage::Lade(ablage, "quelle");

@@ -81,7 +81,7 @@ TEST(Postausgang, a_failure_to_file_after_the_submission_sends_nothing_twice)
         GTEST_SKIP() << "ZERANT_TEST_SMTP_TLS_PORT ist nicht gesetzt";
     setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_TLS_CA"), 1);
     // The data file's next write after arming fails once: the filing of the first sent copy.
-    using ModellTest::EinmalKaputt;
+    using Global::Office::PstTest::EinmalKaputt;
     TempDir tmp("zerant-postausgang-fehler");
     auto strom = std::make_shared<EinmalKaputt>(Global::Office::PstTest::Beispieldatei());
     auto ablage = std::make_shared<PstDateiAblage>(

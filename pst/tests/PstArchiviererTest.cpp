@@ -5,6 +5,7 @@
 
 #include "PstBearbeiterHilfen.h"
 #include "PstPeerHilfen.h"
+#include "Schreibfehler.h"
 
 #include "base/Exception.h"
 #include "pst/PstArchivierer.h"
@@ -198,22 +199,6 @@ TEST(PstArchivierer, a_failure_between_copy_and_delete_loses_nothing)
 {
     TempDir tmp("zerant-archiv-fehler");
     // The source's first write (its delete batch) fails once; the archive has committed its copies by then.
-    struct EinmalKaputt final : PstStrom {
-        PstSpeicherStrom innen;
-        bool scharf = false;
-        explicit EinmalKaputt(std::vector<std::uint8_t> b) : innen(std::move(b)) {}
-        std::uint64_t Laenge() const override { return innen.Laenge(); }
-        void LiesAn(std::uint64_t o, std::span<std::uint8_t> b) override { innen.LiesAn(o, b); }
-        void SchreibeAn(std::uint64_t o, std::span<const std::uint8_t> d) override
-        {
-            if (std::exchange(scharf, false))
-                throw IOException("Schreibfehler (Test).");
-            innen.SchreibeAn(o, d);
-        }
-        void SetzeLaenge(std::uint64_t l) override { innen.SetzeLaenge(l); }
-        void Schliesse() noexcept override {}
-        bool Aenderbar() const noexcept override { return true; }
-    };
     auto strom = std::make_shared<EinmalKaputt>(Beispieldatei());
     PstBearbeiter quelle(strom, PstStromBesitz::Geliehen);
     const auto alt = Inhalt(*quelle.Datei());

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-namespace Zerant::Mail::Modell::ModellTest {
+namespace Zerant::Global::Office::PstTest {
 
-struct EinmalKaputt final : Global::Office::PstStrom {
-    Global::Office::PstSpeicherStrom innen;
+struct EinmalKaputt final : PstStrom {
+    PstSpeicherStrom innen;
     bool scharf = false;
     explicit EinmalKaputt(std::vector<std::uint8_t> b) : innen(std::move(b)) {}
     std::uint64_t Laenge() const override { return innen.Laenge(); }
