@@ -35,39 +35,43 @@ int Sextett(char c, char zeichen63) noexcept
 
 std::string Kodiere(std::span<const std::uint8_t> bytes, char zeichen63, Polster polster, std::size_t zeilenlaenge)
 {
-    const std::size_t zeichen = (bytes.size() + 2) / 3 * 4;
-    std::string out;
-    out.reserve(zeichen + (zeilenlaenge > 0 ? (zeichen / zeilenlaenge + 1) * 2 : 0));
-    std::size_t spalte = 0;
-    const auto gib = [&](char c) {
-        out.push_back(c);
-        if (zeilenlaenge > 0 && ++spalte == zeilenlaenge) {
-            out += "\r\n";
-            spalte = 0;
-        }
-    };
-    const auto z = [zeichen63](std::uint32_t v) { return v == 63 ? zeichen63 : kAlphabet[v]; };
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        gib(z(v >> 18));
-        gib(z((v >> 12) & 63));
-        gib(z((v >> 6) & 63));
-        gib(z(v & 63));
+    const std::size_t rest = bytes.size() % 3;
+    const std::size_t zeichen
+        = bytes.size() / 3 * 4 + (rest == 0 ? 0 : polster == Polster::Mit ? 4 : rest + 1);
+    std::array<char, 64> alphabet{};
+    for (std::size_t i = 0; i < 64; ++i)
+        alphabet[i] = kAlphabet[i];
+    alphabet[63] = zeichen63;
+
+    // Written in place into a string of the final length: appending a
+    // character at a time made this the hottest loop of reading mail.
+    std::string roh(zeichen, '=');
+    char* z = roh.data();
+    const std::uint8_t* b = bytes.data();
+    const std::uint8_t* const ganzEnde = b + (bytes.size() - rest);
+    for (; b != ganzEnde; b += 3, z += 4) {
+        const std::uint32_t v = (std::uint32_t{b[0]} << 16) | (std::uint32_t{b[1]} << 8) | b[2];
+        z[0] = alphabet[v >> 18];
+        z[1] = alphabet[(v >> 12) & 63];
+        z[2] = alphabet[(v >> 6) & 63];
+        z[3] = alphabet[v & 63];
     }
-    if (const std::size_t rest = bytes.size() - i; rest > 0) {
-        const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (rest == 2 ? std::uint32_t{bytes[i + 1]} << 8 : 0);
-        gib(z(v >> 18));
-        gib(z((v >> 12) & 63));
+    if (rest > 0) {
+        const std::uint32_t v = (std::uint32_t{b[0]} << 16) | (rest == 2 ? std::uint32_t{b[1]} << 8 : 0);
+        z[0] = alphabet[v >> 18];
+        z[1] = alphabet[(v >> 12) & 63];
         if (rest == 2)
-            gib(z((v >> 6) & 63));
-        else if (polster == Polster::Mit)
-            gib('=');
-        if (polster == Polster::Mit)
-            gib('=');
+            z[2] = alphabet[(v >> 6) & 63];
     }
-    if (spalte > 0)
+    if (zeilenlaenge == 0 || zeichen == 0)
+        return roh;
+
+    std::string out;
+    out.reserve(zeichen + (zeichen + zeilenlaenge - 1) / zeilenlaenge * 2);
+    for (std::size_t i = 0; i < zeichen; i += zeilenlaenge) {
+        out.append(roh, i, zeilenlaenge);
         out += "\r\n";
+    }
     return out;
 }
 
@@ -79,12 +83,26 @@ std::string Kodiere(std::string_view bytes, char zeichen63, Polster polster, std
 
 std::vector<std::uint8_t> DekodiereNachsichtig(std::span<const std::uint8_t> text)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3 + 3);
+    std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+    std::uint8_t* o = out.data();
     std::uint32_t puffer = 0;
     int bits = 0;
-    for (const std::uint8_t c : text) {
-        const int v = kWerte[c];
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        // Whole groups of four alphabet characters, as nearly all of a body is.
+        if (bits == 0 && i + 4 <= n) {
+            const int a = kWerte[text[i]], b = kWerte[text[i + 1]], c = kWerte[text[i + 2]], d = kWerte[text[i + 3]];
+            if ((a | b | c | d) >= 0) {
+                const auto v = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6) | d);
+                o[0] = static_cast<std::uint8_t>(v >> 16);
+                o[1] = static_cast<std::uint8_t>(v >> 8);
+                o[2] = static_cast<std::uint8_t>(v);
+                o += 3;
+                i += 4;
+                continue;
+            }
+        }
+        const int v = kWerte[text[i++]];
         if (v == kEnde)
             break;
         if (v < 0)
@@ -93,10 +111,11 @@ std::vector<std::uint8_t> DekodiereNachsichtig(std::span<const std::uint8_t> tex
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            out.push_back(static_cast<std::uint8_t>(puffer >> bits));
+            *o++ = static_cast<std::uint8_t>(puffer >> bits);
             puffer &= (1u << bits) - 1;
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

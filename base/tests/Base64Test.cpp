@@ -68,4 +68,26 @@ TEST(Base64, StrengWeistJedeAbweichungAb)
     }
 }
 
+TEST(Base64, JedeLaengeKommtUnveraendertZurueck)
+{
+    // Whole groups take a faster path than the bytes around them: every
+    // length and line width crosses the border between the two.
+    std::string bytes;
+    for (std::size_t n = 0; n <= 200; ++n) {
+        for (const std::size_t zeile : { std::size_t{0}, std::size_t{76}, std::size_t{5} }) {
+            const std::string text = Base64::Kodiere(bytes, '/', Base64::Polster::Mit, zeile);
+            EXPECT_EQ(Text(Base64::DekodiereNachsichtig(text)), bytes) << n << " " << zeile;
+            if (zeile == 0) {
+                EXPECT_EQ(text.size(), (n + 2) / 3 * 4);
+                EXPECT_EQ(Text(*Base64::DekodiereStreng(text)), bytes) << n;
+                EXPECT_EQ(Text(*Base64::DekodiereStreng(Base64::Kodiere(bytes, ',', Base64::Polster::Ohne), ',',
+                              Base64::Polster::Ohne)),
+                    bytes)
+                    << n;
+            }
+        }
+        bytes.push_back(static_cast<char>(n * 97 + 13));
+    }
+}
+
 }
