@@ -64,8 +64,15 @@ struct Lauf {
 
     ~Lauf()
     {
-        eingabe->SetzeZurueck();
-        wurzel->LoeseInhalt();
+        // The handlers that throw on purpose also answer the last events.
+        try {
+            eingabe->SetzeZurueck();
+        } catch (const Zerant::InvalidOperationException&) {
+        }
+        try {
+            wurzel->LoeseInhalt();
+        } catch (const Zerant::InvalidOperationException&) {
+        }
     }
 
     // Everything but the content may move; element 0 stays the content.
