@@ -133,8 +133,11 @@ void Konto::PruefeEigen(const std::shared_ptr<Mailordner>& ordner, const char* p
         throw ArgumentException(kOrdnerNichtImKonto, parameter);
 }
 
-void Konto::Verschiebe(const std::shared_ptr<Nachricht>& nachricht, const std::shared_ptr<Mailordner>& ziel)
+void Konto::Verschiebe(const std::shared_ptr<Nachricht>& nachrichtRef, const std::shared_ptr<Mailordner>& ziel)
 {
+    // Callers pass the folder's own element; taking it out of the folder
+    // would leave the reference pointing at its neighbour or at freed memory.
+    const std::shared_ptr<Nachricht> nachricht = nachrichtRef;
     const auto quelle = QuelleVon(nachricht);
     if (!ziel)
         throw ArgumentNullException("ziel");

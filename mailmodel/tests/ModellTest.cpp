@@ -123,6 +123,22 @@ struct KontoMitAblage {
     }
 };
 
+// A list's own element as the argument: taking it out of the list must not
+// pull the message out from under the call.
+TEST(Konto, MovesAndDeletesTheFoldersOwnElement)
+{
+    KontoMitAblage k;
+    const auto zweite = std::make_shared<Nachricht>();
+    k.eingang->Nachrichten().push_back(zweite);
+    k.konto->Verschiebe(k.eingang->Nachrichten().front(), k.unter);
+    EXPECT_EQ(k.unter->Nachrichten(), std::vector<std::shared_ptr<Nachricht>> { k.mail });
+    EXPECT_EQ(k.eingang->Nachrichten(), std::vector<std::shared_ptr<Nachricht>> { zweite });
+    k.konto->Loesche(k.eingang->Nachrichten().front());
+    EXPECT_EQ(k.geloescht->Nachrichten(), std::vector<std::shared_ptr<Nachricht>> { zweite });
+    k.konto->Loesche(k.geloescht->Nachrichten().front());
+    EXPECT_TRUE(k.geloescht->Nachrichten().empty());
+}
+
 TEST(Konto, OperationsReachTheStoreOnlyWhenTheyChangeSomething)
 {
     KontoMitAblage k;
