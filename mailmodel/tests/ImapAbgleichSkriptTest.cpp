@@ -244,5 +244,133 @@ TEST(ImapAbgleichSkript, CancellationDuringTheDownloadsKeepsTheQueue)
     konto->Schliesse();
 }
 
+// The real server lists no special-use folders beside INBOX in a way that
+// meets local folders of every kind at once, so the script does.
+TEST(ImapAbgleichSkript, FirstRunTiesSpecialFoldersAndMirrorsPaths)
+{
+    TempDir dir("zerant-skript");
+    auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    std::shared_ptr<Mailordner> eingang, gesendet, geloescht, arbeit, ablage;
+    {
+        const auto still = Ablage(*konto).Still();
+        eingang = konto->OrdnerDerArt(Ordnerart::Posteingang, "Posteingang");
+        gesendet = konto->OrdnerDerArt(Ordnerart::Gesendet, "Gesendete Elemente");
+        geloescht = konto->OrdnerDerArt(Ordnerart::Geloescht, "Gelöschte Elemente");
+        arbeit = konto->NeuerOrdner(nullptr, "Arbeit", Ordnerart::Normal);
+        ablage = konto->NeuerOrdner(nullptr, "Ablage", Ordnerart::Archiv);
+    }
+    const std::size_t vorher = konto->AlleOrdner().size();
+    const auto antwort = [](const std::string& befehl) -> std::string {
+        if (befehl.rfind("LIST", 0) == 0)
+            return "* LIST () \"/\" \"inbox\"\r\n* LIST (\\HasNoChildren \\Sent) \"/\" \"Versandt\"\r\n"
+                   "* LIST (\\trash) \"/\" \"Abfall\"\r\n* LIST () \"/\" \"INBOX/Projekte\"\r\n"
+                   "* LIST () \"/\" \"Projekte/2024\"\r\n* LIST () \"/\" \"ARBEIT\"\r\n* LIST () \"/\" \"ABLAGE\"\r\n";
+        return Eingang("* 1 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n", kKopf)(befehl);
+    };
+    EXPECT_EQ(Laufe(konto, antwort).Neu, 7);
+
+    const auto& zustand = Ablage(*konto).Zustand();
+    const auto knoten = [&](const char* pfad) {
+        const auto* eintrag = zustand.Ordner().Find(pfad);
+        return eintrag ? eintrag->OrdnerNid : 0U;
+    };
+    EXPECT_EQ(knoten("inbox"), eingang->Kennung());
+    EXPECT_EQ(knoten("Versandt"), gesendet->Kennung());
+    EXPECT_EQ(knoten("Abfall"), geloescht->Kennung());
+    // Only an ordinary folder meets a path part, in any letter case.
+    EXPECT_EQ(knoten("ARBEIT"), arbeit->Kennung());
+    EXPECT_NE(knoten("ABLAGE"), ablage->Kennung());
+    for (const auto& ordner : { eingang, gesendet, geloescht, arbeit })
+        EXPECT_EQ(ordner->Nachrichten().size(), 1U) << ordner->Name();
+
+    // INBOX/Projekte does not go below the inbox (kind 1): an ordinary INBOX
+    // is made at the top.
+    const auto oben = [&](const std::string& name) -> std::shared_ptr<Mailordner> {
+        for (const auto& o : konto->Ordner()) {
+            if (o->Name() == name && o->Art() == Ordnerart::Normal)
+                return o;
+        }
+        return nullptr;
+    };
+    const auto unter = [](const std::shared_ptr<Mailordner>& o, const std::string& name) -> std::shared_ptr<Mailordner> {
+        for (const auto& u : o ? o->Unterordner() : std::vector<std::shared_ptr<Mailordner>>()) {
+            if (u->Name() == name)
+                return u;
+        }
+        return nullptr;
+    };
+    const auto projekte = unter(oben("INBOX"), "Projekte");
+    const auto jahr = unter(oben("Projekte"), "2024");
+    ASSERT_NE(projekte, nullptr);
+    ASSERT_NE(jahr, nullptr);
+    ASSERT_NE(oben("ABLAGE"), nullptr);
+    EXPECT_EQ(knoten("INBOX/Projekte"), projekte->Kennung());
+    EXPECT_EQ(knoten("Projekte/2024"), jahr->Kennung());
+    EXPECT_EQ(konto->AlleOrdner().size(), vorher + 5);
+    konto->Schliesse();
+
+    // A second run finds every folder again by its node id.
+    konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    const auto zweiter = Laufe(konto, antwort);
+    EXPECT_EQ(zweiter.Neu, 0);
+    EXPECT_EQ(zweiter.Entfernt, 0);
+    EXPECT_EQ(konto->AlleOrdner().size(), vorher + 5);
+    konto->Schliesse();
+}
+
+// A move the server answers without new UIDs (no UIDPLUS): the local copy
+// goes, and the target's fetch in the same run brings the server's copy.
+TEST(ImapAbgleichSkript, AMoveWithoutNewUidsComesBackFromTheTarget)
+{
+    TempDir dir("zerant-skript");
+    const auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    bool verschoben = false;
+    std::string ausgewaehlt;
+    const auto antwort = [&](const std::string& befehl) -> std::string {
+        if (befehl.rfind("LIST", 0) == 0)
+            return "* LIST () \"/\" \"INBOX\"\r\n* LIST () \"/\" \"Ziel\"\r\n";
+        if (befehl.rfind("SELECT", 0) == 0) {
+            ausgewaehlt = befehl.substr(7);
+            const bool hat = (ausgewaehlt == "\"Ziel\"") == verschoben;
+            return hat ? "* 1 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n" : "* 0 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n";
+        }
+        if (befehl.rfind("UID COPY", 0) == 0)
+            verschoben = true;
+        if (befehl.rfind("UID FETCH", 0) == 0 && ausgewaehlt == "\"Ziel\"" && befehl.find("BODY.PEEK[]") == std::string::npos)
+            return "* 1 FETCH (UID 3 FLAGS () RFC822.SIZE 70 INTERNALDATE \"01-Jul-2024 12:00:00 +0000\")\r\n";
+        if (befehl.find("BODY.PEEK[]") != std::string::npos && ausgewaehlt == "\"Ziel\"")
+            return "* 1 FETCH (UID 3 BODY[] {" + std::to_string(kMail.size()) + "}\r\n" + kMail + ")\r\n";
+        return Eingang("", kKopf)(befehl);
+    };
+    ASSERT_EQ(Laufe(konto, antwort).Neu, 1);
+    const auto eingang = konto->OrdnerDerArt(Ordnerart::Posteingang, "Posteingang");
+    std::shared_ptr<Mailordner> ziel;
+    for (const auto& o : konto->Ordner()) {
+        if (o->Name() == "Ziel")
+            ziel = o;
+    }
+    ASSERT_NE(ziel, nullptr);
+    ASSERT_EQ(eingang->Nachrichten().size(), 1U);
+    const std::uint32_t alt = eingang->Nachrichten().front()->Kennung();
+
+    konto->Verschiebe(eingang->Nachrichten().front(), ziel);
+    std::vector<std::string> befehle;
+    const auto ergebnis = Laufe(konto, antwort, &befehle);
+    EXPECT_EQ(ergebnis.Ausgefuehrt, 1);
+    EXPECT_EQ(ergebnis.Neu, 1);
+    EXPECT_EQ(ergebnis.Entfernt, 0);
+    EXPECT_TRUE(eingang->Nachrichten().empty());
+    ASSERT_EQ(ziel->Nachrichten().size(), 1U);
+    const auto& zustand = Ablage(*konto).Zustand();
+    EXPECT_TRUE(zustand.Ordner().Find("INBOX")->Uids.Empty());
+    const auto* zielZustand = zustand.Ordner().Find("Ziel");
+    ASSERT_EQ(zielZustand->Uids.Size(), 1U);
+    EXPECT_EQ(zielZustand->Uids.begin()->first, 3U);
+    EXPECT_EQ(zielZustand->Uids.begin()->second, ziel->Nachrichten().front()->Kennung());
+    EXPECT_FALSE(zustand.Finde(alt).Gefunden);
+    EXPECT_TRUE(std::any_of(befehle.begin(), befehle.end(), [](const std::string& b) { return b.rfind("UID COPY 7", 0) == 0; }));
+    konto->Schliesse();
+}
+
 }
 }
