@@ -1,12 +1,14 @@
 // Our part trees against those that Python's email package and GMime read
 // from the same bytes: where both peers agree, we must agree too.
 #include "mail/mime/Kodierung.h"
+#include "mail/mime/Kopfzeilen.h"
 #include "mail/mime/MimeLeser.h"
 #include "mail/mime/MimeSchreiber.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -233,6 +235,55 @@ TEST_F(PeerVergleich, written_mails_read_back_alike_everywhere)
         EXPECT_EQ(ours, gleichgemacht(python.at(datei.string()))) << datei;
         EXPECT_EQ(ours, gleichgemacht(gmime.at(datei.string()))) << datei;
     }
+#endif
+}
+
+// Encoded words in every charset Python's codecs can write, from the names
+// of the charset table and those only iconv knows: where GMime decodes the
+// word to the text Python encoded, we must decode it alike.
+TEST_F(PeerVergleich, encoded_words_in_every_charset)
+{
+#ifdef ZERANT_GMIME_BAUM
+    const std::vector<std::string> namen = {"utf-8", "utf8", "utf-16", "utf-16le", "utf-16be", "utf-32", "utf-32le",
+        "utf-32be", "us-ascii", "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254",
+        "windows-1255", "windows-1256", "windows-1257", "windows-1258", "windows-874", "tis-620", "iso-8859-1",
+        "latin1", "iso-8859-2", "iso-8859-3", "iso-8859-4", "iso-8859-5", "iso-8859-6", "iso-8859-7", "iso-8859-8",
+        "iso-8859-9", "iso-8859-10", "iso-8859-11", "iso-8859-13", "iso-8859-14", "iso-8859-15", "iso-8859-16",
+        "koi8-r", "koi8-u", "shift_jis", "cp932", "euc-jp", "iso-2022-jp", "iso-2022-jp-2", "gb2312", "gbk",
+        "gb18030", "big5", "big5-hkscs", "euc-kr", "cp949", "ks_c_5601-1987", "iso-2022-kr", "cp437", "ibm850",
+        "cp852", "cp858", "cp866", "utf-7", "macintosh", "mac-cyrillic", "hz", "cp1125", "ptcp154", "kz1048"};
+    std::vector<std::string> teile = {kPython.string(), (Peers() / "woerter.py").string()};
+    teile.insert(teile.end(), namen.begin(), namen.end());
+    const fs::path faelle = m_ordner / "faelle.tsv";
+    ASSERT_EQ(std::system((Befehl(teile) + " > '" + faelle.string() + "'").c_str()), 0);
+
+    std::vector<std::array<std::string, 3>> zeilen;
+    {
+        std::ifstream in(faelle);
+        std::ofstream woerter(m_ordner / "woerter.txt");
+        for (std::string zeile; std::getline(in, zeile);) {
+            const std::size_t a = zeile.find('\t'), b = zeile.find('\t', a + 1);
+            zeilen.push_back({zeile.substr(0, a), zeile.substr(a + 1, b - a - 1), zeile.substr(b + 1)});
+            woerter << zeilen.back()[2] << "\n";
+        }
+    }
+    ASSERT_GT(zeilen.size(), 50u);
+    const std::string befehl = Befehl({ZERANT_GMIME_BAUM, "--woerter"}) + " < '" + (m_ordner / "woerter.txt").string() + "' > '"
+        + (m_ordner / "gmime.txt").string() + "'";
+    ASSERT_EQ(std::system(befehl.c_str()), 0);
+    std::ifstream gmime(m_ordner / "gmime.txt");
+    std::size_t gleich = 0;
+    for (const auto& [name, text, wort] : zeilen) {
+        std::string zeile;
+        ASSERT_TRUE(std::getline(gmime, zeile)) << name;
+        const std::string ihre = json::parse(zeile).get<std::string>();
+        const std::string unsere = Kopfzeilen::Dekodiere(wort);
+        if (ihre == text) {
+            EXPECT_EQ(unsere, ihre) << name << " " << wort;
+            ++gleich;
+        }
+    }
+    EXPECT_GT(gleich, zeilen.size() * 3 / 4);
 #endif
 }
 

@@ -1,6 +1,7 @@
 /* Prints the part tree of each message file as one JSON line, as GMime reads
- * it; the same form as baum.py. A test-side oracle, never linked into the
- * libraries. */
+ * it; the same form as baum.py. With --woerter, decodes each line of standard
+ * input as a header value instead and prints it as one JSON string per line.
+ * A test-side oracle, never linked into the libraries. */
 #include <gmime/gmime.h>
 #include <stdio.h>
 #include <string.h>
@@ -85,9 +86,25 @@ static void blatt(GMimeObject* obj)
     g_free(typ);
 }
 
+static void woerter(void)
+{
+    char zeile[8192];
+    while (fgets(zeile, sizeof zeile, stdin)) {
+        zeile[strcspn(zeile, "\r\n")] = '\0';
+        char* text = g_mime_utils_header_decode_text(NULL, zeile);
+        json_text(text);
+        putchar('\n');
+        g_free(text);
+    }
+}
+
 int main(int argc, char** argv)
 {
     g_mime_init();
+    if (argc == 2 && strcmp(argv[1], "--woerter") == 0) {
+        woerter();
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         GMimeStream* s = g_mime_stream_file_open(argv[i], "rb", NULL);
         if (!s)
