@@ -159,8 +159,8 @@ bool EingabeVerwaltung::VerarbeiteAblage(const EingabeEreignis& e)
     return m_letzteAblage != DragDropEffects::None;
 }
 
-std::shared_ptr<ZiehVorgang> EingabeVerwaltung::BeginneZiehen(
-    std::shared_ptr<UIElement> quelle, std::shared_ptr<DataObject> daten, DragDropEffects erlaubt)
+std::shared_ptr<ZiehVorgang> EingabeVerwaltung::BeginneZiehen(std::shared_ptr<UIElement> quelle,
+    std::shared_ptr<DataObject> daten, DragDropEffects erlaubt, std::shared_ptr<UIElement> abbild)
 {
     PruefeThread();
     if (m_innenZiehen)
@@ -178,8 +178,8 @@ std::shared_ptr<ZiehVorgang> EingabeVerwaltung::BeginneZiehen(
     Vorgang([&] {
         if (slot->fang)
             GibSlotFrei(*slot);
-        vorgang = std::make_shared<ZiehVorgang>(
-            *this, std::move(quelle), std::move(daten), erlaubt, static_cast<std::int32_t>(slot->id));
+        vorgang = std::make_shared<ZiehVorgang>(*this, std::move(quelle), std::move(daten), erlaubt,
+            static_cast<std::int32_t>(slot->id), std::move(abbild));
         m_innenZiehen = vorgang;
         vorgang->Bewege(slot->letzter.Modifikatoren, slot->letzter.Position.X, slot->letzter.Position.Y);
         return true;

@@ -1,5 +1,6 @@
 #include "ui/framework/input/ZiehVorgang.h"
 
+#include "base/AsyncSignal.h"
 #include "base/Exception.h"
 #include "ui/core/Anwendung.h"
 #include "ui/framework/input/Cursor.h"
@@ -7,6 +8,7 @@
 #include "ui/framework/input/EingabeVerwaltung_p.h"
 #include "ui/framework/input/GestenArgumente.h"
 #include "ui/framework/input/PointerEventArgs.h"
+#include "ui/framework/tree/OverlayEbene.h"
 #include "ui/framework/tree/UIElement.h"
 
 #include <cmath>
@@ -26,17 +28,59 @@ constexpr std::uint32_t kEffektbits = 7;
 
 }
 
+struct ZiehVorgang::Abschlusszustand {
+    AsyncSignal signal;
+    DragDropEffects effekt = DragDropEffects::None;
+
+    static asio::awaitable<DragDropEffects> Warte(std::shared_ptr<Abschlusszustand> zustand)
+    {
+        co_await zustand->signal.WarteAsync();
+        co_return zustand->effekt;
+    }
+};
+
 Graphics::Point DragEventArgs::GetPosition(const Visual* element) const { return WurzelpunktIn(element, Position); }
 
 ZiehVorgang::ZiehVorgang(EingabeVerwaltung& verwaltung, std::shared_ptr<UIElement> quelle,
-    std::shared_ptr<DataObject> daten, DragDropEffects erlaubt, std::int32_t zeigerId)
+    std::shared_ptr<DataObject> daten, DragDropEffects erlaubt, std::int32_t zeigerId, std::shared_ptr<UIElement> abbild)
     : m_verwaltung(&verwaltung)
     , m_quelle(std::move(quelle))
     , m_daten(daten ? std::move(daten) : std::make_shared<DataObject>())
+    , m_abschluss(std::make_shared<Abschlusszustand>())
     , m_erlaubt(static_cast<DragDropEffects>(Bits(erlaubt) & kEffektbits))
     , m_zeigerId(zeigerId)
     , m_position { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() }
 {
+    if (!abbild || !m_quelle)
+        return;
+    OverlayEbene* ebene = OverlayEbene::Von(m_quelle.get());
+    if (!ebene)
+        return;
+    // The image must never become the drop target under the pointer.
+    abbild->SetIsHitTestVisible(false);
+    auto eintrag = Neu<OverlayEintrag>(m_quelle);
+    eintrag->SetChild(std::move(abbild));
+    eintrag->SetOpacity(kAbbildDeckkraft);
+    eintrag->SetIsHitTestVisible(false);
+    ebene->Oeffne(eintrag);
+    m_abbild = std::move(eintrag);
+}
+
+ZiehVorgang::~ZiehVorgang() = default;
+
+asio::awaitable<DragDropEffects> ZiehVorgang::Abschluss() const
+{
+    return Abschlusszustand::Warte(m_abschluss);
+}
+
+void ZiehVorgang::SchliesseAbbild()
+{
+    if (!m_abbild)
+        return;
+    const std::shared_ptr<OverlayEintrag> eintrag = m_abbild;
+    if (OverlayEbene* ebene = OverlayEbene::Von(eintrag.get()); ebene && eintrag->VisualParent() == ebene)
+        ebene->Schliesse(eintrag.get());
+    eintrag->SetChild(nullptr);
 }
 
 DragDropEffects ZiehVorgang::Erste(DragDropEffects effekte) noexcept
@@ -103,6 +147,12 @@ void ZiehVorgang::Bewege(ModifierKeys modifikatoren, double x, double y)
         return;
     m_position = { x, y };
     m_modifikatoren = modifikatoren;
+    if (m_abbild && m_abbild->VisualParent() != nullptr
+        && !(m_abbild->GewuenschtX == x + 2 && m_abbild->GewuenschtY == y + 2)) {
+        m_abbild->GewuenschtX = x + 2;
+        m_abbild->GewuenschtY = y + 2;
+        m_abbild->InvalidateArrange();
+    }
     std::shared_ptr<UIElement> neu = ZielBei(x, y);
     if (neu != m_ziel) {
         std::shared_ptr<UIElement> alt = std::exchange(m_ziel, neu);
@@ -149,20 +199,37 @@ void ZiehVorgang::Ende(DragDropEffects effekt)
 {
     if (!m_aktiv)
         return;
+    const std::shared_ptr<ZiehVorgang> halt = shared_from_this();
     m_aktiv = false;
     m_aktuellerEffekt = DragDropEffects::None;
     m_endeffekt = effekt;
     m_ziel.reset();
+    // The completion and Beendet follow whatever fails before them.
+    std::exception_ptr fehler;
+    try {
+        SchliesseAbbild();
+    } catch (...) {
+        fehler = std::current_exception();
+    }
     m_verwaltung->VergissZiehen(*this);
-    m_verwaltung->Schritt([&] { m_verwaltung->AktualisiereCursor(); });
+    try {
+        m_verwaltung->Schritt([&] { m_verwaltung->AktualisiereCursor(); });
+    } catch (...) {
+        if (!fehler)
+            fehler = std::current_exception();
+    }
+    m_abschluss->effekt = effekt;
+    m_abschluss->signal.Setze();
     if (BeendetRueckruf beendet = std::move(m_beendet)) {
         try {
             beendet(*this, effekt);
         } catch (...) {
-            if (!Anwendung::MeldeAusnahme(std::current_exception()))
-                throw;
+            if (!Anwendung::MeldeAusnahme(std::current_exception()) && !fehler)
+                fehler = std::current_exception();
         }
     }
+    if (fehler)
+        std::rethrow_exception(fehler);
 }
 
 std::shared_ptr<const Cursor> ZiehVorgang::Zeiger() const
@@ -188,8 +255,8 @@ void ZiehVorgang::TeilbaumEntfernt(const Visual& teilbaum)
     }
 }
 
-std::shared_ptr<ZiehVorgang> DragDrop::DoDragDrop(
-    const std::shared_ptr<UIElement>& quelle, std::shared_ptr<DataObject> daten, DragDropEffects erlaubt)
+std::shared_ptr<ZiehVorgang> DragDrop::DoDragDrop(const std::shared_ptr<UIElement>& quelle,
+    std::shared_ptr<DataObject> daten, DragDropEffects erlaubt, std::shared_ptr<UIElement> abbild)
 {
     if (!quelle)
         throw ArgumentNullException("quelle");
@@ -199,7 +266,8 @@ std::shared_ptr<ZiehVorgang> DragDrop::DoDragDrop(
     EingabeVerwaltung* verwaltung = EingabeVerwaltung::Von(quelle.get());
     if (!verwaltung)
         return nullptr;
-    return verwaltung->BeginneZiehen(quelle, std::move(daten), static_cast<DragDropEffects>(Bits(erlaubt) & kEffektbits));
+    return verwaltung->BeginneZiehen(
+        quelle, std::move(daten), static_cast<DragDropEffects>(Bits(erlaubt) & kEffektbits), std::move(abbild));
 }
 
 }

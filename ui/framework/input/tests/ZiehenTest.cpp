@@ -2,11 +2,17 @@
 #include "ui/framework/input/GestenArgumente.h"
 #include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/testing/TestFenster.h"
+#include "ui/framework/tree/OverlayEbene.h"
 #include "ui/framework/tree/tests/FensterElemente.h"
 
 #include "base/Exception.h"
+#include "ui/core/DispatcherExecutor.h"
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace Zerant::UI::Test {
 namespace {
@@ -243,6 +249,80 @@ TEST(Ziehen, ImFensterGezogen)
         EXPECT_NE(t.fenster.Eingabe().Cursor(), Cursors::ZiehenVerschieben());
     }
     EXPECT_THROW(DragDrop::DoDragDrop(nullptr, std::make_shared<DataObject>(), Alle), ArgumentNullException);
+}
+
+}
+}
+
+namespace Zerant::UI::Test {
+namespace {
+
+// The drag image follows the pointer at (x + 2, y + 2), translucent over
+// the target b, and goes when the drag ends.
+TEST(Ziehen, golden_drag_image_under_the_pointer)
+{
+    Baum t;
+    t.inhalt->Farbe = { 255, 230, 230, 230 };
+    t.b->Farbe = { 255, 0, 160, 0 };
+    t.inhalt->InvalidateVisual();
+    t.b->InvalidateVisual();
+    auto bild = NeueFlaeche("bild", 0, 0, 24, 16, { 255, 0, 0, 255 });
+    bild->Fuege(NeueFlaeche("marke", 0, 0, 6, 16, { 255, 0, 0, 60 }));
+    t.fenster.Druecke(25, 25);
+    auto vorgang = DragDrop::DoDragDrop(t.a, std::make_shared<DataObject>(), Alle, bild);
+    ASSERT_NE(vorgang, nullptr);
+    OverlayEintrag* eintrag = vorgang->Abbild();
+    ASSERT_NE(eintrag, nullptr);
+    EXPECT_EQ(eintrag->Child(), bild.get());
+    EXPECT_EQ(eintrag->Besitzer(), t.a.get());
+    EXPECT_DOUBLE_EQ(eintrag->Opacity(), 0.7);
+    EXPECT_FALSE(eintrag->IsHitTestVisible());
+    EXPECT_FALSE(bild->IsHitTestVisible());
+    t.fenster.Bewege(60, 20, ZeigerTasten::Links);
+    t.fenster.Bild();
+    EXPECT_EQ(bild->LayoutX(), 62);
+    EXPECT_EQ(bild->LayoutY(), 22);
+    t.fenster.PruefeGolden("ziehabbild", std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/framework/input/tests/golden");
+    // Under the image the target stays b.
+    t.fenster.Bewege(65, 25, ZeigerTasten::Links);
+    EXPECT_EQ(vorgang->Ziel(), t.b.get());
+    t.fenster.LasseLos(65, 25);
+    EXPECT_EQ(vorgang->Endeffekt(), D::Move);
+    EXPECT_EQ(eintrag->VisualParent(), nullptr);
+    EXPECT_EQ(eintrag->Child(), nullptr);
+    EXPECT_EQ(bild->VisualParent(), nullptr);
+}
+
+asio::awaitable<void> WarteAufAbschluss(std::shared_ptr<ZiehVorgang> vorgang, std::optional<D>& ergebnis)
+{
+    ergebnis = co_await vorgang->Abschluss();
+}
+
+TEST(Ziehen, abschluss_kommt_nach_dem_ende_als_arbeit_des_dispatchers)
+{
+    auto d = Dispatcher::Erzeuge();
+    {
+        Baum t;
+        t.fenster.Druecke(25, 25);
+        auto vorgang = DragDrop::DoDragDrop(t.a, std::make_shared<DataObject>(), static_cast<D>(5));
+        ASSERT_NE(vorgang, nullptr);
+        std::optional<D> vorher, nachher;
+        asio::co_spawn(DispatcherExecutor(*d), WarteAufAbschluss(vorgang, vorher), asio::detached);
+        d->Abarbeiten();
+        EXPECT_FALSE(vorher);
+        t.fenster.LasseLos(60, 20);
+        EXPECT_FALSE(vorgang->Aktiv());
+        EXPECT_FALSE(vorher) << "never inside Ende";
+        while (d->Abarbeiten() > 0) {
+        }
+        EXPECT_EQ(vorher, D::Copy);
+        // Awaited after the end: complete at once, still by the dispatcher.
+        asio::co_spawn(DispatcherExecutor(*d), WarteAufAbschluss(vorgang, nachher), asio::detached);
+        while (d->Abarbeiten() > 0) {
+        }
+        EXPECT_EQ(nachher, D::Copy);
+    }
+    d->Dispose();
 }
 
 }
