@@ -195,16 +195,21 @@ bool EingabeVerwaltung::VerarbeiteZiehen(const EingabeEreignis& e, Slot& slot)
     if (vorgang->Uebergeben())
         return true;
     switch (e.Art) {
-    case EingabeArt::ZeigerBewegt:
-        // No host takes a drag over yet, so leaving the area moves on as well.
-        vorgang->Bewege(e.Modifikatoren, e.Position.X, e.Position.Y);
+    case EingabeArt::ZeigerBewegt: {
+        const Graphics::Rect flaeche{0, 0, m_wurzel->RenderWidth(), m_wurzel->RenderHeight()};
+        if (flaeche.Contains(e.Position.X, e.Position.Y) || !vorgang->Uebergib(m_ziehFenster))
+            vorgang->Bewege(e.Modifikatoren, e.Position.X, e.Position.Y);
         break;
+    }
     case EingabeArt::ZeigerLosgelassen:
         vorgang->Lasse(e.Modifikatoren, e.Position.X, e.Position.Y);
         if (slot.belegt)
             WechsleUeber(slot, Hover(slot, Treffe(e.Position.X, e.Position.Y, e.ZeigerArt)));
         break;
     case EingabeArt::ZeigerVerlassen:
+        if (!vorgang->Uebergib(m_ziehFenster))
+            vorgang->Abbrechen();
+        break;
     case EingabeArt::ZeigerAbgebrochen: vorgang->Abbrechen(); break;
     default: break;
     }

@@ -3,6 +3,7 @@
 #include "base/AsyncSignal.h"
 #include "base/Exception.h"
 #include "ui/core/Anwendung.h"
+#include "ui/core/DispatcherExecutor.h"
 #include "ui/framework/input/Cursor.h"
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung_p.h"
@@ -11,8 +12,14 @@
 #include "ui/framework/tree/OverlayEbene.h"
 #include "ui/framework/tree/UIElement.h"
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Zerant::UI {
 
@@ -230,6 +237,90 @@ void ZiehVorgang::Ende(DragDropEffects effekt)
     }
     if (fehler)
         std::rethrow_exception(fehler);
+}
+
+// The system drag of a handed-over operation. The host may hold this frame
+// as long as its drag runs, so the manager is not held: a window closed
+// meanwhile ends nothing. If the dispatcher ends first, the frame is dropped
+// unresumed.
+asio::awaitable<void> ZiehVorgang::ZieheHinaus(std::shared_ptr<ZiehVorgang> vorgang,
+    std::weak_ptr<EingabeVerwaltung> verwaltung, std::optional<asio::awaitable<DragDropEffects>> lauf,
+    std::exception_ptr fehler)
+{
+    DragDropEffects effekt = DragDropEffects::None;
+    if (lauf) {
+        try {
+            effekt = co_await std::move(*lauf);
+        } catch (const OperationCanceledException&) {
+            effekt = DragDropEffects::None;
+        } catch (...) {
+            fehler = std::current_exception();
+            effekt = DragDropEffects::None;
+        }
+    }
+    // A host may complete on any thread: the end always comes back as a work
+    // item of the window's dispatcher, never on the completing thread.
+    co_await asio::post(asio::use_awaitable);
+    try {
+        if (fehler)
+            Anwendung::MeldeAusnahme(fehler);
+        const std::shared_ptr<EingabeVerwaltung> halt = verwaltung.lock();
+        if (!halt)
+            co_return;
+        halt->Vorgang([&] {
+            vorgang->Ende(ZiehVorgang::Erste(Und(effekt, vorgang->Erlaubt())));
+            return true;
+        });
+    } catch (...) {
+        // Nothing waits above a work item; the report is all there is.
+        Anwendung::MeldeAusnahme(std::current_exception());
+    }
+}
+
+bool ZiehVorgang::Uebergib(const std::shared_ptr<IHostWindow>& fenster)
+{
+    if (!m_aktiv || m_uebergeben || !fenster)
+        return false;
+    const std::shared_ptr<IHostZiehen> ziehen = std::dynamic_pointer_cast<IHostZiehen>(fenster);
+    if (!ziehen)
+        return false;
+    // Drags from outside are never handed back.
+    if (!m_quelle || !m_daten->HatSystemformat())
+        return false;
+    const std::shared_ptr<Dispatcher> dispatcher = Dispatcher::Aktuell();
+    if (!dispatcher || dispatcher->Beendet())
+        return false;
+    const std::shared_ptr<ZiehVorgang> halt = shared_from_this();
+    std::exception_ptr fehler;
+    if (const std::shared_ptr<UIElement> ziel = m_ziel) {
+        try {
+            Melde(*ziel, UIElement::PreviewDragLeaveEvent(), UIElement::DragLeaveEvent());
+        } catch (...) {
+            fehler = std::current_exception();
+        }
+    }
+    m_ziel.reset();
+    m_aktuellerEffekt = DragDropEffects::None;
+    m_uebergeben = true;
+    try {
+        SchliesseAbbild();
+        m_verwaltung->Schritt([&] { m_verwaltung->AktualisiereCursor(); });
+    } catch (...) {
+        if (!fehler)
+            fehler = std::current_exception();
+    }
+    std::optional<asio::awaitable<DragDropEffects>> lauf;
+    std::exception_ptr start;
+    try {
+        lauf.emplace(ziehen->ZieheHinausAsync(m_daten, m_erlaubt));
+    } catch (...) {
+        start = std::current_exception();
+    }
+    asio::co_spawn(DispatcherExecutor(*dispatcher),
+        ZieheHinaus(halt, m_verwaltung->weak_from_this(), std::move(lauf), std::move(start)), asio::detached);
+    if (fehler)
+        std::rethrow_exception(fehler);
+    return true;
 }
 
 std::shared_ptr<const Cursor> ZiehVorgang::Zeiger() const

@@ -2,13 +2,16 @@
 // One drag operation of a window: it finds the drop target under the
 // pointer, raises the drag events there and ends with the effect the target
 // accepted. The input manager owns it; drags from other programs run
-// through one without a source.
+// through one without a source. A drag leaving the window is handed to the
+// host, which runs it on as a system drag.
 
 #include "ui/framework/input/EingabeEreignis.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <asio/awaitable.hpp>
 
@@ -17,6 +20,7 @@ namespace Zerant::UI {
 class Cursor;
 class DataObject;
 class EingabeVerwaltung;
+class IHostWindow;
 class OverlayEintrag;
 class RoutedEvent;
 class UIElement;
@@ -59,6 +63,10 @@ public:
     void Bewege(ModifierKeys modifikatoren, double x, double y);
     void Lasse(ModifierKeys modifikatoren, double x, double y);
     void Abbrechen();
+    // Hands the drag to the host window's system drag; false when it cannot
+    // take it (no drag facet, no source, no system format, no dispatcher).
+    // The end follows as a work item of the window's dispatcher.
+    bool Uebergib(const std::shared_ptr<IHostWindow>& fenster);
     void Ende(DragDropEffects effekt);
     // The cursor for the effect the current target accepts.
     std::shared_ptr<const Cursor> Zeiger() const;
@@ -75,6 +83,9 @@ private:
     struct Abschlusszustand;
 
     void SchliesseAbbild();
+    static asio::awaitable<void> ZieheHinaus(std::shared_ptr<ZiehVorgang> vorgang,
+        std::weak_ptr<EingabeVerwaltung> verwaltung, std::optional<asio::awaitable<DragDropEffects>> lauf,
+        std::exception_ptr fehler);
     DragDropEffects Melde(UIElement& ziel, const RoutedEvent& vorschau, const RoutedEvent& ereignis);
     std::shared_ptr<UIElement> ZielBei(double x, double y) const;
 
