@@ -51,7 +51,10 @@ public:
         return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, DragDropEffects)>(
             [this](auto handler) {
                 auto h = std::make_shared<decltype(handler)>(std::move(handler));
-                vollende = [h](std::exception_ptr fehler, DragDropEffects effekt) { std::move(*h)(fehler, effekt); };
+                vollende = [h](std::exception_ptr fehler, DragDropEffects effekt) {
+                    auto eigener = std::move(*h);
+                    std::move(eigener)(fehler, effekt);
+                };
             },
             asio::use_awaitable);
     }

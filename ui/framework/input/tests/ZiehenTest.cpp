@@ -348,7 +348,12 @@ public:
         return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, D)>(
             [this](auto handler) {
                 auto h = std::make_shared<decltype(handler)>(std::move(handler));
-                vollende = [h](std::exception_ptr fehler, D effekt) { std::move (*h)(fehler, effekt); };
+                // The call owns the handler: the coroutine it resumes may
+                // drop the host before the call has returned.
+                vollende = [h](std::exception_ptr fehler, D effekt) {
+                    auto eigener = std::move(*h);
+                    std::move(eigener)(fehler, effekt);
+                };
             },
             asio::use_awaitable);
     }
@@ -441,7 +446,7 @@ TEST(Ziehen, uebergabe_an_den_host)
                 switch (f.ausgang) {
                 case Ausgang::Erfolg: host->vollende(nullptr, f.hostEffekt); break;
                 case Ausgang::ErfolgAufPool:
-                    asio::post(Pool(), [&] { host->vollende(nullptr, f.hostEffekt); });
+                    asio::post(Pool(), [ende = host->vollende, effekt = f.hostEffekt] { ende(nullptr, effekt); });
                     while (d->Anzahl() == 0)
                         d->Arbeitssignal().Warte(std::chrono::milliseconds(100));
                     break;
