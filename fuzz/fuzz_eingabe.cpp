@@ -112,7 +112,11 @@ struct Lauf {
 
     ~Lauf()
     {
-        eingabe->SetzeZurueck();
+        try {
+            eingabe->SetzeZurueck();
+        } catch (const Zerant::InvalidOperationException&) {
+            // A handler that throws on purpose saw its capture go.
+        }
         wurzel->LoeseInhalt();
         // The host holds a waiting hand-over until its drag ends.
         host->vollende = nullptr;
