@@ -2,8 +2,12 @@
 // scopes and handlers that insert, remove, hide, disable, capture and focus,
 // with frames in between. Pointer ids beyond the 16 slots, positions NaN,
 // infinite and huge, every button and key, composition texts with lone
-// surrogates and beyond the record's limit. After each step at most 16 slots
-// are used and hover, capture and focus rest only on elements of the tree.
+// surrogates and beyond the record's limit. Drags start inside the window
+// with images, and a host window takes those that leave it and ends them
+// with any effect, a failure or a cancellation, or fails to start them.
+// After each step at most 16 slots are used, hover, capture, focus and drop
+// targets rest only on elements of the tree, at most one drag runs per
+// window and the images of ended or handed-over drags are closed.
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/ZiehVorgang.h"
@@ -15,11 +19,16 @@
 #include "ui/graphics/DrawingList.h"
 
 #include "base/Exception.h"
+#include "ui/core/Dispatcher.h"
+
+#include <asio/use_awaitable.hpp>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -28,6 +37,41 @@ namespace {
 
 using namespace Zerant::UI;
 using Zerant::UI::Test::Flaeche;
+
+// A host window whose system drags end when the input says so.
+class Hostfenster : public IHostWindow, public IHostZiehen {
+public:
+    bool wirftBeimStart = false;
+    std::function<void(std::exception_ptr, DragDropEffects)> vollende;
+
+    asio::awaitable<DragDropEffects> ZieheHinausAsync(std::shared_ptr<DataObject>, DragDropEffects) override
+    {
+        if (wirftBeimStart)
+            throw Zerant::InvalidOperationException("Das System kann das Ziehen nicht beginnen.");
+        return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, DragDropEffects)>(
+            [this](auto handler) {
+                auto h = std::make_shared<decltype(handler)>(std::move(handler));
+                vollende = [h](std::exception_ptr fehler, DragDropEffects effekt) {
+                    auto eigener = std::move(*h);
+                    std::move(eigener)(fehler, effekt);
+                };
+            },
+            asio::use_awaitable);
+    }
+
+    void Ende(std::uint8_t b)
+    {
+        const auto ende = std::exchange(vollende, nullptr);
+        if (!ende)
+            return;
+        if (b % 4 == 1)
+            ende(std::make_exception_ptr(Zerant::OperationCanceledException()), DragDropEffects::None);
+        else if (b % 4 == 2)
+            ende(std::make_exception_ptr(Zerant::InvalidOperationException("Host")), DragDropEffects::None);
+        else
+            ende(nullptr, static_cast<DragDropEffects>(b >> 2));
+    }
+};
 
 constexpr std::size_t kElemente = 12;
 constexpr std::uint32_t kZeigerIds = 24;
@@ -44,6 +88,9 @@ struct Lauf {
     std::shared_ptr<Fensterwurzel> wurzel;
     std::shared_ptr<EingabeVerwaltung> eingabe;
     std::vector<std::shared_ptr<OverlayEintrag>> eintraege;
+    std::shared_ptr<Dispatcher> dispatcher = Dispatcher::Erzeuge();
+    std::shared_ptr<Hostfenster> host = std::make_shared<Hostfenster>();
+    std::vector<std::shared_ptr<ZiehVorgang>> zuege;
     Graphics::DrawingContext kontext;
     std::shared_ptr<Graphics::DrawingList> liste = Graphics::DrawingList::CreateReusable();
     std::int64_t jetzt = 0;
@@ -60,6 +107,7 @@ struct Lauf {
         }
         wurzel = Neu<Fensterwurzel>(elemente[0]);
         eingabe = std::make_shared<EingabeVerwaltung>(wurzel);
+        eingabe->SetZiehFenster(host);
     }
 
     ~Lauf()
@@ -73,6 +121,9 @@ struct Lauf {
             wurzel->LoeseInhalt();
         } catch (const Zerant::InvalidOperationException&) {
         }
+        // The host holds a waiting hand-over until its drag ends.
+        host->vollende = nullptr;
+        dispatcher->Dispose();
     }
 
     // Everything but the content may move; element 0 stays the content.
@@ -121,6 +172,29 @@ struct Lauf {
         wurzel->Zeichne(&kontext);
         kontext.Close();
         eingabe->FuehreSystemansichtenNach();
+        dispatcher->Abarbeiten();
+    }
+
+    // A drag of the first pointer holding a button, with system data or
+    // not, and an image that is new or taken out of the tree.
+    void Ziehe(const std::uint8_t* d)
+    {
+        Flaeche& quelle = E(d[1]);
+        std::shared_ptr<UIElement> abbild;
+        if (d[3] & 8) {
+            Flaeche& bild = E(d[2]);
+            if (&bild != &quelle) {
+                Loese(bild);
+                abbild = std::static_pointer_cast<UIElement>(bild.shared_from_this());
+            }
+        } else if (d[3] & 16) {
+            abbild = Test::NeueFlaeche("bild", 0, 0, d[2] % 40, d[3] % 40, {255, 0, 0, 200});
+        }
+        host->wirftBeimStart = d[3] & 32;
+        auto daten = Daten(d[2]);
+        if (auto vorgang = DragDrop::DoDragDrop(std::static_pointer_cast<UIElement>(quelle.shared_from_this()),
+                daten ? daten : std::make_shared<DataObject>(), static_cast<DragDropEffects>(d[3] & 7), abbild))
+            zuege.push_back(std::move(vorgang));
     }
 
     std::u16string Komposition(std::uint8_t b)
@@ -173,7 +247,7 @@ struct Lauf {
     void Schritt(const std::uint8_t* d)
     {
         Flaeche& a = E(d[1]);
-        switch (d[0] % 10) {
+        switch (d[0] % 12) {
         case 0:
         case 1:
         case 2:
@@ -226,6 +300,11 @@ struct Lauf {
             a.SetValue(UIElement::TabIndexProperty(), static_cast<std::int32_t>(d[2] % 4));
             break;
         case 8: Aktion(d[2], d[3], d[2] >> 2, d[3] % kZeigerIds)(); break;
+        case 10: Ziehe(d); break;
+        case 11:
+            host->Ende(d[2]);
+            dispatcher->Abarbeiten();
+            break;
         default: Bild(); break;
         }
     }
@@ -267,6 +346,17 @@ struct Lauf {
         if (const ZiehVorgang* vorgang = eingabe->AussenZiehen();
             vorgang && (!vorgang->Aktiv() || (vorgang->Ziel() && !ImBaum(vorgang->Ziel(), *wurzel))))
             std::abort();
+        // At most one drag of the window, the manager's; the others ended.
+        const ZiehVorgang* innen = eingabe->InnenZiehen();
+        if (innen && (!innen->Aktiv() || (innen->Ziel() && !ImBaum(innen->Ziel(), *wurzel))))
+            std::abort();
+        for (const auto& zug : zuege) {
+            if (zug.get() != innen && zug->Aktiv())
+                std::abort();
+            const bool offen = zug->Abbild() && zug->Abbild()->VisualParent() != nullptr;
+            if (offen && (!zug->Aktiv() || zug->Uebergeben()))
+                std::abort();
+        }
         if (eingabe->BelegteSlots() > EingabeVerwaltung::kSlots)
             std::abort();
         for (std::uint32_t id = 0; id < kZeigerIds; ++id) {

@@ -159,8 +159,8 @@ bool EingabeVerwaltung::VerarbeiteAblage(const EingabeEreignis& e)
     return m_letzteAblage != DragDropEffects::None;
 }
 
-std::shared_ptr<ZiehVorgang> EingabeVerwaltung::BeginneZiehen(
-    std::shared_ptr<UIElement> quelle, std::shared_ptr<DataObject> daten, DragDropEffects erlaubt)
+std::shared_ptr<ZiehVorgang> EingabeVerwaltung::BeginneZiehen(std::shared_ptr<UIElement> quelle,
+    std::shared_ptr<DataObject> daten, DragDropEffects erlaubt, std::shared_ptr<UIElement> abbild)
 {
     PruefeThread();
     if (m_innenZiehen)
@@ -178,8 +178,8 @@ std::shared_ptr<ZiehVorgang> EingabeVerwaltung::BeginneZiehen(
     Vorgang([&] {
         if (slot->fang)
             GibSlotFrei(*slot);
-        vorgang = std::make_shared<ZiehVorgang>(
-            *this, std::move(quelle), std::move(daten), erlaubt, static_cast<std::int32_t>(slot->id));
+        vorgang = std::make_shared<ZiehVorgang>(*this, std::move(quelle), std::move(daten), erlaubt,
+            static_cast<std::int32_t>(slot->id), std::move(abbild));
         m_innenZiehen = vorgang;
         vorgang->Bewege(slot->letzter.Modifikatoren, slot->letzter.Position.X, slot->letzter.Position.Y);
         return true;
@@ -195,16 +195,21 @@ bool EingabeVerwaltung::VerarbeiteZiehen(const EingabeEreignis& e, Slot& slot)
     if (vorgang->Uebergeben())
         return true;
     switch (e.Art) {
-    case EingabeArt::ZeigerBewegt:
-        // No host takes a drag over yet, so leaving the area moves on as well.
-        vorgang->Bewege(e.Modifikatoren, e.Position.X, e.Position.Y);
+    case EingabeArt::ZeigerBewegt: {
+        const Graphics::Rect flaeche{0, 0, m_wurzel->RenderWidth(), m_wurzel->RenderHeight()};
+        if (flaeche.Contains(e.Position.X, e.Position.Y) || !vorgang->Uebergib(m_ziehFenster))
+            vorgang->Bewege(e.Modifikatoren, e.Position.X, e.Position.Y);
         break;
+    }
     case EingabeArt::ZeigerLosgelassen:
         vorgang->Lasse(e.Modifikatoren, e.Position.X, e.Position.Y);
         if (slot.belegt)
             WechsleUeber(slot, Hover(slot, Treffe(e.Position.X, e.Position.Y, e.ZeigerArt)));
         break;
     case EingabeArt::ZeigerVerlassen:
+        if (!vorgang->Uebergib(m_ziehFenster))
+            vorgang->Abbrechen();
+        break;
     case EingabeArt::ZeigerAbgebrochen: vorgang->Abbrechen(); break;
     default: break;
     }

@@ -142,8 +142,8 @@ public:
 
     // Starts a drag of the first pointer holding a button; none when a drag
     // of this window runs or no button is held.
-    std::shared_ptr<ZiehVorgang> BeginneZiehen(
-        std::shared_ptr<UIElement> quelle, std::shared_ptr<DataObject> daten, DragDropEffects erlaubt);
+    std::shared_ptr<ZiehVorgang> BeginneZiehen(std::shared_ptr<UIElement> quelle, std::shared_ptr<DataObject> daten,
+        DragDropEffects erlaubt, std::shared_ptr<UIElement> abbild = nullptr);
     // The running drag started in this window, or none.
     ZiehVorgang* InnenZiehen() const noexcept { return m_innenZiehen.get(); }
     // The running drag from another program, or none.

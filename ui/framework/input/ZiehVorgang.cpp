@@ -1,16 +1,25 @@
 #include "ui/framework/input/ZiehVorgang.h"
 
+#include "base/AsyncSignal.h"
 #include "base/Exception.h"
 #include "ui/core/Anwendung.h"
+#include "ui/core/DispatcherExecutor.h"
 #include "ui/framework/input/Cursor.h"
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung_p.h"
 #include "ui/framework/input/GestenArgumente.h"
 #include "ui/framework/input/PointerEventArgs.h"
+#include "ui/framework/tree/OverlayEbene.h"
 #include "ui/framework/tree/UIElement.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Zerant::UI {
 
@@ -26,17 +35,59 @@ constexpr std::uint32_t kEffektbits = 7;
 
 }
 
+struct ZiehVorgang::Abschlusszustand {
+    AsyncSignal signal;
+    DragDropEffects effekt = DragDropEffects::None;
+
+    static asio::awaitable<DragDropEffects> Warte(std::shared_ptr<Abschlusszustand> zustand)
+    {
+        co_await zustand->signal.WarteAsync();
+        co_return zustand->effekt;
+    }
+};
+
 Graphics::Point DragEventArgs::GetPosition(const Visual* element) const { return WurzelpunktIn(element, Position); }
 
 ZiehVorgang::ZiehVorgang(EingabeVerwaltung& verwaltung, std::shared_ptr<UIElement> quelle,
-    std::shared_ptr<DataObject> daten, DragDropEffects erlaubt, std::int32_t zeigerId)
+    std::shared_ptr<DataObject> daten, DragDropEffects erlaubt, std::int32_t zeigerId, std::shared_ptr<UIElement> abbild)
     : m_verwaltung(&verwaltung)
     , m_quelle(std::move(quelle))
     , m_daten(daten ? std::move(daten) : std::make_shared<DataObject>())
+    , m_abschluss(std::make_shared<Abschlusszustand>())
     , m_erlaubt(static_cast<DragDropEffects>(Bits(erlaubt) & kEffektbits))
     , m_zeigerId(zeigerId)
     , m_position { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() }
 {
+    if (!abbild || !m_quelle)
+        return;
+    OverlayEbene* ebene = OverlayEbene::Von(m_quelle.get());
+    if (!ebene)
+        return;
+    // The image must never become the drop target under the pointer.
+    abbild->SetIsHitTestVisible(false);
+    auto eintrag = Neu<OverlayEintrag>(m_quelle);
+    eintrag->SetChild(std::move(abbild));
+    eintrag->SetOpacity(kAbbildDeckkraft);
+    eintrag->SetIsHitTestVisible(false);
+    ebene->Oeffne(eintrag);
+    m_abbild = std::move(eintrag);
+}
+
+ZiehVorgang::~ZiehVorgang() = default;
+
+asio::awaitable<DragDropEffects> ZiehVorgang::Abschluss() const
+{
+    return Abschlusszustand::Warte(m_abschluss);
+}
+
+void ZiehVorgang::SchliesseAbbild()
+{
+    if (!m_abbild)
+        return;
+    const std::shared_ptr<OverlayEintrag> eintrag = m_abbild;
+    if (OverlayEbene* ebene = OverlayEbene::Von(eintrag.get()); ebene && eintrag->VisualParent() == ebene)
+        ebene->Schliesse(eintrag.get());
+    eintrag->SetChild(nullptr);
 }
 
 DragDropEffects ZiehVorgang::Erste(DragDropEffects effekte) noexcept
@@ -103,6 +154,12 @@ void ZiehVorgang::Bewege(ModifierKeys modifikatoren, double x, double y)
         return;
     m_position = { x, y };
     m_modifikatoren = modifikatoren;
+    if (m_abbild && m_abbild->VisualParent() != nullptr
+        && !(m_abbild->GewuenschtX == x + 2 && m_abbild->GewuenschtY == y + 2)) {
+        m_abbild->GewuenschtX = x + 2;
+        m_abbild->GewuenschtY = y + 2;
+        m_abbild->InvalidateArrange();
+    }
     std::shared_ptr<UIElement> neu = ZielBei(x, y);
     if (neu != m_ziel) {
         std::shared_ptr<UIElement> alt = std::exchange(m_ziel, neu);
@@ -149,20 +206,121 @@ void ZiehVorgang::Ende(DragDropEffects effekt)
 {
     if (!m_aktiv)
         return;
+    const std::shared_ptr<ZiehVorgang> halt = shared_from_this();
     m_aktiv = false;
     m_aktuellerEffekt = DragDropEffects::None;
     m_endeffekt = effekt;
     m_ziel.reset();
+    // The completion and Beendet follow whatever fails before them.
+    std::exception_ptr fehler;
+    try {
+        SchliesseAbbild();
+    } catch (...) {
+        fehler = std::current_exception();
+    }
     m_verwaltung->VergissZiehen(*this);
-    m_verwaltung->Schritt([&] { m_verwaltung->AktualisiereCursor(); });
+    try {
+        m_verwaltung->Schritt([&] { m_verwaltung->AktualisiereCursor(); });
+    } catch (...) {
+        if (!fehler)
+            fehler = std::current_exception();
+    }
+    m_abschluss->effekt = effekt;
+    m_abschluss->signal.Setze();
     if (BeendetRueckruf beendet = std::move(m_beendet)) {
         try {
             beendet(*this, effekt);
         } catch (...) {
-            if (!Anwendung::MeldeAusnahme(std::current_exception()))
-                throw;
+            if (!Anwendung::MeldeAusnahme(std::current_exception()) && !fehler)
+                fehler = std::current_exception();
         }
     }
+    if (fehler)
+        std::rethrow_exception(fehler);
+}
+
+// The system drag of a handed-over operation. The host may hold this frame
+// as long as its drag runs, so the manager is not held: a window closed
+// meanwhile ends nothing. If the dispatcher ends first, the frame is dropped
+// unresumed.
+asio::awaitable<void> ZiehVorgang::ZieheHinaus(std::shared_ptr<ZiehVorgang> vorgang,
+    std::weak_ptr<EingabeVerwaltung> verwaltung, std::optional<asio::awaitable<DragDropEffects>> lauf,
+    std::exception_ptr fehler)
+{
+    DragDropEffects effekt = DragDropEffects::None;
+    if (lauf) {
+        try {
+            effekt = co_await std::move(*lauf);
+        } catch (const OperationCanceledException&) {
+            effekt = DragDropEffects::None;
+        } catch (...) {
+            fehler = std::current_exception();
+            effekt = DragDropEffects::None;
+        }
+    }
+    // A host may complete on any thread: the end always comes back as a work
+    // item of the window's dispatcher, never on the completing thread.
+    co_await asio::post(asio::use_awaitable);
+    try {
+        if (fehler)
+            Anwendung::MeldeAusnahme(fehler);
+        const std::shared_ptr<EingabeVerwaltung> halt = verwaltung.lock();
+        if (!halt)
+            co_return;
+        halt->Vorgang([&] {
+            vorgang->Ende(ZiehVorgang::Erste(Und(effekt, vorgang->Erlaubt())));
+            return true;
+        });
+    } catch (...) {
+        // Nothing waits above a work item; the report is all there is.
+        Anwendung::MeldeAusnahme(std::current_exception());
+    }
+}
+
+bool ZiehVorgang::Uebergib(const std::shared_ptr<IHostWindow>& fenster)
+{
+    if (!m_aktiv || m_uebergeben || !fenster)
+        return false;
+    const std::shared_ptr<IHostZiehen> ziehen = std::dynamic_pointer_cast<IHostZiehen>(fenster);
+    if (!ziehen)
+        return false;
+    // Drags from outside are never handed back.
+    if (!m_quelle || !m_daten->HatSystemformat())
+        return false;
+    const std::shared_ptr<Dispatcher> dispatcher = Dispatcher::Aktuell();
+    if (!dispatcher || dispatcher->Beendet())
+        return false;
+    const std::shared_ptr<ZiehVorgang> halt = shared_from_this();
+    std::exception_ptr fehler;
+    if (const std::shared_ptr<UIElement> ziel = m_ziel) {
+        try {
+            Melde(*ziel, UIElement::PreviewDragLeaveEvent(), UIElement::DragLeaveEvent());
+        } catch (...) {
+            fehler = std::current_exception();
+        }
+    }
+    m_ziel.reset();
+    m_aktuellerEffekt = DragDropEffects::None;
+    m_uebergeben = true;
+    try {
+        SchliesseAbbild();
+        m_verwaltung->Schritt([&] { m_verwaltung->AktualisiereCursor(); });
+    } catch (...) {
+        if (!fehler)
+            fehler = std::current_exception();
+    }
+    std::optional<asio::awaitable<DragDropEffects>> lauf;
+    std::exception_ptr start;
+    try {
+        lauf.emplace(ziehen->ZieheHinausAsync(m_daten, m_erlaubt));
+    } catch (...) {
+        start = std::current_exception();
+    }
+    asio::co_spawn(DispatcherExecutor(*dispatcher),
+        ZieheHinaus(halt, m_verwaltung->weak_from_this(), std::move(lauf), std::move(start)), asio::detached);
+    if (fehler)
+        std::rethrow_exception(fehler);
+    return true;
 }
 
 std::shared_ptr<const Cursor> ZiehVorgang::Zeiger() const
@@ -188,8 +346,8 @@ void ZiehVorgang::TeilbaumEntfernt(const Visual& teilbaum)
     }
 }
 
-std::shared_ptr<ZiehVorgang> DragDrop::DoDragDrop(
-    const std::shared_ptr<UIElement>& quelle, std::shared_ptr<DataObject> daten, DragDropEffects erlaubt)
+std::shared_ptr<ZiehVorgang> DragDrop::DoDragDrop(const std::shared_ptr<UIElement>& quelle,
+    std::shared_ptr<DataObject> daten, DragDropEffects erlaubt, std::shared_ptr<UIElement> abbild)
 {
     if (!quelle)
         throw ArgumentNullException("quelle");
@@ -199,7 +357,8 @@ std::shared_ptr<ZiehVorgang> DragDrop::DoDragDrop(
     EingabeVerwaltung* verwaltung = EingabeVerwaltung::Von(quelle.get());
     if (!verwaltung)
         return nullptr;
-    return verwaltung->BeginneZiehen(quelle, std::move(daten), static_cast<DragDropEffects>(Bits(erlaubt) & kEffektbits));
+    return verwaltung->BeginneZiehen(
+        quelle, std::move(daten), static_cast<DragDropEffects>(Bits(erlaubt) & kEffektbits), std::move(abbild));
 }
 
 }
