@@ -1,5 +1,5 @@
-// Random trees of panels, grids and drawn elements (borders, ellipses,
-// images, path icons) with random values (NaN, infinities, huge and
+// Random trees of panels, grids and drawn elements (borders, ellipses with
+// dash lists, images, path icons with built-in icons) with random values (NaN, infinities, huge and
 // negative ones where validation lets them through), laid out in random
 // space, drawn into a small surface and hit-tested.
 // Every desired size must be finite and not negative, every arranged slot
@@ -14,6 +14,7 @@
 #include "ui/framework/layout/Shape.h"
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/framework/layout/UniformGrid.h"
+#include "ui/framework/shell/Symbole.h"
 #include "ui/framework/tree/tests/TestElemente.h"
 #include "ui/graphics/DrawingList.h"
 #include "ui/graphics/raster/Rasterisierer.h"
@@ -98,6 +99,8 @@ std::shared_ptr<Graphics::BitmapSource> Bitmap(Leser& l)
     const std::vector<std::uint32_t> pixel(static_cast<std::size_t>(w * h), 0xff3060a0u);
     return Graphics::BitmapSource::Create(w, h, pixel, 1 + l.B() % 200, 96);
 }
+
+std::shared_ptr<DoubleCollection> striche;
 
 std::shared_ptr<UIElement> Baue(Leser& l, int tiefe, int& rest);
 
@@ -203,10 +206,26 @@ std::shared_ptr<UIElement> Baue(Leser& l, int tiefe, int& rest)
             Versuche([&] { k->SetStrokeMiterLimit(l.W()); });
             Versuche([&] { k->SetStrokeLineJoin(static_cast<Graphics::PenLineJoin>(l.B() % 4)); });
             Versuche([&] { k->SetStretch(static_cast<Stretch>(l.B() % 5)); });
+            if (l.B() % 2 == 0) {
+                // One list shared by the ellipses of a tree, changed between rounds.
+                if (!striche)
+                    striche = std::make_shared<DoubleCollection>();
+                for (std::uint8_t n = l.B() % 4; n > 0; --n)
+                    striche->Add(l.W());
+                k->SetStrokeDashArray(striche);
+                Versuche([&] { k->SetStrokeDashOffset(l.W()); });
+                Versuche([&] { k->SetStrokeLineCap(static_cast<Graphics::PenLineCap>(l.B() % 4)); });
+            }
             e = k;
         } else {
             auto i = Neu<PathIcon>();
-            i->SetData(Graphics::PathGeometry::Ellipse(l.W(), l.W(), l.W(), l.W()));
+            const std::uint8_t art = l.B();
+            if (art < Symbole::kAnzahl)
+                i->SetData(Symbole::Hole(static_cast<Symbol>(art)));
+            else
+                i->SetData(Graphics::PathGeometry::Ellipse(l.W(), l.W(), l.W(), l.W()));
+            if (art % 2 == 0)
+                i->SetFlowDirection(FlowDirection::RightToLeft);
             Versuche([&] { i->SetEntwurfsgroesse(l.W()); });
             e = i;
         }
@@ -241,6 +260,7 @@ void PruefeBaum(Visual& v, int tiefe)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Leser l{data, size};
+    striche.reset();
     int rest = 48;
     std::shared_ptr<UIElement> wurzel = Baue(l, 0, rest);
     Graphics::DrawingContext kontext;
@@ -260,6 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             wurzel->HitTest(l.W(), l.W());
         if (l.Ende())
             break;
+        if (striche)
+            striche->Ersetze({l.W(), l.W()});
         wurzel->InvalidateMeasure();
     }
     return 0;

@@ -14,7 +14,7 @@ ZERANT_TEST_PACKAGES=(
   python3 unicode-data
   libgmime-3.0-dev libpython3.11-testsuite
   fonts-dejavu-core libfreetype-dev libfribidi-dev
-  libcairo2-dev adwaita-icon-theme
+  libcairo2-dev adwaita-icon-theme librsvg2-bin
   libjpeg62-turbo-dev libjpeg-turbo-progs
   dovecot-imapd python3-aiosmtpd
   dbus-daemon dbus-bin gnome-keyring libsecret-tools python3-dbus python3-gi

@@ -1,6 +1,7 @@
 #include "ui/framework/layout/PathIcon.h"
 
 #include "ui/controls/text/TextElement.h"
+#include "ui/framework/shell/Symbole.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/theme/ThemeSchluessel.h"
 
@@ -102,10 +103,9 @@ void PathIcon::OnRender(Graphics::DrawingContext& kontext)
 
 bool PathIcon::BleibtUngespiegelt() const
 {
-    // No built-in icon carries a reading direction yet.
     if (const std::optional<bool> spiegeln = MirrorInRightToLeft())
         return !*spiegeln;
-    return true;
+    return !Symbole::HatRichtung(Data().get());
 }
 
 }

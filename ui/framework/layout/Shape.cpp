@@ -1,7 +1,12 @@
 #include "ui/framework/layout/Shape.h"
 
+#include "base/Exception.h"
+#include "ui/core/Anwendung.h"
+#include "ui/core/Dispatcher.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/PathGeometry.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +68,16 @@ const ZerantProperty<double>& Shape::StrokeDashOffsetProperty()
     return p;
 }
 
+const ZerantProperty<Shape::StrichListe>& Shape::StrokeDashArrayProperty()
+{
+    static const auto& p = ZerantProperty<StrichListe>::Register<Shape>("StrokeDashArray",
+        {.Changed = [](ZerantObject& o, const StrichListe& alt, const StrichListe& neu) {
+            AlsForm(o).BeobachteListe(alt, neu);
+            AlsForm(o).StiftGeaendert(true);
+        }});
+    return p;
+}
+
 const ZerantProperty<Graphics::PenLineJoin>& Shape::StrokeLineJoinProperty()
 {
     static const auto& p = ZerantProperty<Graphics::PenLineJoin>::Register<Shape>("StrokeLineJoin",
@@ -106,11 +121,99 @@ Shape::Shape()
     StrokeProperty();
     StrokeThicknessProperty();
     StrokeDashOffsetProperty();
+    StrokeDashArrayProperty();
     StrokeLineJoinProperty();
     StrokeMiterLimitProperty();
     StrokeLineCapProperty();
     StretchProperty();
     Automation().SetRolle(AutomationRolle::Bild);
+    m_dispatcher = Dispatcher::Aktuell();
+}
+
+Shape::~Shape()
+{
+    if (m_beobachtet)
+        m_beobachtet->Vergiss(*this);
+}
+
+void Shape::NachErzeugung()
+{
+    FrameworkElement::NachErzeugung();
+    // Set once before any list can signal, so other threads only read it.
+    m_selbst = weak_from_this();
+}
+
+void Shape::BeobachteListe(const StrichListe& alt, const StrichListe& neu)
+{
+    if (alt && alt == m_beobachtet)
+        alt->Vergiss(*this);
+    m_beobachtet.reset();
+    if (!neu)
+        return;
+    if (neu->Beobachte(*this))
+        m_beobachtet = neu;
+    else
+        MeldeVoll();
+}
+
+void Shape::MeldeVoll()
+{
+    Anwendung::Melde(std::make_exception_ptr(InvalidOperationException(fmt::format(
+        "Die Liste wird schon von {} Elementen beobachtet; diese Form folgt ihren Änderungen nicht.",
+        DoubleCollection::kBeobachtergrenze))));
+}
+
+void Shape::ListeGeaendert() noexcept
+{
+    m_stiftAnderswo.store(true);
+    Stelle();
+}
+
+void Shape::GeometrieGeaendertAnderswo() noexcept
+{
+    m_geometrieAnderswo.store(true);
+    Stelle();
+}
+
+void Shape::Stelle() noexcept
+{
+    if (m_gestellt.exchange(true))
+        return;
+    // Without a dispatcher the next measure still applies the change.
+    bool gestellt = false;
+    if (const std::shared_ptr<Dispatcher> d = m_dispatcher.lock()) {
+        try {
+            gestellt = d->PostKontext([selbst = m_selbst] {
+                if (const std::shared_ptr<ZerantObject> s = selbst.lock())
+                    static_cast<Shape&>(*s).VerarbeiteFremde();
+            });
+        } catch (...) {
+        }
+    }
+    if (!gestellt)
+        m_gestellt.store(false);
+}
+
+template <typename F>
+void Shape::Verarbeite(F&& schritt)
+{
+    try {
+        schritt();
+    } catch (...) {
+        if (!Anwendung::Melde(std::current_exception()))
+            throw;
+    }
+}
+
+void Shape::VerarbeiteFremde()
+{
+    if (Besitzer() != AktuelleThreadId())
+        return;
+    m_gestellt.store(false);
+    if (m_stiftAnderswo.exchange(false))
+        Verarbeite([this] { StiftGeaendert(true); });
+    if (m_geometrieAnderswo.exchange(false))
+        Verarbeite([this] { GeometrieGeaendert(); });
 }
 
 double Shape::WirksameDicke() const
@@ -122,6 +225,7 @@ void Shape::StiftGeaendert(bool tinte)
 {
     m_stiftGueltig = false;
     m_stift.reset();
+    ++m_stiftVersion;
     InvalidateVisual();
     if (tinte)
         NeueTinte();
@@ -131,6 +235,7 @@ void Shape::GeometrieGeaendert()
 {
     m_geometrieGueltig = false;
     m_geometrie.reset();
+    ++m_geometrieVersion;
     InvalidateMeasure();
     InvalidateVisual();
 }
@@ -139,13 +244,31 @@ const std::shared_ptr<const Graphics::Pen>& Shape::HoleStift()
 {
     if (m_stiftGueltig)
         return m_stift;
+    const std::uint64_t version = m_stiftVersion;
     const BrushZeiger pinsel = Stroke();
     const double dicke = StrokeThickness();
-    m_stift.reset();
-    if (pinsel && dicke > 0)
-        m_stift = std::make_shared<const Graphics::Pen>(
-            pinsel, dicke, StrokeLineJoin(), StrokeLineCap(), StrokeMiterLimit(), std::span<const double>{}, StrokeDashOffset());
-    m_stiftGueltig = true;
+    std::shared_ptr<const Graphics::Pen> stift;
+    if (pinsel && dicke > 0) {
+        m_striche.clear();
+        if (const StrichListe liste = StrokeDashArray())
+            liste->Kopiere(m_striche);
+        const bool negativ = std::any_of(m_striche.begin(), m_striche.end(), [](double v) { return v < 0; });
+        // The pen refuses what is not finite; such a list is passed over like a negative one.
+        const bool unendlich = std::any_of(m_striche.begin(), m_striche.end(), [](double v) { return !std::isfinite(v); });
+        if (negativ || unendlich)
+            m_striche.clear();
+        stift = std::make_shared<const Graphics::Pen>(
+            pinsel, dicke, StrokeLineJoin(), StrokeLineCap(), StrokeMiterLimit(), m_striche, StrokeDashOffset());
+        if (negativ)
+            Anwendung::Melde(std::make_exception_ptr(ArgumentException("Das Strichmuster (StrokeDashArray) enthält einen "
+                                                                       "negativen Wert und wird übergangen; die Kontur ist durchgezogen.")));
+        else if (unendlich)
+            Anwendung::Melde(std::make_exception_ptr(ArgumentException("Das Strichmuster (StrokeDashArray) enthält einen "
+                                                                       "nicht endlichen Wert und wird übergangen; die Kontur ist durchgezogen.")));
+    }
+    // A report handler may have changed the stroke meanwhile: this pen then serves once.
+    m_stift = std::move(stift);
+    m_stiftGueltig = version == m_stiftVersion;
     return m_stift;
 }
 
@@ -170,6 +293,7 @@ bool Shape::Flaeche(double width, double height, double dicke, Graphics::Rect& r
 
 Graphics::Size Shape::MeasureOverride(double width, double height)
 {
+    VerarbeiteFremde();
     const double t = WirksameDicke();
     Graphics::Size s{t, t};
     if (Stretch() == UI::Stretch::UniformToFill && !(std::isinf(width) && std::isinf(height))) {
@@ -185,10 +309,11 @@ Graphics::Size Shape::ArrangeOverride(double width, double height)
     const double t = WirksameDicke();
     const UI::Stretch stretch = Stretch();
     if (m_geometrieGueltig && m_schluesselBreite == width && m_schluesselHoehe == height && m_schluesselDicke == t &&
-        m_schluesselStretch == stretch) {
+        m_schluesselStretch == stretch && m_schluesselVersion == m_geometrieVersion) {
         NeueTinte();
         return {width, height};
     }
+    const std::uint64_t version = m_geometrieVersion;
     std::shared_ptr<const Graphics::PathGeometry> g = BaueGerendert(width, height, t);
     if (g) {
         const auto punkte = g->Points();
@@ -198,7 +323,8 @@ Graphics::Size Shape::ArrangeOverride(double width, double height)
             g.reset();
     }
     m_geometrie = std::move(g);
-    m_geometrieGueltig = true;
+    m_geometrieGueltig = version == m_geometrieVersion;
+    m_schluesselVersion = version;
     m_schluesselBreite = width;
     m_schluesselHoehe = height;
     m_schluesselDicke = t;

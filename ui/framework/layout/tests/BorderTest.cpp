@@ -1,8 +1,8 @@
 #include "ui/framework/layout/Border.h"
+#include "ui/framework/layout/tests/WieCairo.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/framework/tree/tests/TestElemente.h"
 #include "ui/graphics/PathGeometry.h"
-#include "ui/graphics/testing/CairoPfad.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -120,11 +120,7 @@ TEST(Border, rounded_background_and_ring_agree_with_cairo)
     TestFenster fenster(b, 180, 120, kSkalierung);
     fenster.Bild();
 
-    cairo_surface_t* flaeche = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 180, 120);
-    cairo_t* cr = cairo_create(flaeche);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_scale(cr, kSkalierung, kSkalierung);
+    cairo_t* cr = CairoFlaeche(180, 120, kSkalierung);
     RundPfad(cr, 10, 10, 100, 60, radien);
     cairo_set_source_rgb(cr, 40 / 255.0, 90 / 255.0, 200 / 255.0);
     cairo_fill(cr);
@@ -134,12 +130,7 @@ TEST(Border, rounded_background_and_ring_agree_with_cairo)
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_source_rgb(cr, 220 / 255.0, 30 / 255.0, 30 / 255.0);
     cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(flaeche);
-    const Raster::Vergleich v = Raster::Vergleiche(fenster.Flaeche(), flaeche, 2, true);
-    cairo_surface_destroy(flaeche);
-    EXPECT_EQ(v.abweichend, 0) << "schlimmste Abweichung " << v.schlimmste;
-    EXPECT_GT(v.geprueft, 10000);
+    ErwarteWieCairo(fenster, cr, 10000);
     fenster.PruefeGolden("rahmen_rund", std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/framework/layout/tests/golden");
 }
 

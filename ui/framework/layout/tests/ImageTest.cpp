@@ -1,5 +1,6 @@
 #include "base/Datei.h"
 #include "ui/framework/layout/Image.h"
+#include "ui/framework/layout/tests/WieCairo.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/graphics/imaging/Bilddatei.h"
 
@@ -76,6 +77,73 @@ TEST(Image, uniform_centres_and_up_only_overhangs_clipped)
     EXPECT_EQ(fenster.Flaeche().Pixel()[99 * 100 + 99], 0xff2050c0u);
     bild->SetSource(nullptr);
     EXPECT_EQ(bild->HitTest(50, 50), nullptr);
+}
+
+// Blocks of one colour each, so that any sampling filter agrees inside them.
+std::vector<std::uint32_t> Kacheln(int w, int h, int seite)
+{
+    std::vector<std::uint32_t> pixel;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const auto k = static_cast<std::uint32_t>((x / seite) * 7 + (y / seite) * 13);
+            pixel.push_back(0xff000000u | (40 + k * 37 % 200) << 16 | (30 + k * 53 % 210) << 8 | (20 + k * 71 % 220));
+        }
+    }
+    return pixel;
+}
+
+// cairo draws each source scaled into the target rectangle that the
+// stretch rules give (sizes worked out by hand for the 100 x 60 box),
+// centred and clipped to the box; ours agrees away from edges.
+TEST(Image, every_stretch_and_direction_agrees_with_cairo)
+{
+    constexpr double kSkalierung = 1.5;
+    const struct Quelle {
+        int w, h, seite;
+        // Target size per stretch (None, Fill, Uniform, UniformToFill) and
+        // direction (UpOnly, DownOnly, Both).
+        double ziel[4][3][2];
+    } quellen[] = {
+        {64, 32, 6,
+            {{{64, 32}, {64, 32}, {64, 32}}, {{100, 60}, {64, 32}, {100, 60}}, {{100, 50}, {64, 32}, {100, 50}},
+                {{120, 60}, {64, 32}, {120, 60}}}},
+        {300, 120, 12,
+            {{{300, 120}, {300, 120}, {300, 120}}, {{300, 120}, {100, 60}, {100, 60}},
+                {{300, 120}, {100, 40}, {100, 40}}, {{300, 120}, {150, 60}, {150, 60}}}},
+    };
+    for (const Quelle& q : quellen) {
+        std::vector<std::uint32_t> pixel = Kacheln(q.w, q.h, q.seite);
+        const auto quelle = Graphics::BitmapSource::Create(q.w, q.h, pixel, 96, 96);
+        cairo_surface_t* bild = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixel.data()),
+            CAIRO_FORMAT_ARGB32, q.w, q.h, q.w * 4);
+        for (int s = 0; s < 4; ++s) {
+            for (int r = 0; r < 3; ++r) {
+                SCOPED_TRACE(std::to_string(q.w) + " Stretch " + std::to_string(s) + " Richtung " + std::to_string(r));
+                auto element = Neu<Image>();
+                element->SetSource(quelle);
+                element->SetStretch(static_cast<Stretch>(s));
+                element->SetStretchDirection(static_cast<StretchDirection>(r));
+                element->SetWidth(100);
+                element->SetHeight(60);
+                TestFenster fenster(element, 150, 90, kSkalierung);
+                fenster.Bild();
+                const double w = q.ziel[s][r][0], h = q.ziel[s][r][1];
+                EXPECT_EQ(element->Ziel(), (Rect{(100 - w) / 2, (60 - h) / 2, w, h}));
+
+                cairo_t* cr = CairoFlaeche(150, 90, kSkalierung);
+                cairo_rectangle(cr, 0, 0, 100, 60);
+                cairo_clip(cr);
+                cairo_translate(cr, (100 - w) / 2, (60 - h) / 2);
+                cairo_scale(cr, w / q.w, h / q.h);
+                cairo_set_source_surface(cr, bild, 0, 0);
+                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+                cairo_rectangle(cr, 0, 0, q.w, q.h);
+                cairo_fill(cr);
+                ErwarteWieCairo(fenster, cr, 1000);
+            }
+        }
+        cairo_surface_destroy(bild);
+    }
 }
 
 // Every decodable PNG of the fixtures, in every stretch mode: layout stays
