@@ -437,6 +437,15 @@ void Visual::MeldeFlaeche()
 
 void Visual::MeldeTeilbaum()
 {
+    // Once the whole window is dirty, no subtree can add to it: the walk
+    // over the subtree is skipped (a full layout moves every element).
+    const Visual* wurzel = this;
+    for (std::int32_t n = 0; n < kMaxTiefe - 1 && wurzel->m_eltern != nullptr; ++n)
+        wurzel = wurzel->m_eltern;
+    const Rect& s = wurzel->m_schmutz;
+    if (wurzel->m_eltern == nullptr && !s.IsEmpty() && wurzel->m_renderWidth > 0 && wurzel->m_renderHeight > 0
+        && s.X <= 0 && s.Y <= 0 && s.Right() >= wurzel->m_renderWidth && s.Bottom() >= wurzel->m_renderHeight)
+        return;
     MeldeFlaeche(LokalZuEltern(), Ausdehnung(0));
 }
 

@@ -436,10 +436,38 @@ std::vector<float> Rasterisierer::Maskenwerte(
     return werte;
 }
 
+bool Rasterisierer::Draussen(const Graphics::Rect& b, double rand) const noexcept
+{
+    if (m_grenze.IstLeer())
+        return true;
+    if (!(std::isfinite(b.X) && std::isfinite(b.Y) && std::isfinite(b.Width) && std::isfinite(b.Height)))
+        return false;
+    // Grown in the command's own units, so a stretching transform widens the
+    // stroke's margin as it widens the stroke.
+    const double x0 = b.X - rand, y0 = b.Y - rand, x1 = b.X + b.Width + rand, y1 = b.Y + b.Height + rand;
+    double l = HUGE_VAL, o = HUGE_VAL, r = -HUGE_VAL, u = -HUGE_VAL;
+    for (const Graphics::Point p : {Graphics::Point{x0, y0}, Graphics::Point{x1, y0}, Graphics::Point{x0, y1},
+             Graphics::Point{x1, y1}}) {
+        const Graphics::Point q = m_matrix.Transform(p.X, p.Y);
+        l = std::min(l, q.X);
+        o = std::min(o, q.Y);
+        r = std::max(r, q.X);
+        u = std::max(u, q.Y);
+    }
+    // One pixel for the antialiased edge.
+    return r + 1 <= m_grenze.X || u + 1 <= m_grenze.Y || l - 1 >= m_grenze.X + m_grenze.Breite
+        || o - 1 >= m_grenze.Y + m_grenze.Hoehe;
+}
+
 void Rasterisierer::ZeichneGeometrie(const Graphics::DrawingCommand& c)
 {
     const bool strich = c.Pen && c.Pen->Thickness() > 0;
     if (!c.Geometry || (!c.Brush && !strich))
+        return;
+    // Commands wholly outside the clip (most of a large list when a small
+    // area is redrawn) are not flattened at all. A miter reaches at most
+    // half the thickness times the limit past the outline.
+    if (Draussen(c.Geometry->Grenzen(), strich ? c.Pen->Thickness() * std::max(c.Pen->MiterLimit(), 2.0) : 0))
         return;
     if (!Abflacher::Flache(*c.Geometry, m_matrix, m_konturen))
         return;
@@ -456,7 +484,8 @@ void Rasterisierer::ZeichneGeometrie(const Graphics::DrawingCommand& c)
 void Rasterisierer::ZeichneBild(const Graphics::DrawingCommand& c)
 {
     const auto* bild = dynamic_cast<const Graphics::BitmapSource*>(c.Image.get());
-    if (!bild || !c.Geometry || !Abflacher::Flache(*c.Geometry, m_matrix, m_konturen))
+    if (!bild || !c.Geometry || Draussen(c.Geometry->Grenzen(), 0)
+        || !Abflacher::Flache(*c.Geometry, m_matrix, m_konturen))
         return;
     PixelRechteck grenzen;
     Grenzen(m_konturen, grenzen);

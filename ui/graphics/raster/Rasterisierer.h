@@ -84,6 +84,7 @@ private:
     std::vector<float> Maskenwerte(const Graphics::OpacityMask& maske, const Graphics::Matrix& matrix, PixelRechteck rect);
 
     void ZeichneGeometrie(const Graphics::DrawingCommand& c);
+    bool Draussen(const Graphics::Rect& b, double rand) const noexcept;
     void ZeichneBild(const Graphics::DrawingCommand& c);
     void ZeichneGlyphen(const Graphics::GlyphRun& run, const Graphics::Brush& brush);
     bool ZeichneMaske(const std::shared_ptr<const Graphics::IGlyphTypeface>& schrift, std::int32_t glyphe,
