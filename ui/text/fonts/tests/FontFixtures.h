@@ -84,6 +84,7 @@ struct MiniFont {
     std::uint16_t NumGlyphs = 4;
     std::uint16_t NumberOfHMetrics = 2;
     std::int16_t IndexToLocFormat = 0;
+    std::uint32_t Version = 0x00010000;
 
     std::vector<std::uint8_t> Build() const
     {
@@ -108,7 +109,7 @@ struct MiniFont {
         std::vector<SfntTable> list;
         for (const auto& [tag, bytes] : tables)
             list.push_back(SfntTable{tag, bytes});
-        return SfntWriter::Write(0x00010000, list);
+        return SfntWriter::Write(Version, list);
     }
 };
 
