@@ -340,7 +340,7 @@ void Cff2CharstringInterpreter::NewContour(double x, double y)
     CloseContour();
     m_x = x;
     m_y = y;
-    m_commands.push_back({Cff2PathKind::Move, std::make_shared<const std::vector<Cff2Point>>(1, Cff2Point{x, y})});
+    Add(Cff2PathKind::Move, {{x, y}});
     m_open = true;
 }
 
@@ -348,7 +348,7 @@ void Cff2CharstringInterpreter::LineTo(double x, double y)
 {
     m_x = x;
     m_y = y;
-    m_commands.push_back({Cff2PathKind::Line, std::make_shared<const std::vector<Cff2Point>>(1, Cff2Point{x, y})});
+    Add(Cff2PathKind::Line, {{x, y}});
 }
 
 void Cff2CharstringInterpreter::Curve(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3)
@@ -358,16 +358,28 @@ void Cff2CharstringInterpreter::Curve(double dx1, double dy1, double dx2, double
     const Cff2Point p3{p2.X + dx3, p2.Y + dy3};
     m_x = p3.X;
     m_y = p3.Y;
-    m_commands.push_back(
-        {Cff2PathKind::Curve, std::make_shared<const std::vector<Cff2Point>>(std::vector<Cff2Point>{p1, p2, p3})});
+    Add(Cff2PathKind::Curve, {p1, p2, p3});
 }
 
 void Cff2CharstringInterpreter::CloseContour()
 {
     if (!m_open)
         return;
-    m_commands.push_back({Cff2PathKind::Close, std::make_shared<const std::vector<Cff2Point>>()});
+    Add(Cff2PathKind::Close, {});
     m_open = false;
+}
+
+void Cff2CharstringInterpreter::Add(Cff2PathKind kind, std::vector<Cff2Point> points)
+{
+    if (m_exceeded)
+        return;
+    m_points += points.size();
+    if (m_points > MaxPoints) {
+        m_exceeded = true;
+        m_finished = true;
+        return;
+    }
+    m_commands.push_back({kind, std::make_shared<const std::vector<Cff2Point>>(std::move(points))});
 }
 
 }

@@ -42,11 +42,13 @@ struct Cff2GlyphOutline {
 
 class Cff2CharstringInterpreter {
 public:
-    // Against hostile fonts: subroutine nesting, operators per glyph, and
-    // the operand stack (CFF2's largest maxstack).
+    // Against hostile fonts: subroutine nesting, operators per glyph, the
+    // operand stack (CFF2's largest maxstack), and the points one glyph
+    // may draw (as many as a simple glyf glyph).
     static constexpr std::int32_t MaxDepth = 10;
     static constexpr std::size_t MaxOperations = 100'000;
     static constexpr std::size_t MaxStack = 513;
+    static constexpr std::size_t MaxPoints = 20'000;
 
     // All three must outlive the interpreter; `scalars` holds one array per
     // ItemVariationData (Cff2VarStore::ComputeScalars).
@@ -75,6 +77,7 @@ private:
     double ReadNumber(std::uint8_t b0, std::size_t& position);
     double Arg(std::size_t i) const noexcept { return i < m_stack.size() ? m_stack[i] : 0.0; }
     void Push(double value);
+    void Add(Cff2PathKind kind, std::vector<Cff2Point> points);
 
     std::span<const std::uint8_t> m_table;
     const Cff2Tables& m_tables;
@@ -87,6 +90,7 @@ private:
     double m_y = 0;
     std::size_t m_stems = 0;
     std::size_t m_operations = 0;
+    std::size_t m_points = 0;
     bool m_open = false;
     bool m_finished = false;
     bool m_exceeded = false;

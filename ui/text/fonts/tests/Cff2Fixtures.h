@@ -4,6 +4,8 @@
 
 #include "ui/text/fonts/tests/FontFixtures.h"
 
+#include "ui/text/fonts/Cff2Instancer.h"
+
 #include "base/ByteOrder.h"
 
 #include <array>
@@ -17,29 +19,19 @@ namespace Zerant::Global::Fonts::Test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Charstring numbers in their shortest form, 28 for larger integers and 255
-// for fractions.
+// Charstring numbers: integers as the static writer encodes them, 255 and
+// a 16.16 value for fractions.
 inline void Zahl(Bytes& out, double v)
 {
     const auto i = static_cast<std::int32_t>(v);
-    if (i != v) {
-        const auto fixed = static_cast<std::int32_t>(v * 65536);
-        out.push_back(255);
-        for (int s = 24; s >= 0; s -= 8)
-            out.push_back(static_cast<std::uint8_t>(fixed >> s));
-    } else if (i >= -107 && i <= 107) {
-        out.push_back(static_cast<std::uint8_t>(i + 139));
-    } else if (i >= 108 && i <= 1131) {
-        out.push_back(static_cast<std::uint8_t>(((i - 108) >> 8) + 247));
-        out.push_back(static_cast<std::uint8_t>((i - 108) & 0xFF));
-    } else if (i <= -108 && i >= -1131) {
-        out.push_back(static_cast<std::uint8_t>(((-i - 108) >> 8) + 251));
-        out.push_back(static_cast<std::uint8_t>((-i - 108) & 0xFF));
-    } else {
-        out.push_back(28);
-        out.push_back(static_cast<std::uint8_t>(i >> 8));
-        out.push_back(static_cast<std::uint8_t>(i));
+    if (i == v) {
+        Cff2StaticFontBuilder::EncodeNumber(out, i);
+        return;
     }
+    const auto fixed = static_cast<std::int32_t>(v * 65536);
+    out.push_back(255);
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(static_cast<std::uint8_t>(fixed >> s));
 }
 
 // A charstring from numbers and operators: op(21) is rmoveto, op(12, 35) flex.
@@ -220,7 +212,8 @@ struct Cff2Schrift {
         for (const auto v : Vorschuebe)
             hmtx.U16(v).U16(0);
         BeWriter fvar;
-        fvar.U16(1).U16(0).U16(16).U16(2).U16(static_cast<std::uint16_t>(Achsen.size())).U16(20).U16(0).U16(4);
+        fvar.U16(1).U16(0).U16(16).U16(2).U16(static_cast<std::uint16_t>(Achsen.size())).U16(20).U16(0);
+        fvar.U16(static_cast<std::uint16_t>(4 + 4 * Achsen.size()));
         for (const auto& [tag, min, def, max] : Achsen) {
             fvar.Bytes(Bytes(tag.begin(), tag.end()));
             for (const double v : {min, def, max})

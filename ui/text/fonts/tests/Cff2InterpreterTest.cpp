@@ -177,6 +177,22 @@ TEST(Cff2Interpreter, GrenzenGegenFeindlicheSchriften)
     EXPECT_TRUE(teuer.Run(0).Commands->empty());
     EXPECT_TRUE(teuer.Exceeded());
 
+    // Points: 80 calls of 248 lines stay below 20,000, 81 do not.
+    Cs linien;
+    for (int i = 0; i < 496; ++i)
+        linien.n({1});
+    for (const int aufrufe : {80, 81}) {
+        Cs glyph;
+        glyph.op(21);
+        for (int i = 0; i < aufrufe; ++i)
+            glyph.n({-107}).op(10);
+        Glyphe viele(glyph.B);
+        viele.Lokal = {Cs(linien).op(5).op(11).B};
+        auto v = viele.Interpreter();
+        EXPECT_EQ(v.Run(0).Commands->size(), aufrufe == 80 ? 80u * 248 + 2 : 0u);
+        EXPECT_EQ(v.Exceeded(), aufrufe == 81);
+    }
+
     // More operands than CFF2's largest stack.
     Cs voll;
     for (int i = 0; i < 514; ++i)
@@ -289,13 +305,8 @@ TEST(Cff2Interpreter, EigeneSchriftWieFontTools)
         schrift.Achsen = {{"wght", 100, 400, 900}, {"wdth", 50, 100, 200}};
         schrift.Vorschuebe = {500, 500, 500, 500};
         const auto bytes = schrift.Build();
-        std::string pattern = (std::filesystem::temp_directory_path() / "zerant-cff2-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        const TempOrdner schriftOrdner{pattern};
-        {
-            std::ofstream out(schriftOrdner.Pfad / "probe.otf", std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
+        const auto schriftOrdner = TempSchrift(bytes, "probe.otf");
+        ASSERT_FALSE(schriftOrdner.Pfad.empty());
         std::string args = "'" + (schriftOrdner.Pfad / "probe.otf").string() + "'";
         for (const auto& o : orte)
             args += " " + o;
