@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Zerant::Global::Fonts {
 namespace {
@@ -84,7 +85,85 @@ Cff2Instancer::Location Cff2Instancer::Locate(const TrueTypeFont& font, const st
     const auto coords = NormalizeCoords(font, axes, userCoords);
     location.Tables = Cff2Tables::Parse(location.Table);
     location.Scalars = location.Tables.VarStore.ComputeScalars(coords);
+    location.Coords = coords;
     return location;
+}
+
+std::vector<std::int32_t> Cff2Instancer::Advances(const TrueTypeFont& font, std::span<const double> coords,
+                                                  std::size_t glyphCount)
+{
+    std::vector<std::int32_t> advances;
+    advances.reserve(glyphCount);
+    for (std::size_t g = 0; g < glyphCount; ++g)
+        advances.push_back(font.AdvanceWidth(static_cast<std::int32_t>(g)));
+    std::int32_t offset = 0;
+    std::int32_t length = 0;
+    if (!font.TryGetTable("HVAR", offset, length) || offset < 0 || length < 0)
+        return advances;
+    const auto hvar = Teil(font.Data(), static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    const auto u16 = [&](std::size_t at) -> std::size_t { return Lies<std::uint16_t, Endian::Big>(hvar, at); };
+    const auto u32 = [&](std::size_t at) -> std::size_t { return Lies<std::uint32_t, Endian::Big>(hvar, at); };
+    const std::size_t s = u32(4);
+    const std::size_t map = u32(8);
+    const auto scalars = Cff2VarStore::ParseStore(hvar, s).ComputeScalars(coords);
+    const std::size_t dataCount = u16(s + 6);
+    // The advance mapping gives each glyph its (outer, inner) delta set;
+    // without one, glyph g takes row g of the first ItemVariationData.
+    std::size_t mapCount = 0;
+    std::size_t entrySize = 0;
+    std::size_t innerBits = 0;
+    std::size_t entries = 0;
+    if (map != 0) {
+        const std::size_t format = Lies<std::uint8_t, Endian::Big>(hvar, map);
+        const std::size_t entryFormat = Lies<std::uint8_t, Endian::Big>(hvar, map + 1);
+        mapCount = format == 1 ? u32(map + 2) : u16(map + 2);
+        entries = map + (format == 1 ? 6 : 4);
+        entrySize = ((entryFormat >> 4) & 3) + 1;
+        innerBits = (entryFormat & 0x0F) + 1;
+        PruefeBereich(entries, mapCount * entrySize, hvar.size());
+    }
+    for (std::size_t g = 0; g < glyphCount; ++g) {
+        std::size_t outer = 0;
+        std::size_t inner = g;
+        if (map != 0) {
+            if (mapCount == 0)
+                continue;
+            const std::size_t at = entries + std::min(g, mapCount - 1) * entrySize;
+            std::size_t entry = 0;
+            for (std::size_t k = 0; k < entrySize; ++k)
+                entry = entry << 8 | hvar[at + k];
+            outer = entry >> innerBits;
+            inner = entry & ((std::size_t(1) << innerBits) - 1);
+        }
+        if (outer >= dataCount || outer >= scalars.size())
+            continue;
+        const std::size_t data = s + u32(s + 8 + 4 * outer);
+        const std::size_t itemCount = u16(data);
+        const std::size_t wordCount = u16(data + 2);
+        const std::size_t regions = u16(data + 4);
+        if (inner >= itemCount)
+            continue;
+        const bool wide = (wordCount & 0x8000) != 0;
+        const std::size_t words = std::min(wordCount & 0x7FFF, regions);
+        const std::size_t big = wide ? 4 : 2;
+        const std::size_t small = wide ? 2 : 1;
+        std::size_t at = data + 6 + 2 * regions + inner * (words * big + (regions - words) * small);
+        double delta = 0;
+        for (std::size_t r = 0; r < regions && r < scalars[outer].size(); ++r) {
+            const std::size_t size = r < words ? big : small;
+            std::int64_t value = 0;
+            if (size == 4)
+                value = Lies<std::int32_t, Endian::Big>(hvar, at);
+            else if (size == 2)
+                value = Lies<std::int16_t, Endian::Big>(hvar, at);
+            else
+                value = Lies<std::int8_t, Endian::Big>(hvar, at);
+            at += size;
+            delta += static_cast<double>(value) * scalars[outer][r];
+        }
+        advances[g] = static_cast<std::int32_t>(std::clamp<std::int64_t>(advances[g] + Round(delta), 0, 65535));
+    }
+    return advances;
 }
 
 Cff2GlyphOutline Cff2Instancer::Location::Draw(std::size_t glyph) const
@@ -318,32 +397,75 @@ std::vector<std::uint8_t> Cff2StaticFontBuilder::BuildCff(std::size_t n, const G
 
 std::vector<std::uint8_t> Cff2StaticFontBuilder::Build(const TrueTypeFont& font, const Cff2InstanceResult& result)
 {
-    return BuildSfnt(font, result.Glyphs ? result.Glyphs->size() : 0, [&](std::size_t g) { return (*result.Glyphs)[g]; });
+    const std::size_t n = result.Glyphs ? result.Glyphs->size() : 0;
+    return BuildSfnt(font, n, [&](std::size_t g) { return (*result.Glyphs)[g]; }, Cff2Instancer::Advances(font, {}, 0));
 }
 
 std::vector<std::uint8_t> Cff2StaticFontBuilder::Build(const TrueTypeFont& font,
                                                        const std::map<std::string, double>& userCoords)
 {
     const auto location = Cff2Instancer::Locate(font, userCoords);
-    return BuildSfnt(font, location.GlyphCount(), [&](std::size_t g) { return location.Draw(g); });
+    const std::size_t n = location.GlyphCount();
+    return BuildSfnt(font, n, [&](std::size_t g) { return location.Draw(g); },
+                     Cff2Instancer::Advances(font, location.Coords, std::min<std::size_t>(n, 65536)));
 }
 
 std::vector<std::uint8_t> Cff2StaticFontBuilder::BuildSfnt(const TrueTypeFont& font, std::size_t n,
-                                                           const GlyphSource& glyph)
+                                                           const GlyphSource& glyph,
+                                                           std::span<const std::int32_t> given)
 {
-    std::vector<std::int32_t> advances;
-    advances.reserve(std::min<std::size_t>(n, 65536));
-    for (std::size_t g = 0; g < n && g < 65536; ++g)
+    std::vector<std::int32_t> advances(given.begin(), given.end());
+    for (std::size_t g = advances.size(); g < n && g < 65536; ++g)
         advances.push_back(font.AdvanceWidth(static_cast<std::int32_t>(g)));
-    const auto cff = BuildCff(n, glyph, advances, font.ReadNameRecord(6).value_or("Instanced"));
+    // The leftmost point of each glyph, as the side bearing readers expect.
+    std::vector<std::int32_t> sideBearings(advances.size(), 0);
+    const auto measured = [&](std::size_t g) {
+        auto outline = glyph(g);
+        bool any = false;
+        std::int64_t left = 0;
+        for (const auto& command : *outline.Commands)
+            for (const auto& p : *command.Points) {
+                left = any ? std::min(left, Round(p.X)) : Round(p.X);
+                any = true;
+            }
+        if (g < sideBearings.size())
+            sideBearings[g] = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, -32768, 32767));
+        return outline;
+    };
+    const auto cff = BuildCff(n, measured, advances, font.ReadNameRecord(6).value_or("Instanced"));
     const auto data = font.Data();
-    std::vector<SfntTable> tables;
-    for (const std::string_view tag : CopiedTables) {
+    const auto table = [&](std::string_view tag) -> std::optional<std::span<const std::uint8_t>> {
         std::int32_t offset = 0;
         std::int32_t length = 0;
-        if (font.TryGetTable(tag, offset, length) && offset >= 0 && length >= 0
-            && std::size_t(offset) + std::size_t(length) <= data.size())
-            tables.push_back({std::string(tag), data.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length))});
+        if (!font.TryGetTable(tag, offset, length) || offset < 0 || length < 0
+            || std::size_t(offset) + std::size_t(length) > data.size())
+            return std::nullopt;
+        return data.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    };
+    // hmtx is written anew with one full record per glyph, which hhea's
+    // numberOfHMetrics then counts.
+    const auto hhea = table("hhea");
+    const bool metrics = hhea && hhea->size() >= 36 && table("hmtx");
+    std::vector<std::uint8_t> newHhea;
+    std::vector<std::uint8_t> newHmtx;
+    if (metrics) {
+        newHmtx = GlyfReader::BuildHmtx(advances, sideBearings);
+        newHhea.assign(hhea->begin(), hhea->end());
+        const auto widest = advances.empty() ? 0 : *std::max_element(advances.begin(), advances.end());
+        Schreibe<std::uint16_t, Endian::Big>(newHhea, 10, static_cast<std::uint16_t>(widest));
+        Schreibe<std::uint16_t, Endian::Big>(newHhea, 34, static_cast<std::uint16_t>(advances.size()));
+    }
+    std::vector<SfntTable> tables;
+    for (const std::string_view tag : CopiedTables) {
+        const auto bytes = table(tag);
+        if (!bytes)
+            continue;
+        if (metrics && tag == "hhea")
+            tables.push_back({std::string(tag), newHhea});
+        else if (metrics && tag == "hmtx")
+            tables.push_back({std::string(tag), newHmtx});
+        else
+            tables.push_back({std::string(tag), *bytes});
     }
     tables.push_back({"CFF ", cff});
     return SfntWriter::Write(OttoVersion, tables);

@@ -41,6 +41,7 @@ public:
         std::span<const std::uint8_t> Table;
         Cff2Tables Tables;
         std::vector<std::vector<double>> Scalars;
+        std::vector<double> Coords;
 
         std::size_t GlyphCount() const noexcept { return Tables.CharStrings.size(); }
         Cff2GlyphOutline Draw(std::size_t glyph) const;
@@ -52,6 +53,10 @@ public:
     // truncated data.
     static Location Locate(const TrueTypeFont& font, const std::map<std::string, double>& userCoords);
     static Cff2InstanceResult Instantiate(const TrueTypeFont& font, const std::map<std::string, double>& userCoords);
+    // The advances of the first `glyphCount` glyphs at the normalised
+    // location: hmtx's, moved by HVAR's deltas when the font has HVAR.
+    static std::vector<std::int32_t> Advances(const TrueTypeFont& font, std::span<const double> coords,
+                                              std::size_t glyphCount);
     // Normalised and mapped through avar, one per axis in fvar order; not
     // snapped to the F2Dot14 grid.
     static std::vector<double> NormalizeCoords(const TrueTypeFont& font, std::span<const VariationAxis> axes,
@@ -71,12 +76,14 @@ public:
     // Charstring bytes one instance may hold, as much as a WOFF may unpack to.
     static constexpr std::size_t MaxCharStringBytes = std::size_t(128) << 20;
 
-    // The sfnt bytes of the instance; advances are the font's default ones.
+    // The sfnt bytes of the instance, with a new hmtx: the given advances
+    // (the font's default ones for a result) and each glyph's leftmost
+    // point as its side bearing.
     // Throws InvalidDataException ("CFF2: …") when a coordinate or advance
     // does not fit a CFF number or the charstrings grow past the limit.
     static std::vector<std::uint8_t> Build(const TrueTypeFont& font, const Cff2InstanceResult& result);
-    // The same, drawing and encoding one glyph at a time, so that only one
-    // outline is held at once.
+    // The same at a location, with HVAR's advances, drawing and encoding one
+    // glyph at a time, so that only one outline is held at once.
     static std::vector<std::uint8_t> Build(const TrueTypeFont& font, const std::map<std::string, double>& userCoords);
     static std::vector<std::uint8_t> BuildCff(const Cff2InstanceResult& result, std::span<const std::int32_t> advances,
                                               std::string_view name);
@@ -90,7 +97,8 @@ private:
     using GlyphSource = std::function<Cff2GlyphOutline(std::size_t)>;
     static std::vector<std::uint8_t> BuildCff(std::size_t count, const GlyphSource& glyph,
                                               std::span<const std::int32_t> advances, std::string_view name);
-    static std::vector<std::uint8_t> BuildSfnt(const TrueTypeFont& font, std::size_t count, const GlyphSource& glyph);
+    static std::vector<std::uint8_t> BuildSfnt(const TrueTypeFont& font, std::size_t count, const GlyphSource& glyph,
+                                               std::span<const std::int32_t> advances);
 };
 
 }

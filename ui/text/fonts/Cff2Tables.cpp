@@ -200,7 +200,11 @@ Cff2VarStore Cff2VarStore::Empty()
 
 Cff2VarStore Cff2VarStore::Parse(std::span<const std::uint8_t> bytes, std::size_t vstore)
 {
-    const std::size_t s = vstore + 2;
+    return ParseStore(bytes, vstore + 2);
+}
+
+Cff2VarStore Cff2VarStore::ParseStore(std::span<const std::uint8_t> bytes, std::size_t s)
+{
     const std::uint16_t format = U16(bytes, s);
     if (format != 1)
         throw InvalidDataException("CFF2: unbekanntes ItemVariationStore-Format " + std::to_string(format) + ".");

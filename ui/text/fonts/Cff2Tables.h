@@ -31,6 +31,8 @@ public:
     static Cff2VarStore Empty();
     // `vstore` is the offset of the store's length field within the table.
     static Cff2VarStore Parse(std::span<const std::uint8_t> bytes, std::size_t vstore);
+    // A store that starts at `store` itself (as in HVAR).
+    static Cff2VarStore ParseStore(std::span<const std::uint8_t> bytes, std::size_t store);
 
     std::vector<std::vector<double>> ComputeScalars(std::span<const double> coords) const;
     static double SupportScalar(std::span<const AxisRange> region, std::span<const double> coords);

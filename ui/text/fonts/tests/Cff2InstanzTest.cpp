@@ -132,6 +132,7 @@ Bytes VergleicheMitFreeType(const Bytes& variabel, const std::vector<double>& or
         return instance;
     EXPECT_EQ(FT_Set_Var_Design_Coordinates(variable.Face(), static_cast<FT_UInt>(design.size()), design.data()), 0);
     int abweichungen = 0;
+    int vorschuebe = 0;
     int gezeichnet = 0;
     for (std::int32_t g = 0; g < source->NumGlyphs(); ++g) {
         const auto erwartet = FreeTypeFiguren(variable, static_cast<std::uint32_t>(g));
@@ -140,12 +141,18 @@ Bytes VergleicheMitFreeType(const Bytes& variabel, const std::vector<double>& or
         const bool unser = GleicheFiguren(erwartet, UnsereFiguren(cff, g), 1.0);
         if ((!freeType1 || !unser) && ++abweichungen <= 3)
             ADD_FAILURE() << "Glyphe " << g << (freeType1 ? "" : " (FreeType)") << (unser ? "" : " (unser Leser)");
-        // Advances stay at the default location.
-        FT_Fixed advance = 0;
-        FT_Get_Advance(statisch.Face(), static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE, &advance);
-        EXPECT_EQ(advance, source->AdvanceWidth(g));
+        // Advances: FreeType applies HVAR to the variable font as we do.
+        FT_Fixed va = 0;
+        FT_Fixed sa = 0;
+        FT_Get_Advance(variable.Face(), static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE, &va);
+        FT_Get_Advance(statisch.Face(), static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE, &sa);
+        if (std::labs(va - sa) > 1)
+            ++vorschuebe;
+        if (font->AdvanceWidth(g) != sa)
+            ++vorschuebe;
     }
     EXPECT_EQ(abweichungen, 0);
+    EXPECT_EQ(vorschuebe, 0);
     EXPECT_GT(gezeichnet, source->NumGlyphs() / 2);
     return instance;
 }
@@ -351,7 +358,7 @@ TEST(Cff2Instanz, CantarellWieFreeType)
 }
 
 // hb-shape on the variable font and on our instance: the same glyphs (the
-// "fi" ligature and the marks included) and the same extents.
+// "fi" ligature and the marks included), advances, kerning and extents.
 TEST(Cff2Instanz, CantarellHbShape)
 {
     const auto path = Cantarell();
@@ -361,9 +368,9 @@ TEST(Cff2Instanz, CantarellHbShape)
     const auto instance = VariableFont::Instantiate(*TrueTypeFont::Parse(bytes), {{"wght", 700}});
     const auto folder = TempSchrift(instance, "instanz.otf");
     ASSERT_FALSE(folder.Pfad.empty());
-    const std::string optionen = "--no-glyph-names --no-positions --show-extents --font-file=";
+    const std::string optionen = "--no-glyph-names --show-extents --font-file=";
     const std::string ours = optionen + "'" + (folder.Pfad / "instanz.otf").string() + "'";
-    const std::string text = "official fi \xC3\x96lf\xC3\xA4sser, e\xCC\x81 a\xCC\x8A";
+    const std::string text = "official fi \xC3\x96lf\xC3\xA4sser, AVATAR e\xCC\x81 a\xCC\x8A";
     const auto a = HbShape(optionen + "'" + path.string() + "' --variations=wght=700", text);
     const auto b = HbShape(ours, text);
     const auto x = ZahlenIn(a);
