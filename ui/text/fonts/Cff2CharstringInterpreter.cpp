@@ -86,7 +86,7 @@ Cff2GlyphOutline Cff2CharstringInterpreter::Run(std::int32_t glyph)
 
 void Cff2CharstringInterpreter::Push(double value)
 {
-    if (m_stack.size() >= MaxStack) {
+    if (m_stack.full()) {
         m_exceeded = true;
         m_finished = true;
         return;

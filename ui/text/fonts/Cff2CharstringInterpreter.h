@@ -5,6 +5,7 @@
 
 #include "ui/text/fonts/Cff2Tables.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -84,7 +85,27 @@ private:
     const std::vector<std::vector<double>>& m_allScalars;
     std::span<const double> m_scalars;
     const std::vector<CffRange>* m_localSubrs = nullptr;
-    std::vector<double> m_stack;
+    // A fixed array: a fresh interpreter per glyph allocates no stack.
+    class Stack {
+    public:
+        std::size_t size() const noexcept { return m_size; }
+        bool empty() const noexcept { return m_size == 0; }
+        bool full() const noexcept { return m_size == MaxStack; }
+        void push_back(double v) noexcept { m_values[m_size++] = v; }
+        void pop_back() noexcept { --m_size; }
+        double back() const noexcept { return m_values[m_size - 1]; }
+        void clear() noexcept { m_size = 0; }
+        void resize(std::size_t n) noexcept { m_size = n; }
+        double& operator[](std::size_t i) noexcept { return m_values[i]; }
+        double operator[](std::size_t i) const noexcept { return m_values[i]; }
+        const double* begin() const noexcept { return m_values.data(); }
+        const double* end() const noexcept { return m_values.data() + m_size; }
+
+    private:
+        std::array<double, MaxStack> m_values;
+        std::size_t m_size = 0;
+    };
+    Stack m_stack;
     std::vector<Cff2PathCommand> m_commands;
     double m_x = 0;
     double m_y = 0;

@@ -135,6 +135,12 @@ TEST(Cff2Tabellen, KopfFehler)
     Bytes ohneCharStrings{2, 0, 5, 0, 2, 139, 24};
     ohneCharStrings.resize(12, 0);
     EXPECT_EQ(Fehler(ohneCharStrings), "CFF2: CharStrings/FDArray fehlt.");
+    Cff2Bau viele;
+    viele.CharStrings = {{14}};
+    viele.LocalSubrs.resize(256);
+    EXPECT_EQ(Cff2Tables::Parse(viele.Build()).LocalSubrs.size(), 256u);
+    viele.LocalSubrs.resize(257);
+    EXPECT_EQ(Fehler(viele.Build()), "CFF2: mehr als 256 Font DICTs.");
 }
 
 TEST(Cff2Tabellen, VariationsspeicherUndSkalare)
