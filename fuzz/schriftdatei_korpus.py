@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Writes small subsets of installed Debian fonts (glyf, CFF, CID-keyed CFF)
-as sfnt, WOFF and WOFF 2.0 into the corpus folder given, so the font fuzz
-target starts from real tables. Fonts that are not installed are skipped."""
+"""Writes small subsets of installed Debian fonts (glyf, CFF, CID-keyed CFF,
+variable glyf and CFF2) as sfnt, WOFF and WOFF 2.0 into the corpus folder
+given, so the font fuzz target starts from real tables. Fonts that are not
+installed are skipped."""
 import os
 import sys
 
@@ -16,6 +17,7 @@ sources = [
     ("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 0),
     ("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", 0),
     ("/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf", 0),
+    ("/usr/libexec/installed-tests/pango/fonts/Cantarell-VF.otf", 0),
     ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2),
 ]
 text = "Aá fiŞ₂€中文"

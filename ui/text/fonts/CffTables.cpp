@@ -13,13 +13,6 @@
 namespace Zerant::Global::Fonts {
 namespace {
 
-constexpr std::int32_t kOpCharset = 15;
-constexpr std::int32_t kOpCharStrings = 17;
-constexpr std::int32_t kOpPrivate = 18;
-constexpr std::int32_t kOpSubrs = 19;
-constexpr std::int32_t kOpRos = 1230;
-constexpr std::int32_t kOpFdArray = 1236;
-constexpr std::int32_t kOpFdSelect = 1237;
 constexpr std::size_t kMaxFontDicts = 256;
 
 [[noreturn]] void Outside()
@@ -77,12 +70,12 @@ std::vector<CffRange> ReadSubrs(std::span<const std::uint8_t> bytes, const std::
 {
     std::int32_t size = 0;
     std::int32_t offset = 0;
-    if (!Cff::TryTwoOperands(dict, kOpPrivate, size, offset) || size <= 0 || offset <= 0
+    if (!Cff::TryTwoOperands(dict, Cff::OpPrivate, size, offset) || size <= 0 || offset <= 0
         || !Fits(bytes, offset, size))
         return {};
     try {
         const auto privateDict = Cff::ParseDict(bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
-        const std::int32_t subrs = Cff::SingleOperand(privateDict, kOpSubrs);
+        const std::int32_t subrs = Cff::SingleOperand(privateDict, Cff::OpSubrs);
         if (subrs < 0)
             return {};
         return Cff::ReadIndex(bytes, std::int64_t(offset) + subrs).Entries;
@@ -146,7 +139,7 @@ std::vector<std::int32_t> StandardGlyphs(std::span<const std::uint8_t> bytes, co
                                          std::size_t glyphs)
 {
     try {
-        const auto sids = ReadCharset(bytes, Cff::SingleOperand(top, kOpCharset, 0), glyphs);
+        const auto sids = ReadCharset(bytes, Cff::SingleOperand(top, Cff::OpCharset, 0), glyphs);
         if (sids.empty())
             return {};
         std::vector<std::int32_t> bySid(65536, -1);
@@ -195,8 +188,8 @@ void ReadFdSelect(std::span<const std::uint8_t> bytes, std::int64_t offset, CffD
 
 void CreateCid(std::span<const std::uint8_t> bytes, const std::vector<DictEntry>& top, CffData& cff)
 {
-    const std::int32_t fdArray = Cff::SingleOperand(top, kOpFdArray);
-    const std::int32_t fdSelect = Cff::SingleOperand(top, kOpFdSelect);
+    const std::int32_t fdArray = Cff::SingleOperand(top, Cff::OpFdArray);
+    const std::int32_t fdSelect = Cff::SingleOperand(top, Cff::OpFdSelect);
     if (fdArray <= 0 || fdSelect < 1)
         throw InvalidDataException("CFF: CID-keyed ohne FDArray oder FDSelect.");
     const auto fonts = Cff::ReadIndex(bytes, fdArray);
@@ -363,13 +356,13 @@ CffData CreateCff(const TrueTypeFont& font)
         throw InvalidDataException("CFF: leerer Top-DICT-INDEX.");
     const CffRange topRange = topDicts.Entries.front();
     const auto top = ParseDict(bytes.subspan(topRange.Offset, topRange.Length));
-    const std::int32_t charStrings = SingleOperand(top, kOpCharStrings);
+    const std::int32_t charStrings = SingleOperand(top, Cff::OpCharStrings);
     if (charStrings < 0)
         throw InvalidDataException("CFF: kein CharStrings-Operator.");
     cff.CharStrings = ReadIndex(bytes, charStrings).Entries;
     cff.GlobalSubrs = globals.Entries;
     cff.GlobalBias = Bias(cff.GlobalSubrs.size());
-    if (HasOperator(top, kOpRos)) {
+    if (HasOperator(top, Cff::OpRos)) {
         cff.CidKeyed = true;
         CreateCid(bytes, top, cff);
     } else {

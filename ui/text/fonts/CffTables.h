@@ -48,6 +48,16 @@ struct CffData {
 };
 
 namespace Cff {
+// The DICT operators the readers look up (escaped ones as 1200 + the second byte).
+constexpr std::int32_t OpCharset = 15;
+constexpr std::int32_t OpCharStrings = 17;
+constexpr std::int32_t OpPrivate = 18;
+constexpr std::int32_t OpSubrs = 19;
+constexpr std::int32_t OpVarStore = 24;
+constexpr std::int32_t OpRos = 1230;
+constexpr std::int32_t OpFdArray = 1236;
+constexpr std::int32_t OpFdSelect = 1237;
+
 // Throws InvalidDataException with the "CFF: …" messages.
 CffData CreateCff(const TrueTypeFont& font);
 CffIndex ReadIndex(std::span<const std::uint8_t> bytes, std::int64_t position);

@@ -1,4 +1,5 @@
 // The static instance of a variable font with glyf outlines.
+#include "ui/text/fonts/Cff2Instancer.h"
 #include "ui/text/fonts/MutableGlyph.h"
 #include "ui/text/fonts/SfntWriter.h"
 #include "ui/text/fonts/TrueTypeFont.h"
@@ -114,8 +115,16 @@ std::vector<std::uint8_t> VariableFont::Instantiate(const TrueTypeFont& font,
 {
     std::int32_t offset = 0;
     std::int32_t length = 0;
-    if (font.TryGetTable("CFF2", offset, length))
-        throw NotSupportedException("Variable Schriften mit CFF2-Umrissen lassen sich noch nicht instanzieren.");
+    if (font.TryGetTable("CFF2", offset, length)) {
+        try {
+            return Cff2StaticFontBuilder::Build(font, userCoords);
+        } catch (const ArgumentException&) {
+            // As on the glyf path: cut data is damaged data, with the
+            // range failure inside.
+            throw InvalidDataException("CFF2: Die Variationsdaten der Schrift sind abgeschnitten oder beschaedigt.",
+                                       std::current_exception());
+        }
+    }
     try {
         return InstantiateCore(font, userCoords);
     } catch (const ArgumentException&) {

@@ -51,7 +51,8 @@ public:
     static double Fixed(std::span<const std::uint8_t> bytes, std::size_t offset);
 
     // The bytes of a static font at the given user values (by axis tag;
-    // unknown tags are ignored, missing axes take their default). Damaged
+    // unknown tags are ignored, missing axes take their default); a font
+    // with a CFF2 table becomes a CFF font (Cff2Instancer.h). Damaged
     // variation data fails with InvalidDataException, the range failure
     // inside it.
     static std::vector<std::uint8_t> Instantiate(const TrueTypeFont& font,

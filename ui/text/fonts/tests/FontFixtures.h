@@ -6,8 +6,10 @@
 #include "base/ByteOrder.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <span>
 #include <string>
@@ -69,6 +71,49 @@ struct TempOrdner {
     }
 };
 
+// A temporary folder holding `bytes` as the file `name`; its path is empty
+// when the folder cannot be made.
+inline TempOrdner TempSchrift(std::span<const std::uint8_t> bytes, const std::string& name)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "zerant-schrift-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return TempOrdner{};
+    std::ofstream out(std::filesystem::path(pattern) / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return TempOrdner{pattern};
+}
+
+// What hb-shape prints for `text` with the given options.
+inline std::string HbShape(const std::string& options, const std::string& text)
+{
+    std::string out;
+    FILE* pipe = popen(("hb-shape " + options + " '" + text + "'").c_str(), "r");
+    char buffer[4096];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    if (pipe)
+        pclose(pipe);
+    return out;
+}
+
+// The integers in a text, in order.
+inline std::vector<long> ZahlenIn(const std::string& text)
+{
+    std::vector<long> values;
+    for (std::size_t i = 0; i < text.size();) {
+        char* end = nullptr;
+        const long v = std::strtol(text.c_str() + i, &end, 10);
+        if (end != text.c_str() + i) {
+            values.push_back(v);
+            i = static_cast<std::size_t>(end - text.c_str());
+        } else {
+            ++i;
+        }
+    }
+    return values;
+}
+
 // The fonts schriften_bauen.py builds, made once per test binary.
 inline const std::filesystem::path& GebauteSchriften()
 {
@@ -84,6 +129,7 @@ struct MiniFont {
     std::uint16_t NumGlyphs = 4;
     std::uint16_t NumberOfHMetrics = 2;
     std::int16_t IndexToLocFormat = 0;
+    std::uint32_t Version = 0x00010000;
 
     std::vector<std::uint8_t> Build() const
     {
@@ -108,7 +154,7 @@ struct MiniFont {
         std::vector<SfntTable> list;
         for (const auto& [tag, bytes] : tables)
             list.push_back(SfntTable{tag, bytes});
-        return SfntWriter::Write(0x00010000, list);
+        return SfntWriter::Write(Version, list);
     }
 };
 

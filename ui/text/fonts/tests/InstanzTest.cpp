@@ -404,41 +404,13 @@ TEST(GlyfInstanz, HbShapeWieVariableSchrift)
     const auto bytes = LiesDatei(karla);
     const auto source = TrueTypeFont::Parse(bytes);
     const auto instance = VariableFont::Instantiate(*source, {{"wght", 700}});
-    std::string pattern = (std::filesystem::temp_directory_path() / "zerant-instanz-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const TempOrdner folder{pattern};
-    {
-        std::ofstream out(folder.Pfad / "instanz.ttf", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(instance.data()), static_cast<std::streamsize>(instance.size()));
-    }
-    const auto shape = [](const std::string& args) {
-        std::string text;
-        FILE* pipe = popen(("hb-shape --show-extents --no-glyph-names " + args + " 'Affine Wölfe, fi 1/2'").c_str(), "r");
-        char buffer[4096];
-        while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        if (pipe)
-            pclose(pipe);
-        return text;
-    };
-    const auto zahlen = [](const std::string& text) {
-        std::vector<long> values;
-        for (std::size_t i = 0; i < text.size();) {
-            char* end = nullptr;
-            const long v = std::strtol(text.c_str() + i, &end, 10);
-            if (end != text.c_str() + i) {
-                values.push_back(v);
-                i = static_cast<std::size_t>(end - text.c_str());
-            } else {
-                ++i;
-            }
-        }
-        return values;
-    };
-    const auto a = shape("--font-file='" + karla.string() + "' --variations=wght=700");
-    const auto b = shape("--font-file='" + (folder.Pfad / "instanz.ttf").string() + "'");
-    const auto x = zahlen(a);
-    const auto y = zahlen(b);
+    const auto folder = TempSchrift(instance, "instanz.ttf");
+    ASSERT_FALSE(folder.Pfad.empty());
+    const char* const text = "Affine Wölfe, fi 1/2";
+    const auto a = HbShape("--show-extents --no-glyph-names --font-file='" + karla.string() + "' --variations=wght=700", text);
+    const auto b = HbShape("--show-extents --no-glyph-names --font-file='" + (folder.Pfad / "instanz.ttf").string() + "'", text);
+    const auto x = ZahlenIn(a);
+    const auto y = ZahlenIn(b);
     ASSERT_EQ(x.size(), y.size()) << a << b;
     ASSERT_GT(x.size(), 20u);
     for (std::size_t i = 0; i < x.size(); ++i)
