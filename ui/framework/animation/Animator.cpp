@@ -51,13 +51,24 @@ bool Animator::Stoppe(UIElement* ziel, const ZerantProperty<>* eigenschaft)
     if (eigenschaft == nullptr)
         throw ArgumentNullException("eigenschaft");
     ziel->PruefeZugriff();
-    Laufdaten* daten = Daten(*ziel);
+    return Beende(*ziel, *eigenschaft, nullptr);
+}
+
+bool Animator::StoppeStufe(UIElement& ziel, const ZerantProperty<>& eigenschaft, Vorrang stufe)
+{
+    ziel.PruefeZugriff();
+    return Beende(ziel, eigenschaft, &stufe);
+}
+
+bool Animator::Beende(UIElement& ziel, const ZerantProperty<>& eigenschaft, const Vorrang* stufe)
+{
+    Laufdaten* daten = Daten(ziel);
     if (daten == nullptr)
         return false;
     bool gestoppt = false;
     auto& liste = daten->Animationen;
     for (std::size_t i = liste.size(); i-- > 0;) {
-        if (i >= liste.size() || &liste[i]->Eigenschaft() != eigenschaft)
+        if (i >= liste.size() || &liste[i]->Eigenschaft() != &eigenschaft || (stufe && liste[i]->Stufe() != *stufe))
             continue;
         const std::shared_ptr<LaufBasis> lauf = liste[i];
         Entferne(liste, lauf.get());

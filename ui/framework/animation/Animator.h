@@ -66,6 +66,8 @@ public:
     // Ends every run of the property at any level; the values written stay.
     // ArgumentNullException "ziel", "eigenschaft".
     static bool Stoppe(UIElement* ziel, const ZerantProperty<>* eigenschaft);
+    // Ends the run of the property at that one level, if any.
+    static bool StoppeStufe(UIElement& ziel, const ZerantProperty<>& eigenschaft, Vorrang stufe);
     // Ends every run in a subtree that leaves the window of verwaltung.
     static void MeldeTeilbaumAb(Visual& element, EingabeVerwaltung* verwaltung);
 
@@ -90,6 +92,8 @@ private:
     static Laufdaten& HoleDaten(UIElement& element);
     static void PruefeStart(UIElement& element, const ZerantProperty<>& eigenschaft, Vorrang stufe);
     static void Entferne(std::vector<std::shared_ptr<LaufBasis>>& liste, const LaufBasis* lauf) noexcept;
+    // Every level for none.
+    static bool Beende(UIElement& ziel, const ZerantProperty<>& eigenschaft, const Vorrang* stufe);
 };
 
 class Animator::LaufBasis : public ITaktTeilnehmer, public std::enable_shared_from_this<Animator::LaufBasis> {
