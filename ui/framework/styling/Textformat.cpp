@@ -155,11 +155,15 @@ std::optional<std::string> Zahlformat(const Zahl& z, char art, int genau)
             return Besonders(w);
         if ((art | 0x20) == 'p')
             w *= 100;
-        std::string s = fmt::format("{:.{}f}", std::fabs(w), genau < 0 ? 2 : genau);
+        const int stellen = genau < 0 ? 2 : genau;
+        // Whole numbers keep every digit, also beyond a double's precision.
+        std::string s = z.ganz && (art | 0x20) != 'p'
+            ? std::to_string(z.betrag) + (stellen > 0 ? "." + std::string(static_cast<std::size_t>(stellen), '0') : "")
+            : fmt::format("{:.{}f}", std::fabs(w), stellen);
         if ((art | 0x20) != 'f')
             s = Gruppiere(s);
         // No minus for a value that rounds to zero.
-        const bool minus = std::signbit(w) && s.find_first_not_of("0.,") != std::string::npos;
+        const bool minus = (z.ganz ? z.negativ : std::signbit(w)) && s.find_first_not_of("0.,") != std::string::npos;
         s = (minus ? "-" : "") + s;
         if ((art | 0x20) == 'p')
             s += " %";

@@ -34,6 +34,7 @@ TEST(Textformat, ZusammengesetzteZahlformate)
         {"N", Objekt::Von(1234567.891), "1,234,567.89"},
         {"N0", Objekt::Von(-0.4), "0"},
         {"F3", Objekt::Von(2.5), "2.500"},
+        {"N1", Objekt::Von(std::int64_t{-9007199254740993}), "-9,007,199,254,740,993.0"},
         {"Wert: {0}", Objekt::Von(std::int32_t{42}), "Wert: 42"},
         {"{0:D5}", Objekt::Von(std::int32_t{-42}), "-00042"},
         {"X4", Objekt::Von(std::int32_t{255}), "00FF"},
