@@ -74,6 +74,16 @@ TEST(Control, OhneVorlageLeerMitVorlageEinmalGebaut)
     EXPECT_EQ(leer->VisualChildrenCount(), 0);
     EXPECT_EQ(leer->DesiredSize(), (Graphics::Size{0, 0}));
     EXPECT_TRUE(leer->Focusable());
+    {
+        // Without a template the control is hit by its bounds; with one,
+        // only its template's elements are.
+        TestFenster fenster(leer, 40, 40);
+        fenster.Bild(0);
+        EXPECT_EQ(fenster.Wurzel().HitTest(5, 5).get(), leer.get());
+        leer->SetTemplate(ControlTemplate::Fuer<Knopf>([](Knopf&, VorlagenKontext&) { return Neu<Border>(); }));
+        fenster.Bild(16);
+        EXPECT_NE(fenster.Wurzel().HitTest(5, 5).get(), leer.get());
+    }
 
     int gebaut = 0;
     auto k = Neu<Knopf>();
