@@ -120,7 +120,8 @@ private:
 template <typename T>
 struct VorlagenKontext::Bindung final : VorlagenKontext::BindungBasis {
     VorlagenKontext& Kontext;
-    ZerantObject& Ziel;
+    // Weak: a target that left the template and died is skipped.
+    std::weak_ptr<ZerantObject> Ziel;
     const ZerantProperty<T>& Eigenschaft;
     Bedingung<T> Wenn;
     Berechnung<T> Berechne;
@@ -129,7 +130,7 @@ struct VorlagenKontext::Bindung final : VorlagenKontext::BindungBasis {
     Bindung(VorlagenKontext& kontext, ZerantObject& ziel, const ZerantProperty<T>& eigenschaft, Bedingung<T> wenn,
         Berechnung<T> berechne, std::shared_ptr<const UI::Uebergang<T>> uebergang)
         : Kontext(kontext)
-        , Ziel(ziel)
+        , Ziel(ziel.shared_from_this())
         , Eigenschaft(eigenschaft)
         , Wenn(std::move(wenn))
         , Berechne(std::move(berechne))
@@ -141,22 +142,25 @@ struct VorlagenKontext::Bindung final : VorlagenKontext::BindungBasis {
     {
         if (Kontext.m_ersetzt)
             return;
+        const std::shared_ptr<ZerantObject> ziel = Ziel.lock();
+        if (!ziel)
+            return;
         const SignalArgs::Bereich bereich;
         try {
+            auto* element = ziel->LaufzeitTyp().IstGleichOderAbgeleitet(UIElement::kTyp)
+                ? static_cast<UIElement*>(ziel.get())
+                : nullptr;
             if (!Wenn || Wenn(Kontext.m_control)) {
                 const T wert = Berechne(Kontext.m_control);
-                auto* element = Ziel.LaufzeitTyp().IstGleichOderAbgeleitet(UIElement::kTyp)
-                    ? static_cast<UIElement*>(&Ziel)
-                    : nullptr;
                 if (sofort || !Uebergang || element == nullptr)
-                    Ziel.SetValue(Eigenschaft, wert, Vorrang::Lokal);
+                    ziel->SetValue(Eigenschaft, wert, Vorrang::Lokal);
                 else
                     Animator::Animiere(element, &Eigenschaft, wert, Uebergang, Vorrang::Lokal);
             } else {
                 // A run still heading for the old value would write it again.
-                if (Ziel.LaufzeitTyp().IstGleichOderAbgeleitet(UIElement::kTyp))
-                    Animator::StoppeStufe(static_cast<UIElement&>(Ziel), Eigenschaft, Vorrang::Lokal);
-                Ziel.ClearValue(Eigenschaft, Vorrang::Lokal);
+                if (element)
+                    Animator::StoppeStufe(*element, Eigenschaft, Vorrang::Lokal);
+                ziel->ClearValue(Eigenschaft, Vorrang::Lokal);
             }
         } catch (...) {
             if (SignalArgs::MeldeEinmal(std::current_exception()))

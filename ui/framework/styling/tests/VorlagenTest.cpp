@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Zerant::UI::Test {
 
@@ -307,6 +308,41 @@ TEST(VorlagenKontext, FalscheBedingungBeendetDenLaufUndLoescht)
 
     // The toolkit's templates make no state groups.
     EXPECT_FALSE(VisualStateManager::GoToState(k.get(), "Normal", true));
+}
+
+}
+}
+
+namespace Zerant::UI::Test {
+namespace {
+
+TEST(VorlagenKontext, FehlerBeimNeuberechnenWerdenEinmalGemeldet)
+{
+    auto k = Neu<Knopf>();
+    bool werfen = false;
+    std::shared_ptr<Border> teil;
+    k->SetTemplate(ControlTemplate::Fuer<Knopf>([&](Knopf&, VorlagenKontext& kontext) -> std::shared_ptr<UIElement> {
+        teil = Neu<Border>();
+        kontext.Binde<Thickness>(teil.get(), &Border::PaddingProperty(), nullptr, [&](Control& c) {
+            if (werfen)
+                throw InvalidOperationException("Rechnung kaputt");
+            return c.Padding();
+        }, nullptr, {&Control::PaddingProperty()});
+        return teil;
+    }));
+    k->ApplyTemplate();
+    k->SetPadding(Thickness{1, 1, 1, 1});
+    EXPECT_EQ(teil->Padding(), (Thickness{1, 1, 1, 1}));
+    werfen = true;
+    {
+        Meldefaenger faenger(true);
+        k->SetPadding(Thickness{2, 2, 2, 2});
+        EXPECT_EQ(faenger.Meldungen, (std::vector<std::string>{"Rechnung kaputt"}));
+        EXPECT_EQ(teil->Padding(), (Thickness{1, 1, 1, 1}));
+    }
+    Meldefaenger faenger(false);
+    EXPECT_THROW(k->SetPadding(Thickness{3, 3, 3, 3}), InvalidOperationException);
+    EXPECT_EQ(faenger.Meldungen.size(), 1u);
 }
 
 }
