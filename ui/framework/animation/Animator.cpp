@@ -29,7 +29,8 @@ void Animator::PruefeStart(UIElement& element, const ZerantProperty<>& eigenscha
 {
     element.PruefeZugriff();
     if (eigenschaft.IsReadOnly())
-        throw ArgumentException(eigenschaft.ToString() + " ist nur lesbar und kann nicht animiert werden.", "eigenschaft");
+        throw ArgumentException(
+            eigenschaft.ToString() + " ist nur lesbar und kann nicht animiert werden.", "eigenschaft");
     if (stufe < Vorrang::Theme || stufe > Vorrang::Lokal)
         throw ArgumentOutOfRangeException("stufe", "Animierbar sind die Stufen Theme bis Lokal.");
 }

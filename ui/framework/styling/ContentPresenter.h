@@ -28,7 +28,10 @@ class ContentPresenter : public FrameworkElement {
     Objekt Content() const { return GetValue(ContentProperty()); }
     void SetContent(Objekt value) { SetValue(ContentProperty(), std::move(value)); }
     std::shared_ptr<const DataTemplate> ContentTemplate() const { return GetValue(ContentTemplateProperty()); }
-    void SetContentTemplate(std::shared_ptr<const DataTemplate> v) { SetValue(ContentTemplateProperty(), std::move(v)); }
+    void SetContentTemplate(std::shared_ptr<const DataTemplate> v)
+    {
+        SetValue(ContentTemplateProperty(), std::move(v));
+    }
     std::string ContentStringFormat() const { return GetValue(ContentStringFormatProperty()); }
     void SetContentStringFormat(const std::string& value) { SetValue(ContentStringFormatProperty(), value); }
 

@@ -43,7 +43,10 @@ class Control : public FrameworkElement {
     void SetPadding(const Thickness& value) { SetValue(PaddingProperty(), value); }
     UI::CornerRadius CornerRadius() const { return GetValue(CornerRadiusProperty()); }
     void SetCornerRadius(const UI::CornerRadius& value) { SetValue(CornerRadiusProperty(), value); }
-    UI::HorizontalAlignment HorizontalContentAlignment() const { return GetValue(HorizontalContentAlignmentProperty()); }
+    UI::HorizontalAlignment HorizontalContentAlignment() const
+    {
+        return GetValue(HorizontalContentAlignmentProperty());
+    }
     void SetHorizontalContentAlignment(UI::HorizontalAlignment v) { SetValue(HorizontalContentAlignmentProperty(), v); }
     UI::VerticalAlignment VerticalContentAlignment() const { return GetValue(VerticalContentAlignmentProperty()); }
     void SetVerticalContentAlignment(UI::VerticalAlignment v) { SetValue(VerticalContentAlignmentProperty(), v); }

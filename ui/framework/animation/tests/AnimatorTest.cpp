@@ -63,7 +63,8 @@ TEST(Interpolationen, PinselVonNichtsVerlaufUndPuffer)
     EXPECT_EQ(Interpolationen::Pinsel(nullptr, nullptr, 0.5), nullptr);
 
     const Graphics::GradientStop stopps[] = {{0, {255, 0, 0, 0}}, {1, {255, 255, 255, 255}}};
-    const Pinsel verlauf = std::make_shared<Graphics::LinearGradientBrush>(stopps, Graphics::Point{0, 0}, Graphics::Point{1, 0});
+    const Pinsel verlauf
+        = std::make_shared<Graphics::LinearGradientBrush>(stopps, Graphics::Point{0, 0}, Graphics::Point{1, 0});
     EXPECT_EQ(Interpolationen::Pinsel(verlauf, weiss, std::nextafter(0.5, 0.0)), verlauf);
     EXPECT_EQ(Interpolationen::Pinsel(verlauf, weiss, 0.5), weiss);
 
@@ -251,10 +252,12 @@ TEST(Animator, Startfehler)
         "UIElement.IsFocused ist nur lesbar und kann nicht animiert werden.");
     for (int stufe : {1, 7})
         fehler([&] {
-            Animator::Animiere(r, &Border::PaddingProperty(), Thickness{}, Randuebergang(10), static_cast<Vorrang>(stufe));
+            Animator::Animiere(
+                r, &Border::PaddingProperty(), Thickness{}, Randuebergang(10), static_cast<Vorrang>(stufe));
         }, "stufe", "Animierbar sind die Stufen Theme bis Lokal.");
     fehler([&] { Animator::Animiere(r, &Border::PaddingProperty(), Thickness{}, nullptr); }, "uebergang", nullptr);
-    fehler([&] { Animator::Animiere<Thickness>(nullptr, &Border::PaddingProperty(), Thickness{}, Randuebergang(1)); }, "ziel", nullptr);
+    fehler([&] { Animator::Animiere<Thickness>(nullptr, &Border::PaddingProperty(), Thickness{}, Randuebergang(1)); },
+        "ziel", nullptr);
     fehler([&] { Animator::Stoppe(nullptr, &Border::PaddingProperty()); }, "ziel", nullptr);
 }
 

@@ -128,10 +128,11 @@ TEST(Control, FehlschlaegeHinterlassenNichts)
         {"werfender Bauer",
             [] {
                 auto k = Neu<Knopf>();
-                k->SetTemplate(ControlTemplate::Fuer<Knopf>([](Knopf&, VorlagenKontext& kontext) -> std::shared_ptr<UIElement> {
-                    kontext.Teil("PART_A", Neu<Border>());
-                    throw InvalidOperationException("kaputt");
-                }));
+                k->SetTemplate(ControlTemplate::Fuer<Knopf>(
+                    [](Knopf&, VorlagenKontext& kontext) -> std::shared_ptr<UIElement> {
+                        kontext.Teil("PART_A", Neu<Border>());
+                        throw InvalidOperationException("kaputt");
+                    }));
                 return k;
             },
             "kaputt"},
@@ -200,7 +201,8 @@ TEST(Control, VorlagenUndTeileMeldenFehler)
 
     VorlagenKontext kontext(*k);
     auto erstes = kontext.Teil("A", Neu<Border>());
-    EXPECT_EQ(Fehlertext([&] { kontext.Teil("A", Neu<Border>()); }), "Der Teil „A“ ist in dieser Vorlage schon vergeben.");
+    EXPECT_EQ(Fehlertext([&] { kontext.Teil("A", Neu<Border>()); }),
+        "Der Teil „A“ ist in dieser Vorlage schon vergeben.");
     EXPECT_EQ(kontext.FindeTeil("A")->get(), erstes.get());
     EXPECT_THROW(kontext.Teil<Border>("A2", nullptr), ArgumentNullException);
 }
