@@ -53,3 +53,21 @@ layout_zahlen() {
       }'
 }
 layout_zahlen "$@"
+
+# Templates and animation: 100 templated controls each running a brush and a
+# thickness transition through template bindings, frame by frame (per frame
+# and per run and tick); ApplyTemplate of 1,000 expanders; a theme change
+# over 1,000 templated controls.
+vorlagen_zahlen() {
+  baue_bench bench_elementbaum_vorlagen
+  "$BUILD/bench/bench_elementbaum_vorlagen" --benchmark_min_time=0.5 --benchmark_format=csv "$@" 2>/dev/null \
+    | awk -F, '
+      NR == 1 { for (i = 1; i <= NF; ++i) spalte[$i] = i; next }
+      {
+        name = $1; gsub(/"/, "", name)
+        zeile = sprintf("%-24s %10.1f %s", name, $spalte["real_time"], $spalte["time_unit"])
+        if (name == "LaufUndTakt") zeile = zeile sprintf(" (%.1f ns je Lauf und Takt)", $spalte["\"ns/Lauf\""] * 1e9)
+        printf "%s, %s Allokationen/Aufruf\n", zeile, $spalte["\"Allokationen\""]
+      }'
+}
+vorlagen_zahlen "$@"

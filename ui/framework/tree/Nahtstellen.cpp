@@ -1,5 +1,6 @@
 #include "ui/framework/tree/Nahtstellen.h"
 
+#include "ui/framework/animation/Animator.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/tree/Fensterwurzel.h"
 #include "ui/framework/tree/FrameworkElement.h"
@@ -24,7 +25,7 @@ void OverlayTeilbaumEntfernt(Visual& kind, Visual& eltern)
 }
 
 void FokusVergiss(Visual& kind, Visual& eltern) { FocusManager::Vergiss(kind, &eltern); }
-void AnimationenAbmelden(Visual&, EingabeVerwaltung*) {}
+void AnimationenAbmelden(Visual& kind, EingabeVerwaltung* verwaltung) { Animator::MeldeTeilbaumAb(kind, verwaltung); }
 
 void TeilbaumVerliertEingabe(EingabeVerwaltung& verwaltung, Visual& element, Visual* ersatz)
 {
