@@ -168,6 +168,8 @@ bool EingabeVerwaltung::EntferneTaktTeilnehmer(const ITaktTeilnehmer* teilnehmer
     for (std::size_t i = m_teilnehmer.size(); i-- > 0;) {
         if (m_teilnehmer[i].get() == teilnehmer) {
             m_teilnehmer.erase(m_teilnehmer.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < m_taktRest)
+                --m_taktRest;
             return true;
         }
     }
@@ -181,11 +183,13 @@ bool EingabeVerwaltung::Takt(std::int64_t jetzt)
     std::exception_ptr gehalten;
     {
         const SignalArgs::Bereich bereich;
-        // Newest first; participants may remove others while they tick.
-        for (std::size_t i = m_teilnehmer.size(); i-- > 0;) {
-            if (i >= m_teilnehmer.size())
-                continue;
-            const std::shared_ptr<ITaktTeilnehmer> t = m_teilnehmer[i];
+        // Newest first; participants may add and remove others while they
+        // tick. Those still waiting are always the front m_taktRest entries,
+        // so none is ticked twice or skipped when one before it goes.
+        const std::size_t aeusserer = m_taktRest;
+        m_taktRest = m_teilnehmer.size();
+        while (m_taktRest > 0) {
+            const std::shared_ptr<ITaktTeilnehmer> t = m_teilnehmer[--m_taktRest];
             bool weiter = false;
             try {
                 weiter = t->Takt(jetzt);
@@ -197,6 +201,7 @@ bool EingabeVerwaltung::Takt(std::int64_t jetzt)
             if (!weiter)
                 EntferneTaktTeilnehmer(t.get());
         }
+        m_taktRest = aeusserer;
     }
     if (gehalten)
         std::rethrow_exception(gehalten);

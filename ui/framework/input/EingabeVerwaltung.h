@@ -233,6 +233,9 @@ private:
 
     TexteingabeZustand m_texteingabe{};
     std::vector<std::shared_ptr<ITaktTeilnehmer>> m_teilnehmer;
+    // While Takt runs: how many participants from the front still wait for
+    // this frame's tick (a removal among them shortens it).
+    std::size_t m_taktRest = 0;
     std::shared_ptr<const UI::Cursor> m_cursor;
 
     std::shared_ptr<IHostAblage> m_ablage;

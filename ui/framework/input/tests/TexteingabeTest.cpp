@@ -181,6 +181,47 @@ TEST(Takt, participants_tick_newest_first_and_leave_when_done)
     EXPECT_THROW(v.MeldeAnimation(nullptr), ArgumentNullException);
 }
 
+// A participant that takes others out, or adds one, during its tick.
+struct Entferner : Teilnehmer {
+    EingabeVerwaltung* v;
+    std::vector<const ITaktTeilnehmer*> weg;
+    std::shared_ptr<ITaktTeilnehmer> neu;
+    Entferner(std::string n, std::vector<std::string>* l, EingabeVerwaltung* e) : Teilnehmer(std::move(n), l, 9), v(e) {}
+    bool Takt(std::int64_t jetzt) override
+    {
+        for (const ITaktTeilnehmer* t : weg)
+            v->EntferneTaktTeilnehmer(t);
+        if (neu)
+            v->MeldeAnimation(neu);
+        return Teilnehmer::Takt(jetzt);
+    }
+};
+
+TEST(Takt, removing_or_adding_others_during_a_tick_ticks_each_waiting_one_once)
+{
+    Textfeld t;
+    EingabeVerwaltung& v = t.fenster.Eingabe();
+    std::vector<std::string> log;
+    auto a = std::make_shared<Teilnehmer>("A", &log, 9);
+    auto b = std::make_shared<Teilnehmer>("B", &log, 9);
+    auto c = std::make_shared<Teilnehmer>("C", &log, 9);
+    auto e = std::make_shared<Entferner>("E", &log, &v);
+    auto f = std::make_shared<Teilnehmer>("F", &log, 9);
+    for (const auto& x : std::initializer_list<std::shared_ptr<ITaktTeilnehmer>> { a, b, c, e, f })
+        v.MeldeAnimation(x);
+    // E takes out B (still waiting) and F (already ticked) and adds N.
+    e->weg = { b.get(), f.get() };
+    e->neu = std::make_shared<Teilnehmer>("N", &log, 9);
+    v.Takt(16);
+    EXPECT_EQ(log, (std::vector<std::string> { "F@16", "E@16", "C@16", "A@16" }));
+    EXPECT_EQ(v.Taktteilnehmer(), 4);
+    log.clear();
+    e->weg = { a.get(), c.get() };
+    e->neu = nullptr;
+    v.Takt(32);
+    EXPECT_EQ(log, (std::vector<std::string> { "N@32", "E@32" }));
+}
+
 // A participant that closes the window in the middle of a frame.
 struct Schliesser : ITaktTeilnehmer {
     Fensterwurzel* wurzel;
