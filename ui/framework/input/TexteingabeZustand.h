@@ -39,27 +39,12 @@ public:
     virtual bool Takt(std::int64_t jetzt) = 0;
 };
 
-// The host services an input manager hands to the controls; the hosts bring
-// their implementations.
-class IHostAblage {
-public:
-    virtual ~IHostAblage() = default;
-};
-class IHostZiehen {
-public:
-    virtual ~IHostZiehen() = default;
-};
-class IDateiauswahl {
-public:
-    virtual ~IDateiauswahl() = default;
-};
-class IMenueleiste {
-public:
-    virtual ~IMenueleiste() = default;
-};
-class IHostWindow {
-public:
-    virtual ~IHostWindow() = default;
-};
+// The host services an input manager hands to the controls (HostDienste.h)
+// and the host window (ui/hosts/IHostWindow.h).
+class IHostAblage;
+class IHostZiehen;
+class IDateiauswahl;
+class IMenueleiste;
+class IHostWindow;
 
 }
