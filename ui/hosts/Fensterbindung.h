@@ -9,6 +9,7 @@
 #include "ui/hosts/IHostWindow.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,24 @@ namespace Zerant::UI {
 class EingabeVerwaltung;
 class Fensterwurzel;
 class UIElement;
+
+// The frame pacing of a backend without frame callbacks: at most one frame
+// per 16 ms.
+class Taktplan {
+public:
+    static constexpr std::int64_t kKeinBild = std::numeric_limits<std::int64_t>::min();
+    static constexpr std::int32_t kAbstand = 16;
+
+    Taktplan() = delete;
+    // Milliseconds to wait; 0 before the first frame.
+    static std::int32_t Wartezeit(std::int64_t jetzt, std::int64_t letzter) noexcept
+    {
+        if (letzter == kKeinBild)
+            return 0;
+        const std::int64_t rest = letzter + kAbstand - jetzt;
+        return static_cast<std::int32_t>(rest < 0 ? 0 : rest > kAbstand ? kAbstand : rest);
+    }
+};
 
 class Fensterbindung {
 public:

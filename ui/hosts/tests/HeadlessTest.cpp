@@ -276,5 +276,70 @@ TEST(Darstellung, pixel_sizes_rectangles_and_an_unusable_host_size)
     EXPECT_THROW(Darstellung(nullptr), ArgumentNullException);
 }
 
+// Its arrange always asks for a new measure: the layout never settles.
+class Unruhig : public Flaeche {
+    ZERANT_TYP(Unruhig, Flaeche)
+
+public:
+    Unruhig() = default;
+    bool unruhig = true;
+
+protected:
+    Graphics::Size ArrangeOverride(double width, double height) override
+    {
+        if (unruhig)
+            InvalidateMeasure();
+        return Flaeche::ArrangeOverride(width, height);
+    }
+};
+
+TEST(Fensterbindung, layout_that_never_settles_is_reported_once_and_holds_frames_back)
+{
+    std::vector<std::string> meldungen;
+    const auto token = Anwendung::UnhandledException().Add([&](UnbehandelteAusnahmeEventArgs& e) {
+        try {
+            std::rethrow_exception(e.Exception());
+        } catch (const std::exception& x) {
+            meldungen.push_back(x.what());
+        }
+    });
+    auto inhalt = Neu<Unruhig>();
+    inhalt->Inhalt = { 50, 50 };
+    Beobachtet b({ "Unruhig", 50, 50, true });
+    auto& f = *b.fenster;
+    Fensterbindung bindung(f.shared_from_this(), inhalt);
+    for (int i = 0; i < 4 && f.Takt(i * 16); ++i) {
+    }
+    EXPECT_TRUE(bindung.Angehalten());
+    EXPECT_FALSE(f.BildGewuenscht());
+    EXPECT_EQ(meldungen, (std::vector<std::string>{ Fensterbindung::kLayoutMeldung }));
+    // Input that marks the layout dirty asks for a frame all the same.
+    f.SendeEingabe(EingabeEreignis::Zeiger(EingabeArt::ZeigerBewegt, 1, ZeigerArt::Maus, ZeigerTasten::Keine,
+        ZeigerTasten::Keine, ModifierKeys::None, 100, 5, 5, 0));
+    EXPECT_TRUE(f.BildGewuenscht());
+    EXPECT_FALSE(bindung.Angehalten());
+    f.Takt(200);
+    f.Takt(216);
+    EXPECT_EQ(meldungen.size(), 1u);
+    // Settled once, a new stretch is reported again.
+    inhalt->unruhig = false;
+    bindung.FordereBildAn();
+    f.Takt(300);
+    inhalt->unruhig = true;
+    inhalt->InvalidateMeasure();
+    for (int i = 0; i < 4 && f.Takt(400 + i * 16); ++i) {
+    }
+    EXPECT_EQ(meldungen.size(), 2u);
+    Anwendung::UnhandledException().Remove(token);
+}
+
+TEST(Taktplan, at_most_one_frame_per_16_ms)
+{
+    EXPECT_EQ(Taktplan::Wartezeit(100, 90), 6);
+    EXPECT_EQ(Taktplan::Wartezeit(100, 50), 0);
+    EXPECT_EQ(Taktplan::Wartezeit(100, 120), 16);
+    EXPECT_EQ(Taktplan::Wartezeit(100, Taktplan::kKeinBild), 0);
+}
+
 }
 }
