@@ -52,12 +52,61 @@ struct XkbKeymap;
 struct XkbState;
 struct WlDisplay;
 struct WlProxy;
-struct WlInterface;
 struct WlCursorTheme;
 struct WlCursor;
 struct WlBuffer;
 struct WlShm;
 struct XcursorImage;
+
+// The layouts the backends exchange with the libraries by value; a test
+// checks them against the libraries' own headers.
+struct WlInterface;
+struct WlMessage {
+    const char* name;
+    const char* signature;
+    const WlInterface** types;
+};
+struct WlInterface {
+    const char* name;
+    int version;
+    int method_count;
+    const WlMessage* methods;
+    int event_count;
+    const WlMessage* events;
+};
+
+struct XImage {
+    int width;
+    int height;
+    int xoffset;
+    int format;
+    char* data;
+    int byte_order;
+    int bitmap_unit;
+    int bitmap_bit_order;
+    int bitmap_pad;
+    int depth;
+    int bytes_per_line;
+    int bits_per_pixel;
+    unsigned long red_mask;
+    unsigned long green_mask;
+    unsigned long blue_mask;
+    char* obdata;
+    struct Funktionen {
+        XImage* (*create_image)(XDisplay*, void*, unsigned int, int, int, char*, unsigned int, unsigned int, int, int);
+        int (*destroy_image)(XImage*);
+        unsigned long (*get_pixel)(XImage*, int, int);
+        int (*put_pixel)(XImage*, int, int, unsigned long);
+        XImage* (*sub_image)(XImage*, int, int, unsigned int, unsigned int);
+        int (*add_pixel)(XImage*, long);
+    } f;
+};
+
+// Every X event fits into 24 longs; the first int is its type.
+union XEvent {
+    int type;
+    long pad[24];
+};
 
 struct X11Einsprunge {
     XDisplay* (*XOpenDisplay)(const char* name);
