@@ -10,6 +10,7 @@
 // window and the images of ended or handed-over drags are closed.
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/input/HostDienste.h"
 #include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/shell/Datei.h"
 #include "ui/framework/tree/Fensterwurzel.h"
@@ -39,7 +40,7 @@ using namespace Zerant::UI;
 using Zerant::UI::Test::Flaeche;
 
 // A host window whose system drags end when the input says so.
-class Hostfenster : public IHostWindow, public IHostZiehen {
+class Hostfenster : public IHostZiehen {
 public:
     bool wirftBeimStart = false;
     std::function<void(std::exception_ptr, DragDropEffects)> vollende;
@@ -107,7 +108,7 @@ struct Lauf {
         }
         wurzel = Neu<Fensterwurzel>(elemente[0]);
         eingabe = std::make_shared<EingabeVerwaltung>(wurzel);
-        eingabe->SetZiehFenster(host);
+        eingabe->SetZiehen(host);
     }
 
     ~Lauf()

@@ -35,6 +35,15 @@ ZERANT_FONT_TEST_PACKAGES=(
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_FONT_TEST_PACKAGES[@]}")
 
+# The Linux host opens the display libraries at run time; its tests load
+# all six, read the kernel's key codes and check cursor names in the theme;
+# one test checks our layouts against the X11 and Wayland headers.
+ZERANT_HOST_TEST_PACKAGES=(
+  libx11-6 libxext6 libxcursor1 libxkbcommon0 libwayland-client0 libwayland-cursor0
+  linux-libc-dev libx11-dev libwayland-dev
+)
+ZERANT_TEST_PACKAGES+=("${ZERANT_HOST_TEST_PACKAGES[@]}")
+
 zerant_install_packages() {
   local missing=()
   local pkg

@@ -197,7 +197,7 @@ bool EingabeVerwaltung::VerarbeiteZiehen(const EingabeEreignis& e, Slot& slot)
     switch (e.Art) {
     case EingabeArt::ZeigerBewegt: {
         const Graphics::Rect flaeche{0, 0, m_wurzel->RenderWidth(), m_wurzel->RenderHeight()};
-        if (flaeche.Contains(e.Position.X, e.Position.Y) || !vorgang->Uebergib(m_ziehFenster))
+        if (flaeche.Contains(e.Position.X, e.Position.Y) || !vorgang->Uebergib(m_ziehen))
             vorgang->Bewege(e.Modifikatoren, e.Position.X, e.Position.Y);
         break;
     }
@@ -207,7 +207,7 @@ bool EingabeVerwaltung::VerarbeiteZiehen(const EingabeEreignis& e, Slot& slot)
             WechsleUeber(slot, Hover(slot, Treffe(e.Position.X, e.Position.Y, e.ZeigerArt)));
         break;
     case EingabeArt::ZeigerVerlassen:
-        if (!vorgang->Uebergib(m_ziehFenster))
+        if (!vorgang->Uebergib(m_ziehen))
             vorgang->Abbrechen();
         break;
     case EingabeArt::ZeigerAbgebrochen: vorgang->Abbrechen(); break;

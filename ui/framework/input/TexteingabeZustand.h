@@ -3,14 +3,10 @@
 // one is active, where its caret is and which on-screen keyboard it wishes.
 // The all-false, all-zero value is the inactive state.
 
-#include "ui/framework/input/EingabeEreignis.h"
 #include "ui/graphics/Rect.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
-
-#include <asio/awaitable.hpp>
 
 namespace Zerant::UI {
 
@@ -43,34 +39,12 @@ public:
     virtual bool Takt(std::int64_t jetzt) = 0;
 };
 
-// The host services an input manager hands to the controls; the hosts bring
-// their implementations.
-class IHostAblage {
-public:
-    virtual ~IHostAblage() = default;
-};
-// The drag hand-over of a host window: a drag leaving the window goes on as
-// a system drag.
-class IHostZiehen {
-public:
-    virtual ~IHostZiehen() = default;
-    // Starts the system drag with the data's system formats; completes with
-    // the effect it ended with. A host that cannot drag now throws, at the
-    // call or when awaited.
-    virtual asio::awaitable<DragDropEffects> ZieheHinausAsync(
-        std::shared_ptr<DataObject> daten, DragDropEffects erlaubt) = 0;
-};
-class IDateiauswahl {
-public:
-    virtual ~IDateiauswahl() = default;
-};
-class IMenueleiste {
-public:
-    virtual ~IMenueleiste() = default;
-};
-class IHostWindow {
-public:
-    virtual ~IHostWindow() = default;
-};
+// The host services an input manager hands to the controls (HostDienste.h)
+// and the host window (ui/hosts/IHostWindow.h).
+class IHostAblage;
+class IHostZiehen;
+class IDateiauswahl;
+class IMenueleiste;
+class IHostWindow;
 
 }

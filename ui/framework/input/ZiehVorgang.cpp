@@ -8,6 +8,7 @@
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung_p.h"
 #include "ui/framework/input/GestenArgumente.h"
+#include "ui/framework/input/HostDienste.h"
 #include "ui/framework/input/PointerEventArgs.h"
 #include "ui/framework/tree/OverlayEbene.h"
 #include "ui/framework/tree/UIElement.h"
@@ -277,12 +278,9 @@ asio::awaitable<void> ZiehVorgang::ZieheHinaus(std::shared_ptr<ZiehVorgang> vorg
     }
 }
 
-bool ZiehVorgang::Uebergib(const std::shared_ptr<IHostWindow>& fenster)
+bool ZiehVorgang::Uebergib(const std::shared_ptr<IHostZiehen>& ziehen)
 {
-    if (!m_aktiv || m_uebergeben || !fenster)
-        return false;
-    const std::shared_ptr<IHostZiehen> ziehen = std::dynamic_pointer_cast<IHostZiehen>(fenster);
-    if (!ziehen)
+    if (!m_aktiv || m_uebergeben || !ziehen)
         return false;
     // Drags from outside are never handed back.
     if (!m_quelle || !m_daten->HatSystemformat())

@@ -20,7 +20,7 @@ namespace Zerant::UI {
 class Cursor;
 class DataObject;
 class EingabeVerwaltung;
-class IHostWindow;
+class IHostZiehen;
 class OverlayEintrag;
 class RoutedEvent;
 class UIElement;
@@ -66,7 +66,7 @@ public:
     // Hands the drag to the host window's system drag; false when it cannot
     // take it (no drag facet, no source, no system format, no dispatcher).
     // The end follows as a work item of the window's dispatcher.
-    bool Uebergib(const std::shared_ptr<IHostWindow>& fenster);
+    bool Uebergib(const std::shared_ptr<IHostZiehen>& ziehen);
     void Ende(DragDropEffects effekt);
     // The cursor for the effect the current target accepts.
     std::shared_ptr<const Cursor> Zeiger() const;

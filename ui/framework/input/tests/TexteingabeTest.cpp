@@ -1,3 +1,4 @@
+#include "ui/framework/input/HostDienste.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/framework/tree/SichererBereich.h"
 #include "ui/framework/tree/tests/FensterElemente.h"
@@ -115,10 +116,24 @@ TEST(Texteingabe, the_root_pans_a_focused_field_above_the_keyboard)
     EXPECT_EQ(t.fenster.Wurzel().Verschiebung(), 0);
 }
 
+namespace {
+// A clipboard that keeps only its text.
+struct Textablage : IHostAblage {
+    std::optional<std::string> text;
+    bool SchreibeText(const std::string& t) override { text = t; return true; }
+    bool SchreibeFormate(const std::string& t, const std::vector<std::pair<std::string, std::string>>&) override
+    {
+        return SchreibeText(t);
+    }
+    std::optional<std::string> LeseText() override { return text; }
+    std::optional<std::string> LeseFormat(const std::string&) override { return std::nullopt; }
+};
+}
+
 TEST(Texteingabe, host_services_are_set_on_the_roots_thread_only)
 {
     Textfeld t;
-    auto ablage = std::make_shared<IHostAblage>();
+    std::shared_ptr<IHostAblage> ablage = std::make_shared<Textablage>();
     t.fenster.Eingabe().SetAblage(ablage);
     EXPECT_EQ(t.fenster.Eingabe().Ablage(), ablage);
     bool abgelehnt = false;

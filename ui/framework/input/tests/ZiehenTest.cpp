@@ -1,5 +1,6 @@
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/GestenArgumente.h"
+#include "ui/framework/input/HostDienste.h"
 #include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/framework/tree/OverlayEbene.h"
@@ -334,7 +335,7 @@ TEST(Ziehen, abschluss_kommt_nach_dem_ende_als_arbeit_des_dispatchers)
 // A host window whose system drag completes when the test says so: with an
 // effect, a failure or a cancellation, on the UI thread or on a pool thread;
 // or one that cannot start a drag at all.
-class Testhostfenster : public IHostWindow, public IHostZiehen {
+class Testhostfenster : public IHostZiehen {
 public:
     bool wirftBeimStart = false;
     std::vector<std::pair<std::shared_ptr<DataObject>, D>> anfragen;
@@ -395,7 +396,7 @@ TEST(Ziehen, uebergabe_an_den_host)
             Baum t;
             auto host = std::make_shared<Testhostfenster>();
             host->wirftBeimStart = f.ausgang == Ausgang::StartWirft;
-            t.fenster.Eingabe().SetZiehFenster(host);
+            t.fenster.Eingabe().SetZiehen(host);
             auto daten = std::make_shared<DataObject>();
             daten->SetText("Hallo");
             t.fenster.Druecke(25, 25);
@@ -494,7 +495,7 @@ TEST(Ziehen, ohne_uebergabe_bleibt_der_zug_im_fenster)
             Baum t;
             auto host = std::make_shared<Testhostfenster>();
             if (f.mitHost)
-                t.fenster.Eingabe().SetZiehFenster(host);
+                t.fenster.Eingabe().SetZiehen(host);
             auto daten = std::make_shared<DataObject>();
             if (f.nurEigenesFormat)
                 daten->SetData("Zerant.Eigen", Objekt::Von(1));

@@ -1,0 +1,243 @@
+#include "ui/hosts/linux/Bibliotheken.h"
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include <dlfcn.h>
+
+namespace Zerant::UI::Linux {
+
+namespace {
+
+std::atomic<bool> g_gerichtet{ false };
+
+struct Eintrag {
+    std::string_view kurzname;
+    std::vector<std::string_view> kandidaten;
+};
+
+const std::vector<Eintrag>& Tabelle()
+{
+    static const std::vector<Eintrag> tabelle = {
+        { "libc", { "libc.so.6", "libc.musl-x86_64.so.1", "libc.musl-aarch64.so.1", "libc.so" } },
+        { "libX11", { "libX11.so.6", "libX11.so" } },
+        { "libXext", { "libXext.so.6", "libXext.so" } },
+        { "libXcursor", { "libXcursor.so.1", "libXcursor.so" } },
+        { "libxkbcommon", { "libxkbcommon.so.0", "libxkbcommon.so" } },
+        { "libwayland-client", { "libwayland-client.so.0", "libwayland-client.so" } },
+        { "libwayland-cursor", { "libwayland-cursor.so.0", "libwayland-cursor.so" } },
+    };
+    return tabelle;
+}
+
+void* Versuche(const std::string& datei) noexcept
+{
+    void* handle = ::dlopen(datei.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        ::dlerror();
+    return handle;
+}
+
+// Fills one function pointer from the library; memcpy because ISO C++ has no
+// cast from an object pointer to a function pointer.
+template <typename F>
+void Hole(F& ziel, void* bibliothek, std::string_view kurzname, const char* name)
+{
+    void* einsprung = Bibliotheken::Einsprung(bibliothek, kurzname, name);
+    static_assert(sizeof(F) == sizeof(void*));
+    std::memcpy(&ziel, &einsprung, sizeof ziel);
+}
+
+#define ZERANT_HOLE(struktur, name) Hole(struktur.name, bibliothek, kurzname, #name)
+
+}
+
+BibliothekFehltException::BibliothekFehltException(std::string_view bibliothek)
+    : Exception("Die Bibliothek „" + std::string(bibliothek) + "“ ist nicht installiert.")
+{
+}
+
+EinsprungFehltException::EinsprungFehltException(std::string_view bibliothek, std::string_view einsprung)
+    : Exception("Der Bibliothek „" + std::string(bibliothek) + "“ fehlt der Einsprung „" + std::string(einsprung) + "“.")
+{
+}
+
+void Bibliotheken::Richte()
+{
+    // Native calls resolve through Oeffne and Einsprung, so installing is
+    // only the once-per-process mark the starts check.
+    g_gerichtet.exchange(true);
+}
+
+bool Bibliotheken::Gerichtet() noexcept
+{
+    return g_gerichtet.load(std::memory_order_acquire);
+}
+
+std::vector<std::string_view> Bibliotheken::Kandidaten(std::string_view kurzname)
+{
+    for (const Eintrag& e : Tabelle()) {
+        if (e.kurzname == kurzname)
+            return e.kandidaten;
+    }
+    return {};
+}
+
+void* Bibliotheken::Loese(std::string_view kurzname) noexcept
+{
+    try {
+        for (std::string_view datei : Kandidaten(kurzname)) {
+            if (void* handle = Versuche(std::string(datei)))
+                return handle;
+        }
+        return Versuche(std::string(kurzname));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* Bibliotheken::Oeffne(std::string_view kurzname)
+{
+    static std::mutex sperre;
+    static std::map<std::string, void*, std::less<>> offen;
+    std::scoped_lock halte(sperre);
+    if (auto it = offen.find(kurzname); it != offen.end())
+        return it->second;
+    void* handle = Loese(kurzname);
+    if (!handle)
+        throw BibliothekFehltException(kurzname);
+    offen.emplace(std::string(kurzname), handle);
+    return handle;
+}
+
+void* Bibliotheken::Einsprung(void* bibliothek, std::string_view kurzname, const char* name)
+{
+    ::dlerror();
+    void* einsprung = bibliothek ? ::dlsym(bibliothek, name) : nullptr;
+    if (!einsprung) {
+        ::dlerror();
+        throw EinsprungFehltException(kurzname, name);
+    }
+    return einsprung;
+}
+
+const X11Einsprunge& X11Einsprunge::Lade()
+{
+    static const X11Einsprunge e = [] {
+        constexpr std::string_view kurzname = "libX11";
+        void* bibliothek = Bibliotheken::Oeffne(kurzname);
+        X11Einsprunge x{};
+        ZERANT_HOLE(x, XOpenDisplay);
+        ZERANT_HOLE(x, XCloseDisplay);
+        ZERANT_HOLE(x, XConnectionNumber);
+        ZERANT_HOLE(x, XPending);
+        ZERANT_HOLE(x, XFlush);
+        ZERANT_HOLE(x, XInternAtom);
+        ZERANT_HOLE(x, XNextEvent);
+        ZERANT_HOLE(x, XCreateSimpleWindow);
+        ZERANT_HOLE(x, XDestroyWindow);
+        ZERANT_HOLE(x, XMapWindow);
+        ZERANT_HOLE(x, XResourceManagerString);
+        ZERANT_HOLE(x, XFree);
+        ZERANT_HOLE(x, XSetErrorHandler);
+        ZERANT_HOLE(x, XSetIOErrorHandler);
+        ZERANT_HOLE(x, Xutf8LookupString);
+        ZERANT_HOLE(x, XLookupString);
+        return x;
+    }();
+    return e;
+}
+
+const XextEinsprunge& XextEinsprunge::Lade()
+{
+    static const XextEinsprunge e = [] {
+        constexpr std::string_view kurzname = "libXext";
+        void* bibliothek = Bibliotheken::Oeffne(kurzname);
+        XextEinsprunge x{};
+        ZERANT_HOLE(x, XShmQueryExtension);
+        ZERANT_HOLE(x, XShmAttach);
+        ZERANT_HOLE(x, XShmDetach);
+        ZERANT_HOLE(x, XShmPutImage);
+        return x;
+    }();
+    return e;
+}
+
+const XcursorEinsprunge& XcursorEinsprunge::Lade()
+{
+    static const XcursorEinsprunge e = [] {
+        constexpr std::string_view kurzname = "libXcursor";
+        void* bibliothek = Bibliotheken::Oeffne(kurzname);
+        XcursorEinsprunge x{};
+        ZERANT_HOLE(x, XcursorImageCreate);
+        ZERANT_HOLE(x, XcursorImageDestroy);
+        ZERANT_HOLE(x, XcursorImageLoadCursor);
+        ZERANT_HOLE(x, XcursorLibraryLoadCursor);
+        return x;
+    }();
+    return e;
+}
+
+const XkbEinsprunge& XkbEinsprunge::Lade()
+{
+    static const XkbEinsprunge e = [] {
+        constexpr std::string_view kurzname = "libxkbcommon";
+        void* bibliothek = Bibliotheken::Oeffne(kurzname);
+        XkbEinsprunge x{};
+        ZERANT_HOLE(x, xkb_context_new);
+        ZERANT_HOLE(x, xkb_context_unref);
+        ZERANT_HOLE(x, xkb_keymap_new_from_string);
+        ZERANT_HOLE(x, xkb_keymap_unref);
+        ZERANT_HOLE(x, xkb_state_new);
+        ZERANT_HOLE(x, xkb_state_unref);
+        ZERANT_HOLE(x, xkb_state_update_mask);
+        ZERANT_HOLE(x, xkb_state_key_get_one_sym);
+        ZERANT_HOLE(x, xkb_state_key_get_utf8);
+        ZERANT_HOLE(x, xkb_keysym_from_name);
+        return x;
+    }();
+    return e;
+}
+
+const WaylandEinsprunge& WaylandEinsprunge::Lade()
+{
+    static const WaylandEinsprunge e = [] {
+        constexpr std::string_view kurzname = "libwayland-client";
+        void* bibliothek = Bibliotheken::Oeffne(kurzname);
+        WaylandEinsprunge x{};
+        ZERANT_HOLE(x, wl_display_connect);
+        ZERANT_HOLE(x, wl_display_disconnect);
+        ZERANT_HOLE(x, wl_display_get_fd);
+        ZERANT_HOLE(x, wl_display_dispatch_pending);
+        ZERANT_HOLE(x, wl_display_flush);
+        ZERANT_HOLE(x, wl_display_prepare_read);
+        ZERANT_HOLE(x, wl_display_read_events);
+        ZERANT_HOLE(x, wl_display_cancel_read);
+        ZERANT_HOLE(x, wl_display_roundtrip);
+        ZERANT_HOLE(x, wl_proxy_add_listener);
+        ZERANT_HOLE(x, wl_proxy_destroy);
+        ZERANT_HOLE(x, wl_proxy_get_version);
+        ZERANT_HOLE(x, wl_proxy_marshal_flags);
+        return x;
+    }();
+    return e;
+}
+
+const WaylandCursorEinsprunge& WaylandCursorEinsprunge::Lade()
+{
+    static const WaylandCursorEinsprunge e = [] {
+        constexpr std::string_view kurzname = "libwayland-cursor";
+        void* bibliothek = Bibliotheken::Oeffne(kurzname);
+        WaylandCursorEinsprunge x{};
+        ZERANT_HOLE(x, wl_cursor_theme_load);
+        ZERANT_HOLE(x, wl_cursor_theme_destroy);
+        ZERANT_HOLE(x, wl_cursor_theme_get_cursor);
+        ZERANT_HOLE(x, wl_cursor_image_get_buffer);
+        return x;
+    }();
+    return e;
+}
+
+}

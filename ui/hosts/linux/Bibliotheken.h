@@ -1,0 +1,198 @@
+#pragma once
+// The display libraries are opened at run time by soname, never linked: the
+// program starts on a desktop that lacks one of them and then chooses the
+// other backend. Each library's entries are one struct of typed function
+// pointers, declared here from the libraries' documented interfaces.
+
+#include "base/Exception.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Zerant::UI::Linux {
+
+// No candidate file of a library opens, nor the short name itself.
+class BibliothekFehltException : public Exception {
+public:
+    explicit BibliothekFehltException(std::string_view bibliothek);
+    static constexpr std::string_view kTypname = "BibliothekFehltException";
+};
+
+// The library opened but lacks an entry.
+class EinsprungFehltException : public Exception {
+public:
+    EinsprungFehltException(std::string_view bibliothek, std::string_view einsprung);
+    static constexpr std::string_view kTypname = "EinsprungFehltException";
+};
+
+class Bibliotheken {
+public:
+    Bibliotheken() = delete;
+
+    // Once per process; later calls return at once. Any thread.
+    static void Richte();
+    static bool Gerichtet() noexcept;
+    // The file names to try, in order; none for a name the table does not know.
+    static std::vector<std::string_view> Kandidaten(std::string_view kurzname);
+    // The first candidate that opens, else the short name itself; none when
+    // nothing opens. Loader messages of failed candidates are dropped.
+    static void* Loese(std::string_view kurzname) noexcept;
+    // The library's handle, opened once and kept; BibliothekFehltException.
+    static void* Oeffne(std::string_view kurzname);
+    // An entry of the library; EinsprungFehltException.
+    static void* Einsprung(void* bibliothek, std::string_view kurzname, const char* name);
+};
+
+// Opaque types of the libraries; only pointers to them cross.
+struct XDisplay;
+struct XkbContext;
+struct XkbKeymap;
+struct XkbState;
+struct WlDisplay;
+struct WlProxy;
+struct WlCursorTheme;
+struct WlCursor;
+struct WlBuffer;
+struct WlShm;
+struct XcursorImage;
+
+// The layouts the backends exchange with the libraries by value; a test
+// checks them against the libraries' own headers.
+struct WlInterface;
+struct WlMessage {
+    const char* name;
+    const char* signature;
+    const WlInterface** types;
+};
+struct WlInterface {
+    const char* name;
+    int version;
+    int method_count;
+    const WlMessage* methods;
+    int event_count;
+    const WlMessage* events;
+};
+
+struct XImage {
+    int width;
+    int height;
+    int xoffset;
+    int format;
+    char* data;
+    int byte_order;
+    int bitmap_unit;
+    int bitmap_bit_order;
+    int bitmap_pad;
+    int depth;
+    int bytes_per_line;
+    int bits_per_pixel;
+    unsigned long red_mask;
+    unsigned long green_mask;
+    unsigned long blue_mask;
+    char* obdata;
+    struct Funktionen {
+        XImage* (*create_image)(XDisplay*, void*, unsigned int, int, int, char*, unsigned int, unsigned int, int, int);
+        int (*destroy_image)(XImage*);
+        unsigned long (*get_pixel)(XImage*, int, int);
+        int (*put_pixel)(XImage*, int, int, unsigned long);
+        XImage* (*sub_image)(XImage*, int, int, unsigned int, unsigned int);
+        int (*add_pixel)(XImage*, long);
+    } f;
+};
+
+// Every X event fits into 24 longs; the first int is its type.
+union XEvent {
+    int type;
+    long pad[24];
+};
+
+struct X11Einsprunge {
+    XDisplay* (*XOpenDisplay)(const char* name);
+    int (*XCloseDisplay)(XDisplay* display);
+    int (*XConnectionNumber)(XDisplay* display);
+    int (*XPending)(XDisplay* display);
+    int (*XFlush)(XDisplay* display);
+    unsigned long (*XInternAtom)(XDisplay* display, const char* name, int nurWennVorhanden);
+    int (*XNextEvent)(XDisplay* display, void* ereignis);
+    unsigned long (*XCreateSimpleWindow)(XDisplay* display, unsigned long eltern, int x, int y, unsigned int breite,
+        unsigned int hoehe, unsigned int rand, unsigned long randfarbe, unsigned long hintergrund);
+    int (*XDestroyWindow)(XDisplay* display, unsigned long fenster);
+    int (*XMapWindow)(XDisplay* display, unsigned long fenster);
+    char* (*XResourceManagerString)(XDisplay* display);
+    int (*XFree)(void* daten);
+    void* (*XSetErrorHandler)(int (*behandler)(XDisplay*, void*));
+    void* (*XSetIOErrorHandler)(int (*behandler)(XDisplay*));
+    int (*Xutf8LookupString)(void* eingabekontext, void* ereignis, char* puffer, int groesse, unsigned long* symbol,
+        int* status);
+    int (*XLookupString)(void* ereignis, char* puffer, int groesse, unsigned long* symbol, void* zustand);
+
+    static const X11Einsprunge& Lade();
+};
+
+struct XextEinsprunge {
+    int (*XShmQueryExtension)(XDisplay* display);
+    int (*XShmAttach)(XDisplay* display, void* segment);
+    int (*XShmDetach)(XDisplay* display, void* segment);
+    int (*XShmPutImage)(XDisplay* display, unsigned long ziel, void* gc, void* bild, int qx, int qy, int zx, int zy,
+        unsigned int breite, unsigned int hoehe, int meldeFertig);
+
+    static const XextEinsprunge& Lade();
+};
+
+struct XcursorEinsprunge {
+    XcursorImage* (*XcursorImageCreate)(int breite, int hoehe);
+    void (*XcursorImageDestroy)(XcursorImage* bild);
+    unsigned long (*XcursorImageLoadCursor)(XDisplay* display, const XcursorImage* bild);
+    unsigned long (*XcursorLibraryLoadCursor)(XDisplay* display, const char* name);
+
+    static const XcursorEinsprunge& Lade();
+};
+
+struct XkbEinsprunge {
+    XkbContext* (*xkb_context_new)(int flags);
+    void (*xkb_context_unref)(XkbContext* kontext);
+    XkbKeymap* (*xkb_keymap_new_from_string)(XkbContext* kontext, const char* text, int format, int flags);
+    void (*xkb_keymap_unref)(XkbKeymap* plan);
+    XkbState* (*xkb_state_new)(XkbKeymap* plan);
+    void (*xkb_state_unref)(XkbState* zustand);
+    int (*xkb_state_update_mask)(XkbState* zustand, std::uint32_t gedrueckt, std::uint32_t gehalten,
+        std::uint32_t gesperrt, std::uint32_t gruppeGedrueckt, std::uint32_t gruppeGehalten, std::uint32_t gruppe);
+    std::uint32_t (*xkb_state_key_get_one_sym)(XkbState* zustand, std::uint32_t taste);
+    int (*xkb_state_key_get_utf8)(XkbState* zustand, std::uint32_t taste, char* puffer, std::size_t groesse);
+    std::uint32_t (*xkb_keysym_from_name)(const char* name, int flags);
+
+    static const XkbEinsprunge& Lade();
+};
+
+struct WaylandEinsprunge {
+    WlDisplay* (*wl_display_connect)(const char* name);
+    void (*wl_display_disconnect)(WlDisplay* display);
+    int (*wl_display_get_fd)(WlDisplay* display);
+    int (*wl_display_dispatch_pending)(WlDisplay* display);
+    int (*wl_display_flush)(WlDisplay* display);
+    int (*wl_display_prepare_read)(WlDisplay* display);
+    int (*wl_display_read_events)(WlDisplay* display);
+    void (*wl_display_cancel_read)(WlDisplay* display);
+    int (*wl_display_roundtrip)(WlDisplay* display);
+    int (*wl_proxy_add_listener)(WlProxy* proxy, void (**horcher)(void), void* daten);
+    void (*wl_proxy_destroy)(WlProxy* proxy);
+    std::uint32_t (*wl_proxy_get_version)(WlProxy* proxy);
+    // Variadic: the request's arguments follow the flags.
+    WlProxy* (*wl_proxy_marshal_flags)(
+        WlProxy* proxy, std::uint32_t anfrage, const WlInterface* schnittstelle, std::uint32_t version, std::uint32_t flags, ...);
+
+    static const WaylandEinsprunge& Lade();
+};
+
+struct WaylandCursorEinsprunge {
+    WlCursorTheme* (*wl_cursor_theme_load)(const char* name, int groesse, WlShm* shm);
+    void (*wl_cursor_theme_destroy)(WlCursorTheme* thema);
+    WlCursor* (*wl_cursor_theme_get_cursor)(WlCursorTheme* thema, const char* name);
+    WlBuffer* (*wl_cursor_image_get_buffer)(void* bild);
+
+    static const WaylandCursorEinsprunge& Lade();
+};
+
+}
