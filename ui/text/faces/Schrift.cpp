@@ -294,7 +294,8 @@ bool Schrift::KannZeichnen(std::int32_t codePoint) const
         }
     }
     std::shared_ptr<const Graphics::PathGeometry> umriss;
-    return TryGetGlyphOutline(glyph, umriss);
+    return TryGetGlyphOutline(glyph, umriss) || (Farbart() > 0 && !FarbebenenVon(glyph).empty())
+        || HatFarbbild(glyph);
 }
 
 ShapedGlyphs Schrift::Forme(std::span<const std::int32_t> codepoints, bool rechtsNachLinks) const

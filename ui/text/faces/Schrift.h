@@ -22,10 +22,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/text/fonts/ColorFont.h"
+
 namespace Zerant::Global::Fonts {
 class GlyphBoundsReader;
 class TrueTypeFont;
-struct ColorGlyphLayer;
 }
 
 namespace Zerant::UI::Text {
@@ -111,6 +112,22 @@ public:
     std::int32_t Formungen() const noexcept { return m_formungen.load(std::memory_order_relaxed); }
     std::int32_t Instanzen() const noexcept { return m_instanzen.load(std::memory_order_relaxed); }
 
+    // Colour glyphs: 0 none, 1 COLR version 0, 2 COLR version 1.
+    std::int32_t Farbart() const;
+    // Palette 0; a layer whose index lies outside it has no brush and paints
+    // with the run's brush.
+    bool TryGetFarbebenen(std::int32_t glyphIndex, std::vector<Graphics::Farbebene>& ebenen) const override;
+    // Pixels per em of the bitmap strikes, ascending.
+    const std::vector<std::int32_t>& Stufen() const;
+    // The first strike of at least that size, else the largest.
+    static std::int32_t Stufe(std::span<const std::int32_t> stufen, double pixelsPerEm) noexcept;
+    bool TryGetFarbbild(std::int32_t glyphIndex, Graphics::Farbbild& bild, double pixelsPerEm) const override;
+    // The smallest strike has an image for the glyph.
+    bool HatFarbbild(std::int32_t glyphIndex) const;
+    // A colour channel 0..1 as a byte, rounded half to even.
+    static std::uint8_t Byte(double wert) noexcept;
+    static Graphics::Color Farbe(double r, double g, double b, double a) noexcept;
+
     // The outline of glyph 0 where the font has none: a hollow box.
     std::shared_ptr<const Graphics::PathGeometry> NotdefKasten() const;
     static const std::shared_ptr<const Graphics::PathGeometry>& LeererUmriss();
@@ -124,6 +141,18 @@ private:
     static std::string InstanzSchluessel(const Achswerte_t& werte);
     void MerkeInstanzFehler(std::string meldung) const;
     void LiesKlassen();
+
+    using Ebenen = std::vector<Graphics::Farbebene>;
+    using EbenenPlatz = std::atomic<std::shared_ptr<const Ebenen>>;
+    struct Bildergebnis {
+        bool Gefunden = false;
+        Graphics::Farbbild Bild;
+    };
+    const Ebenen& FarbebenenVon(std::int32_t glyph) const;
+    std::shared_ptr<const Ebenen> BaueFarbebenen(std::int32_t glyph) const;
+    void BaueEbenenV0(std::int32_t glyph, Ebenen& ebenen) const;
+    void BaueEbenenV1(std::int32_t glyph, Ebenen& ebenen) const;
+    std::shared_ptr<const Bildergebnis> BaueFarbbild(std::int32_t glyph, std::int32_t stufe) const;
 
     std::shared_ptr<const TrueTypeFont> m_font;
     std::unique_ptr<Global::Fonts::GlyphBoundsReader> m_leser;
@@ -150,6 +179,20 @@ private:
     mutable std::mutex m_instanzSperre;
     mutable std::unordered_map<std::string, std::shared_ptr<const Schrift>> m_instanzCache;
     mutable std::string m_instanzFehler;
+
+    mutable std::atomic<std::int32_t> m_farbart{-1};
+    mutable std::once_flag m_ebenenAngelegt;
+    mutable std::unique_ptr<EbenenPlatz[]> m_ebenen;
+    mutable std::once_flag m_v0Gelesen;
+    mutable std::unordered_map<std::int32_t, std::vector<Global::Fonts::ColorGlyphLayer>> m_v0Ebenen;
+    mutable std::vector<Graphics::Color> m_v0Palette;
+    mutable std::once_flag m_stufenGelesen;
+    mutable std::vector<std::int32_t> m_stufen;
+    mutable std::once_flag m_hatBildAngelegt;
+    // Per glyph: -1 not yet asked, 0 no image in the smallest strike, 1 one.
+    mutable std::unique_ptr<std::atomic<std::int8_t>[]> m_hatBild;
+    mutable std::mutex m_bildSperre;
+    mutable std::unordered_map<std::uint64_t, std::shared_ptr<const Bildergebnis>> m_bilder;
 
     mutable std::atomic<std::int32_t> m_formungen{0};
     mutable std::atomic<std::int32_t> m_instanzen{0};
