@@ -5,6 +5,7 @@
 
 #include "ui/text/fonts/ColorBitmapFont.h"
 #include "ui/text/fonts/ColorFont.h"
+#include "ui/text/fonts/ColorFontV1.h"
 #include "ui/text/fonts/TrueTypeFont.h"
 
 #include "ui/graphics/imaging/Bilddatei.h"
@@ -19,6 +20,52 @@ namespace Zerant::UI::Text {
 
 using Global::Fonts::ColorBitmapFont;
 using Global::Fonts::ColorFont;
+using Global::Fonts::ColorFontV1;
+using Global::Fonts::ColorV1Fill;
+using Global::Fonts::ColorV1FillKind;
+
+namespace {
+
+// The brush of a COLR version 1 fill. The three-point linear form becomes
+// two points by projecting p1 onto the line through p0 perpendicular to
+// p0p2; a radial fill keeps only its end circle, with the stops moved to
+// where the start circle lies on it; a sweep becomes the colour of its
+// middle stop. Extend modes are not carried over.
+std::shared_ptr<const Graphics::Brush> Pinsel(const ColorV1Fill& fill)
+{
+    std::vector<Graphics::GradientStop> stops;
+    for (const auto& stop : fill.Stops)
+        stops.push_back(Graphics::GradientStop{stop.Offset, Schrift::Farbe(stop.R, stop.G, stop.B, stop.A)});
+    if (stops.empty())
+        stops.push_back(Graphics::GradientStop{0, Schrift::Farbe(fill.R, fill.G, fill.B, fill.A)});
+    switch (fill.Kind) {
+    case ColorV1FillKind::LinearGradient: {
+        const double e = fill.X2 - fill.X0;
+        const double f = fill.Y0 - fill.Y2;
+        const double g = e * e + f * f;
+        Graphics::Point ende{fill.X1, fill.Y1};
+        if (g > 0) {
+            const double c = ((fill.X1 - fill.X0) * f + (fill.Y1 - fill.Y0) * e) / g;
+            ende = {fill.X0 + c * f, fill.Y0 + c * e};
+        }
+        return std::make_shared<Graphics::LinearGradientBrush>(stops, Graphics::Point{fill.X0, fill.Y0}, ende);
+    }
+    case ColorV1FillKind::RadialGradient: {
+        const double r1 = std::max(fill.R1, 1e-9);
+        const double r0 = std::clamp(fill.R0, 0.0, r1);
+        for (auto& stop : stops)
+            stop.Offset = (stop.Offset * (r1 - r0) + r0) / r1;
+        const Graphics::Point mitte{fill.X1, fill.Y1};
+        return std::make_shared<Graphics::RadialGradientBrush>(stops, mitte, r1, r1, mitte);
+    }
+    case ColorV1FillKind::SweepGradient:
+        return std::make_shared<Graphics::SolidColorBrush>(stops[stops.size() / 2].Color);
+    default:
+        return std::make_shared<Graphics::SolidColorBrush>(Schrift::Farbe(fill.R, fill.G, fill.B, fill.A));
+    }
+}
+
+}
 
 std::uint8_t Schrift::Byte(double wert) noexcept
 {
@@ -39,7 +86,7 @@ std::int32_t Schrift::Farbart() const
     std::int32_t art = m_farbart.load(std::memory_order_acquire);
     if (art >= 0)
         return art;
-    art = ColorFont::IsColor(*m_font) ? 1 : 0;
+    art = ColorFontV1::IsColorV1(*m_font) ? 2 : ColorFont::IsColor(*m_font) ? 1 : 0;
     m_farbart.store(art, std::memory_order_release);
     return art;
 }
@@ -80,7 +127,9 @@ std::shared_ptr<const Schrift::Ebenen> Schrift::BaueFarbebenen(std::int32_t glyp
 {
     auto ebenen = std::make_shared<Ebenen>();
     try {
-        if (Farbart() == 1)
+        if (Farbart() == 2)
+            BaueEbenenV1(glyph, *ebenen);
+        else if (Farbart() == 1)
             BaueEbenenV0(glyph, *ebenen);
     } catch (const ArgumentException&) {
         ebenen->clear();
@@ -112,6 +161,18 @@ void Schrift::BaueEbenenV0(std::int32_t glyph, Ebenen& ebenen) const
         if (ebene.PaletteIndex >= 0 && std::size_t(ebene.PaletteIndex) < m_v0Palette.size())
             pinsel = std::make_shared<Graphics::SolidColorBrush>(m_v0Palette[std::size_t(ebene.PaletteIndex)]);
         ebenen.push_back(Graphics::Farbebene{std::move(umriss), std::move(pinsel), Graphics::Matrix::Identity()});
+    }
+}
+
+void Schrift::BaueEbenenV1(std::int32_t glyph, Ebenen& ebenen) const
+{
+    for (const auto& ebene : ColorFontV1::Layers(*m_font, glyph, 0)) {
+        std::shared_ptr<const Graphics::PathGeometry> umriss;
+        if (!TryGetGlyphOutline(ebene.GlyphId, umriss))
+            continue;
+        const auto& t = ebene.Transform;
+        ebenen.push_back(Graphics::Farbebene{std::move(umriss), Pinsel(ebene.Fill),
+                                             Graphics::Matrix{t.XX, t.YX, t.XY, t.YY, t.Dx, t.Dy}});
     }
 }
 

@@ -69,6 +69,50 @@ TEST(SchriftFarbe, colr_v0_layers_take_palette_zero)
     EXPECT_TRUE(schrift->Stufen().empty());
 }
 
+TEST(SchriftFarbe, colr_v1_fills_become_brushes)
+{
+    static const TempOrdner ordner{FontToolsLauf("colr1_bauen.py")};
+    if (ordner.Pfad.empty())
+        GTEST_SKIP() << "fontTools fehlt";
+    const auto schrift = Schrift::Laden(LiesDatei(ordner.Pfad / "colr1.ttf"));
+    EXPECT_EQ(schrift->Farbart(), 2);
+    // The colour glyphs are mapped from U+E000 in the order the script names them.
+    auto ebenen = [&schrift](std::int32_t nummer) {
+        std::vector<Graphics::Farbebene> liste;
+        schrift->TryGetFarbebenen(schrift->Font()->GidForCodepoint(0xE000 + nummer), liste);
+        return liste;
+    };
+    const auto linear = ebenen(4);
+    ASSERT_EQ(linear.size(), 1u);
+    const auto* l = dynamic_cast<const Graphics::LinearGradientBrush*>(linear[0].Pinsel.get());
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Start(), (Graphics::Point{0, 0}));
+    EXPECT_EQ(l->End(), (Graphics::Point{100, 0}));
+
+    const auto radial = ebenen(6);
+    ASSERT_EQ(radial.size(), 1u);
+    const auto* r = dynamic_cast<const Graphics::RadialGradientBrush*>(radial[0].Pinsel.get());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Center(), (Graphics::Point{30, 40}));
+    EXPECT_EQ(r->Origin(), r->Center());
+    EXPECT_EQ(r->RadiusX(), 200);
+    ASSERT_EQ(r->Stops().size(), 3u);
+    EXPECT_DOUBLE_EQ(r->Stops()[0].Offset, 0.025);
+    EXPECT_DOUBLE_EQ(r->Stops()[1].Offset, 0.5125);
+
+    const auto sweep = ebenen(8);
+    ASSERT_EQ(sweep.size(), 1u);
+    EXPECT_EQ(PinselFarbe(sweep[0]), (Color{128, 0, 128, 0}));
+
+    // A composite: the backdrop's two layers, then the source's.
+    EXPECT_EQ(ebenen(13).size(), 3u);
+    // A transform around the glyph paint lands in the layer's matrix.
+    const auto verschoben = ebenen(14);
+    ASSERT_EQ(verschoben.size(), 3u);
+    EXPECT_EQ(verschoben[0].Transform, (Graphics::Matrix{1, 0, 0, 1, 100, 0}));
+    EXPECT_TRUE(ebenen(11).empty());
+}
+
 TEST(SchriftFarbe, channel_bytes_round_half_to_even)
 {
     EXPECT_EQ(Schrift::Byte(0.5), 128);
@@ -184,8 +228,11 @@ TEST(SchriftFarbe, writes_a_sheet_to_look_at)
     const auto emoji = Schrift::Laden(LiesDatei(kEmoji));
     const auto colr = Schrift::Laden(LiesDatei(Farbschriften() / "colr0.ttf"));
     const auto dejavu = Schrift::Laden(LiesDatei(kDejaVu));
+    static const TempOrdner eins{FontToolsLauf("colr1_bauen.py")};
+    ASSERT_FALSE(eins.Pfad.empty());
+    const auto colr1 = Schrift::Laden(LiesDatei(eins.Pfad / "colr1.ttf"));
     constexpr int kBreite = 420;
-    constexpr int kHoehe = 150;
+    constexpr int kHoehe = 200;
     DrawingContext dc;
     auto zeile = [&dc](std::shared_ptr<const Schrift> schrift, std::vector<std::int32_t> glyphen, double em, double y) {
         std::vector<Point> positionen;
@@ -199,7 +246,11 @@ TEST(SchriftFarbe, writes_a_sheet_to_look_at)
         gesichter.push_back(emoji->Font()->GidForCodepoint(c));
     zeile(emoji, gesichter, 40, 50);
     zeile(colr, {1, 2, 3}, 40, 100);
-    zeile(dejavu, {0, 0}, 40, 140);
+    std::vector<std::int32_t> einsGlyphen;
+    for (std::int32_t nummer : {0, 4, 6, 8, 12, 13, 16, 24})
+        einsGlyphen.push_back(colr1->Font()->GidForCodepoint(0xE000 + nummer));
+    zeile(colr1, einsGlyphen, 40, 145);
+    zeile(dejavu, {0, 0}, 40, 190);
     Raster::PixelFlaeche flaeche(kBreite, kHoehe);
     Raster::Rasterisierer r;
     r.Zeichne(dc.Close().get(), &flaeche, flaeche.Gesamt(), 1);

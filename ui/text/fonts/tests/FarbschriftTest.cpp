@@ -2,6 +2,7 @@
 // Emoji and pango's emoji subset, and their rules on hand-built tables.
 #include "ui/text/fonts/ColorBitmapFont.h"
 #include "ui/text/fonts/ColorFont.h"
+#include "ui/text/fonts/ColorFontV1.h"
 #include "ui/text/fonts/TrueTypeFont.h"
 #include "ui/text/fonts/tests/FontFixtures.h"
 #include "ui/text/fonts/tests/FreeTypePeer.h"
@@ -12,10 +13,12 @@
 #include "base/Exception.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include FT_COLOR_H
 
 #include <cmath>
+#include <fstream>
 
 namespace Zerant::Global::Fonts {
 namespace {
@@ -416,6 +419,124 @@ TEST(ColorBitmapFont, cbdt_strikes_and_index_formats)
     const auto ohne = Mit(nurCblc);
     EXPECT_FALSE(ColorBitmapFont::IsColorBitmap(*ohne));
     EXPECT_TRUE(ColorBitmapFont::StrikePpems(*ohne, cbdt).empty());
+}
+
+}
+}
+
+namespace Zerant::Global::Fonts {
+namespace {
+
+const std::filesystem::path& Colr1Schrift()
+{
+    static const TempOrdner ordner{FontToolsLauf("colr1_bauen.py")};
+    return ordner.Pfad;
+}
+
+void Nahe(double unsere, const nlohmann::json& ihre, const std::string& wo)
+{
+    EXPECT_NEAR(unsere, ihre.get<double>(), 1e-6) << wo;
+}
+
+void PruefeSchicht(const ColorV1Layer& unsere, const nlohmann::json& ihre, const std::string& wo)
+{
+    EXPECT_EQ(unsere.GlyphId, ihre["glyph"].get<int>()) << wo;
+    EXPECT_EQ(int(unsere.BlendMode), ihre["mode"].get<int>()) << wo;
+    const auto& t = ihre["transform"];
+    const double transform[6] = {unsere.Transform.XX, unsere.Transform.YX, unsere.Transform.XY,
+                                 unsere.Transform.YY, unsere.Transform.Dx, unsere.Transform.Dy};
+    for (std::size_t i = 0; i < 6; ++i)
+        Nahe(transform[i], t[i], wo + " transform " + std::to_string(i));
+    const auto& f = ihre["fill"];
+    const auto& fill = unsere.Fill;
+    EXPECT_EQ(int(fill.Kind), f["kind"].get<int>()) << wo;
+    EXPECT_EQ(int(fill.Extend), f["extend"].get<int>()) << wo;
+    const double farbe[4] = {fill.R, fill.G, fill.B, fill.A};
+    const double punkte[6] = {fill.X0, fill.Y0, fill.X1, fill.Y1, fill.X2, fill.Y2};
+    for (std::size_t i = 0; i < 4; ++i)
+        Nahe(farbe[i], f["rgba"][i], wo + " rgba " + std::to_string(i));
+    for (std::size_t i = 0; i < 6; ++i)
+        Nahe(punkte[i], f["punkte"][i], wo + " punkt " + std::to_string(i));
+    Nahe(fill.R0, f["radien"][0], wo + " r0");
+    Nahe(fill.R1, f["radien"][1], wo + " r1");
+    ASSERT_EQ(fill.Stops.size(), f["stops"].size()) << wo;
+    for (std::size_t i = 0; i < fill.Stops.size(); ++i) {
+        const auto& s = fill.Stops[i];
+        const double werte[5] = {s.Offset, s.R, s.G, s.B, s.A};
+        for (std::size_t k = 0; k < 5; ++k)
+            Nahe(werte[k], f["stops"][i][k], wo + " stop " + std::to_string(i));
+    }
+}
+
+TEST(ColorFontV1, flattened_layers_match_a_walk_over_fonttools_graph)
+{
+    if (Colr1Schrift().empty())
+        GTEST_SKIP() << "fontTools fehlt";
+    const auto bytes = LiesDatei(Colr1Schrift() / "colr1.ttf");
+    const auto font = TrueTypeFont::Parse(bytes);
+    ASSERT_TRUE(ColorFontV1::IsColorV1(*font));
+    nlohmann::json erwartet;
+    std::ifstream(Colr1Schrift() / "erwartet_colr1.json") >> erwartet;
+    std::size_t schichten = 0;
+    for (const auto& [koordinate, glyphen] : erwartet.items()) {
+        const std::vector<double> koordinaten{std::stod(koordinate)};
+        for (const auto& [glyph, liste] : glyphen.items()) {
+            const auto layers = koordinate == "0"
+                ? ColorFontV1::Layers(*font, std::stoi(glyph), 0)
+                : ColorFontV1::Layers(*font, std::stoi(glyph), 0, koordinaten);
+            ASSERT_EQ(layers.size(), liste.size()) << "Glyphe " << glyph << " bei " << koordinate;
+            for (std::size_t i = 0; i < layers.size(); ++i)
+                PruefeSchicht(layers[i], liste[i], "Glyphe " + glyph + " bei " + koordinate + " Schicht "
+                                                       + std::to_string(i));
+            schichten += layers.size();
+        }
+    }
+    EXPECT_GT(schichten, 150u);
+    // A glyph without a base record, and glyph ids past the list.
+    EXPECT_TRUE(ColorFontV1::Layers(*font, 1, 0).empty());
+    EXPECT_TRUE(ColorFontV1::Layers(*font, 60000, 0).empty());
+}
+
+TEST(ColorFontV1, store_of_another_format_fails_in_german)
+{
+    if (Colr1Schrift().empty())
+        GTEST_SKIP() << "fontTools fehlt";
+    auto bytes = LiesDatei(Colr1Schrift() / "colr1.ttf");
+    const auto font = TrueTypeFont::Parse(bytes);
+    std::int32_t colr = 0;
+    std::int32_t laenge = 0;
+    ASSERT_TRUE(font->TryGetTable("COLR", colr, laenge));
+    const auto store = Lies<std::uint32_t, Endian::Big>(bytes, std::size_t(colr) + 30);
+    Schreibe<std::uint16_t, Endian::Big>(bytes, std::size_t(colr) + store, 2);
+    const auto kaputt = TrueTypeFont::Parse(bytes);
+    const std::int32_t glyph = kaputt->GidForCodepoint(0xE000 + 2); // varsolid
+    EXPECT_FALSE(ColorFontV1::Layers(*kaputt, glyph, 0).empty());
+    const std::vector<double> koordinaten{0.5};
+    try {
+        ColorFontV1::Layers(*kaputt, glyph, 0, koordinaten);
+        ADD_FAILURE() << "keine Ausnahme";
+    } catch (const InvalidDataException& e) {
+        EXPECT_STREQ(e.what(), "ItemVariationStore: unbekanntes Format 2.");
+    }
+}
+
+TEST(ColorFontV1, transform_building_blocks)
+{
+    const auto r = ColorFontV1::Rotate(0.5);
+    EXPECT_NEAR(r.XX, 0, 1e-12);
+    EXPECT_EQ(r.YX, 1);
+    EXPECT_EQ(r.XY, -1);
+    const auto um = ColorFontV1::AroundCenter(ColorFontV1::Rotate(1.0), 100, 0);
+    const auto p = um.Apply(200, 0);
+    EXPECT_NEAR(p.X, 0, 1e-9);
+    EXPECT_NEAR(p.Y, 0, 1e-9);
+    const auto s = ColorFontV1::Skew(0.25, 0);
+    EXPECT_NEAR(s.XY, -1, 1e-12);
+    // Compose applies its right operand first.
+    const ColorV1Affine verschiebung{1, 0, 0, 1, 10, 0};
+    const ColorV1Affine skala{2, 0, 0, 2, 0, 0};
+    EXPECT_EQ(ColorFontV1::Compose(skala, verschiebung).Apply(1, 1).X, 22);
+    EXPECT_EQ((ColorV1Affine{2, 0, 0, 8, 0, 0}).MeanScale(), 4);
 }
 
 }
