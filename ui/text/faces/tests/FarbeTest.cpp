@@ -9,6 +9,8 @@
 
 #include "ui/graphics/BitmapSource.h"
 
+#include "base/testing/Allokationszaehler.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -262,6 +264,42 @@ TEST(SchriftFarbe, writes_a_sheet_to_look_at)
     std::filesystem::create_directories(ordner);
     SchreibePng(ordner / "farbglyphen.png", flaeche, kBreite, kHoehe);
     std::cout << "Bild zum Ansehen: " << (ordner / "farbglyphen.png").string() << "\n";
+}
+
+}
+}
+
+namespace Zerant::UI::Text {
+namespace {
+
+// Once built, an outline, a layer list or a bitmap is a lookup that
+// allocates nothing.
+TEST(SchriftFarbe, cached_lookups_allocate_nothing)
+{
+#ifdef ZERANT_KEIN_EIGENES_NEW
+    GTEST_SKIP() << "the sanitizer runtime owns the allocation functions";
+#endif
+    if (!std::filesystem::exists(kEmoji) || Farbschriften().empty())
+        GTEST_SKIP() << "fonts-noto-color-emoji oder fontTools fehlt";
+    const auto emoji = Schrift::Laden(LiesDatei(kEmoji));
+    const auto colr = Schrift::Laden(LiesDatei(Farbschriften() / "colr0.ttf"));
+    const std::int32_t gesicht = emoji->Font()->GidForCodepoint(0x1F600);
+    const std::int32_t farbig = colr->Font()->GidForCodepoint('B');
+    std::vector<Graphics::Farbebene> ebenen;
+    Graphics::Farbbild bild;
+    std::shared_ptr<const Graphics::PathGeometry> umriss;
+    auto nachschlagen = [&] {
+        bool alle = emoji->TryGetFarbbild(gesicht, bild, 32);
+        alle &= colr->TryGetFarbebenen(farbig, ebenen);
+        alle &= colr->TryGetGlyphOutline(4, umriss);
+        alle &= emoji->KannZeichnen(0x1F600);
+        return alle;
+    };
+    ASSERT_TRUE(nachschlagen());
+    const long vorher = Zerant::Test::AllokationenDiesesThreads();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(nachschlagen());
+    EXPECT_EQ(Zerant::Test::AllokationenDiesesThreads(), vorher);
 }
 
 }

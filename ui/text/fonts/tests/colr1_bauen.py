@@ -14,22 +14,13 @@ from types import SimpleNamespace
 
 from fontTools.colorLib.builder import buildCOLR, buildCPAL
 from fontTools.fontBuilder import FontBuilder
-from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont
 from fontTools.varLib.builder import buildDeltaSetIndexMap
 from fontTools.varLib.varStore import OnlineVarStoreBuilder, VarStoreInstancer
 
+from farbschriften_bauen import rechteck
+
 ordner = sys.argv[1]
-
-
-def rechteck(x0, y0, x1, y1):
-    pen = TTGlyphPen(None)
-    pen.moveTo((x0, y0))
-    pen.lineTo((x0, y1))
-    pen.lineTo((x1, y1))
-    pen.lineTo((x1, y0))
-    pen.closePath()
-    return pen.glyph()
 
 
 # The variation store: every variable paint takes consecutive map entries,
