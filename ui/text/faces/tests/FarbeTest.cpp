@@ -5,6 +5,7 @@
 #include "ui/text/faces/tests/Gesichter.h"
 
 #include "ui/text/fonts/ColorBitmapFont.h"
+#include "ui/text/fonts/tests/FarbFixtures.h"
 #include "ui/text/fonts/TrueTypeFont.h"
 
 #include "ui/graphics/BitmapSource.h"
@@ -184,42 +185,68 @@ TEST(SchriftFarbe, damaged_png_is_a_remembered_miss)
     EXPECT_TRUE(heil->TryGetFarbbild(glyph, bild, 109));
 }
 
-// A PNG of the surface's premultiplied pixels, made straight for viewers.
-void SchreibePng(const std::filesystem::path& pfad, const Raster::PixelFlaeche& flaeche, int breite, int hoehe)
+// A PNG file of straight RGBA rows.
+std::vector<std::uint8_t> Png(const std::vector<std::uint8_t>& rgba, int breite, int hoehe)
 {
     std::vector<std::uint8_t> roh;
     for (int y = 0; y < hoehe; ++y) {
         roh.push_back(0);
-        for (int x = 0; x < breite; ++x) {
-            const std::uint32_t p = flaeche.Pixel()[static_cast<std::size_t>(y * breite + x)];
-            const unsigned a = p >> 24;
-            for (int s : {16, 8, 0})
-                roh.push_back(static_cast<std::uint8_t>(a ? std::min(255u, ((p >> s) & 0xFF) * 255 / a) : 0));
-            roh.push_back(static_cast<std::uint8_t>(a));
-        }
+        const auto zeile = rgba.begin() + std::ptrdiff_t(y) * breite * 4;
+        roh.insert(roh.end(), zeile, zeile + breite * 4);
     }
     uLongf laenge = compressBound(static_cast<uLong>(roh.size()));
     std::vector<std::uint8_t> gepackt(laenge);
     compress(gepackt.data(), &laenge, roh.data(), static_cast<uLong>(roh.size()));
     gepackt.resize(laenge);
-    std::ofstream aus(pfad, std::ios::binary);
-    auto u32 = [&aus](std::uint32_t v) {
-        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        aus.write(b, 4);
+    BeWriter aus;
+    aus.U32(0x89504E47).U32(0x0D0A1A0A);
+    auto chunk = [&aus](const char* art, const std::vector<std::uint8_t>& daten) {
+        aus.U32(static_cast<std::uint32_t>(daten.size()));
+        const std::size_t anfang = aus.Size();
+        for (int i = 0; i < 4; ++i)
+            aus.U8(static_cast<std::uint8_t>(art[i]));
+        aus.Bytes(daten);
+        aus.U32(static_cast<std::uint32_t>(crc32(0, aus.Buffer().data() + anfang, static_cast<uInt>(aus.Size() - anfang))));
     };
-    auto chunk = [&](const char* art, const std::vector<std::uint8_t>& daten) {
-        u32(static_cast<std::uint32_t>(daten.size()));
-        std::vector<std::uint8_t> alles(art, art + 4);
-        alles.insert(alles.end(), daten.begin(), daten.end());
-        aus.write(reinterpret_cast<const char*>(alles.data()), static_cast<std::streamsize>(alles.size()));
-        u32(static_cast<std::uint32_t>(crc32(0, alles.data(), static_cast<uInt>(alles.size()))));
-    };
-    aus.write("\x89PNG\r\n\x1a\n", 8);
     BeWriter kopf;
     kopf.U32(static_cast<std::uint32_t>(breite)).U32(static_cast<std::uint32_t>(hoehe)).U8(8).U8(6).U8(0).U8(0).U8(0);
     chunk("IHDR", kopf.Take());
     chunk("IDAT", gepackt);
     chunk("IEND", {});
+    return aus.Take();
+}
+
+// The surface's premultiplied pixels made straight for viewers.
+void SchreibePng(const std::filesystem::path& pfad, const Raster::PixelFlaeche& flaeche, int breite, int hoehe)
+{
+    std::vector<std::uint8_t> rgba;
+    for (const std::uint32_t p : flaeche.Pixel()) {
+        const unsigned a = p >> 24;
+        for (int s : {16, 8, 0})
+            rgba.push_back(static_cast<std::uint8_t>(a ? std::min(255u, ((p >> s) & 0xFF) * 255 / a) : 0));
+        rgba.push_back(static_cast<std::uint8_t>(a));
+    }
+    const auto bytes = Png(rgba, breite, hoehe);
+    std::ofstream(pfad, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(SchriftFarbe, bitmap_without_box_width_takes_the_image_width)
+{
+    // A 6 by 4 image whose metrics say width 0: placed with the decoded
+    // width, the box's height and bearings, in font units (1000 / 20 ppem).
+    const auto png = Png(std::vector<std::uint8_t>(6 * 4 * 4, 200), 6, 4);
+    const auto bild = Global::Fonts::Test::Format17(4, 0, 1, 3, 7, std::string(png.begin(), png.end()));
+    Global::Fonts::Test::MiniFont mini;
+    for (auto& [tag, bytes] : Global::Fonts::Test::Cbdt({Global::Fonts::Test::CbdtStrike{20, 20, 1, 1, 1, 17, {bild}}}))
+        mini.Tables[tag] = bytes;
+    const auto schrift = Schrift::Laden(mini.Build());
+    EXPECT_EQ(schrift->Stufen(), (std::vector<std::int32_t>{20}));
+    Graphics::Farbbild farbbild;
+    ASSERT_TRUE(schrift->TryGetFarbbild(1, farbbild, 12));
+    EXPECT_EQ(farbbild.Lage, (Graphics::Rect{50, -50, 300, 200}));
+    EXPECT_TRUE(schrift->HatFarbbild(1));
+    EXPECT_FALSE(schrift->HatFarbbild(2));
 }
 
 TEST(SchriftFarbe, writes_a_sheet_to_look_at)

@@ -148,7 +148,7 @@ TEST(Schrift, collection_faces_map_and_draw_as_freetype)
         const auto datei = LiesDatei(pfad);
         const int anzahl = Schrift::AnzahlInSammlung(datei);
         EXPECT_GE(anzahl, 2) << pfad;
-        for (int i = 0; i < anzahl; i += 3)
+        for (int i = 0; i < anzahl; ++i)
             PruefeSammlungsgesicht(ft.Lib, datei, i, kCjkProbe, pfad.string() + "#" + std::to_string(i));
     }
 }
