@@ -47,6 +47,7 @@ std::unordered_map<std::int32_t, std::vector<ColorGlyphLayer>> ColorFont::RawLay
     const std::uint16_t numLayers = header.U16();
     if (header.Failed())
         return layers;
+    std::size_t total = 0;
     for (std::uint32_t i = 0; i < numBase; ++i) {
         FontCursor record(data, base + baseOffset + 6 * std::size_t(i), data.size());
         const std::int32_t glyph = record.U16();
@@ -63,6 +64,8 @@ std::unordered_map<std::int32_t, std::vector<ColorGlyphLayer>> ColorFont::RawLay
             const std::int32_t layerGlyph = layer.U16();
             const std::int32_t paletteIndex = layer.U16();
             if (layer.Failed())
+                return layers;
+            if (++total > kMeisteSchichten)
                 return layers;
             list.push_back(ColorGlyphLayer{layerGlyph, paletteIndex});
         }

@@ -44,11 +44,15 @@ public:
     // Colours Palettes gathers over all palettes; the indices of a hostile
     // CPAL may point every palette at the same records.
     static constexpr std::size_t kMeisteFarben = 1'048'576;
+    // Layers RawLayers gathers over all base glyphs; every base record may
+    // name the same 65535 layer records.
+    static constexpr std::size_t kMeisteSchichten = 1'048'576;
 
     // Both COLR and CPAL are present.
     static bool IsColor(const TrueTypeFont& font) noexcept;
     // Base glyph to its layers, bottom first; a damaged table yields the
-    // glyphs whose lists were complete before the fault.
+    // glyphs whose lists were complete before the fault, and so does
+    // passing kMeisteSchichten.
     static std::unordered_map<std::int32_t, std::vector<ColorGlyphLayer>> RawLayers(const TrueTypeFont& font);
     // The palettes read in full before a fault, in CPAL order.
     static std::vector<ColorPalette> Palettes(const TrueTypeFont& font);

@@ -228,6 +228,7 @@ struct ColorFontV1::Context {
     std::optional<ItemVariationStore> Store;
     std::span<const double> Coordinates;
     std::int32_t Budget = kFarbenBudget;
+    std::size_t Stops = 0;
     bool Failed = false;
 
     template <typename T>
@@ -568,7 +569,9 @@ std::vector<ColorV1Stop> ColorFontV1::ReadColorLine(Context& c, std::int64_t off
     const std::uint16_t count = c.U16(offset + 1);
     const std::int64_t size = variable ? 10 : 6;
     std::vector<ColorV1Stop> stops;
-    if (c.Failed || !FontCursor(c.Data, std::size_t(offset + 3), c.Data.size()).Fits(std::size_t(size * count))) {
+    c.Stops += count;
+    if (c.Failed || c.Stops > kMeisteStopps
+        || !FontCursor(c.Data, std::size_t(offset + 3), c.Data.size()).Fits(std::size_t(size * count))) {
         c.Failed = true;
         return stops;
     }

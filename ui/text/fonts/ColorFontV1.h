@@ -144,11 +144,14 @@ public:
 
     static constexpr std::int32_t kTiefe = 32;
     static constexpr std::int32_t kFarbenBudget = 200'000;
+    // Gradient stops one call gathers: every gradient may share one colour
+    // line of 65535 stops.
+    static constexpr std::size_t kMeisteStopps = 1'048'576;
 
     // A COLR table longer than one byte whose version is not 0.
     static bool IsColorV1(const TrueTypeFont& font) noexcept;
     // Bottom first; a damaged graph yields the layers appended before the
-    // fault. Throws InvalidDataException for a variation store format other
+    // fault, and so does passing kMeisteStopps. Throws InvalidDataException for a variation store format other
     // than 1 when coordinates are given.
     static std::vector<ColorV1Layer> Layers(const TrueTypeFont& font, std::int32_t glyphId, std::int32_t palette,
                                             std::span<const double> coordinates = {});

@@ -140,6 +140,14 @@ TEST(ColorFont, layer_records_by_the_rules)
     EXPECT_EQ(layers.at(1), (std::vector<ColorGlyphLayer>{{12, 2}, {13, 3}}));
     EXPECT_EQ(layers.at(2), (std::vector<ColorGlyphLayer>{{11, 1}, {12, 2}}));
 
+    // 300 base glyphs naming the same 4000 records would make 1.2 million
+    // layers; the glyphs complete below the limit are kept.
+    std::vector<std::array<std::uint16_t, 3>> viele;
+    for (std::uint16_t g = 0; g < 300; ++g)
+        viele.push_back({g, 0, 4000});
+    EXPECT_EQ(ColorFont::RawLayers(*Mit({{"COLR", Colr(viele, 4000, 4000)}})).size(),
+              ColorFont::kMeisteSchichten / 4000);
+
     // numLayerRecords larger than the records the font holds: the glyph at
     // the cut is missing, the one before it keeps its layers. COLR is the
     // first table, so make its records run past the end of the whole font.
