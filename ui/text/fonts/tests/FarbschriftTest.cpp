@@ -284,6 +284,7 @@ TEST(ColorBitmapFont, sbix_strikes_duplicates_and_cycles)
     EXPECT_EQ(stufen, (std::vector<std::int32_t>{20, 64}));
 
     // Where FreeType finds an image ("png " records), the placement agrees.
+    int verglichen = 0;
     for (int s = 0; s < ft.Face->num_fixed_sizes; ++s) {
         const double ppem = ft.Face->available_sizes[s].y_ppem / 64.0;
         for (FT_UInt g : {1u, 6u}) {
@@ -291,12 +292,14 @@ TEST(ColorBitmapFont, sbix_strikes_duplicates_and_cycles)
             const auto unsere = ColorBitmapFont::TryGetGlyphBitmap(*font, static_cast<std::int32_t>(g), ppem);
             if (!ihre.Da || unsere.Ppem != ppem)
                 continue;
+            ++verglichen;
             EXPECT_EQ(unsere.Width, ihre.Glyph.Width) << g << "@" << ppem;
             EXPECT_EQ(unsere.Height, ihre.Glyph.Height) << g << "@" << ppem;
             EXPECT_EQ(unsere.Left, ihre.Glyph.Left) << g << "@" << ppem;
             EXPECT_EQ(unsere.Bottom + unsere.Height, ihre.Glyph.Bottom + ihre.Glyph.Height) << g << "@" << ppem;
         }
     }
+    EXPECT_GE(verglichen, 3);
     struct Fall {
         std::int32_t Glyph;
         double Gewuenscht;
