@@ -324,11 +324,32 @@ bool ColorBitmapFont::TryReadSbixStrikeGlyph(const TrueTypeFont& font, const Str
                                              ColorBitmapGlyph& result)
 {
     const auto data = font.Data();
-    std::vector<bool> visited(std::size_t(std::max(font.NumGlyphs(), 0)), false);
+    // Chains of duplicates are short: the glyphs passed are listed only once
+    // a duplicate occurs, so a lookup in each of many strikes allocates
+    // nothing, and a long chain moves to a bitmap of all glyphs.
+    constexpr std::size_t kKurzeKette = 32;
+    std::vector<std::int32_t> visited;
+    std::vector<bool> visitedAll;
+    auto seen = [&](std::int32_t g) {
+        if (!visitedAll.empty())
+            return bool(visitedAll[std::size_t(g)]);
+        return std::find(visited.begin(), visited.end(), g) != visited.end();
+    };
+    auto mark = [&](std::int32_t g) {
+        if (visitedAll.empty() && visited.size() < kKurzeKette) {
+            visited.push_back(g);
+            return;
+        }
+        if (visitedAll.empty()) {
+            visitedAll.assign(std::size_t(font.NumGlyphs()), false);
+            for (const std::int32_t v : visited)
+                visitedAll[std::size_t(v)] = true;
+        }
+        visitedAll[std::size_t(g)] = true;
+    };
     while (true) {
-        if (glyph < 0 || glyph >= font.NumGlyphs() || visited[std::size_t(glyph)])
+        if (glyph < 0 || glyph >= font.NumGlyphs() || seen(glyph))
             return false;
-        visited[std::size_t(glyph)] = true;
         FontCursor offsets(data, strike.Position + 4 + 4 * std::size_t(glyph), data.size());
         const std::uint64_t here = offsets.U32();
         const std::uint64_t next = offsets.U32();
@@ -344,6 +365,7 @@ bool ColorBitmapFont::TryReadSbixStrikeGlyph(const TrueTypeFont& font, const Str
         if (std::equal(type, type + 4, "dupe")) {
             if (length < 2)
                 return false;
+            mark(glyph);
             glyph = (bytes[0] << 8) | bytes[1];
             continue;
         }

@@ -310,7 +310,8 @@ TEST(ColorBitmapFont, sbix_strikes_duplicates_and_cycles)
     for (const Fall& f : {Fall{1, 20, true, 20, 16, 12, 2, -3}, Fall{1, 60, true, 64, 48, 44, 2, -3},
                           Fall{2, 60, true, 64, 48, 44, 2, -3}, Fall{3, 64, true, 20, 12, 10, 1, 0},
                           Fall{4, 64, false, 0, 0, 0, 0, 0}, Fall{5, 64, false, 0, 0, 0, 0, 0},
-                          Fall{6, 64, true, 20, 16, 16, 0, 0}, Fall{7, 20, false, 0, 0, 0, 0, 0}}) {
+                          Fall{6, 64, true, 20, 16, 16, 0, 0}, Fall{7, 64, true, 20, 12, 10, 1, 0},
+                          Fall{30, 64, false, 0, 0, 0, 0, 0}, Fall{47, 20, false, 0, 0, 0, 0, 0}}) {
         const auto g = ColorBitmapFont::TryGetGlyphBitmap(*font, f.Glyph, f.Gewuenscht);
         EXPECT_EQ(g.Found, f.Gefunden) << f.Glyph;
         EXPECT_EQ(g.Ppem, f.Ppem) << f.Glyph;

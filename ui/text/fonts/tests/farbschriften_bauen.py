@@ -74,14 +74,22 @@ def main(ordner):
 
     # sbix: a in both strikes, b a duplicate of a, c and d a cycle at 64 (c is an
     # image at 20), e a bare header, f only at 20.
-    namen = [".notdef", "a", "b", "c", "d", "e", "f"]
-    fb = schrift(namen, {n: rechteck(0, 0, 500, 500) for n in namen}, {ord(n): n for n in namen[1:]})
+    # k0 to k39 are a cycle of 40 duplicates at 64; k0 is an image at 20.
+    kette = [f"k{i}" for i in range(40)]
+    namen = [".notdef", "a", "b", "c", "d", "e", "f"] + kette
+    fb = schrift(namen, {n: rechteck(0, 0, 500, 500) for n in namen}, {ord(n): n for n in namen[1:7]})
     sbix = newTable("sbix")
     for ppem, gross in ((20, 16), (64, 48)):
         strike = Strike(ppem=ppem, resolution=72)
         bilder = {"a": png(gross, gross - 4, (255, 0, 0, 255)), "f": png(gross, gross, (0, 0, 255, 128))}
         for name in namen:
             glyph = SbixGlyph(glyphName=name)
+            if name in kette and ppem == 64:
+                naechste = 7 + (kette.index(name) + 1) % len(kette)
+                glyph = SbixGlyph(glyphName=name, graphicType="dupe", imageData=struct.pack(">H", naechste))
+            elif name == "k0":
+                glyph = SbixGlyph(glyphName=name, graphicType="png ", imageData=png(12, 10, (0, 255, 0, 255)),
+                                  originOffsetX=1, originOffsetY=0)
             if name == "a":
                 glyph = SbixGlyph(glyphName=name, graphicType="png ", imageData=bilder["a"], originOffsetX=2,
                                   originOffsetY=-3)
