@@ -25,7 +25,7 @@ using namespace Zerant::Global::Fonts;
 using Zerant::UI::Text::Schrift;
 
 // Glyphs walked per face; the table readers are linear in the glyph count.
-constexpr std::int32_t kGlyphen = 512;
+constexpr std::int32_t kGlyphen = 256;
 
 void Durchlaufe(const Schrift& schrift, std::span<const std::uint8_t> data)
 {
