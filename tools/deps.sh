@@ -27,7 +27,7 @@ ZERANT_TEST_PACKAGES=(
 # (FreeType comes with libfreetype-dev above). python3-munkres must come
 # before python3-fonttools, or apt pulls in scipy for it.
 ZERANT_FONT_TEST_PACKAGES=(
-  fonts-dejavu-extra fonts-dejavu-web fonts-noto-core fonts-noto-cjk
+  fonts-dejavu-extra fonts-dejavu-web fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   fonts-freefont-ttf fonts-liberation2 fonts-cantarell fonts-karla fonts-inter
   fonts-inter-variable pango1.0-tests
   libwoff-dev python3-munkres python3-fonttools python3-brotli
