@@ -2,7 +2,7 @@
 // refuses recipients "abgelehnt…" and saves each message with its envelope):
 // what it received, read with Python's email package, and the data file
 // afterwards, read with pffexport.
-#include "ModellPeer.h"
+#include "ImapPeer.h"
 #include "PffSicht.h"
 #include "Schreibfehler.h"
 #include "PstBearbeiterHilfen.h"
@@ -21,8 +21,14 @@
 #include "pst/PstStrom.h"
 #include "testsupport/Umgebung.h"
 
+#include <csignal>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace Zerant::Mail::Modell {
 namespace {
@@ -41,6 +47,23 @@ std::set<fs::path> Gespeichert()
     for (const auto& e : fs::directory_iterator(Umgebung("ZERANT_TEST_SMTP_OUT")))
         if (e.path().extension() == ".eml")
             out.insert(e.path());
+    return out;
+}
+
+// The subject of each message saved since vorher, by how often it arrived.
+std::map<std::string, int> Betreffe(const std::set<fs::path>& vorher)
+{
+    std::map<std::string, int> out;
+    for (const fs::path& datei : Gespeichert()) {
+        if (vorher.contains(datei))
+            continue;
+        const std::string text = ModellTest::DateiText(datei);
+        const auto anfang = text.find("\nSubject: ");
+        if (anfang == std::string::npos)
+            continue;
+        const auto ende = text.find_first_of("\r\n", anfang + 10);
+        ++out[text.substr(anfang + 10, ende - anfang - 10)];
+    }
     return out;
 }
 
@@ -103,7 +126,9 @@ TEST(Postausgang, a_failure_to_file_after_the_submission_sends_nothing_twice)
     // The second run finds nothing to send: the message went out once and left the outbox.
     const PostausgangErgebnis zweite = Sende(konto);
     EXPECT_EQ(zweite.Gesendet, 0);
-    EXPECT_EQ(Gespeichert().size() - vorher.size(), 2u);
+    const auto empfangen = Betreffe(vorher);
+    EXPECT_EQ(empfangen.at("Eins"), 1);
+    EXPECT_EQ(empfangen.at("Zwei"), 1);
     // The file says the same once reopened: an empty outbox, one copy filed.
     ErsetzeAtomar(tmp.Pfad / "konto.pst", std::span<const std::uint8_t>(strom->innen.Bytes()));
     konto->Schliesse();
@@ -206,6 +231,83 @@ TEST(Postausgang, sends_the_outbox_files_copies_and_keeps_what_failed)
     }
     EXPECT_EQ(datei, (std::multiset<std::string> { "/Postausgang | Keiner | 0x00000009 (Read, Unsent)", "/Gesendete Elemente | Erste | 0x00000001 (Read)",
                          "/Gesendete Elemente | Teils | 0x00000001 (Read)", "/Gesendete Elemente | Blind | 0x00000001 (Read)" }));
+}
+
+// Killed at random moments while sending an outbox of 50, restarted and run
+// once more: every message arrived, one copy of each is filed, the outbox is
+// empty and pffexport reads the file. Only a message the server accepted
+// just before the kill, before its batch committed, may arrive twice. The
+// runs go in children: the first connection starts a thread (see ImKind).
+TEST(Postausgang, nothing_lost_or_sent_twice_across_random_kills)
+{
+    if (!Umgebung("ZERANT_TEST_SMTP_TLS_PORT") || !ModellTest::HatPypff())
+        GTEST_SKIP() << "ZERANT_TEST_SMTP_TLS_PORT ist nicht gesetzt";
+    setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_TLS_CA"), 1);
+    TempDir tmp("zerant-postausgang-kill");
+    std::mt19937 zufall(133);
+    int getroffen = 0;
+    for (int runde = 0; runde < 30; ++runde) {
+        SCOPED_TRACE(runde);
+        const fs::path pfad = tmp.Pfad / fmt::format("runde{}.pst", runde);
+        ErsetzeAtomar(pfad, std::span<const std::uint8_t>(Global::Office::PstTest::Beispieldatei()));
+        std::set<std::string> betreffe;
+        {
+            const auto konto = PstAblage::Oeffne(pfad, false);
+            for (int i = 0; i < 50; ++i) {
+                Entwurf e;
+                e.An = "eins@example.org";
+                e.Betreff = fmt::format("Abbruch {}-{}", runde, i);
+                e.Text = std::string(static_cast<std::size_t>(200 + 97 * i), 'x');
+                konto->Sende(e, kJetzt.LocalDateTime());
+                betreffe.insert(e.Betreff);
+            }
+            konto->Schliesse();
+        }
+        const std::set<fs::path> vorher = Gespeichert();
+        const pid_t kind = ::fork();
+        ASSERT_GE(kind, 0);
+        if (kind == 0) {
+            try {
+                Sende(PstAblage::Oeffne(pfad, false));
+            } catch (const std::exception&) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(20000, 1000000)(zufall));
+        ::kill(kind, SIGKILL);
+        int status = 0;
+        ::waitpid(kind, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "Kind endete mit " << WEXITSTATUS(status);
+        getroffen += WIFSIGNALED(status) ? 1 : 0;
+
+        EXPECT_EQ(ModellTest::ImKind([&] {
+            const auto konto = PstAblage::Oeffne(pfad, false);
+            const auto ergebnis = Sende(konto);
+            konto->Schliesse();
+            return ergebnis.Fehler.empty() ? 0 : 1;
+        }),
+            0);
+        int doppelt = 0;
+        std::set<std::string> angekommen;
+        for (const auto& [betreff, mal] : Betreffe(vorher)) {
+            if (!betreffe.contains(betreff))
+                continue;
+            angekommen.insert(betreff);
+            doppelt += mal - 1;
+        }
+        EXPECT_EQ(angekommen, betreffe);
+        EXPECT_LE(doppelt, 1);
+        std::multiset<std::string> datei;
+        for (const std::string& zeile : ModellTest::PffSicht(pfad))
+            if (zeile.rfind("/Gesendete Elemente", 0) == 0 || zeile.rfind("/Postausgang", 0) == 0)
+                datei.insert(zeile.substr(0, zeile.find(" | ", zeile.find(" | ") + 3)));
+        std::multiset<std::string> erwartet;
+        for (const std::string& b : betreffe)
+            erwartet.insert("/Gesendete Elemente | " + b);
+        EXPECT_EQ(datei, erwartet);
+    }
+    EXPECT_GT(getroffen, 20);
 }
 
 }
