@@ -1,6 +1,7 @@
 // The connection test, a send/receive run and the IDLE listener against the real servers: Dovecot of tools/peers/imap.sh
 // with a user of each test's own, and an aiosmtpd (mail/net/tests/smtpd.py)
-// started by the test with the same login, besides the shared one.
+// started by the test with the same login, besides the shared one. Tests
+// whose server goes away and comes back start a Dovecot of their own.
 #include "ImapPeer.h"
 
 #include "base/Async.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -63,75 +65,91 @@ bool PortOffen(int port)
     return offen;
 }
 
-// A server that comes up late: from its start it relays each connection on
-// its port to the real server, until it is destroyed.
-class Relais {
+// Starts the program with its output in log; its pid.
+pid_t StarteProgramm(std::vector<std::string> argumente, const fs::path& log)
+{
+    std::vector<char*> argv;
+    for (auto& a : argumente)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string ziel = log.string();
+    posix_spawn_file_actions_t dateien;
+    posix_spawn_file_actions_init(&dateien);
+    posix_spawn_file_actions_addopen(&dateien, 1, ziel.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&dateien, 1, 2);
+    pid_t pid = 0;
+    const int fehler = ::posix_spawn(&pid, argv[0], &dateien, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&dateien);
+    if (fehler != 0)
+        throw std::runtime_error("posix_spawn " + argumente[0]);
+    return pid;
+}
+
+void Beende(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    pid = 0;
+}
+
+// A Dovecot of the test's own, which it stops and starts again: configured
+// by tools/peers/imap.sh with the shared one's certificate and users.
+class EigenerDovecot {
 public:
-    Relais(int port, int ziel) : m_ziel(ziel)
+    explicit EigenerDovecot(const fs::path& ordner)
+        : m_ordner(ordner)
+        , m_port(FreierPort())
     {
-        m_horcher = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int ja = 1;
-        ::setsockopt(m_horcher, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        m_bereit = ::bind(m_horcher, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_horcher, 4) == 0;
-        m_faden = std::thread([this] { Laufe(); });
+        // Its processes run as other users and must reach the folder.
+        fs::create_directories(ordner);
+        fs::permissions(ordner.parent_path(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+            fs::perm_options::add);
+        pid_t konfig = StarteProgramm({ "/bin/bash", "-c", "source \"$0/tools/peers/imap.sh\" && peer_imap_konfig \"$1\" \"$2\" \"$3\" ''",
+                                  ZERANT_SOURCE_DIR, ordner.string(), std::to_string(m_port), std::to_string(FreierPort()) },
+            ordner / "konfig.log");
+        int status = 0;
+        ::waitpid(konfig, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("peer_imap_konfig");
+        Starte();
     }
-    ~Relais()
+    ~EigenerDovecot() { Stoppe(); }
+
+    void Starte()
     {
-        m_ende = true;
-        m_faden.join();
-        ::close(m_horcher);
+        m_pid = StarteProgramm({ "/usr/sbin/dovecot", "-F", "-c", Konfig().string() }, m_ordner / "stdout.log");
+        for (int i = 0; i < 100 && !PortOffen(m_port); ++i)
+            ::usleep(50000);
     }
-    bool Bereit() const { return m_bereit; }
+    // Its processes outlive the master and go on serving their connections,
+    // so a server that goes away takes them along.
+    void Stoppe()
+    {
+        if (m_pid <= 0)
+            return;
+        std::vector<pid_t> kinder;
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            if (!std::isdigit(static_cast<unsigned char>(e.path().filename().string()[0])))
+                continue;
+            std::string stat;
+            std::getline(std::ifstream(e.path() / "stat"), stat);
+            const auto klammer = stat.rfind(')');
+            if (klammer != std::string::npos && std::atoi(stat.c_str() + klammer + 4) == m_pid)
+                kinder.push_back(std::atoi(e.path().filename().c_str()));
+        }
+        Beende(m_pid);
+        for (const pid_t kind : kinder)
+            ::kill(kind, SIGKILL);
+    }
+    int Port() const { return m_port; }
+    fs::path Konfig() const { return m_ordner / "dovecot.conf"; }
 
 private:
-    void Laufe()
-    {
-        std::vector<std::pair<int, int>> paare;
-        while (!m_ende) {
-            std::vector<pollfd> fds { { m_horcher, POLLIN, 0 } };
-            for (const auto& [a, b] : paare) {
-                fds.push_back({ a, POLLIN, 0 });
-                fds.push_back({ b, POLLIN, 0 });
-            }
-            if (::poll(fds.data(), fds.size(), 50) <= 0)
-                continue;
-            if (fds[0].revents & POLLIN) {
-                const int kunde = ::accept(m_horcher, nullptr, nullptr);
-                const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-                sockaddr_in a {};
-                a.sin_family = AF_INET;
-                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                a.sin_port = htons(static_cast<std::uint16_t>(m_ziel));
-                if (kunde >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-                    paare.emplace_back(kunde, server);
-                continue;
-            }
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                const auto& paar = paare[(i - 1) / 2];
-                const int nach = fds[i].fd == paar.first ? paar.second : paar.first;
-                char puffer[16384];
-                const ssize_t n = ::read(fds[i].fd, puffer, sizeof puffer);
-                if (n > 0)
-                    (void)!::write(nach, puffer, static_cast<std::size_t>(n));
-            }
-        }
-        for (const auto& [a, b] : paare) {
-            ::close(a);
-            ::close(b);
-        }
-    }
-
-    int m_ziel;
-    int m_horcher = -1;
-    bool m_bereit = false;
-    std::atomic<bool> m_ende { false };
-    std::thread m_faden;
+    fs::path m_ordner;
+    int m_port;
+    pid_t m_pid = 0;
 };
 
 // A listener on a thread of its own, as the mail application runs it beside its UI.
@@ -205,10 +223,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_smtp > 0) {
-            ::kill(m_smtp, SIGTERM);
-            ::waitpid(m_smtp, nullptr, 0);
-        }
+        Beende(m_smtp);
     }
 
     // An SMTP server that knows this test's user; its TLS port.
@@ -223,19 +238,8 @@ protected:
             std::string(ZERANT_SOURCE_DIR) + "/mail/net/tests/smtpd.py", "--starttls-port", ports[0], "--tls-port",
             ports[1], "--login-port", ports[2], "--plain-port", ports[3], "--cert", (tls / "gueltig.pem").string(), "--key",
             (tls / "gueltig.key").string(), "--out", (m_dir.Pfad / "out").string(), "--user", m_benutzer, "--password", "pw" };
-        std::vector<char*> argv;
-        for (auto& a : argumente)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
         // Its notices go to a log beside the saved mail, not into the test's output.
-        const std::string log = (m_dir.Pfad / "smtpd.log").string();
-        posix_spawn_file_actions_t dateien;
-        posix_spawn_file_actions_init(&dateien);
-        posix_spawn_file_actions_addopen(&dateien, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&dateien, 1, 2);
-        const int fehler = ::posix_spawn(&m_smtp, argv[0], &dateien, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&dateien);
-        ASSERT_EQ(fehler, 0);
+        m_smtp = StarteProgramm(std::move(argumente), m_dir.Pfad / "smtpd.log");
         m_smtpPort = std::stoi(ports[1]);
         for (const auto& p : ports)
             for (int i = 0; i < 100 && !PortOffen(std::stoi(p)); ++i)
@@ -256,13 +260,25 @@ protected:
         LaufeSynchron(Kontodienst::PruefeAsync(e, kennwort, {}));
     }
 
-    void Liefere(const std::string& betreff) const
+    void Liefere(const std::string& betreff, const fs::path& konfig = Umgebung("ZERANT_TEST_IMAP_CONF")) const
     {
         const fs::path datei = m_dir.Pfad / "mail.eml";
         std::ofstream(datei, std::ios::binary) << "From: a@example.org\r\nSubject: " << betreff << "\r\n\r\nText\r\n";
         EXPECT_EQ(ModellTest::Ausgabe(fmt::format("doveadm -c {} save -u {} -m INBOX < {} 2>&1",
-                      Umgebung("ZERANT_TEST_IMAP_CONF"), m_benutzer, Global::Office::PstTest::Quote(datei))),
+                      Global::Office::PstTest::Quote(konfig), m_benutzer, Global::Office::PstTest::Quote(datei))),
             "");
+    }
+
+    // Delivers mail until the listener tells of one; whether it did.
+    bool LiefereBisGerufen(const Lauscher& lauscher, const std::string& betreff, int versuche, const fs::path& konfig) const
+    {
+        const int vorher = lauscher.Rufe();
+        for (int i = 0; i < versuche; ++i) {
+            Liefere(fmt::format("{} {}", betreff, i), konfig);
+            if (Lauscher::Binnen(1500, [&] { return lauscher.Rufe() > vorher; }))
+                return true;
+        }
+        return false;
     }
 
     TempDir m_dir { "zerant-kontodienst" };
@@ -318,6 +334,15 @@ TEST_F(KontodienstServer, the_listener_ends_without_idle_and_on_a_refused_login)
     ASSERT_TRUE(Lauscher::Binnen(5000, [&] { return schmal.Fertig(); }));
     EXPECT_EQ(schmal.Fehler(), nullptr);
     EXPECT_EQ(schmal.Rufe(), 0);
+    // The narrow instance's log, after a pause longer than the listener's:
+    // one login of this test's user, no second.
+    ::usleep(1500000);
+    const std::string log = LiesDatei(fs::path(Umgebung("ZERANT_PEER_RUN")) / "imap/schmal/dovecot.log");
+    std::size_t anmeldungen = 0;
+    for (std::size_t i = log.find("Login: user=<" + m_benutzer + ">"); i != std::string::npos;
+         i = log.find("Login: user=<" + m_benutzer + ">", i + 1))
+        ++anmeldungen;
+    EXPECT_EQ(anmeldungen, 1u) << log;
 
     // A refused login is not retried for ever (the server may lock the account).
     Lauscher abgelehnt(Einstellung(m_smtpPort), "falsch", TimeSpan::FromSeconds(1));
@@ -328,46 +353,82 @@ TEST_F(KontodienstServer, the_listener_ends_without_idle_and_on_a_refused_login)
 
 TEST_F(KontodienstServer, the_listener_reconnects_after_the_wait)
 {
-    // The server is not there at first; it is when the pause has passed.
-    const int port = FreierPort();
-    Lauscher lauscher(Einstellung(m_smtpPort, port), "pw", TimeSpan::FromMilliseconds(1500));
-    ::usleep(500000);
-    EXPECT_FALSE(lauscher.Fertig());
-    Relais relais(port, std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT")));
-    ASSERT_TRUE(relais.Bereit());
-    // The next attempt comes after the pause, then log in, select and idle;
-    // the login may take its time when a refused one from this address came
+    EigenerDovecot dovecot(m_dir.Pfad / "dovecot");
+    Lauscher lauscher(Einstellung(m_smtpPort, dovecot.Port()), "pw", TimeSpan::FromMilliseconds(1500));
+    // The login may take its time when a refused one from this address came
     // just before, so mail is delivered until one is told.
-    bool gerufen = false;
-    for (int i = 0; i < 8 && !gerufen; ++i) {
-        Liefere(fmt::format("Wieder da {}", i));
-        gerufen = Lauscher::Binnen(1500, [&] { return lauscher.Rufe() > 0; });
-    }
-    EXPECT_TRUE(gerufen);
+    EXPECT_TRUE(LiefereBisGerufen(lauscher, "Erste", 6, dovecot.Konfig()));
+    // The server goes away while the listener idles and is back a moment later.
+    dovecot.Stoppe();
+    ::usleep(300000);
+    dovecot.Starte();
+    EXPECT_FALSE(lauscher.Fertig());
+    EXPECT_TRUE(LiefereBisGerufen(lauscher, "Wieder da", 8, dovecot.Konfig()));
     EXPECT_LT(lauscher.Beende(), 2000);
     EXPECT_EQ(lauscher.Fehler(), nullptr);
 }
 
 TEST_F(KontodienstServer, the_listener_waits_the_real_minute_before_it_reconnects)
 {
-    const int port = FreierPort();
-    Lauscher lauscher(Einstellung(m_smtpPort, port), "pw", TimeSpan::FromSeconds(60));
-    const auto start = std::chrono::steady_clock::now();
-    ::usleep(500000);
-    Relais relais(port, std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT")));
-    ASSERT_TRUE(relais.Bereit());
+    EigenerDovecot dovecot(m_dir.Pfad / "dovecot");
+    Lauscher lauscher(Einstellung(m_smtpPort, dovecot.Port()), "pw", TimeSpan::FromSeconds(60));
+    EXPECT_TRUE(LiefereBisGerufen(lauscher, "Erste", 6, dovecot.Konfig()));
+    dovecot.Stoppe();
+    const auto weg = std::chrono::steady_clock::now();
+    dovecot.Starte();
     // No attempt before the minute is up: nothing is told of mail delivered meanwhile.
-    ::usleep(55 * 1000000);
-    Liefere("Zu früh");
-    EXPECT_FALSE(Lauscher::Binnen(1000, [&] { return lauscher.Rufe() > 0; }));
-    bool gerufen = false;
-    for (int i = 0; i < 10 && !gerufen; ++i) {
-        Liefere(fmt::format("Nach der Minute {}", i));
-        gerufen = Lauscher::Binnen(1500, [&] { return lauscher.Rufe() > 0; });
-    }
-    EXPECT_TRUE(gerufen);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    std::this_thread::sleep_until(weg + std::chrono::seconds(57));
+    const int vorher = lauscher.Rufe();
+    Liefere("Zu früh", dovecot.Konfig());
+    EXPECT_FALSE(Lauscher::Binnen(1000, [&] { return lauscher.Rufe() > vorher; }));
+    EXPECT_TRUE(LiefereBisGerufen(lauscher, "Nach der Minute", 10, dovecot.Konfig()));
+    EXPECT_GE(std::chrono::steady_clock::now() - weg, std::chrono::seconds(60));
     EXPECT_EQ(lauscher.Fehler(), nullptr);
+}
+
+// The server goes away in the middle of a receiving half and is back for
+// the next run: the first run reports "Empfangen: …", the next one brings
+// the rest, and every message is in the inbox once.
+TEST_F(KontodienstServer, a_server_stopped_while_receiving_loses_and_doubles_nothing)
+{
+    EigenerDovecot dovecot(m_dir.Pfad / "dovecot");
+    // Straight into the user's Maildir: faster than one doveadm per message.
+    const fs::path maildir = m_dir.Pfad / "dovecot/mail" / m_benutzer;
+    for (const char* unter : { "", "cur", "new", "tmp" }) {
+        fs::create_directories(maildir / unter);
+        ASSERT_EQ(::chown((maildir / unter).c_str(), 65534, 65534), 0);
+    }
+    constexpr int kAnzahl = 300;
+    const std::string text(20000, 'x');
+    for (int i = 0; i < kAnzahl; ++i) {
+        const fs::path datei = maildir / "new" / fmt::format("{}.M{}P1.zerant", 1700000000 + i, i);
+        std::ofstream(datei, std::ios::binary) << "From: a@example.org\r\nSubject: Stapel " << i << "\r\n\r\n" << text << "\r\n";
+        ASSERT_EQ(::chown(datei.c_str(), 65534, 65534), 0);
+    }
+    const Postausgang::Uhr uhr = [] { return DateTimeOffset::Now(); };
+    const auto konto = ImapKonto::Oeffne(m_dir.Pfad / "konto.pst", m_benutzer + "@example.org");
+    const KontoEinstellung e = Einstellung(m_smtpPort, dovecot.Port());
+    // Gone once the third batch of downloads is in the file.
+    ImapAblageTestzugang::TueBei("nach Datei", 3, [&] { dovecot.Stoppe(); });
+    const auto erste = LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, e, "pw", uhr, {}));
+    ImapAblageTestzugang::Nirgends();
+    // A failed receiving half counts nothing new, though its filed batches stay.
+    EXPECT_EQ(erste.Neu, 0);
+    ASSERT_EQ(erste.Fehler.size(), 1u) << erste.ToString();
+    EXPECT_EQ(erste.Fehler[0].rfind("Empfangen: ", 0), 0u) << erste.Fehler[0];
+    const auto posteingang = ModellTest::OrdnerNamens(*konto, "Posteingang");
+    EXPECT_EQ(posteingang->Nachrichten().size(), 75u);
+    dovecot.Starte();
+    const auto zweite = LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, e, "pw", uhr, {}));
+    EXPECT_TRUE(zweite.Fehler.empty()) << zweite.ToString();
+    EXPECT_EQ(zweite.Neu, kAnzahl - 75);
+    std::multiset<std::string> betreffe;
+    for (const auto& n : posteingang->Nachrichten())
+        betreffe.insert(n->Betreff());
+    EXPECT_EQ(betreffe.size(), static_cast<std::size_t>(kAnzahl));
+    for (int i = 0; i < kAnzahl; ++i)
+        EXPECT_EQ(betreffe.count(fmt::format("Stapel {}", i)), 1u) << i;
+    konto->Schliesse();
 }
 
 TEST_F(KontodienstServer, the_listener_waits_after_a_lost_connection_and_cancelling_the_wait_ends_it_at_once)
