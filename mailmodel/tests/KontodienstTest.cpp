@@ -3,6 +3,7 @@
 // started by the test with the same login, besides the shared one. Tests
 // whose server goes away and comes back start a Dovecot of their own.
 #include "ImapPeer.h"
+#include "PffSicht.h"
 
 #include "base/Async.h"
 #include "base/Datei.h"
@@ -13,6 +14,7 @@
 #include "mailmodel/ImapAblage.h"
 #include "mailmodel/Konto.h"
 #include "mailmodel/Kontodienst.h"
+#include "pst/MapiMessage.h"
 #include "testsupport/Umgebung.h"
 
 #include <arpa/inet.h>
@@ -124,24 +126,32 @@ public:
             ::usleep(50000);
     }
     // Its processes outlive the master and go on serving their connections,
-    // so a server that goes away takes them along.
+    // so a server that goes away takes them along: each names itself after
+    // the instance, which is this test's own.
     void Stoppe()
     {
         if (m_pid <= 0)
             return;
-        std::vector<pid_t> kinder;
-        for (const auto& e : fs::directory_iterator("/proc")) {
-            if (!std::isdigit(static_cast<unsigned char>(e.path().filename().string()[0])))
-                continue;
-            std::string stat;
-            std::getline(std::ifstream(e.path() / "stat"), stat);
-            const auto klammer = stat.rfind(')');
-            if (klammer != std::string::npos && std::atoi(stat.c_str() + klammer + 4) == m_pid)
-                kinder.push_back(std::atoi(e.path().filename().c_str()));
-        }
         Beende(m_pid);
-        for (const pid_t kind : kinder)
-            ::kill(kind, SIGKILL);
+        const std::string konfig = LiesDatei(Konfig());
+        const auto anfang = konfig.find("instance_name = ") + 16;
+        const std::string name = konfig.substr(anfang, konfig.find('\n', anfang) - anfang) + "/";
+        for (int runde = 0; runde < 100; ++runde) {
+            bool uebrig = false;
+            for (const auto& e : fs::directory_iterator("/proc")) {
+                if (!std::isdigit(static_cast<unsigned char>(e.path().filename().string()[0])))
+                    continue;
+                std::string befehl;
+                std::getline(std::ifstream(e.path() / "cmdline"), befehl, '\0');
+                if (befehl.rfind(name, 0) == 0) {
+                    ::kill(std::atoi(e.path().filename().c_str()), SIGKILL);
+                    uebrig = true;
+                }
+            }
+            if (!uebrig)
+                break;
+            ::usleep(20000);
+        }
     }
     int Port() const { return m_port; }
     fs::path Konfig() const { return m_ordner / "dovecot.conf"; }
@@ -488,5 +498,160 @@ TEST_F(KontodienstServer, send_receive_sends_the_outbox_and_then_receives)
     EXPECT_EQ(Postausgang::Ausgang(*konto)->Nachrichten().size(), 1u);
 }
 
+}
+
+// Each message aiosmtpd saved, as Python's email package reads it: envelope,
+// From, To, Cc, Bcc, subject, date, text and each attachment's name, type and
+// MD5.
+std::multiset<std::string> PythonSichten(const fs::path& ordner)
+{
+    std::multiset<std::string> out;
+    for (const auto& e : fs::directory_iterator(ordner))
+        if (e.path().extension() == ".eml")
+            out.insert(ModellTest::Ausgabe("/usr/bin/python3 -c 'import email,sys,email.policy,hashlib\n"
+                                           "m=email.message_from_binary_file(open(sys.argv[1],\"rb\"),policy=email.policy.default)\n"
+                                           "t=m.get_body((\"plain\",)).get_content().strip()\n"
+                                           "a=[p.get_filename()+\":\"+p.get_content_type()+\":\"+hashlib.md5(p.get_payload(decode=True)).hexdigest() for p in m.iter_attachments()]\n"
+                                           "print(\"|\".join(str(m.get(h,\"-\")) for h in (\"X-Envelope-From\",\"X-Envelope-To\",\"From\",\"To\",\"Cc\",\"Bcc\",\"Subject\",\"Date\"))+\"|\"+t+\"|\"+\",\".join(a))' "
+                + Global::Office::PstTest::Quote(e.path())));
+    return out;
+}
+
+std::shared_ptr<const Global::Office::IMapiAttachment> Anlage(const std::string& name, const std::string& typ, std::vector<std::uint8_t> daten)
+{
+    return std::make_shared<Global::Office::MapiAttachment>(Global::Office::MapiPropertyListe {
+        { 0x3701, 0x0102, std::make_shared<const std::vector<std::uint8_t>>(std::move(daten)), std::nullopt },
+        { 0x3707, 0x001F, name, std::nullopt }, { 0x370E, 0x001F, typ, std::nullopt } });
+}
+
+std::string Md5(const fs::path& datei)
+{
+    const std::string zeile = ModellTest::Ausgabe("md5sum " + Global::Office::PstTest::Quote(datei));
+    return zeile.substr(0, zeile.find(' '));
+}
+
+std::string Md5(const std::vector<std::uint8_t>& daten, const fs::path& tmp)
+{
+    ErsetzeAtomar(tmp, std::span<const std::uint8_t>(daten));
+    return Md5(tmp);
+}
+
+// One send/receive of an IMAP account's outbox with attachments, a partly
+// refused message and a MAPI message with a Bcc recipient, compared with
+// what aiosmtpd received (Python's email package), the data file (pffexport
+// and readpst) and the server's sent folder after the run's receiving half.
+TEST_F(KontodienstServer, send_receive_end_to_end_against_the_servers_and_readers)
+{
+    if (!ModellTest::HatPypff() || !Global::Office::PstTest::HatProgramm("pffexport") || !Global::Office::PstTest::HatProgramm("readpst"))
+        GTEST_SKIP() << "pffexport, readpst oder pypff fehlt";
+    const DateTimeOffset jetzt(DateTime(2026, 12, 15, 10, 30, 0, 0, DateTimeKind::Unspecified), TimeSpan::FromHours(1));
+    const Postausgang::Uhr uhr = [jetzt] { return jetzt; };
+    const fs::path pfad = m_dir.Pfad / "konto.pst";
+    const std::string adresse = m_benutzer + "@example.org";
+    auto konto = ImapKonto::Oeffne(pfad, adresse);
+    KontoEinstellung e = Einstellung(m_smtpPort);
+    e.Adresse = adresse;
+    e.Name = "Anna Absender";
+    // A first run mirrors the server's folders, its sent folder among them.
+    EXPECT_EQ(LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, e, "pw", uhr, {})), (SendenEmpfangenErgebnis {}));
+
+    std::vector<std::uint8_t> pdf(30000);
+    for (std::size_t i = 0; i < pdf.size(); ++i)
+        pdf[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    const std::string notiz = "Zeile eins\r\nZeile zwei: äöü\r\n";
+    const std::vector<std::uint8_t> notizBytes(notiz.begin(), notiz.end());
+    {
+        Entwurf mit;
+        mit.An = "Eins <eins@example.org>";
+        mit.Cc = "zwei@example.org";
+        mit.Betreff = "Mit Anlagen";
+        mit.Text = "Text mit Anlagen";
+        mit.Anhaenge = { Anlage("bericht.pdf", "application/pdf", pdf), Anlage("notiz.txt", "text/plain", notizBytes) };
+        konto->Sende(mit, jetzt.LocalDateTime());
+        Entwurf teils;
+        teils.An = "abgelehnt@example.org; drei@example.org";
+        teils.Betreff = "Teils";
+        teils.Text = "Text an zwei";
+        konto->Sende(teils, jetzt.LocalDateTime());
+    }
+    konto->LegeAb(konto->OrdnerDerArt(Ordnerart::Postausgang, "Postausgang"), ModellTest::Blind());
+    Liefere("Angekommen");
+
+    const auto ergebnis = LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, e, "pw", uhr, {}));
+    EXPECT_EQ(ergebnis, (SendenEmpfangenErgebnis { 3, 1, { "„Teils“: abgelehnt@example.org: 5.1.1 No such user here" } }))
+        << ergebnis.ToString();
+
+    const std::string von = "Anna Absender <" + adresse + ">";
+    const std::string datum = "Tue, 15 Dec 2026 10:30:00 +0100";
+    const std::multiset<std::string> erwartet {
+        fmt::format("{}|eins@example.org,zwei@example.org|{}|Eins <eins@example.org>|zwei@example.org|-|Mit Anlagen|{}|Text mit Anlagen|"
+                    "bericht.pdf:application/pdf:{},notiz.txt:text/plain:{}\n",
+            adresse, von, datum, Md5(pdf, m_dir.Pfad / "a.bin"), Md5(notizBytes, m_dir.Pfad / "b.bin")),
+        fmt::format("{}|drei@example.org|{}|abgelehnt@example.org, drei@example.org|-|-|Teils|{}|Text an zwei|\n", adresse, von, datum),
+        fmt::format("{}|vier@example.org,geheim@example.org|{}|Vier <vier@example.org>|-|-|Blind|{}|Text von Blind|\n", adresse, von, datum),
+    };
+    EXPECT_EQ(PythonSichten(m_dir.Pfad / "out"), erwartet);
+
+    // The server's sent folder holds the three copies, uploaded by the queue in the same run.
+    const std::string server = ModellTest::Ausgabe(fmt::format("doveadm -c {} fetch -u {} 'mailbox hdr.subject' mailbox Sent 2>&1",
+        Umgebung("ZERANT_TEST_IMAP_CONF"), m_benutzer));
+    std::multiset<std::string> gesendet;
+    for (std::size_t i = server.find("hdr.subject: "); i != std::string::npos; i = server.find("hdr.subject: ", i + 1))
+        gesendet.insert(server.substr(i + 13, server.find('\n', i) - i - 13));
+    EXPECT_EQ(gesendet, (std::multiset<std::string> { "Mit Anlagen", "Teils", "Blind" })) << server;
+
+    // A provider that files sent mail itself: the message goes out, no copy is filed or uploaded.
+    {
+        KontoEinstellung selbst = e;
+        selbst.ServerLegtGesendetesAb = true;
+        Entwurf entwurf;
+        entwurf.An = "fuenf@example.org";
+        entwurf.Betreff = "Vom Server abgelegt";
+        entwurf.Text = "Text";
+        konto->Sende(entwurf, jetzt.LocalDateTime());
+        EXPECT_EQ(LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, selbst, "pw", uhr, {})), (SendenEmpfangenErgebnis { 1, 0, {} }));
+        EXPECT_EQ(ModellTest::MitBetreff(*konto, "Vom Server abgelegt"), nullptr);
+        EXPECT_EQ(ModellTest::Ausgabe(fmt::format("doveadm -c {} fetch -u {} 'mailbox hdr.subject' mailbox Sent 2>&1",
+                      Umgebung("ZERANT_TEST_IMAP_CONF"), m_benutzer)),
+            server);
+        EXPECT_EQ(PythonSichten(m_dir.Pfad / "out").size(), 4u);
+    }
+
+    // The data file: the outbox empty, each copy in the sent items, read, not flagged, with its attachments.
+    konto->Schliesse();
+    konto = nullptr;
+    std::multiset<std::string> datei;
+    for (const std::string& zeile : ModellTest::PffSicht(pfad)) {
+        if (zeile.rfind("/Posteingang", 0) == 0 || zeile.rfind("/Inbox", 0) == 0)
+            continue;
+        const auto a = zeile.find(" | ");
+        const auto b = zeile.find(" | ", a + 3);
+        const auto c = zeile.find(" | ", b + 3);
+        const auto d = zeile.find(" | ", c + 3);
+        const auto f = zeile.find(" | ", d + 3);
+        const auto g = zeile.find(" | ", f + 3);
+        datei.insert(zeile.substr(0, b) + " | " + zeile.substr(c + 3, d - c - 3) + " | " + zeile.substr(g + 3));
+    }
+    EXPECT_EQ(datei, (std::multiset<std::string> {
+                         "/Gesendete Elemente | Mit Anlagen | 0x00000011 (Read, Has attachments) | 1_bericht.pdf=30000;2_notiz.txt=" + std::to_string(notiz.size()) + ";",
+                         "/Gesendete Elemente | Teils | 0x00000001 (Read) | ", "/Gesendete Elemente | Blind | 0x00000001 (Read) | " }));
+    // readpst: the same three in the sent folder, each message's subject and the attachments byte for byte.
+    const fs::path r = m_dir.Pfad / "readpst";
+    fs::create_directories(r);
+    Global::Office::PstTest::PeerOeffnet(fmt::format("readpst -j 0 -q -D -b -S -o {} {}", Global::Office::PstTest::Quote(r), Global::Office::PstTest::Quote(pfad)),
+        m_dir.Pfad, Global::Office::PstTest::Fehlerausgabe::Leer);
+    std::multiset<std::string> gelesen;
+    for (const auto& eintrag : fs::recursive_directory_iterator(r)) {
+        if (!eintrag.is_regular_file() || eintrag.path().parent_path().filename() != "Gesendete Elemente")
+            continue;
+        const std::string name = eintrag.path().filename().string();
+        if (name.find('-') != std::string::npos) {
+            gelesen.insert(name.substr(name.find('-') + 1) + "=" + Md5(eintrag.path()));
+            continue;
+        }
+        gelesen.insert(ModellTest::Betreffzeile(eintrag.path()));
+    }
+    EXPECT_EQ(gelesen, (std::multiset<std::string> { "Mit Anlagen", "Teils", "Blind", "bericht.pdf=" + Md5(pdf, m_dir.Pfad / "a.bin"),
+                           "notiz.txt=" + Md5(notizBytes, m_dir.Pfad / "b.bin") }));
 }
 }

@@ -54,16 +54,9 @@ std::set<fs::path> Gespeichert()
 std::map<std::string, int> Betreffe(const std::set<fs::path>& vorher)
 {
     std::map<std::string, int> out;
-    for (const fs::path& datei : Gespeichert()) {
-        if (vorher.contains(datei))
-            continue;
-        const std::string text = ModellTest::DateiText(datei);
-        const auto anfang = text.find("\nSubject: ");
-        if (anfang == std::string::npos)
-            continue;
-        const auto ende = text.find_first_of("\r\n", anfang + 10);
-        ++out[text.substr(anfang + 10, ende - anfang - 10)];
-    }
+    for (const fs::path& datei : Gespeichert())
+        if (!vorher.contains(datei))
+            ++out[ModellTest::Betreffzeile(datei)];
     return out;
 }
 
@@ -163,17 +156,7 @@ TEST(Postausgang, sends_the_outbox_files_copies_and_keeps_what_failed)
     entwurf("abgelehnt@example.org", "", "Keiner");
     // A message of the outbox with a Bcc recipient, filed as a MAPI message.
     const auto ausgang = konto->OrdnerDerArt(Ordnerart::Postausgang, "Postausgang");
-    {
-        Global::Office::MapiPropertyListe p { Wert(0x001A, 0x001F, std::string("IPM.Note")),
-            Wert(0x0037, 0x001F, std::string("Blind")), Wert(0x1000, 0x001F, std::string("Text von Blind")) };
-        Global::Office::MapiEmpfaengerListe r {
-            { Wert(0x3001, 0x001F, std::string("Vier")), Wert(0x3003, 0x001F, std::string("vier@example.org")),
-                Wert(0x3002, 0x001F, std::string("SMTP")), Wert(0x0C15, 0x0003, std::int32_t { 1 }) },
-            { Wert(0x3001, 0x001F, std::string("Geheim")), Wert(0x3003, 0x001F, std::string("geheim@example.org")),
-                Wert(0x3002, 0x001F, std::string("SMTP")), Wert(0x0C15, 0x0003, std::int32_t { 3 }) },
-        };
-        konto->LegeAb(ausgang, std::make_shared<Global::Office::MapiMessage>(std::move(p), std::move(r), Global::Office::MapiAnlagenListe {}));
-    }
+    konto->LegeAb(ausgang, ModellTest::Blind());
     // A message of the model whose source is gone.
     auto ohne = std::make_shared<Nachricht>();
     ohne->SetBetreff("Ohne Quelle");
@@ -192,8 +175,10 @@ TEST(Postausgang, sends_the_outbox_files_copies_and_keeps_what_failed)
     EXPECT_EQ(ergebnis.Fehler, fehler);
 
     std::multiset<std::string> empfangen;
+    // Only this test's subjects: other tests send to the same server meanwhile.
+    const std::set<std::string> eigene { "Erste", "Teils", "Keiner", "Blind" };
     for (const fs::path& datei : Gespeichert())
-        if (!vorher.contains(datei))
+        if (!vorher.contains(datei) && eigene.contains(ModellTest::Betreffzeile(datei)))
             empfangen.insert(PythonSicht(datei));
     const std::multiset<std::string> erwartet {
         "absender@example.org|eins@example.org,zwei@example.org|Absender <absender@example.org>|Eins <eins@example.org>|zwei@example.org|-|Erste|Tue, 15 Dec 2026 10:30:00 +0100|Text von Erste\n",
