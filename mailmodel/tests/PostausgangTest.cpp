@@ -11,6 +11,8 @@
 #include "base/Datei.h"
 #include "mail/net/SmtpVerbindung.h"
 #include "mailmodel/Entwurf.h"
+#include "mailmodel/ImapAblage.h"
+#include "mailmodel/ImapZustand.h"
 #include "mailmodel/Konto.h"
 #include "mailmodel/Kontodienst.h"
 #include "mailmodel/Postausgang.h"
@@ -27,6 +29,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +61,18 @@ std::map<std::string, int> Betreffe(const std::set<fs::path>& vorher)
         if (!vorher.contains(datei))
             ++out[ModellTest::Betreffzeile(datei)];
     return out;
+}
+
+// Drafts to eins@example.org into the outbox, one per subject.
+void InsAusgang(Konto& konto, std::initializer_list<const char*> betreffe)
+{
+    for (const char* betreff : betreffe) {
+        Entwurf e;
+        e.An = "eins@example.org";
+        e.Betreff = betreff;
+        e.Text = "Text";
+        konto.Sende(e, kJetzt.LocalDateTime());
+    }
 }
 
 // Envelope and header fields of a saved message as Python's email package reads them.
@@ -96,20 +111,15 @@ TEST(Postausgang, a_failure_to_file_after_the_submission_sends_nothing_twice)
     if (!Umgebung("ZERANT_TEST_SMTP_TLS_PORT"))
         GTEST_SKIP() << "ZERANT_TEST_SMTP_TLS_PORT ist nicht gesetzt";
     setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_TLS_CA"), 1);
-    // The data file's next write after arming fails once: the filing of the first sent copy.
+    // The data file's next write after arming fails once: the sent-items
+    // folder for the first copy, which is then not filed.
     using Global::Office::PstTest::EinmalKaputt;
     TempDir tmp("zerant-postausgang-fehler");
     auto strom = std::make_shared<EinmalKaputt>(Global::Office::PstTest::Beispieldatei());
     auto ablage = std::make_shared<PstDateiAblage>(
         std::make_shared<Global::Office::PstBearbeiter>(strom, Global::Office::PstStromBesitz::Geliehen), tmp.Pfad / "konto.pst");
     const auto konto = PstAblage::Lade(ablage, "konto");
-    for (const char* betreff : { "Eins", "Zwei" }) {
-        Entwurf e;
-        e.An = "eins@example.org";
-        e.Betreff = betreff;
-        e.Text = "Text";
-        konto->Sende(e, kJetzt.LocalDateTime());
-    }
+    InsAusgang(*konto, { "Eins", "Zwei" });
     const std::set<fs::path> vorher = Gespeichert();
     strom->scharf = true;
     const PostausgangErgebnis erste = Sende(konto);
@@ -131,6 +141,70 @@ TEST(Postausgang, a_failure_to_file_after_the_submission_sends_nothing_twice)
     for (const auto& n : wieder->OrdnerDerArt(Ordnerart::Gesendet, "")->Nachrichten())
         kopien.push_back(n->Betreff());
     EXPECT_EQ(kopien, (std::vector<std::string> { "Zwei" }));
+}
+
+// The batch's commit fails after the copy was filed and the message removed
+// in it: the file holds neither change, so the model and the IMAP queue
+// drop them too; the message, which went out, then leaves the outbox alone.
+TEST(Postausgang, a_failed_commit_of_the_batch_leaves_model_file_and_queue_agreeing)
+{
+    if (!Umgebung("ZERANT_TEST_SMTP_TLS_PORT"))
+        GTEST_SKIP() << "ZERANT_TEST_SMTP_TLS_PORT ist nicht gesetzt";
+    setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_TLS_CA"), 1);
+    using Global::Office::PstTest::EinmalKaputt;
+    TempDir tmp("zerant-postausgang-commit");
+    const fs::path pfad = tmp.Pfad / "konto.pst";
+    auto strom = std::make_shared<EinmalKaputt>(Global::Office::PstTest::Beispieldatei());
+    auto innen = std::make_shared<PstDateiAblage>(
+        std::make_shared<Global::Office::PstBearbeiter>(strom, Global::Office::PstStromBesitz::Geliehen), pfad);
+    const auto konto = PstAblage::Lade(innen, "konto");
+    const fs::path zustand = pfad.string() + ".imap.json";
+    konto->SetAblage(std::make_shared<ImapAblage>(innen, std::make_shared<ImapZustand>(ImapZustand::Lade(zustand))));
+    const auto gesendet = konto->OrdnerDerArt(Ordnerart::Gesendet, "Gesendete Elemente");
+    InsAusgang(*konto, { "Commit Eins", "Commit Zwei" });
+    const auto& schlange = ModellTest::Ablage(*konto).Zustand().Warteschlange;
+    const std::size_t vorher = schlange.size();
+    const std::uint32_t eins = PstDateiAblage::Kennung(*Postausgang::Ausgang(*konto)->Nachrichten()[0]);
+    const std::set<fs::path> gespeichert = Gespeichert();
+    // Armed once the first message's copy is filed and its removal done in
+    // the batch: the next write is the batch's commit.
+    ImapAblageTestzugang::TueBei("nach Datei", 2, [&] { strom->scharf = true; });
+    const PostausgangErgebnis ergebnis = Sende(konto);
+    ImapAblageTestzugang::Nirgends();
+
+    EXPECT_EQ(ergebnis.Gesendet, 2);
+    EXPECT_EQ(ergebnis.Fehler, (std::vector<std::pair<std::string, std::string>> { { "Commit Eins", "Schreibfehler (Test)." } }));
+    EXPECT_TRUE(Postausgang::Ausgang(*konto)->Nachrichten().empty());
+    std::vector<std::string> kopien;
+    for (const auto& n : gesendet->Nachrichten())
+        kopien.push_back(n->Betreff());
+    EXPECT_EQ(kopien, (std::vector<std::string> { "Commit Zwei" }));
+    // Queued: the first message's removal alone, then the second's copy and removal.
+    std::vector<std::string> arten;
+    for (std::size_t i = vorher; i < schlange.size(); ++i)
+        arten.push_back(schlange[i].Art);
+    EXPECT_EQ(arten, (std::vector<std::string> { "Loesche", "Hinzu", "Loesche" }));
+    EXPECT_EQ(schlange[vorher].Nid, eins);
+    const auto empfangen = Betreffe(gespeichert);
+    EXPECT_EQ(empfangen.at("Commit Eins"), 1);
+    EXPECT_EQ(empfangen.at("Commit Zwei"), 1);
+    // The file and the saved state say the same once reopened.
+    // Top folders created here come last in the model, elsewhere in the file.
+    const auto zeilen = [](const Konto& k) {
+        std::multiset<std::string> out;
+        std::istringstream in(ModellTest::Dump(k));
+        for (std::string zeile; std::getline(in, zeile);)
+            out.insert(zeile);
+        return out;
+    };
+    const auto modell = zeilen(*konto);
+    const std::vector<ImapAenderung> gemerkt = schlange;
+    ErsetzeAtomar(pfad, std::span<const std::uint8_t>(strom->innen.Bytes()));
+    konto->Schliesse();
+    const auto wieder = ImapKonto::Oeffne(pfad, "konto@example.org");
+    EXPECT_EQ(zeilen(*wieder), modell);
+    EXPECT_EQ(ModellTest::Ablage(*wieder).Zustand().Warteschlange, gemerkt);
+    wieder->Schliesse();
 }
 
 TEST(Postausgang, sends_the_outbox_files_copies_and_keeps_what_failed)
