@@ -43,10 +43,19 @@ void LegeAbUndEntferne(Konto& konto, const std::shared_ptr<Nachricht>& nachricht
             ergebnis.Fehler.emplace_back(nachricht->Betreff(), e.what());
         }
     }
+    std::shared_ptr<Nachricht> abgelegt;
+    const auto lege = [&] {
+        if (!gesendet)
+            return;
+        try {
+            abgelegt = konto.LegeAb(gesendet, kopie);
+        } catch (const Exception& e) {
+            ergebnis.Fehler.emplace_back(nachricht->Betreff(), e.what());
+        }
+    };
     const auto datei = konto.DateiAblage();
     if (!datei || !datei->HatBearbeiter()) {
-        if (gesendet)
-            konto.LegeAb(gesendet, kopie);
+        lege();
         konto.Entferne(nachricht);
         return;
     }
@@ -55,16 +64,9 @@ void LegeAbUndEntferne(Konto& konto, const std::shared_ptr<Nachricht>& nachricht
     const auto stelle = std::find(liste.begin(), liste.end(), nachricht) - liste.begin();
     const auto imap = std::dynamic_pointer_cast<ImapAblage>(konto.Ablage());
     const std::size_t vorgemerkt = imap ? imap->Zustand().Warteschlange.size() : 0;
-    std::shared_ptr<Nachricht> abgelegt;
     try {
         auto gang = datei->Bearbeiter().Arbeitsgang();
-        if (gesendet) {
-            try {
-                abgelegt = konto.LegeAb(gesendet, kopie);
-            } catch (const Exception& e) {
-                ergebnis.Fehler.emplace_back(nachricht->Betreff(), e.what());
-            }
-        }
+        lege();
         konto.Entferne(nachricht);
         gang.Dispose();
         return;

@@ -23,6 +23,8 @@
 #include "pst/PstStrom.h"
 #include "testsupport/Umgebung.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -305,7 +307,10 @@ TEST(Postausgang, nothing_lost_or_sent_twice_across_random_kills)
     TempDir tmp("zerant-postausgang-kill");
     std::mt19937 zufall(133);
     int getroffen = 0;
-    for (int runde = 0; runde < 30; ++runde) {
+    // Round -1 goes uncut and times a whole run, so the kills of the others
+    // fall within one on a fast machine as on a loaded one.
+    std::chrono::microseconds ganz {};
+    for (int runde = -1; runde < 30; ++runde) {
         SCOPED_TRACE(runde);
         const fs::path pfad = tmp.Pfad / fmt::format("runde{}.pst", runde);
         ErsetzeAtomar(pfad, std::span<const std::uint8_t>(Global::Office::PstTest::Beispieldatei()));
@@ -333,10 +338,16 @@ TEST(Postausgang, nothing_lost_or_sent_twice_across_random_kills)
             }
             ::_exit(0);
         }
-        ::usleep(std::uniform_int_distribution<useconds_t>(20000, 1000000)(zufall));
-        ::kill(kind, SIGKILL);
+        const auto start = std::chrono::steady_clock::now();
+        if (runde >= 0) {
+            const auto bis = std::max<std::int64_t>(30000, ganz.count() * 9 / 10);
+            ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<std::int64_t>(20000, bis)(zufall)));
+            ::kill(kind, SIGKILL);
+        }
         int status = 0;
         ::waitpid(kind, &status, 0);
+        if (runde < 0)
+            ganz = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
         ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "Kind endete mit " << WEXITSTATUS(status);
         getroffen += WIFSIGNALED(status) ? 1 : 0;
 
