@@ -29,3 +29,14 @@ vergleiche_mit_cp() {
   echo "cp: $2 ms"
   awk -v o="$1" -v c="$2" 'BEGIN { printf "ratio %.2f\n", o / c }'
 }
+
+# starte_peer <start function of tools/peers>: that test peer alone, in a run
+# folder of its own (PEER_RUN), stopped when the script exits.
+starte_peer() {
+  source "$ROOT/tools/peers.sh"
+  PEER_RUN=$(mktemp -d /tmp/zt.XXXXXX)
+  chmod 755 "$PEER_RUN"
+  export ZERANT_PEER_RUN=$PEER_RUN
+  trap peers_stop EXIT
+  "$1"
+}

@@ -16,12 +16,7 @@ baue_bench bench_imap_abgleich
 B="$BUILD/bench/bench_imap_abgleich"
 command -v mbsync >/dev/null || { apt-get install -y isync >/dev/null; }
 
-source "$ROOT/tools/peers.sh"
-PEER_RUN=$(mktemp -d /tmp/zt.XXXXXX)
-chmod 755 "$PEER_RUN"
-export ZERANT_PEER_RUN=$PEER_RUN
-trap peers_stop EXIT
-peer_start_imap
+starte_peer peer_start_imap
 export SSL_CERT_FILE=$ZERANT_TEST_IMAP_CA
 
 t0=$(date +%s)

@@ -12,12 +12,7 @@ source "$(dirname "$0")/gemeinsam.sh"
 ANZAHL=${ZERANT_BENCH_IMAP_ANZAHL:-10000}
 baue_bench bench_imap
 
-source "$ROOT/tools/peers.sh"
-PEER_RUN=$(mktemp -d /tmp/zt.XXXXXX)
-chmod 755 "$PEER_RUN"
-export ZERANT_PEER_RUN=$PEER_RUN
-trap peers_stop EXIT
-peer_start_imap
+starte_peer peer_start_imap
 export ZERANT_BENCH_IMAP_POSTFACH=Bench
 
 t0=$(date +%s)

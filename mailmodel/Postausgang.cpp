@@ -6,12 +6,15 @@
 #include "mail/net/SmtpFehler.h"
 #include "mail/net/SmtpVerbindung.h"
 #include "mailmodel/ImapAbgleich.h"
+#include "mailmodel/ImapAblage.h"
+#include "mailmodel/ImapZustand.h"
 #include "mailmodel/Konto.h"
 #include "mailmodel/Nachricht.h"
 #include "mailmodel/PstDateiAblage.h"
 #include "pst/MapiMessage.h"
 #include "pst/PstBearbeiter.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace Zerant::Mail::Modell {
@@ -22,24 +25,68 @@ constexpr const char* kOhneQuelle = "Die Mail im Postausgang hat keine Quelle.";
 
 // Files the sent copy and takes the message out of the outbox as one batch
 // of the data file; a copy that cannot be filed is reported, and the
-// message leaves the outbox all the same, since it went out.
+// message leaves the outbox all the same, since it went out. When the
+// batch itself fails (its commit among it), the file holds neither change:
+// the model and the IMAP queue drop them too, the failure is reported, and
+// the message leaves the outbox on its own. Should that fail as well, the
+// run ends, since nothing sent after it could leave the outbox either.
 void LegeAbUndEntferne(Konto& konto, const std::shared_ptr<Nachricht>& nachricht,
     const std::shared_ptr<const Global::Office::IMapiMessage>& kopie, PostausgangErgebnis& ergebnis)
 {
-    const auto datei = konto.DateiAblage();
-    std::optional<Global::Office::PstBearbeiter::Gang> gang;
-    if (datei && datei->HatBearbeiter())
-        gang.emplace(datei->Bearbeiter().Arbeitsgang());
+    // Outside the batch: a folder it created would vanish with a failed
+    // commit. Failing to create it is failing to file.
+    std::shared_ptr<Mailordner> gesendet;
     if (kopie) {
         try {
-            konto.LegeAb(konto.OrdnerDerArt(Ordnerart::Gesendet, "Gesendete Elemente"), kopie);
+            gesendet = konto.OrdnerDerArt(Ordnerart::Gesendet, "Gesendete Elemente");
         } catch (const Exception& e) {
             ergebnis.Fehler.emplace_back(nachricht->Betreff(), e.what());
         }
     }
+    std::shared_ptr<Nachricht> abgelegt;
+    const auto lege = [&] {
+        if (!gesendet)
+            return;
+        try {
+            abgelegt = konto.LegeAb(gesendet, kopie);
+        } catch (const Exception& e) {
+            ergebnis.Fehler.emplace_back(nachricht->Betreff(), e.what());
+        }
+    };
+    const auto datei = konto.DateiAblage();
+    if (!datei || !datei->HatBearbeiter()) {
+        lege();
+        konto.Entferne(nachricht);
+        return;
+    }
+    const auto ausgang = konto.OrdnerVon(nachricht);
+    auto& liste = ausgang->Nachrichten();
+    const auto stelle = std::find(liste.begin(), liste.end(), nachricht) - liste.begin();
+    const auto imap = std::dynamic_pointer_cast<ImapAblage>(konto.Ablage());
+    const std::size_t vorgemerkt = imap ? imap->Zustand().Warteschlange.size() : 0;
+    try {
+        auto gang = datei->Bearbeiter().Arbeitsgang();
+        lege();
+        konto.Entferne(nachricht);
+        gang.Dispose();
+        return;
+    } catch (const Exception& e) {
+        ergebnis.Fehler.emplace_back(nachricht->Betreff(), e.what());
+    }
+    if (abgelegt)
+        std::erase(gesendet->Nachrichten(), abgelegt);
+    if (std::find(liste.begin(), liste.end(), nachricht) == liste.end())
+        liste.insert(liste.begin() + std::min<std::ptrdiff_t>(stelle, static_cast<std::ptrdiff_t>(liste.size())), nachricht);
+    if (auto* schlange = imap ? &imap->Zustand().Warteschlange : nullptr; schlange && schlange->size() > vorgemerkt) {
+        schlange->erase(schlange->begin() + static_cast<std::ptrdiff_t>(vorgemerkt), schlange->end());
+        try {
+            imap->Zustand().Speichere();
+        } catch (const Exception&) {
+            // The entries saved for the lost changes go with the next save;
+            // the removal below saves the state again.
+        }
+    }
     konto.Entferne(nachricht);
-    if (gang)
-        gang->Dispose();
 }
 
 }

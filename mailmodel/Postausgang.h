@@ -44,6 +44,9 @@ public:
     // the run goes on. Once the server accepted a message its copy is filed
     // and it leaves the outbox in one batch of the data file, so it is in
     // the outbox or filed, never neither; when filing fails it only leaves.
+    // When the batch fails as a whole, its commit among it, the model and
+    // the IMAP queue drop its changes as the file did, the message leaves
+    // on its own, and the run ends only if that fails too.
     // ArgumentNullException for a null konto, smtp or uhr.
     static asio::awaitable<PostausgangErgebnis> SendeAsync(std::shared_ptr<Konto> konto,
         Global::Mail::MimeAdresse absender, Global::Mail::SmtpVerbindung* smtp, Uhr uhr, std::stop_token token,

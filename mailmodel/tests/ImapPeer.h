@@ -30,20 +30,28 @@ inline void PrintTo(const ImapAenderung& aenderung, std::ostream* out)
 
 class ImapAblageTestzugang {
 public:
-    // Kills the process with SIGKILL at the n-th passing of the point.
-    static void StirbBei(const char* wo, int n)
+    // Runs tue at the n-th passing of the point, once.
+    static void TueBei(const char* wo, int n, std::function<void()> tue)
     {
         s_wo = wo;
         s_rest = n;
+        s_tue = std::move(tue);
         ImapAblage::s_haltepunkt = [](const char* hier) {
             if (std::strcmp(hier, s_wo) == 0 && --s_rest == 0)
-                std::raise(SIGKILL);
+                s_tue();
         };
     }
+    // Kills the process with SIGKILL at the n-th passing of the point.
+    static void StirbBei(const char* wo, int n)
+    {
+        TueBei(wo, n, [] { std::raise(SIGKILL); });
+    }
+    static void Nirgends() { ImapAblage::s_haltepunkt = nullptr; }
 
 private:
     static inline const char* s_wo = "";
     static inline int s_rest = 0;
+    static inline std::function<void()> s_tue;
 };
 
 }

@@ -1,7 +1,9 @@
 // The connection test, a send/receive run and the IDLE listener against the real servers: Dovecot of tools/peers/imap.sh
 // with a user of each test's own, and an aiosmtpd (mail/net/tests/smtpd.py)
-// started by the test with the same login, besides the shared one.
+// started by the test with the same login, besides the shared one. Tests
+// whose server goes away and comes back start a Dovecot of their own.
 #include "ImapPeer.h"
+#include "PffSicht.h"
 
 #include "base/Async.h"
 #include "base/Datei.h"
@@ -12,6 +14,7 @@
 #include "mailmodel/ImapAblage.h"
 #include "mailmodel/Konto.h"
 #include "mailmodel/Kontodienst.h"
+#include "pst/MapiMessage.h"
 #include "testsupport/Umgebung.h"
 
 #include <arpa/inet.h>
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -63,75 +67,99 @@ bool PortOffen(int port)
     return offen;
 }
 
-// A server that comes up late: from its start it relays each connection on
-// its port to the real server, until it is destroyed.
-class Relais {
+// Starts the program with its output in log; its pid.
+pid_t StarteProgramm(std::vector<std::string> argumente, const fs::path& log)
+{
+    std::vector<char*> argv;
+    for (auto& a : argumente)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string ziel = log.string();
+    posix_spawn_file_actions_t dateien;
+    posix_spawn_file_actions_init(&dateien);
+    posix_spawn_file_actions_addopen(&dateien, 1, ziel.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&dateien, 1, 2);
+    pid_t pid = 0;
+    const int fehler = ::posix_spawn(&pid, argv[0], &dateien, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&dateien);
+    if (fehler != 0)
+        throw std::runtime_error("posix_spawn " + argumente[0]);
+    return pid;
+}
+
+void Beende(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    pid = 0;
+}
+
+// A Dovecot of the test's own, which it stops and starts again: configured
+// by tools/peers/imap.sh with the shared one's certificate and users.
+class EigenerDovecot {
 public:
-    Relais(int port, int ziel) : m_ziel(ziel)
+    explicit EigenerDovecot(const fs::path& ordner)
+        : m_ordner(ordner)
+        , m_port(FreierPort())
     {
-        m_horcher = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int ja = 1;
-        ::setsockopt(m_horcher, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        m_bereit = ::bind(m_horcher, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_horcher, 4) == 0;
-        m_faden = std::thread([this] { Laufe(); });
+        // Its processes run as other users and must reach the folder.
+        fs::create_directories(ordner);
+        fs::permissions(ordner.parent_path(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+            fs::perm_options::add);
+        pid_t konfig = StarteProgramm({ "/bin/bash", "-c", "source \"$0/tools/peers/imap.sh\" && peer_imap_konfig \"$1\" \"$2\" \"$3\" ''",
+                                  ZERANT_SOURCE_DIR, ordner.string(), std::to_string(m_port), std::to_string(FreierPort()) },
+            ordner / "konfig.log");
+        int status = 0;
+        ::waitpid(konfig, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("peer_imap_konfig");
+        Starte();
     }
-    ~Relais()
+    ~EigenerDovecot() { Stoppe(); }
+
+    void Starte()
     {
-        m_ende = true;
-        m_faden.join();
-        ::close(m_horcher);
+        m_pid = StarteProgramm({ "/usr/sbin/dovecot", "-F", "-c", Konfig().string() }, m_ordner / "stdout.log");
+        for (int i = 0; i < 100 && !PortOffen(m_port); ++i)
+            ::usleep(50000);
     }
-    bool Bereit() const { return m_bereit; }
+    // Its processes outlive the master and go on serving their connections,
+    // so a server that goes away takes them along: each names itself after
+    // the instance, which is this test's own.
+    void Stoppe()
+    {
+        if (m_pid <= 0)
+            return;
+        Beende(m_pid);
+        const std::string konfig = LiesDatei(Konfig());
+        const auto anfang = konfig.find("instance_name = ") + 16;
+        const std::string name = konfig.substr(anfang, konfig.find('\n', anfang) - anfang) + "/";
+        for (int runde = 0; runde < 100; ++runde) {
+            bool uebrig = false;
+            for (const auto& e : fs::directory_iterator("/proc")) {
+                if (!std::isdigit(static_cast<unsigned char>(e.path().filename().string()[0])))
+                    continue;
+                std::string befehl;
+                std::getline(std::ifstream(e.path() / "cmdline"), befehl, '\0');
+                if (befehl.rfind(name, 0) == 0) {
+                    ::kill(std::atoi(e.path().filename().c_str()), SIGKILL);
+                    uebrig = true;
+                }
+            }
+            if (!uebrig)
+                break;
+            ::usleep(20000);
+        }
+    }
+    int Port() const { return m_port; }
+    fs::path Konfig() const { return m_ordner / "dovecot.conf"; }
 
 private:
-    void Laufe()
-    {
-        std::vector<std::pair<int, int>> paare;
-        while (!m_ende) {
-            std::vector<pollfd> fds { { m_horcher, POLLIN, 0 } };
-            for (const auto& [a, b] : paare) {
-                fds.push_back({ a, POLLIN, 0 });
-                fds.push_back({ b, POLLIN, 0 });
-            }
-            if (::poll(fds.data(), fds.size(), 50) <= 0)
-                continue;
-            if (fds[0].revents & POLLIN) {
-                const int kunde = ::accept(m_horcher, nullptr, nullptr);
-                const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-                sockaddr_in a {};
-                a.sin_family = AF_INET;
-                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                a.sin_port = htons(static_cast<std::uint16_t>(m_ziel));
-                if (kunde >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-                    paare.emplace_back(kunde, server);
-                continue;
-            }
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                const auto& paar = paare[(i - 1) / 2];
-                const int nach = fds[i].fd == paar.first ? paar.second : paar.first;
-                char puffer[16384];
-                const ssize_t n = ::read(fds[i].fd, puffer, sizeof puffer);
-                if (n > 0)
-                    (void)!::write(nach, puffer, static_cast<std::size_t>(n));
-            }
-        }
-        for (const auto& [a, b] : paare) {
-            ::close(a);
-            ::close(b);
-        }
-    }
-
-    int m_ziel;
-    int m_horcher = -1;
-    bool m_bereit = false;
-    std::atomic<bool> m_ende { false };
-    std::thread m_faden;
+    fs::path m_ordner;
+    int m_port;
+    pid_t m_pid = 0;
 };
 
 // A listener on a thread of its own, as the mail application runs it beside its UI.
@@ -205,10 +233,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_smtp > 0) {
-            ::kill(m_smtp, SIGTERM);
-            ::waitpid(m_smtp, nullptr, 0);
-        }
+        Beende(m_smtp);
     }
 
     // An SMTP server that knows this test's user; its TLS port.
@@ -223,19 +248,8 @@ protected:
             std::string(ZERANT_SOURCE_DIR) + "/mail/net/tests/smtpd.py", "--starttls-port", ports[0], "--tls-port",
             ports[1], "--login-port", ports[2], "--plain-port", ports[3], "--cert", (tls / "gueltig.pem").string(), "--key",
             (tls / "gueltig.key").string(), "--out", (m_dir.Pfad / "out").string(), "--user", m_benutzer, "--password", "pw" };
-        std::vector<char*> argv;
-        for (auto& a : argumente)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
         // Its notices go to a log beside the saved mail, not into the test's output.
-        const std::string log = (m_dir.Pfad / "smtpd.log").string();
-        posix_spawn_file_actions_t dateien;
-        posix_spawn_file_actions_init(&dateien);
-        posix_spawn_file_actions_addopen(&dateien, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&dateien, 1, 2);
-        const int fehler = ::posix_spawn(&m_smtp, argv[0], &dateien, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&dateien);
-        ASSERT_EQ(fehler, 0);
+        m_smtp = StarteProgramm(std::move(argumente), m_dir.Pfad / "smtpd.log");
         m_smtpPort = std::stoi(ports[1]);
         for (const auto& p : ports)
             for (int i = 0; i < 100 && !PortOffen(std::stoi(p)); ++i)
@@ -256,13 +270,25 @@ protected:
         LaufeSynchron(Kontodienst::PruefeAsync(e, kennwort, {}));
     }
 
-    void Liefere(const std::string& betreff) const
+    void Liefere(const std::string& betreff, const fs::path& konfig = Umgebung("ZERANT_TEST_IMAP_CONF")) const
     {
         const fs::path datei = m_dir.Pfad / "mail.eml";
         std::ofstream(datei, std::ios::binary) << "From: a@example.org\r\nSubject: " << betreff << "\r\n\r\nText\r\n";
         EXPECT_EQ(ModellTest::Ausgabe(fmt::format("doveadm -c {} save -u {} -m INBOX < {} 2>&1",
-                      Umgebung("ZERANT_TEST_IMAP_CONF"), m_benutzer, Global::Office::PstTest::Quote(datei))),
+                      Global::Office::PstTest::Quote(konfig), m_benutzer, Global::Office::PstTest::Quote(datei))),
             "");
+    }
+
+    // Delivers mail until the listener tells of one; whether it did.
+    bool LiefereBisGerufen(const Lauscher& lauscher, const std::string& betreff, int versuche, const fs::path& konfig) const
+    {
+        const int vorher = lauscher.Rufe();
+        for (int i = 0; i < versuche; ++i) {
+            Liefere(fmt::format("{} {}", betreff, i), konfig);
+            if (Lauscher::Binnen(1500, [&] { return lauscher.Rufe() > vorher; }))
+                return true;
+        }
+        return false;
     }
 
     TempDir m_dir { "zerant-kontodienst" };
@@ -318,6 +344,15 @@ TEST_F(KontodienstServer, the_listener_ends_without_idle_and_on_a_refused_login)
     ASSERT_TRUE(Lauscher::Binnen(5000, [&] { return schmal.Fertig(); }));
     EXPECT_EQ(schmal.Fehler(), nullptr);
     EXPECT_EQ(schmal.Rufe(), 0);
+    // The narrow instance's log, after a pause longer than the listener's:
+    // one login of this test's user, no second.
+    ::usleep(1500000);
+    const std::string log = LiesDatei(fs::path(Umgebung("ZERANT_PEER_RUN")) / "imap/schmal/dovecot.log");
+    std::size_t anmeldungen = 0;
+    for (std::size_t i = log.find("Login: user=<" + m_benutzer + ">"); i != std::string::npos;
+         i = log.find("Login: user=<" + m_benutzer + ">", i + 1))
+        ++anmeldungen;
+    EXPECT_EQ(anmeldungen, 1u) << log;
 
     // A refused login is not retried for ever (the server may lock the account).
     Lauscher abgelehnt(Einstellung(m_smtpPort), "falsch", TimeSpan::FromSeconds(1));
@@ -328,46 +363,82 @@ TEST_F(KontodienstServer, the_listener_ends_without_idle_and_on_a_refused_login)
 
 TEST_F(KontodienstServer, the_listener_reconnects_after_the_wait)
 {
-    // The server is not there at first; it is when the pause has passed.
-    const int port = FreierPort();
-    Lauscher lauscher(Einstellung(m_smtpPort, port), "pw", TimeSpan::FromMilliseconds(1500));
-    ::usleep(500000);
-    EXPECT_FALSE(lauscher.Fertig());
-    Relais relais(port, std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT")));
-    ASSERT_TRUE(relais.Bereit());
-    // The next attempt comes after the pause, then log in, select and idle;
-    // the login may take its time when a refused one from this address came
+    EigenerDovecot dovecot(m_dir.Pfad / "dovecot");
+    Lauscher lauscher(Einstellung(m_smtpPort, dovecot.Port()), "pw", TimeSpan::FromMilliseconds(1500));
+    // The login may take its time when a refused one from this address came
     // just before, so mail is delivered until one is told.
-    bool gerufen = false;
-    for (int i = 0; i < 8 && !gerufen; ++i) {
-        Liefere(fmt::format("Wieder da {}", i));
-        gerufen = Lauscher::Binnen(1500, [&] { return lauscher.Rufe() > 0; });
-    }
-    EXPECT_TRUE(gerufen);
+    EXPECT_TRUE(LiefereBisGerufen(lauscher, "Erste", 6, dovecot.Konfig()));
+    // The server goes away while the listener idles and is back a moment later.
+    dovecot.Stoppe();
+    ::usleep(300000);
+    dovecot.Starte();
+    EXPECT_FALSE(lauscher.Fertig());
+    EXPECT_TRUE(LiefereBisGerufen(lauscher, "Wieder da", 8, dovecot.Konfig()));
     EXPECT_LT(lauscher.Beende(), 2000);
     EXPECT_EQ(lauscher.Fehler(), nullptr);
 }
 
 TEST_F(KontodienstServer, the_listener_waits_the_real_minute_before_it_reconnects)
 {
-    const int port = FreierPort();
-    Lauscher lauscher(Einstellung(m_smtpPort, port), "pw", TimeSpan::FromSeconds(60));
-    const auto start = std::chrono::steady_clock::now();
-    ::usleep(500000);
-    Relais relais(port, std::atoi(Umgebung("ZERANT_TEST_IMAP_PORT")));
-    ASSERT_TRUE(relais.Bereit());
+    EigenerDovecot dovecot(m_dir.Pfad / "dovecot");
+    Lauscher lauscher(Einstellung(m_smtpPort, dovecot.Port()), "pw", TimeSpan::FromSeconds(60));
+    EXPECT_TRUE(LiefereBisGerufen(lauscher, "Erste", 6, dovecot.Konfig()));
+    dovecot.Stoppe();
+    const auto weg = std::chrono::steady_clock::now();
+    dovecot.Starte();
     // No attempt before the minute is up: nothing is told of mail delivered meanwhile.
-    ::usleep(55 * 1000000);
-    Liefere("Zu früh");
-    EXPECT_FALSE(Lauscher::Binnen(1000, [&] { return lauscher.Rufe() > 0; }));
-    bool gerufen = false;
-    for (int i = 0; i < 10 && !gerufen; ++i) {
-        Liefere(fmt::format("Nach der Minute {}", i));
-        gerufen = Lauscher::Binnen(1500, [&] { return lauscher.Rufe() > 0; });
-    }
-    EXPECT_TRUE(gerufen);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    std::this_thread::sleep_until(weg + std::chrono::seconds(57));
+    const int vorher = lauscher.Rufe();
+    Liefere("Zu früh", dovecot.Konfig());
+    EXPECT_FALSE(Lauscher::Binnen(1000, [&] { return lauscher.Rufe() > vorher; }));
+    EXPECT_TRUE(LiefereBisGerufen(lauscher, "Nach der Minute", 10, dovecot.Konfig()));
+    EXPECT_GE(std::chrono::steady_clock::now() - weg, std::chrono::seconds(60));
     EXPECT_EQ(lauscher.Fehler(), nullptr);
+}
+
+// The server goes away in the middle of a receiving half and is back for
+// the next run: the first run reports "Empfangen: …", the next one brings
+// the rest, and every message is in the inbox once.
+TEST_F(KontodienstServer, a_server_stopped_while_receiving_loses_and_doubles_nothing)
+{
+    EigenerDovecot dovecot(m_dir.Pfad / "dovecot");
+    // Straight into the user's Maildir: faster than one doveadm per message.
+    const fs::path maildir = m_dir.Pfad / "dovecot/mail" / m_benutzer;
+    for (const char* unter : { "", "cur", "new", "tmp" }) {
+        fs::create_directories(maildir / unter);
+        ASSERT_EQ(::chown((maildir / unter).c_str(), 65534, 65534), 0);
+    }
+    constexpr int kAnzahl = 300;
+    const std::string text(20000, 'x');
+    for (int i = 0; i < kAnzahl; ++i) {
+        const fs::path datei = maildir / "new" / fmt::format("{}.M{}P1.zerant", 1700000000 + i, i);
+        std::ofstream(datei, std::ios::binary) << "From: a@example.org\r\nSubject: Stapel " << i << "\r\n\r\n" << text << "\r\n";
+        ASSERT_EQ(::chown(datei.c_str(), 65534, 65534), 0);
+    }
+    const Postausgang::Uhr uhr = [] { return DateTimeOffset::Now(); };
+    const auto konto = ImapKonto::Oeffne(m_dir.Pfad / "konto.pst", m_benutzer + "@example.org");
+    const KontoEinstellung e = Einstellung(m_smtpPort, dovecot.Port());
+    // Gone once the third batch of downloads is in the file.
+    ImapAblageTestzugang::TueBei("nach Datei", 3, [&] { dovecot.Stoppe(); });
+    const auto erste = LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, e, "pw", uhr, {}));
+    ImapAblageTestzugang::Nirgends();
+    // A failed receiving half counts nothing new, though its filed batches stay.
+    EXPECT_EQ(erste.Neu, 0);
+    ASSERT_EQ(erste.Fehler.size(), 1u) << erste.ToString();
+    EXPECT_EQ(erste.Fehler[0].rfind("Empfangen: ", 0), 0u) << erste.Fehler[0];
+    const auto posteingang = ModellTest::OrdnerNamens(*konto, "Posteingang");
+    EXPECT_EQ(posteingang->Nachrichten().size(), 75u);
+    dovecot.Starte();
+    const auto zweite = LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, e, "pw", uhr, {}));
+    EXPECT_TRUE(zweite.Fehler.empty()) << zweite.ToString();
+    EXPECT_EQ(zweite.Neu, kAnzahl - 75);
+    std::multiset<std::string> betreffe;
+    for (const auto& n : posteingang->Nachrichten())
+        betreffe.insert(n->Betreff());
+    EXPECT_EQ(betreffe.size(), static_cast<std::size_t>(kAnzahl));
+    for (int i = 0; i < kAnzahl; ++i)
+        EXPECT_EQ(betreffe.count(fmt::format("Stapel {}", i)), 1u) << i;
+    konto->Schliesse();
 }
 
 TEST_F(KontodienstServer, the_listener_waits_after_a_lost_connection_and_cancelling_the_wait_ends_it_at_once)
@@ -427,5 +498,160 @@ TEST_F(KontodienstServer, send_receive_sends_the_outbox_and_then_receives)
     EXPECT_EQ(Postausgang::Ausgang(*konto)->Nachrichten().size(), 1u);
 }
 
+}
+
+// Each message aiosmtpd saved, as Python's email package reads it: envelope,
+// From, To, Cc, Bcc, subject, date, text and each attachment's name, type and
+// MD5.
+std::multiset<std::string> PythonSichten(const fs::path& ordner)
+{
+    std::multiset<std::string> out;
+    for (const auto& e : fs::directory_iterator(ordner))
+        if (e.path().extension() == ".eml")
+            out.insert(ModellTest::Ausgabe("/usr/bin/python3 -c 'import email,sys,email.policy,hashlib\n"
+                                           "m=email.message_from_binary_file(open(sys.argv[1],\"rb\"),policy=email.policy.default)\n"
+                                           "t=m.get_body((\"plain\",)).get_content().strip()\n"
+                                           "a=[p.get_filename()+\":\"+p.get_content_type()+\":\"+hashlib.md5(p.get_payload(decode=True)).hexdigest() for p in m.iter_attachments()]\n"
+                                           "print(\"|\".join(str(m.get(h,\"-\")) for h in (\"X-Envelope-From\",\"X-Envelope-To\",\"From\",\"To\",\"Cc\",\"Bcc\",\"Subject\",\"Date\"))+\"|\"+t+\"|\"+\",\".join(a))' "
+                + Global::Office::PstTest::Quote(e.path())));
+    return out;
+}
+
+std::shared_ptr<const Global::Office::IMapiAttachment> Anlage(const std::string& name, const std::string& typ, std::vector<std::uint8_t> daten)
+{
+    return std::make_shared<Global::Office::MapiAttachment>(Global::Office::MapiPropertyListe {
+        { 0x3701, 0x0102, std::make_shared<const std::vector<std::uint8_t>>(std::move(daten)), std::nullopt },
+        { 0x3707, 0x001F, name, std::nullopt }, { 0x370E, 0x001F, typ, std::nullopt } });
+}
+
+std::string Md5(const fs::path& datei)
+{
+    const std::string zeile = ModellTest::Ausgabe("md5sum " + Global::Office::PstTest::Quote(datei));
+    return zeile.substr(0, zeile.find(' '));
+}
+
+std::string Md5(const std::vector<std::uint8_t>& daten, const fs::path& tmp)
+{
+    ErsetzeAtomar(tmp, std::span<const std::uint8_t>(daten));
+    return Md5(tmp);
+}
+
+// One send/receive of an IMAP account's outbox with attachments, a partly
+// refused message and a MAPI message with a Bcc recipient, compared with
+// what aiosmtpd received (Python's email package), the data file (pffexport
+// and readpst) and the server's sent folder after the run's receiving half.
+TEST_F(KontodienstServer, send_receive_end_to_end_against_the_servers_and_readers)
+{
+    if (!ModellTest::HatPypff() || !Global::Office::PstTest::HatProgramm("pffexport") || !Global::Office::PstTest::HatProgramm("readpst"))
+        GTEST_SKIP() << "pffexport, readpst oder pypff fehlt";
+    const DateTimeOffset jetzt(DateTime(2026, 12, 15, 10, 30, 0, 0, DateTimeKind::Unspecified), TimeSpan::FromHours(1));
+    const Postausgang::Uhr uhr = [jetzt] { return jetzt; };
+    const fs::path pfad = m_dir.Pfad / "konto.pst";
+    const std::string adresse = m_benutzer + "@example.org";
+    auto konto = ImapKonto::Oeffne(pfad, adresse);
+    KontoEinstellung e = Einstellung(m_smtpPort);
+    e.Adresse = adresse;
+    e.Name = "Anna Absender";
+    // A first run mirrors the server's folders, its sent folder among them.
+    EXPECT_EQ(LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, e, "pw", uhr, {})), (SendenEmpfangenErgebnis {}));
+
+    std::vector<std::uint8_t> pdf(30000);
+    for (std::size_t i = 0; i < pdf.size(); ++i)
+        pdf[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    const std::string notiz = "Zeile eins\r\nZeile zwei: äöü\r\n";
+    const std::vector<std::uint8_t> notizBytes(notiz.begin(), notiz.end());
+    {
+        Entwurf mit;
+        mit.An = "Eins <eins@example.org>";
+        mit.Cc = "zwei@example.org";
+        mit.Betreff = "Mit Anlagen";
+        mit.Text = "Text mit Anlagen";
+        mit.Anhaenge = { Anlage("bericht.pdf", "application/pdf", pdf), Anlage("notiz.txt", "text/plain", notizBytes) };
+        konto->Sende(mit, jetzt.LocalDateTime());
+        Entwurf teils;
+        teils.An = "abgelehnt@example.org; drei@example.org";
+        teils.Betreff = "Teils";
+        teils.Text = "Text an zwei";
+        konto->Sende(teils, jetzt.LocalDateTime());
+    }
+    konto->LegeAb(konto->OrdnerDerArt(Ordnerart::Postausgang, "Postausgang"), ModellTest::Blind());
+    Liefere("Angekommen");
+
+    const auto ergebnis = LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, e, "pw", uhr, {}));
+    EXPECT_EQ(ergebnis, (SendenEmpfangenErgebnis { 3, 1, { "„Teils“: abgelehnt@example.org: 5.1.1 No such user here" } }))
+        << ergebnis.ToString();
+
+    const std::string von = "Anna Absender <" + adresse + ">";
+    const std::string datum = "Tue, 15 Dec 2026 10:30:00 +0100";
+    const std::multiset<std::string> erwartet {
+        fmt::format("{}|eins@example.org,zwei@example.org|{}|Eins <eins@example.org>|zwei@example.org|-|Mit Anlagen|{}|Text mit Anlagen|"
+                    "bericht.pdf:application/pdf:{},notiz.txt:text/plain:{}\n",
+            adresse, von, datum, Md5(pdf, m_dir.Pfad / "a.bin"), Md5(notizBytes, m_dir.Pfad / "b.bin")),
+        fmt::format("{}|drei@example.org|{}|abgelehnt@example.org, drei@example.org|-|-|Teils|{}|Text an zwei|\n", adresse, von, datum),
+        fmt::format("{}|vier@example.org,geheim@example.org|{}|Vier <vier@example.org>|-|-|Blind|{}|Text von Blind|\n", adresse, von, datum),
+    };
+    EXPECT_EQ(PythonSichten(m_dir.Pfad / "out"), erwartet);
+
+    // The server's sent folder holds the three copies, uploaded by the queue in the same run.
+    const std::string server = ModellTest::Ausgabe(fmt::format("doveadm -c {} fetch -u {} 'mailbox hdr.subject' mailbox Sent 2>&1",
+        Umgebung("ZERANT_TEST_IMAP_CONF"), m_benutzer));
+    std::multiset<std::string> gesendet;
+    for (std::size_t i = server.find("hdr.subject: "); i != std::string::npos; i = server.find("hdr.subject: ", i + 1))
+        gesendet.insert(server.substr(i + 13, server.find('\n', i) - i - 13));
+    EXPECT_EQ(gesendet, (std::multiset<std::string> { "Mit Anlagen", "Teils", "Blind" })) << server;
+
+    // A provider that files sent mail itself: the message goes out, no copy is filed or uploaded.
+    {
+        KontoEinstellung selbst = e;
+        selbst.ServerLegtGesendetesAb = true;
+        Entwurf entwurf;
+        entwurf.An = "fuenf@example.org";
+        entwurf.Betreff = "Vom Server abgelegt";
+        entwurf.Text = "Text";
+        konto->Sende(entwurf, jetzt.LocalDateTime());
+        EXPECT_EQ(LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, selbst, "pw", uhr, {})), (SendenEmpfangenErgebnis { 1, 0, {} }));
+        EXPECT_EQ(ModellTest::MitBetreff(*konto, "Vom Server abgelegt"), nullptr);
+        EXPECT_EQ(ModellTest::Ausgabe(fmt::format("doveadm -c {} fetch -u {} 'mailbox hdr.subject' mailbox Sent 2>&1",
+                      Umgebung("ZERANT_TEST_IMAP_CONF"), m_benutzer)),
+            server);
+        EXPECT_EQ(PythonSichten(m_dir.Pfad / "out").size(), 4u);
+    }
+
+    // The data file: the outbox empty, each copy in the sent items, read, not flagged, with its attachments.
+    konto->Schliesse();
+    konto = nullptr;
+    std::multiset<std::string> datei;
+    for (const std::string& zeile : ModellTest::PffSicht(pfad)) {
+        if (zeile.rfind("/Posteingang", 0) == 0 || zeile.rfind("/Inbox", 0) == 0)
+            continue;
+        const auto a = zeile.find(" | ");
+        const auto b = zeile.find(" | ", a + 3);
+        const auto c = zeile.find(" | ", b + 3);
+        const auto d = zeile.find(" | ", c + 3);
+        const auto f = zeile.find(" | ", d + 3);
+        const auto g = zeile.find(" | ", f + 3);
+        datei.insert(zeile.substr(0, b) + " | " + zeile.substr(c + 3, d - c - 3) + " | " + zeile.substr(g + 3));
+    }
+    EXPECT_EQ(datei, (std::multiset<std::string> {
+                         "/Gesendete Elemente | Mit Anlagen | 0x00000011 (Read, Has attachments) | 1_bericht.pdf=30000;2_notiz.txt=" + std::to_string(notiz.size()) + ";",
+                         "/Gesendete Elemente | Teils | 0x00000001 (Read) | ", "/Gesendete Elemente | Blind | 0x00000001 (Read) | " }));
+    // readpst: the same three in the sent folder, each message's subject and the attachments byte for byte.
+    const fs::path r = m_dir.Pfad / "readpst";
+    fs::create_directories(r);
+    Global::Office::PstTest::PeerOeffnet(fmt::format("readpst -j 0 -q -D -b -S -o {} {}", Global::Office::PstTest::Quote(r), Global::Office::PstTest::Quote(pfad)),
+        m_dir.Pfad, Global::Office::PstTest::Fehlerausgabe::Leer);
+    std::multiset<std::string> gelesen;
+    for (const auto& eintrag : fs::recursive_directory_iterator(r)) {
+        if (!eintrag.is_regular_file() || eintrag.path().parent_path().filename() != "Gesendete Elemente")
+            continue;
+        const std::string name = eintrag.path().filename().string();
+        if (name.find('-') != std::string::npos) {
+            gelesen.insert(name.substr(name.find('-') + 1) + "=" + Md5(eintrag.path()));
+            continue;
+        }
+        gelesen.insert(ModellTest::Betreffzeile(eintrag.path()));
+    }
+    EXPECT_EQ(gelesen, (std::multiset<std::string> { "Mit Anlagen", "Teils", "Blind", "bericht.pdf=" + Md5(pdf, m_dir.Pfad / "a.bin"),
+                           "notiz.txt=" + Md5(notizBytes, m_dir.Pfad / "b.bin") }));
 }
 }

@@ -3,9 +3,11 @@
 // per folder and message (the sender as a reply writes it), in the form the independent reader in
 // peers/modell.py prints, and that reader's output for a file.
 
+#include "PstBearbeiterHilfen.h"
 #include "PstPeerHilfen.h"
 #include "mailmodel/Entwurf.h"
 #include "mailmodel/Konto.h"
+#include "pst/MapiMessage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -104,6 +106,21 @@ inline std::vector<std::string> UnsereMails(const Konto& konto)
 inline bool HatPypff()
 {
     return std::system("/usr/bin/python3 -c 'import pypff' >/dev/null 2>&1") == 0;
+}
+
+// A MAPI message for the outbox "Blind" to Vier with Geheim as Bcc recipient.
+inline std::shared_ptr<const Global::Office::IMapiMessage> Blind()
+{
+    using Global::Office::PstTest::Wert;
+    Global::Office::MapiPropertyListe p { Wert(0x001A, 0x001F, std::string("IPM.Note")),
+        Wert(0x0037, 0x001F, std::string("Blind")), Wert(0x1000, 0x001F, std::string("Text von Blind")) };
+    Global::Office::MapiEmpfaengerListe r {
+        { Wert(0x3001, 0x001F, std::string("Vier")), Wert(0x3003, 0x001F, std::string("vier@example.org")),
+            Wert(0x3002, 0x001F, std::string("SMTP")), Wert(0x0C15, 0x0003, std::int32_t { 1 }) },
+        { Wert(0x3001, 0x001F, std::string("Geheim")), Wert(0x3003, 0x001F, std::string("geheim@example.org")),
+            Wert(0x3002, 0x001F, std::string("SMTP")), Wert(0x0C15, 0x0003, std::int32_t { 3 }) },
+    };
+    return std::make_shared<Global::Office::MapiMessage>(std::move(p), std::move(r), Global::Office::MapiAnlagenListe {});
 }
 
 }

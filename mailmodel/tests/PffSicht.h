@@ -26,6 +26,16 @@ inline std::string DateiText(const std::filesystem::path& pfad)
     return s.str();
 }
 
+// The first "Subject: " header line of a saved message, or nothing.
+inline std::string Betreffzeile(const std::filesystem::path& datei)
+{
+    const std::string text = DateiText(datei);
+    const auto anfang = text.find("\nSubject: ");
+    if (anfang == std::string::npos)
+        return "";
+    return text.substr(anfang + 10, text.find_first_of("\r\n", anfang + 10) - anfang - 10);
+}
+
 // "Name:\t\t value" lines of one of pffexport's item files.
 inline std::map<std::string, std::string> PffFelder(const std::filesystem::path& datei)
 {

@@ -16,9 +16,11 @@ peer_imap_frei() {
   return 1
 }
 
-# Writes the configuration of one instance into $1 and starts it: TLS port
-# $2, STARTTLS port $3, the capability list after login $4 (empty: the server's own).
-peer_imap_instanz() {
+# Writes the configuration of one instance into $1/dovecot.conf: TLS port
+# $2, STARTTLS port $3, the capability list after login $4 (empty: the
+# server's own). Tests that stop and restart a server of their own write
+# theirs with it too (same certificate and users).
+peer_imap_konfig() {
   local run=$1 tls=$2 starttls=$3 faehigkeiten=$4 zert="$ZERANT_PEER_RUN/imap"
   mkdir -p "$run"/{run,state,mail,home}
   chown nobody:nogroup "$run"/{mail,home}
@@ -76,6 +78,12 @@ service imap-login {
   }
 }
 CONF
+}
+
+# Writes the configuration of one instance (see peer_imap_konfig) and starts it.
+peer_imap_instanz() {
+  local run=$1 tls=$2
+  peer_imap_konfig "$@"
   dovecot -F -c "$run/dovecot.conf" > "$run/stdout.log" 2>&1 &
   PEER_PIDS+=($!)
   peer_wait_for dovecot peer_port_open "$tls"
