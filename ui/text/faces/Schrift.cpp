@@ -1,5 +1,6 @@
 #include "ui/text/faces/Schrift.h"
 
+#include "ui/text/fonts/Cff2Instancer.h"
 #include "ui/text/fonts/GlyphBoundsReader.h"
 #include "ui/text/fonts/SfntWriter.h"
 #include "ui/text/fonts/TrueTypeFont.h"
@@ -257,13 +258,72 @@ bool Schrift::TryGetGlyphOutline(std::int32_t glyphIndex, std::shared_ptr<const 
     return true;
 }
 
+struct Schrift::Cff2Ort {
+    Global::Fonts::Cff2Instancer::Location Ort;
+};
+
+const Schrift::Cff2Ort* Schrift::Cff2() const
+{
+    std::call_once(m_cff2Gelesen, [this] {
+        if (m_leser->UsesCff() || Tabelle(*m_font, "CFF2").empty())
+            return;
+        try {
+            m_cff2 = std::make_unique<const Cff2Ort>(
+                Cff2Ort{Global::Fonts::Cff2Instancer::Locate(*m_font, m_achswerte)});
+        } catch (const InvalidDataException&) {
+        } catch (const ArgumentException&) {
+        } catch (const std::out_of_range&) {
+        }
+    });
+    return m_cff2.get();
+}
+
+namespace {
+
+// Charstrings read in place, a fresh interpreter per glyph: no lock needed.
+bool ZeichneCff2(const Global::Fonts::Cff2Instancer::Location& ort, std::int32_t glyph, UmrissSammler& sammler)
+{
+    using Global::Fonts::Cff2PathKind;
+    if (std::size_t(glyph) >= ort.GlyphCount())
+        return false;
+    const auto umriss = ort.Draw(std::size_t(glyph));
+    if (!umriss.Commands)
+        return false;
+    for (const auto& befehl : *umriss.Commands) {
+        const auto* p = befehl.Points ? befehl.Points.get() : nullptr;
+        switch (befehl.Kind) {
+        case Cff2PathKind::Move:
+            if (p && p->size() >= 1)
+                sammler.MoveTo((*p)[0].X, (*p)[0].Y);
+            break;
+        case Cff2PathKind::Line:
+            if (p && p->size() >= 1)
+                sammler.LineTo((*p)[0].X, (*p)[0].Y);
+            break;
+        case Cff2PathKind::Curve:
+            if (p && p->size() >= 3)
+                sammler.CubicTo((*p)[0].X, (*p)[0].Y, (*p)[1].X, (*p)[1].Y, (*p)[2].X, (*p)[2].Y);
+            break;
+        case Cff2PathKind::Close:
+            break;
+        }
+    }
+    return true;
+}
+
+}
+
 std::shared_ptr<const Graphics::PathGeometry> Schrift::LeseUmriss(std::int32_t glyph) const
 {
     UmrissSammler sammler;
     bool gelesen = false;
     try {
-        std::scoped_lock sperre(m_leserSperre);
-        gelesen = m_leser->TryGetOutline(glyph, sammler);
+        if (const Cff2Ort* cff2 = Cff2()) {
+            gelesen = ZeichneCff2(cff2->Ort, glyph, sammler);
+        } else {
+            std::scoped_lock sperre(m_leserSperre);
+            gelesen = m_leser->TryGetOutline(glyph, sammler);
+        }
     } catch (const InvalidDataException&) {
     } catch (const ArgumentException&) {
     } catch (const InvalidOperationException&) {

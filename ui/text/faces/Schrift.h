@@ -135,7 +135,10 @@ public:
 private:
     using UmrissPlatz = std::atomic<std::shared_ptr<const Graphics::PathGeometry>>;
 
+    struct Cff2Ort;
+
     std::shared_ptr<const Graphics::PathGeometry> LeseUmriss(std::int32_t glyph) const;
+    const Cff2Ort* Cff2() const;
     UmrissPlatz* Umrisse() const;
     Global::Text::Satz::ShapedGlyphs FormeNeu(std::span<const std::int32_t> codepoints, bool rechtsNachLinks) const;
     static std::string InstanzSchluessel(const Achswerte_t& werte);
@@ -161,6 +164,10 @@ private:
 
     mutable std::once_flag m_umrisseAngelegt;
     mutable std::unique_ptr<UmrissPlatz[]> m_umrisse;
+    // CFF2 outlines drawn at the face's location; null without a readable
+    // CFF2 table.
+    mutable std::once_flag m_cff2Gelesen;
+    mutable std::unique_ptr<const Cff2Ort> m_cff2;
 
     std::string m_familie;
     std::string m_unterfamilie;

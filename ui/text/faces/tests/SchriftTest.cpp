@@ -28,6 +28,7 @@ using namespace Test;
 
 constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kKarla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+constexpr const char* kCantarell = "/usr/libexec/installed-tests/pango/fonts/Cantarell-VF.otf";
 
 std::shared_ptr<const Schrift> LadeDatei(const std::filesystem::path& pfad, std::int32_t index = 0)
 {
@@ -198,6 +199,44 @@ TEST(Schrift, glyph_runs_draw_as_freetype)
     ASSERT_EQ(FT_Set_Var_Design_Coordinates(face, 1, &koordinate), 0);
     PruefeZeichnung(VergleicheMitFreeType(fett, face, Glyphen(*fett, text)), false, "Karla wght 700");
     FT_Done_Face(face);
+}
+
+// A CFF2 face draws its charstrings at its location: the default one for
+// the plain face, an instance's own (through its static CFF font) otherwise.
+TEST(Schrift, cff2_faces_draw_as_freetype)
+{
+    if (!std::filesystem::exists(kCantarell))
+        GTEST_SKIP() << "pango1.0-tests fehlt";
+    FreeTypeBibliothek ft;
+    const auto bytes = LiesDatei(kCantarell);
+    const auto basis = Schrift::Laden(bytes);
+    const std::vector<std::int32_t> text{'H', 'a', 'm', 'b', 'u', 'r', 'g', ' ', 'Q', 0xE4, 'x', 't', ',', '@', '&'};
+    for (const int c : text)
+        EXPECT_TRUE(basis->KannZeichnen(c)) << c;
+    for (const double wght : {0.0, 100.0, 700.0, 800.0}) {
+        SCOPED_TRACE(wght);
+        const auto schrift = wght == 0 ? basis : basis->Instanz({{"wght", wght}});
+        if (wght != 0) {
+            ASSERT_NE(schrift, basis) << schrift->LetzterInstanzFehler();
+        }
+        FT_Face face;
+        ASSERT_EQ(FT_New_Memory_Face(ft.Lib, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face), 0);
+        if (wght != 0) {
+            FT_Fixed koordinate = static_cast<FT_Fixed>(wght * 65536);
+            ASSERT_EQ(FT_Set_Var_Design_Coordinates(face, 1, &koordinate), 0);
+        }
+        const auto v = VergleicheMitFreeType(schrift, face, Glyphen(*schrift, text));
+        // The hairlines of the thin end come out unlike FreeType's own
+        // rendering wherever two rasterizers differ; its outlines through
+        // ours still match.
+        if (wght == 100) {
+            EXPECT_LE(v.Umrisse.Schlimmste, 20);
+            EXPECT_LE(v.Umrisse.Ueber3, v.Umrisse.Tinte / 4);
+        } else {
+            PruefeZeichnung(v, true, "Cantarell-VF");
+        }
+        FT_Done_Face(face);
+    }
 }
 
 // A small font around the given OS/2, hhea and head bytes.
