@@ -3,7 +3,7 @@
 #include "ui/text/faces/Schriftbibliothek.h"
 #include "ui/text/faces/Systemschriftordner.h"
 
-#include "ui/text/fonts/tests/FontFixtures.h"
+#include "ui/text/faces/tests/Schriftordner.h"
 #include "ui/text/fonts/tests/FreeTypePeer.h"
 
 #include "base/ByteOrder.h"
@@ -22,35 +22,15 @@ namespace Zerant::UI::Text {
 namespace {
 
 namespace fs = std::filesystem;
-using Global::Fonts::Test::TempOrdner;
+using namespace Test;
 
 const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
-
-TempOrdner NeuerOrdner()
-{
-    std::string muster = (fs::temp_directory_path() / "zerant-bibliothek-XXXXXX").string();
-    if (!mkdtemp(muster.data()))
-        return {};
-    return TempOrdner{muster};
-}
 
 void Schreibe(const fs::path& pfad, std::span<const std::uint8_t> bytes)
 {
     fs::create_directories(pfad.parent_path());
     std::ofstream aus(pfad, std::ios::binary);
     aus.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Ausgabe(const std::string& befehl)
-{
-    std::string text;
-    FILE* rohr = popen(befehl.c_str(), "r");
-    char puffer[4096];
-    while (rohr && std::fgets(puffer, sizeof puffer, rohr))
-        text += puffer;
-    if (rohr)
-        pclose(rohr);
-    return text;
 }
 
 // A collection of `anzahl` faces: face 1 points past the end when
@@ -87,16 +67,6 @@ bool Hat(const std::vector<SchriftMeldung>& meldungen, const std::string& quelle
 }
 
 const std::string kKeineDatei = "Keine lesbare reguläre Datei (Gerät oder leer); übersprungen.";
-
-// fontconfig's weight scale from the OpenType one, as FcWeightFromOpenType
-// steps it for the classes these fonts use.
-int FcGewicht(int gewicht)
-{
-    static const std::map<int, int> kTabelle{{100, 0},   {200, 40},  {300, 50},  {350, 55},  {380, 75}, {400, 80},
-                                             {500, 100}, {600, 180}, {700, 200}, {800, 205}, {900, 210}};
-    const auto it = kTabelle.find(gewicht);
-    return it == kTabelle.end() ? -1 : it->second;
-}
 
 TEST(Schriftbibliothek, DurchsuchtEinenBaumWieDieSchriftenSchreiben)
 {
