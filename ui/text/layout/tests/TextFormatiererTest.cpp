@@ -14,6 +14,7 @@
 #include "base/Utf.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -166,6 +167,60 @@ TEST(TextFormatierer, Aussparungen)
         darunter = darunter || z.Oben == 70;
     }
     EXPECT_TRUE(darunter);
+}
+
+// Line heights come from the section faces only, so controls can size
+// lines by them: fallback glyphs may reach past the line. How far they do
+// for a DejaVu Sans line is measured here and shown in the test output.
+TEST(TextFormatierer, RueckfallGlyphenUeberDieZeile)
+{
+    BRAUCHT_DEJAVU();
+    const fs::path noto = "/usr/share/fonts/truetype/noto";
+    Schriftbibliothek b(Schriftbibliothek::kStandardDateigroesse, 100, 100);
+    for (const auto& datei : {fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+                              noto / "NotoSansDevanagari-Regular.ttf", noto / "NotoSansThai-Regular.ttf",
+                              noto / "NotoColorEmoji.ttf"}) {
+        if (!fs::exists(datei))
+            GTEST_SKIP() << datei << " fehlt";
+        b.Registriere(Global::Fonts::Test::LiesDatei(datei), datei.string(), 1, true);
+    }
+    const auto dejavu = b.Finde("DejaVu Sans", 400, 5, false);
+    ASSERT_TRUE(dejavu);
+    const double hoehe = Formatiere(u"x", INFINITY)->Zeilen()[0].Hoehe;
+    for (const auto& [name, text] : std::vector<std::pair<std::string, std::u16string>>{
+             {"Devanagari", u"\u0939\u093f\u0928\u094d\u0926\u0940 \u0915\u0943\u092a\u092f\u093e \u0930\u094d\u0915\u094d\u0937"},
+             {"Thai", u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22 \u0e1b\u0e23\u0e30\u0e40\u0e17\u0e28 \u0e01\u0e34\u0e4a"},
+             {"Emoji", u"\U0001F600\U0001F680\U0001F44D"}}) {
+        const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), dejavu, 20, 0};
+        const auto l = TextFormatierer(&b, false).Formatiere(text, std::span(&abschnitt, 1), TextAusrichtung::Links,
+                                                            {}, INFINITY);
+        const auto& zeile = l->Zeilen().at(0);
+        EXPECT_NEAR(zeile.Hoehe, hoehe, 1e-9) << name;
+        double oben = 0, unten = 0;
+        bool ersetzt = false;
+        for (const auto& lauf : zeile.Laeufe) {
+            if (lauf->Schrift() == dejavu)
+                continue;
+            ersetzt = true;
+            const double k = lauf->Groesse() / lauf->Schrift()->EinheitenJeEm();
+            for (const auto g : lauf->Glyphen()) {
+                std::shared_ptr<const Graphics::PathGeometry> umriss;
+                double hoch = 0, tief = 0;
+                if (lauf->Schrift()->TryGetGlyphOutline(g, umriss) && umriss && umriss->Grenzen().Width > 0) {
+                    hoch = (umriss->Grenzen().Y + umriss->Grenzen().Height) * k;
+                    tief = -umriss->Grenzen().Y * k;
+                } else if (Graphics::Farbbild bild; lauf->Schrift()->TryGetFarbbild(g, bild, lauf->Groesse())) {
+                    hoch = (bild.Lage.Y + bild.Lage.Height) * k;
+                    tief = -bild.Lage.Y * k;
+                }
+                oben = std::max(oben, hoch - (zeile.Grundlinie - zeile.Oben));
+                unten = std::max(unten, tief - (zeile.Oben + zeile.Hoehe - zeile.Grundlinie));
+            }
+        }
+        EXPECT_TRUE(ersetzt) << name;
+        std::printf("%s auf einer DejaVu-Sans-Zeile von %.2f px (20 px): %.2f px darüber, %.2f px darunter hinaus\n",
+                    name.c_str(), zeile.Hoehe, oben, unten);
+    }
 }
 
 TEST(TextFormatierer, Pruefungen)
