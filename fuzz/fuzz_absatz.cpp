@@ -10,6 +10,7 @@
 #include "ui/text/layout/TextFormatierer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,10 +55,13 @@ private:
     std::size_t m_pos = 0;
 };
 
-[[noreturn]] void Fehler()
+[[noreturn]] void Fehler(int zeile)
 {
+    std::fprintf(stderr, "fuzz_absatz.cpp:%d: Prüfung verletzt\n", zeile);
     __builtin_trap();
 }
+
+#define Fehler() Fehler(__LINE__)
 
 }
 

@@ -179,7 +179,9 @@ struct Arbeit {
             summe += Vorschub[static_cast<std::size_t>(i)];
             if (!(summe <= w + kToleranz || IstLeer(i) || i == s))
                 break;
-            if (Umbrueche[static_cast<std::size_t>(i)] == Umbruch::Erlaubt)
+            // The break rules look at code points only; a break inside a
+            // cluster (after a prepended mark) would split it across lines.
+            if (Umbrueche[static_cast<std::size_t>(i)] == Umbruch::Erlaubt && Cluster(i + 1))
                 gelegenheit = i + 1;
             if (i + 1 >= p)
                 return p;

@@ -102,6 +102,9 @@ TEST(TextFormatierer, Umbruch)
     // A single cluster wider than the line stands alone, marks included.
     EXPECT_EQ(Zeilen(*Formatiere(u"e\u0301e\u0301", 1)), (Z{{0, 2}, {2, 2}}));
     EXPECT_EQ(Zeilen(*Formatiere(u"ab c", 0)), (Z{{0, 1}, {1, 2}, {3, 1}}));
+    // The break rules allow a break before an ideograph, but not inside the
+    // cluster a prepended mark opens.
+    EXPECT_EQ(Zeilen(*Formatiere(u"a\u0600\u6400", 0)), (Z{{0, 1}, {1, 2}}));
     // A section ending inside a surrogate pair gives the pair to the first.
     const auto f = DejaVu();
     const std::vector<TextAbschnitt> abschnitte{{2, f, 10, 7}, {1, f, 30, 8}, {5, f, 10, 9}};
