@@ -34,7 +34,7 @@ ZERANT_FONT_TEST_PACKAGES=(
   fonts-inter-variable pango1.0-tests
   libwoff-dev python3-munkres python3-fonttools python3-brotli
   libharfbuzz-bin libharfbuzz-dev libfribidi-bin iso-codes
-  fontconfig gir1.2-pango-1.0 libpango1.0-dev
+  fontconfig gir1.2-pango-1.0 libpango1.0-dev python3-gi-cairo
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_FONT_TEST_PACKAGES[@]}")
 
