@@ -204,6 +204,38 @@ TEST(Schriftbibliothek, DeckelUndMeldungen)
     }
 }
 
+TEST(Schriftbibliothek, SystemsucheOhneSchriftenMeldetEs)
+{
+    const auto ordner = NeuerOrdner();
+    fs::create_directories(ordner.Pfad / "heim/.fonts");
+    fs::create_directories(ordner.Pfad / "daten/fonts");
+    const auto merke = [](const char* n) {
+        const char* w = std::getenv(n);
+        return w ? std::optional<std::string>(w) : std::nullopt;
+    };
+    const auto altDaten = merke("XDG_DATA_HOME"), altDirs = merke("XDG_DATA_DIRS"), altHeim = merke("HOME");
+    unsetenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_DIRS", (ordner.Pfad / "daten").c_str(), 1);
+    setenv("HOME", (ordner.Pfad / "heim").c_str(), 1);
+    Schriftbibliothek b(1000, 10, 10);
+    const std::int32_t anzahl = b.DurchsucheSystemschriften();
+    fs::create_symlink(kDejaVu / "DejaVuSans.ttf", ordner.Pfad / "daten/fonts/DejaVuSans.ttf");
+    Schriftbibliothek mit(Schriftbibliothek::kStandardDateigroesse, 10, 10);
+    const std::int32_t eine = mit.DurchsucheSystemschriften();
+    const auto setze = [](const char* n, const std::optional<std::string>& w) {
+        w ? setenv(n, w->c_str(), 1) : unsetenv(n);
+    };
+    setze("XDG_DATA_HOME", altDaten), setze("XDG_DATA_DIRS", altDirs), setze("HOME", altHeim);
+    EXPECT_EQ(anzahl, 0);
+    EXPECT_EQ(b.Meldungen(), (std::vector<SchriftMeldung>{
+                                 {(ordner.Pfad / "daten/fonts").string() + ":" + (ordner.Pfad / "heim/.fonts").string(),
+                                  "Keine Schrift gefunden; ohne Schriften bleibt jeder Text unsichtbar."}}));
+    if (fs::exists(kDejaVu / "DejaVuSans.ttf")) {
+        EXPECT_EQ(eine, 1);
+        EXPECT_TRUE(mit.Meldungen().empty());
+    }
+}
+
 TEST(Systemschriftordner, LinuxOrdnerAusDerUmgebung)
 {
     using Werte = std::map<std::string, std::string>;
