@@ -9,6 +9,7 @@
 
 #include "ui/graphics/raster/Rasterisierer.h"
 #include "ui/text/fonts/tests/FreeTypePeer.h"
+#include "ui/text/shaping/tests/HbShape.h"
 
 #include "base/Exception.h"
 #include "base/Utf.h"
@@ -363,8 +364,55 @@ TEST(TextLayout, GraphemeBreakTestDurchDieCaretStopps)
     EXPECT_GT(faelle, 700);
 }
 
-// On random texts: IndexBei at a caret stop's x finds that stop, and a
-// selection covers exactly the carets it selects.
+// IndexBei at a caret stop's x finds that stop, and a selection covers
+// exactly the carets it selects.
+void PruefeTrefferUndAuswahl(const std::u16string& text, const TextLayout& layout, std::mt19937& zufall,
+                             const std::string& name)
+{
+    const auto* l = &layout;
+    const auto& w = l->Werte();
+    for (std::size_t z = 0; z < l->Zeilen().size(); ++z) {
+        const auto& zeile = l->Zeilen()[z];
+        const double mitteY = zeile.Oben + zeile.Hoehe / 2;
+        for (int c = zeile.Start; c < zeile.Start + zeile.Anzahl; ++c) {
+            ASSERT_TRUE(std::isfinite(w.CaretAnfang[c]) && std::isfinite(w.CaretEnde[c])) << name;
+            ASSERT_LE(w.CaretAnfang[c], w.CaretEnde[c] + 1e-9);
+            if (!w.ClusterAnfang[c] || w.HarterUmbruch[c])
+                continue;
+            const double x = l->CaretX(z, c);
+            // Only stops whose caret stands apart from every other stop of the line.
+            bool allein = true;
+            for (int k = zeile.Start; k <= zeile.Start + zeile.Anzahl && k <= l->Anzahl(); ++k) {
+                if (k != c && w.ClusterAnfang[k] && std::abs(l->CaretX(z, k) - x) < 1e-6)
+                    allein = false;
+            }
+            if (allein && (z + 1 == l->Zeilen().size() || c < zeile.Start + zeile.Anzahl - 1)) {
+                EXPECT_EQ(l->IndexBei(x, mitteY), w.CpZuUtf16[c]) << name << " cp " << c;
+            }
+        }
+    }
+    const int laenge = static_cast<int>(text.size());
+    for (int i = 0; i < 10; ++i) {
+        const int a = static_cast<int>(zufall() % (laenge + 1)), b = static_cast<int>(zufall() % (laenge + 1));
+        std::vector<Graphics::Rect> r;
+        l->Auswahl(a, b, &r);
+        const int lo = w.Utf16ZuCp[std::min(a, b)], hi = w.Utf16ZuCp[std::max(a, b)];
+        for (int c = 0; c < l->Anzahl(); ++c) {
+            const double m = (w.CaretAnfang[c] + w.CaretEnde[c]) / 2;
+            if (w.CaretEnde[c] - w.CaretAnfang[c] <= 1e-3)
+                continue;
+            const auto& zeile = l->Zeilen()[l->ZeileVonCp(c)];
+            bool drin = false;
+            for (const auto& rect : r)
+                drin = drin || (m >= rect.X && m <= rect.X + rect.Width && rect.Y == zeile.Oben);
+            EXPECT_EQ(drin, c >= lo && c < hi) << name << " cp " << c;
+        }
+        // Trailing spaces of a right-to-left line hang left of it, so only y is bounded.
+        for (const auto& rect : r)
+            EXPECT_LE(rect.Y + rect.Height, l->Hoehe() + 1e-9);
+    }
+}
+
 TEST(TextLayout, TrefferUndAuswahlAufZufallstexten)
 {
     BRAUCHT_DEJAVU();
@@ -378,47 +426,22 @@ TEST(TextLayout, TrefferUndAuswahlAufZufallstexten)
             text += bausteine[zufall() % std::size(bausteine)];
         const double breite = 40 + static_cast<double>(zufall() % 200);
         const auto l = Formatiere(text, breite, static_cast<TextAusrichtung>(zufall() % 6));
-        const auto& w = l->Werte();
-        for (std::size_t z = 0; z < l->Zeilen().size(); ++z) {
-            const auto& zeile = l->Zeilen()[z];
-            const double mitteY = zeile.Oben + zeile.Hoehe / 2;
-            for (int c = zeile.Start; c < zeile.Start + zeile.Anzahl; ++c) {
-                ASSERT_TRUE(std::isfinite(w.CaretAnfang[c]) && std::isfinite(w.CaretEnde[c])) << runde;
-                ASSERT_LE(w.CaretAnfang[c], w.CaretEnde[c] + 1e-9);
-                if (!w.ClusterAnfang[c] || w.HarterUmbruch[c])
-                    continue;
-                const double x = l->CaretX(z, c);
-                // Only stops whose caret stands apart from every other stop of the line.
-                bool allein = true;
-                for (int k = zeile.Start; k <= zeile.Start + zeile.Anzahl && k <= l->Anzahl(); ++k) {
-                    if (k != c && w.ClusterAnfang[k] && std::abs(l->CaretX(z, k) - x) < 1e-6)
-                        allein = false;
-                }
-                if (allein && (z + 1 == l->Zeilen().size() || c < zeile.Start + zeile.Anzahl - 1)) {
-                    EXPECT_EQ(l->IndexBei(x, mitteY), w.CpZuUtf16[c]) << runde << " cp " << c;
-                }
-            }
-        }
-        const int laenge = static_cast<int>(text.size());
-        for (int i = 0; i < 10; ++i) {
-            const int a = static_cast<int>(zufall() % (laenge + 1)), b = static_cast<int>(zufall() % (laenge + 1));
-            std::vector<Graphics::Rect> r;
-            l->Auswahl(a, b, &r);
-            const int lo = w.Utf16ZuCp[std::min(a, b)], hi = w.Utf16ZuCp[std::max(a, b)];
-            for (int c = 0; c < l->Anzahl(); ++c) {
-                const double m = (w.CaretAnfang[c] + w.CaretEnde[c]) / 2;
-                if (w.CaretEnde[c] - w.CaretAnfang[c] <= 1e-3)
-                    continue;
-                const auto& zeile = l->Zeilen()[l->ZeileVonCp(c)];
-                bool drin = false;
-                for (const auto& rect : r)
-                    drin = drin || (m >= rect.X && m <= rect.X + rect.Width && rect.Y == zeile.Oben);
-                EXPECT_EQ(drin, c >= lo && c < hi) << runde << " cp " << c;
-            }
-            // Trailing spaces of a right-to-left line hang left of it, so only y is bounded.
-            for (const auto& rect : r)
-                EXPECT_LE(rect.Y + rect.Height, l->Hoehe() + 1e-9);
-        }
+        PruefeTrefferUndAuswahl(text, *l, zufall, "Runde " + std::to_string(runde));
+    }
+}
+
+TEST(TextLayout, TrefferUndAuswahlAufIsoNamen)
+{
+    BRAUCHT_DEJAVU();
+    std::mt19937 zufall(29);
+    for (const char* sprache : {"de", "ru", "el", "he"}) {
+        const auto woerter = Global::Text::Satz::Test::IsoWoerter(sprache, 80);
+        std::string absatz;
+        for (const auto& wort : woerter)
+            absatz += (absatz.empty() ? "" : " ") + wort;
+        const auto text = Utf8ZuUtf16(absatz);
+        for (const double breite : {120.0, 333.0})
+            PruefeTrefferUndAuswahl(text, *Formatiere(text, breite, TextAusrichtung::Blocksatz), zufall, sprache);
     }
 }
 
