@@ -194,6 +194,40 @@ TEST(Schriftbibliothek, VariableSchriftenFolgenDemStil)
     EXPECT_TRUE(b.Meldungen().empty());
 }
 
+// An instance that cannot be built leaves the face as it is; Finde
+// reports why under the entry's source instead of dropping it silently.
+TEST(Schriftbibliothek, FindeMeldetEinenInstanzfehler)
+{
+    const fs::path karla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+    if (!fs::exists(karla))
+        GTEST_SKIP() << "fonts-karla fehlt";
+    auto bytes = Global::Fonts::Test::LiesDatei(karla);
+    const std::size_t tabellen = (std::size_t(bytes[4]) << 8) | bytes[5];
+    bool gefunden = false;
+    for (std::size_t t = 0; t < tabellen; ++t) {
+        const std::size_t at = 12 + 16 * t;
+        if (std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at) + 4) != "gvar")
+            continue;
+        const auto wert = [&](std::size_t o) {
+            return (std::size_t(bytes[o]) << 24) | (std::size_t(bytes[o + 1]) << 16) | (std::size_t(bytes[o + 2]) << 8) | bytes[o + 3];
+        };
+        const std::size_t anfang = wert(at + 8), laenge = wert(at + 12);
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(anfang + 4),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(anfang + laenge), 0xFF);
+        gefunden = true;
+    }
+    ASSERT_TRUE(gefunden);
+    Schriftbibliothek b(Schriftbibliothek::kStandardDateigroesse, 10, 10);
+    ASSERT_EQ(b.Registriere(bytes, "karla-kaputt", 0, true), 1);
+    const auto schrift = b.Finde("Karla", 700, 5, false);
+    ASSERT_TRUE(schrift);
+    EXPECT_FALSE(schrift->Basis());
+    const auto meldungen = b.Meldungen();
+    ASSERT_EQ(meldungen.size(), 1u);
+    EXPECT_EQ(meldungen[0].Quelle, "karla-kaputt");
+    EXPECT_EQ(meldungen[0].Text, schrift->LetzterInstanzFehler());
+}
+
 struct Ersatz {
     const char* Sprache;
     const char* Familie;
