@@ -169,14 +169,7 @@ std::int32_t Schriftbibliothek::DurchsucheSystemschriften()
         summe += DurchsucheOrdner(o, 1);
     if (summe == 0) {
         std::string quelle;
-        for (const auto& o : ordner.empty() ? Systemschriftordner::Fuer(
-                                                  Systemschriftordner::Aktuelle,
-                                                  [](const std::string& n) -> std::optional<std::string> {
-                                                      const char* w = std::getenv(n.c_str());
-                                                      return w ? std::optional<std::string>(w) : std::nullopt;
-                                                  },
-                                                  std::getenv("HOME") ? std::getenv("HOME") : "", {})
-                                            : ordner)
+        for (const auto& o : ordner.empty() ? Systemschriftordner::Kandidaten() : ordner)
             quelle += (quelle.empty() ? "" : ":") + o;
         Melde(quelle, "Keine Schrift gefunden; ohne Schriften bleibt jeder Text unsichtbar.");
     }

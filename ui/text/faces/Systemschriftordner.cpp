@@ -141,14 +141,19 @@ std::vector<std::string> Systemschriftordner::Fuer(Systemart art, const Umgebung
     return ordner;
 }
 
-std::vector<std::string> Systemschriftordner::Ermittle()
+std::vector<std::string> Systemschriftordner::Kandidaten()
 {
     const auto umgebung = [](const std::string& name) -> std::optional<std::string> {
         const char* wert = std::getenv(name.c_str());
         return wert ? std::optional<std::string>(wert) : std::nullopt;
     };
     const char* heim = std::getenv("HOME");
-    auto ordner = Fuer(Aktuelle, umgebung, heim ? heim : "", Unterordner);
+    return Fuer(Aktuelle, umgebung, heim ? heim : "", Unterordner);
+}
+
+std::vector<std::string> Systemschriftordner::Ermittle()
+{
+    auto ordner = Kandidaten();
     std::erase_if(ordner, [](const std::string& o) {
         std::error_code fehler;
         return !std::filesystem::is_directory(o, fehler);

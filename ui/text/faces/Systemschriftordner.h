@@ -30,6 +30,8 @@ public:
 
     // The font folders of the current kind that exist, in order, once each.
     static std::vector<std::string> Ermittle();
+    // The candidate folders of the current kind from the process environment.
+    static std::vector<std::string> Kandidaten();
     // The candidate folders of a kind, in order, once each. ArgumentNullException
     // ("umgebung") without an environment function; an empty home is allowed.
     static std::vector<std::string> Fuer(Systemart art, const Umgebung_t& umgebung, std::string_view heim,
