@@ -5,13 +5,16 @@ px, "breiten": [px...], "absaetze": [text...]}. Output JSON: per paragraph
 and width, the lines as [first code point, code points, logical width px]
 and the runs of each line as [first code point, right to left] in visual
 order. The font file is the only font fontconfig sees (a private config)."""
+import atexit
 import json
 import os
+import shutil
 import sys
 import tempfile
 
 eingabe = json.load(sys.stdin)
 ordner = tempfile.mkdtemp(prefix="zerant-pango-")
+atexit.register(shutil.rmtree, ordner, True)
 os.mkdir(os.path.join(ordner, "schriften"))
 os.symlink(eingabe["schrift"], os.path.join(ordner, "schriften", os.path.basename(eingabe["schrift"])))
 with open(os.path.join(ordner, "fonts.conf"), "w") as konf:
