@@ -2,12 +2,14 @@
 # and the tests need, once, without questions. Later components add their
 # packages to the lists below.
 
+# fonts-dejavu-core: without any font the program would draw no text at all.
 ZERANT_BUILD_PACKAGES=(
   g++ clang cmake ninja-build pkg-config ccache mold
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev libpng-dev libspng-dev
   libssl-dev zlib1g-dev libbrotli-dev libasio-dev nlohmann-json3-dev libpugixml-dev
   libcurl4-openssl-dev libidn2-dev libre2-dev libfmt-dev libpcre2-dev
   libdbus-1-dev
+  fonts-dejavu-core
 )
 
 ZERANT_TEST_PACKAGES=(
@@ -32,6 +34,7 @@ ZERANT_FONT_TEST_PACKAGES=(
   fonts-inter-variable pango1.0-tests
   libwoff-dev python3-munkres python3-fonttools python3-brotli
   libharfbuzz-bin libharfbuzz-dev libfribidi-bin iso-codes
+  fontconfig gir1.2-pango-1.0 libpango1.0-dev python3-gi-cairo
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_FONT_TEST_PACKAGES[@]}")
 

@@ -10,9 +10,14 @@
 #include "ui/graphics/raster/Rasterisierer.h"
 #include "ui/graphics/raster/tests/FreeTypeSchrift.h"
 
+#include "base/ByteOrder.h"
+
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -121,5 +126,51 @@ struct FreeTypeBibliothek {
     FreeTypeBibliothek() { FT_Init_FreeType(&Lib); }
     ~FreeTypeBibliothek() { FT_Done_FreeType(Lib); }
 };
+
+// A PNG file of straight RGBA rows.
+inline std::vector<std::uint8_t> Png(const std::vector<std::uint8_t>& rgba, int breite, int hoehe)
+{
+    std::vector<std::uint8_t> roh;
+    for (int y = 0; y < hoehe; ++y) {
+        roh.push_back(0);
+        const auto zeile = rgba.begin() + std::ptrdiff_t(y) * breite * 4;
+        roh.insert(roh.end(), zeile, zeile + breite * 4);
+    }
+    uLongf laenge = compressBound(static_cast<uLong>(roh.size()));
+    std::vector<std::uint8_t> gepackt(laenge);
+    compress(gepackt.data(), &laenge, roh.data(), static_cast<uLong>(roh.size()));
+    gepackt.resize(laenge);
+    BeWriter aus;
+    aus.U32(0x89504E47).U32(0x0D0A1A0A);
+    auto chunk = [&aus](const char* art, const std::vector<std::uint8_t>& daten) {
+        aus.U32(static_cast<std::uint32_t>(daten.size()));
+        const std::size_t anfang = aus.Size();
+        for (int i = 0; i < 4; ++i)
+            aus.U8(static_cast<std::uint8_t>(art[i]));
+        aus.Bytes(daten);
+        aus.U32(static_cast<std::uint32_t>(crc32(0, aus.Buffer().data() + anfang, static_cast<uInt>(aus.Size() - anfang))));
+    };
+    BeWriter kopf;
+    kopf.U32(static_cast<std::uint32_t>(breite)).U32(static_cast<std::uint32_t>(hoehe)).U8(8).U8(6).U8(0).U8(0).U8(0);
+    chunk("IHDR", kopf.Take());
+    chunk("IDAT", gepackt);
+    chunk("IEND", {});
+    return aus.Take();
+}
+
+// The surface's premultiplied pixels made straight for viewers.
+inline void SchreibePng(const std::filesystem::path& pfad, const Raster::PixelFlaeche& flaeche, int breite, int hoehe)
+{
+    std::vector<std::uint8_t> rgba;
+    for (const std::uint32_t p : flaeche.Pixel()) {
+        const unsigned a = p >> 24;
+        for (int s : {16, 8, 0})
+            rgba.push_back(static_cast<std::uint8_t>(a ? std::min(255u, ((p >> s) & 0xFF) * 255 / a) : 0));
+        rgba.push_back(static_cast<std::uint8_t>(a));
+    }
+    const auto bytes = Png(rgba, breite, hoehe);
+    std::ofstream(pfad, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
 
 }

@@ -1,0 +1,562 @@
+#include "ui/text/layout/TextFormatierer.h"
+
+#include "ui/text/faces/Schriftbibliothek.h"
+#include "ui/text/layout/Zeilenumbruch.h"
+#include "ui/text/shaping/TextShaper.h"
+#include "ui/text/unicode/BidiAlgorithm.h"
+#include "ui/text/unicode/Graphemgrenzen.h"
+
+#include "base/Exception.h"
+#include "base/RecordText.h"
+#include "base/Utf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace Zerant::UI::Text {
+
+using Global::Text::BidiAlgorithm;
+using Global::Text::Graphemgrenzen;
+using Global::Text::Satz::TextShaper;
+
+bool TextAbschnitt::operator==(const TextAbschnitt& other) const noexcept
+{
+    const bool groesse = Groesse == other.Groesse || (std::isnan(Groesse) && std::isnan(other.Groesse));
+    return Laenge == other.Laenge && Schrift == other.Schrift && groesse && Kennung == other.Kennung;
+}
+
+std::string TextAbschnitt::ToString() const
+{
+    return RecordText("TextAbschnitt")
+        .Feld("Laenge", Laenge)
+        .FeldText("Schrift", Schrift ? Schrift->Familie() + " " + Schrift->Unterfamilie() : std::string())
+        .Feld("Groesse", Groesse)
+        .Feld("Kennung", Kennung)
+        .Str();
+}
+
+namespace {
+
+constexpr double kToleranz = 1e-9;
+
+struct Zeilenentwurf {
+    double W = 0;
+    double Aufstieg = 0;
+    double Abstieg = 0;
+    std::int32_t I = 0;
+    std::int32_t L = 0;
+    std::int32_t V = 0;
+    bool Rtl = false;
+    double Y = 0;
+    double T = 0;
+    double Verfuegbar = 0;
+    bool Umbrochen = false;
+};
+
+struct Frei {
+    double X;
+    double W;
+    double Y;
+};
+
+// Where a line of band height h and at least width m fits between the
+// exclusions, moving down below them until one does.
+Frei Freies(const std::vector<Graphics::Rect>& aussparungen, double x0, double w, double y, double h, double m)
+{
+    for (std::size_t durchgang = 0; durchgang <= aussparungen.size(); ++durchgang) {
+        std::vector<std::pair<double, double>> frei{{x0, x0 + w}};
+        bool getroffen = false;
+        double unterste = -std::numeric_limits<double>::infinity();
+        for (const auto& r : aussparungen) {
+            if (!(r.Width > 0 && r.Height > 0) || !(y < r.Y + r.Height && r.Y < y + h))
+                continue;
+            getroffen = true;
+            unterste = std::max(unterste, r.Y + r.Height);
+            std::vector<std::pair<double, double>> neu;
+            for (const auto& [a, b] : frei) {
+                if (r.X + r.Width <= a || r.X >= b) {
+                    neu.emplace_back(a, b);
+                    continue;
+                }
+                if (r.X > a)
+                    neu.emplace_back(a, r.X);
+                if (r.X + r.Width < b)
+                    neu.emplace_back(r.X + r.Width, b);
+            }
+            frei = std::move(neu);
+        }
+        if (!getroffen)
+            return {x0, w, y};
+        const std::pair<double, double>* breiteste = nullptr;
+        for (const auto& f : frei) {
+            if (!breiteste || f.second - f.first > breiteste->second - breiteste->first)
+                breiteste = &f;
+        }
+        if (breiteste && breiteste->second - breiteste->first >= m)
+            return {breiteste->first, breiteste->second - breiteste->first, y};
+        y = unterste;
+    }
+    return {x0, w, y};
+}
+
+struct Lauf {
+    std::int32_t Anfang;
+    std::int32_t Ende;
+    std::int32_t Stufe;
+};
+
+struct Arbeit {
+    std::vector<std::int32_t> Cps;
+    std::vector<std::int32_t> Abschnitt;
+    std::vector<Umbruch> Umbrueche;
+    std::vector<std::shared_ptr<const Schrift>> Schriften;
+    std::vector<std::int32_t> Stufen;
+    std::vector<double> Vorschub;
+    std::vector<double> Extra;
+    std::span<const TextAbschnitt> Abschnitte;
+    TextLayout::Daten D;
+
+    bool Gleich(std::int32_t a, std::int32_t b) const
+    {
+        const auto i = static_cast<std::size_t>(a), k = static_cast<std::size_t>(b);
+        return Schriften[i] == Schriften[k] && Abschnitt[i] == Abschnitt[k] && Stufen[i] == Stufen[k];
+    }
+
+    // Logical runs of equal face, section and level over [a, b).
+    std::vector<Lauf> Laeufe(std::int32_t a, std::int32_t b) const
+    {
+        std::vector<Lauf> laeufe;
+        for (std::int32_t s = a; s < b;) {
+            std::int32_t e = s + 1;
+            while (e < b && Gleich(s, e))
+                ++e;
+            laeufe.push_back({s, e, Stufen[static_cast<std::size_t>(s)]});
+            s = e;
+        }
+        return laeufe;
+    }
+
+    Global::Text::Satz::ShapedGlyphs Forme(const Lauf& lauf) const
+    {
+        const auto& schrift = Schriften[static_cast<std::size_t>(lauf.Anfang)];
+        return schrift->Forme(std::span<const std::int32_t>(Cps).subspan(static_cast<std::size_t>(lauf.Anfang),
+                                                                          static_cast<std::size_t>(lauf.Ende - lauf.Anfang)),
+                              (lauf.Stufe & 1) != 0);
+    }
+
+    double Skala(std::int32_t c) const
+    {
+        const auto i = static_cast<std::size_t>(c);
+        return Abschnitte[static_cast<std::size_t>(Abschnitt[i])].Groesse / Schriften[i]->EinheitenJeEm();
+    }
+
+    void Miss(std::int32_t a, std::int32_t b)
+    {
+        for (const auto& lauf : Laeufe(a, b)) {
+            const double k = Skala(lauf.Anfang);
+            const auto glyphen = Forme(lauf);
+            for (const auto& g : *glyphen) {
+                const std::int32_t c = lauf.Anfang + g.Cluster;
+                if (c >= lauf.Anfang && c < lauf.Ende)
+                    Vorschub[static_cast<std::size_t>(c)] += g.XAdvance * k;
+            }
+        }
+    }
+
+    bool IstLeer(std::int32_t c) const { return Zeilenumbruch::IstLeerraum(Cps[static_cast<std::size_t>(c)]); }
+    bool Cluster(std::int32_t c) const { return D.ClusterAnfang[static_cast<std::size_t>(c)] != 0; }
+
+    std::int32_t Zeilenende(std::int32_t s, std::int32_t p, double w) const
+    {
+        if (s >= p)
+            return p;
+        double summe = 0;
+        std::int32_t gelegenheit = -1;
+        std::int32_t i = s;
+        for (; i < p; ++i) {
+            summe += Vorschub[static_cast<std::size_t>(i)];
+            if (!(summe <= w + kToleranz || IstLeer(i) || i == s))
+                break;
+            // The break rules look at code points only; a break inside a
+            // cluster (after a prepended mark) would split it across lines.
+            if (Umbrueche[static_cast<std::size_t>(i)] == Umbruch::Erlaubt && Cluster(i + 1))
+                gelegenheit = i + 1;
+            if (i + 1 >= p)
+                return p;
+        }
+        if (gelegenheit > s)
+            return gelegenheit;
+        for (std::int32_t k = i; k > s; --k) {
+            if (Cluster(k))
+                return k;
+        }
+        for (std::int32_t k = s + 1; k < p; ++k) {
+            if (Cluster(k))
+                return k;
+        }
+        return p;
+    }
+
+    // Ascent and descent over the sections of [a, b): fallback faces do
+    // not change the line height, so controls can size lines by it.
+    std::pair<double, double> Hoehe(std::int32_t a, std::int32_t b, const AbsatzForm& form) const
+    {
+        std::set<std::int32_t> abschnitte;
+        for (std::int32_t c = a; c < b; ++c)
+            abschnitte.insert(Abschnitt[static_cast<std::size_t>(c)]);
+        if (abschnitte.empty()) {
+            const auto n = static_cast<std::int32_t>(Cps.size());
+            abschnitte.insert(n == 0 ? 0 : Abschnitt[static_cast<std::size_t>(std::min(a, n - 1))]);
+        }
+        double auf = 0, ab = 0;
+        bool erster = true;
+        for (const std::int32_t s : abschnitte) {
+            const auto& abschnitt = Abschnitte[static_cast<std::size_t>(s)];
+            const auto& f = *abschnitt.Schrift;
+            const double a1 = (f.Zeilenabstand() / 2 + f.Aufstieg()) * abschnitt.Groesse;
+            const double d1 = (f.Zeilenabstand() / 2 - f.Abstieg()) * abschnitt.Groesse;
+            auf = erster ? a1 : std::max(auf, a1);
+            ab = erster ? d1 : std::max(ab, d1);
+            erster = false;
+        }
+        if (form.Zeilenhoehe > 0) {
+            const double extra = form.Zeilenhoehe - (auf + ab);
+            if (extra >= 0 || form.FesteZeilenhoehe) {
+                auf += extra / 2;
+                ab += extra / 2;
+            }
+        }
+        return {auf, ab};
+    }
+
+    std::shared_ptr<const GlyphenLauf> BaueLauf(const Lauf& lauf, double x)
+    {
+        const auto glyphen = Forme(lauf);
+        const double k = Skala(lauf.Anfang);
+        std::vector<std::int32_t> ids, cluster;
+        std::vector<Graphics::Point> positionen;
+        ids.reserve(glyphen->size());
+        cluster.reserve(glyphen->size());
+        positionen.reserve(glyphen->size());
+        double stift = 0;
+        std::int32_t vorig = std::numeric_limits<std::int32_t>::min();
+        for (const auto& g : *glyphen) {
+            const std::int32_t c = std::clamp(lauf.Anfang + g.Cluster, lauf.Anfang, lauf.Ende - 1);
+            const auto i = static_cast<std::size_t>(c);
+            ids.push_back(g.Glyph);
+            positionen.push_back({stift + g.XOffset * k, -g.YOffset * k});
+            cluster.push_back(c);
+            double vorschub = g.XAdvance * k;
+            if (c != vorig)
+                vorschub += Extra[i];
+            vorig = c;
+            auto& anfang = D.CaretAnfang[i];
+            auto& ende = D.CaretEnde[i];
+            anfang = std::isnan(anfang) ? x + stift : std::min(anfang, x + stift);
+            ende = std::isnan(ende) ? x + stift + vorschub : std::max(ende, x + stift + vorschub);
+            stift += vorschub;
+        }
+        const auto& abschnitt = Abschnitte[static_cast<std::size_t>(Abschnitt[static_cast<std::size_t>(lauf.Anfang)])];
+        return std::make_shared<const GlyphenLauf>(std::move(ids), std::move(positionen), std::move(cluster),
+                                                   Schriften[static_cast<std::size_t>(lauf.Anfang)], abschnitt.Groesse,
+                                                   x, stift, abschnitt.Kennung);
+    }
+
+    // Code points inside a cluster share its span in equal slices; code
+    // points before the first glyph get zero-width carets.
+    void Kanten(std::int32_t a, std::int32_t b, bool rtlAbsatz, double gesamt)
+    {
+        std::int32_t c = a;
+        const double vorigeKante = rtlAbsatz ? gesamt : 0;
+        while (c < b && std::isnan(D.CaretAnfang[static_cast<std::size_t>(c)])) {
+            const auto i = static_cast<std::size_t>(c);
+            D.CaretAnfang[i] = D.CaretEnde[i] = vorigeKante;
+            ++c;
+        }
+        while (c < b) {
+            std::int32_t e = c + 1;
+            while (e < b && std::isnan(D.CaretAnfang[static_cast<std::size_t>(e)]))
+                ++e;
+            const auto i = static_cast<std::size_t>(c);
+            const double s = D.CaretAnfang[i];
+            const double breite = (D.CaretEnde[i] - s) / (e - c);
+            const bool rtl = D.Rtl[i] != 0;
+            for (std::int32_t k = c; k < e; ++k) {
+                const double stueck = rtl ? e - 1 - k : k - c;
+                D.CaretAnfang[static_cast<std::size_t>(k)] = s + stueck * breite;
+                D.CaretEnde[static_cast<std::size_t>(k)] = s + (stueck + 1) * breite;
+            }
+            c = e;
+        }
+    }
+};
+
+void PruefeAbschnitte(std::span<const TextAbschnitt> abschnitte)
+{
+    if (abschnitte.empty())
+        throw ArgumentException("Es braucht mindestens einen Abschnitt.", "abschnitte");
+    for (const auto& a : abschnitte) {
+        if (!a.Schrift)
+            throw ArgumentNullException("abschnitte", "Ein Abschnitt hat keine Schrift.");
+        if (a.Laenge < 0)
+            throw ArgumentOutOfRangeException("abschnitte", "Eine Abschnittslänge ist negativ.");
+        if (!std::isfinite(a.Groesse) || a.Groesse <= 0 || a.Groesse > 1e6)
+            throw ArgumentOutOfRangeException("abschnitte", "Die Grösse muss grösser als 0 und höchstens 1e6 sein.");
+    }
+}
+
+}
+
+std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_view text,
+                                                              const std::shared_ptr<const Schrift>& schrift,
+                                                              TextAusrichtung ausrichtung, double groesse,
+                                                              double maxBreite) const
+{
+    if (!schrift)
+        throw ArgumentNullException("schrift");
+    if (!std::isfinite(groesse) || groesse <= 0 || groesse > 1e6)
+        throw ArgumentOutOfRangeException("groesse", "Die Grösse muss grösser als 0 und höchstens 1e6 sein.");
+    const TextAbschnitt abschnitt{static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX)), schrift,
+                                  groesse, 0};
+    return Formatiere(text, std::span<const TextAbschnitt>(&abschnitt, 1), ausrichtung, AbsatzForm{}, maxBreite);
+}
+
+std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_view text,
+                                                              std::span<const TextAbschnitt> abschnitte,
+                                                              TextAusrichtung ausrichtung, const AbsatzForm& form,
+                                                              double maxBreite) const
+{
+    if (!std::isfinite(form.Einzug))
+        throw ArgumentOutOfRangeException("form", "Der Einzug muss endlich sein.");
+    if (!(form.Zeilenhoehe >= 0 && form.Zeilenhoehe <= 1e6))
+        throw ArgumentOutOfRangeException("form", "Die Zeilenhöhe muss 0 (aus der Schrift) bis 1e6 sein.");
+    PruefeAbschnitte(abschnitte);
+    if (std::isnan(maxBreite))
+        throw ArgumentOutOfRangeException("maxBreite", "Die Breite darf nicht NaN sein.");
+    if (text.size() >= static_cast<std::size_t>(INT32_MAX))
+        throw ArgumentOutOfRangeException("text", "Der Text ist zu lang.");
+    maxBreite = std::max(maxBreite, 0.0);
+    const bool umbrechen = std::isfinite(maxBreite);
+
+    Arbeit a;
+    a.Abschnitte = abschnitte;
+    auto& d = a.D;
+    // Code points; a lone surrogate becomes U+FFFD and takes one unit.
+    d.Utf16ZuCp.resize(text.size() + 1);
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t anfang = i;
+        const char32_t c = LiesCodepunkt(text, i);
+        for (std::size_t k = anfang; k < i; ++k)
+            d.Utf16ZuCp[k] = static_cast<std::int32_t>(a.Cps.size());
+        d.CpZuUtf16.push_back(static_cast<std::int32_t>(anfang));
+        a.Cps.push_back(static_cast<std::int32_t>(c));
+    }
+    const auto n = static_cast<std::int32_t>(a.Cps.size());
+    const auto nu = a.Cps.size();
+    d.Utf16ZuCp[text.size()] = n;
+    d.CpZuUtf16.push_back(static_cast<std::int32_t>(text.size()));
+    {
+        const auto anfang = std::make_unique<bool[]>(nu + 1);
+        Graphemgrenzen::Bestimme(a.Cps, std::span<bool>(anfang.get(), nu));
+        d.ClusterAnfang.assign(anfang.get(), anfang.get() + nu);
+        d.ClusterAnfang.push_back(1);
+    }
+    // A code point belongs to the section holding its first unit.
+    a.Abschnitt.resize(nu);
+    {
+        std::size_t s = 0;
+        std::int64_t ende = abschnitte[0].Laenge;
+        for (std::size_t c = 0; c < nu; ++c) {
+            const std::int64_t einheit = d.CpZuUtf16[c];
+            while (s + 1 < abschnitte.size() && einheit >= ende)
+                ende += abschnitte[++s].Laenge;
+            a.Abschnitt[c] = static_cast<std::int32_t>(s);
+        }
+    }
+    a.Umbrueche.resize(nu);
+    Zeilenumbruch::Bestimme(a.Cps, a.Umbrueche);
+    d.HarterUmbruch.resize(nu);
+    for (std::size_t c = 0; c < nu; ++c)
+        d.HarterUmbruch[c] = Zeilenumbruch::IstHarterUmbruch(a.Cps[c]);
+    a.Schriften.resize(nu);
+    for (std::size_t c = 0; c < nu; ++c) {
+        const auto& abschnittsSchrift = abschnitte[static_cast<std::size_t>(a.Abschnitt[c])].Schrift;
+        if (c == 0 || d.ClusterAnfang[c] || a.Abschnitt[c] != a.Abschnitt[c - 1]) {
+            auto f = m_bibliothek ? m_bibliothek->FuerZeichen(a.Cps[c], abschnittsSchrift) : abschnittsSchrift;
+            a.Schriften[c] = f ? std::move(f) : abschnittsSchrift;
+        } else {
+            a.Schriften[c] = a.Schriften[c - 1];
+        }
+    }
+    a.Stufen.assign(nu, 0);
+    a.Vorschub.assign(nu, 0);
+    a.Extra.assign(nu, 0);
+    d.Rtl.assign(nu, 0);
+    d.CaretAnfang.assign(nu, std::numeric_limits<double>::quiet_NaN());
+    d.CaretEnde.assign(nu, std::numeric_limits<double>::quiet_NaN());
+
+    std::vector<Zeilenentwurf> zeilen;
+    const std::vector<Graphics::Rect> keine;
+    const auto& aussparungen = form.Aussparungen ? *form.Aussparungen : keine;
+    double y = 0;
+    std::int32_t p0 = 0;
+    while (true) {
+        std::int32_t e = p0;
+        while (e < n && !d.HarterUmbruch[static_cast<std::size_t>(e)])
+            ++e;
+        std::int32_t umbruch = 0;
+        if (e < n)
+            umbruch = a.Cps[static_cast<std::size_t>(e)] == 0x0D && e + 1 < n && a.Cps[static_cast<std::size_t>(e) + 1] == 0x0A ? 2 : 1;
+        const std::int32_t voll = e + umbruch;
+        const auto absatz = std::span<const std::int32_t>(a.Cps).subspan(static_cast<std::size_t>(p0),
+                                                                          static_cast<std::size_t>(e - p0));
+        const bool rtl = m_rechtsNachLinks || TextShaper::ResolveParagraphBaseDirection(absatz) == 1;
+        if (!absatz.empty()) {
+            const auto ergebnis = BidiAlgorithm::Resolve(absatz, rtl ? 1 : 0);
+            for (std::int32_t i = p0; i < e; ++i) {
+                const std::int32_t stufe = (*ergebnis.Levels)[static_cast<std::size_t>(i - p0)];
+                a.Stufen[static_cast<std::size_t>(i)] = stufe;
+                d.Rtl[static_cast<std::size_t>(i)] = stufe & 1;
+            }
+        }
+        for (std::int32_t i = e; i < voll; ++i) {
+            a.Stufen[static_cast<std::size_t>(i)] = rtl ? 1 : 0;
+            d.Rtl[static_cast<std::size_t>(i)] = rtl;
+        }
+        a.Miss(p0, e);
+        std::int32_t start = p0;
+        do {
+            const double einzug = zeilen.empty() ? form.Einzug : 0;
+            Frei frei{rtl ? 0 : einzug, maxBreite - einzug, y};
+            if (umbrechen && !aussparungen.empty()) {
+                const auto [auf, ab] = a.Hoehe(start, std::min(start + 1, n), form);
+                const double mindest = abschnitte[static_cast<std::size_t>(
+                                                      n == 0 ? 0 : a.Abschnitt[static_cast<std::size_t>(std::min(start, n - 1))])]
+                                           .Groesse;
+                frei = Freies(aussparungen, frei.X, frei.W, y, auf + ab, mindest);
+            }
+            y = frei.Y;
+            const std::int32_t ende = a.Zeilenende(start, e, std::max(frei.W, 0.0));
+            std::int32_t v = ende;
+            while (v > start && a.IstLeer(v - 1))
+                --v;
+            double w = 0;
+            for (std::int32_t i = start; i < v; ++i)
+                w += a.Vorschub[static_cast<std::size_t>(i)];
+            const std::int32_t l = ende == e ? voll : ende;
+            for (std::int32_t i = v; i < l; ++i) {
+                a.Stufen[static_cast<std::size_t>(i)] = rtl ? 1 : 0;
+                d.Rtl[static_cast<std::size_t>(i)] = rtl;
+            }
+            const auto [auf, ab] = a.Hoehe(start, l, form);
+            zeilen.push_back({w, auf, ab, start, l, v, rtl, y, frei.X, frei.W, ende < e});
+            y += auf + ab;
+            start = ende;
+        } while (start < e);
+        if (umbruch == 0)
+            break;
+        p0 = voll;
+    }
+
+    // Placement.
+    double breiteste = 0;
+    for (std::size_t z = 0; z < zeilen.size(); ++z)
+        breiteste = std::max(breiteste, zeilen[z].W + (z == 0 ? form.Einzug : 0));
+    for (std::size_t z = 0; z < zeilen.size(); ++z) {
+        auto& e = zeilen[z];
+        const double einzug = z == 0 ? form.Einzug : 0;
+        if (!umbrechen)
+            e.Verfuegbar = breiteste - einzug;
+        double breite = e.W;
+        TextAusrichtung art = ausrichtung;
+        if (art == TextAusrichtung::Blocksatz) {
+            const double frei = e.Verfuegbar - e.W;
+            if (e.Umbrochen && frei > kToleranz && e.V > e.I) {
+                std::int32_t leer = 0;
+                for (std::int32_t c = e.I; c < e.V; ++c)
+                    leer += a.IstLeer(c);
+                if (leer >= 1) {
+                    for (std::int32_t c = e.I; c < e.V; ++c) {
+                        if (a.IstLeer(c))
+                            a.Extra[static_cast<std::size_t>(c)] = frei / leer;
+                    }
+                    breite = e.Verfuegbar;
+                }
+            }
+            art = TextAusrichtung::Anfang;
+        }
+        const double frei = e.Verfuegbar - breite;
+        double versatz = 0;
+        switch (art) {
+        case TextAusrichtung::Mitte: versatz = frei / 2; break;
+        case TextAusrichtung::Rechts: versatz = frei; break;
+        case TextAusrichtung::Anfang: versatz = e.Rtl ? frei : 0; break;
+        case TextAusrichtung::Ende: versatz = e.Rtl ? 0 : frei; break;
+        default: break;
+        }
+        TextZeile zeile;
+        zeile.X = e.T + versatz;
+        zeile.Oben = e.Y;
+        zeile.Grundlinie = e.Y + e.Aufstieg;
+        zeile.Hoehe = e.Aufstieg + e.Abstieg;
+        zeile.Start = e.I;
+        zeile.Anzahl = e.L - e.I;
+        zeile.RechtsNachLinks = e.Rtl;
+        // Runs in visual order: rule L2 of UAX #9 on whole runs.
+        auto laeufe = a.Laeufe(e.I, e.V);
+        std::int32_t hoechste = 0, niedrigsteUngerade = std::numeric_limits<std::int32_t>::max();
+        for (const auto& lauf : laeufe) {
+            hoechste = std::max(hoechste, lauf.Stufe);
+            if (lauf.Stufe & 1)
+                niedrigsteUngerade = std::min(niedrigsteUngerade, lauf.Stufe);
+        }
+        for (std::int32_t stufe = hoechste; stufe >= niedrigsteUngerade && stufe > 0; --stufe) {
+            for (std::size_t i = 0; i < laeufe.size();) {
+                if (laeufe[i].Stufe < stufe) {
+                    ++i;
+                    continue;
+                }
+                std::size_t k = i;
+                while (k < laeufe.size() && laeufe[k].Stufe >= stufe)
+                    ++k;
+                std::reverse(laeufe.begin() + static_cast<std::ptrdiff_t>(i), laeufe.begin() + static_cast<std::ptrdiff_t>(k));
+                i = k;
+            }
+        }
+        double stift = 0;
+        for (const auto& lauf : laeufe) {
+            auto gebaut = a.BaueLauf(lauf, stift);
+            stift += gebaut->Breite();
+            zeile.Laeufe.push_back(std::move(gebaut));
+        }
+        a.Kanten(e.I, e.V, e.Rtl, stift);
+        double hinten = e.Rtl ? 0 : stift;
+        for (std::int32_t c = e.V; c < e.L; ++c) {
+            const auto i = static_cast<std::size_t>(c);
+            const double vorschub = d.HarterUmbruch[i] ? 0 : a.Vorschub[i];
+            if (e.Rtl) {
+                d.CaretEnde[i] = hinten;
+                d.CaretAnfang[i] = hinten - vorschub;
+                hinten -= vorschub;
+            } else {
+                d.CaretAnfang[i] = hinten;
+                d.CaretEnde[i] = hinten + vorschub;
+                hinten += vorschub;
+            }
+        }
+        for (std::int32_t c = e.I; c < e.L; ++c) {
+            d.CaretAnfang[static_cast<std::size_t>(c)] += zeile.X;
+            d.CaretEnde[static_cast<std::size_t>(c)] += zeile.X;
+        }
+        zeile.Breite = breite;
+        breiteste = std::max(breiteste, breite + einzug);
+        d.Zeilen.push_back(std::move(zeile));
+    }
+    d.Breite = breiteste;
+    d.Hoehe = y;
+    return std::make_shared<const TextLayout>(std::move(d));
+}
+
+}
