@@ -44,6 +44,13 @@ ZERANT_HOST_TEST_PACKAGES=(
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_HOST_TEST_PACKAGES[@]}")
 
+# The Wayland backend's tests: a headless weston per test, and the protocol
+# XML our own extension table is compared with.
+ZERANT_WAYLAND_TEST_PACKAGES=(
+  weston wayland-protocols
+)
+ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TEST_PACKAGES[@]}")
+
 zerant_install_packages() {
   local missing=()
   local pkg

@@ -25,6 +25,11 @@ ZERANT_GLEICH(L::WlInterface, wl_interface, methods);
 ZERANT_GLEICH(L::WlInterface, wl_interface, event_count);
 ZERANT_GLEICH(L::WlInterface, wl_interface, events);
 
+static_assert(sizeof(L::WlArgument) == sizeof(wl_argument));
+static_assert(sizeof(L::WlArray) == sizeof(wl_array));
+ZERANT_GLEICH(L::WlArray, wl_array, alloc);
+ZERANT_GLEICH(L::WlArray, wl_array, data);
+
 static_assert(sizeof(L::XEvent) == sizeof(XEvent));
 static_assert(sizeof(L::XImage) == sizeof(XImage));
 ZERANT_GLEICH(L::XImage, XImage, data);
