@@ -93,6 +93,20 @@ struct WlInterface {
     const WlMessage* events;
 };
 
+// A theme cursor and its images, read by the Wayland backend.
+struct WlCursorImage {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t hotspot_x;
+    std::uint32_t hotspot_y;
+    std::uint32_t delay;
+};
+struct WlCursorInhalt {
+    unsigned int image_count;
+    WlCursorImage** images;
+    char* name;
+};
+
 struct XImage {
     int width;
     int height;

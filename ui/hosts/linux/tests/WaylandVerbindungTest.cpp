@@ -1,0 +1,280 @@
+#include "ui/hosts/linux/WaylandFenster.h"
+#include "ui/hosts/linux/WaylandVerbindung.h"
+
+#include "base/Exception.h"
+#include "ui/graphics/raster/PixelFlaeche.h"
+#include "ui/hosts/linux/Libc.h"
+#include "ui/hosts/linux/tests/Weston.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+using namespace Zerant::UI;
+using namespace Zerant::UI::Linux;
+
+namespace {
+
+// One turn of the loop for the connection alone.
+void Runde(WaylandVerbindung& v, int frist = 20)
+{
+    const std::int32_t t = v.Vorbereiten(Libc::Millisekunden());
+    pollfd p{ v.Deskriptor(), POLLIN, 0 };
+    const int r = ::poll(&p, 1, t < 0 ? frist : std::min(t, frist));
+    v.Bereit(r > 0, Libc::Millisekunden());
+}
+
+template <typename F>
+bool Bis(WaylandVerbindung& v, F&& bedingung, int runden = 200)
+{
+    for (int i = 0; i < runden && !bedingung(); ++i)
+        Runde(v);
+    return bedingung();
+}
+
+struct Mitschrift {
+    std::vector<EingabeEreignis> eingaben;
+    std::vector<FensterAenderungsArt> aenderungen;
+    WaylandFenster& fenster;
+    Zerant::EreignisToken e, g;
+    explicit Mitschrift(WaylandFenster& f)
+        : fenster(f)
+    {
+        e = f.Eingabe().Add([this](const EingabeEreignis& x) { eingaben.push_back(x); });
+        g = f.Geaendert().Add([this](const FensterAenderung& a) { aenderungen.push_back(a.Art); });
+    }
+    ~Mitschrift()
+    {
+        fenster.Eingabe().Remove(e);
+        fenster.Geaendert().Remove(g);
+    }
+};
+
+std::shared_ptr<Raster::PixelFlaeche> Flaeche(std::int32_t b, std::int32_t h, std::uint32_t farbe)
+{
+    auto f = std::make_shared<Raster::PixelFlaeche>(b, h);
+    for (auto& p : f->Pixel())
+        p = farbe;
+    return f;
+}
+
+class WaylandVerbindungTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!weston.Laeuft())
+            GTEST_SKIP() << "weston läuft nicht";
+        verbindung = WaylandVerbindung::Verbinde();
+        ASSERT_NE(verbindung, nullptr);
+    }
+    void TearDown() override
+    {
+        if (verbindung)
+            verbindung->Dispose();
+    }
+
+    std::shared_ptr<WaylandFenster> Konfiguriertes(Graphics::Size groesse = { 320, 200 })
+    {
+        FensterOptionen o;
+        o.Breite = groesse.Width;
+        o.Hoehe = groesse.Height;
+        o.Titel = "Zerant";
+        auto f = verbindung->ErzeugeFenster(o);
+        f->Zeige();
+        EXPECT_TRUE(Bis(*verbindung, [&] { return f->Konfiguriert(); }));
+        return f;
+    }
+
+    Zerant::Test::Weston weston;
+    std::shared_ptr<WaylandVerbindung> verbindung;
+};
+
+}
+
+TEST(WaylandVerbindungOhne, no_compositor_gives_no_connection)
+{
+    ::setenv("WAYLAND_DISPLAY", "zerant-gibt-es-nicht", 1);
+    EXPECT_EQ(WaylandVerbindung::Verbinde(), nullptr);
+    ::unsetenv("WAYLAND_DISPLAY");
+}
+
+TEST(WaylandGlobale, at_most_256_names_and_a_name_again_overwrites)
+{
+    WaylandGlobale g;
+    for (std::uint32_t i = 0; i < 256; ++i)
+        EXPECT_TRUE(g.Merke(i, "wl_output", nullptr));
+    EXPECT_FALSE(g.Merke(999, "wl_output", nullptr));
+    EXPECT_TRUE(g.Merke(3, "wl_seat", nullptr));
+    std::string s;
+    WlProxy* p = reinterpret_cast<WlProxy*>(1);
+    EXPECT_TRUE(g.Entferne(3, s, p));
+    EXPECT_EQ(s, "wl_seat");
+    EXPECT_FALSE(g.Entferne(3, s, p));
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(p, nullptr);
+}
+
+TEST(WaylandZustand, requests_per_state)
+{
+    using V = std::vector<std::uint32_t>;
+    EXPECT_EQ(WaylandZustand::Anfragen(0, true), (V{ 12, 10 }));
+    EXPECT_EQ(WaylandZustand::Anfragen(0, false), (V{ 10 }));
+    EXPECT_EQ(WaylandZustand::Anfragen(1, true), (V{ 13 }));
+    EXPECT_EQ(WaylandZustand::Anfragen(2, true), (V{ 12, 9 }));
+    EXPECT_EQ(WaylandZustand::Anfragen(2, false), (V{ 9 }));
+    EXPECT_EQ(WaylandZustand::Anfragen(3, false), (V{ 11 }));
+    EXPECT_EQ(WaylandZustand::Anfragen(7, false), V{});
+}
+
+TEST_F(WaylandVerbindungTest, binds_the_globals_with_capped_versions)
+{
+    EXPECT_EQ(verbindung->GebundeneVersion("wl_compositor"), 4u);
+    EXPECT_EQ(verbindung->GebundeneVersion("wl_shm"), 1u);
+    EXPECT_EQ(verbindung->GebundeneVersion("xdg_wm_base"), 1u);
+    EXPECT_EQ(verbindung->GebundeneVersion("wl_output"), 2u);
+    EXPECT_EQ(verbindung->GebundeneVersion("wl_data_device_manager"), 3u);
+    EXPECT_EQ(verbindung->GebundeneVersion("wl_seat"), 0u) << "headless weston hat keinen Sitz";
+    EXPECT_EQ(verbindung->Ausgaben(), 1u);
+    EXPECT_FALSE(verbindung->HatDekorationen());
+    EXPECT_GE(verbindung->Deskriptor(), 0);
+}
+
+TEST_F(WaylandVerbindungTest, a_window_is_configured_and_frames_follow_the_compositor)
+{
+    auto f = Konfiguriertes();
+    Mitschrift m(*f);
+    int takte = 0;
+    auto flaeche = Flaeche(320, 200, 0xff336699);
+    f->BildTakt().Add([&](std::int64_t) {
+        ++takte;
+        const Raster::PixelRechteck r{ 0, 0, 320, 200 };
+        f->ZeigeBereiche(std::span(&r, 1), flaeche);
+        if (takte < 4)
+            f->FordereBildAn();
+    });
+    f->FordereBildAn();
+    ASSERT_TRUE(Bis(*verbindung, [&] { return takte >= 4; }));
+    // One callback in flight: a window is never due while it waits.
+    EXPECT_FALSE(f->TaktFaellig());
+    EXPECT_EQ(f->Skalierung(), 1.0);
+    int belegt = 0;
+    for (const auto& p : f->Puffer())
+        belegt += p && p->Belegt();
+    EXPECT_LE(belegt, 3);
+    f->Dispose();
+    ASSERT_FALSE(m.aenderungen.empty());
+    EXPECT_EQ(m.aenderungen.back(), FensterAenderungsArt::Geschlossen);
+    EXPECT_TRUE(f->Geschlossen());
+}
+
+// The compositor holds all three buffers: the owed presentation does not
+// make the window due (the loop would spin) until a release comes; then
+// the last surface goes out whole.
+TEST_F(WaylandVerbindungTest, with_every_buffer_held_the_window_is_not_due_until_a_release)
+{
+    auto f = Konfiguriertes();
+    auto flaeche = Flaeche(320, 200, 0xff00ff00);
+    const Raster::PixelRechteck r{ 10, 10, 5, 5 };
+    for (int i = 0; i < 3; ++i)
+        f->ZeigeBereiche(std::span(&r, 1), flaeche);
+    for (const auto& p : f->Puffer())
+        ASSERT_TRUE(p && p->Belegt());
+    f->ZeigeBereiche(std::span(&r, 1), flaeche);
+    f->RahmenFertig(f->Rueckruf());
+    EXPECT_FALSE(f->TaktFaellig()) << "kein freier Puffer: nicht fällig";
+    ASSERT_TRUE(Bis(*verbindung, [&] {
+        for (const auto& p : f->Puffer())
+            if (p && !p->Belegt())
+                return true;
+        return false;
+    }));
+    // The owed presentation went out whole and waits for its frame.
+    EXPECT_TRUE(Bis(*verbindung, [&] { return f->Rueckruf() != nullptr; }));
+    EXPECT_EQ(Wayland::DisplayGetError(verbindung->Display()), 0);
+}
+
+TEST_F(WaylandVerbindungTest, pointer_and_touch_records_reach_the_window_under_them)
+{
+    auto f = Konfiguriertes();
+    Mitschrift m(*f);
+    WlProxy* fremd = reinterpret_cast<WlProxy*>(0x10);
+    verbindung->ZeigerBetreten(5, fremd, 1, 1);
+    verbindung->ZeigerBewegt(3, 3);
+    EXPECT_TRUE(m.eingaben.empty()) << "eine fremde Fläche hat kein Fenster";
+
+    verbindung->ZeigerBetreten(6, f->Flaeche(), 10.5, 20);
+    verbindung->ZeigerTaste(7, 0x110, 1);
+    verbindung->ZeigerTaste(8, 0x999, 1);
+    verbindung->ZeigerTaste(9, 0x110, 0);
+    verbindung->ZeigerAchse(0, 10, false);
+    verbindung->ZeigerVerlassen(10, f->Flaeche());
+    ASSERT_EQ(m.eingaben.size(), 5u);
+    EXPECT_EQ(m.eingaben[0].Art, EingabeArt::ZeigerBewegt);
+    EXPECT_EQ(m.eingaben[0].Position, (Graphics::Point{ 10.5, 20 }));
+    EXPECT_EQ(m.eingaben[1].Art, EingabeArt::ZeigerGedrueckt);
+    EXPECT_EQ(m.eingaben[1].Tasten, ZeigerTasten::Links);
+    EXPECT_EQ(m.eingaben[1].Druck, 0.5f);
+    EXPECT_EQ(m.eingaben[2].Art, EingabeArt::ZeigerLosgelassen);
+    EXPECT_EQ(m.eingaben[2].Tasten, ZeigerTasten::Keine);
+    EXPECT_EQ(m.eingaben[2].Druck, 0.0f);
+    EXPECT_EQ(m.eingaben[3].Art, EingabeArt::ZeigerRad) << "ohne Sitz ab Version 5 sofort";
+    EXPECT_EQ(m.eingaben[4].Art, EingabeArt::ZeigerVerlassen);
+    EXPECT_EQ(verbindung->Zeigerfenster(), nullptr);
+
+    m.eingaben.clear();
+    verbindung->Beruehrung(2, nullptr, 4, 0, 0);
+    for (std::int32_t id = 0; id < 33; ++id)
+        verbindung->Beruehrung(0, f->Flaeche(), id, id, 1);
+    EXPECT_EQ(m.eingaben.size(), 32u) << "die 33. Berührung zählt nicht";
+    m.eingaben.clear();
+    verbindung->Beruehrung(1, nullptr, 3, 50, 60);
+    verbindung->Beruehrung(2, nullptr, 3, 0, 0);
+    ASSERT_EQ(m.eingaben.size(), 3u);
+    EXPECT_EQ(m.eingaben[1].Art, EingabeArt::ZeigerLosgelassen);
+    EXPECT_EQ(m.eingaben[1].ZeigerId, 103u);
+    EXPECT_EQ(m.eingaben[1].Position, (Graphics::Point{ 50, 60 }));
+    EXPECT_EQ(m.eingaben[2].Art, EingabeArt::ZeigerVerlassen);
+    m.eingaben.clear();
+    verbindung->BeruehrungAbbruch();
+    EXPECT_EQ(m.eingaben.size(), 31u);
+    EXPECT_EQ(m.eingaben[0].Art, EingabeArt::ZeigerAbgebrochen);
+}
+
+TEST_F(WaylandVerbindungTest, configure_states_and_scales_are_reported)
+{
+    auto f = Konfiguriertes();
+    Mitschrift m(*f);
+    const std::int32_t maximiert[] = { 1, 4 };
+    f->ToplevelKonfiguriert(0, 0, maximiert);
+    f->Konfiguriert(1);
+    f->ToplevelKonfiguriert(640, 480, {});
+    f->Konfiguriert(2);
+    using A = FensterAenderungsArt;
+    EXPECT_EQ(m.aenderungen, (std::vector<A>{ A::Maximiert, A::Aktiviert, A::Groesse, A::Wiederhergestellt, A::Deaktiviert }));
+    EXPECT_EQ(f->Groesse(), (Graphics::Size{ 640, 480 }));
+    m.aenderungen.clear();
+    f->SetzeSkalierung(true, 180 / 120.0);
+    f->SetzeSkalierung(false, 2);
+    EXPECT_EQ(f->Skalierung(), 1.5);
+    EXPECT_EQ(m.aenderungen, std::vector<A>{ A::Skalierung });
+    f->SetGesperrt(true);
+    verbindung->ZeigerBetreten(1, f->Flaeche(), 1, 1);
+    EXPECT_TRUE(m.eingaben.empty());
+}
+
+TEST_F(WaylandVerbindungTest, a_lost_compositor_closes_every_window_and_ends_the_loop)
+{
+    auto f = Konfiguriertes();
+    Mitschrift m(*f);
+    weston.Stoppe();
+    try {
+        for (int i = 0; i < 100; ++i)
+            Runde(*verbindung);
+        FAIL() << "kein Abbruch";
+    } catch (const Zerant::InvalidOperationException& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Die Wayland-Verbindung ist abgebrochen (errno ")) << e.what();
+    }
+    EXPECT_TRUE(f->Geschlossen());
+    ASSERT_FALSE(m.aenderungen.empty());
+    EXPECT_EQ(m.aenderungen.back(), FensterAenderungsArt::Geschlossen);
+}
