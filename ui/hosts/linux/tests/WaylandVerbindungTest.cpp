@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 using namespace Zerant::UI;
 using namespace Zerant::UI::Linux;
@@ -277,4 +283,122 @@ TEST_F(WaylandVerbindungTest, a_lost_compositor_closes_every_window_and_ends_the
     EXPECT_TRUE(f->Geschlossen());
     ASSERT_FALSE(m.aenderungen.empty());
     EXPECT_EQ(m.aenderungen.back(), FensterAenderungsArt::Geschlossen);
+}
+
+namespace {
+
+// libwayland's own log of every request and event (WAYLAND_DEBUG=1) on the
+// standard error stream, caught in a file while it lives.
+class Protokollmitschnitt {
+public:
+    explicit Protokollmitschnitt(const std::string& datei)
+        : m_datei(datei)
+    {
+        ::setenv("WAYLAND_DEBUG", "1", 1);
+        std::fflush(stderr);
+        m_alt = ::dup(2);
+        const int fd = ::open(datei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~Protokollmitschnitt() { Ende(); }
+    std::vector<std::string> Ende()
+    {
+        if (m_alt >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_alt, 2);
+            ::close(m_alt);
+            m_alt = -1;
+            ::unsetenv("WAYLAND_DEBUG");
+        }
+        std::vector<std::string> zeilen;
+        std::ifstream ein(m_datei);
+        for (std::string z; std::getline(ein, z);)
+            zeilen.push_back(z);
+        return zeilen;
+    }
+
+private:
+    std::string m_datei;
+    int m_alt = -1;
+};
+
+std::size_t Zaehle(const std::vector<std::string>& zeilen, const std::string& teil)
+{
+    return static_cast<std::size_t>(
+        std::count_if(zeilen.begin(), zeilen.end(), [&](const std::string& z) { return z.find(teil) != std::string::npos; }));
+}
+
+}
+
+// The client library's log is the oracle of what goes out: the bound
+// versions, one damage_buffer per dirty rectangle and never a second frame
+// callback while one is in flight.
+TEST(WaylandProtokollmitschnitt, what_we_send_as_the_library_logs_it)
+{
+    Zerant::Test::Weston weston;
+    if (!weston.Laeuft())
+        GTEST_SKIP() << "weston läuft nicht";
+    Protokollmitschnitt mitschnitt(weston.Ordner() + "/debug.log");
+    auto v = WaylandVerbindung::Verbinde();
+    ASSERT_NE(v, nullptr);
+    FensterOptionen o;
+    o.Breite = 200;
+    o.Hoehe = 100;
+    auto f = v->ErzeugeFenster(o);
+    f->Zeige();
+    ASSERT_TRUE(Bis(*v, [&] { return f->Konfiguriert(); }));
+    auto flaeche = Flaeche(200, 100, 0xff102030);
+    int takte = 0;
+    f->BildTakt().Add([&](std::int64_t) {
+        ++takte;
+        // A caret blink: two small rectangles.
+        const Raster::PixelRechteck r[2] = { { 10, 10, 2, 16 }, { 50, 10, 2, 16 } };
+        f->ZeigeBereiche(std::span(r, takte == 1 ? 0 : 2), flaeche);
+        if (takte < 3)
+            f->FordereBildAn();
+    });
+    f->FordereBildAn();
+    ASSERT_TRUE(Bis(*v, [&] { return takte >= 3 && !f->Rueckruf(); }));
+    f->Dispose();
+    v->Dispose();
+    const auto zeilen = mitschnitt.Ende();
+
+    EXPECT_EQ(Zaehle(zeilen, "wl_registry@2.bind(") > 0, true);
+    EXPECT_EQ(Zaehle(zeilen, "\"wl_compositor\", 4, new id"), 1u);
+    EXPECT_EQ(Zaehle(zeilen, "\"xdg_wm_base\", 1, new id"), 1u);
+    EXPECT_EQ(Zaehle(zeilen, "\"wl_output\", 2, new id"), 1u);
+    EXPECT_EQ(Zaehle(zeilen, ".set_app_id(\"org.zerant.ui\")"), 1u);
+    EXPECT_EQ(Zaehle(zeilen, ".damage_buffer(0, 0, 200, 100)"), 1u) << "das erste Bild ganz";
+    EXPECT_EQ(Zaehle(zeilen, ".damage_buffer(10, 10, 2, 16)"), 2u);
+    EXPECT_EQ(Zaehle(zeilen, ".damage_buffer(50, 10, 2, 16)"), 2u);
+    // Frames and their done events alternate.
+    int offen = 0;
+    for (const auto& z : zeilen) {
+        if (z.find("-> wl_surface@") != std::string::npos && z.find(".frame(new id wl_callback@") != std::string::npos) {
+            ++offen;
+            EXPECT_LE(offen, 1) << z;
+        } else if (z.find("wl_callback@") != std::string::npos && z.find(".done(") != std::string::npos) {
+            --offen;
+        }
+    }
+}
+
+TEST(WaylandSkalierung, an_output_of_scale_2_gives_buffer_scale_2)
+{
+    Zerant::Test::Weston weston({ "--scale=2" });
+    if (!weston.Laeuft())
+        GTEST_SKIP() << "weston läuft nicht";
+    auto v = WaylandVerbindung::Verbinde();
+    ASSERT_NE(v, nullptr);
+    auto f = v->ErzeugeFenster(FensterOptionen{});
+    Mitschrift m(*f);
+    f->Zeige();
+    ASSERT_TRUE(Bis(*v, [&] { return f->Konfiguriert(); }));
+    auto flaeche = Flaeche(1600, 1200, 0xff000000);
+    f->BildTakt().Add([&](std::int64_t) { f->ZeigeBereiche({}, flaeche); });
+    f->FordereBildAn();
+    ASSERT_TRUE(Bis(*v, [&] { return f->Skalierung() == 2.0; }));
+    EXPECT_NE(std::find(m.aenderungen.begin(), m.aenderungen.end(), FensterAenderungsArt::Skalierung), m.aenderungen.end());
+    v->Dispose();
 }
