@@ -14,11 +14,13 @@ namespace Zerant::UI::Linux {
 namespace {
 
 // Request opcodes, in the protocols' order.
+// Every destructor request of these interfaces is opcode 0.
+constexpr std::uint32_t kZerstoere = 0;
 namespace Oberflaeche {
-constexpr std::uint32_t kZerstoere = 0, kHaenge = 1, kFrame = 3, kCommit = 6, kPufferSkala = 8, kSchadenPuffer = 9;
+constexpr std::uint32_t kHaenge = 1, kFrame = 3, kCommit = 6, kPufferSkala = 8, kSchadenPuffer = 9;
 }
 namespace Toplevel {
-constexpr std::uint32_t kZerstoere = 0, kEltern = 1, kTitel = 2, kAppId = 3, kMaximiere = 9, kEntmaximiere = 10,
+constexpr std::uint32_t kEltern = 1, kTitel = 2, kAppId = 3, kMaximiere = 9, kEntmaximiere = 10,
                         kVollbild = 11, kKeinVollbild = 12, kMinimiere = 13;
 }
 
@@ -127,7 +129,7 @@ void WaylandPuffer::Dispose() noexcept
     if (!m_buffer)
         return;
     try {
-        Wayland::SendeZerstoerend(m_buffer, 0);
+        Wayland::SendeZerstoerend(m_buffer, kZerstoere);
     } catch (...) {
     }
     m_buffer = nullptr;
@@ -536,7 +538,7 @@ void WaylandFenster::Dispose()
         m_rueckruf = nullptr;
     }
     for (WlProxy** objekt : { &m_fraktionalObjekt, &m_viewport, &m_dekoration, &m_toplevel, &m_xdgFlaeche, &m_flaeche }) {
-        Wayland::SendeZerstoerend(*objekt, 0);
+        Wayland::SendeZerstoerend(*objekt, kZerstoere);
         *objekt = nullptr;
     }
     // Kept alive until Geschlossen has been reported.
