@@ -24,6 +24,13 @@ void Pruefe(bool bedingung)
         std::abort();
 }
 
+// At most so many bytes are read; a byte that is no UTF-8 becomes U+FFFD,
+// three bytes in UTF-8.
+bool HoechstensAus(const std::string& text, std::int32_t gelesen)
+{
+    return text.size() <= 3 * static_cast<std::size_t>(gelesen);
+}
+
 class Leser {
 public:
     Leser(const std::uint8_t* daten, std::size_t groesse)
@@ -61,7 +68,7 @@ private:
 struct Verbindungsziel final : IWaylandVerbindungsZiel {
     void Global(std::uint32_t, const std::string& s, std::uint32_t) override
     {
-        Pruefe(s.size() <= static_cast<std::size_t>(WaylandRueckrufe::kNamenslaenge));
+        Pruefe(HoechstensAus(s, WaylandRueckrufe::kNamenslaenge));
         globale.Merke(static_cast<std::uint32_t>(s.size()), s, nullptr);
     }
     void GlobalEntfernt(std::uint32_t name) override
@@ -83,11 +90,11 @@ struct Verbindungsziel final : IWaylandVerbindungsZiel {
     void BeruehrungAbbruch() override {}
     void AngebotTyp(WlProxy*, const std::string& m) override
     {
-        Pruefe(m.size() <= static_cast<std::size_t>(WaylandRueckrufe::kNamenslaenge));
+        Pruefe(HoechstensAus(m, WaylandRueckrufe::kNamenslaenge));
     }
     void TextFestschreiben(const std::optional<std::string>& t) override
     {
-        Pruefe(!t || t->size() <= static_cast<std::size_t>(WaylandRueckrufe::kTextlaenge));
+        Pruefe(!t || HoechstensAus(*t, WaylandRueckrufe::kTextlaenge));
         if (t && t->size() % 7 == 3)
             throw std::runtime_error("ein Behandler scheitert");
     }

@@ -4,7 +4,9 @@
 #include "base/Exception.h"
 #include "ui/graphics/imaging/PngDecoder.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
+#include "ui/graphics/BitmapSource.h"
 #include "ui/hosts/linux/Libc.h"
+#include "ui/hosts/linux/LinuxUebersetzung.h"
 #include "ui/hosts/linux/tests/Weston.h"
 
 #include <gtest/gtest.h>
@@ -462,4 +464,19 @@ TEST(WaylandBildschirm, the_screenshot_shows_our_surface)
             falsch += pixel(ox + x, oy + y) != flaeche->Pixel()[static_cast<std::size_t>(y * 120 + x)];
     EXPECT_EQ(falsch, 0);
     v->Dispose();
+}
+
+// Cursor images reach wl_shm premultiplied, as the compositor expects of
+// ARGB8888 and as the toolkit's bitmaps already are: half-transparent red
+// reads back as half red, not straightened or multiplied again.
+TEST_F(WaylandVerbindungTest, a_cursor_buffer_holds_premultiplied_pixels)
+{
+    auto bild = std::make_shared<const Graphics::BitmapSource>(
+        2, 1, std::vector<std::uint32_t>{ 0x80800000u, 0xff00ff00u }, 96.0, 96.0);
+    auto cursor = Cursor::AusBild(bild, 0, 0);
+    WaylandPuffer puffer(*verbindung, 2, 1, true);
+    ASSERT_TRUE(LinuxCursor::Kopiere(*cursor, puffer.Pixel()));
+    EXPECT_EQ(puffer.Pixel()[0], 0x80800000u);
+    EXPECT_EQ(puffer.Pixel()[1], 0xff00ff00u);
+    EXPECT_EQ(puffer.Schaden(), (Raster::PixelRechteck{ 0, 0, 2, 1 }));
 }
