@@ -60,7 +60,11 @@ public:
 
     std::shared_ptr<WaylandFenster> ErzeugeFenster(const FensterOptionen& optionen);
     void Entferne(WaylandFenster* fenster) noexcept;
+    // Whether the compositor offers server-side decorations; the backend
+    // choice prefers X11 without them.
     bool HatDekorationen() const noexcept { return m_dekoration != nullptr; }
+    // The open windows; the host's loop runs while there is one.
+    std::size_t Fensterzahl() const noexcept { return m_fenster.size(); }
     void Dispose();
 
     // --- ISchleifenQuelle ---

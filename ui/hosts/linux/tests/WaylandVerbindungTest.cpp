@@ -170,7 +170,9 @@ TEST_F(WaylandVerbindungTest, a_window_is_configured_and_frames_follow_the_compo
     for (const auto& p : f->Puffer())
         belegt += p && p->Belegt();
     EXPECT_LE(belegt, 3);
+    EXPECT_EQ(verbindung->Fensterzahl(), 1u);
     f->Dispose();
+    EXPECT_EQ(verbindung->Fensterzahl(), 0u);
     ASSERT_FALSE(m.aenderungen.empty());
     EXPECT_EQ(m.aenderungen.back(), FensterAenderungsArt::Geschlossen);
     EXPECT_TRUE(f->Geschlossen());
