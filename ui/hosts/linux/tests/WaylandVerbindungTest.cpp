@@ -7,6 +7,7 @@
 #include "ui/graphics/BitmapSource.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
+#include "ui/hosts/linux/tests/Testcompositor.h"
 #include "ui/hosts/linux/tests/Weston.h"
 
 #include <gtest/gtest.h>
@@ -481,4 +482,42 @@ TEST_F(WaylandVerbindungTest, a_cursor_buffer_holds_premultiplied_pixels)
     EXPECT_EQ(puffer.Pixel()[0], 0x80800000u);
     EXPECT_EQ(puffer.Pixel()[1], 0xff00ff00u);
     EXPECT_EQ(puffer.Schaden(), (Raster::PixelRechteck{ 0, 0, 2, 1 }));
+}
+
+// What weston 10 lacks, from the scripted compositor.
+TEST(WaylandSkript, without_xdg_wm_base_there_is_no_connection)
+{
+    Zerant::Test::Testcompositor c({ .wmBase = false });
+    EXPECT_EQ(WaylandVerbindung::Verbinde(), nullptr);
+}
+
+TEST(WaylandSkript, the_first_seat_32_outputs_and_the_extensions_are_bound)
+{
+    Zerant::Test::Testcompositor c({ .wmBase = true, .extras = true, .sitze = 2, .ausgaben = 33 });
+    auto v = WaylandVerbindung::Verbinde();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Ausgaben(), 32u);
+    EXPECT_EQ(v->GebundeneVersion("wl_seat"), 7u);
+    EXPECT_EQ(v->GebundeneVersion("wl_output"), 2u);
+    EXPECT_TRUE(v->HatDekorationen());
+    EXPECT_EQ(v->GebundeneVersion("wp_fractional_scale_manager_v1"), 1u);
+    EXPECT_EQ(v->GebundeneVersion("wp_viewporter"), 1u);
+    v->Dispose();
+}
+
+// A protocol error (EPROTO) takes the path of a lost connection.
+TEST(WaylandSkript, a_protocol_error_ends_the_loop_like_a_lost_connection)
+{
+    Zerant::Test::Testcompositor c({});
+    auto v = WaylandVerbindung::Verbinde();
+    ASSERT_NE(v, nullptr);
+    c.Protokollfehler();
+    try {
+        for (int i = 0; i < 200; ++i)
+            Runde(*v);
+        FAIL() << "kein Abbruch";
+    } catch (const Zerant::InvalidOperationException& e) {
+        EXPECT_STREQ(e.what(), "Die Wayland-Verbindung ist abgebrochen (errno 71).");
+    }
+    v->Dispose();
 }
