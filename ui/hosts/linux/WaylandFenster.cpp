@@ -425,11 +425,12 @@ bool WaylandFenster::TaktFaellig() const
 {
     if (!m_konfiguriert || m_rueckruf || m_geschlossen)
         return false;
-    if (m_bildGewuenscht)
-        return true;
-    // An owed presentation waits for a release while every buffer is held;
-    // the release is an event on the display and wakes the poll by itself.
-    return m_ausstehend && (!m_letzte || PufferFrei(m_letzte->Breite(), m_letzte->Hoehe()));
+    // While the compositor holds every buffer nothing can be presented: the
+    // window waits for a release, which is an event on the display and
+    // wakes the poll by itself, instead of keeping the loop spinning.
+    if (m_letzte && !PufferFrei(m_letzte->Breite(), m_letzte->Hoehe()))
+        return false;
+    return m_bildGewuenscht || m_ausstehend;
 }
 
 void WaylandFenster::ZeigeGanz()

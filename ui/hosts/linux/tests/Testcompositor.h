@@ -11,6 +11,8 @@
 #include <wayland-server.h>
 
 #include <atomic>
+#include <chrono>
+#include <vector>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -27,6 +29,10 @@ public:
         bool extras = false; // decorations, viewporter, fractional scale
         int sitze = 0;
         int ausgaben = 1;
+        // Toplevels that are configured at once, and every buffer held for
+        // so long before it is released (0: released on the next commit).
+        bool toplevel = false;
+        int haltenMs = 0;
     };
 
     explicit Testcompositor(const Angebot& angebot)
@@ -41,9 +47,11 @@ public:
         wl_display_init_shm(m_display);
         // A table of its own: the process-wide one is the client's.
         static const UI::Linux::WaylandProtokoll p(UI::Linux::WaylandProtokoll::Tabelle(), nullptr);
-        Biete(&wl_compositor_interface, 4, &BindeCompositor);
+        wl_global_create(m_display, &wl_compositor_interface, 4, this, &BindeCompositor);
+        s_p = &p;
+        m_haltenMs = angebot.haltenMs;
         if (angebot.wmBase)
-            Biete(Server(p.Hole("xdg_wm_base")), 1);
+            Biete(Server(p.Hole("xdg_wm_base")), 1, angebot.toplevel ? &BindeWm : &BindeLeer);
         if (angebot.extras) {
             Biete(Server(p.Hole("zxdg_decoration_manager_v1")), 1);
             Biete(Server(p.Hole("wp_viewporter")), 1);
@@ -64,6 +72,8 @@ public:
                     if (c)
                         wl_client_post_implementation_error(c, "vom Skript");
                 }
+                if (!m_gehalten.empty() && std::chrono::steady_clock::now() >= m_freiAb)
+                    GibFrei();
                 wl_event_loop_dispatch(schleife, 10);
                 wl_display_flush_clients(m_display);
             }
@@ -90,6 +100,103 @@ private:
         return reinterpret_cast<const wl_interface*>(s);
     }
 
+    static Testcompositor* Von(wl_resource* r) { return static_cast<Testcompositor*>(wl_resource_get_user_data(r)); }
+
+    void GibFrei()
+    {
+        for (wl_resource* b : m_gehalten)
+            wl_buffer_send_release(b);
+        m_gehalten.clear();
+    }
+
+    void Angehaengt(wl_resource* puffer)
+    {
+        if (!puffer)
+            return;
+        if (m_gehalten.empty())
+            m_freiAb = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_haltenMs);
+        m_gehalten.push_back(puffer);
+        ++m_angehaengt;
+    }
+
+    void Festgeschrieben()
+    {
+        for (wl_resource* cb : m_rueckrufe) {
+            wl_callback_send_done(cb, 0);
+            wl_resource_destroy(cb);
+        }
+        m_rueckrufe.clear();
+        if (m_haltenMs == 0)
+            GibFrei();
+    }
+
+    // xdg-shell with a configure right after get_toplevel; every other
+    // request is taken and ignored.
+    struct WmImpl {
+        void (*destroy)(wl_client*, wl_resource*);
+        void (*create_positioner)(wl_client*, wl_resource*, std::uint32_t);
+        void (*get_xdg_surface)(wl_client*, wl_resource*, std::uint32_t, wl_resource*);
+        void (*pong)(wl_client*, wl_resource*, std::uint32_t);
+    };
+    struct XdgFlaecheImpl {
+        void (*destroy)(wl_client*, wl_resource*);
+        void (*get_toplevel)(wl_client*, wl_resource*, std::uint32_t);
+        void (*get_popup)(wl_client*, wl_resource*, std::uint32_t, wl_resource*, wl_resource*);
+        void (*set_window_geometry)(wl_client*, wl_resource*, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+        void (*ack_configure)(wl_client*, wl_resource*, std::uint32_t);
+    };
+    struct ToplevelImpl {
+        void (*destroy)(wl_client*, wl_resource*);
+        void (*set_parent)(wl_client*, wl_resource*, wl_resource*);
+        void (*set_title)(wl_client*, wl_resource*, const char*);
+        void (*set_app_id)(wl_client*, wl_resource*, const char*);
+        void (*show_window_menu)(wl_client*, wl_resource*, wl_resource*, std::uint32_t, std::int32_t, std::int32_t);
+        void (*move)(wl_client*, wl_resource*, wl_resource*, std::uint32_t);
+        void (*resize)(wl_client*, wl_resource*, wl_resource*, std::uint32_t, std::uint32_t);
+        void (*set_max_size)(wl_client*, wl_resource*, std::int32_t, std::int32_t);
+        void (*set_min_size)(wl_client*, wl_resource*, std::int32_t, std::int32_t);
+        void (*set_maximized)(wl_client*, wl_resource*);
+        void (*unset_maximized)(wl_client*, wl_resource*);
+        void (*set_fullscreen)(wl_client*, wl_resource*, wl_resource*);
+        void (*unset_fullscreen)(wl_client*, wl_resource*);
+        void (*set_minimized)(wl_client*, wl_resource*);
+    };
+
+    static void Zerstoere(wl_client*, wl_resource* r) { wl_resource_destroy(r); }
+    static void Nichts(wl_client*, wl_resource*) {}
+
+    static void BindeWm(wl_client* client, void* daten, std::uint32_t version, std::uint32_t id)
+    {
+        static const ToplevelImpl toplevel = { Zerstoere, [](wl_client*, wl_resource*, wl_resource*) {},
+            [](wl_client*, wl_resource*, const char*) {}, [](wl_client*, wl_resource*, const char*) {},
+            [](wl_client*, wl_resource*, wl_resource*, std::uint32_t, std::int32_t, std::int32_t) {},
+            [](wl_client*, wl_resource*, wl_resource*, std::uint32_t) {},
+            [](wl_client*, wl_resource*, wl_resource*, std::uint32_t, std::uint32_t) {},
+            [](wl_client*, wl_resource*, std::int32_t, std::int32_t) {},
+            [](wl_client*, wl_resource*, std::int32_t, std::int32_t) {}, Nichts, Nichts,
+            [](wl_client*, wl_resource*, wl_resource*) {}, Nichts, Nichts };
+        static const XdgFlaecheImpl flaeche = { Zerstoere,
+            [](wl_client* c, wl_resource* r, std::uint32_t id) {
+                auto* t = wl_resource_create(c, Server(s_p->Hole("xdg_toplevel")), 1, id);
+                wl_resource_set_implementation(t, &toplevel, nullptr, nullptr);
+                wl_array zustaende;
+                wl_array_init(&zustaende);
+                wl_resource_post_event(t, 0, 0, 0, &zustaende);
+                wl_resource_post_event(r, 0, 1u);
+            },
+            [](wl_client*, wl_resource*, std::uint32_t, wl_resource*, wl_resource*) {},
+            [](wl_client*, wl_resource*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {},
+            [](wl_client*, wl_resource*, std::uint32_t) {} };
+        static const WmImpl wm = { Zerstoere, [](wl_client*, wl_resource*, std::uint32_t) {},
+            [](wl_client* c, wl_resource*, std::uint32_t id, wl_resource*) {
+                auto* x = wl_resource_create(c, Server(s_p->Hole("xdg_surface")), 1, id);
+                wl_resource_set_implementation(x, &flaeche, nullptr, nullptr);
+            },
+            [](wl_client*, wl_resource*, std::uint32_t) {} };
+        auto* r = wl_resource_create(client, static_cast<const wl_interface*>(daten), static_cast<int>(version), id);
+        wl_resource_set_implementation(r, &wm, nullptr, nullptr);
+    }
+
     static void BindeSitz(wl_client* client, void* daten, std::uint32_t version, std::uint32_t id)
     {
         auto* r = wl_resource_create(client, static_cast<const wl_interface*>(daten), static_cast<int>(version), id);
@@ -97,19 +204,18 @@ private:
     }
 
     // Surfaces that take every request and do nothing.
-    static void BindeCompositor(wl_client* client, void*, std::uint32_t version, std::uint32_t id)
+    static void BindeCompositor(wl_client* client, void* selbst, std::uint32_t version, std::uint32_t id)
     {
         static const struct wl_surface_interface flaeche = {
             [](wl_client*, wl_resource* r) { wl_resource_destroy(r); },
-            [](wl_client*, wl_resource*, wl_resource*, std::int32_t, std::int32_t) {},
+            [](wl_client*, wl_resource* r, wl_resource* b, std::int32_t, std::int32_t) { Von(r)->Angehaengt(b); },
             [](wl_client*, wl_resource*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {},
             [](wl_client* c, wl_resource* r, std::uint32_t id) {
-                wl_resource_create(c, &wl_callback_interface, 1, id);
-                (void)r;
+                Von(r)->m_rueckrufe.push_back(wl_resource_create(c, &wl_callback_interface, 1, id));
             },
             [](wl_client*, wl_resource*, wl_resource*) {},
             [](wl_client*, wl_resource*, wl_resource*) {},
-            [](wl_client*, wl_resource*) {},
+            [](wl_client*, wl_resource* r) { Von(r)->Festgeschrieben(); },
             [](wl_client*, wl_resource*, std::int32_t) {},
             [](wl_client*, wl_resource*, std::int32_t) {},
             [](wl_client*, wl_resource*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {},
@@ -118,14 +224,14 @@ private:
         static const struct wl_compositor_interface compositor = {
             [](wl_client* c, wl_resource* r, std::uint32_t id) {
                 auto* f = wl_resource_create(c, &wl_surface_interface, wl_resource_get_version(r), id);
-                wl_resource_set_implementation(f, &flaeche, nullptr, nullptr);
+                wl_resource_set_implementation(f, &flaeche, wl_resource_get_user_data(r), nullptr);
             },
             [](wl_client* c, wl_resource* r, std::uint32_t id) {
                 wl_resource_create(c, &wl_region_interface, wl_resource_get_version(r), id);
             },
         };
         auto* r = wl_resource_create(client, &wl_compositor_interface, static_cast<int>(version), id);
-        wl_resource_set_implementation(r, &compositor, nullptr, nullptr);
+        wl_resource_set_implementation(r, &compositor, selbst, nullptr);
     }
 
     static void BindeLeer(wl_client* client, void* daten, std::uint32_t version, std::uint32_t id)
@@ -144,6 +250,17 @@ private:
     std::thread m_faden;
     std::atomic<bool> m_halt{ false };
     std::atomic<bool> m_fehler{ false };
+    // The compositor thread's own.
+    int m_haltenMs = 0;
+    std::vector<wl_resource*> m_gehalten;
+    std::vector<wl_resource*> m_rueckrufe;
+    std::chrono::steady_clock::time_point m_freiAb;
+
+public:
+    std::atomic<int> m_angehaengt{ 0 };
+
+private:
+    static inline const UI::Linux::WaylandProtokoll* s_p = nullptr;
 };
 
 }

@@ -521,3 +521,39 @@ TEST(WaylandSkript, a_protocol_error_ends_the_loop_like_a_lost_connection)
     }
     v->Dispose();
 }
+
+// The compositor holds every buffer for 2 s: the loop sleeps meanwhile (it
+// spun at full CPU), and after the release the last surface goes out whole.
+TEST(WaylandSkript, while_every_buffer_is_held_the_loop_sleeps)
+{
+    Zerant::Test::Testcompositor c({ .toplevel = true, .haltenMs = 2000 });
+    auto v = WaylandVerbindung::Verbinde();
+    ASSERT_NE(v, nullptr);
+    FensterOptionen o;
+    o.Breite = 64;
+    o.Hoehe = 48;
+    auto f = v->ErzeugeFenster(o);
+    f->Zeige();
+    ASSERT_TRUE(Bis(*v, [&] { return f->Konfiguriert(); }));
+    auto flaeche = Flaeche(64, 48, 0xff445566);
+    int takte = 0;
+    f->BildTakt().Add([&](std::int64_t) {
+        ++takte;
+        const Raster::PixelRechteck r{ takte, 0, 1, 1 };
+        f->ZeigeBereiche(std::span(&r, 1), flaeche);
+        f->FordereBildAn();
+    });
+    f->FordereBildAn();
+    ASSERT_TRUE(Bis(*v, [&] { return c.m_angehaengt.load() >= 3; }));
+    timespec a{}, b{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+    const std::int64_t anfang = Libc::Millisekunden();
+    while (Libc::Millisekunden() - anfang < 1500)
+        Runde(*v, 100);
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+    const double cpu = (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+    EXPECT_LT(cpu, 0.05 * 1500) << "CPU-Millisekunden in 1,5 s";
+    EXPECT_EQ(c.m_angehaengt.load(), 3) << "kein Puffer angehängt, den der Compositor hält";
+    ASSERT_TRUE(Bis(*v, [&] { return c.m_angehaengt.load() >= 4; }, 300));
+    v->Dispose();
+}
