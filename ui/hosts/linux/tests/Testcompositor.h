@@ -15,6 +15,8 @@
 #include <vector>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <thread>
 
 #include <stdlib.h>
@@ -53,9 +55,9 @@ public:
         if (angebot.wmBase)
             Biete(Server(p.Hole("xdg_wm_base")), 1, angebot.toplevel ? &BindeWm : &BindeLeer);
         if (angebot.extras) {
-            Biete(Server(p.Hole("zxdg_decoration_manager_v1")), 1);
-            Biete(Server(p.Hole("wp_viewporter")), 1);
-            Biete(Server(p.Hole("wp_fractional_scale_manager_v1")), 1);
+            Biete(Server(p.Hole("zxdg_decoration_manager_v1")), 1, &BindeGenerisch);
+            Biete(Server(p.Hole("wp_viewporter")), 1, &BindeGenerisch);
+            Biete(Server(p.Hole("wp_fractional_scale_manager_v1")), 1, &BindeGenerisch);
         }
         for (int i = 0; i < angebot.sitze; ++i)
             m_sitz = Biete(&wl_seat_interface, 7, &BindeSitz);
@@ -234,6 +236,43 @@ private:
         wl_resource_set_implementation(r, &compositor, selbst, nullptr);
     }
 
+    // Takes every request of any interface: new ids become objects of the
+    // same kind, destroy destroys; a new fractional-scale object is told
+    // 1.5 at once, and the last viewport destination is kept.
+    static int Generisch(const void*, void* ziel, std::uint32_t, const wl_message* m, wl_argument* a)
+    {
+        auto* r = static_cast<wl_resource*>(ziel);
+        if (std::string_view(m->name) == "destroy") {
+            wl_resource_destroy(r);
+            return 0;
+        }
+        if (std::string_view(m->name) == "set_destination")
+            s_ziel = { a[0].i, a[1].i };
+        int i = 0;
+        for (const char* z = m->signature; *z; ++z) {
+            if (*z == '?' || (*z >= '0' && *z <= '9'))
+                continue;
+            if (*z == 'n') {
+                auto* neu = wl_resource_create(wl_resource_get_client(r), m->types[i], 1, a[i].n);
+                wl_resource_set_dispatcher(neu, &Generisch, nullptr, nullptr, nullptr);
+                if (std::string_view(m->types[i]->name) == "wp_fractional_scale_v1")
+                    wl_resource_post_event(neu, 0, 180u);
+            }
+            ++i;
+        }
+        return 0;
+    }
+
+    static void BindeGenerisch(wl_client* client, void* daten, std::uint32_t version, std::uint32_t id)
+    {
+        auto* r = wl_resource_create(client, static_cast<const wl_interface*>(daten), static_cast<int>(version), id);
+        wl_resource_set_dispatcher(r, &Generisch, nullptr, nullptr, nullptr);
+    }
+
+public:
+    static inline std::pair<std::int32_t, std::int32_t> s_ziel{ 0, 0 };
+
+private:
     static void BindeLeer(wl_client* client, void* daten, std::uint32_t version, std::uint32_t id)
     {
         wl_resource_create(client, static_cast<const wl_interface*>(daten), static_cast<int>(version), id);

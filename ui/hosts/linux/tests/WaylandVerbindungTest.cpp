@@ -557,3 +557,26 @@ TEST(WaylandSkript, while_every_buffer_is_held_the_loop_sleeps)
     ASSERT_TRUE(Bis(*v, [&] { return c.m_angehaengt.load() >= 4; }, 300));
     v->Dispose();
 }
+
+// A fractional scale of 180/120 gives 1.5 and switches presentation to the
+// viewport; output scales no longer change it.
+TEST(WaylandSkript, a_fractional_scale_presents_through_the_viewport)
+{
+    Zerant::Test::Testcompositor c({ .extras = true, .toplevel = true });
+    auto v = WaylandVerbindung::Verbinde();
+    ASSERT_NE(v, nullptr);
+    FensterOptionen o;
+    o.Breite = 101;
+    o.Hoehe = 51;
+    auto f = v->ErzeugeFenster(o);
+    f->Zeige();
+    ASSERT_TRUE(Bis(*v, [&] { return f->Konfiguriert() && f->Skalierung() == 1.5; }));
+    f->SetzeSkalierung(false, 2);
+    EXPECT_EQ(f->Skalierung(), 1.5);
+    auto flaeche = Flaeche(152, 77, 0xff000000);
+    f->BildTakt().Add([&](std::int64_t) { f->ZeigeBereiche({}, flaeche); });
+    f->FordereBildAn();
+    ASSERT_TRUE(Bis(*v, [&] { return Zerant::Test::Testcompositor::s_ziel.first != 0; }));
+    EXPECT_EQ(Zerant::Test::Testcompositor::s_ziel, (std::pair<std::int32_t, std::int32_t>{ 101, 51 }));
+    v->Dispose();
+}
