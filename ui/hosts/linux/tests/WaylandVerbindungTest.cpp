@@ -68,6 +68,19 @@ std::shared_ptr<Raster::PixelFlaeche> Flaeche(std::int32_t b, std::int32_t h, st
     return f;
 }
 
+// A shown window of that size, once the compositor configured it.
+std::shared_ptr<WaylandFenster> Offenes(WaylandVerbindung& v, double breite, double hoehe)
+{
+    FensterOptionen o;
+    o.Breite = breite;
+    o.Hoehe = hoehe;
+    o.Titel = "Zerant";
+    auto f = v.ErzeugeFenster(o);
+    f->Zeige();
+    EXPECT_TRUE(Bis(v, [&] { return f->Konfiguriert(); }));
+    return f;
+}
+
 class WaylandVerbindungTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -85,14 +98,7 @@ protected:
 
     std::shared_ptr<WaylandFenster> Konfiguriertes(Graphics::Size groesse = { 320, 200 })
     {
-        FensterOptionen o;
-        o.Breite = groesse.Width;
-        o.Hoehe = groesse.Height;
-        o.Titel = "Zerant";
-        auto f = verbindung->ErzeugeFenster(o);
-        f->Zeige();
-        EXPECT_TRUE(Bis(*verbindung, [&] { return f->Konfiguriert(); }));
-        return f;
+        return Offenes(*verbindung, groesse.Width, groesse.Height);
     }
 
     Zerant::Test::Weston weston;
@@ -348,12 +354,8 @@ TEST(WaylandProtokollmitschnitt, what_we_send_as_the_library_logs_it)
     Protokollmitschnitt mitschnitt(weston.Ordner() + "/debug.log");
     auto v = WaylandVerbindung::Verbinde();
     ASSERT_NE(v, nullptr);
-    FensterOptionen o;
-    o.Breite = 200;
-    o.Hoehe = 100;
-    auto f = v->ErzeugeFenster(o);
-    f->Zeige();
-    ASSERT_TRUE(Bis(*v, [&] { return f->Konfiguriert(); }));
+    auto f = Offenes(*v, 200, 100);
+    ASSERT_TRUE(f->Konfiguriert());
     auto flaeche = Flaeche(200, 100, 0xff102030);
     int takte = 0;
     f->BildTakt().Add([&](std::int64_t) {
@@ -418,12 +420,8 @@ TEST(WaylandBildschirm, the_screenshot_shows_our_surface)
         GTEST_SKIP() << "weston läuft nicht";
     auto v = WaylandVerbindung::Verbinde();
     ASSERT_NE(v, nullptr);
-    FensterOptionen o;
-    o.Breite = 120;
-    o.Hoehe = 80;
-    auto f = v->ErzeugeFenster(o);
-    f->Zeige();
-    ASSERT_TRUE(Bis(*v, [&] { return f->Konfiguriert(); }));
+    auto f = Offenes(*v, 120, 80);
+    ASSERT_TRUE(f->Konfiguriert());
     auto flaeche = std::make_shared<Raster::PixelFlaeche>(120, 80);
     for (std::int32_t y = 0; y < 80; ++y)
         for (std::int32_t x = 0; x < 120; ++x)
@@ -529,12 +527,8 @@ TEST(WaylandSkript, while_every_buffer_is_held_the_loop_sleeps)
     Zerant::Test::Testcompositor c({ .toplevel = true, .haltenMs = 2000 });
     auto v = WaylandVerbindung::Verbinde();
     ASSERT_NE(v, nullptr);
-    FensterOptionen o;
-    o.Breite = 64;
-    o.Hoehe = 48;
-    auto f = v->ErzeugeFenster(o);
-    f->Zeige();
-    ASSERT_TRUE(Bis(*v, [&] { return f->Konfiguriert(); }));
+    auto f = Offenes(*v, 64, 48);
+    ASSERT_TRUE(f->Konfiguriert());
     auto flaeche = Flaeche(64, 48, 0xff445566);
     int takte = 0;
     f->BildTakt().Add([&](std::int64_t) {
@@ -565,12 +559,8 @@ TEST(WaylandSkript, a_fractional_scale_presents_through_the_viewport)
     Zerant::Test::Testcompositor c({ .extras = true, .toplevel = true });
     auto v = WaylandVerbindung::Verbinde();
     ASSERT_NE(v, nullptr);
-    FensterOptionen o;
-    o.Breite = 101;
-    o.Hoehe = 51;
-    auto f = v->ErzeugeFenster(o);
-    f->Zeige();
-    ASSERT_TRUE(Bis(*v, [&] { return f->Konfiguriert() && f->Skalierung() == 1.5; }));
+    auto f = Offenes(*v, 101, 51);
+    ASSERT_TRUE(Bis(*v, [&] { return f->Skalierung() == 1.5; }));
     f->SetzeSkalierung(false, 2);
     EXPECT_EQ(f->Skalierung(), 1.5);
     auto flaeche = Flaeche(152, 77, 0xff000000);
