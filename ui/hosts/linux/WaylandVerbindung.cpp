@@ -216,7 +216,7 @@ void WaylandVerbindung::GlobalEntfernt(std::uint32_t name)
     if (schnittstelle == "wl_output") {
         m_ausgabeskalen.erase(proxy);
         Wayland::ProxyDestroy(proxy);
-        for (auto& [f, fenster] : m_fenster)
+        for (auto& fenster : Alle())
             fenster->AusgabeEntfernt(proxy);
     } else if (schnittstelle == "wl_seat" && proxy == m_sitz) {
         BeruehrungAbbruch();
@@ -243,7 +243,7 @@ void WaylandVerbindung::AusgabeSkalierung(WlProxy* ausgabe, std::int32_t skala)
     if (it == m_ausgabeskalen.end())
         return;
     it->second = std::clamp(skala, 1, 16);
-    for (auto& [f, fenster] : m_fenster)
+    for (auto& fenster : Alle())
         fenster->AusgabenGeaendert();
 }
 
@@ -276,15 +276,18 @@ void WaylandVerbindung::SendeZeiger(EingabeArt art, ZeigerTasten geaendert)
 {
     if (!m_zeigerfenster)
         return;
+    const auto halt = m_zeigerfenster->shared_from_this();
     const float druck = m_tasten != ZeigerTasten::Keine ? 0.5f : 0.0f;
-    m_zeigerfenster->Gib(EingabeEreignis::Zeiger(
+    halt->Gib(EingabeEreignis::Zeiger(
         art, 1, ZeigerArt::Maus, m_tasten, geaendert, m_modifikatoren, Jetzt(), m_x, m_y, druck));
 }
 
 void WaylandVerbindung::SendeRad(double dx, double dy)
 {
-    if (m_zeigerfenster)
-        m_zeigerfenster->Gib(EingabeEreignis::Rad(1, m_modifikatoren, Jetzt(), m_x, m_y, dx, dy));
+    if (m_zeigerfenster) {
+        const auto halt = m_zeigerfenster->shared_from_this();
+        halt->Gib(EingabeEreignis::Rad(1, m_modifikatoren, Jetzt(), m_x, m_y, dx, dy));
+    }
 }
 
 void WaylandVerbindung::ZeigerBetreten(std::uint32_t serial, WlProxy* flaeche, double x, double y)
@@ -298,10 +301,12 @@ void WaylandVerbindung::ZeigerBetreten(std::uint32_t serial, WlProxy* flaeche, d
 
 void WaylandVerbindung::ZeigerVerlassen(std::uint32_t, WlProxy*)
 {
-    if (m_zeigerfenster)
-        m_zeigerfenster->Gib(EingabeEreignis::Zeiger(EingabeArt::ZeigerVerlassen, 1, ZeigerArt::Maus, m_tasten,
+    if (m_zeigerfenster) {
+        const auto halt = m_zeigerfenster->shared_from_this();
+        m_zeigerfenster = nullptr;
+        halt->Gib(EingabeEreignis::Zeiger(EingabeArt::ZeigerVerlassen, 1, ZeigerArt::Maus, m_tasten,
             ZeigerTasten::Keine, m_modifikatoren, Jetzt(), m_x, m_y, 0.5f));
-    m_zeigerfenster = nullptr;
+    }
 }
 
 void WaylandVerbindung::ZeigerBewegt(double x, double y)
@@ -368,6 +373,8 @@ void WaylandVerbindung::Beruehrung(int art, WlProxy* flaeche, std::int32_t id, d
             return;
         fenster = it->second;
     }
+    // A handler may close the window; it stays alive until we are done.
+    const auto halt = fenster->shared_from_this();
     auto& punkte = fenster->Beruehrpunkte();
     if (art == 2) {
         auto p = punkte.find(id);
@@ -380,11 +387,13 @@ void WaylandVerbindung::Beruehrung(int art, WlProxy* flaeche, std::int32_t id, d
     const bool auf = art == 2;
     const auto primaer = auf ? ZeigerTasten::Keine : ZeigerTasten::Links;
     const auto geaendert = art == 1 ? ZeigerTasten::Keine : ZeigerTasten::Links;
-    fenster->Gib(EingabeEreignis::Zeiger(static_cast<EingabeArt>(art), zeigerId, ZeigerArt::Touch, primaer, geaendert,
-        m_modifikatoren, Jetzt(), x, y, auf ? 0.0f : 0.5f));
     if (auf) {
         m_beruehrungen.erase(id);
         punkte.erase(id);
+    }
+    fenster->Gib(EingabeEreignis::Zeiger(static_cast<EingabeArt>(art), zeigerId, ZeigerArt::Touch, primaer, geaendert,
+        m_modifikatoren, Jetzt(), x, y, auf ? 0.0f : 0.5f));
+    if (auf) {
         fenster->Gib(EingabeEreignis::Zeiger(EingabeArt::ZeigerVerlassen, zeigerId, ZeigerArt::Touch,
             ZeigerTasten::Keine, ZeigerTasten::Keine, m_modifikatoren, Jetzt(), x, y, 0.0f));
     }
@@ -395,6 +404,10 @@ void WaylandVerbindung::BeruehrungAbbruch()
     auto punkte = std::move(m_beruehrungen);
     m_beruehrungen.clear();
     for (auto& [id, fenster] : punkte) {
+        // A window an earlier handler closed hears nothing more.
+        if (!FensterVon(fenster->Flaeche()))
+            continue;
+        const auto halt = fenster->shared_from_this();
         auto& p = fenster->Beruehrpunkte();
         auto it = p.find(id);
         const Graphics::Point lage = it == p.end() ? Graphics::Point{} : it->second;
@@ -517,12 +530,17 @@ void WaylandVerbindung::Entferne(WaylandFenster* fenster) noexcept
     std::erase_if(m_faellig, [&](const auto& f) { return f.get() == fenster; });
 }
 
-void WaylandVerbindung::AlleFensterZu()
+std::vector<std::shared_ptr<WaylandFenster>> WaylandVerbindung::Alle() const
 {
     std::vector<std::shared_ptr<WaylandFenster>> alle;
     for (auto& [f, fenster] : m_fenster)
         alle.push_back(fenster);
-    for (auto& fenster : alle)
+    return alle;
+}
+
+void WaylandVerbindung::AlleFensterZu()
+{
+    for (auto& fenster : Alle())
         fenster->Dispose();
     m_fenster.clear();
 }

@@ -111,6 +111,8 @@ private:
     explicit WaylandVerbindung(WlDisplay* display);
     void Nachbereiten();
     void AlleFensterZu();
+    // A copy, for loops whose handlers may close windows.
+    std::vector<std::shared_ptr<WaylandFenster>> Alle() const;
     WaylandFenster* FensterVon(WlProxy* flaeche) const;
     WlProxy* Binde(std::uint32_t name, const WlInterface* schnittstelle, std::uint32_t version);
     void SendeZeiger(EingabeArt art, ZeigerTasten geaendert);

@@ -570,3 +570,21 @@ TEST(WaylandSkript, a_fractional_scale_presents_through_the_viewport)
     EXPECT_EQ(Zerant::Test::Testcompositor::s_ziel, (std::pair<std::int32_t, std::int32_t>{ 101, 51 }));
     v->Dispose();
 }
+
+// An input handler that closes its window does not leave the connection
+// pointing at it.
+TEST_F(WaylandVerbindungTest, a_handler_that_closes_the_window_ends_its_touch_points)
+{
+    auto f = Konfiguriertes();
+    auto g = Konfiguriertes();
+    int bei_g = 0;
+    f->Eingabe().Add([&](const EingabeEreignis&) { f->Dispose(); });
+    g->Eingabe().Add([&](const EingabeEreignis&) { ++bei_g; });
+    verbindung->Beruehrung(0, f->Flaeche(), 1, 5, 5);
+    verbindung->Beruehrung(0, g->Flaeche(), 2, 5, 5);
+    verbindung->Beruehrung(2, nullptr, 1, 0, 0);
+    verbindung->BeruehrungAbbruch();
+    EXPECT_TRUE(f->Geschlossen());
+    EXPECT_EQ(bei_g, 2) << "unten und abgebrochen";
+    EXPECT_EQ(verbindung->Fensterzahl(), 1u);
+}
