@@ -44,10 +44,11 @@ ZERANT_HOST_TEST_PACKAGES=(
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_HOST_TEST_PACKAGES[@]}")
 
-# The Wayland backend's tests: a headless weston per test, and the protocol
+# The Wayland backend's tests: a weston per test (headless, or in an Xvfb
+# driven by xdotool for pointer input), and the protocol
 # XML our own extension table is compared with.
 ZERANT_WAYLAND_TEST_PACKAGES=(
-  weston wayland-protocols
+  weston wayland-protocols xvfb xdotool
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TEST_PACKAGES[@]}")
 

@@ -588,3 +588,53 @@ TEST_F(WaylandVerbindungTest, a_handler_that_closes_the_window_ends_its_touch_po
     EXPECT_EQ(bei_g, 2) << "unten und abgebrochen";
     EXPECT_EQ(verbindung->Fensterzahl(), 1u);
 }
+
+// Real pointer input: weston inside an Xvfb offers wl_seat 7; xdotool's
+// moves (outside weston's window first, then in), clicks and wheel steps
+// arrive as pointer and wheel records.
+TEST(WaylandZeiger, xdotool_moves_clicks_and_wheel_steps_become_records)
+{
+    Zerant::Test::Xvfb x;
+    if (x.Display().empty() || std::system("command -v xdotool > /dev/null") != 0)
+        GTEST_SKIP() << "Xvfb oder xdotool fehlt";
+    Zerant::Test::Weston weston({}, x.Display());
+    if (!weston.Laeuft())
+        GTEST_SKIP() << "weston läuft nicht";
+    auto v = WaylandVerbindung::Verbinde();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->GebundeneVersion("wl_seat"), 7u);
+    auto f = Offenes(*v, 800, 600);
+    Mitschrift m(*f);
+    auto flaeche = Flaeche(800, 600, 0xff808080);
+    f->BildTakt().Add([&](std::int64_t) { f->ZeigeBereiche({}, flaeche); });
+    f->FordereBildAn();
+    for (int i = 0; i < 20; ++i)
+        Runde(*v);
+    const auto xdo = [&](const std::string& befehl) {
+        const std::string zeile = "DISPLAY=" + x.Display() + " xdotool " + befehl + " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(zeile.c_str()), 0) << befehl;
+        for (int i = 0; i < 15; ++i)
+            Runde(*v);
+    };
+    xdo("mousemove 1200 1000");
+    xdo("mousemove 400 300");
+    xdo("mousemove 410 305");
+    xdo("click 1");
+    xdo("click 5");
+    const auto finde = [&](EingabeArt art) {
+        return std::find_if(m.eingaben.begin(), m.eingaben.end(), [&](const EingabeEreignis& e) { return e.Art == art; });
+    };
+    ASSERT_NE(finde(EingabeArt::ZeigerBewegt), m.eingaben.end());
+    const auto druck = finde(EingabeArt::ZeigerGedrueckt);
+    ASSERT_NE(druck, m.eingaben.end());
+    EXPECT_EQ(druck->GeaenderteTaste, ZeigerTasten::Links);
+    EXPECT_EQ(druck->Tasten, ZeigerTasten::Links);
+    const auto bewegt = std::find_if(m.eingaben.rbegin(), m.eingaben.rend(),
+        [](const EingabeEreignis& e) { return e.Art == EingabeArt::ZeigerBewegt; });
+    EXPECT_EQ(druck->Position, bewegt->Position) << "gedrückt, wo der Zeiger zuletzt war";
+    EXPECT_NE(finde(EingabeArt::ZeigerLosgelassen), m.eingaben.end());
+    const auto rad = finde(EingabeArt::ZeigerRad);
+    ASSERT_NE(rad, m.eingaben.end());
+    EXPECT_LT(rad->RadY, 0) << "click 5 rollt nach unten";
+    v->Dispose();
+}

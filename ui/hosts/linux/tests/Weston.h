@@ -18,10 +18,50 @@
 
 namespace Zerant::Test {
 
+// An Xvfb of its own; the display it chose itself.
+class Xvfb {
+public:
+    Xvfb()
+    {
+        int rohr[2];
+        if (::pipe(rohr) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(rohr[0]);
+            std::freopen("/dev/null", "w", stderr);
+            const std::string fd = std::to_string(rohr[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(rohr[1]);
+        char puffer[32] = {};
+        const auto n = ::read(rohr[0], puffer, sizeof puffer - 1);
+        ::close(rohr[0]);
+        if (n > 0)
+            m_display = ":" + std::string(puffer, puffer + n - (puffer[n - 1] == '\n' ? 1 : 0));
+    }
+    ~Xvfb()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    const std::string& Display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
 class Weston {
 public:
     // Empty Laeuft() when weston is not installed or does not come up.
-    explicit Weston(std::vector<std::string> mehr = {})
+    // With an X display weston runs in an X window there, with a seat.
+    explicit Weston(std::vector<std::string> mehr = {}, const std::string& xDisplay = {})
     {
         char vorlage[] = "/tmp/zw.XXXXXX";
         if (!::mkdtemp(vorlage))
@@ -33,7 +73,8 @@ public:
             ini << "[core]\nidle-time=0\nrequire-input=false\n[shell]\npanel-position=none\n"
                    "background-color=0xff204060\nlocking=false\nanimation=none\nstartup-animation=none\n";
         }
-        std::vector<std::string> argumente = { "weston", "--backend=headless-backend.so", "--use-pixman",
+        std::vector<std::string> argumente = { "weston",
+            xDisplay.empty() ? "--backend=headless-backend.so" : "--backend=x11-backend.so", "--use-pixman",
             "--width=800", "--height=600", "--socket=wl-test", "--config=" + m_ordner + "/weston.ini", "--debug",
             "--log=" + m_ordner + "/weston.log" };
         for (auto& a : mehr)
@@ -42,7 +83,10 @@ public:
         if (m_pid == 0) {
             ::setenv("XDG_RUNTIME_DIR", m_ordner.c_str(), 1);
             ::unsetenv("WAYLAND_DISPLAY");
-            ::unsetenv("DISPLAY");
+            if (xDisplay.empty())
+                ::unsetenv("DISPLAY");
+            else
+                ::setenv("DISPLAY", xDisplay.c_str(), 1);
             std::freopen((m_ordner + "/weston.out").c_str(), "w", stdout);
             std::freopen((m_ordner + "/weston.out").c_str(), "a", stderr);
             std::vector<char*> argv;
