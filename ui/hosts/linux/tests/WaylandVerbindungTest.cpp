@@ -600,6 +600,8 @@ TEST(WaylandZeiger, xdotool_moves_clicks_and_wheel_steps_become_records)
     Zerant::Test::Weston weston({}, x.Display());
     if (!weston.Laeuft())
         GTEST_SKIP() << "weston läuft nicht";
+    ::setenv("XCURSOR_THEME", "Adwaita", 1);
+    Protokollmitschnitt mitschnitt(weston.Ordner() + "/debug.log");
     auto v = WaylandVerbindung::Verbinde();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->GebundeneVersion("wl_seat"), 7u);
@@ -636,5 +638,15 @@ TEST(WaylandZeiger, xdotool_moves_clicks_and_wheel_steps_become_records)
     const auto rad = finde(EingabeArt::ZeigerRad);
     ASSERT_NE(rad, m.eingaben.end());
     EXPECT_LT(rad->RadY, 0) << "click 5 rollt nach unten";
+
+    // The theme's arrow on entering, then a hidden pointer.
+    f->SetzeCursor(Cursors::Von(CursorArt::None));
+    for (int i = 0; i < 5; ++i)
+        Runde(*v);
     v->Dispose();
+    ::unsetenv("XCURSOR_THEME");
+    const auto zeilen = mitschnitt.Ende();
+    EXPECT_GE(Zaehle(zeilen, ".set_cursor("), 2u);
+    EXPECT_GE(Zaehle(zeilen, ", nil, 0, 0)"), 1u) << "verborgen";
+    EXPECT_GE(Zaehle(zeilen, ".attach(wl_buffer@"), 2u) << "Fenster und Themenpfeil";
 }
