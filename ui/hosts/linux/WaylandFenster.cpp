@@ -230,7 +230,10 @@ void WaylandFenster::SetzeTitel(const std::optional<std::string>& titel)
         return;
     const std::string& t = titel ? *titel : std::string();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(t.data());
-    const std::string gekuerzt = Textumwandlung::AusUtf8(bytes, t.size(), kMaxTitel);
+    std::string gekuerzt = Textumwandlung::AusUtf8(bytes, t.size(), kMaxTitel);
+    // A longer message would end the connection on the client side.
+    gekuerzt.resize(LinuxText::KuerzeUtf8(
+        reinterpret_cast<const std::uint8_t*>(gekuerzt.data()), gekuerzt.size(), kMaxTitelBytes));
     Sende(m_toplevel, Toplevel::kTitel, { S(gekuerzt.c_str()) });
 }
 

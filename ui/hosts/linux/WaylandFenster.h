@@ -72,6 +72,9 @@ class WaylandFenster final : public IHostWindow,
 public:
     static constexpr std::size_t kPuffer = 3;
     static constexpr std::int32_t kMaxTitel = 4096;
+    // What one protocol message can carry of a string: 4096 bytes less the
+    // header, the length word and the NUL, with some room.
+    static constexpr std::int64_t kMaxTitelBytes = 4000;
 
     // Only WaylandVerbindung::ErzeugeFenster.
     WaylandFenster(WaylandVerbindung& verbindung, const FensterOptionen& optionen);

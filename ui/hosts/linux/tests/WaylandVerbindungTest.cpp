@@ -650,3 +650,44 @@ TEST(WaylandZeiger, xdotool_moves_clicks_and_wheel_steps_become_records)
     EXPECT_GE(Zaehle(zeilen, ", nil, 0, 0)"), 1u) << "verborgen";
     EXPECT_GE(Zaehle(zeilen, ".attach(wl_buffer@"), 2u) << "Fenster und Themenpfeil";
 }
+
+TEST_F(WaylandVerbindungTest, a_new_size_drops_free_buffers_of_the_old_one)
+{
+    auto f = Konfiguriertes();
+    auto klein = Flaeche(320, 200, 0xff111111);
+    // The compositor keeps the last buffer attached; the one before comes back.
+    f->ZeigeBereiche({}, klein);
+    ASSERT_TRUE(Bis(*verbindung, [&] { return !f->Rueckruf(); }));
+    f->ZeigeBereiche({}, klein);
+    ASSERT_TRUE(Bis(*verbindung, [&] { return !f->Rueckruf() && f->Puffer()[0] && !f->Puffer()[0]->Belegt(); }));
+    f->SetzeGroesse(400, 300);
+    auto gross = Flaeche(400, 300, 0xff222222);
+    f->ZeigeBereiche({}, gross);
+    for (const auto& p : f->Puffer()) {
+        if (p) {
+            EXPECT_TRUE(p->Breite() == 400 || p->Belegt()) << "ein freier Puffer der alten Größe bleibt nicht";
+        }
+    }
+    EXPECT_EQ(f->Groesse(), (Graphics::Size{ 400, 300 }));
+}
+
+TEST_F(WaylandVerbindungTest, a_cancelled_close_keeps_the_window_working)
+{
+    auto f = Konfiguriertes();
+    bool abbrechen = true;
+    f->SchliessenAngefragt().Add([&](SchliessenArgs& a) { a.Cancel = abbrechen; });
+    f->SchliessenVerlangt();
+    EXPECT_FALSE(f->Geschlossen());
+    // 4096 characters of two bytes each would not fit into one message.
+    std::string titel;
+    for (int i = 0; i < 5000; ++i)
+        titel += "ä";
+    f->SetzeTitel(titel);
+    f->ZeigeBereiche({}, Flaeche(320, 200, 0xff333333));
+    EXPECT_TRUE(Bis(*verbindung, [&] { return !f->Rueckruf(); }));
+    abbrechen = false;
+    f->SchliessenVerlangt();
+    EXPECT_TRUE(f->Geschlossen());
+    EXPECT_EQ(verbindung->Fensterzahl(), 0u);
+    EXPECT_EQ(Wayland::DisplayGetError(verbindung->Display()), 0);
+}
