@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ public:
             return;
         m_pid = ::fork();
         if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(rohr[0]);
             std::freopen("/dev/null", "w", stderr);
             const std::string fd = std::to_string(rohr[1]);
@@ -81,6 +83,8 @@ public:
             argumente.push_back(a);
         m_pid = ::fork();
         if (m_pid == 0) {
+            // A test that dies takes its compositor with it.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::setenv("XDG_RUNTIME_DIR", m_ordner.c_str(), 1);
             ::unsetenv("WAYLAND_DISPLAY");
             if (xDisplay.empty())
