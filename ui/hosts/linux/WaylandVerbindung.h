@@ -104,6 +104,7 @@ public:
     // What a test reads.
     std::uint32_t GebundeneVersion(const std::string& schnittstelle) const;
     std::size_t Ausgaben() const noexcept { return m_ausgabeskalen.size(); }
+    bool HatSitz() const noexcept { return m_sitz != nullptr; }
     const WaylandFenster* Zeigerfenster() const noexcept { return m_zeigerfenster; }
     WlDisplay* Display() const noexcept { return m_display; }
 

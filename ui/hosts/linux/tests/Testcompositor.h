@@ -62,7 +62,7 @@ public:
         for (int i = 0; i < angebot.sitze; ++i)
             m_sitz = Biete(&wl_seat_interface, 7, &BindeSitz);
         for (int i = 0; i < angebot.ausgaben; ++i)
-            Biete(&wl_output_interface, 3);
+            m_ausgabe = Biete(&wl_output_interface, 3);
         m_faden = std::thread([this] {
             wl_event_loop* schleife = wl_display_get_event_loop(m_display);
             while (!m_halt.load()) {
@@ -73,6 +73,13 @@ public:
                         c = wl_client_from_link(liste->next);
                     if (c)
                         wl_client_post_implementation_error(c, "vom Skript");
+                }
+                if (m_entfernen.exchange(false)) {
+                    for (wl_global** g : { &m_sitz, &m_ausgabe }) {
+                        if (*g)
+                            wl_global_destroy(*g);
+                        *g = nullptr;
+                    }
                 }
                 if (!m_gehalten.empty() && std::chrono::steady_clock::now() >= m_freiAb)
                     GibFrei();
@@ -95,6 +102,8 @@ public:
 
     // The first client gets a protocol error on the compositor's next turn.
     void Protokollfehler() { m_fehler = true; }
+    // The last seat and the last output go away on the next turn.
+    void EntferneSitzUndAusgabe() { m_entfernen = true; }
 
 private:
     static const wl_interface* Server(const UI::Linux::WlInterface* s)
@@ -286,6 +295,8 @@ private:
     std::string m_ordner;
     wl_display* m_display = nullptr;
     wl_global* m_sitz = nullptr;
+    wl_global* m_ausgabe = nullptr;
+    std::atomic<bool> m_entfernen{ false };
     std::thread m_faden;
     std::atomic<bool> m_halt{ false };
     std::atomic<bool> m_fehler{ false };

@@ -691,3 +691,24 @@ TEST_F(WaylandVerbindungTest, a_cancelled_close_keeps_the_window_working)
     EXPECT_EQ(verbindung->Fensterzahl(), 0u);
     EXPECT_EQ(Wayland::DisplayGetError(verbindung->Display()), 0);
 }
+
+// Globals that go away: the seat's removal cancels the touch points, an
+// output's removal forgets it.
+TEST(WaylandSkript, a_removed_seat_cancels_touches_and_a_removed_output_is_forgotten)
+{
+    Zerant::Test::Testcompositor c({ .sitze = 1, .ausgaben = 2, .toplevel = true });
+    auto v = WaylandVerbindung::Verbinde();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->HatSitz());
+    ASSERT_EQ(v->Ausgaben(), 2u);
+    auto f = Offenes(*v, 64, 48);
+    Mitschrift m(*f);
+    v->Beruehrung(0, f->Flaeche(), 7, 3, 4);
+    c.EntferneSitzUndAusgabe();
+    ASSERT_TRUE(Bis(*v, [&] { return !v->HatSitz() && v->Ausgaben() == 1; }));
+    ASSERT_EQ(m.eingaben.size(), 2u);
+    EXPECT_EQ(m.eingaben[1].Art, EingabeArt::ZeigerAbgebrochen);
+    EXPECT_EQ(m.eingaben[1].ZeigerId, 107u);
+    EXPECT_EQ(m.eingaben[1].Position, (Graphics::Point{ 3, 4 }));
+    v->Dispose();
+}
