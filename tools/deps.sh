@@ -47,6 +47,14 @@ ZERANT_HOST_TEST_PACKAGES=(
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_HOST_TEST_PACKAGES[@]}")
 
+# The Wayland backend's tests: a weston per test (headless, or in an Xvfb
+# driven by xdotool for pointer input), and the protocol
+# XML our own extension table is compared with.
+ZERANT_WAYLAND_TEST_PACKAGES=(
+  weston wayland-protocols xvfb xdotool
+)
+ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TEST_PACKAGES[@]}")
+
 zerant_install_packages() {
   local missing=()
   local pkg

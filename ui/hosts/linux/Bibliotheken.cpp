@@ -220,6 +220,8 @@ const WaylandEinsprunge& WaylandEinsprunge::Lade()
         ZERANT_HOLE(x, wl_proxy_destroy);
         ZERANT_HOLE(x, wl_proxy_get_version);
         ZERANT_HOLE(x, wl_proxy_marshal_flags);
+        ZERANT_HOLE(x, wl_proxy_marshal_array_flags);
+        ZERANT_HOLE(x, wl_display_get_error);
         return x;
     }();
     return e;

@@ -6,6 +6,7 @@
 
 #include "base/Exception.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,6 +67,23 @@ struct WlMessage {
     const char* signature;
     const WlInterface** types;
 };
+// One argument word of a request, as the client library marshals it.
+union WlArgument {
+    std::int32_t i;
+    std::uint32_t u;
+    std::int32_t f;
+    const char* s;
+    WlProxy* o;
+    std::uint32_t n;
+    void* a;
+    std::int32_t h;
+};
+// The array argument of an event (a toplevel's states).
+struct WlArray {
+    std::size_t size;
+    std::size_t alloc;
+    void* data;
+};
 struct WlInterface {
     const char* name;
     int version;
@@ -73,6 +91,20 @@ struct WlInterface {
     const WlMessage* methods;
     int event_count;
     const WlMessage* events;
+};
+
+// A theme cursor and its images, read by the Wayland backend.
+struct WlCursorImage {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t hotspot_x;
+    std::uint32_t hotspot_y;
+    std::uint32_t delay;
+};
+struct WlCursorInhalt {
+    unsigned int image_count;
+    WlCursorImage** images;
+    char* name;
 };
 
 struct XImage {
@@ -182,6 +214,9 @@ struct WaylandEinsprunge {
     // Variadic: the request's arguments follow the flags.
     WlProxy* (*wl_proxy_marshal_flags)(
         WlProxy* proxy, std::uint32_t anfrage, const WlInterface* schnittstelle, std::uint32_t version, std::uint32_t flags, ...);
+    WlProxy* (*wl_proxy_marshal_array_flags)(WlProxy* proxy, std::uint32_t anfrage, const WlInterface* schnittstelle,
+        std::uint32_t version, std::uint32_t flags, WlArgument* argumente);
+    int (*wl_display_get_error)(WlDisplay* display);
 
     static const WaylandEinsprunge& Lade();
 };

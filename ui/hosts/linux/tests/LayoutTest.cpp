@@ -6,6 +6,7 @@
 
 // Last: Xlib defines macros such as None.
 #include <X11/Xlib.h>
+#include <wayland-cursor.h>
 #include <wayland-util.h>
 
 #include <cstddef>
@@ -24,6 +25,18 @@ ZERANT_GLEICH(L::WlInterface, wl_interface, method_count);
 ZERANT_GLEICH(L::WlInterface, wl_interface, methods);
 ZERANT_GLEICH(L::WlInterface, wl_interface, event_count);
 ZERANT_GLEICH(L::WlInterface, wl_interface, events);
+
+static_assert(sizeof(L::WlArgument) == sizeof(wl_argument));
+static_assert(sizeof(L::WlArray) == sizeof(wl_array));
+ZERANT_GLEICH(L::WlArray, wl_array, alloc);
+ZERANT_GLEICH(L::WlArray, wl_array, data);
+
+static_assert(sizeof(L::WlCursorImage) == sizeof(wl_cursor_image));
+ZERANT_GLEICH(L::WlCursorImage, wl_cursor_image, hotspot_x);
+ZERANT_GLEICH(L::WlCursorImage, wl_cursor_image, delay);
+static_assert(sizeof(L::WlCursorInhalt) == sizeof(wl_cursor));
+ZERANT_GLEICH(L::WlCursorInhalt, wl_cursor, images);
+ZERANT_GLEICH(L::WlCursorInhalt, wl_cursor, name);
 
 static_assert(sizeof(L::XEvent) == sizeof(XEvent));
 static_assert(sizeof(L::XImage) == sizeof(XImage));
