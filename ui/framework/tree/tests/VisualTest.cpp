@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "ui/graphics/DrawingList.h"
+#include "ui/graphics/PathGeometry.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/graphics/raster/Rasterisierer.h"
 
@@ -212,6 +213,43 @@ TEST(Visual, dirty_area_frame_leaves_out_only_what_lies_outside)
     EXPECT_EQ(fern->Zeichnungen, vorher);
     male(bild, {135, 0, 20, 20}, &dort);
     EXPECT_EQ(fern->Zeichnungen, vorher + 1);
+}
+
+// The walk keeps its own copies of these properties: each change, and a
+// clear back to the default, shows in the next frame.
+TEST(Visual, frame_follows_opacity_clip_and_clip_to_bounds_changes)
+{
+    auto wurzel = NeuerKasten(40, 20, {255, 255, 255, 255}), kind = NeuerKasten(10, 10, {255, 0, 0, 255});
+    auto ueber = NeuerKasten(10, 10, {255, 255, 0, 0});
+    Platziere(*wurzel, 0, 0);
+    wurzel->Fuege(kind);
+    Platziere(*kind, 0, 0);
+    kind->Fuege(ueber);
+    Platziere(*ueber, 15, 0);  // outside kind
+    Graphics::DrawingContext kontext;
+    const auto liste = Graphics::DrawingList::CreateReusable();
+    Raster::Rasterisierer raster;
+    Raster::PixelFlaeche bild(40, 20);
+    // The pixels at the middle of kind and of ueber.
+    const auto male = [&] {
+        kontext.Open(liste);
+        wurzel->Zeichne(&kontext);
+        kontext.Close();
+        raster.Zeichne(liste.get(), &bild, bild.Gesamt(), 1);
+        return std::pair{bild.Pixel()[5 * 40 + 5], bild.Pixel()[5 * 40 + 20]};
+    };
+    constexpr std::uint32_t kWeiss = 0xffffffffu, kBlau = 0xff0000ffu, kRot = 0xffff0000u;
+    EXPECT_EQ(male(), std::pair(kBlau, kRot));
+    kind->SetOpacity(0);
+    EXPECT_EQ(male(), std::pair(kWeiss, kWeiss));
+    kind->ClearValue(Visual::OpacityProperty());
+    kind->SetClipToBounds(true);
+    EXPECT_EQ(male(), std::pair(kBlau, kWeiss));
+    kind->ClearValue(Visual::ClipToBoundsProperty());
+    kind->SetClip(Graphics::PathGeometry::Rectangle(15, 0, 10, 10));
+    EXPECT_EQ(male(), std::pair(kWeiss, kRot));
+    kind->ClearValue(Visual::ClipProperty());
+    EXPECT_EQ(male(), std::pair(kBlau, kRot));
 }
 
 TEST(Visual, hit_test_honours_visibility_opacity_transform_and_edges)
