@@ -80,7 +80,8 @@ void Zeichne(benchmark::State& state)
 BENCHMARK(Zeichne);
 
 // One cell invalidated, then the frame a window draws: the dirty area taken,
-// the tree recorded, that area cleared and rasterized at 8 pixels per unit.
+// what reaches into it recorded, that area cleared and rasterized at 8 pixels
+// per unit.
 void BildNachInvalidate(benchmark::State& state)
 {
     constexpr double kS = 8;
@@ -93,7 +94,7 @@ void BildNachInvalidate(benchmark::State& state)
     Visual* zelle = baum->GetVisualChild(kZeilen / 2)->GetVisualChild(kSpalten / 2);
     const auto bild = [&](Raster::PixelRechteck bereich) {
         kontext.Open(liste);
-        baum->Zeichne(&kontext);
+        baum->Zeichne(&kontext, {bereich.X / kS, bereich.Y / kS, bereich.Breite / kS, bereich.Hoehe / kS});
         kontext.Close();
         for (std::int32_t y = bereich.Y; y < bereich.Unten(); ++y)
             std::fill_n(flaeche.Pixel().begin() + y * flaeche.Breite() + bereich.X, bereich.Breite, 0xffffffffu);

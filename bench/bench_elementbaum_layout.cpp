@@ -107,7 +107,8 @@ struct Fenster {
     }
     ~Fenster() { wurzel->LoeseInhalt(); }
 
-    // As a window binding draws: layout, then only the dirty area.
+    // As a window binding draws: layout, then only what reaches into the
+    // dirty area, rasterized there.
     void Bild(bool ganz)
     {
         LayoutManager::Aktualisiere(wurzel.get(), kBreite, kHoehe);
@@ -124,7 +125,11 @@ struct Fenster {
             bereich = {l, o, r - l, u - o};
         }
         kontext.Open(liste);
-        wurzel->Zeichne(&kontext);
+        if (ganz)
+            wurzel->Zeichne(&kontext);
+        else
+            wurzel->Zeichne(&kontext, {static_cast<double>(bereich.X), static_cast<double>(bereich.Y),
+                                          static_cast<double>(bereich.Breite), static_cast<double>(bereich.Hoehe)});
         kontext.Close();
         raster.Zeichne(liste.get(), &flaeche, bereich, 1);
     }

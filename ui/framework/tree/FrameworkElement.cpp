@@ -136,7 +136,10 @@ const FrameworkElement::Registrierung& FrameworkElement::R()
         .FlowDirection = ZerantProperty<UI::FlowDirection>::Register<FrameworkElement>("FlowDirection",
             {.Changed =
                     [](ZerantObject& o, const UI::FlowDirection& alt, const UI::FlowDirection& neu) {
-                        AlsFramework(o).RichtungGeaendert(alt, neu);
+                        FrameworkElement& e = AlsFramework(o);
+                        e.m_rechtsNachLinks = neu == UI::FlowDirection::RightToLeft;
+                        e.m_richtungGelesen = true;
+                        e.RichtungGeaendert(alt, neu);
                     },
                 .Validate = [](const UI::FlowDirection& f) { return static_cast<std::uint8_t>(f) < 2; },
                 .Inherits = true}),
@@ -322,7 +325,15 @@ Size FrameworkElement::ArrangeOverride(double width, double height)
 
 bool FrameworkElement::DarstellungRechtsNachLinks() const
 {
-    return FlowDirection() == UI::FlowDirection::RightToLeft && !BleibtUngespiegelt();
+    // Asked per visual per frame: the direction is kept, not looked up.
+    if (!m_richtungGelesen) {
+        const bool rechtsNachLinks = FlowDirection() == UI::FlowDirection::RightToLeft;
+        if (Besitzer() != AktuelleThreadId())
+            return rechtsNachLinks && !BleibtUngespiegelt();
+        m_rechtsNachLinks = rechtsNachLinks;
+        m_richtungGelesen = true;
+    }
+    return m_rechtsNachLinks && !BleibtUngespiegelt();
 }
 
 void FrameworkElement::SchreibrichtungGeaendert(UI::FlowDirection, UI::FlowDirection) {}

@@ -187,6 +187,10 @@ private:
     std::shared_ptr<StilZustand> m_elementStil;
 
     Graphics::Size m_ungeschnitten{};
+    // FlowDirection, kept by its change callback; read once in full on the
+    // owner thread, in case a type overrides the default.
+    mutable bool m_richtungGelesen = false;
+    mutable bool m_rechtsNachLinks = false;
 };
 
 }

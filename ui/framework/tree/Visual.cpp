@@ -64,7 +64,11 @@ const std::shared_ptr<Visual::Kinderfeld>& Visual::LeeresFeld()
 const ZerantProperty<Matrix>& Visual::RenderTransformProperty()
 {
     static const auto& p = ZerantProperty<Matrix>::Register<Visual>("RenderTransform",
-        {.Changed = [](ZerantObject& o, const Matrix& alt, const Matrix&) { AlsVisual(o).TransformGeaendert(alt); }});
+        {.Changed = [](ZerantObject& o, const Matrix& alt, const Matrix& neu) {
+            Visual& v = AlsVisual(o);
+            v.m_transform = neu;
+            v.TransformGeaendert(alt);
+        }});
     return p;
 }
 
@@ -72,7 +76,12 @@ const ZerantProperty<double>& Visual::OpacityProperty()
 {
     static const auto& p = ZerantProperty<double>::Register<Visual>("Opacity",
         {.DefaultValue = 1.0,
-            .Changed = [](ZerantObject& o, const double&, const double&) { AlsVisual(o).MeldeTeilbaum(); },
+            .Changed =
+                [](ZerantObject& o, const double&, const double& neu) {
+                    Visual& v = AlsVisual(o);
+                    v.m_deckkraft = neu;
+                    v.MeldeTeilbaum();
+                },
             .Coerce = [](ZerantObject&, const double& v) { return std::isnan(v) || v < 0 ? 0.0 : std::min(v, 1.0); }});
     return p;
 }
@@ -81,7 +90,11 @@ const ZerantProperty<std::shared_ptr<const Graphics::PathGeometry>>& Visual::Cli
 {
     using Wert = std::shared_ptr<const Graphics::PathGeometry>;
     static const auto& p = ZerantProperty<Wert>::Register<Visual>(
-        "Clip", {.Changed = [](ZerantObject& o, const Wert&, const Wert&) { AlsVisual(o).MeldeTeilbaum(); }});
+        "Clip", {.Changed = [](ZerantObject& o, const Wert&, const Wert& neu) {
+            Visual& v = AlsVisual(o);
+            v.m_clip = neu;
+            v.MeldeTeilbaum();
+        }});
     return p;
 }
 
@@ -89,7 +102,11 @@ const ZerantProperty<UI::Visibility>& Visual::VisibilityProperty()
 {
     static const auto& p = ZerantProperty<UI::Visibility>::Register<Visual>("Visibility",
         {.Changed = [](ZerantObject& o, const UI::Visibility& alt,
-                        const UI::Visibility& neu) { AlsVisual(o).SichtbarkeitGeaendert(alt, neu); },
+                        const UI::Visibility& neu) {
+            Visual& v = AlsVisual(o);
+            v.m_sichtbarkeit = neu;
+            v.SichtbarkeitGeaendert(alt, neu);
+        },
             .Validate = [](const UI::Visibility& v) { return static_cast<std::uint8_t>(v) < 3; }});
     return p;
 }
@@ -103,7 +120,11 @@ const ZerantProperty<bool>& Visual::IsHitTestVisibleProperty()
 const ZerantProperty<bool>& Visual::ClipToBoundsProperty()
 {
     static const auto& p = ZerantProperty<bool>::Register<Visual>(
-        "ClipToBounds", {.Changed = [](ZerantObject& o, const bool&, const bool&) { AlsVisual(o).MeldeTeilbaum(); }});
+        "ClipToBounds", {.Changed = [](ZerantObject& o, const bool&, const bool& neu) {
+            Visual& v = AlsVisual(o);
+            v.m_grenzenSchneiden = neu;
+            v.MeldeTeilbaum();
+        }});
     return p;
 }
 
@@ -372,7 +393,7 @@ Matrix Visual::LokalZuEltern() const
 
 Matrix Visual::LokalZuEltern(bool gespiegelt) const
 {
-    const Matrix transform = RenderTransform();
+    const Matrix transform = m_werteGelesen ? m_transform : RenderTransform();
     // Most elements carry no transform: their slot's translation alone.
     Matrix m = transform.IsIdentity() ? Matrix::CreateTranslation(m_layoutX, m_layoutY)
                                       : transform * Matrix::CreateTranslation(m_layoutX, m_layoutY);
@@ -437,6 +458,7 @@ void Visual::MeldeFlaeche()
 
 void Visual::MeldeTeilbaum()
 {
+    VergissAusdehnung();
     // Once the whole window is dirty, no subtree can add to it: the walk
     // over the subtree is skipped (a full layout moves every element).
     const Visual* wurzel = this;
@@ -451,6 +473,7 @@ void Visual::MeldeTeilbaum()
 
 void Visual::MeldeFlaeche(const Matrix& matrix, const Rect& flaeche)
 {
+    VergissAusdehnung();
     Rect r = Transformiere(matrix, flaeche);
     if (r.IsEmpty())
         return;
@@ -485,6 +508,40 @@ Rect Visual::Ausdehnung(std::int32_t tiefe) const
     return r;
 }
 
+void Visual::VergissAusdehnung() noexcept
+{
+    m_ausdehnungGueltig = false;
+    Visual* v = m_eltern;
+    for (std::int32_t n = 1; v != nullptr && n < kMaxTiefe && v->m_ausdehnungGueltig; ++n, v = v->m_eltern)
+        v->m_ausdehnungGueltig = false;
+}
+
+// A child counts both as drawn and as mirrored within its width: which of
+// the two a frame draws is decided by directions up the tree, and a change
+// there need not reach this cache.
+const Rect& Visual::GemerkteAusdehnung(std::int32_t tiefe)
+{
+    if (m_ausdehnungGueltig)
+        return m_ausdehnung;
+    Rect r = Zeichenbereich();
+    if (tiefe < kMaxTiefe) {
+        for (std::int32_t i = 0; i < m_anzahl; ++i) {
+            Visual* kind = m_kinder->halter[static_cast<std::size_t>(i)].get();
+            if (kind == nullptr)
+                continue;
+            kind->LiesWerte();
+            if (kind->m_sichtbarkeit != UI::Visibility::Visible)
+                continue;
+            const Rect& e = kind->GemerkteAusdehnung(tiefe + 1);
+            const Rect beide = e.Union({kind->m_renderWidth - e.Right(), e.Y, e.Width, e.Height});
+            r = r.Union(Transformiere(kind->LokalZuEltern(false), beide));
+        }
+    }
+    m_ausdehnung = r;
+    m_ausdehnungGueltig = true;
+    return m_ausdehnung;
+}
+
 Rect Visual::NimmSchmutzBereich() noexcept
 {
     const Rect r = m_schmutz;
@@ -500,25 +557,72 @@ void Visual::Zeichne(Graphics::DrawingContext* ziel)
 {
     if (ziel == nullptr)
         throw ArgumentNullException("ziel");
+    ZeichneAb(*ziel, nullptr);
+}
+
+void Visual::Zeichne(Graphics::DrawingContext* ziel, const Rect& bereich)
+{
+    if (ziel == nullptr)
+        throw ArgumentNullException("ziel");
+    // The extents are the owner's: another thread draws everything.
+    ZeichneAb(*ziel, Besitzer() == AktuelleThreadId() ? &bereich : nullptr);
+}
+
+void Visual::ZeichneAb(Graphics::DrawingContext& ziel, const Rect* bereich)
+{
     if (t_render.tiefe++ == 0)
         ++t_render.pass;
     const auto zurueck = BeimVerlassen([] { --t_render.tiefe; });
-    ZeichneRekursiv(*ziel, 0, false, m_eltern != nullptr && m_eltern->DarstellungRechtsNachLinks());
+    ZeichneRekursiv(ziel, 0, false, m_eltern != nullptr && m_eltern->DarstellungRechtsNachLinks(), bereich);
+}
+
+void Visual::LiesWerte()
+{
+    if (m_werteGelesen)
+        return;
+    m_transform = RenderTransform();
+    m_deckkraft = Opacity();
+    m_clip = Clip();
+    m_sichtbarkeit = Visibility();
+    m_grenzenSchneiden = ClipToBounds();
+    m_werteGelesen = true;
 }
 
 // The parent's direction comes down the recursion: each visual asks only
 // its own, once.
-void Visual::ZeichneRekursiv(
-    Graphics::DrawingContext& ziel, std::int32_t tiefe, bool geerbtGespiegelt, bool elternRechtsNachLinks)
+// bereich (null: everything) is in the parent's space; it comes down as the
+// bounding box of its preimage, which only ever grows it.
+void Visual::ZeichneRekursiv(Graphics::DrawingContext& ziel, std::int32_t tiefe, bool geerbtGespiegelt,
+    bool elternRechtsNachLinks, const Rect* bereich)
 {
-    if (tiefe > kMaxTiefe - 1 || Visibility() != UI::Visibility::Visible)
+    if (tiefe > kMaxTiefe - 1)
         return;
-    const double deckkraft = Opacity();
+    LiesWerte();
+    if (m_sichtbarkeit != UI::Visibility::Visible)
+        return;
+    const double deckkraft = m_deckkraft;
     if (!(deckkraft > 0))
         return;
     const bool rechtsNachLinks = DarstellungRechtsNachLinks();
     m_gespiegeltZuletzt = rechtsNachLinks != elternRechtsNachLinks;
     const Matrix m = LokalZuEltern(m_gespiegeltZuletzt);
+
+    Rect innen;
+    const Rect* kinderBereich = nullptr;
+    if (bereich != nullptr) {
+        const Rect e = Transformiere(m, GemerkteAusdehnung(tiefe));
+        const Rect& b = *bereich;
+        // NaN compares false either way: such a subtree is drawn.
+        if (e.X >= b.Right() || e.Right() <= b.X || e.Y >= b.Bottom() || e.Bottom() <= b.Y)
+            return;
+        Matrix umkehr;
+        // Wholly inside: nothing below is left out.
+        const bool ganz = e.X >= b.X && e.Right() <= b.Right() && e.Y >= b.Y && e.Bottom() <= b.Bottom();
+        if (!ganz && m_anzahl > 0 && m.TryInvert(umkehr)) {
+            innen = Transformiere(umkehr, b);
+            kinderBereich = &innen;
+        }
+    }
 
     int pushes = 0;
     const auto pop = BeimVerlassen([&ziel, &pushes] {
@@ -533,11 +637,11 @@ void Visual::ZeichneRekursiv(
         ziel.PushOpacity(deckkraft);
         ++pushes;
     }
-    if (const auto clip = Clip()) {
-        ziel.PushClip(clip);
+    if (m_clip) {
+        ziel.PushClip(m_clip);
         ++pushes;
     }
-    if (ClipToBounds()) {
+    if (m_grenzenSchneiden) {
         if (!m_grenzClip)
             m_grenzClip = Graphics::PathGeometry::Rectangle(0, 0, m_renderWidth, m_renderHeight);
         ziel.PushClip(m_grenzClip);
@@ -555,7 +659,7 @@ void Visual::ZeichneRekursiv(
         const auto rueckgabe = BeimVerlassen([&stand] { stand.Dispose(); });
         for (std::int32_t i = 0; i < stand.Anzahl; ++i) {
             if (ZerantObject* kind = stand.Elemente[i])
-                AlsVisual(*kind).ZeichneRekursiv(ziel, tiefe + 1, gespiegelt, rechtsNachLinks);
+                AlsVisual(*kind).ZeichneRekursiv(ziel, tiefe + 1, gespiegelt, rechtsNachLinks, kinderBereich);
         }
     }
 }

@@ -113,6 +113,11 @@ class Visual : public ZerantObject {
 
     // ArgumentNullException "ziel".
     void Zeichne(Graphics::DrawingContext* ziel);
+    // Leaves out every subtree whose extent lies wholly outside bereich (in
+    // this visual's parent space): a frame that redraws only its dirty area
+    // records only what reaches into it. An override of Zeichenbereich must
+    // report a change of it (InvalidateVisual), as the extents are kept.
+    void Zeichne(Graphics::DrawingContext* ziel, const Graphics::Rect& bereich);
     // The topmost visual hit at the point in this visual's parent space.
     std::shared_ptr<Visual> HitTest(double x, double y);
 
@@ -150,8 +155,12 @@ private:
     void Ersetze(std::size_t kapazitaet);
     void EntferneEintrag(std::int32_t index);
     std::int32_t IndexVon(const Visual* kind) const noexcept;
-    void ZeichneRekursiv(
-        Graphics::DrawingContext& ziel, std::int32_t tiefe, bool geerbtGespiegelt, bool elternRechtsNachLinks);
+    void ZeichneRekursiv(Graphics::DrawingContext& ziel, std::int32_t tiefe, bool geerbtGespiegelt,
+        bool elternRechtsNachLinks, const Graphics::Rect* bereich);
+    void ZeichneAb(Graphics::DrawingContext& ziel, const Graphics::Rect* bereich);
+    void LiesWerte();
+    const Graphics::Rect& GemerkteAusdehnung(std::int32_t tiefe);
+    void VergissAusdehnung() noexcept;
     Graphics::Matrix LokalZuEltern(bool gespiegelt) const;
     const std::shared_ptr<Graphics::DrawingList>& EigeneZeichnung(bool gespiegelt);
     std::shared_ptr<Visual> Treffer(std::int32_t tiefe, double x, double y);
@@ -176,6 +185,18 @@ private:
     bool m_gespiegeltAufgenommen = false;
     bool m_gespiegeltZuletzt = false;
     bool m_verweise = false;
+    // The walk's copies of its properties, kept by their change callbacks;
+    // read once in full, in case a type overrides a default.
+    bool m_werteGelesen = false;
+    bool m_grenzenSchneiden = false;
+    UI::Visibility m_sichtbarkeit = UI::Visibility::Visible;
+    // Extent in local space, mirrored or not; invalid here means invalid on
+    // every ancestor too, so forgetting stops at the first one invalid.
+    bool m_ausdehnungGueltig = false;
+    double m_deckkraft = 1;
+    Graphics::Matrix m_transform;
+    std::shared_ptr<const Graphics::PathGeometry> m_clip;
+    Graphics::Rect m_ausdehnung{};
     double m_layoutX = 0;
     double m_layoutY = 0;
     double m_renderWidth = 0;

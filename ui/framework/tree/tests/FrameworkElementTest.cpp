@@ -133,8 +133,11 @@ TEST(FrameworkElement, flow_direction_inherits_and_mirrors_slots_under_an_unmirr
     wurzel->Fuege(kind);
     kind->SetHorizontalAlignment(HorizontalAlignment::Left);
     kind->SetMargin({5, 0, 0, 0});
+    // Asked before and after: the kept direction follows the inherited change.
+    EXPECT_FALSE(kind->DarstellungRechtsNachLinks());
     wurzel->SetFlowDirection(FlowDirection::RightToLeft);
     EXPECT_EQ(kind->FlowDirection(), FlowDirection::RightToLeft);
+    EXPECT_TRUE(kind->DarstellungRechtsNachLinks());
     EXPECT_TRUE(wurzel->DarstellungRechtsNachLinks());
     EXPECT_FALSE(kind->Gespiegelt());
 
@@ -147,6 +150,8 @@ TEST(FrameworkElement, flow_direction_inherits_and_mirrors_slots_under_an_unmirr
     // Left with margin 5 at 5..25, mirrored in the slot 0..100.
     EXPECT_EQ(kind->LayoutX(), 75);
     EXPECT_TRUE(kind->Gespiegelt());
+    wurzel->ClearValue(FrameworkElement::FlowDirectionProperty());
+    EXPECT_FALSE(kind->DarstellungRechtsNachLinks());
 }
 
 TEST(FrameworkElement, find_name_searches_depth_first_and_stops_at_nested_windows)

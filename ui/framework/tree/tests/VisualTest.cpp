@@ -1,10 +1,18 @@
 #include "ui/framework/tree/tests/TestElemente.h"
 
 #include "base/Exception.h"
+#include "ui/graphics/DrawingList.h"
+#include "ui/graphics/PathGeometry.h"
+#include "ui/graphics/raster/PixelFlaeche.h"
+#include "ui/graphics/raster/Rasterisierer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace Zerant::UI::Test {
 namespace {
@@ -103,6 +111,145 @@ TEST(Visual, first_dirty_report_requests_one_frame)
     leer->InvalidateVisual();
     EXPECT_TRUE(wurzel->SchmutzBereich().IsEmpty());
     EXPECT_EQ(anforderungen, 3);
+}
+
+// A frame that records only what reaches into its dirty area shows there
+// what a full frame shows: after moves, a rotation, a child that overflows
+// its parent, a mirroring flip nobody reported, hiding and a new child.
+TEST(Visual, dirty_area_frame_leaves_out_only_what_lies_outside)
+{
+    constexpr int kB = 160, kH = 100;
+    auto wurzel = NeuerKasten(kB, kH, {255, 255, 255, 255});
+    auto links = NeuerKasten(40, 30, {255, 200, 0, 0}), ueber = NeuerKasten(30, 10, {255, 0, 0, 200});
+    auto rtl = NeuerKasten(50, 40, {255, 0, 150, 0}), innen = NeuerKasten(10, 10, {255, 250, 200, 0});
+    auto tief = NeuerKasten(10, 10, {255, 0, 0, 250});
+    auto gedreht = NeuerKasten(20, 20, {255, 90, 0, 90}), fern = NeuerKasten(10, 10, {255, 0, 90, 90});
+    Platziere(*wurzel, 0, 0);
+    wurzel->Fuege(links);
+    Platziere(*links, 5, 5);
+    links->Fuege(ueber);
+    Platziere(*ueber, 30, 25);  // reaches out of links to the right and down
+    wurzel->Fuege(rtl);
+    rtl->RechtsNachLinks = true;
+    Platziere(*rtl, 100, 40);
+    rtl->Fuege(innen);
+    Platziere(*innen, 0, 0);
+    // Mirrored in innen, tief lies left of rtl, which shows it at its right.
+    innen->Fuege(tief);
+    Platziere(*tief, 15, 20);
+    wurzel->Fuege(gedreht);
+    Platziere(*gedreht, 20, 60);
+    gedreht->SetRenderTransform({0.6, 0.8, -0.8, 0.6, 0, 0});
+    wurzel->Fuege(fern);
+    Platziere(*fern, 140, 5);
+
+    Graphics::DrawingContext kontext;
+    const auto liste = Graphics::DrawingList::CreateReusable();
+    Raster::Rasterisierer raster;
+    Raster::PixelFlaeche bild(kB, kH), voll(kB, kH);
+    const auto male = [&](Raster::PixelFlaeche& f, const Raster::PixelRechteck& r, const Rect* bereich) {
+        kontext.Open(liste);
+        if (bereich != nullptr)
+            wurzel->Zeichne(&kontext, *bereich);
+        else
+            wurzel->Zeichne(&kontext);
+        kontext.Close();
+        raster.Zeichne(liste.get(), &f, r, 1);
+    };
+    male(bild, bild.Gesamt(), nullptr);
+    wurzel->NimmSchmutzBereich();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> schritte = {
+        {"Farbe",
+            [&] {
+                ueber->Farbe = {255, 10, 10, 10};
+                ueber->InvalidateVisual();
+            }},
+        {"verschoben", [&] { Platziere(*ueber, 45, 40); }},
+        {"gedreht", [&] { gedreht->SetRenderTransform({0.8, -0.6, 0.6, 0.8, 0, 0}); }},
+        {"gespiegelt ueberstehend",
+            [&] {
+                tief->Farbe = {255, 250, 0, 250};
+                tief->InvalidateVisual();
+            }},
+        {"ungemeldet nicht mehr gespiegelt",
+            [&] {
+                innen->RechtsNachLinks = true;
+                tief->InvalidateVisual();
+            }},
+        {"verborgen", [&] { links->SetVisibility(Visibility::Hidden); }},
+        {"wieder sichtbar", [&] { links->SetVisibility(Visibility::Visible); }},
+        {"neues Kind", [&] {
+             auto neu = NeuerKasten(12, 12, {255, 0, 0, 0});
+             rtl->Fuege(neu);
+             Platziere(*neu, -20, 30);
+         }},
+    };
+    for (const auto& [name, schritt] : schritte) {
+        schritt();
+        const Rect s = wurzel->NimmSchmutzBereich();
+        ASSERT_FALSE(s.IsEmpty()) << name;
+        const int l = std::max(0, static_cast<int>(std::floor(s.X))), o = std::max(0, static_cast<int>(std::floor(s.Y)));
+        const int r = std::min(kB, static_cast<int>(std::ceil(s.Right()))), u = std::min(kH, static_cast<int>(std::ceil(s.Bottom())));
+        const Raster::PixelRechteck bereich{l, o, r - l, u - o};
+        const Rect b{static_cast<double>(l), static_cast<double>(o), static_cast<double>(r - l), static_cast<double>(u - o)};
+        male(bild, bereich, &b);
+        male(voll, voll.Gesamt(), nullptr);
+        int falsch = 0;
+        for (int y = o; y < u; ++y) {
+            for (int x = l; x < r; ++x) {
+                const auto i = static_cast<std::size_t>(y * kB + x);
+                falsch += bild.Pixel()[i] != voll.Pixel()[i];
+            }
+        }
+        EXPECT_EQ(falsch, 0) << name << " in " << b.ToString();
+    }
+
+    // A visual outside the area is not even recorded; inside it is.
+    const int vorher = fern->Zeichnungen;
+    fern->InvalidateVisual();
+    const Rect abseits{0, 0, 20, 20}, dort{135, 0, 20, 20};
+    male(bild, {0, 0, 20, 20}, &abseits);
+    EXPECT_EQ(fern->Zeichnungen, vorher);
+    male(bild, {135, 0, 20, 20}, &dort);
+    EXPECT_EQ(fern->Zeichnungen, vorher + 1);
+}
+
+// The walk keeps its own copies of these properties: each change, and a
+// clear back to the default, shows in the next frame.
+TEST(Visual, frame_follows_opacity_clip_and_clip_to_bounds_changes)
+{
+    auto wurzel = NeuerKasten(40, 20, {255, 255, 255, 255}), kind = NeuerKasten(10, 10, {255, 0, 0, 255});
+    auto ueber = NeuerKasten(10, 10, {255, 255, 0, 0});
+    Platziere(*wurzel, 0, 0);
+    wurzel->Fuege(kind);
+    Platziere(*kind, 0, 0);
+    kind->Fuege(ueber);
+    Platziere(*ueber, 15, 0);  // outside kind
+    Graphics::DrawingContext kontext;
+    const auto liste = Graphics::DrawingList::CreateReusable();
+    Raster::Rasterisierer raster;
+    Raster::PixelFlaeche bild(40, 20);
+    // The pixels at the middle of kind and of ueber.
+    const auto male = [&] {
+        kontext.Open(liste);
+        wurzel->Zeichne(&kontext);
+        kontext.Close();
+        raster.Zeichne(liste.get(), &bild, bild.Gesamt(), 1);
+        return std::pair{bild.Pixel()[5 * 40 + 5], bild.Pixel()[5 * 40 + 20]};
+    };
+    constexpr std::uint32_t kWeiss = 0xffffffffu, kBlau = 0xff0000ffu, kRot = 0xffff0000u;
+    EXPECT_EQ(male(), std::pair(kBlau, kRot));
+    kind->SetOpacity(0);
+    EXPECT_EQ(male(), std::pair(kWeiss, kWeiss));
+    kind->ClearValue(Visual::OpacityProperty());
+    kind->SetClipToBounds(true);
+    EXPECT_EQ(male(), std::pair(kBlau, kWeiss));
+    kind->ClearValue(Visual::ClipToBoundsProperty());
+    kind->SetClip(Graphics::PathGeometry::Rectangle(15, 0, 10, 10));
+    EXPECT_EQ(male(), std::pair(kWeiss, kRot));
+    kind->ClearValue(Visual::ClipProperty());
+    EXPECT_EQ(male(), std::pair(kBlau, kRot));
 }
 
 TEST(Visual, hit_test_honours_visibility_opacity_transform_and_edges)
