@@ -96,7 +96,8 @@ std::span<const Raster::PixelRechteck> Darstellung::Zeichne(double breite, doubl
             std::fill(anfang, anfang + r.Breite, grund);
         }
         m_kontext->Open(m_liste);
-        m_wurzel->Zeichne(m_kontext.get());
+        // Subtrees wholly outside the redrawn pixels are not even recorded.
+        m_wurzel->Zeichne(m_kontext.get(), Graphics::Rect{r.X / s, r.Y / s, r.Breite / s, r.Hoehe / s});
         m_kontext->Close();
         m_raster.Zeichne(m_liste.get(), m_flaeche.get(), r, s);
     } catch (...) {

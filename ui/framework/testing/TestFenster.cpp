@@ -134,7 +134,9 @@ Raster::PixelRechteck TestFenster::Bild()
     }
     m_erstes = false;
     m_kontext.Open(m_liste);
-    wurzel->Zeichne(&m_kontext);
+    // Only what reaches into the redrawn pixels is recorded, as a host does.
+    wurzel->Zeichne(&m_kontext,
+        Graphics::Rect{bereich.X / s, bereich.Y / s, bereich.Breite / s, bereich.Hoehe / s});
     m_kontext.Close();
     for (std::int32_t y = bereich.Y; y < bereich.Unten(); ++y) {
         auto zeile = m_flaeche.Pixel().subspan(
