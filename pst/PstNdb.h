@@ -8,6 +8,7 @@
 #include "pst/PstGeometrie.h"
 #include "pst/PstVokabular.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -87,6 +88,14 @@ private:
         std::span<const std::uint8_t> Eintrag;
     };
 
+    // The leaf a descent ended in and the keys [Ab, Bis) that lead there.
+    struct Blattweg {
+        std::uint64_t Wurzel = 0;
+        std::uint64_t Ab = 0;
+        std::uint64_t Bis = 0;
+        std::shared_ptr<const std::vector<std::uint8_t>> Seite;
+    };
+
     PstNdb() = default;
     static std::unique_ptr<PstNdb> LiesKopf(std::shared_ptr<PstStrom> strom);
     std::uint64_t DateiLaenge(bool frisch) const;
@@ -115,6 +124,8 @@ private:
     mutable std::unordered_map<std::pair<std::uint64_t, bool>, std::shared_ptr<const std::vector<std::uint8_t>>,
         SeitenSchluessel>
         m_seiten;
+    // Per tree (nodes, blocks), under m_lock.
+    mutable std::array<Blattweg, 2> m_blatt;
 };
 
 }
