@@ -203,13 +203,15 @@ MapiPropertyListe PstLtp::Eigenschaften(const PstKnoten& knoten, Werte werte)
     if (heap.ClientSignatur() != PstHeapSignatur::kEigenschaften)
         throw InvalidDataException(fmt::format(
             "Knoten {:X} enthält keine Eigenschaften (bClientSig {:02X}).", knoten.Nid(), heap.ClientSignatur()));
+    const std::vector<BthSatz> saetze = heap.Baum(heap.Wurzel());
     MapiPropertyListe out;
-    for (const BthSatz& satz : heap.Baum(heap.Wurzel())) {
+    out.reserve(saetze.size());
+    for (const BthSatz& satz : saetze) {
         if (satz.Schluessel.size() < 2 || satz.Daten.size() < 6)
             continue;
         const auto id = Lies<std::uint16_t>(satz.Schluessel, 0);
         const auto type = Lies<std::uint16_t>(satz.Daten, 0);
-        const std::span<const std::uint8_t> wert = std::span<const std::uint8_t>(satz.Daten).subspan(2, 4);
+        const std::span<const std::uint8_t> wert = satz.Daten.subspan(2, 4);
         std::optional<MapiWert> value;
         if (werte == Werte::Roh)
             value = PstRohWert { AlsBytes(Inline(type) ? std::vector<std::uint8_t>(wert.begin(), wert.end())
