@@ -208,6 +208,11 @@ std::shared_ptr<const std::vector<std::uint8_t>> PstNdb::BaumSeite(std::uint64_t
         || static_cast<std::uint64_t>(aufbau.Eintraege) * aufbau.Eintragsgroesse > Seite() - 16)
         throw InvalidDataException(fmt::format("Die Baumseite an Stelle {} ist beschädigt.", offset));
     std::scoped_lock lock(*m_lock);
+    // Bounded, so reading a whole large file keeps its memory flat: when
+    // full it starts afresh, and the few pages near the roots come back
+    // with the next lookups.
+    if (m_seiten.size() >= kSeitenspeicher / Seite())
+        m_seiten.clear();
     m_seiten.insert_or_assign(schluessel, page);
     return page;
 }

@@ -31,6 +31,8 @@ public:
     static constexpr int kHoechsteBaumtiefe = 16;
     static constexpr int kHoechsteBlocktiefe = 2;
     static constexpr std::uint64_t kHoechsteEntpackung = 64;
+    // Bytes of tree pages kept in memory at most.
+    static constexpr std::size_t kSeitenspeicher = 4 * 1024 * 1024;
 
     // Reads and checks the header; no page is read yet. A stream Uebernommen
     // is closed when the reader is disposed. InvalidDataException for a file
