@@ -259,15 +259,26 @@ std::optional<PstNdb::Fund> PstNdb::SucheEintrag(std::uint64_t wurzel, std::uint
     };
 
     // Lookups come in runs of neighbouring keys (the blocks of one message),
-    // so the leaf the last descent ended in is tried first. The keys it
-    // serves are exactly those every page on its path routes to it, so the
-    // result is that of a full descent, damaged trees included.
+    // so a descent starts at the deepest page of the last one that the key
+    // leads to, its leaf most often. The keys a page serves are exactly those
+    // every page above it routes there, so the result is that of a full
+    // descent from the root, damaged trees included.
     Blattweg& letzter = m_blatt[knoten ? 0 : 1];
+    std::array<Stufe, kHoechsteBaumtiefe> weg;
+    int anfang = 0;
     {
         std::scoped_lock lock(*m_lock);
-        if (letzter.Seite && letzter.Wurzel == wurzel && gesucht >= letzter.Ab && gesucht < letzter.Bis) {
-            const auto page = letzter.Seite;
-            return imBlatt(page, Aufbau(*page));
+        if (letzter.Tiefe >= 0 && letzter.Wurzel == wurzel) {
+            int t = letzter.Tiefe;
+            while (t > 0 && !(gesucht >= letzter.Stufen[static_cast<std::size_t>(t)].Ab
+                       && gesucht < letzter.Stufen[static_cast<std::size_t>(t)].Bis))
+                --t;
+            if (t == letzter.Tiefe) {
+                const auto page = letzter.Stufen[static_cast<std::size_t>(t)].Seite;
+                return imBlatt(page, Aufbau(*page));
+            }
+            std::copy_n(letzter.Stufen.begin(), t + 1, weg.begin());
+            anfang = t;
         }
     }
 
@@ -275,19 +286,31 @@ std::optional<PstNdb::Fund> PstNdb::SucheEintrag(std::uint64_t wurzel, std::uint
     std::uint64_t bis = std::numeric_limits<std::uint64_t>::max();
     std::array<std::uint64_t, kHoechsteBaumtiefe> pfad {};
     std::uint64_t offset = wurzel;
-    for (int tiefe = 0; tiefe < kHoechsteBaumtiefe; ++tiefe) {
+    if (weg[static_cast<std::size_t>(anfang)].Seite) {
+        for (int i = 0; i < anfang; ++i)
+            pfad[static_cast<std::size_t>(i)] = weg[static_cast<std::size_t>(i)].Stelle;
+        const Stufe& s = weg[static_cast<std::size_t>(anfang)];
+        offset = s.Stelle;
+        ab = s.Ab;
+        bis = s.Bis;
+    }
+    for (int tiefe = anfang; tiefe < kHoechsteBaumtiefe; ++tiefe) {
         for (int i = 0; i < tiefe; ++i)
             if (pfad[static_cast<std::size_t>(i)] == offset)
                 throw InvalidDataException(fmt::format("Der B-Baum enthält einen Kreis (Stelle {}).", offset));
         pfad[static_cast<std::size_t>(tiefe)] = offset;
 
-        const auto page = BaumSeite(offset, baum);
+        Stufe& stufe = weg[static_cast<std::size_t>(tiefe)];
+        const auto page = tiefe == anfang && stufe.Seite ? stufe.Seite : BaumSeite(offset, baum);
+        stufe = Stufe { offset, ab, bis, page };
         const std::span<const std::uint8_t> bytes(*page);
         const SeitenAufbau aufbau = Aufbau(bytes);
         if (aufbau.Ebene == 0) {
             {
                 std::scoped_lock lock(*m_lock);
-                letzter = Blattweg { wurzel, ab, bis, page };
+                letzter.Wurzel = wurzel;
+                letzter.Tiefe = tiefe;
+                std::copy_n(weg.begin(), tiefe + 1, letzter.Stufen.begin());
             }
             return imBlatt(page, aufbau);
         }

@@ -90,12 +90,18 @@ private:
         std::span<const std::uint8_t> Eintrag;
     };
 
-    // The leaf a descent ended in and the keys [Ab, Bis) that lead there.
-    struct Blattweg {
-        std::uint64_t Wurzel = 0;
+    // A page the last descent went through and the keys [Ab, Bis) that
+    // lead to it; Tiefe is the depth of its leaf, -1 before any descent.
+    struct Stufe {
+        std::uint64_t Stelle = 0;
         std::uint64_t Ab = 0;
         std::uint64_t Bis = 0;
         std::shared_ptr<const std::vector<std::uint8_t>> Seite;
+    };
+    struct Blattweg {
+        std::uint64_t Wurzel = 0;
+        int Tiefe = -1;
+        std::array<Stufe, kHoechsteBaumtiefe> Stufen;
     };
 
     PstNdb() = default;

@@ -141,13 +141,16 @@ TEST(PstNdb, lookups_in_any_order_find_what_a_fresh_descent_finds)
     const std::uint64_t a = blatt({ 0x100, 0x140, 0x400 });
     const std::uint64_t b = blatt({ 0x50, 0x120, 0x200, 0x2FF, 0x300 });
     const std::uint64_t c = blatt({ 0x300, 0x360 });
-    std::vector<Bytes> verweise;
-    for (const auto& [schluessel, kind] : { std::pair { 0x100u, a }, { 0x50u, b }, { 0x300u, c } }) {
+    const auto verweis = [](std::uint64_t schluessel, std::uint64_t kind) {
         LeWriter e;
         e.U64(schluessel).U64(0x9000).U64(kind);
-        verweise.push_back(e.Take());
-    }
-    const std::uint64_t wurzel = haenge(1, 24, 20, std::move(verweise));
+        return e.Take();
+    };
+    const std::uint64_t index = haenge(1, 24, 20, { verweis(0x100, a), verweis(0x50, b), verweis(0x300, c) });
+    // The same leaves once more under a root that sends 0x300 and above to
+    // an index page of their own, so a descent may also start below the root.
+    const std::uint64_t hinten = haenge(1, 24, 20, std::vector<Bytes> { verweis(0x300, c) });
+    const std::uint64_t wurzel = haenge(2, 24, 20, std::vector<Bytes> { verweis(0, index), verweis(0x300, hinten) });
     auto strom = std::make_shared<PstSpeicherStrom>(datei);
 
     // The first entry with a larger key ends the way: 0x120 to 0x2FF lead to
@@ -155,11 +158,13 @@ TEST(PstNdb, lookups_in_any_order_find_what_a_fresh_descent_finds)
     const std::vector<std::uint32_t> gefunden { 0x120, 0x200, 0x2FF, 0x300, 0x360 };
     const std::vector<std::uint32_t> folge { 0x120, 0x140, 0x60, 0x50, 0x100, 0x200, 0x2FF, 0x300, 0x360, 0x400,
         0x120, 0x360, 0x140, 0x400, 0x2FF, 0x60, 0x1000, 0x40, 0x200 };
-    auto ndb = PstNdb::Oeffne(strom, wurzel, bbt);
-    for (const std::uint32_t nid : folge) {
-        const bool erwartet = std::ranges::find(gefunden, nid) != gefunden.end();
-        EXPECT_EQ(ndb->Knoten(nid).has_value(), erwartet) << std::hex << nid;
-        EXPECT_EQ(PstNdb::Oeffne(strom, wurzel, bbt)->Knoten(nid).has_value(), erwartet) << std::hex << nid;
+    for (const std::uint64_t w : { index, wurzel }) {
+        auto ndb = PstNdb::Oeffne(strom, w, bbt);
+        for (const std::uint32_t nid : folge) {
+            const bool erwartet = std::ranges::find(gefunden, nid) != gefunden.end();
+            EXPECT_EQ(ndb->Knoten(nid).has_value(), erwartet) << std::hex << nid;
+            EXPECT_EQ(PstNdb::Oeffne(strom, w, bbt)->Knoten(nid).has_value(), erwartet) << std::hex << nid;
+        }
     }
 }
 
