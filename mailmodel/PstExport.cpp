@@ -33,34 +33,31 @@ constexpr std::uint16_t kFlagStatus = 0x1090;
 constexpr std::int32_t kGelesen = 0x01;
 constexpr std::int32_t kGekennzeichnet = 2;
 
-// One message as the model showed it when the export began; the message
-// object itself is kept only for its loaders, which are safe on any thread.
+// One message as the model showed it when the export began: the states the
+// UI thread changes. Its envelope and loaders are set before a message joins
+// the model and never change, so the reader takes them from the message
+// itself and the snapshot stays small (it holds every message of the account).
 struct Eintrag {
     std::shared_ptr<const Nachricht> Quelle;
-    Nachricht::MapiLaderTyp Lader;
-    Adresse Absender;
-    std::vector<Adresse> An;
-    std::string Betreff;
-    DateTime Datum;
     bool Gelesen = false;
     bool Gekennzeichnet = false;
 };
 
-// The fields too, since a loader may still give no form.
 Eintrag EintragVon(const std::shared_ptr<const Nachricht>& n)
 {
-    return { n, n->MapiLader(), n->Absender(), n->An(), n->Betreff(), n->Datum(), n->Gelesen(), n->Gekennzeichnet() };
+    return { n, n->Gelesen(), n->Gekennzeichnet() };
 }
 
 MapiPropertyListe FelderVon(const Eintrag& e)
 {
-    const std::string absender = e.Absender.Anzeige();
-    MapiPropertyListe p { TextWert(0x001A, "IPM.Note"), TextWert(0x0037, e.Betreff), TextWert(0x0070, e.Betreff),
-        TextWert(0x1000, e.Quelle->Text()), TextWert(0x0C1A, absender), TextWert(0x0C1F, e.Absender.Mail),
-        TextWert(0x0042, absender), TextWert(0x0065, e.Absender.Mail), TextWert(0x0E04, Anzeigen(e.An)) };
-    if (e.Datum.Ticks() != 0) {
-        p.push_back(ZeitWert(0x0E06, e.Datum.ToUniversalTime()));
-        p.push_back(ZeitWert(0x0039, e.Datum.ToUniversalTime()));
+    const Nachricht& n = *e.Quelle;
+    const std::string absender = n.Absender().Anzeige();
+    MapiPropertyListe p { TextWert(0x001A, "IPM.Note"), TextWert(0x0037, n.Betreff()), TextWert(0x0070, n.Betreff()),
+        TextWert(0x1000, n.Text()), TextWert(0x0C1A, absender), TextWert(0x0C1F, n.Absender().Mail),
+        TextWert(0x0042, absender), TextWert(0x0065, n.Absender().Mail), TextWert(0x0E04, Anzeigen(n.An())) };
+    if (n.Datum().Ticks() != 0) {
+        p.push_back(ZeitWert(0x0E06, n.Datum().ToUniversalTime()));
+        p.push_back(ZeitWert(0x0039, n.Datum().ToUniversalTime()));
     }
     return p;
 }
@@ -86,8 +83,8 @@ Global::Office::MapiAnlagenListe Fest(const Global::Office::MapiAnlagenListe& an
 MapiMessage MapiVon(const Eintrag& e)
 {
     std::shared_ptr<const Global::Office::IMapiMessage> form;
-    if (e.Lader)
-        form = e.Lader();
+    if (const auto& lader = e.Quelle->MapiLader())
+        form = lader();
     MapiPropertyListe p = form ? form->Properties() : FelderVon(e);
     std::int32_t flags = 0;
     if (const auto it = std::find_if(p.begin(), p.end(), [](const auto& x) { return x.PropertyId == kMessageFlags; });
@@ -105,7 +102,7 @@ MapiMessage MapiVon(const Eintrag& e)
         empfaenger = form->Recipients();
         anlagen = Fest(form->Attachments(), 0);
     } else {
-        for (const Adresse& a : e.An)
+        for (const Adresse& a : e.Quelle->An())
             empfaenger.push_back(EmpfaengerZeile(a, 1));
     }
     return MapiMessage(std::move(p), std::move(empfaenger), std::move(anlagen));

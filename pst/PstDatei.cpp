@@ -25,8 +25,7 @@ PstOrdner::PstOrdner(const PstDatei& datei, std::uint32_t nid)
 
 const MapiPropertyListe& PstOrdner::Eigenschaften() const
 {
-    std::call_once(m_speicher->gelesen,
-        [this] { m_speicher->eigenschaften = PstLtp::Eigenschaften(*m_datei->Knoten(m_nid)); });
+    m_speicher->gelesen([this] { m_speicher->eigenschaften = PstLtp::Eigenschaften(*m_datei->Knoten(m_nid)); });
     return m_speicher->eigenschaften;
 }
 
@@ -75,13 +74,13 @@ MapiPropertyListe PstNachricht::MitNamen(MapiPropertyListe properties) const
 
 const MapiPropertyListe& PstNachricht::Properties() const
 {
-    std::call_once(m_eigenschaftenGelesen, [this] { m_eigenschaften = MitNamen(PstLtp::Eigenschaften(*m_knoten)); });
+    m_eigenschaftenGelesen([this] { m_eigenschaften = MitNamen(PstLtp::Eigenschaften(*m_knoten)); });
     return m_eigenschaften;
 }
 
 const MapiEmpfaengerListe& PstNachricht::Recipients() const
 {
-    std::call_once(m_empfaengerGelesen, [this] {
+    m_empfaengerGelesen([this] {
         MapiEmpfaengerListe rows;
         if (const auto tabelle = m_knoten->Unterknoten(PstNid::kEmpfaenger))
             for (PstZeile& zeile : PstLtp::Tabelle(*tabelle))
@@ -140,7 +139,7 @@ MapiAnlagenListe PstNachricht::LiesAnlagen() const
 
 const MapiAnlagenListe& PstNachricht::Attachments() const
 {
-    std::call_once(m_anlagenGelesen, [this] { m_anlagen = LiesAnlagen(); });
+    m_anlagenGelesen([this] { m_anlagen = LiesAnlagen(); });
     return m_anlagen;
 }
 
@@ -184,7 +183,7 @@ void PstDatei::Dispose() noexcept
 
 const MapiPropertyListe& PstDatei::Speicher() const
 {
-    std::call_once(m_speicherGelesen, [this] { m_speicher = PstLtp::Eigenschaften(*Knoten(PstNid::kSpeicher)); });
+    m_speicherGelesen([this] { m_speicher = PstLtp::Eigenschaften(*Knoten(PstNid::kSpeicher)); });
     return m_speicher;
 }
 
@@ -215,7 +214,7 @@ std::optional<PstOrdner> PstDatei::GeloeschteElemente() const
 
 const MsgNamen& PstDatei::Namen() const
 {
-    std::call_once(m_namenGelesen, [this] {
+    m_namenGelesen([this] {
         const auto knoten = KnotenOderNull(PstNid::kNamen);
         if (!knoten)
             return;

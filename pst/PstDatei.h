@@ -6,6 +6,7 @@
 
 #include "pst/IMapiMessage.h"
 #include "pst/MsgNamen.h"
+#include "pst/PstEinmal.h"
 #include "pst/PstNdb.h"
 #include "pst/PstVokabular.h"
 
@@ -34,7 +35,7 @@ public:
 
 private:
     struct Zwischenspeicher {
-        std::once_flag gelesen;
+        PstEinmal gelesen;
         MapiPropertyListe eigenschaften;
     };
     std::shared_ptr<const PstDatei> m_datei;
@@ -61,11 +62,11 @@ private:
     std::shared_ptr<const void> m_halter;
     std::shared_ptr<const PstKnoten> m_knoten;
     const MsgNamen* m_namen;
-    mutable std::once_flag m_eigenschaftenGelesen;
+    mutable PstEinmal m_eigenschaftenGelesen;
     mutable MapiPropertyListe m_eigenschaften;
-    mutable std::once_flag m_empfaengerGelesen;
+    mutable PstEinmal m_empfaengerGelesen;
     mutable MapiEmpfaengerListe m_empfaenger;
-    mutable std::once_flag m_anlagenGelesen;
+    mutable PstEinmal m_anlagenGelesen;
     mutable MapiAnlagenListe m_anlagen;
 };
 
@@ -104,9 +105,9 @@ private:
     std::optional<std::uint32_t> OrdnerAusEintrag(std::uint16_t id) const;
 
     std::shared_ptr<PstNdb> m_ndb;
-    mutable std::once_flag m_speicherGelesen;
+    mutable PstEinmal m_speicherGelesen;
     mutable MapiPropertyListe m_speicher;
-    mutable std::once_flag m_namenGelesen;
+    mutable PstEinmal m_namenGelesen;
     mutable MsgNamen m_namen;
 };
 

@@ -79,26 +79,27 @@ std::vector<BthSatz> PstHeap::Baum(std::uint32_t hid) const
         throw InvalidDataException(fmt::format("BTH in Knoten {:X} ist zu tief.", m_knoten->Nid()));
 
     std::vector<BthSatz> saetze;
-    // Each allocation is read once, so a hostile index cannot multiply the work.
+    // Each allocation is read once, so a hostile index cannot multiply the
+    // work; a tree of one leaf (most of them) visits only one.
     std::unordered_set<std::uint32_t> besucht;
     const auto sammle = [&](const auto& self, std::uint32_t at, int ebene) -> void {
         if (at == 0)
             return;
-        if (!besucht.insert(at).second)
+        if (ebenen > 0 && !besucht.insert(at).second)
             throw InvalidDataException(
                 fmt::format("BTH in Knoten {:X} verweist mehrfach auf {:X}.", m_knoten->Nid(), at));
         const std::size_t groesse = ebene > 0 ? cbKey + 4 : cbKey + cbEnt;
         if (groesse == 0)
             throw InvalidDataException(fmt::format("BTH in Knoten {:X} hat leere Datensätze.", m_knoten->Nid()));
         const auto bytes = Hole(at);
+        if (ebene == 0)
+            saetze.reserve(saetze.size() + bytes.size() / groesse);
         for (std::size_t off = 0; off + groesse <= bytes.size(); off += groesse) {
             const auto satz = bytes.subspan(off, groesse);
-            if (ebene > 0) {
+            if (ebene > 0)
                 self(self, Lies<std::uint32_t>(satz, cbKey), ebene - 1);
-            } else {
-                saetze.push_back({ { satz.begin(), satz.begin() + static_cast<std::ptrdiff_t>(cbKey) },
-                    { satz.begin() + static_cast<std::ptrdiff_t>(cbKey), satz.end() } });
-            }
+            else
+                saetze.push_back({ satz.first(cbKey), satz.subspan(cbKey) });
         }
     };
     sammle(sammle, Lies<std::uint32_t>(kopf, 4), ebenen);

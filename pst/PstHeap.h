@@ -16,9 +16,10 @@ struct HeapOrt {
     std::uint32_t Laenge = 0;
 };
 
+// Views into the node's blocks, valid while the node lives.
 struct BthSatz {
-    std::vector<std::uint8_t> Schluessel;
-    std::vector<std::uint8_t> Daten;
+    std::span<const std::uint8_t> Schluessel;
+    std::span<const std::uint8_t> Daten;
 };
 
 class PstHeap {

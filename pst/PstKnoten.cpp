@@ -12,13 +12,13 @@ PstKnoten::PstKnoten(const PstNdb& ndb, NbtEintrag eintrag)
 
 const std::vector<std::vector<std::uint8_t>>& PstKnoten::Bloecke() const
 {
-    std::call_once(m_bloeckeGelesen, [this] { m_bloecke = m_ndb->Daten(m_eintrag.BidDaten); });
+    m_bloeckeGelesen([this] { m_bloecke = m_ndb->Daten(m_eintrag.BidDaten); });
     return m_bloecke;
 }
 
 const PstUnterknoten& PstKnoten::Unter() const
 {
-    std::call_once(m_unterGelesen, [this] { m_unter = m_ndb->Unterknoten(m_eintrag.BidUnter); });
+    m_unterGelesen([this] { m_unter = m_ndb->Unterknoten(m_eintrag.BidUnter); });
     return m_unter;
 }
 
@@ -27,7 +27,7 @@ std::span<const std::uint8_t> PstKnoten::AmStueck() const
     const auto& bloecke = Bloecke();
     if (bloecke.size() == 1)
         return bloecke.front();
-    std::call_once(m_stueckGebaut, [&] {
+    m_stueckGebaut([&] {
         std::size_t total = 0;
         for (const auto& b : bloecke)
             total += b.size();
@@ -60,7 +60,7 @@ PstKette::PstKette(std::vector<std::vector<std::uint8_t>> bloecke)
     , m_plaetze(std::make_unique<Platz[]>(m_anzahl))
 {
     for (std::size_t i = 0; i < m_anzahl; ++i)
-        std::call_once(m_plaetze[i].gelesen, [&] { m_plaetze[i].block = std::move(bloecke[i]); });
+        m_plaetze[i].gelesen([&] { m_plaetze[i].block = std::move(bloecke[i]); });
 }
 
 const std::vector<std::uint8_t>& PstKette::operator[](std::size_t index) const
@@ -68,7 +68,7 @@ const std::vector<std::uint8_t>& PstKette::operator[](std::size_t index) const
     if (index >= m_anzahl)
         throw ArgumentOutOfRangeException("index");
     Platz& platz = m_plaetze[index];
-    std::call_once(platz.gelesen, [&] {
+    platz.gelesen([&] {
         auto bloecke = m_ndb->Daten(m_bids[index]);
         if (!bloecke.empty())
             platz.block = std::move(bloecke.front());

@@ -4,6 +4,7 @@
 // reads each block only when it is asked for.
 
 #include "pst/NbtEintrag.h"
+#include "pst/PstEinmal.h"
 #include "pst/PstNdb.h"
 
 #include <cstdint>
@@ -36,11 +37,11 @@ public:
 private:
     const PstNdb* m_ndb;
     NbtEintrag m_eintrag;
-    mutable std::once_flag m_bloeckeGelesen;
+    mutable PstEinmal m_bloeckeGelesen;
     mutable std::vector<std::vector<std::uint8_t>> m_bloecke;
-    mutable std::once_flag m_unterGelesen;
+    mutable PstEinmal m_unterGelesen;
     mutable PstUnterknoten m_unter;
-    mutable std::once_flag m_stueckGebaut;
+    mutable PstEinmal m_stueckGebaut;
     mutable std::vector<std::uint8_t> m_stueck;
 };
 
@@ -77,7 +78,7 @@ public:
 
 private:
     struct Platz {
-        std::once_flag gelesen;
+        PstEinmal gelesen;
         std::vector<std::uint8_t> block;
     };
 

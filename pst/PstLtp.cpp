@@ -24,6 +24,24 @@ std::vector<std::uint8_t> Vier(std::span<const std::uint8_t> bytes, std::size_t 
     return out;
 }
 
+// Up to four bytes as a little-endian number, missing ones as zeros.
+std::uint32_t BisVier(std::span<const std::uint8_t> bytes)
+{
+    std::uint32_t zahl = 0;
+    for (std::size_t i = std::min<std::size_t>(bytes.size(), 4); i-- > 0;)
+        zahl = zahl << 8 | bytes[i];
+    return zahl;
+}
+
+// A variable-size value; read in place where it lies in the heap itself,
+// copied only out of a subnode (whose blocks the lookup does not keep).
+std::optional<MapiWert> VariabelAus(const PstHeap& heap, std::uint16_t id, std::uint16_t type, std::uint32_t hnid)
+{
+    if (Knotentyp(hnid) == PstKnotentyp::kHeap)
+        return PstLtp::Variabel(id, type, heap.Hole(hnid));
+    return PstLtp::Variabel(id, type, heap.HoleHnid(hnid));
+}
+
 std::uint32_t Platz(std::span<const std::uint8_t> bytes)
 {
     return bytes.size() >= 4 ? Lies<std::uint32_t>(bytes, 0) : Lies<std::uint16_t>(bytes, 0);
@@ -203,13 +221,15 @@ MapiPropertyListe PstLtp::Eigenschaften(const PstKnoten& knoten, Werte werte)
     if (heap.ClientSignatur() != PstHeapSignatur::kEigenschaften)
         throw InvalidDataException(fmt::format(
             "Knoten {:X} enthält keine Eigenschaften (bClientSig {:02X}).", knoten.Nid(), heap.ClientSignatur()));
+    const std::vector<BthSatz> saetze = heap.Baum(heap.Wurzel());
     MapiPropertyListe out;
-    for (const BthSatz& satz : heap.Baum(heap.Wurzel())) {
+    out.reserve(saetze.size());
+    for (const BthSatz& satz : saetze) {
         if (satz.Schluessel.size() < 2 || satz.Daten.size() < 6)
             continue;
         const auto id = Lies<std::uint16_t>(satz.Schluessel, 0);
         const auto type = Lies<std::uint16_t>(satz.Daten, 0);
-        const std::span<const std::uint8_t> wert = std::span<const std::uint8_t>(satz.Daten).subspan(2, 4);
+        const std::span<const std::uint8_t> wert = satz.Daten.subspan(2, 4);
         std::optional<MapiWert> value;
         if (werte == Werte::Roh)
             value = PstRohWert { AlsBytes(Inline(type) ? std::vector<std::uint8_t>(wert.begin(), wert.end())
@@ -217,7 +237,7 @@ MapiPropertyListe PstLtp::Eigenschaften(const PstKnoten& knoten, Werte werte)
         else if (Inline(type))
             value = Fest(type, wert, 4);
         else
-            value = Variabel(id, type, heap.HoleHnid(Lies<std::uint32_t>(wert, 0)));
+            value = VariabelAus(heap, id, type, Lies<std::uint32_t>(wert, 0));
         if (value)
             out.push_back(MapiProperty { id, type, std::move(*value), std::nullopt });
     }
@@ -281,8 +301,12 @@ std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, Werte werte, const
         std::uint32_t index;
     };
     std::vector<Verweis> verweise;
-    for (const BthSatz& satz : heap.Baum(hidRowIndex))
-        verweise.push_back({ Lies<std::uint32_t>(Vier(satz.Schluessel, satz.Schluessel.size()), 0), Platz(satz.Daten) });
+    {
+        const std::vector<BthSatz> saetze = heap.Baum(hidRowIndex);
+        verweise.reserve(saetze.size());
+        for (const BthSatz& satz : saetze)
+            verweise.push_back({ BisVier(satz.Schluessel), Platz(satz.Daten) });
+    }
     std::stable_sort(verweise.begin(), verweise.end(), [](const Verweis& a, const Verweis& b) { return a.index < b.index; });
 
     struct Spalte {
@@ -302,6 +326,7 @@ std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, Werte werte, const
             Lies<std::uint16_t>(d, 4), d[6], d[7] });
     }
 
+    out.reserve(verweise.size());
     for (const Verweis& v : verweise) {
         const std::size_t block = proBlock == 0 ? 0 : v.index / proBlock;
         const std::size_t reihe = proBlock == 0 ? v.index : v.index % proBlock;
@@ -326,7 +351,7 @@ std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, Werte werte, const
             } else if (Inline(s.type) || Acht(s.type)) {
                 value = Fest(s.type, zelle, s.cbData);
             } else if (s.cbData == 4) {
-                value = Variabel(s.id, s.type, heap.HoleHnid(Lies<std::uint32_t>(zelle, 0)));
+                value = VariabelAus(heap, s.id, s.type, Lies<std::uint32_t>(zelle, 0));
             }
             if (value)
                 row.Zellen.push_back(MapiProperty { s.id, s.type, std::move(*value), std::nullopt });

@@ -7,7 +7,9 @@
 #include "pst/PstStrom.h"
 #include "pst/PstVokabular.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <fmt/format.h>
 #include <zlib.h>
 
@@ -206,6 +208,11 @@ std::shared_ptr<const std::vector<std::uint8_t>> PstNdb::BaumSeite(std::uint64_t
         || static_cast<std::uint64_t>(aufbau.Eintraege) * aufbau.Eintragsgroesse > Seite() - 16)
         throw InvalidDataException(fmt::format("Die Baumseite an Stelle {} ist beschädigt.", offset));
     std::scoped_lock lock(*m_lock);
+    // Bounded, so reading a whole large file keeps its memory flat: when
+    // full it starts afresh, and the few pages near the roots come back
+    // with the next lookups.
+    if (m_seiten.size() >= kSeitenspeicher / Seite())
+        m_seiten.clear();
     m_seiten.insert_or_assign(schluessel, page);
     return page;
 }
@@ -229,60 +236,108 @@ std::optional<PstNdb::Fund> PstNdb::SucheEintrag(std::uint64_t wurzel, std::uint
     const auto schluessel = [&](std::uint64_t k) { return knoten ? (k & 0xFFFFFFFFu) : (k & ~std::uint64_t { 1 }); };
     const std::uint64_t gesucht = schluessel(key);
     const std::size_t w = Breite();
+    const auto zahl = [w](const std::uint8_t* p) {
+        return w == 4 ? Detail::Load<std::uint32_t, Endian::Little>(p) : Detail::Load<std::uint64_t, Endian::Little>(p);
+    };
+    const auto imBlatt = [&](const std::shared_ptr<const std::vector<std::uint8_t>>& page,
+                             const SeitenAufbau& aufbau) -> std::optional<Fund> {
+        const std::span<const std::uint8_t> bytes(*page);
+        const std::size_t schritt = aufbau.Eintragsgroesse;
+        if (schritt >= w) {
+            const std::uint8_t* p = bytes.data();
+            for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i, p += schritt)
+                if (schluessel(zahl(p)) == gesucht)
+                    return Fund { page, std::span<const std::uint8_t>(p, schritt) };
+            return std::nullopt;
+        }
+        for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i) {
+            const auto e = Teil(bytes, static_cast<std::size_t>(i) * schritt, schritt);
+            if (schluessel(Zahl(e, 0)) == gesucht)
+                return Fund { page, e };
+        }
+        return std::nullopt;
+    };
+
+    // Lookups come in runs of neighbouring keys (the blocks of one message),
+    // so a descent starts at the deepest page of the last one that the key
+    // leads to, its leaf most often. The keys a page serves are exactly those
+    // every page above it routes there, so the result is that of a full
+    // descent from the root, damaged trees included.
+    Blattweg& letzter = m_blatt[knoten ? 0 : 1];
+    std::array<Stufe, kHoechsteBaumtiefe> weg;
+    int anfang = 0;
+    {
+        std::scoped_lock lock(*m_lock);
+        if (letzter.Tiefe >= 0 && letzter.Wurzel == wurzel) {
+            int t = letzter.Tiefe;
+            while (t > 0 && !(gesucht >= letzter.Stufen[static_cast<std::size_t>(t)].Ab
+                       && gesucht < letzter.Stufen[static_cast<std::size_t>(t)].Bis))
+                --t;
+            if (t == letzter.Tiefe) {
+                const auto page = letzter.Stufen[static_cast<std::size_t>(t)].Seite;
+                return imBlatt(page, Aufbau(*page));
+            }
+            std::copy_n(letzter.Stufen.begin(), t + 1, weg.begin());
+            anfang = t;
+        }
+    }
+
+    std::uint64_t ab = 0;
+    std::uint64_t bis = std::numeric_limits<std::uint64_t>::max();
     std::array<std::uint64_t, kHoechsteBaumtiefe> pfad {};
     std::uint64_t offset = wurzel;
-    for (int tiefe = 0; tiefe < kHoechsteBaumtiefe; ++tiefe) {
+    if (weg[static_cast<std::size_t>(anfang)].Seite) {
+        for (int i = 0; i < anfang; ++i)
+            pfad[static_cast<std::size_t>(i)] = weg[static_cast<std::size_t>(i)].Stelle;
+        const Stufe& s = weg[static_cast<std::size_t>(anfang)];
+        offset = s.Stelle;
+        ab = s.Ab;
+        bis = s.Bis;
+    }
+    for (int tiefe = anfang; tiefe < kHoechsteBaumtiefe; ++tiefe) {
         for (int i = 0; i < tiefe; ++i)
             if (pfad[static_cast<std::size_t>(i)] == offset)
                 throw InvalidDataException(fmt::format("Der B-Baum enthält einen Kreis (Stelle {}).", offset));
         pfad[static_cast<std::size_t>(tiefe)] = offset;
 
-        const auto page = BaumSeite(offset, baum);
+        Stufe& stufe = weg[static_cast<std::size_t>(tiefe)];
+        const auto page = tiefe == anfang && stufe.Seite ? stufe.Seite : BaumSeite(offset, baum);
+        stufe = Stufe { offset, ab, bis, page };
         const std::span<const std::uint8_t> bytes(*page);
         const SeitenAufbau aufbau = Aufbau(bytes);
+        if (aufbau.Ebene == 0) {
+            {
+                std::scoped_lock lock(*m_lock);
+                letzter.Wurzel = wurzel;
+                letzter.Tiefe = tiefe;
+                std::copy_n(weg.begin(), tiefe + 1, letzter.Stufen.begin());
+            }
+            return imBlatt(page, aufbau);
+        }
+        // The child is the one before the first entry with a larger key;
+        // every key from the largest key before it up to that larger key
+        // takes the same way.
         const auto eintrag = [&](std::uint32_t i) {
             return Teil(bytes, static_cast<std::size_t>(i) * aufbau.Eintragsgroesse, aufbau.Eintragsgroesse);
         };
         // BaumSeite has checked that the entries lie in the page; when each
         // entry also holds the fields read here, they are read unchecked.
-        if (aufbau.Eintragsgroesse >= (aufbau.Ebene == 0 ? w : 3 * w)) {
-            const auto zahl = [w](const std::uint8_t* p) {
-                return w == 4 ? Detail::Load<std::uint32_t, Endian::Little>(p)
-                              : Detail::Load<std::uint64_t, Endian::Little>(p);
-            };
-            const std::uint8_t* p = bytes.data();
-            const std::size_t schritt = aufbau.Eintragsgroesse;
-            if (aufbau.Ebene == 0) {
-                for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i, p += schritt)
-                    if (schluessel(zahl(p)) == gesucht)
-                        return Fund { page, std::span<const std::uint8_t>(p, schritt) };
-                return std::nullopt;
-            }
-            const std::uint8_t* naechste = nullptr;
-            for (std::uint32_t i = 0; i < aufbau.Eintraege && schluessel(zahl(p)) <= gesucht; ++i, p += schritt)
-                naechste = p;
-            if (!naechste)
-                return std::nullopt;
-            offset = zahl(naechste + 2 * w);
-            continue;
-        }
-        if (aufbau.Ebene == 0) {
-            for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i) {
-                const auto e = eintrag(i);
-                if (schluessel(Zahl(e, 0)) == gesucht)
-                    return Fund { page, e };
-            }
-            return std::nullopt;
-        }
+        const bool ungeprueft = aufbau.Eintragsgroesse >= 3 * w;
         std::optional<std::uint64_t> naechste;
+        std::uint64_t groesster = 0;
         for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i) {
-            const auto e = eintrag(i);
-            if (schluessel(Zahl(e, 0)) > gesucht)
+            const std::uint8_t* p = ungeprueft ? bytes.data() + static_cast<std::size_t>(i) * aufbau.Eintragsgroesse : nullptr;
+            const std::uint64_t k = schluessel(ungeprueft ? zahl(p) : Zahl(eintrag(i), 0));
+            if (k > gesucht) {
+                bis = std::min(bis, k);
                 break;
-            naechste = Zahl(e, 2 * w);
+            }
+            groesster = std::max(groesster, k);
+            naechste = ungeprueft ? zahl(p + 2 * w) : Zahl(eintrag(i), 2 * w);
         }
         if (!naechste)
             return std::nullopt;
+        ab = std::max(ab, groesster);
         offset = *naechste;
     }
     throw InvalidDataException("Der B-Baum ist zu tief.");

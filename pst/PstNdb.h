@@ -8,6 +8,7 @@
 #include "pst/PstGeometrie.h"
 #include "pst/PstVokabular.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,8 @@ public:
     static constexpr int kHoechsteBaumtiefe = 16;
     static constexpr int kHoechsteBlocktiefe = 2;
     static constexpr std::uint64_t kHoechsteEntpackung = 64;
+    // Bytes of tree pages kept in memory at most.
+    static constexpr std::size_t kSeitenspeicher = 4 * 1024 * 1024;
 
     // Reads and checks the header; no page is read yet. A stream Uebernommen
     // is closed when the reader is disposed. InvalidDataException for a file
@@ -87,6 +90,20 @@ private:
         std::span<const std::uint8_t> Eintrag;
     };
 
+    // A page the last descent went through and the keys [Ab, Bis) that
+    // lead to it; Tiefe is the depth of its leaf, -1 before any descent.
+    struct Stufe {
+        std::uint64_t Stelle = 0;
+        std::uint64_t Ab = 0;
+        std::uint64_t Bis = 0;
+        std::shared_ptr<const std::vector<std::uint8_t>> Seite;
+    };
+    struct Blattweg {
+        std::uint64_t Wurzel = 0;
+        int Tiefe = -1;
+        std::array<Stufe, kHoechsteBaumtiefe> Stufen;
+    };
+
     PstNdb() = default;
     static std::unique_ptr<PstNdb> LiesKopf(std::shared_ptr<PstStrom> strom);
     std::uint64_t DateiLaenge(bool frisch) const;
@@ -115,6 +132,8 @@ private:
     mutable std::unordered_map<std::pair<std::uint64_t, bool>, std::shared_ptr<const std::vector<std::uint8_t>>,
         SeitenSchluessel>
         m_seiten;
+    // Per tree (nodes, blocks), under m_lock.
+    mutable std::array<Blattweg, 2> m_blatt;
 };
 
 }

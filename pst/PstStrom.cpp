@@ -50,7 +50,6 @@ std::shared_ptr<PstDateiStrom> PstDateiStrom::ZumLesen(const std::filesystem::pa
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         WirfDateifehler(errno, path, "Öffnen");
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     return std::shared_ptr<PstDateiStrom>(new PstDateiStrom(fd, path));
 }
 

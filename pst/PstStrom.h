@@ -46,7 +46,9 @@ private:
 class PstDateiStrom final : public PstStrom {
 public:
     // Read-only, without any lock, so other programs may read and write the
-    // file meanwhile; random access is announced to the system.
+    // file meanwhile. The system's own read-ahead stays on: reading a whole
+    // file walks it mostly forwards, and without read-ahead a file not yet
+    // in memory reads about ten times slower.
     static std::shared_ptr<PstDateiStrom> ZumLesen(const std::filesystem::path& path);
 
     ~PstDateiStrom() override;

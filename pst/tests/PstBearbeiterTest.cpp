@@ -13,6 +13,7 @@
 #include "pst/PstLtpAenderung.h"
 
 #include <atomic>
+#include <chrono>
 #include <fmt/format.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -503,6 +504,11 @@ TEST(PstBearbeiter, views_stay_alive_for_readers_on_other_threads)
         }
     });
     const auto mails = f.Mails(f.Posteingang);
+    // The reader holds messages of a first view before the editor moves on;
+    // otherwise a fast editor may finish before the reader takes the lock once.
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (gelesen == 0 && std::chrono::steady_clock::now() < frist)
+        std::this_thread::yield();
     for (int i = 0; i < 150; ++i) {
         b.SetzeGelesen(mails[static_cast<std::size_t>(i) % mails.size()], i % 2 == 0);
         if (i % 10 == 0)

@@ -9,6 +9,7 @@
 #include "pst/PstNdb.h"
 #include "pst/PstStrom.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -113,6 +114,58 @@ TEST(PstNdb, node_key_uses_the_low_32_bits_only)
     auto ndb = PstNdb::Oeffne(std::make_shared<PstSpeicherStrom>(datei), ib, bbt);
     ASSERT_TRUE(ndb->Knoten(0x21).has_value());
     EXPECT_EQ(ndb->Knoten(0x21)->NidEltern, 0x122u);
+}
+
+TEST(PstNdb, lookups_in_any_order_find_what_a_fresh_descent_finds)
+{
+    // An index page with keys out of order, as in a damaged file, over
+    // leaves that also hold keys no descent leads to them for.
+    PstTestDatei f(PstGeometrie::Normal, 0);
+    Bytes datei = f.Fertig();
+    const auto bbt = Lies<std::uint64_t>(datei, 240);
+    const auto haenge = [&](std::uint8_t ebene, std::uint8_t groesse, std::uint8_t hoechstens, std::vector<Bytes> eintraege) {
+        const std::uint64_t ib = datei.size();
+        const Bytes seite = PstGeometrie::Normal.BaueSeite(0x81, ebene, groesse, hoechstens, eintraege, ib, 0x9000);
+        datei.insert(datei.end(), seite.begin(), seite.end());
+        return ib;
+    };
+    const auto blatt = [&](std::vector<std::uint32_t> nids) {
+        std::vector<Bytes> eintraege;
+        for (const std::uint32_t nid : nids) {
+            LeWriter e;
+            e.U32(nid).U32(0).U64(0x44).U64(0).U32(0x122).U32(0);
+            eintraege.push_back(e.Take());
+        }
+        return haenge(0, 32, 15, std::move(eintraege));
+    };
+    const std::uint64_t a = blatt({ 0x100, 0x140, 0x400 });
+    const std::uint64_t b = blatt({ 0x50, 0x120, 0x200, 0x2FF, 0x300 });
+    const std::uint64_t c = blatt({ 0x300, 0x360 });
+    const auto verweis = [](std::uint64_t schluessel, std::uint64_t kind) {
+        LeWriter e;
+        e.U64(schluessel).U64(0x9000).U64(kind);
+        return e.Take();
+    };
+    const std::uint64_t index = haenge(1, 24, 20, { verweis(0x100, a), verweis(0x50, b), verweis(0x300, c) });
+    // The same leaves once more under a root that sends 0x300 and above to
+    // an index page of their own, so a descent may also start below the root.
+    const std::uint64_t hinten = haenge(1, 24, 20, std::vector<Bytes> { verweis(0x300, c) });
+    const std::uint64_t wurzel = haenge(2, 24, 20, std::vector<Bytes> { verweis(0, index), verweis(0x300, hinten) });
+    auto strom = std::make_shared<PstSpeicherStrom>(datei);
+
+    // The first entry with a larger key ends the way: 0x120 to 0x2FF lead to
+    // the second leaf, keys below 0x100 nowhere, 0x300 and above to the last.
+    const std::vector<std::uint32_t> gefunden { 0x120, 0x200, 0x2FF, 0x300, 0x360 };
+    const std::vector<std::uint32_t> folge { 0x120, 0x140, 0x60, 0x50, 0x100, 0x200, 0x2FF, 0x300, 0x360, 0x400,
+        0x120, 0x360, 0x140, 0x400, 0x2FF, 0x60, 0x1000, 0x40, 0x200 };
+    for (const std::uint64_t w : { index, wurzel }) {
+        auto ndb = PstNdb::Oeffne(strom, w, bbt);
+        for (const std::uint32_t nid : folge) {
+            const bool erwartet = std::ranges::find(gefunden, nid) != gefunden.end();
+            EXPECT_EQ(ndb->Knoten(nid).has_value(), erwartet) << std::hex << nid;
+            EXPECT_EQ(PstNdb::Oeffne(strom, w, bbt)->Knoten(nid).has_value(), erwartet) << std::hex << nid;
+        }
+    }
 }
 
 TEST(PstNdb, rejects_cycles_and_trees_deeper_than_16_pages)
