@@ -1,7 +1,9 @@
 #include "ui/framework/layout/ScrollViewer.h"
 
 #include "base/Bereinigung.h"
+#include "ui/accessibility/ScrollViewerAutomationPeer.h"
 #include "ui/controls/basic/ScrollBar.h"
+#include "ui/controls/items/VirtualizingStackPanel.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/Gesten.h"
 #include "ui/framework/layout/Einzelkind.h"
@@ -136,6 +138,41 @@ void ScrollViewer::KindEntfernt(Visual& kind)
     FrameworkElement::KindEntfernt(kind);
 }
 
+VirtualizingStackPanel* ScrollViewer::Virtuell() const noexcept
+{
+    if (m_content && m_content->LaufzeitTyp().IstGleichOderAbgeleitet(VirtualizingStackPanel::kTyp))
+        return static_cast<VirtualizingStackPanel*>(m_content.get());
+    return nullptr;
+}
+
+namespace {
+
+Graphics::Point Gesaeubert(Graphics::Point p) noexcept
+{
+    auto teil = [](double v) { return std::isfinite(v) && v >= 0 ? v : 0; };
+    return {teil(p.X), teil(p.Y)};
+}
+
+Graphics::Size Gesaeubert(Graphics::Size s) noexcept
+{
+    const Graphics::Point p = Gesaeubert(Graphics::Point{s.Width, s.Height});
+    return {p.X, p.Y};
+}
+
+}
+
+Graphics::Point ScrollViewer::Offset() const noexcept
+{
+    if (const VirtualizingStackPanel* panel = Virtuell())
+        return Gesaeubert(panel->Offset());
+    return m_offset;
+}
+
+std::unique_ptr<AutomationPeer> ScrollViewer::OnCreateAutomationPeer()
+{
+    return std::make_unique<ScrollViewerAutomationPeer>(*this);
+}
+
 bool ScrollViewer::Scrollt(bool waagrecht) const
 {
     return (waagrecht ? HorizontalScrollBarVisibility() : VerticalScrollBarVisibility()) != ScrollBarVisibility::Disabled;
@@ -151,8 +188,13 @@ double ScrollViewer::Begrenze(double wert, double alt, double extent, double vie
 void ScrollViewer::ScrolleZu(double x, double y)
 {
     PruefeZugriff();
-    const Graphics::Point neu{Begrenze(x, m_offset.X, m_extent.Width, m_viewport.Width),
-        Begrenze(y, m_offset.Y, m_extent.Height, m_viewport.Height)};
+    const Graphics::Point alt = Offset();
+    const Graphics::Point neu{Begrenze(x, alt.X, m_extent.Width, m_viewport.Width),
+        Begrenze(y, alt.Y, m_extent.Height, m_viewport.Height)};
+    if (VirtualizingStackPanel* panel = Virtuell()) {
+        panel->SetOffset(0, neu.Y);
+        return;
+    }
     if (neu.X == m_offset.X && neu.Y == m_offset.Y)
         return;
     m_offset = neu;
@@ -161,7 +203,8 @@ void ScrollViewer::ScrolleZu(double x, double y)
 
 void ScrollViewer::ScrolleUm(double dx, double dy)
 {
-    ScrolleZu(m_offset.X + dx, m_offset.Y + dy);
+    const Graphics::Point o = Offset();
+    ScrolleZu(o.X + dx, o.Y + dy);
 }
 
 void ScrollViewer::ScrollIntoView(double x, double y, double width, double height)
@@ -171,7 +214,8 @@ void ScrollViewer::ScrollIntoView(double x, double y, double width, double heigh
             offset = kante + groesse - viewport;
         return std::min(kante, offset);
     };
-    ScrolleZu(achse(m_offset.X, m_viewport.Width, x, width), achse(m_offset.Y, m_viewport.Height, y, height));
+    const Graphics::Point o = Offset();
+    ScrolleZu(achse(o.X, m_viewport.Width, x, width), achse(o.Y, m_viewport.Height, y, height));
 }
 
 // --- Layout ---
@@ -184,7 +228,11 @@ Graphics::Size ScrollViewer::MeasureOverride(double width, double height)
     }
     if (!m_content)
         return {0, 0};
-    m_content->Measure(Scrollt(true) ? kInf : width, Scrollt(false) ? kInf : height);
+    // The virtualizing panel scrolls itself within the viewport.
+    if (Virtuell() != nullptr)
+        m_content->Measure(width, height);
+    else
+        m_content->Measure(Scrollt(true) ? kInf : width, Scrollt(false) ? kInf : height);
     const Graphics::Size d = m_content->DesiredSize();
     return {std::min(d.Width, width), std::min(d.Height, height)};
 }
@@ -196,7 +244,15 @@ Graphics::Size ScrollViewer::ArrangeOverride(double width, double height)
         SetClip(Graphics::PathGeometry::Rectangle(0, 0, width, height));
         m_clipGroesse = m_viewport;
     }
-    if (m_content) {
+    if (VirtualizingStackPanel* panel = Virtuell()) {
+        m_panelOffset = Offset();
+        panel->Arrange(0, 0, width, height);
+        m_extent = Gesaeubert(panel->Extent());
+        const Graphics::Point o = Offset();
+        const double y = Begrenze(o.Y, o.Y, m_extent.Height, height);
+        if (y != o.Y)
+            panel->SetOffset(0, y);
+    } else if (m_content) {
         const Graphics::Size d = m_content->DesiredSize();
         m_extent = {Endlich0(Scrollt(true) ? std::max(d.Width, width) : width),
             Endlich0(Scrollt(false) ? std::max(d.Height, height) : height)};
@@ -264,10 +320,11 @@ void ScrollViewer::OrdneLeisten(double width, double height)
     {
         m_fuehrtLeisten = true;
         const auto ende = BeimVerlassen([this] { m_fuehrtLeisten = false; });
+        const Graphics::Point o = Offset();
         if (senkrecht)
-            Fuehre(*m_vertikal, m_extent.Height, m_viewport.Height, m_offset.Y);
+            Fuehre(*m_vertikal, m_extent.Height, m_viewport.Height, o.Y);
         if (waagrecht)
-            Fuehre(*m_waagrecht, m_extent.Width, m_viewport.Width, m_offset.X);
+            Fuehre(*m_waagrecht, m_extent.Width, m_viewport.Width, o.X);
     }
     const double breiteV = senkrecht ? m_vertikal->DesiredSize().Width : 0;
     const double hoeheW = waagrecht ? m_waagrecht->DesiredSize().Height : 0;
@@ -279,7 +336,8 @@ void ScrollViewer::OrdneLeisten(double width, double height)
 
 void ScrollViewer::MeldeBildlauf()
 {
-    if (m_offset == m_gemeldetOffset && m_extent == m_gemeldetExtent && m_viewport == m_gemeldetViewport)
+    const Graphics::Point offset = Offset();
+    if (offset == m_gemeldetOffset && m_extent == m_gemeldetExtent && m_viewport == m_gemeldetViewport)
         return;
     std::unique_ptr<ScrollChangedEventArgs> args =
         m_args ? std::move(m_args) : std::make_unique<ScrollChangedEventArgs>(&R().ScrollChanged);
@@ -290,19 +348,19 @@ void ScrollViewer::MeldeBildlauf()
     ScrollChangedEventArgs& a = *args;
     a.SetHandled(false);
     a.SetSource(nullptr);
-    a.HorizontalOffset = m_offset.X;
-    a.VerticalOffset = m_offset.Y;
+    a.HorizontalOffset = offset.X;
+    a.VerticalOffset = offset.Y;
     a.ExtentWidth = m_extent.Width;
     a.ExtentHeight = m_extent.Height;
     a.ViewportWidth = m_viewport.Width;
     a.ViewportHeight = m_viewport.Height;
-    a.HorizontalChange = m_offset.X - m_gemeldetOffset.X;
-    a.VerticalChange = m_offset.Y - m_gemeldetOffset.Y;
+    a.HorizontalChange = offset.X - m_gemeldetOffset.X;
+    a.VerticalChange = offset.Y - m_gemeldetOffset.Y;
     a.ExtentWidthChange = m_extent.Width - m_gemeldetExtent.Width;
     a.ExtentHeightChange = m_extent.Height - m_gemeldetExtent.Height;
     a.ViewportWidthChange = m_viewport.Width - m_gemeldetViewport.Width;
     a.ViewportHeightChange = m_viewport.Height - m_gemeldetViewport.Height;
-    m_gemeldetOffset = m_offset;
+    m_gemeldetOffset = offset;
     m_gemeldetExtent = m_extent;
     m_gemeldetViewport = m_viewport;
     RaiseEvent(a);
@@ -322,9 +380,9 @@ void ScrollViewer::Rad(PointerWheelEventArgs& e)
     }
     if (!std::isfinite(dx) || !std::isfinite(dy))
         return;
-    const Graphics::Point vorher = m_offset;
+    const Graphics::Point vorher = Offset();
     ScrolleUm(dx, dy);
-    if (!(m_offset == vorher))
+    if (!(Offset() == vorher))
         e.SetHandled(true);
 }
 
@@ -340,8 +398,9 @@ bool ScrollViewer::KannStarten(Graphics::Point d) const noexcept
     auto achse = [](double d, double offset, double extent, double viewport) {
         return (d < -kSchwelle && offset < extent - viewport) || (d > kSchwelle && offset > 0);
     };
-    return (Scrollt(true) && achse(d.X, m_offset.X, m_extent.Width, m_viewport.Width)) ||
-        (Scrollt(false) && achse(d.Y, m_offset.Y, m_extent.Height, m_viewport.Height));
+    const Graphics::Point o = Offset();
+    return (Scrollt(true) && achse(d.X, o.X, m_extent.Width, m_viewport.Width)) ||
+        (Scrollt(false) && achse(d.Y, o.Y, m_extent.Height, m_viewport.Height));
 }
 
 bool ScrollViewer::SchiebtOderFaengt(std::uint32_t zeiger, Graphics::Point position) const noexcept
@@ -364,7 +423,7 @@ void ScrollViewer::Gedrueckt(PointerEventArgs& e)
     m_zeiger = e.ZeigerId;
     m_druck = m_letzte = e.Position;
     m_letzteZeit = e.Zeit;
-    m_offsetBeiDruck = m_offset;
+    m_offsetBeiDruck = Offset();
     m_geschwindigkeit = {};
 }
 
@@ -474,11 +533,12 @@ bool ScrollViewer::Takt(std::int64_t jetzt)
         }
         m_leerlauf = 0;
         m_letzterTakt = jetzt;
-        const Graphics::Point vorher = m_offset;
+        const Graphics::Point vorher = Offset();
         ScrolleUm(m_geschwindigkeit.X * dt, m_geschwindigkeit.Y * dt);
+        const Graphics::Point nachher = Offset();
         const double abfall = std::exp(-4 * dt);
-        m_geschwindigkeit.X = m_offset.X != vorher.X ? m_geschwindigkeit.X * abfall : 0;
-        m_geschwindigkeit.Y = m_offset.Y != vorher.Y ? m_geschwindigkeit.Y * abfall : 0;
+        m_geschwindigkeit.X = nachher.X != vorher.X ? m_geschwindigkeit.X * abfall : 0;
+        m_geschwindigkeit.Y = nachher.Y != vorher.Y ? m_geschwindigkeit.Y * abfall : 0;
         if (std::max(std::abs(m_geschwindigkeit.X), std::abs(m_geschwindigkeit.Y)) < kMinGeschwindigkeit) {
             HalteAn();
             return false;
@@ -522,13 +582,20 @@ void ScrollViewer::SichtAnfrage(RequestBringIntoViewEventArgs& e)
         rechts = std::max(rechts, p.X);
         unten = std::max(unten, p.Y);
     }
+    if (Virtuell() != nullptr) {
+        links += m_panelOffset.X;
+        rechts += m_panelOffset.X;
+        oben += m_panelOffset.Y;
+        unten += m_panelOffset.Y;
+    }
     ScrollIntoView(links, oben, rechts - links, unten - oben);
     e.SetHandled(true);
     if (t_sichtTiefe >= kMaxSichtVerschachtelung)
         return;
     ++t_sichtTiefe;
     const auto zurueck = BeimVerlassen([] { --t_sichtTiefe; });
-    BringIntoView(links - m_offset.X, oben - m_offset.Y, rechts - links, unten - oben);
+    const Graphics::Point o = Offset();
+    BringIntoView(links - o.X, oben - o.Y, rechts - links, unten - oben);
 }
 
 }

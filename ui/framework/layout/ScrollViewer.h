@@ -18,6 +18,7 @@ namespace Zerant::UI {
 
 class EingabeVerwaltung;
 class ScrollBar;
+class VirtualizingStackPanel;
 enum class Orientation : std::uint8_t;
 
 enum class ScrollBarVisibility : std::uint8_t { Disabled = 0, Auto = 1, Hidden = 2, Visible = 3 };
@@ -66,7 +67,8 @@ class ScrollViewer : public FrameworkElement, public ITaktTeilnehmer {
     // InvalidOperationException when the element has another parent.
     void SetContent(std::shared_ptr<UIElement> inhalt);
 
-    Graphics::Point Offset() const noexcept { return m_offset; }
+    // With a virtualizing panel as content, that panel's offset.
+    Graphics::Point Offset() const noexcept;
     Graphics::Size Viewport() const noexcept { return m_viewport; }
     Graphics::Size Extent() const noexcept { return m_extent; }
     ScrollBar* VertikaleLeiste() const noexcept { return m_vertikal.get(); }
@@ -89,6 +91,8 @@ class ScrollViewer : public FrameworkElement, public ITaktTeilnehmer {
 
     bool Takt(std::int64_t jetzt) override;
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 protected:
     Graphics::Size MeasureOverride(double width, double height) override;
     Graphics::Size ArrangeOverride(double width, double height) override;
@@ -99,6 +103,7 @@ private:
     static const Registrierung& R();
 
     bool Scrollt(bool waagrecht) const;
+    VirtualizingStackPanel* Virtuell() const noexcept;
     double Begrenze(double wert, double alt, double extent, double viewport) const noexcept;
     void OrdneLeisten(double width, double height);
     std::shared_ptr<ScrollBar> NeueLeiste(UI::Orientation orientierung);
@@ -121,6 +126,8 @@ private:
     Graphics::Size m_viewport{};
     Graphics::Size m_extent{};
     Graphics::Size m_clipGroesse{-1, -1};
+    // The virtualizing panel's offset at its last arrange.
+    Graphics::Point m_panelOffset{};
 
     Graphics::Point m_gemeldetOffset{};
     Graphics::Size m_gemeldetExtent{};

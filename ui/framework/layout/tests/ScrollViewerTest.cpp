@@ -1,4 +1,6 @@
+#include "ui/accessibility/ScrollViewerAutomationPeer.h"
 #include "ui/controls/basic/ScrollBar.h"
+#include "ui/controls/items/VirtualizingStackPanel.h"
 #include "ui/framework/layout/Border.h"
 #include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/layout/StackPanel.h"
@@ -275,6 +277,43 @@ TEST(ScrollViewerTest, Traegheit)
     fenster.Sende(Finger(EingabeArt::ZeigerGedrueckt, 50, 50, 9));
     EXPECT_FALSE(v->Traegheit());
     EXPECT_EQ(fenster.Eingabe().Taktteilnehmer(), 0);
+}
+
+TEST(ScrollViewerTest, VirtualisierendesPanelScrolltSelbst)
+{
+    auto panel = Neu<VirtualizingStackPanel>();
+    std::vector<std::shared_ptr<Border>> kaesten;
+    const auto pinsel = std::make_shared<const Graphics::SolidColorBrush>(Graphics::Color{255, 40, 90, 200});
+    for (int i = 0; i < 30; ++i) {
+        kaesten.push_back(Neu<Border>());
+        kaesten.back()->SetHeight(10);
+        kaesten.back()->SetBackground(pinsel);
+        panel->FuegeHinzu(kaesten.back());
+    }
+    auto v = Viewer(panel);
+    TestFenster fenster(v, 100, 100);
+    fenster.Bild();
+    EXPECT_EQ(panel->RenderHeight(), 100) << "measured and arranged with the viewport";
+    EXPECT_EQ(v->Extent(), (Graphics::Size{100, 300}));
+    v->ScrolleZu(30, 500);
+    EXPECT_EQ(panel->Offset(), (Graphics::Point{0, 200})) << "only the vertical offset is handed over";
+    EXPECT_EQ(v->Offset(), (Graphics::Point{0, 200}));
+    fenster.Bild();
+    EXPECT_EQ(kaesten[20]->LayoutY(), 0);
+    // Positions relative to the viewport: the recorded panel offset is added.
+    kaesten[5]->BringIntoView(0, 0, 100, 10);
+    EXPECT_EQ(v->Offset().Y, 50);
+    fenster.Bild();
+    EXPECT_TRUE(fenster.Sende(EingabeEreignis::Rad(1, ModifierKeys::None, 0, 50, 50, 0, -1)));
+    EXPECT_EQ(panel->Offset().Y, 98);
+    // A panel offset beyond the new range is pulled back on arrange.
+    panel->SetOffset(0, 1000);
+    fenster.Bild();
+    EXPECT_EQ(panel->Offset().Y, 200);
+
+    auto peer = v->OnCreateAutomationPeer();
+    ASSERT_NE(dynamic_cast<ScrollViewerAutomationPeer*>(peer.get()), nullptr);
+    EXPECT_EQ(&static_cast<ScrollViewerAutomationPeer&>(*peer).Element(), v.get());
 }
 
 TEST(ScrollViewerTest, GoldeneSpalte)
