@@ -196,6 +196,16 @@ Gesten::Verfolgung::Verfolgung(Fensterwurzel& wurzel)
 
 Gesten::Verfolgung::~Verfolgung() = default;
 
+std::shared_ptr<UIElement> Gesten::Verfolgung::Halte(UIElement* element) const
+{
+    if (element == nullptr)
+        return nullptr;
+    // The root owns the tracker: holding it too would keep both alive forever.
+    if (element == m_wurzel)
+        return std::shared_ptr<UIElement>(std::shared_ptr<void>(), element);
+    return std::static_pointer_cast<UIElement>(element->shared_from_this());
+}
+
 Gesten::Verfolgung::Finger* Gesten::Verfolgung::Finde(std::uint32_t id) noexcept
 {
     for (Finger& f : m_finger) {
@@ -289,7 +299,7 @@ void Gesten::Verfolgung::Gedrueckt(PointerEventArgs& e)
         return;
     UIElement* element = e.Source();
     if (Finger* f = Platz(e.ZeigerId)) {
-        *f = Finger{.Element = element ? std::static_pointer_cast<UIElement>(element->shared_from_this()) : nullptr,
+        *f = Finger{.Element = Halte(element),
             .Unten = e.Zeit,
             .Zuletzt = e.Zeit,
             .Id = e.ZeigerId,
@@ -309,7 +319,7 @@ void Gesten::Verfolgung::Gedrueckt(PointerEventArgs& e)
         UIElement* kandidat = Kandidat(element, e.ZeigerArt);
         if (kandidat == nullptr)
             return;
-        m_ziel = std::static_pointer_cast<UIElement>(kandidat->shared_from_this());
+        m_ziel = Halte(kandidat);
         m_verwaltung = verwaltung;
         m_modus = kandidat->GetValue(UIElement::ManipulationModeProperty());
         m_art = e.ZeigerArt;

@@ -104,6 +104,7 @@ private:
         double Winkel = 0;
     };
 
+    std::shared_ptr<UIElement> Halte(UIElement* element) const;
     Finger* Finde(std::uint32_t id) noexcept;
     Finger* Platz(std::uint32_t id) noexcept;
     bool Gueltig() const;

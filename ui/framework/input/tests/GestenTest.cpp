@@ -211,6 +211,19 @@ TEST(GestenTest, RandfaelleDerFront)
     const Graphics::Point p = Gesten::InElement(draussen.get(), 3, 4);
     EXPECT_TRUE(std::isnan(p.X) && std::isnan(p.Y));
     EXPECT_THROW(Gesten::InElement(nullptr, 0, 0), ArgumentNullException);
+
+    // A manipulable root as target and tapped element: its tracker must
+    // not keep it alive.
+    std::weak_ptr<Fensterwurzel> wurzel;
+    {
+        TestFenster zwei(NeuerKasten(100, 100, {255, 10, 10, 10}), 100, 100);
+        zwei.Wurzel().SetValue(UIElement::ManipulationModeProperty(), std::uint16_t{3});
+        wurzel = std::static_pointer_cast<Fensterwurzel>(zwei.Wurzel().shared_from_this());
+        zwei.Bild();
+        Spiele(zwei, {{A::ZeigerGedrueckt, 5, 10, 10}});
+        ASSERT_EQ(zwei.Wurzel().GetValue(Gesten::GestenverfolgungProperty())->Ziel(), &zwei.Wurzel());
+    }
+    EXPECT_TRUE(wurzel.expired());
 }
 
 }
