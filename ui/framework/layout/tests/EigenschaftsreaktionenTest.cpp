@@ -10,6 +10,7 @@
 #include "ui/framework/layout/UniformGrid.h"
 #include "ui/framework/styling/Expander.h"
 #include "ui/framework/testing/TestFenster.h"
+#include "ui/graphics/PathGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,11 @@ TEST(EigenschaftsreaktionenTest, TabelleDerEigenschaften)
         Z<Border, double>("Opacity NaN gibt 0", &Visual::OpacityProperty, {}, kNaN, 0, R::Keine),
         Z<Border, Visibility>("Visibility", &Visual::VisibilityProperty, {Als<Visibility>(3)}, Visibility::Hidden,
             R::Keine),
+        Z<Border, Graphics::Matrix>("RenderTransform", &Visual::RenderTransformProperty, {},
+            Graphics::Matrix::CreateTranslation(5, 0), R::Zeichnen),
+        Z<Border, bool>("ClipToBounds", &Visual::ClipToBoundsProperty, {}, true, R::Zeichnen),
+        Z<Border, std::shared_ptr<const Graphics::PathGeometry>>(
+            "Clip", &Visual::ClipProperty, {}, Graphics::PathGeometry::Rectangle(0, 0, 5, 5), R::Zeichnen),
         Z<StackPanel, std::shared_ptr<const Graphics::Brush>>(
             "Panel.Background", &Panel::BackgroundProperty, {}, Rot(), R::Zeichnen),
         Z<StackPanel, Orientation>(
@@ -178,6 +184,26 @@ TEST(EigenschaftsreaktionenTest, KlassenHandler)
         fenster.Sende(EingabeEreignis::Taste(true, f.taste, f.mods, f.wiederholung, 0));
         EXPECT_EQ(x->IsExpanded(), f.schaltet) << static_cast<int>(f.taste) << " " << static_cast<int>(f.mods);
     }
+
+    // Dock marks the dock panel parent for a new measure, not the child alone.
+    auto dock = Neu<DockPanel>();
+    auto kind = Neu<Border>();
+    dock->FuegeHinzu(kind);
+    TestFenster dockFenster(dock, 50, 50);
+    dockFenster.Bild();
+    EXPECT_THROW(DockPanel::SetDock(kind.get(), static_cast<Dock>(4)), ArgumentException);
+    DockPanel::SetDock(kind.get(), Dock::Top);
+    EXPECT_FALSE(dock->IsMeasureValid());
+
+    // IsExpanded raises Expanded or Collapsed on the expander.
+    auto x = Neu<Expander>();
+    std::string spur;
+    x->AddHandler<RoutedEventArgs>(Expander::ExpandedEvent(), [&](UIElement&, RoutedEventArgs&) { spur += "e"; });
+    x->AddHandler<RoutedEventArgs>(Expander::CollapsedEvent(), [&](UIElement&, RoutedEventArgs&) { spur += "c"; });
+    x->SetIsExpanded(true);
+    x->SetIsExpanded(true);
+    x->SetIsExpanded(false);
+    EXPECT_EQ(spur, "ec");
 
     // Disabling a parent disables every descendant without a local value.
     auto aussen = Neu<StackPanel>();
