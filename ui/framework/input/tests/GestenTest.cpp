@@ -194,6 +194,28 @@ TEST(GestenTest, ViewerUndManipulationTeilenDenFinger)
     }
 }
 
+// A target that left the window ends its manipulation on the next move.
+TEST(GestenTest, ZielVerlaesstDasFenster)
+{
+    auto flaeche = NeuerKasten(200, 100, {255, 10, 10, 10});
+    auto ziel = NeuerKasten(100, 100, {255, 90, 10, 10});
+    flaeche->Fuege(ziel);
+    Platziere(*ziel, 0, 0);
+    ziel->SetValue(UIElement::ManipulationModeProperty(), std::uint16_t{3});
+    Spur spur;
+    spur.Hoere(*ziel);
+    TestFenster fenster(flaeche, 200, 100);
+    fenster.Bild();
+    Spiele(fenster, {{A::ZeigerGedrueckt, 5, 50, 50}, {A::ZeigerBewegt, 5, 70, 50, 10}});
+    ASSERT_EQ(spur.text, "sm");
+    flaeche->RemoveVisualChild(ziel.get());
+    Spiele(fenster, {{A::ZeigerBewegt, 5, 90, 50, 10}});
+    EXPECT_EQ(spur.text, "smc");
+    EXPECT_EQ(fenster.Wurzel().GetValue(Gesten::GestenverfolgungProperty())->Ziel(), nullptr);
+    Spiele(fenster, {{A::ZeigerLosgelassen, 5, 90, 50, 10}});
+    EXPECT_EQ(spur.text, "smc");
+}
+
 TEST(GestenTest, RandfaelleDerFront)
 {
     auto flaeche = NeuerKasten(100, 100, {255, 10, 10, 10});

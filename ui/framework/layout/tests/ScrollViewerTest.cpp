@@ -7,6 +7,8 @@
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/framework/tree/tests/TestElemente.h"
 
+#include "base/Exception.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,6 +119,40 @@ TEST(ScrollViewerTest, ScrollIntoViewUndVerschachtelt)
     EXPECT_EQ(aussen->Offset().Y, 300);
     zwei.Bild();
     EXPECT_EQ(ziel->LokalZuWurzel().Transform(0, 0).Y, 80);
+}
+
+// A failing outer handler must not use up the nesting depth of later requests.
+TEST(ScrollViewerTest, SichtTiefeNachFehlern)
+{
+    auto inhalt = Neu<Border>();
+    inhalt->SetHeight(1000);
+    auto innen = Viewer(inhalt);
+    innen->SetHeight(100);
+    auto stapel = Neu<StackPanel>();
+    stapel->FuegeHinzu(Farbkasten(100, 300));
+    stapel->FuegeHinzu(innen);
+    auto aussen = Viewer(stapel);
+    TestFenster fenster(aussen, 100, 100);
+    fenster.Bild();
+    int fehler = 0;
+    auto wirf = stapel->AddHandler<RequestBringIntoViewEventArgs>(FrameworkElement::RequestBringIntoViewEvent(),
+        [](UIElement&, RequestBringIntoViewEventArgs&) { throw InvalidOperationException("Handler"); });
+    for (int i = 0; i < 30; ++i) {
+        try {
+            inhalt->BringIntoView(0, 500, 10, 10);
+        } catch (const InvalidOperationException&) {
+            ++fehler;
+        }
+    }
+    EXPECT_EQ(fehler, 30);
+    EXPECT_EQ(innen->Offset().Y, 410);
+    EXPECT_EQ(aussen->Offset().Y, 0);
+    stapel->RemoveHandler(FrameworkElement::RequestBringIntoViewEvent(), wirf);
+    innen->ScrolleZu(0, 0);
+    fenster.Bild();
+    inhalt->BringIntoView(0, 500, 10, 10);
+    EXPECT_EQ(innen->Offset().Y, 410);
+    EXPECT_EQ(aussen->Offset().Y, 300) << "the outer viewer still follows";
 }
 
 TEST(ScrollViewerTest, ScrollChangedMitEinemArgument)
