@@ -26,7 +26,10 @@ baue_bench bench_elementbaum
 # The window's input and frame paths: pointer moves over 10,001 elements (hit
 # test, hover change, preview and bubbling pair), an outside drag moving over
 # them (hit test, drop target, drag-over pair), Tab through 1,000 tab stops,
-# a frame with one ticking participant and nothing else dirty.
+# a frame with one ticking participant and nothing else dirty; a scroll
+# viewer over a 10,000-element column, the frame after one wheel notch and a
+# frame during inertia (milliseconds per frame); one move of a two-finger
+# pinch.
 eingabe_zahlen() {
   baue_bench bench_elementbaum_eingabe
   "$BUILD/bench/bench_elementbaum_eingabe" --benchmark_min_time=0.5 --benchmark_format=csv "$@" 2>/dev/null \

@@ -50,7 +50,9 @@ struct Expander::Registrierung {
             });
         EventManager::RegisterClassHandler<KeyEventArgs>(&kTyp, KeyDownEvent(), [](UIElement& sender, KeyEventArgs& e) {
             auto& x = static_cast<Expander&>(sender);
-            if (e.Handled() || e.Source() != &x || e.Wiederholung || (e.Key != Key::Enter && e.Key != Key::Space))
+            // Neither a held key's repeat nor a shortcut with a modifier toggles.
+            if (e.Handled() || e.Source() != &x || e.Wiederholung || e.Modifikatoren != ModifierKeys::None ||
+                (e.Key != Key::Enter && e.Key != Key::Space))
                 return;
             e.SetHandled(true);
             x.SetIsExpanded(!x.IsExpanded());

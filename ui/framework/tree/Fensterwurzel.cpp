@@ -5,6 +5,7 @@
 #include "ui/core/Anwendung.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/input/Gesten.h"
 #include "ui/framework/tree/OverlayEbene.h"
 #include "ui/framework/tree/SichererBereich.h"
 
@@ -44,6 +45,7 @@ Fensterwurzel::Fensterwurzel(std::shared_ptr<UIElement> inhalt)
     if (m_inhalt->VisualParent() == nullptr && UIElement::EingabeVon(*m_inhalt) != nullptr)
         throw InvalidOperationException("Der Inhalt ist schon die Wurzel einer Eingabeverwaltung.");
     RegistriereKlassenhandler();
+    Gesten::Registriere();
 }
 
 Fensterwurzel::~Fensterwurzel() = default;
