@@ -129,8 +129,7 @@ asio::awaitable<void> Postausgang::SendeAsync(PostausgangErgebnis& ergebnis, std
     // one ahead of it left the outbox.
     struct Angenommen {
         std::shared_ptr<Nachricht> nachricht;
-        std::vector<std::uint8_t> bytes;
-        DateTimeOffset datum;
+        std::shared_ptr<const Global::Office::IMapiMessage> kopie;
     };
     std::optional<Angenommen> vorige;
     const auto legeVorigeAb = [&] {
@@ -138,10 +137,7 @@ asio::awaitable<void> Postausgang::SendeAsync(PostausgangErgebnis& ergebnis, std
             return;
         const Angenommen a = std::move(*vorige);
         vorige.reset();
-        std::shared_ptr<const Global::Office::IMapiMessage> kopie;
-        if (ablegen)
-            kopie = std::make_shared<Global::Office::MapiMessage>(ImapAbgleich::AlsMapi(a.bytes, true, false, a.datum));
-        LegeAbUndEntferne(*konto, a.nachricht, kopie, ergebnis);
+        LegeAbUndEntferne(*konto, a.nachricht, a.kopie, ergebnis);
     };
     try {
         for (const auto& nachricht : nachrichten) {
@@ -188,17 +184,37 @@ asio::awaitable<void> Postausgang::SendeAsync(PostausgangErgebnis& ergebnis, std
             }
             if (!gesendet)
                 continue;
+            // The copy is built while the server takes the end marker, and
+            // thrown away when it refuses the message.
+            std::shared_ptr<const Global::Office::IMapiMessage> kopie;
+            std::optional<std::string> kopieFehler;
+            std::exception_ptr andererFehler;
             try {
-                co_await smtp->AbschliessenAsync(token);
+                ImHintergrund<void> ende(smtp->AbschliessenAsync(token));
+                try {
+                    if (ablegen)
+                        kopie = std::make_shared<Global::Office::MapiMessage>(
+                            ImapAbgleich::AlsMapi(bytes, true, false, mail.Datum));
+                } catch (const Exception& e) {
+                    kopieFehler = e.what();
+                } catch (...) {
+                    andererFehler = std::current_exception();
+                }
+                co_await ende.Ergebnis();
             } catch (const Global::Mail::SmtpFehler& e) {
                 ergebnis.Fehler.emplace_back(nachricht->Betreff(), e.what());
                 continue;
             }
+            if (andererFehler)
+                std::rethrow_exception(andererFehler);
             ++ergebnis.Gesendet;
             if (gesendet->Abgelehnt)
                 for (const auto& [adresse, antwort] : *gesendet->Abgelehnt)
                     ergebnis.Fehler.emplace_back(nachricht->Betreff(), adresse + ": " + antwort);
-            vorige = Angenommen { nachricht, std::move(bytes), mail.Datum };
+            // A copy that could not be built is not filed, like one that fails to file.
+            if (kopieFehler)
+                ergebnis.Fehler.emplace_back(nachricht->Betreff(), *kopieFehler);
+            vorige = Angenommen { nachricht, std::move(kopie) };
         }
     } catch (...) {
         // What the server accepted leaves the outbox whatever ends the run.
