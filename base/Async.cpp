@@ -1,6 +1,7 @@
 #include "base/Async.h"
 
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/dispatch.hpp>
 #include <asio/error.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -128,6 +129,17 @@ void LaufeSynchron(asio::awaitable<void> aufgabe)
     kontext.run();
     if (fehler)
         std::rethrow_exception(fehler);
+}
+
+asio::awaitable<void> ImIoKontext(asio::awaitable<void> aufgabe)
+{
+    co_await asio::co_spawn(IoContext(), std::move(aufgabe), asio::use_awaitable);
+}
+
+void StarteImIoKontext(asio::awaitable<void> aufgabe)
+{
+    // The task catches its own failures.
+    asio::co_spawn(IoContext(), std::move(aufgabe), asio::detached);
 }
 
 // Sits in the awaiting coroutine's cancellation slot. Weak, because the

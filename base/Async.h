@@ -8,6 +8,7 @@
 //
 // Include only where coroutines are used: this header brings in Asio.
 
+#include "base/AsyncSignal.h"
 #include "base/Aufgabe.h"
 #include "base/Exception.h"
 
@@ -149,6 +150,80 @@ T LaufeSynchron(asio::awaitable<T> aufgabe)
         return std::move(*wert);
     }
 }
+
+namespace detail {
+
+asio::awaitable<void> ImIoKontext(asio::awaitable<void> aufgabe);
+
+}
+
+// Runs `aufgabe` on the I/O threads and resumes the caller on its own
+// executor with the value or the failure. A chain of socket operations
+// awaited there goes on on the thread that completed each one, instead of
+// handing over to the caller's thread and back for every step. A
+// cancellation of the awaiting coroutine is forwarded to it.
+template <typename T>
+asio::awaitable<T> ImIoKontext(asio::awaitable<T> aufgabe)
+{
+    if constexpr (std::is_void_v<T>) {
+        co_await detail::ImIoKontext(std::move(aufgabe));
+    } else {
+        std::optional<T> wert;
+        co_await detail::ImIoKontext(detail::Speichere(std::move(aufgabe), wert));
+        co_return std::move(*wert);
+    }
+}
+
+namespace detail {
+
+void StarteImIoKontext(asio::awaitable<void> aufgabe);
+
+}
+
+// Starts `aufgabe` on the I/O threads at once, so the caller's thread can do
+// other work meanwhile; Ergebnis() then waits for its value or failure and
+// resumes the caller on its own executor. Await Ergebnis() before anything
+// the task uses goes away: the object does not wait when it is destroyed.
+template <typename T>
+class ImHintergrund {
+public:
+    explicit ImHintergrund(asio::awaitable<T> aufgabe)
+        : m_zustand(std::make_shared<Zustand>())
+    {
+        detail::StarteImIoKontext(Fuelle(std::move(aufgabe), m_zustand));
+    }
+
+    asio::awaitable<T> Ergebnis()
+    {
+        co_await m_zustand->fertig.WarteAsync();
+        if (m_zustand->fehler)
+            std::rethrow_exception(m_zustand->fehler);
+        if constexpr (!std::is_void_v<T>)
+            co_return std::move(*m_zustand->wert);
+    }
+
+private:
+    struct Zustand {
+        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> wert {};
+        std::exception_ptr fehler;
+        AsyncSignal fertig;
+    };
+
+    static asio::awaitable<void> Fuelle(asio::awaitable<T> aufgabe, std::shared_ptr<Zustand> zustand)
+    {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await std::move(aufgabe);
+            else
+                zustand->wert.emplace(co_await std::move(aufgabe));
+        } catch (...) {
+            zustand->fehler = std::current_exception();
+        }
+        zustand->fertig.Setze();
+    }
+
+    std::shared_ptr<Zustand> m_zustand;
+};
 
 namespace detail {
 

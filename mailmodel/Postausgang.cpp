@@ -1,5 +1,6 @@
 #include "mailmodel/Postausgang.h"
 
+#include "base/Async.h"
 #include "base/Exception.h"
 #include "mail/mime/MimeMapi.h"
 #include "mail/mime/MimeSchreiber.h"
@@ -122,44 +123,105 @@ asio::awaitable<void> Postausgang::SendeAsync(PostausgangErgebnis& ergebnis, std
     if (!ausgang)
         co_return;
     const std::vector<std::shared_ptr<Nachricht>> nachrichten = ausgang->Nachrichten();
-    for (const auto& nachricht : nachrichten) {
-        if (token.stop_requested())
-            throw OperationCanceledException();
-        const auto& lader = nachricht->MapiLader();
-        const auto mapi = lader ? lader() : nullptr;
-        if (!mapi) {
-            ergebnis.Fehler.emplace_back(nachricht->Betreff(), kOhneQuelle);
-            continue;
-        }
-        Global::Mail::MimeEntwurf mail = Global::Mail::MimeMapi::AusMapi(*mapi);
-        mail.Absender = absender;
-        mail.Datum = uhr();
-        const std::vector<std::uint8_t> bytes = Global::Mail::MimeSchreiber::Schreibe(mail);
-        // Bcc goes into the envelope only; the header names no Bcc.
-        std::vector<std::string> empfaenger;
-        for (const auto* liste : { &mail.An, &mail.Cc, &mail.Bcc })
-            if (*liste)
-                for (const auto& a : **liste)
-                    if (!a.Mail.empty())
-                        empfaenger.push_back(a.Mail);
-
-        std::optional<Global::Mail::SmtpErgebnis> gesendet;
-        try {
-            gesendet = co_await smtp->SendeAsync(absender.Mail, std::move(empfaenger), bytes, token);
-        } catch (const Global::Mail::SmtpFehler& e) {
-            ergebnis.Fehler.emplace_back(nachricht->Betreff(), e.what());
-        }
-        if (!gesendet)
-            continue;
-        ++ergebnis.Gesendet;
-        if (gesendet->Abgelehnt)
-            for (const auto& [adresse, antwort] : *gesendet->Abgelehnt)
-                ergebnis.Fehler.emplace_back(nachricht->Betreff(), adresse + ": " + antwort);
+    // The message the server accepted last, still to be filed. Its batch of
+    // the data file is written while the next message goes over the wire,
+    // but before that one's end marker: no message is accepted before the
+    // one ahead of it left the outbox.
+    struct Angenommen {
+        std::shared_ptr<Nachricht> nachricht;
         std::shared_ptr<const Global::Office::IMapiMessage> kopie;
-        if (ablegen)
-            kopie = std::make_shared<Global::Office::MapiMessage>(ImapAbgleich::AlsMapi(bytes, true, false, mail.Datum));
-        LegeAbUndEntferne(*konto, nachricht, kopie, ergebnis);
+    };
+    std::optional<Angenommen> vorige;
+    const auto legeVorigeAb = [&] {
+        if (!vorige)
+            return;
+        const Angenommen a = std::move(*vorige);
+        vorige.reset();
+        LegeAbUndEntferne(*konto, a.nachricht, a.kopie, ergebnis);
+    };
+    try {
+        for (const auto& nachricht : nachrichten) {
+            if (token.stop_requested())
+                throw OperationCanceledException();
+            const auto& lader = nachricht->MapiLader();
+            const auto mapi = lader ? lader() : nullptr;
+            if (!mapi) {
+                legeVorigeAb();
+                ergebnis.Fehler.emplace_back(nachricht->Betreff(), kOhneQuelle);
+                continue;
+            }
+            Global::Mail::MimeEntwurf mail = Global::Mail::MimeMapi::AusMapi(*mapi);
+            mail.Absender = absender;
+            mail.Datum = uhr();
+            std::vector<std::uint8_t> bytes = Global::Mail::MimeSchreiber::Schreibe(mail);
+            // Bcc goes into the envelope only; the header names no Bcc.
+            std::vector<std::string> empfaenger;
+            for (const auto* liste : { &mail.An, &mail.Cc, &mail.Bcc })
+                if (*liste)
+                    for (const auto& a : **liste)
+                        if (!a.Mail.empty())
+                            empfaenger.push_back(a.Mail);
+
+            std::optional<Global::Mail::SmtpErgebnis> gesendet;
+            std::exception_ptr ablageFehler;
+            try {
+                ImHintergrund<Global::Mail::SmtpErgebnis> uebertragung(
+                    smtp->BeginneAsync(absender.Mail, std::move(empfaenger), bytes, token));
+                try {
+                    legeVorigeAb();
+                } catch (...) {
+                    ablageFehler = std::current_exception();
+                }
+                gesendet = co_await uebertragung.Ergebnis();
+            } catch (const Global::Mail::SmtpFehler& e) {
+                if (!ablageFehler)
+                    ergebnis.Fehler.emplace_back(nachricht->Betreff(), e.what());
+            }
+            if (ablageFehler) {
+                // The begun message must not be accepted: closing drops it.
+                smtp->Dispose();
+                std::rethrow_exception(ablageFehler);
+            }
+            if (!gesendet)
+                continue;
+            // The copy is built while the server takes the end marker, and
+            // thrown away when it refuses the message.
+            std::shared_ptr<const Global::Office::IMapiMessage> kopie;
+            std::optional<std::string> kopieFehler;
+            std::exception_ptr andererFehler;
+            try {
+                ImHintergrund<void> ende(smtp->AbschliessenAsync(token));
+                try {
+                    if (ablegen)
+                        kopie = std::make_shared<Global::Office::MapiMessage>(
+                            ImapAbgleich::AlsMapi(bytes, true, false, mail.Datum));
+                } catch (const Exception& e) {
+                    kopieFehler = e.what();
+                } catch (...) {
+                    andererFehler = std::current_exception();
+                }
+                co_await ende.Ergebnis();
+            } catch (const Global::Mail::SmtpFehler& e) {
+                ergebnis.Fehler.emplace_back(nachricht->Betreff(), e.what());
+                continue;
+            }
+            if (andererFehler)
+                std::rethrow_exception(andererFehler);
+            ++ergebnis.Gesendet;
+            if (gesendet->Abgelehnt)
+                for (const auto& [adresse, antwort] : *gesendet->Abgelehnt)
+                    ergebnis.Fehler.emplace_back(nachricht->Betreff(), adresse + ": " + antwort);
+            // A copy that could not be built is not filed, like one that fails to file.
+            if (kopieFehler)
+                ergebnis.Fehler.emplace_back(nachricht->Betreff(), *kopieFehler);
+            vorige = Angenommen { nachricht, std::move(kopie) };
+        }
+    } catch (...) {
+        // What the server accepted leaves the outbox whatever ends the run.
+        legeVorigeAb();
+        throw;
     }
+    legeVorigeAb();
 }
 
 }

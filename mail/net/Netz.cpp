@@ -30,6 +30,11 @@ namespace {
 
 using asio::ip::tcp;
 
+// OpenSSL frees the state it keeps per thread when the thread ends, unless
+// its exit handler ran before. Set up at start, ahead of the I/O threads,
+// that handler runs only after they were joined.
+[[maybe_unused]] const bool kOpenSslBereit = OPENSSL_init_ssl(0, nullptr) == 1;
+
 std::string Adresse(const MailServer& server) { return server.Host + ":" + std::to_string(server.Port); }
 
 bool IstEnde(const asio::error_code& fehler)

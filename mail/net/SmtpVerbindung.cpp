@@ -179,9 +179,11 @@ asio::awaitable<void> SmtpVerbindung::AnmeldenAsync(std::string benutzer, std::s
     }
 }
 
-asio::awaitable<SmtpErgebnis> SmtpVerbindung::SendeAsync(std::optional<std::string> absender,
-    std::vector<std::string> empfaenger, std::span<const std::uint8_t> mime, std::stop_token token)
+bool SmtpVerbindung::Pruefe(const std::optional<std::string>& absender, const std::vector<std::string>& empfaenger,
+    std::span<const std::uint8_t> mime) const
 {
+    if (m_datenOffen)
+        throw InvalidOperationException("Die begonnene Mail ist noch nicht abgeschlossen.");
     if (empfaenger.empty())
         throw SmtpFehler("Die Mail hat keinen Empfänger.");
     if (absender)
@@ -193,7 +195,53 @@ asio::awaitable<SmtpErgebnis> SmtpVerbindung::SendeAsync(std::optional<std::stri
     if (achtBit && !m_faehigkeiten.contains("8BITMIME"))
         throw SmtpFehler("Die Mail enthält 8-Bit-Zeichen, die der Server nicht annimmt (kein 8BITMIME); sie wird "
                          "nicht gesendet.");
+    return achtBit;
+}
 
+asio::awaitable<SmtpErgebnis> SmtpVerbindung::SendeAsync(std::optional<std::string> absender,
+    std::vector<std::string> empfaenger, std::span<const std::uint8_t> mime, std::stop_token token)
+{
+    const bool achtBit = Pruefe(absender, empfaenger, mime);
+    // A message costs several round trips; run on the network's threads,
+    // each reply continues the exchange where it arrived.
+    co_return co_await ImIoKontext(
+        UebertrageAsync(std::move(absender), std::move(empfaenger), mime, achtBit, true, std::move(token)));
+}
+
+asio::awaitable<SmtpErgebnis> SmtpVerbindung::BeginneAsync(std::optional<std::string> absender,
+    std::vector<std::string> empfaenger, std::span<const std::uint8_t> mime, std::stop_token token)
+{
+    const bool achtBit = Pruefe(absender, empfaenger, mime);
+    co_return co_await UebertrageAsync(std::move(absender), std::move(empfaenger), mime, achtBit, false,
+        std::move(token));
+}
+
+asio::awaitable<void> SmtpVerbindung::AbschliessenAsync(std::stop_token token)
+{
+    if (!m_datenOffen)
+        throw InvalidOperationException("Es ist keine Mail begonnen.");
+    static constexpr std::string_view kEnde = ".\r\n";
+    co_await SchreibeAsync(kEnde, token);
+    co_await DatenendeAsync(token);
+}
+
+asio::awaitable<void> SmtpVerbindung::DatenendeAsync(std::stop_token token)
+{
+    try {
+        co_await ErwarteAsync(250, token);
+    } catch (const SmtpFehler& e) {
+        // A reply closes the data; without one (time-out, end of stream) it stays open.
+        if (e.Code() != 0)
+            m_datenOffen = false;
+        throw;
+    }
+    m_datenOffen = false;
+}
+
+asio::awaitable<SmtpErgebnis> SmtpVerbindung::UebertrageAsync(std::optional<std::string> absender,
+    std::vector<std::string> empfaenger, std::span<const std::uint8_t> mime, bool achtBit, bool abschliessen,
+    std::stop_token token)
+{
     std::string mailFrom = "MAIL FROM:<" + absender.value_or("") + ">";
     if (m_faehigkeiten.contains("SIZE"))
         mailFrom += " SIZE=" + std::to_string(mime.size());
@@ -222,14 +270,22 @@ asio::awaitable<SmtpErgebnis> SmtpVerbindung::SendeAsync(std::optional<std::stri
         throw SmtpFehler("Der Server nimmt keinen der Empfänger an: " + Verbunden(liste, "; "), 550);
     }
     co_await BefehlAsync("DATA", 354, token);
-    const auto daten = MitPunkten(mime);
+    m_datenOffen = true;
+    auto daten = MitPunkten(mime);
+    if (!abschliessen)
+        daten.resize(daten.size() - 3); // ".\r\n", which AbschliessenAsync sends
     co_await SchreibeAsync(std::span<const std::uint8_t>(daten), token);
-    co_await ErwarteAsync(250, token);
+    if (abschliessen)
+        co_await DatenendeAsync(token);
     co_return SmtpErgebnis { std::move(abgelehnt) };
 }
 
 asio::awaitable<void> SmtpVerbindung::BeendeAsync(std::stop_token token)
 {
+    if (m_datenOffen) {
+        Dispose();
+        co_return;
+    }
     try {
         co_await BefehlAsync("QUIT", 221, token);
     } catch (const MailException&) {

@@ -63,7 +63,18 @@ public:
     // the server does not offer it.
     asio::awaitable<SmtpErgebnis> SendeAsync(std::optional<std::string> absender, std::vector<std::string> empfaenger,
         std::span<const std::uint8_t> mime, std::stop_token token);
+    // The same in two steps: everything but the end marker of the data, and
+    // then the end marker, with which alone the server accepts the message.
+    // Work between the two (filing the message sent before) may overlap the
+    // transfer and still come before this message is accepted. `mime` must
+    // live until AbschliessenAsync returned. No other command may come
+    // between them; BeendeAsync and Dispose drop the open message.
+    asio::awaitable<SmtpErgebnis> BeginneAsync(std::optional<std::string> absender,
+        std::vector<std::string> empfaenger, std::span<const std::uint8_t> mime, std::stop_token token);
+    asio::awaitable<void> AbschliessenAsync(std::stop_token token);
     // QUIT; protocol and I/O failures are ignored, a cancellation is not.
+    // With a message begun and not finished the stream is only closed: the
+    // QUIT would go out as part of its data.
     asio::awaitable<void> BeendeAsync(std::stop_token token);
     // Closes the stream.
     void Dispose() noexcept;
@@ -96,9 +107,15 @@ public:
     };
 
 private:
+    bool Pruefe(const std::optional<std::string>& absender, const std::vector<std::string>& empfaenger,
+        std::span<const std::uint8_t> mime) const;
+    asio::awaitable<SmtpErgebnis> UebertrageAsync(std::optional<std::string> absender,
+        std::vector<std::string> empfaenger, std::span<const std::uint8_t> mime, bool achtBit, bool abschliessen,
+        std::stop_token token);
     asio::awaitable<void> EhloAsync(const std::string& clientName, std::stop_token token);
     asio::awaitable<void> BefehlAsync(std::string_view befehl, int erwartet, std::stop_token token);
     asio::awaitable<void> ErwarteAsync(int erwartet, std::stop_token token);
+    asio::awaitable<void> DatenendeAsync(std::stop_token token);
     asio::awaitable<std::pair<std::string, int>> AntwortAsync(std::stop_token token);
     asio::awaitable<Antwort> AntwortZeilenAsync(std::stop_token token);
     asio::awaitable<void> SchreibeAsync(std::string_view text, std::stop_token token);
@@ -109,6 +126,8 @@ private:
     MailServer m_server;
     Schluessel m_faehigkeiten;
     Schluessel m_anmeldeverfahren;
+    // Between the server's 354 and its reply to the end marker.
+    bool m_datenOffen = false;
 };
 
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <unistd.h>
 
 using namespace Zerant;
 using namespace Zerant::Global::Mail;
@@ -197,6 +198,41 @@ TEST(SmtpPeer, eight_bit_data_goes_as_8bitmime)
         = "<achtbit-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "@example.org>";
     LaufeSynchron(SendeAchtBit(kennung));
     EXPECT_NE(Empfangen(kennung).find("Grüße"), std::string::npos);
+}
+
+// Begun and finished in two steps the message arrives as in one; begun and
+// then ended with BeendeAsync it never does (no QUIT inside its data), and
+// nothing else may come between the steps.
+TEST(SmtpPeer, a_begun_message_goes_only_with_its_end_marker)
+{
+    if (!Umgebung("ZERANT_TEST_SMTP_TLS_PORT") || !VertraueTestCa())
+        GTEST_SKIP() << "SMTP-Testserver fehlt";
+    const std::string kennung = "<zwei-schritte-" + std::to_string(::getpid()) + "@zerant.test>";
+    const std::string fallenKennung = "<fallen-" + std::to_string(::getpid()) + "@zerant.test>";
+    const auto verbinde = []() -> asio::awaitable<std::unique_ptr<SmtpVerbindung>> {
+        auto smtp = co_await SmtpVerbindung::VerbindeAsync(
+            Server("ZERANT_TEST_SMTP_TLS_PORT", Verbindungssicherheit::Tls), std::string("[127.0.0.1]"), {});
+        co_await smtp->AnmeldenAsync(*Umgebung("ZERANT_TEST_SMTP_USER"), *Umgebung("ZERANT_TEST_SMTP_PASSWORD"), {});
+        co_return smtp;
+    };
+    LaufeSynchron([&]() -> asio::awaitable<void> {
+        const std::vector<std::string> an { "bob@example.org" };
+        const auto fallen = Bytes("Message-ID: " + fallenKennung + "\r\n\r\n.x\r\n");
+        auto smtp = co_await verbinde();
+        co_await smtp->BeginneAsync(std::string("alice@example.org"), an, fallen, {});
+        EXPECT_THROW(co_await smtp->SendeAsync(std::string("alice@example.org"), an, fallen, {}),
+            InvalidOperationException);
+        co_await smtp->BeendeAsync({});
+
+        const auto mime = Bytes("Message-ID: " + kennung + "\r\n\r\n.x\r\nEnde");
+        smtp = co_await verbinde();
+        EXPECT_THROW(co_await smtp->AbschliessenAsync({}), InvalidOperationException);
+        co_await smtp->BeginneAsync(std::string("alice@example.org"), an, mime, {});
+        co_await smtp->AbschliessenAsync({});
+        co_await smtp->BeendeAsync({});
+    }());
+    EXPECT_EQ(Empfangen(kennung), "Message-ID: " + kennung + "\r\n\r\n.x\r\nEnde\r\n");
+    EXPECT_EQ(Empfangen(fallenKennung), "");
 }
 
 TEST(SmtpPeer, a_server_without_starttls_or_without_tls_is_refused)
