@@ -44,6 +44,13 @@ ZERANT_HOST_TEST_PACKAGES=(
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_HOST_TEST_PACKAGES[@]}")
 
+# The X11 backend runs against a real Xvfb; xclip is the other clipboard
+# client, xdotool sends input through XTEST.
+ZERANT_X11_TEST_PACKAGES=(
+  xvfb x11-utils xclip xdotool
+)
+ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
+
 zerant_install_packages() {
   local missing=()
   local pkg

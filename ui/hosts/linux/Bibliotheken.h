@@ -108,6 +108,102 @@ union XEvent {
     long pad[24];
 };
 
+// The event layouts the X11 backend reads; all begin with the common header.
+struct XAnyEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+};
+// Key, button, motion and crossing events share this head up to the state.
+struct XKeyEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+    unsigned long root;
+    unsigned long subwindow;
+    unsigned long time;
+    int x;
+    int y;
+    int x_root;
+    int y_root;
+    unsigned int state;
+    unsigned int keycode;
+    int same_screen;
+};
+struct XConfigureEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long event;
+    unsigned long window;
+    int x;
+    int y;
+    int width;
+    int height;
+    int border_width;
+    unsigned long above;
+    int override_redirect;
+};
+struct XPropertyEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+    unsigned long atom;
+    unsigned long time;
+    int state;
+};
+struct XSelectionClearEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+    unsigned long selection;
+    unsigned long time;
+};
+struct XSelectionRequestEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long owner;
+    unsigned long requestor;
+    unsigned long selection;
+    unsigned long target;
+    unsigned long property;
+    unsigned long time;
+};
+struct XSelectionEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long requestor;
+    unsigned long selection;
+    unsigned long target;
+    unsigned long property;
+    unsigned long time;
+};
+struct XErrorEvent {
+    int type;
+    XDisplay* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code;
+    unsigned char request_code;
+    unsigned char minor_code;
+};
+
+using XFehlerFunktion = int (*)(XDisplay*, XErrorEvent*);
+using XIoFehlerFunktion = int (*)(XDisplay*);
+
 struct X11Einsprunge {
     XDisplay* (*XOpenDisplay)(const char* name);
     int (*XCloseDisplay)(XDisplay* display);
@@ -122,11 +218,34 @@ struct X11Einsprunge {
     int (*XMapWindow)(XDisplay* display, unsigned long fenster);
     char* (*XResourceManagerString)(XDisplay* display);
     int (*XFree)(void* daten);
-    void* (*XSetErrorHandler)(int (*behandler)(XDisplay*, void*));
-    void* (*XSetIOErrorHandler)(int (*behandler)(XDisplay*));
+    XFehlerFunktion (*XSetErrorHandler)(XFehlerFunktion behandler);
+    XIoFehlerFunktion (*XSetIOErrorHandler)(XIoFehlerFunktion behandler);
     int (*Xutf8LookupString)(void* eingabekontext, void* ereignis, char* puffer, int groesse, unsigned long* symbol,
         int* status);
     int (*XLookupString)(void* ereignis, char* puffer, int groesse, unsigned long* symbol, void* zustand);
+    int (*XDefaultScreen)(XDisplay* display);
+    unsigned long (*XRootWindow)(XDisplay* display, int bildschirm);
+    void* (*XDefaultVisual)(XDisplay* display, int bildschirm);
+    int (*XDefaultDepth)(XDisplay* display, int bildschirm);
+    char* (*XGetAtomName)(XDisplay* display, unsigned long atom);
+    int (*XCheckTypedWindowEvent)(XDisplay* display, unsigned long fenster, int art, XEvent* ereignis);
+    int (*XFilterEvent)(XEvent* ereignis, unsigned long fenster);
+    int (*XSync)(XDisplay* display, int verwerfen);
+    int (*XSelectInput)(XDisplay* display, unsigned long fenster, long maske);
+    int (*XChangeProperty)(XDisplay* display, unsigned long fenster, unsigned long eigenschaft, unsigned long typ,
+        int format, int modus, const unsigned char* daten, int anzahl);
+    int (*XGetWindowProperty)(XDisplay* display, unsigned long fenster, unsigned long eigenschaft, long versatz,
+        long laenge, int loeschen, unsigned long gewuenscht, unsigned long* typ, int* format, unsigned long* anzahl,
+        unsigned long* rest, unsigned char** daten);
+    int (*XSendEvent)(XDisplay* display, unsigned long fenster, int weiter, long maske, XEvent* ereignis);
+    int (*XSetSelectionOwner)(XDisplay* display, unsigned long auswahl, unsigned long besitzer, unsigned long zeit);
+    unsigned long (*XGetSelectionOwner)(XDisplay* display, unsigned long auswahl);
+    int (*XConvertSelection)(XDisplay* display, unsigned long auswahl, unsigned long ziel, unsigned long eigenschaft,
+        unsigned long anfrager, unsigned long zeit);
+    char* (*XSetLocaleModifiers)(const char* modifikatoren);
+    void* (*XOpenIM)(XDisplay* display, void* datenbank, char* name, char* klasse);
+    int (*XCloseIM)(void* eingabemethode);
+    int (*XkbSetDetectableAutoRepeat)(XDisplay* display, int erkennbar, int* unterstuetzt);
 
     static const X11Einsprunge& Lade();
 };

@@ -36,6 +36,36 @@ ZERANT_GLEICH(L::XImage, XImage, blue_mask);
 ZERANT_GLEICH(L::XImage, XImage, obdata);
 ZERANT_GLEICH(L::XImage, XImage, f);
 
+#define ZERANT_EREIGNIS(art, feld) ZERANT_GLEICH(L::art, art, feld)
+static_assert(sizeof(L::XAnyEvent) == sizeof(XAnyEvent));
+ZERANT_EREIGNIS(XAnyEvent, window);
+static_assert(sizeof(L::XKeyEvent) == sizeof(XKeyEvent));
+ZERANT_EREIGNIS(XKeyEvent, time);
+ZERANT_EREIGNIS(XKeyEvent, state);
+ZERANT_EREIGNIS(XKeyEvent, keycode);
+ZERANT_GLEICH(L::XKeyEvent, XButtonEvent, time);
+ZERANT_GLEICH(L::XKeyEvent, XMotionEvent, time);
+ZERANT_GLEICH(L::XKeyEvent, XCrossingEvent, time);
+static_assert(sizeof(L::XConfigureEvent) == sizeof(XConfigureEvent));
+ZERANT_EREIGNIS(XConfigureEvent, window);
+ZERANT_EREIGNIS(XConfigureEvent, width);
+ZERANT_EREIGNIS(XConfigureEvent, override_redirect);
+static_assert(sizeof(L::XPropertyEvent) == sizeof(XPropertyEvent));
+ZERANT_EREIGNIS(XPropertyEvent, atom);
+ZERANT_EREIGNIS(XPropertyEvent, state);
+static_assert(sizeof(L::XSelectionClearEvent) == sizeof(XSelectionClearEvent));
+ZERANT_EREIGNIS(XSelectionClearEvent, time);
+static_assert(sizeof(L::XSelectionRequestEvent) == sizeof(XSelectionRequestEvent));
+ZERANT_EREIGNIS(XSelectionRequestEvent, requestor);
+ZERANT_EREIGNIS(XSelectionRequestEvent, property);
+ZERANT_EREIGNIS(XSelectionRequestEvent, time);
+static_assert(sizeof(L::XSelectionEvent) == sizeof(XSelectionEvent));
+ZERANT_EREIGNIS(XSelectionEvent, property);
+ZERANT_EREIGNIS(XSelectionEvent, time);
+static_assert(sizeof(L::XErrorEvent) == sizeof(XErrorEvent));
+ZERANT_EREIGNIS(XErrorEvent, error_code);
+ZERANT_EREIGNIS(XErrorEvent, minor_code);
+
 TEST(Layout, our_declarations_match_the_library_headers)
 {
     // The checks are the static_asserts above; this records that they ran.
