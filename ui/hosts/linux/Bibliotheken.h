@@ -134,6 +134,47 @@ struct XKeyEvent {
     unsigned int keycode;
     int same_screen;
 };
+struct XCrossingEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+    unsigned long root;
+    unsigned long subwindow;
+    unsigned long time;
+    int x;
+    int y;
+    int x_root;
+    int y_root;
+    int mode;
+    int detail;
+    int same_screen;
+    int focus;
+    unsigned int state;
+};
+struct XExposeEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+    int x;
+    int y;
+    int width;
+    int height;
+    int count;
+};
+struct XClientMessageEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+    unsigned long message_type;
+    int format;
+    long l[5];
+};
 struct XConfigureEvent {
     int type;
     unsigned long serial;
@@ -204,6 +245,24 @@ struct XErrorEvent {
 using XFehlerFunktion = int (*)(XDisplay*, XErrorEvent*);
 using XIoFehlerFunktion = int (*)(XDisplay*);
 
+// An exact colour of the X cursor calls.
+struct XColor {
+    unsigned long pixel;
+    unsigned short red;
+    unsigned short green;
+    unsigned short blue;
+    char flags;
+    char pad;
+};
+
+// The shared-memory segment a MIT-SHM image lives in.
+struct XShmSegmentInfo {
+    unsigned long shmseg;
+    int shmid;
+    char* shmaddr;
+    int readOnly;
+};
+
 struct X11Einsprunge {
     XDisplay* (*XOpenDisplay)(const char* name);
     int (*XCloseDisplay)(XDisplay* display);
@@ -246,6 +305,38 @@ struct X11Einsprunge {
     void* (*XOpenIM)(XDisplay* display, void* datenbank, char* name, char* klasse);
     int (*XCloseIM)(void* eingabemethode);
     int (*XkbSetDetectableAutoRepeat)(XDisplay* display, int erkennbar, int* unterstuetzt);
+    int (*XSetWMProtocols)(XDisplay* display, unsigned long fenster, unsigned long* protokolle, int anzahl);
+    void* (*XCreateGC)(XDisplay* display, unsigned long ziel, unsigned long maske, void* werte);
+    int (*XFreeGC)(XDisplay* display, void* gc);
+    XImage* (*XCreateImage)(XDisplay* display, void* visual, unsigned int tiefe, int format, int versatz, char* daten,
+        unsigned int breite, unsigned int hoehe, int auffuellung, int zeilenbytes);
+    int (*XPutImage)(XDisplay* display, unsigned long ziel, void* gc, XImage* bild, int qx, int qy, int zx, int zy,
+        unsigned int breite, unsigned int hoehe);
+    XImage* (*XGetImage)(XDisplay* display, unsigned long quelle, int x, int y, unsigned int breite,
+        unsigned int hoehe, unsigned long ebenen, int format);
+    int (*XMoveWindow)(XDisplay* display, unsigned long fenster, int x, int y);
+    int (*XResizeWindow)(XDisplay* display, unsigned long fenster, unsigned int breite, unsigned int hoehe);
+    int (*XIconifyWindow)(XDisplay* display, unsigned long fenster, int bildschirm);
+    int (*XStoreName)(XDisplay* display, unsigned long fenster, const char* name);
+    int (*XSetTransientForHint)(XDisplay* display, unsigned long fenster, unsigned long besitzer);
+    int (*XTranslateCoordinates)(XDisplay* display, unsigned long von, unsigned long nach, int x, int y, int* zx,
+        int* zy, unsigned long* kind);
+    // Variadic: name and value pairs, ended by a null name.
+    void* (*XCreateIC)(void* eingabemethode, ...);
+    void (*XDestroyIC)(void* eingabekontext);
+    void (*XSetICFocus)(void* eingabekontext);
+    void (*XUnsetICFocus)(void* eingabekontext);
+    int (*XDefineCursor)(XDisplay* display, unsigned long fenster, unsigned long zeiger);
+    unsigned long (*XCreateFontCursor)(XDisplay* display, unsigned int glyphe);
+    int (*XFreeCursor)(XDisplay* display, unsigned long zeiger);
+    int (*XUnmapWindow)(XDisplay* display, unsigned long fenster);
+    unsigned long (*XLookupKeysym)(void* ereignis, int index);
+    unsigned long (*XCreateBitmapFromData)(
+        XDisplay* display, unsigned long ziel, const char* daten, unsigned int breite, unsigned int hoehe);
+    unsigned long (*XCreatePixmapCursor)(XDisplay* display, unsigned long quelle, unsigned long maske, void* vorne,
+        void* hinten, unsigned int x, unsigned int y);
+    int (*XFreePixmap)(XDisplay* display, unsigned long pixmap);
+    int (*XRefreshKeyboardMapping)(void* ereignis);
 
     static const X11Einsprunge& Lade();
 };
@@ -256,6 +347,8 @@ struct XextEinsprunge {
     int (*XShmDetach)(XDisplay* display, void* segment);
     int (*XShmPutImage)(XDisplay* display, unsigned long ziel, void* gc, void* bild, int qx, int qy, int zx, int zy,
         unsigned int breite, unsigned int hoehe, int meldeFertig);
+    XImage* (*XShmCreateImage)(XDisplay* display, void* visual, unsigned int tiefe, int format, char* daten,
+        void* segment, unsigned int breite, unsigned int hoehe);
 
     static const XextEinsprunge& Lade();
 };

@@ -1,5 +1,7 @@
 #include "ui/hosts/linux/X11Verbindung.h"
 
+#include "ui/hosts/linux/X11Fenster.h"
+
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/Hosthilfen.h"
 #include "ui/hosts/linux/Libc.h"
@@ -24,6 +26,7 @@ constexpr int kSelectionClear = 29;
 constexpr int kSelectionRequest = 30;
 constexpr int kSelectionNotify = 31;
 constexpr int kConfigureNotify = 22;
+constexpr int kMappingNotify = 34;
 constexpr long kPropertyChangeMask = 1L << 22;
 constexpr int kPropModeReplace = 0;
 constexpr int kPropModeAppend = 2;
@@ -39,26 +42,6 @@ XIoFehlerFunktion g_alterIoFehler = nullptr;
 std::atomic<std::uint64_t> g_fehlerzahl{ 0 };
 
 constexpr char kIoMeldung[] = "Zerant.UI: Die Verbindung zum X-Server ist abgebrochen; der Prozess endet.\n";
-
-// Events are read out of the union by copy: Xlib fills it through its own
-// types, which our structs only mirror.
-template <typename T>
-T Als(const XEvent& ereignis) noexcept
-{
-    static_assert(sizeof(T) <= sizeof(XEvent) && std::is_trivially_copyable_v<T>);
-    T t;
-    std::memcpy(&t, &ereignis, sizeof t);
-    return t;
-}
-
-template <typename T>
-XEvent AlsEreignis(const T& t) noexcept
-{
-    static_assert(sizeof(T) <= sizeof(XEvent) && std::is_trivially_copyable_v<T>);
-    XEvent ereignis{};
-    std::memcpy(&ereignis, &t, sizeof t);
-    return ereignis;
-}
 
 }
 
@@ -174,11 +157,26 @@ void X11Verbindung::EntferneBehandler()
 X11Verbindung::X11Verbindung(XDisplay* display)
     : m_x(X11Einsprunge::Lade())
     , m_display(display)
+    , m_zeiger(display, m_x.XRootWindow(display, m_x.XDefaultScreen(display)))
 {
     m_bildschirm = m_x.XDefaultScreen(display);
     m_wurzel = m_x.XRootWindow(display, m_bildschirm);
     m_visual = m_x.XDefaultVisual(display, m_bildschirm);
     m_tiefe = m_x.XDefaultDepth(display, m_bildschirm);
+    // Pixels go out only in a layout we know; anything else is refused
+    // here, so that the backend choice can report it.
+    constexpr int kZPixmap = 2;
+    XImage* probe = m_x.XCreateImage(
+        display, m_visual, static_cast<unsigned>(m_tiefe), kZPixmap, 0, nullptr, 1, 1, 32, 0);
+    const std::optional<X11Pixelformat> format = probe ? X11Pixelformat::Aus(*probe) : std::nullopt;
+    const int bits = probe ? probe->bits_per_pixel : 0;
+    if (probe)
+        m_x.XFree(probe);
+    if (!format) {
+        throw NotSupportedException("Der X-Server zeichnet mit " + std::to_string(bits) + " Bit je Pixel bei Farbtiefe "
+            + std::to_string(m_tiefe) + "; Zerant braucht ein Farbformat mit 16 oder 32 Bit je Pixel.");
+    }
+    m_format = std::make_unique<X11Pixelformat>(*format);
 
     X11Atome& a = m_atome;
     a.WmProtocols = Atom("WM_PROTOCOLS");
@@ -250,6 +248,7 @@ void X11Verbindung::Raeume() noexcept
         }
     }
     m_fenster.clear();
+    m_zeiger.Dispose();
     if (m_eingabemethode)
         m_x.XCloseIM(m_eingabemethode);
     m_eingabemethode = nullptr;
@@ -279,6 +278,13 @@ std::optional<std::string> X11Verbindung::AtomName(unsigned long atom)
     if (m_atomnamen.size() < kMaxAtomnamen)
         m_atomnamen.emplace(atom, name);
     return name;
+}
+
+std::shared_ptr<X11Fenster> X11Verbindung::ErzeugeFenster(const FensterOptionen& optionen)
+{
+    auto fenster = std::make_shared<X11Fenster>(*this, optionen);
+    Nimm(fenster->Id(), fenster);
+    return fenster;
 }
 
 void X11Verbindung::Nimm(unsigned long id, std::shared_ptr<IX11Fenster> fenster)
@@ -335,15 +341,27 @@ void X11Verbindung::Bereit(bool, std::int64_t jetzt)
 
 void X11Verbindung::Verteile(const XEvent& ereignis)
 {
-    const auto kopf = Als<XAnyEvent>(ereignis);
+    const auto kopf = X11Als<XAnyEvent>(ereignis);
+    // Xlib keeps its own copy of the key map: without the refresh a layout
+    // change, or a client remapping a spare key code, gives wrong keysyms.
+    if (ereignis.type == kMappingNotify) {
+        XEvent kopie = ereignis;
+        m_x.XRefreshKeyboardMapping(&kopie);
+        return;
+    }
+    // Key and button events carry the server time a clipboard take needs.
+    if (ereignis.type >= 2 && ereignis.type <= 5) {
+        if (const unsigned long zeit = X11Als<XKeyEvent>(ereignis).time)
+            m_eingabezeit = zeit;
+    }
     if (kopf.window == m_versteckt) {
         if (ereignis.type == kSelectionClear)
             m_ablage.Setze(std::nullopt, {});
         else if (ereignis.type == kSelectionRequest)
-            BeantworteAuswahl(Als<XSelectionRequestEvent>(ereignis));
+            BeantworteAuswahl(X11Als<XSelectionRequestEvent>(ereignis));
         return;
     }
-    const unsigned long id = ereignis.type == kConfigureNotify ? Als<XConfigureEvent>(ereignis).window : kopf.window;
+    const unsigned long id = ereignis.type == kConfigureNotify ? X11Als<XConfigureEvent>(ereignis).window : kopf.window;
     auto it = m_fenster.find(id);
     if (it == m_fenster.end())
         return;
@@ -378,9 +396,9 @@ unsigned long X11Verbindung::ServerZeit()
     XEvent ereignis{};
     if (!WarteAuf(
             kPropertyNotify, Libc::Millisekunden(),
-            [atom](const XEvent& e) { return Als<XPropertyEvent>(e).atom == atom; }, ereignis))
+            [atom](const XEvent& e) { return X11Als<XPropertyEvent>(e).atom == atom; }, ereignis))
         return 0;
-    return Als<XPropertyEvent>(ereignis).time;
+    return X11Als<XPropertyEvent>(ereignis).time;
 }
 
 std::optional<Bytefolge> X11Verbindung::LeseZiel(unsigned long ziel)
@@ -394,12 +412,12 @@ std::optional<Bytefolge> X11Verbindung::LeseZiel(unsigned long ziel)
     if (!WarteAuf(
             kSelectionNotify, anfang,
             [clipboard, ziel](const XEvent& e) {
-                const auto antwort = Als<XSelectionEvent>(e);
+                const auto antwort = X11Als<XSelectionEvent>(e);
                 return antwort.selection == clipboard && antwort.target == ziel;
             },
             ereignis))
         return std::nullopt;
-    if (Als<XSelectionEvent>(ereignis).property == 0)
+    if (X11Als<XSelectionEvent>(ereignis).property == 0)
         return std::nullopt;
     unsigned long typ = 0;
     unsigned long anzahl = 0;
@@ -493,7 +511,7 @@ void X11Verbindung::BeantworteAuswahl(const XSelectionRequestEvent& anfrage)
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
         setze(anfrage.target, 8, bytes, LinuxText::KuerzeUtf8(bytes, text.size(), X11Lesen::kMaxAuswahl));
     }
-    XEvent ereignis = AlsEreignis(antwort);
+    XEvent ereignis = X11Ereignis(antwort);
     m_x.XSendEvent(m_display, anfrage.requestor, kFalse, 0, &ereignis);
 }
 

@@ -6,12 +6,15 @@
 // windows and paces their frames. UI thread only; Xlib is not initialised
 // for threads.
 
+#include "ui/framework/input/Cursor.h"
+#include "ui/hosts/HostVertraege.h"
 #include "ui/hosts/ISchleifenQuelle.h"
 #include "ui/hosts/linux/Ablageformate.h"
 #include "ui/hosts/linux/Bibliotheken.h"
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,10 +22,59 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace Zerant::UI::Linux {
+
+// Events are read out of the union by copy: Xlib fills it through its own
+// types, which our structs only mirror.
+template <typename T>
+T X11Als(const XEvent& ereignis) noexcept
+{
+    static_assert(sizeof(T) <= sizeof(XEvent) && std::is_trivially_copyable_v<T>);
+    T t;
+    std::memcpy(&t, &ereignis, sizeof t);
+    return t;
+}
+
+template <typename T>
+XEvent X11Ereignis(const T& t) noexcept
+{
+    static_assert(sizeof(T) <= sizeof(XEvent) && std::is_trivially_copyable_v<T>);
+    XEvent ereignis{};
+    std::memcpy(&ereignis, &t, sizeof t);
+    return ereignis;
+}
+
+class X11Fenster;
+struct X11Pixelformat;
+
+// The connection's cursors: the standard shapes, filled on first use from
+// the cursor theme, else the X cursor font.
+class X11Zeiger {
+public:
+    static constexpr std::size_t kArten = 14;
+
+    X11Zeiger(XDisplay* display, unsigned long wurzel) noexcept
+        : m_display(display)
+        , m_wurzel(wurzel)
+    {
+    }
+    // Cursors with an image take their standard shape for now.
+    unsigned long Handle(const Cursor& cursor);
+    unsigned long Standard(CursorArt art);
+    void Dispose() noexcept;
+
+private:
+    unsigned long Leer();
+
+    XDisplay* m_display;
+    unsigned long m_wurzel;
+    std::array<unsigned long, kArten> m_standard{};
+    bool m_ohneXcursor = false;
+};
 
 // What the connection needs of one of its windows.
 class IX11Fenster {
@@ -111,6 +163,12 @@ public:
     void VerbieteShm() noexcept { m_shm = false; }
     void* Eingabemethode() const noexcept { return m_eingabemethode; }
     const X11Atome& Atome() const noexcept { return m_atome; }
+    const X11Pixelformat& Pixelformat() const noexcept { return *m_format; }
+    X11Zeiger& Zeiger() noexcept { return m_zeiger; }
+    // The server time of the last key or button event; 0 before one.
+    unsigned long LetzteEingabezeit() const noexcept { return m_eingabezeit; }
+    // A new window, entered in the table; not yet shown.
+    std::shared_ptr<X11Fenster> ErzeugeFenster(const FensterOptionen& optionen);
 
     unsigned long Atom(const char* name);
     std::optional<std::string> AtomName(unsigned long atom);
@@ -166,6 +224,9 @@ private:
     bool m_shm = false;
     bool m_entsorgt = false;
     X11Atome m_atome;
+    std::unique_ptr<X11Pixelformat> m_format;
+    X11Zeiger m_zeiger;
+    unsigned long m_eingabezeit = 0;
     XEvent m_ereignis{};
 };
 

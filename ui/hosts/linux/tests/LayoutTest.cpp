@@ -6,6 +6,7 @@
 
 // Last: Xlib defines macros such as None.
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <wayland-util.h>
 
 #include <cstddef>
@@ -46,6 +47,19 @@ ZERANT_EREIGNIS(XKeyEvent, keycode);
 ZERANT_GLEICH(L::XKeyEvent, XButtonEvent, time);
 ZERANT_GLEICH(L::XKeyEvent, XMotionEvent, time);
 ZERANT_GLEICH(L::XKeyEvent, XCrossingEvent, time);
+ZERANT_GLEICH(L::XKeyEvent, XButtonEvent, state);
+static_assert(offsetof(L::XKeyEvent, keycode) == offsetof(XButtonEvent, button));
+ZERANT_GLEICH(L::XKeyEvent, XMotionEvent, state);
+static_assert(sizeof(L::XCrossingEvent) == sizeof(XCrossingEvent));
+ZERANT_EREIGNIS(XCrossingEvent, mode);
+ZERANT_EREIGNIS(XCrossingEvent, state);
+static_assert(sizeof(L::XExposeEvent) == sizeof(XExposeEvent));
+ZERANT_EREIGNIS(XExposeEvent, x);
+ZERANT_EREIGNIS(XExposeEvent, count);
+static_assert(sizeof(L::XClientMessageEvent) == sizeof(XClientMessageEvent));
+ZERANT_EREIGNIS(XClientMessageEvent, message_type);
+ZERANT_EREIGNIS(XClientMessageEvent, format);
+static_assert(offsetof(L::XClientMessageEvent, l) == offsetof(XClientMessageEvent, data));
 static_assert(sizeof(L::XConfigureEvent) == sizeof(XConfigureEvent));
 ZERANT_EREIGNIS(XConfigureEvent, window);
 ZERANT_EREIGNIS(XConfigureEvent, width);
@@ -65,6 +79,14 @@ ZERANT_EREIGNIS(XSelectionEvent, time);
 static_assert(sizeof(L::XErrorEvent) == sizeof(XErrorEvent));
 ZERANT_EREIGNIS(XErrorEvent, error_code);
 ZERANT_EREIGNIS(XErrorEvent, minor_code);
+
+static_assert(sizeof(L::XColor) == sizeof(XColor));
+ZERANT_GLEICH(L::XColor, XColor, blue);
+ZERANT_GLEICH(L::XColor, XColor, flags);
+static_assert(sizeof(L::XShmSegmentInfo) == sizeof(XShmSegmentInfo));
+ZERANT_GLEICH(L::XShmSegmentInfo, XShmSegmentInfo, shmid);
+ZERANT_GLEICH(L::XShmSegmentInfo, XShmSegmentInfo, shmaddr);
+ZERANT_GLEICH(L::XShmSegmentInfo, XShmSegmentInfo, readOnly);
 
 TEST(Layout, our_declarations_match_the_library_headers)
 {

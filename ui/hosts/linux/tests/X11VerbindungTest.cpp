@@ -3,6 +3,7 @@
 #include "ui/hosts/linux/X11Verbindung.h"
 
 #include "ui/hosts/linux/Libc.h"
+#include "ui/hosts/linux/tests/X11Testserver.h"
 
 #include <gtest/gtest.h>
 
@@ -261,65 +262,6 @@ TEST(X11Lesen, selection_values_refuse_incr_and_other_formats_and_cut_long_data)
     EXPECT_EQ(X11Lesen::Skala("Xft.dpi:\t192\n"), 2.0);
     EXPECT_EQ(X11Lesen::Skala(nullptr), 1.0);
     EXPECT_EQ(X11Lesen::Atomname(std::string(300, 'A').c_str()).size(), 256u);
-}
-
-namespace {
-
-// A private Xvfb the test may kill; its display name, or empty.
-struct EigenerServer {
-    pid_t pid = -1;
-    std::string display;
-
-    explicit EigenerServer(const std::vector<std::string>& weitere = {})
-    {
-        int rohr[2];
-        if (::pipe(rohr) != 0)
-            return;
-        std::vector<std::string> argumente = { "Xvfb", "-nolisten", "tcp", "-noreset", "-displayfd", "3" };
-        argumente.insert(argumente.end(), weitere.begin(), weitere.end());
-        std::vector<char*> argv;
-        for (const std::string& a : argumente)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t aktionen;
-        posix_spawn_file_actions_init(&aktionen);
-        posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 3);
-        posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawnp(&pid, "Xvfb", &aktionen, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&aktionen);
-        ::close(rohr[1]);
-        if (rc != 0) {
-            pid = -1;
-            ::close(rohr[0]);
-            return;
-        }
-        // The server keeps the descriptor open: read up to the line feed.
-        const std::int64_t ende = Libc::Millisekunden() + 10000;
-        std::string nummer;
-        while (Libc::Millisekunden() < ende) {
-            PollEintrag e{ rohr[0], Libc::kPollIn, 0 };
-            if (Libc::Poll(&e, 1, 100) <= 0)
-                continue;
-            char b = 0;
-            if (::read(rohr[0], &b, 1) != 1 || b == '\n')
-                break;
-            nummer += b;
-        }
-        ::close(rohr[0]);
-        display = nummer;
-        if (!display.empty())
-            display = ":" + display;
-    }
-
-    ~EigenerServer()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 }
 
 TEST(X11VerbindungServer, losing_the_server_ends_the_process_with_one_line_at_once)
