@@ -238,10 +238,7 @@ void X11Verbindung::Raeume() noexcept
     if (m_entsorgt)
         return;
     m_entsorgt = true;
-    std::vector<std::shared_ptr<IX11Fenster>> kopie;
-    for (auto& [id, fenster] : m_fenster)
-        kopie.push_back(fenster);
-    for (auto& fenster : kopie) {
+    for (auto& fenster : AlleFenster()) {
         try {
             fenster->Dispose();
         } catch (...) {
@@ -285,6 +282,14 @@ std::shared_ptr<X11Fenster> X11Verbindung::ErzeugeFenster(const FensterOptionen&
     auto fenster = std::make_shared<X11Fenster>(*this, optionen);
     Nimm(fenster->Id(), fenster);
     return fenster;
+}
+
+std::vector<std::shared_ptr<IX11Fenster>> X11Verbindung::AlleFenster() const
+{
+    std::vector<std::shared_ptr<IX11Fenster>> alle;
+    for (const auto& [id, fenster] : m_fenster)
+        alle.push_back(fenster);
+    return alle;
 }
 
 void X11Verbindung::Nimm(unsigned long id, std::shared_ptr<IX11Fenster> fenster)

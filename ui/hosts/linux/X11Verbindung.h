@@ -176,6 +176,8 @@ public:
     // The window table; the last one leaving calls the notification.
     void Nimm(unsigned long id, std::shared_ptr<IX11Fenster> fenster);
     void Entferne(unsigned long id);
+    std::size_t FensterZahl() const noexcept { return m_fenster.size(); }
+    std::vector<std::shared_ptr<IX11Fenster>> AlleFenster() const;
     void SetzeLetztesFensterWeg(std::function<void()> meldung) { m_letztesWeg = std::move(meldung); }
 
     int Deskriptor() const override;
