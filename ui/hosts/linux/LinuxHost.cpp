@@ -146,15 +146,51 @@ std::shared_ptr<IHostWindow> LinuxHost::ErzeugeFenster(const FensterOptionen& op
     if (!m_dispatcher)
         m_dispatcher = Dispatcher::Aktuell();
     Verbinde();
+    std::shared_ptr<IHostWindow> fenster;
     if (m_weg == LinuxWeg::Wayland)
-        return m_wayland->ErzeugeFenster(optionen);
-    return m_x11->ErzeugeFenster(optionen);
+        fenster = m_wayland->ErzeugeFenster(optionen);
+    else
+        fenster = m_x11->ErzeugeFenster(optionen);
+    if (fenster) {
+        fenster->Geaendert().Add([this](const FensterAenderung& a) {
+            if (a.Art == FensterAenderungsArt::Aktiviert)
+                Abo().Pruefe();
+        });
+    }
+    return fenster;
+}
+
+DarstellungsAbo& LinuxHost::Abo()
+{
+    if (!m_abo) {
+        // Taken now, on the UI thread: the readings come back from a worker.
+        std::weak_ptr<Dispatcher> ziel = m_dispatcher ? m_dispatcher : Dispatcher::Aktuell();
+        m_abo = std::make_unique<DarstellungsAbo>(
+            [] { return Darstellungsquellen::LiesSystem(); },
+            [](std::function<void()> job) { std::thread(std::move(job)).detach(); },
+            [ziel](std::function<void()> job) {
+                if (const auto d = ziel.lock()) {
+                    try {
+                        d->Post(DispatcherPrioritaet::Normal, std::move(job));
+                    } catch (const InvalidOperationException&) {
+                        // Ended or full: the reading is dropped.
+                    }
+                }
+            },
+            [this](const SystemDarstellung& neu) {
+                try {
+                    m_darstellungGeaendert.Raise(neu);
+                } catch (...) {
+                    Ausnahmefalle::MerkeAktuelle();
+                }
+            });
+    }
+    return *m_abo;
 }
 
 SystemDarstellung LinuxHost::LeseSystemDarstellung()
 {
-    // The desktop's own appearance is read once its readers land.
-    return SystemDarstellung{};
+    return Abo().Lies();
 }
 
 void LinuxHost::Starte(std::function<void()> anwendungsStart)

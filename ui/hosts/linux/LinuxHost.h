@@ -4,6 +4,7 @@
 // the application's start and runs the poll loop until no window is open.
 
 #include "ui/hosts/IHostWindow.h"
+#include "ui/hosts/linux/LinuxDarstellung.h"
 #include "ui/hosts/linux/LinuxSchleife.h"
 #include "ui/hosts/linux/X11Verbindung.h"
 
@@ -129,6 +130,7 @@ public:
 private:
     void Verbinde();
     bool HatFenster() const noexcept;
+    DarstellungsAbo& Abo();
 
     std::shared_ptr<WaylandPlatzhalter> m_wayland;
     std::shared_ptr<X11Verbindung> m_x11;
@@ -137,6 +139,7 @@ private:
     ThreadWaechter m_waechter;
     std::shared_ptr<Dispatcher> m_dispatcher;
     Ereignis<const SystemDarstellung&> m_darstellungGeaendert;
+    std::unique_ptr<DarstellungsAbo> m_abo;
 };
 
 }

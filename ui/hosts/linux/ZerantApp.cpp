@@ -1,5 +1,6 @@
 #include "ui/hosts/linux/ZerantApp.h"
 
+#include "base/Unicode.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/Anwendung.h"
 #include "ui/hosts/FensterVerbindung.h"
@@ -102,14 +103,7 @@ Hostwahl Hostwahl::Waehle(std::int32_t plattform, std::optional<std::string_view
     }
     if (!wert || wert->size() > kMaxText)
         return wahl;
-    std::string text(*wert);
-    const auto leer = [](unsigned char c) { return std::isspace(c) != 0; };
-    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), leer));
-    text.erase(std::find_if_not(text.rbegin(), text.rend(), leer).base(), text.end());
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    if (text == "headless")
+    if (KleinInvariant(Trimme(*wert)) == "headless")
         return { true, HostArt::Headless };
     return wahl;
 }
