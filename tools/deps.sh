@@ -45,9 +45,10 @@ ZERANT_HOST_TEST_PACKAGES=(
 ZERANT_TEST_PACKAGES+=("${ZERANT_HOST_TEST_PACKAGES[@]}")
 
 # The X11 backend runs against a real Xvfb; xclip is the other clipboard
-# client, xdotool sends input through XTEST.
+# client, xdotool sends input through XTEST, openbox and wmctrl play the
+# window manager.
 ZERANT_X11_TEST_PACKAGES=(
-  xvfb x11-utils xclip xdotool
+  xvfb x11-utils xclip xdotool openbox wmctrl
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
 

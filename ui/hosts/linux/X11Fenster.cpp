@@ -154,6 +154,8 @@ std::vector<unsigned long> X11Zustand::Atomliste(int format, unsigned long anzah
         return {};
     // Format-32 items come as longs in Xlib's buffer.
     std::vector<unsigned long> atome(std::min<unsigned long>(anzahl, kMaxAtome));
+    if (atome.empty())
+        return atome;
     std::memcpy(atome.data(), daten, atome.size() * sizeof(unsigned long));
     return atome;
 }

@@ -422,3 +422,94 @@ TEST_F(X11FensterTest, xft_dpi_192_opens_windows_at_scale_2)
     m_verbindung.reset();
     (void)v;
 }
+
+namespace {
+
+// A private Xvfb with openbox on it.
+struct MitFensterverwaltung {
+    EigenerServer server{ { "-screen", "0", "1024x768x24" } };
+    pid_t wm = -1;
+
+    MitFensterverwaltung()
+    {
+        if (server.display.empty() || ::access("/usr/bin/openbox", X_OK) != 0)
+            return;
+        ::setenv("DISPLAY", server.display.c_str(), 1);
+        std::vector<char*> argv = { const_cast<char*>("openbox"), nullptr };
+        posix_spawn_file_actions_t aktionen;
+        posix_spawn_file_actions_init(&aktionen);
+        posix_spawn_file_actions_addopen(&aktionen, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&wm, "openbox", &aktionen, nullptr, argv.data(), environ) != 0)
+            wm = -1;
+        posix_spawn_file_actions_destroy(&aktionen);
+        // Ready once it has set _NET_SUPPORTING_WM_CHECK on the root.
+        for (int i = 0; i < 100 && std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") != 0; ++i)
+            ::usleep(50000);
+    }
+    ~MitFensterverwaltung()
+    {
+        if (wm > 0) {
+            ::kill(wm, SIGTERM);
+            ::waitpid(wm, nullptr, 0);
+        }
+    }
+};
+
+}
+
+TEST_F(X11FensterTest, a_window_manager_maximises_restores_frames_and_closes)
+{
+    MitFensterverwaltung umgebung;
+    if (umgebung.wm <= 0)
+        GTEST_SKIP() << "openbox fehlt.";
+    Verbinde();
+    auto fenster = Fenster(300, 200, "Verwaltet");
+    std::vector<std::int32_t> zustaende;
+    fenster->Geaendert().Add([&](const FensterAenderung& a) {
+        if (a.Art == FensterAenderungsArt::Maximiert)
+            zustaende.push_back(2);
+        else if (a.Art == FensterAenderungsArt::Wiederhergestellt)
+            zustaende.push_back(0);
+    });
+    fenster->Zeige();
+    Pumpe(500);
+    const std::string id = std::to_string(fenster->Id());
+    Xdotool("windowactivate --sync " + id + " 2>/dev/null");
+    Pumpe(200);
+    // Reparenting may unmap and map the window once while it settles.
+    zustaende.clear();
+    ASSERT_EQ(std::system(("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz").c_str()), 0);
+    Pumpe(500);
+    EXPECT_EQ(fenster->Zustand(), 2);
+    ASSERT_EQ(std::system(("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz").c_str()), 0);
+    Pumpe(500);
+    EXPECT_EQ(zustaende, (std::vector<std::int32_t>{ 2, 0 }));
+
+    // Our own state messages reach the window manager.
+    fenster->SetzeZustand(2);
+    Pumpe(500);
+    EXPECT_EQ(fenster->Zustand(), 2);
+    fenster->SetzeZustand(0);
+    Pumpe(500);
+    EXPECT_EQ(fenster->Zustand(), 0);
+
+    // The client area lands where asked, the frame around it.
+    fenster->SetzeLage(120, 90);
+    Pumpe(500);
+    const Graphics::Point lage = fenster->Lage();
+    EXPECT_NEAR(lage.X, 120, 1);
+    EXPECT_NEAR(lage.Y, 90, 1);
+
+    // Closing through the window manager: a cancelling handler keeps it.
+    bool abbrechen = true;
+    fenster->SchliessenAngefragt().Add([&](SchliessenArgs& a) { a.Cancel = abbrechen; });
+    ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+    Pumpe(300);
+    EXPECT_FALSE(fenster->Entsorgt());
+    abbrechen = false;
+    ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+    Pumpe(300);
+    EXPECT_TRUE(fenster->Entsorgt());
+    m_verbindung.reset();
+}
