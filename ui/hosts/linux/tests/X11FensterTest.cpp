@@ -32,10 +32,13 @@ class X11FensterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("ZERANT_TEST_X11_DISPLAY");
-        if (!display)
+        if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
             GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
-        ::setenv("DISPLAY", display, 1);
+        // The clipboard, the pointer and the keyboard belong to the whole
+        // display: tests that ctest runs side by side get a server each.
+        m_server = std::make_unique<EigenerServer>(std::vector<std::string>{ "-screen", "0", "1280x800x24" });
+        ASSERT_FALSE(m_server->display.empty());
+        ::setenv("DISPLAY", m_server->display.c_str(), 1);
         ::setenv("LC_ALL", "C.UTF-8", 1);
         ::unsetenv("ZERANT_UI_X11_OHNE_SHM");
     }
@@ -109,6 +112,7 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << befehl;
     }
 
+    std::unique_ptr<EigenerServer> m_server;
     std::unique_ptr<X11Verbindung> m_verbindung;
     std::vector<EingabeEreignis> m_eingaben;
     std::vector<FensterAenderungsArt> m_aenderungen;

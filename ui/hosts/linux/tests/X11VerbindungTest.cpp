@@ -29,10 +29,13 @@ class X11VerbindungTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("ZERANT_TEST_X11_DISPLAY");
-        if (!display)
+        if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
             GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
-        ::setenv("DISPLAY", display, 1);
+        // The clipboard, the pointer and the keyboard belong to the whole
+        // display: tests that ctest runs side by side get a server each.
+        m_server = std::make_unique<EigenerServer>(std::vector<std::string>{ "-screen", "0", "1280x800x24" });
+        ASSERT_FALSE(m_server->display.empty());
+        ::setenv("DISPLAY", m_server->display.c_str(), 1);
         m_verbindung = X11Verbindung::Verbinde();
         ASSERT_NE(m_verbindung, nullptr);
         m_ordner = ::testing::TempDir() + "x11-" + std::to_string(::getpid());
@@ -127,6 +130,7 @@ protected:
         ADD_FAILURE() << "xclip übernimmt die Ablage nicht";
     }
 
+    std::unique_ptr<EigenerServer> m_server;
     std::unique_ptr<X11Verbindung> m_verbindung;
     std::string m_ordner;
     std::vector<pid_t> m_kinder;
