@@ -54,6 +54,13 @@ ZERANT_WAYLAND_TEST_PACKAGES=(
   weston wayland-protocols xvfb xdotool
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TEST_PACKAGES[@]}")
+# The X11 backend runs against a real Xvfb; xclip is the other clipboard
+# client, xdotool sends input through XTEST, openbox and wmctrl play the
+# window manager.
+ZERANT_X11_TEST_PACKAGES=(
+  xvfb x11-utils xclip xdotool openbox wmctrl
+)
+ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
 
 zerant_install_packages() {
   local missing=()

@@ -140,6 +140,161 @@ union XEvent {
     long pad[24];
 };
 
+// The event layouts the X11 backend reads; all begin with the common header.
+struct XAnyEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+};
+// Key, button, motion and crossing events share this head up to the state.
+struct XKeyEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+    unsigned long root;
+    unsigned long subwindow;
+    unsigned long time;
+    int x;
+    int y;
+    int x_root;
+    int y_root;
+    unsigned int state;
+    unsigned int keycode;
+    int same_screen;
+};
+struct XCrossingEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+    unsigned long root;
+    unsigned long subwindow;
+    unsigned long time;
+    int x;
+    int y;
+    int x_root;
+    int y_root;
+    int mode;
+    int detail;
+    int same_screen;
+    int focus;
+    unsigned int state;
+};
+struct XExposeEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+    int x;
+    int y;
+    int width;
+    int height;
+    int count;
+};
+struct XClientMessageEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+    unsigned long message_type;
+    int format;
+    long l[5];
+};
+struct XConfigureEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long event;
+    unsigned long window;
+    int x;
+    int y;
+    int width;
+    int height;
+    int border_width;
+    unsigned long above;
+    int override_redirect;
+};
+struct XPropertyEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+    unsigned long atom;
+    unsigned long time;
+    int state;
+};
+struct XSelectionClearEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long window;
+    unsigned long selection;
+    unsigned long time;
+};
+struct XSelectionRequestEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long owner;
+    unsigned long requestor;
+    unsigned long selection;
+    unsigned long target;
+    unsigned long property;
+    unsigned long time;
+};
+struct XSelectionEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    XDisplay* display;
+    unsigned long requestor;
+    unsigned long selection;
+    unsigned long target;
+    unsigned long property;
+    unsigned long time;
+};
+struct XErrorEvent {
+    int type;
+    XDisplay* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code;
+    unsigned char request_code;
+    unsigned char minor_code;
+};
+
+using XFehlerFunktion = int (*)(XDisplay*, XErrorEvent*);
+using XIoFehlerFunktion = int (*)(XDisplay*);
+
+// An exact colour of the X cursor calls.
+struct XColor {
+    unsigned long pixel;
+    unsigned short red;
+    unsigned short green;
+    unsigned short blue;
+    char flags;
+    char pad;
+};
+
+// The shared-memory segment a MIT-SHM image lives in.
+struct XShmSegmentInfo {
+    unsigned long shmseg;
+    int shmid;
+    char* shmaddr;
+    int readOnly;
+};
+
 struct X11Einsprunge {
     XDisplay* (*XOpenDisplay)(const char* name);
     int (*XCloseDisplay)(XDisplay* display);
@@ -154,11 +309,66 @@ struct X11Einsprunge {
     int (*XMapWindow)(XDisplay* display, unsigned long fenster);
     char* (*XResourceManagerString)(XDisplay* display);
     int (*XFree)(void* daten);
-    void* (*XSetErrorHandler)(int (*behandler)(XDisplay*, void*));
-    void* (*XSetIOErrorHandler)(int (*behandler)(XDisplay*));
+    XFehlerFunktion (*XSetErrorHandler)(XFehlerFunktion behandler);
+    XIoFehlerFunktion (*XSetIOErrorHandler)(XIoFehlerFunktion behandler);
     int (*Xutf8LookupString)(void* eingabekontext, void* ereignis, char* puffer, int groesse, unsigned long* symbol,
         int* status);
     int (*XLookupString)(void* ereignis, char* puffer, int groesse, unsigned long* symbol, void* zustand);
+    int (*XDefaultScreen)(XDisplay* display);
+    unsigned long (*XRootWindow)(XDisplay* display, int bildschirm);
+    void* (*XDefaultVisual)(XDisplay* display, int bildschirm);
+    int (*XDefaultDepth)(XDisplay* display, int bildschirm);
+    char* (*XGetAtomName)(XDisplay* display, unsigned long atom);
+    int (*XCheckTypedWindowEvent)(XDisplay* display, unsigned long fenster, int art, XEvent* ereignis);
+    int (*XFilterEvent)(XEvent* ereignis, unsigned long fenster);
+    int (*XSync)(XDisplay* display, int verwerfen);
+    int (*XSelectInput)(XDisplay* display, unsigned long fenster, long maske);
+    int (*XChangeProperty)(XDisplay* display, unsigned long fenster, unsigned long eigenschaft, unsigned long typ,
+        int format, int modus, const unsigned char* daten, int anzahl);
+    int (*XGetWindowProperty)(XDisplay* display, unsigned long fenster, unsigned long eigenschaft, long versatz,
+        long laenge, int loeschen, unsigned long gewuenscht, unsigned long* typ, int* format, unsigned long* anzahl,
+        unsigned long* rest, unsigned char** daten);
+    int (*XSendEvent)(XDisplay* display, unsigned long fenster, int weiter, long maske, XEvent* ereignis);
+    int (*XSetSelectionOwner)(XDisplay* display, unsigned long auswahl, unsigned long besitzer, unsigned long zeit);
+    unsigned long (*XGetSelectionOwner)(XDisplay* display, unsigned long auswahl);
+    int (*XConvertSelection)(XDisplay* display, unsigned long auswahl, unsigned long ziel, unsigned long eigenschaft,
+        unsigned long anfrager, unsigned long zeit);
+    char* (*XSetLocaleModifiers)(const char* modifikatoren);
+    void* (*XOpenIM)(XDisplay* display, void* datenbank, char* name, char* klasse);
+    int (*XCloseIM)(void* eingabemethode);
+    int (*XkbSetDetectableAutoRepeat)(XDisplay* display, int erkennbar, int* unterstuetzt);
+    int (*XSetWMProtocols)(XDisplay* display, unsigned long fenster, unsigned long* protokolle, int anzahl);
+    void* (*XCreateGC)(XDisplay* display, unsigned long ziel, unsigned long maske, void* werte);
+    int (*XFreeGC)(XDisplay* display, void* gc);
+    XImage* (*XCreateImage)(XDisplay* display, void* visual, unsigned int tiefe, int format, int versatz, char* daten,
+        unsigned int breite, unsigned int hoehe, int auffuellung, int zeilenbytes);
+    int (*XPutImage)(XDisplay* display, unsigned long ziel, void* gc, XImage* bild, int qx, int qy, int zx, int zy,
+        unsigned int breite, unsigned int hoehe);
+    XImage* (*XGetImage)(XDisplay* display, unsigned long quelle, int x, int y, unsigned int breite,
+        unsigned int hoehe, unsigned long ebenen, int format);
+    int (*XMoveWindow)(XDisplay* display, unsigned long fenster, int x, int y);
+    int (*XResizeWindow)(XDisplay* display, unsigned long fenster, unsigned int breite, unsigned int hoehe);
+    int (*XIconifyWindow)(XDisplay* display, unsigned long fenster, int bildschirm);
+    int (*XStoreName)(XDisplay* display, unsigned long fenster, const char* name);
+    int (*XSetTransientForHint)(XDisplay* display, unsigned long fenster, unsigned long besitzer);
+    int (*XTranslateCoordinates)(XDisplay* display, unsigned long von, unsigned long nach, int x, int y, int* zx,
+        int* zy, unsigned long* kind);
+    // Variadic: name and value pairs, ended by a null name.
+    void* (*XCreateIC)(void* eingabemethode, ...);
+    void (*XDestroyIC)(void* eingabekontext);
+    void (*XSetICFocus)(void* eingabekontext);
+    void (*XUnsetICFocus)(void* eingabekontext);
+    int (*XDefineCursor)(XDisplay* display, unsigned long fenster, unsigned long zeiger);
+    unsigned long (*XCreateFontCursor)(XDisplay* display, unsigned int glyphe);
+    int (*XFreeCursor)(XDisplay* display, unsigned long zeiger);
+    int (*XUnmapWindow)(XDisplay* display, unsigned long fenster);
+    unsigned long (*XLookupKeysym)(void* ereignis, int index);
+    unsigned long (*XCreateBitmapFromData)(
+        XDisplay* display, unsigned long ziel, const char* daten, unsigned int breite, unsigned int hoehe);
+    unsigned long (*XCreatePixmapCursor)(XDisplay* display, unsigned long quelle, unsigned long maske, void* vorne,
+        void* hinten, unsigned int x, unsigned int y);
+    int (*XFreePixmap)(XDisplay* display, unsigned long pixmap);
+    int (*XRefreshKeyboardMapping)(void* ereignis);
 
     static const X11Einsprunge& Lade();
 };
@@ -169,6 +379,8 @@ struct XextEinsprunge {
     int (*XShmDetach)(XDisplay* display, void* segment);
     int (*XShmPutImage)(XDisplay* display, unsigned long ziel, void* gc, void* bild, int qx, int qy, int zx, int zy,
         unsigned int breite, unsigned int hoehe, int meldeFertig);
+    XImage* (*XShmCreateImage)(XDisplay* display, void* visual, unsigned int tiefe, int format, char* daten,
+        void* segment, unsigned int breite, unsigned int hoehe);
 
     static const XextEinsprunge& Lade();
 };

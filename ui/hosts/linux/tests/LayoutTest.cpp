@@ -7,6 +7,7 @@
 // Last: Xlib defines macros such as None.
 #include <X11/Xlib.h>
 #include <wayland-cursor.h>
+#include <X11/extensions/XShm.h>
 #include <wayland-util.h>
 
 #include <cstddef>
@@ -48,6 +49,57 @@ ZERANT_GLEICH(L::XImage, XImage, red_mask);
 ZERANT_GLEICH(L::XImage, XImage, blue_mask);
 ZERANT_GLEICH(L::XImage, XImage, obdata);
 ZERANT_GLEICH(L::XImage, XImage, f);
+
+#define ZERANT_EREIGNIS(art, feld) ZERANT_GLEICH(L::art, art, feld)
+static_assert(sizeof(L::XAnyEvent) == sizeof(XAnyEvent));
+ZERANT_EREIGNIS(XAnyEvent, window);
+static_assert(sizeof(L::XKeyEvent) == sizeof(XKeyEvent));
+ZERANT_EREIGNIS(XKeyEvent, time);
+ZERANT_EREIGNIS(XKeyEvent, state);
+ZERANT_EREIGNIS(XKeyEvent, keycode);
+ZERANT_GLEICH(L::XKeyEvent, XButtonEvent, time);
+ZERANT_GLEICH(L::XKeyEvent, XMotionEvent, time);
+ZERANT_GLEICH(L::XKeyEvent, XCrossingEvent, time);
+ZERANT_GLEICH(L::XKeyEvent, XButtonEvent, state);
+static_assert(offsetof(L::XKeyEvent, keycode) == offsetof(XButtonEvent, button));
+ZERANT_GLEICH(L::XKeyEvent, XMotionEvent, state);
+static_assert(sizeof(L::XCrossingEvent) == sizeof(XCrossingEvent));
+ZERANT_EREIGNIS(XCrossingEvent, mode);
+ZERANT_EREIGNIS(XCrossingEvent, state);
+static_assert(sizeof(L::XExposeEvent) == sizeof(XExposeEvent));
+ZERANT_EREIGNIS(XExposeEvent, x);
+ZERANT_EREIGNIS(XExposeEvent, count);
+static_assert(sizeof(L::XClientMessageEvent) == sizeof(XClientMessageEvent));
+ZERANT_EREIGNIS(XClientMessageEvent, message_type);
+ZERANT_EREIGNIS(XClientMessageEvent, format);
+static_assert(offsetof(L::XClientMessageEvent, l) == offsetof(XClientMessageEvent, data));
+static_assert(sizeof(L::XConfigureEvent) == sizeof(XConfigureEvent));
+ZERANT_EREIGNIS(XConfigureEvent, window);
+ZERANT_EREIGNIS(XConfigureEvent, width);
+ZERANT_EREIGNIS(XConfigureEvent, override_redirect);
+static_assert(sizeof(L::XPropertyEvent) == sizeof(XPropertyEvent));
+ZERANT_EREIGNIS(XPropertyEvent, atom);
+ZERANT_EREIGNIS(XPropertyEvent, state);
+static_assert(sizeof(L::XSelectionClearEvent) == sizeof(XSelectionClearEvent));
+ZERANT_EREIGNIS(XSelectionClearEvent, time);
+static_assert(sizeof(L::XSelectionRequestEvent) == sizeof(XSelectionRequestEvent));
+ZERANT_EREIGNIS(XSelectionRequestEvent, requestor);
+ZERANT_EREIGNIS(XSelectionRequestEvent, property);
+ZERANT_EREIGNIS(XSelectionRequestEvent, time);
+static_assert(sizeof(L::XSelectionEvent) == sizeof(XSelectionEvent));
+ZERANT_EREIGNIS(XSelectionEvent, property);
+ZERANT_EREIGNIS(XSelectionEvent, time);
+static_assert(sizeof(L::XErrorEvent) == sizeof(XErrorEvent));
+ZERANT_EREIGNIS(XErrorEvent, error_code);
+ZERANT_EREIGNIS(XErrorEvent, minor_code);
+
+static_assert(sizeof(L::XColor) == sizeof(XColor));
+ZERANT_GLEICH(L::XColor, XColor, blue);
+ZERANT_GLEICH(L::XColor, XColor, flags);
+static_assert(sizeof(L::XShmSegmentInfo) == sizeof(XShmSegmentInfo));
+ZERANT_GLEICH(L::XShmSegmentInfo, XShmSegmentInfo, shmid);
+ZERANT_GLEICH(L::XShmSegmentInfo, XShmSegmentInfo, shmaddr);
+ZERANT_GLEICH(L::XShmSegmentInfo, XShmSegmentInfo, readOnly);
 
 TEST(Layout, our_declarations_match_the_library_headers)
 {

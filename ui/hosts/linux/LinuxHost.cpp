@@ -1,0 +1,232 @@
+#include "ui/hosts/linux/LinuxHost.h"
+
+#include "ui/core/Dispatcher.h"
+#include "ui/hosts/linux/Ausnahmefalle.h"
+#include "ui/hosts/linux/Bibliotheken.h"
+#include "ui/hosts/linux/X11Fenster.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace Zerant::UI::Linux {
+
+namespace {
+
+bool GleichOhneFall(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+}
+
+bool LinuxWahl::WillX11(std::string_view backend) noexcept
+{
+    // "x11" or "X11": only the letter has a case.
+    return GleichOhneFall(backend, "x11");
+}
+
+bool LinuxWahl::WillWayland(std::string_view backend) noexcept
+{
+    return GleichOhneFall(backend, "wayland");
+}
+
+LinuxWeg LinuxWahl::WaehleWeg(std::string_view backend, bool wayland, bool rahmen, bool x11) noexcept
+{
+    if (WillX11(backend) && x11)
+        return LinuxWeg::X11;
+    if (wayland && (rahmen || WillWayland(backend)))
+        return LinuxWeg::Wayland;
+    if (x11)
+        return LinuxWeg::X11;
+    if (wayland)
+        return LinuxWeg::Wayland;
+    return LinuxWeg::Keiner;
+}
+
+std::string LinuxWahl::Typname(const std::exception_ptr& fehler)
+{
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const BibliothekFehltException&) {
+        return std::string(BibliothekFehltException::kTypname);
+    } catch (const EinsprungFehltException&) {
+        return std::string(EinsprungFehltException::kTypname);
+    } catch (const NotSupportedException&) {
+        return "NotSupportedException";
+    } catch (const ObjectDisposedException&) {
+        return "ObjectDisposedException";
+    } catch (const InvalidOperationException&) {
+        return "InvalidOperationException";
+    } catch (const ArgumentException&) {
+        return "ArgumentException";
+    } catch (const IOException&) {
+        return "IOException";
+    } catch (const Exception&) {
+        return "Exception";
+    } catch (...) {
+        return "std::exception";
+    }
+}
+
+std::string LinuxWahl::Eintrag(std::string_view name, const std::exception_ptr& fehler)
+{
+    std::string text;
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+        text = "unbekannter Fehler";
+    }
+    return std::string(name) + ": " + Typname(fehler) + ": " + text;
+}
+
+std::string LinuxWahl::Meldung(const std::vector<std::string>& fehler)
+{
+    std::string text(kKeiner);
+    for (const std::string& f : fehler)
+        text += " " + f;
+    return text;
+}
+
+void ThreadWaechter::Pruefe()
+{
+    const std::thread::id jetzt = std::this_thread::get_id();
+    if (!m_erster)
+        m_erster = jetzt;
+    else if (*m_erster != jetzt)
+        throw InvalidOperationException("Der Host gehört dem Thread, der ihn zuerst benutzt hat.");
+}
+
+LinuxHost::~LinuxHost()
+{
+    Dispose();
+}
+
+void LinuxHost::Dispose() noexcept
+{
+    if (m_wayland)
+        m_wayland->Dispose();
+    m_wayland.reset();
+    if (m_x11)
+        m_x11->Dispose();
+    m_x11.reset();
+}
+
+void LinuxHost::Verbinde()
+{
+    if (m_verbunden)
+        return;
+    const char* backend = std::getenv("ZERANT_UI_BACKEND");
+    auto e = LinuxWahl::Verbinde<WaylandPlatzhalter, X11Verbindung>(backend ? backend : "",
+        std::getenv("WAYLAND_DISPLAY") != nullptr, std::getenv("DISPLAY") != nullptr,
+        [] { return WaylandPlatzhalter::Verbinde(); },
+        []() -> std::shared_ptr<X11Verbindung> { return X11Verbindung::Verbinde(); },
+        [](const WaylandPlatzhalter& w) { return w.HatRahmen(); });
+    m_wayland = std::move(e.Wayland);
+    m_x11 = std::move(e.X11);
+    m_weg = e.Weg;
+    m_verbunden = true;
+}
+
+bool LinuxHost::HatFenster() const noexcept
+{
+    return (m_wayland ? m_wayland->FensterZahl() : 0) + (m_x11 ? m_x11->FensterZahl() : 0) > 0;
+}
+
+std::shared_ptr<IHostWindow> LinuxHost::ErzeugeFenster(const FensterOptionen& optionen)
+{
+    m_waechter.Pruefe();
+    if (!m_dispatcher)
+        m_dispatcher = Dispatcher::Aktuell();
+    Verbinde();
+    std::shared_ptr<IHostWindow> fenster;
+    if (m_weg == LinuxWeg::Wayland)
+        fenster = m_wayland->ErzeugeFenster(optionen);
+    else
+        fenster = m_x11->ErzeugeFenster(optionen);
+    if (fenster) {
+        fenster->Geaendert().Add([this](const FensterAenderung& a) {
+            if (a.Art == FensterAenderungsArt::Aktiviert)
+                Abo().Pruefe();
+        });
+    }
+    return fenster;
+}
+
+DarstellungsAbo& LinuxHost::Abo()
+{
+    if (!m_abo) {
+        // Taken now, on the UI thread: the readings come back from a worker.
+        std::weak_ptr<Dispatcher> ziel = m_dispatcher ? m_dispatcher : Dispatcher::Aktuell();
+        m_abo = std::make_unique<DarstellungsAbo>(
+            [] { return Darstellungsquellen::LiesSystem(); },
+            [](std::function<void()> job) { std::thread(std::move(job)).detach(); },
+            [ziel](std::function<void()> job) {
+                if (const auto d = ziel.lock()) {
+                    try {
+                        d->Post(DispatcherPrioritaet::Normal, std::move(job));
+                    } catch (const InvalidOperationException&) {
+                        // Ended or full: the reading is dropped.
+                    }
+                }
+            },
+            [this](const SystemDarstellung& neu) {
+                try {
+                    m_darstellungGeaendert.Raise(neu);
+                } catch (...) {
+                    Ausnahmefalle::MerkeAktuelle();
+                }
+            });
+    }
+    return *m_abo;
+}
+
+SystemDarstellung LinuxHost::LeseSystemDarstellung()
+{
+    return Abo().Lies();
+}
+
+void LinuxHost::Starte(std::function<void()> anwendungsStart)
+{
+    if (!anwendungsStart)
+        throw ArgumentNullException("anwendungsStart");
+    m_waechter.Pruefe();
+    Bibliotheken::Richte();
+    std::shared_ptr<Dispatcher> eigener;
+    std::shared_ptr<Dispatcher> dispatcher = Dispatcher::Aktuell();
+    if (!dispatcher)
+        dispatcher = eigener = Dispatcher::Erzeuge();
+    auto warten = std::make_shared<LinuxWarten>();
+    auto schleife = std::make_unique<LinuxSchleife>(warten);
+    const auto abbau = [&]() noexcept {
+        // The D-Bus services (bridge, portal, tray) join here once the
+        // host's bus connection lands; without a bus there are none.
+        if (eigener)
+            eigener->Dispose();
+        schleife.reset();
+        warten.reset();
+    };
+    try {
+        Verbinde();
+        if (m_x11)
+            schleife->Melde(m_x11);
+        m_dispatcher = dispatcher;
+        LeseSystemDarstellung();
+        anwendungsStart();
+        Ausnahmefalle::WirfAusstehende();
+        schleife->Laufe(*dispatcher, [this] { return HatFenster(); });
+    } catch (...) {
+        abbau();
+        throw;
+    }
+    abbau();
+}
+
+}

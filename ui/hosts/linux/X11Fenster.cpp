@@ -1,0 +1,861 @@
+#include "ui/hosts/linux/X11Fenster.h"
+
+#include "base/Utf.h"
+#include "ui/graphics/raster/PixelFlaeche.h"
+#include "ui/hosts/Fensterbindung.h"
+#include "ui/hosts/linux/Libc.h"
+#include "ui/hosts/linux/LinuxUebersetzung.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace Zerant::UI::Linux {
+
+namespace {
+
+constexpr int kKeyPress = 2;
+constexpr int kKeyRelease = 3;
+constexpr int kButtonPress = 4;
+constexpr int kButtonRelease = 5;
+constexpr int kMotionNotify = 6;
+constexpr int kEnterNotify = 7;
+constexpr int kLeaveNotify = 8;
+constexpr int kFocusIn = 9;
+constexpr int kFocusOut = 10;
+constexpr int kExpose = 12;
+constexpr int kUnmapNotify = 18;
+constexpr int kMapNotify = 19;
+constexpr int kConfigureNotify = 22;
+constexpr int kPropertyNotify = 28;
+constexpr int kClientMessage = 33;
+
+constexpr long kEreignismaske = (1L << 0) | (1L << 1) | (1L << 2) | (1L << 3) | (1L << 4) | (1L << 5) | (1L << 6)
+    | (1L << 15) | (1L << 17) | (1L << 21) | (1L << 22);
+constexpr long kWurzelmaske = (1L << 19) | (1L << 20);
+constexpr int kZPixmap = 2;
+constexpr unsigned long kXaAtom = 4;
+constexpr unsigned long kXaCardinal = 6;
+constexpr unsigned long kXaString = 31;
+constexpr int kPropModeReplace = 0;
+constexpr unsigned long kImStil = 0x0008 | 0x0400;
+constexpr int kXBufferOverflow = -1;
+constexpr unsigned int kWeiss = 0xFFFFFF;
+
+struct Maske {
+    int schiebe = 0;
+    int breite = 0;
+};
+
+Maske Zerlege(unsigned long maske) noexcept
+{
+    if (maske == 0)
+        return {};
+    const int schiebe = std::countr_zero(maske);
+    const int breite = std::countr_one(maske >> schiebe);
+    return { schiebe, breite };
+}
+
+bool Zusammenhaengend(unsigned long maske) noexcept
+{
+    const Maske m = Zerlege(maske);
+    return m.breite >= 1 && m.breite <= 8 && (maske >> m.schiebe) == ((1UL << m.breite) - 1);
+}
+
+unsigned long Kanal(std::uint32_t wert, Maske m) noexcept
+{
+    return static_cast<unsigned long>(wert >> (8 - m.breite)) << m.schiebe;
+}
+
+}
+
+std::optional<X11Pixelformat> X11Pixelformat::Aus(const XImage& bild) noexcept
+{
+    X11Pixelformat f{ bild.depth, bild.bits_per_pixel, bild.byte_order, bild.red_mask, bild.green_mask, bild.blue_mask };
+    if (f.BitsJePixel != 16 && f.BitsJePixel != 32)
+        return std::nullopt;
+    if (f.Bytefolge != 0 && f.Bytefolge != 1)
+        return std::nullopt;
+    if (!Zusammenhaengend(f.Rot) || !Zusammenhaengend(f.Gruen) || !Zusammenhaengend(f.Blau))
+        return std::nullopt;
+    if ((f.Rot | f.Gruen | f.Blau) >> f.BitsJePixel != 0 && f.BitsJePixel < 64)
+        return std::nullopt;
+    return f;
+}
+
+bool X11Pixelformat::Direkt() const noexcept
+{
+    return BitsJePixel == 32 && Bytefolge == (std::endian::native == std::endian::little ? 0 : 1) && Rot == 0xFF0000
+        && Gruen == 0xFF00 && Blau == 0xFF;
+}
+
+void X11Pixelformat::Schreibe(const Raster::PixelFlaeche& quelle, const Raster::PixelRechteck& rechteck,
+    std::uint8_t* ziel, std::int32_t zeilenbytes) const noexcept
+{
+    const auto pixel = quelle.Pixel();
+    const Maske r = Zerlege(Rot);
+    const Maske g = Zerlege(Gruen);
+    const Maske b = Zerlege(Blau);
+    const std::int32_t n = BytesJePixel();
+    for (std::int32_t y = rechteck.Y; y < rechteck.Unten(); ++y) {
+        const std::uint32_t* von = pixel.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(quelle.Breite());
+        std::uint8_t* nach = ziel + static_cast<std::size_t>(y) * static_cast<std::size_t>(zeilenbytes);
+        for (std::int32_t x = rechteck.X; x < rechteck.Rechts(); ++x) {
+            const std::uint32_t p = von[x];
+            const unsigned long wert
+                = Kanal((p >> 16) & 0xFF, r) | Kanal((p >> 8) & 0xFF, g) | Kanal(p & 0xFF, b);
+            std::uint8_t* stelle = nach + static_cast<std::size_t>(x) * static_cast<std::size_t>(n);
+            for (std::int32_t i = 0; i < n; ++i) {
+                const int byte = Bytefolge == 0 ? i : n - 1 - i;
+                stelle[i] = static_cast<std::uint8_t>(wert >> (8 * byte));
+            }
+        }
+    }
+}
+
+std::int32_t X11Zustand::Aus(std::span<const unsigned long> atome, const X11Atome& a) noexcept
+{
+    bool vollbild = false;
+    bool senkrecht = false;
+    bool waagrecht = false;
+    for (unsigned long atom : atome.first(std::min(atome.size(), kMaxAtome))) {
+        if (atom == a.NetWmStateHidden)
+            return 1;
+        vollbild |= atom == a.NetWmStateFullscreen;
+        senkrecht |= atom == a.NetWmStateMaximizedVert;
+        waagrecht |= atom == a.NetWmStateMaximizedHorz;
+    }
+    if (vollbild)
+        return 3;
+    return senkrecht && waagrecht ? 2 : 0;
+}
+
+std::vector<X11Zustand::Nachricht> X11Zustand::Nachrichten(std::int32_t zustand, const X11Atome& a)
+{
+    const Nachricht vollbild = { 0, a.NetWmStateFullscreen, 0 };
+    const Nachricht maximiert = { 0, a.NetWmStateMaximizedVert, a.NetWmStateMaximizedHorz };
+    switch (zustand) {
+    case 0:
+        return { vollbild, maximiert };
+    case 2:
+        return { vollbild, { 1, maximiert.Erstes, maximiert.Zweites } };
+    case 3:
+        return { { 1, vollbild.Erstes, 0 } };
+    default:
+        return {};
+    }
+}
+
+std::vector<unsigned long> X11Zustand::Atomliste(int format, unsigned long anzahl, const unsigned char* daten)
+{
+    if (format != 32 || !daten)
+        return {};
+    // Format-32 items come as longs in Xlib's buffer.
+    std::vector<unsigned long> atome(std::min<unsigned long>(anzahl, kMaxAtome));
+    if (atome.empty())
+        return atome;
+    std::memcpy(atome.data(), daten, atome.size() * sizeof(unsigned long));
+    return atome;
+}
+
+std::array<long, 2> X11Zustand::Rahmen(int format, unsigned long anzahl, const unsigned char* daten) noexcept
+{
+    if (format != 32 || anzahl < 4 || !daten)
+        return { 0, 0 };
+    long l[4];
+    std::memcpy(l, daten, sizeof l);
+    return { std::clamp(l[0], 0L, 1000L), std::clamp(l[2], 0L, 1000L) };
+}
+
+unsigned long X11Zeiger::Handle(const Cursor& cursor)
+{
+    return Standard(cursor.Art());
+}
+
+unsigned long X11Zeiger::Standard(CursorArt art)
+{
+    const auto platz = static_cast<std::size_t>(art) < kArten ? static_cast<std::size_t>(art) : 0;
+    if (m_standard[platz])
+        return m_standard[platz];
+    const X11Einsprunge& x = X11Einsprunge::Lade();
+    unsigned long handle = 0;
+    if (static_cast<CursorArt>(platz) == CursorArt::None) {
+        handle = Leer();
+    } else {
+        if (!m_ohneXcursor) {
+            try {
+                const XcursorEinsprunge& xc = XcursorEinsprunge::Lade();
+                for (std::string_view name : LinuxCursor::Namen(static_cast<CursorArt>(platz))) {
+                    handle = xc.XcursorLibraryLoadCursor(m_display, std::string(name).c_str());
+                    if (handle)
+                        break;
+                }
+            } catch (const BibliothekFehltException&) {
+                m_ohneXcursor = true;
+            } catch (const EinsprungFehltException&) {
+                m_ohneXcursor = true;
+            }
+        }
+        if (!handle) {
+            const std::int32_t glyphe = LinuxCursor::Glyphe(static_cast<CursorArt>(platz));
+            if (glyphe >= 0)
+                handle = x.XCreateFontCursor(m_display, static_cast<unsigned>(glyphe));
+        }
+    }
+    m_standard[platz] = handle;
+    return handle;
+}
+
+unsigned long X11Zeiger::Leer()
+{
+    const X11Einsprunge& x = X11Einsprunge::Lade();
+    const char null = 0;
+    const unsigned long bitmap = x.XCreateBitmapFromData(m_display, m_wurzel, &null, 1, 1);
+    if (!bitmap)
+        return 0;
+    XColor schwarz{};
+    const unsigned long handle = x.XCreatePixmapCursor(m_display, bitmap, bitmap, &schwarz, &schwarz, 0, 0);
+    x.XFreePixmap(m_display, bitmap);
+    return handle;
+}
+
+void X11Zeiger::Dispose() noexcept
+{
+    const X11Einsprunge& x = X11Einsprunge::Lade();
+    for (unsigned long& handle : m_standard) {
+        if (handle)
+            x.XFreeCursor(m_display, handle);
+        handle = 0;
+    }
+}
+
+X11Fenster::X11Fenster(X11Verbindung& verbindung, const FensterOptionen& optionen)
+    : m_verbindung(verbindung)
+    , m_x(X11Einsprunge::Lade())
+    , m_display(verbindung.Display())
+    , m_thread(std::this_thread::get_id())
+    , m_komposition([this](const EingabeEreignis& e) { Gib(e); })
+    , m_skala(verbindung.Skala())
+    , m_format(verbindung.Pixelformat())
+{
+    const Graphics::Size groesse = optionen.BegrenzteGroesse();
+    m_pixel = Plattformmass::InPixel(groesse.Width, groesse.Height, m_skala);
+    m_einheiten = Plattformmass::InEinheiten(m_pixel[0], m_pixel[1], m_skala);
+    m_fenster = m_x.XCreateSimpleWindow(m_display, verbindung.Wurzel(), 0, 0, static_cast<unsigned>(m_pixel[0]),
+        static_cast<unsigned>(m_pixel[1]), 0, 0, kWeiss);
+    if (!m_fenster)
+        throw InvalidOperationException("XCreateSimpleWindow ist gescheitert.");
+    const X11Atome& a = verbindung.Atome();
+    m_x.XSelectInput(m_display, m_fenster, kEreignismaske);
+    unsigned long protokolle[] = { a.WmDeleteWindow };
+    m_x.XSetWMProtocols(m_display, m_fenster, protokolle, 1);
+    m_gc = m_x.XCreateGC(m_display, m_fenster, 0, nullptr);
+    if (void* im = verbindung.Eingabemethode()) {
+        m_eingabekontext = m_x.XCreateIC(
+            im, "inputStyle", kImStil, "clientWindow", m_fenster, "focusWindow", m_fenster, static_cast<char*>(nullptr));
+    }
+    SetzeTitel(optionen.Titel);
+    if (!optionen.ImTaskleiste) {
+        const unsigned long typ[] = { m_verbindung.Atom("_NET_WM_WINDOW_TYPE_UTILITY") };
+        m_x.XChangeProperty(m_display, m_fenster, m_verbindung.Atom("_NET_WM_WINDOW_TYPE"), kXaAtom, 32,
+            kPropModeReplace, reinterpret_cast<const unsigned char*>(typ), 1);
+        const unsigned long zustand[]
+            = { m_verbindung.Atom("_NET_WM_STATE_SKIP_TASKBAR"), m_verbindung.Atom("_NET_WM_STATE_SKIP_PAGER") };
+        m_x.XChangeProperty(m_display, m_fenster, a.NetWmState, kXaAtom, 32, kPropModeReplace,
+            reinterpret_cast<const unsigned char*>(zustand), 2);
+    }
+}
+
+X11Fenster::~X11Fenster()
+{
+    if (!m_entsorgt && m_display) {
+        // Without a Dispose the native parts still go; no reports.
+        m_entsorgt = true;
+        GibBildFrei();
+        if (m_eingabekontext)
+            m_x.XDestroyIC(m_eingabekontext);
+        if (m_gc)
+            m_x.XFreeGC(m_display, m_gc);
+        m_x.XDestroyWindow(m_display, m_fenster);
+    }
+}
+
+void X11Fenster::Pruefe() const
+{
+    if (std::this_thread::get_id() != m_thread)
+        throw InvalidOperationException("Ein Fenster gehört dem Thread, der es erzeugt hat.");
+}
+
+void X11Fenster::Gib(const EingabeEreignis& ereignis)
+{
+    if (!m_entsorgt)
+        MeldeEingabe(ereignis);
+}
+
+void X11Fenster::Melde(FensterAenderungsArt art)
+{
+    m_geaendert.Raise(FensterAenderung{ art, m_einheiten, m_skala });
+}
+
+void X11Fenster::Dispose()
+{
+    Pruefe();
+    if (m_entsorgt)
+        return;
+    m_entsorgt = true;
+    GibBildFrei();
+    if (m_eingabekontext)
+        m_x.XDestroyIC(m_eingabekontext);
+    m_eingabekontext = nullptr;
+    if (m_gc)
+        m_x.XFreeGC(m_display, m_gc);
+    m_gc = nullptr;
+    m_x.XDestroyWindow(m_display, m_fenster);
+    m_x.XFlush(m_display);
+    // The table may hold the last strong reference.
+    auto halte = weak_from_this().lock();
+    m_verbindung.Entferne(m_fenster);
+    Melde(FensterAenderungsArt::Geschlossen);
+}
+
+void X11Fenster::Zeige()
+{
+    Pruefe();
+    if (m_entsorgt || m_gezeigt)
+        return;
+    m_x.XMapWindow(m_display, m_fenster);
+    m_gezeigt = true;
+    m_bildGewuenscht = true;
+    if (m_gewuenscht == 2 || m_gewuenscht == 3)
+        SendeZustand(m_gewuenscht);
+    else if (m_gewuenscht == 1)
+        m_x.XIconifyWindow(m_display, m_fenster, m_verbindung.Bildschirm());
+    m_x.XFlush(m_display);
+}
+
+void X11Fenster::FordereBildAn()
+{
+    Pruefe();
+    m_bildGewuenscht = true;
+}
+
+void X11Fenster::Takte(std::int64_t jetzt)
+{
+    m_bildGewuenscht = false;
+    m_letzterTakt = jetzt;
+    m_bildTakt.Raise(jetzt);
+}
+
+void X11Fenster::SetzeTitel(const std::optional<std::string>& titel)
+{
+    Pruefe();
+    if (m_entsorgt)
+        return;
+    const std::u16string einheiten = Utf8ZuUtf16(titel.value_or(""));
+    const std::string utf8 = Utf16ZuUtf8(LinuxText::KuerzeZeichen(einheiten, kMaxTitel));
+    // WM_NAME is Latin-1 (STRING); UTF-8 there shows as mojibake in
+    // window managers that read only it.
+    const Bytefolge latin1 = LinuxAblage::Latin1(utf8);
+    m_x.XChangeProperty(m_display, m_fenster, m_verbindung.Atom("WM_NAME"), kXaString, 8, kPropModeReplace,
+        latin1.data(), static_cast<int>(latin1.size()));
+    m_x.XChangeProperty(m_display, m_fenster, m_verbindung.Atome().NetWmName, m_verbindung.Atome().Utf8String, 8,
+        kPropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+}
+
+void X11Fenster::SetzeGroesse(double breite, double hoehe)
+{
+    Pruefe();
+    if (m_entsorgt)
+        return;
+    FensterOptionen o;
+    o.Breite = breite;
+    o.Hoehe = hoehe;
+    const Graphics::Size g = o.BegrenzteGroesse();
+    const auto pixel = Plattformmass::InPixel(g.Width, g.Height, m_skala);
+    m_x.XResizeWindow(m_display, m_fenster, static_cast<unsigned>(pixel[0]), static_cast<unsigned>(pixel[1]));
+    m_x.XFlush(m_display);
+}
+
+void X11Fenster::SetzeZustand(std::int32_t zustand)
+{
+    Pruefe();
+    if (m_entsorgt || zustand < 0 || zustand > 3)
+        return;
+    m_gewuenscht = zustand;
+    if (!m_gezeigt)
+        return;
+    if (zustand == 1)
+        m_x.XIconifyWindow(m_display, m_fenster, m_verbindung.Bildschirm());
+    else
+        SendeZustand(zustand);
+    m_x.XFlush(m_display);
+}
+
+void X11Fenster::SendeAnWurzel(unsigned long typ, std::array<long, 5> daten)
+{
+    XClientMessageEvent nachricht{};
+    nachricht.type = kClientMessage;
+    nachricht.send_event = 1;
+    nachricht.display = m_display;
+    nachricht.window = m_fenster;
+    nachricht.message_type = typ;
+    nachricht.format = 32;
+    std::copy(daten.begin(), daten.end(), nachricht.l);
+    XEvent ereignis = X11Ereignis(nachricht);
+    m_x.XSendEvent(m_display, m_verbindung.Wurzel(), 0, kWurzelmaske, &ereignis);
+}
+
+void X11Fenster::SendeZustand(std::int32_t zustand)
+{
+    for (const X11Zustand::Nachricht& n : X11Zustand::Nachrichten(zustand, m_verbindung.Atome())) {
+        SendeAnWurzel(m_verbindung.Atome().NetWmState,
+            { n.Aktion, static_cast<long>(n.Erstes), static_cast<long>(n.Zweites), 1, 0 });
+    }
+}
+
+void X11Fenster::SetzeBesitzer(std::shared_ptr<IHostWindow> besitzer)
+{
+    Pruefe();
+    if (m_entsorgt)
+        return;
+    const auto* x11 = dynamic_cast<const X11Fenster*>(besitzer.get());
+    m_x.XSetTransientForHint(m_display, m_fenster, x11 ? x11->Id() : 0);
+}
+
+void X11Fenster::Aktiviere()
+{
+    Pruefe();
+    if (!m_gezeigt || m_entsorgt)
+        return;
+    SendeAnWurzel(m_verbindung.Atome().NetActiveWindow, { 1, 0, 0, 0, 0 });
+    m_x.XFlush(m_display);
+}
+
+bool X11Fenster::FrageSchliessen()
+{
+    Pruefe();
+    if (m_entsorgt)
+        return true;
+    SchliessenArgs args;
+    m_schliessenAngefragt.Raise(args);
+    if (!args.Cancel)
+        Dispose();
+    return m_entsorgt;
+}
+
+Graphics::Point X11Fenster::Lage() const
+{
+    if (m_entsorgt)
+        return {};
+    int x = 0;
+    int y = 0;
+    unsigned long kind = 0;
+    if (!m_x.XTranslateCoordinates(m_display, m_fenster, m_verbindung.Wurzel(), 0, 0, &x, &y, &kind))
+        return {};
+    return { x / m_skala, y / m_skala };
+}
+
+void X11Fenster::SetzeLage(double x, double y)
+{
+    Pruefe();
+    if (m_entsorgt)
+        return;
+    unsigned long typ = 0;
+    unsigned long anzahl = 0;
+    unsigned long rest = 0;
+    int format = 0;
+    unsigned char* daten = nullptr;
+    std::array<long, 2> rahmen = { 0, 0 };
+    if (m_x.XGetWindowProperty(m_display, m_fenster, m_verbindung.Atom("_NET_FRAME_EXTENTS"), 0, 4, 0, kXaCardinal,
+            &typ, &format, &anzahl, &rest, &daten)
+        == 0)
+        rahmen = X11Zustand::Rahmen(format, anzahl, daten);
+    if (daten)
+        m_x.XFree(daten);
+    const auto stelle = [this](double v) {
+        const double w = std::isfinite(v) ? v * m_skala : 0;
+        return static_cast<long>(std::rint(std::clamp(w, -kMaxLage, kMaxLage)));
+    };
+    m_x.XMoveWindow(m_display, m_fenster, static_cast<int>(stelle(x) - rahmen[0]), static_cast<int>(stelle(y) - rahmen[1]));
+    m_x.XFlush(m_display);
+}
+
+void X11Fenster::PruefeLage()
+{
+    const Graphics::Point lage = Lage();
+    const auto gleich = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    if (m_lageGemeldet && gleich(lage.X, m_gemeldeteLage.X) && gleich(lage.Y, m_gemeldeteLage.Y))
+        return;
+    m_lageGemeldet = true;
+    m_gemeldeteLage = lage;
+    Melde(FensterAenderungsArt::Lage);
+}
+
+void X11Fenster::LiesZustand()
+{
+    unsigned long typ = 0;
+    unsigned long anzahl = 0;
+    unsigned long rest = 0;
+    int format = 0;
+    unsigned char* daten = nullptr;
+    std::int32_t neu = 0;
+    if (m_x.XGetWindowProperty(m_display, m_fenster, m_verbindung.Atome().NetWmState, 0,
+            static_cast<long>(X11Zustand::kMaxAtome), 0, kXaAtom, &typ, &format, &anzahl, &rest, &daten)
+        == 0)
+        neu = X11Zustand::Aus(X11Zustand::Atomliste(format, anzahl, daten), m_verbindung.Atome());
+    if (daten)
+        m_x.XFree(daten);
+    if (neu == m_zustand)
+        return;
+    m_zustand = neu;
+    static constexpr FensterAenderungsArt kArten[] = { FensterAenderungsArt::Wiederhergestellt,
+        FensterAenderungsArt::Minimiert, FensterAenderungsArt::Maximiert, FensterAenderungsArt::Vollbild };
+    Melde(kArten[neu]);
+}
+
+void X11Fenster::SetzeTexteingabe(const TexteingabeZustand& zustand)
+{
+    Pruefe();
+    if (!m_eingabekontext)
+        return;
+    if (zustand.Aktiv && zustand.ImeErlaubt)
+        m_x.XSetICFocus(m_eingabekontext);
+    else
+        m_x.XUnsetICFocus(m_eingabekontext);
+}
+
+void X11Fenster::SetzeCursor(const std::shared_ptr<const Cursor>& cursor)
+{
+    Pruefe();
+    if (!cursor)
+        throw ArgumentNullException("cursor");
+    if (m_entsorgt)
+        return;
+    m_x.XDefineCursor(m_display, m_fenster, m_verbindung.Zeiger().Handle(*cursor));
+    m_x.XFlush(m_display);
+}
+
+bool X11Fenster::SchreibeText(const std::string& text)
+{
+    return SchreibeFormate(text, {});
+}
+
+bool X11Fenster::SchreibeFormate(const std::string& text, const std::vector<std::pair<std::string, std::string>>& formate)
+{
+    Pruefe();
+    return m_verbindung.SchreibeFormate(text, formate, m_verbindung.LetzteEingabezeit());
+}
+
+std::optional<std::string> X11Fenster::LeseText()
+{
+    Pruefe();
+    return m_verbindung.LeseText();
+}
+
+std::optional<std::string> X11Fenster::LeseFormat(const std::string& format)
+{
+    Pruefe();
+    return m_verbindung.LeseFormat(format);
+}
+
+void X11Fenster::SetzeBarriere(std::shared_ptr<Barrierebaum> baum)
+{
+    Pruefe();
+    m_barriere = std::move(baum);
+}
+
+void X11Fenster::Verarbeite(const XEvent& ereignis)
+{
+    if (m_entsorgt)
+        return;
+    switch (ereignis.type) {
+    case kKeyPress:
+    case kKeyRelease:
+        Taste(X11Als<XKeyEvent>(ereignis));
+        break;
+    case kButtonPress:
+    case kButtonRelease:
+    case kMotionNotify:
+        Zeiger(ereignis.type, X11Als<XKeyEvent>(ereignis));
+        break;
+    case kEnterNotify:
+    case kLeaveNotify: {
+        const auto k = X11Als<XCrossingEvent>(ereignis);
+        const ModifierKeys mod = LinuxZeiger::ModifikatorenAusX11(k.state);
+        const std::int64_t zeit = Libc::Millisekunden();
+        if (ereignis.type == kEnterNotify) {
+            m_zeigerLage = { k.x / m_skala, k.y / m_skala };
+            Gib(EingabeEreignis::Zeiger(EingabeArt::ZeigerBewegt, 1, ZeigerArt::Maus, m_gedrueckt,
+                ZeigerTasten::Keine, mod, zeit, m_zeigerLage.X, m_zeigerLage.Y, 0));
+        } else {
+            Gib(EingabeEreignis::Zeiger(EingabeArt::ZeigerVerlassen, 1, ZeigerArt::Maus, m_gedrueckt,
+                ZeigerTasten::Keine, mod, zeit, m_zeigerLage.X, m_zeigerLage.Y,
+                m_gedrueckt == ZeigerTasten::Keine ? 0.0F : 0.5F));
+        }
+        break;
+    }
+    case kFocusIn:
+        if (m_eingabekontext)
+            m_x.XSetICFocus(m_eingabekontext);
+        Melde(FensterAenderungsArt::Aktiviert);
+        break;
+    case kFocusOut:
+        if (m_eingabekontext)
+            m_x.XUnsetICFocus(m_eingabekontext);
+        m_tasten.fill(0);
+        Melde(FensterAenderungsArt::Deaktiviert);
+        break;
+    case kExpose: {
+        const auto e = X11Als<XExposeEvent>(ereignis);
+        if (m_flaeche) {
+            Blitte({ e.x, e.y, e.width, e.height });
+            if (e.count == 0)
+                m_x.XFlush(m_display);
+        } else {
+            m_bildGewuenscht = true;
+        }
+        break;
+    }
+    case kUnmapNotify:
+        if (m_gezeigt && m_zustand != 1) {
+            m_zustand = 1;
+            Melde(FensterAenderungsArt::Minimiert);
+        }
+        break;
+    case kMapNotify:
+        if (m_zustand == 1) {
+            m_zustand = 0;
+            Melde(FensterAenderungsArt::Wiederhergestellt);
+        }
+        break;
+    case kConfigureNotify: {
+        PruefeLage();
+        const auto c = X11Als<XConfigureEvent>(ereignis);
+        const std::array<std::int32_t, 2> neu
+            = { std::clamp(c.width, 1, Plattformmass::kMaxKante), std::clamp(c.height, 1, Plattformmass::kMaxKante) };
+        if (neu != m_pixel) {
+            m_pixel = neu;
+            m_einheiten = Plattformmass::InEinheiten(neu[0], neu[1], m_skala);
+            Melde(FensterAenderungsArt::Groesse);
+            m_bildGewuenscht = true;
+        }
+        break;
+    }
+    case kPropertyNotify:
+        if (X11Als<XPropertyEvent>(ereignis).atom == m_verbindung.Atome().NetWmState)
+            LiesZustand();
+        break;
+    case kClientMessage: {
+        const auto n = X11Als<XClientMessageEvent>(ereignis);
+        if (n.message_type == m_verbindung.Atome().WmProtocols
+            && static_cast<unsigned long>(n.l[0]) == m_verbindung.Atome().WmDeleteWindow)
+            FrageSchliessen();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void X11Fenster::Zeiger(int art, const XKeyEvent& e)
+{
+    const std::int64_t zeit = Libc::Millisekunden();
+    const ModifierKeys mod = LinuxZeiger::ModifikatorenAusX11(e.state);
+    const Graphics::Point lage = { e.x / m_skala, e.y / m_skala };
+    if (art == kMotionNotify) {
+        m_zeigerLage = lage;
+        Gib(EingabeEreignis::Zeiger(EingabeArt::ZeigerBewegt, 1, ZeigerArt::Maus, m_gedrueckt, ZeigerTasten::Keine,
+            mod, zeit, lage.X, lage.Y, m_gedrueckt == ZeigerTasten::Keine ? 0.0F : 0.5F));
+        return;
+    }
+    const std::uint32_t knopf = e.keycode;
+    double dx = 0;
+    double dy = 0;
+    if (LinuxZeiger::RadAusX11(knopf, dx, dy)) {
+        if (art == kButtonPress) {
+            m_zeigerLage = lage;
+            Gib(EingabeEreignis::Rad(1, mod, zeit, lage.X, lage.Y, dx, dy));
+        }
+        return;
+    }
+    const ZeigerTasten taste = LinuxZeiger::TasteAusX11(knopf);
+    if (taste == ZeigerTasten::Keine)
+        return;
+    const bool gedrueckt = art == kButtonPress;
+    m_zeigerLage = lage;
+    m_gedrueckt = LinuxZeiger::TastenNachX11(e.state, knopf, gedrueckt);
+    Gib(EingabeEreignis::Zeiger(gedrueckt ? EingabeArt::ZeigerGedrueckt : EingabeArt::ZeigerLosgelassen, 1,
+        ZeigerArt::Maus, m_gedrueckt, taste, mod, zeit, lage.X, lage.Y,
+        m_gedrueckt == ZeigerTasten::Keine ? 0.0F : 0.5F));
+}
+
+void X11Fenster::Taste(const XKeyEvent& taste)
+{
+    const std::int64_t zeit = Libc::Millisekunden();
+    const bool gedrueckt = taste.type == kKeyPress;
+    const ModifierKeys mod = LinuxZeiger::ModifikatorenAusX11(taste.state);
+    XKeyEvent ereignis = taste;
+    // One lookup gives the text and the keysym with the modifiers applied
+    // (NumLock turns keypad 7 into "7", not Home); the unmodified keysym of
+    // index 0 only serves when the lookup names none.
+    unsigned long symbol = 0;
+    std::optional<std::string> text;
+    const auto nachschlagen = [&](char* puffer, std::int32_t groesse, bool& ueberlauf) -> std::int32_t {
+        int status = 0;
+        symbol = 0;
+        std::int32_t n = 0;
+        if (m_eingabekontext && gedrueckt) {
+            n = m_x.Xutf8LookupString(m_eingabekontext, &ereignis, puffer, groesse, &symbol, &status);
+            ueberlauf = status == kXBufferOverflow;
+        } else {
+            n = m_x.XLookupString(&ereignis, puffer, groesse, &symbol, nullptr);
+        }
+        return n;
+    };
+    text = LinuxText::LeseEingabe(nachschlagen, m_eingabekontext != nullptr && gedrueckt);
+    if (symbol == 0)
+        symbol = m_x.XLookupKeysym(&ereignis, 0);
+    Key key = LinuxTasten::AusSymbol(static_cast<std::uint32_t>(symbol));
+    if (key == Key::None && taste.keycode >= 8)
+        key = LinuxTasten::AusEvdev(taste.keycode - 8);
+    bool wiederholung = false;
+    if (taste.keycode < 256) {
+        wiederholung = gedrueckt && m_tasten[taste.keycode] != 0;
+        m_tasten[taste.keycode] = gedrueckt ? 1 : 0;
+    }
+    Gib(EingabeEreignis::Taste(gedrueckt, key, mod, wiederholung, zeit));
+    const auto bits = static_cast<std::uint8_t>(mod);
+    if (!gedrueckt || (bits & (1 | 2 | 8)) != 0 || !text || text->empty())
+        return;
+    m_komposition.Uebernimm(Utf8ZuUtf16(*text), zeit, mod);
+}
+
+void X11Fenster::ZeigeBereiche(
+    std::span<const Raster::PixelRechteck> rechtecke, const std::shared_ptr<Raster::PixelFlaeche>& flaeche)
+{
+    Pruefe();
+    if (!flaeche)
+        throw ArgumentNullException("flaeche");
+    m_flaeche = flaeche;
+    if (m_entsorgt || !m_gezeigt)
+        return;
+    for (const Raster::PixelRechteck& r : rechtecke)
+        Blitte(r);
+    if (m_shmBild)
+        m_x.XSync(m_display, 0);
+    else
+        m_x.XFlush(m_display);
+}
+
+void X11Fenster::Blitte(const Raster::PixelRechteck& rechteck)
+{
+    const Raster::PixelFlaeche& f = *m_flaeche;
+    const Raster::PixelRechteck r = rechteck.Schnitt(f.Gesamt());
+    if (r.IstLeer() || !Bild(f.Breite(), f.Hoehe()))
+        return;
+    const auto b = static_cast<unsigned>(r.Breite);
+    const auto h = static_cast<unsigned>(r.Hoehe);
+    if (m_shmBild) {
+        m_format.Schreibe(f, r, reinterpret_cast<std::uint8_t*>(m_bild->data), m_bild->bytes_per_line);
+        XextEinsprunge::Lade().XShmPutImage(m_display, m_fenster, m_gc, m_bild, r.X, r.Y, r.X, r.Y, b, h, 0);
+        return;
+    }
+    if (m_format.Direkt()) {
+        // The surface's own rows serve as the image for the call.
+        m_bild->data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(f.Pixel().data()));
+    } else {
+        m_format.Schreibe(f, r, m_umwandlung.data(), m_bild->bytes_per_line);
+        m_bild->data = reinterpret_cast<char*>(m_umwandlung.data());
+    }
+    m_x.XPutImage(m_display, m_fenster, m_gc, m_bild, r.X, r.Y, r.X, r.Y, b, h);
+    m_bild->data = nullptr;
+}
+
+bool X11Fenster::Bild(std::int32_t breite, std::int32_t hoehe)
+{
+    if (m_bild && m_bildBreite == breite && m_bildHoehe == hoehe)
+        return true;
+    GibBildFrei();
+    if (m_verbindung.ShmErlaubt() && ErzeugeShmBild(breite, hoehe))
+        return true;
+    m_bild = m_x.XCreateImage(m_display, m_verbindung.Visual(), static_cast<unsigned>(m_verbindung.Tiefe()), kZPixmap,
+        0, nullptr, static_cast<unsigned>(breite), static_cast<unsigned>(hoehe), 32, 0);
+    if (!m_bild)
+        return false;
+    m_bildBreite = breite;
+    m_bildHoehe = hoehe;
+    if (!m_format.Direkt())
+        m_umwandlung.assign(static_cast<std::size_t>(m_bild->bytes_per_line) * static_cast<std::size_t>(hoehe), 0);
+    return true;
+}
+
+bool X11Fenster::ErzeugeShmBild(std::int32_t breite, std::int32_t hoehe)
+{
+    const XextEinsprunge& xext = XextEinsprunge::Lade();
+    m_segment = {};
+    XImage* bild = xext.XShmCreateImage(m_display, m_verbindung.Visual(), static_cast<unsigned>(m_verbindung.Tiefe()),
+        kZPixmap, nullptr, &m_segment, static_cast<unsigned>(breite), static_cast<unsigned>(hoehe));
+    const auto zurueck = [&] {
+        if (bild)
+            m_x.XFree(bild);
+        m_segment = {};
+        // One failure switches shared memory off for every later window.
+        m_verbindung.VerbieteShm();
+        return false;
+    };
+    if (!bild)
+        return zurueck();
+    constexpr int kIpcPrivate = 0;
+    constexpr int kIpcCreat = 01000;
+    constexpr int kIpcRmid = 0;
+    const std::uint64_t groesse = static_cast<std::uint64_t>(bild->bytes_per_line) * static_cast<std::uint64_t>(hoehe);
+    const int id = Libc::Shmget(kIpcPrivate, groesse, kIpcCreat | 0600);
+    if (id < 0)
+        return zurueck();
+    void* adresse = Libc::Shmat(id, nullptr, 0);
+    if (adresse == reinterpret_cast<void*>(-1)) {
+        Libc::Shmctl(id, kIpcRmid, nullptr);
+        return zurueck();
+    }
+    m_segment.shmid = id;
+    m_segment.shmaddr = static_cast<char*>(adresse);
+    m_segment.readOnly = 0;
+    bild->data = m_segment.shmaddr;
+    const std::uint64_t fehler = X11Verbindung::Fehlerzahl();
+    xext.XShmAttach(m_display, &m_segment);
+    m_x.XSync(m_display, 0);
+    // Removed now, the segment goes once both sides detach.
+    Libc::Shmctl(id, kIpcRmid, nullptr);
+    if (X11Verbindung::Fehlerzahl() != fehler) {
+        Libc::Shmdt(adresse);
+        bild->data = nullptr;
+        return zurueck();
+    }
+    m_bild = bild;
+    m_bildBreite = breite;
+    m_bildHoehe = hoehe;
+    m_shmBild = true;
+    return true;
+}
+
+void X11Fenster::GibBildFrei() noexcept
+{
+    if (!m_bild)
+        return;
+    if (m_shmBild) {
+        XextEinsprunge::Lade().XShmDetach(m_display, &m_segment);
+        m_x.XSync(m_display, 0);
+        Libc::Shmdt(m_segment.shmaddr);
+        m_segment = {};
+    }
+    m_bild->data = nullptr;
+    m_x.XFree(m_bild);
+    m_bild = nullptr;
+    m_shmBild = false;
+    m_bildBreite = 0;
+    m_bildHoehe = 0;
+}
+
+}

@@ -1,0 +1,168 @@
+#pragma once
+// One top-level window of the X11 backend: it presents the frames the
+// window binding draws through MIT-SHM or plain XPutImage, turns X events
+// into input records, runs keys through the X input method and talks EWMH
+// and ICCCM to the window manager. UI thread only.
+
+#include "ui/hosts/Fensterbindung.h"
+#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/IHostWindow.h"
+#include "ui/hosts/linux/X11Verbindung.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace Zerant::UI::Linux {
+
+// The server's pixel layout and the copy of surface pixels into it. The
+// surface is A<<24|R<<16|G<<8|B; a 32-bit image with those masks in
+// little-endian order takes it as it is, any other layout of 16 or 32 bits
+// per pixel with contiguous masks of at most 8 bits is converted.
+struct X11Pixelformat {
+    int Tiefe = 0;
+    int BitsJePixel = 0;
+    // 0 LSBFirst, 1 MSBFirst.
+    int Bytefolge = 0;
+    unsigned long Rot = 0;
+    unsigned long Gruen = 0;
+    unsigned long Blau = 0;
+
+    // None for a layout we cannot draw into.
+    static std::optional<X11Pixelformat> Aus(const XImage& bild) noexcept;
+    bool Direkt() const noexcept;
+    std::int32_t BytesJePixel() const noexcept { return BitsJePixel / 8; }
+    // Copies the rectangle (already within both) into the image memory.
+    void Schreibe(const Raster::PixelFlaeche& quelle, const Raster::PixelRechteck& rechteck, std::uint8_t* ziel,
+        std::int32_t zeilenbytes) const noexcept;
+};
+
+// _NET_WM_STATE and the window states.
+class X11Zustand {
+public:
+    static constexpr std::size_t kMaxAtome = 64;
+    struct Nachricht {
+        long Aktion;
+        unsigned long Erstes;
+        unsigned long Zweites;
+    };
+
+    X11Zustand() = delete;
+    // 0 normal, 1 minimised, 2 maximised, 3 full screen.
+    static std::int32_t Aus(std::span<const unsigned long> atome, const X11Atome& a) noexcept;
+    static std::vector<Nachricht> Nachrichten(std::int32_t zustand, const X11Atome& a);
+    // The atoms of a format-32 property reply, at most kMaxAtome.
+    static std::vector<unsigned long> Atomliste(int format, unsigned long anzahl, const unsigned char* daten);
+    // Left and top of _NET_FRAME_EXTENTS, each within 0..1000.
+    static std::array<long, 2> Rahmen(int format, unsigned long anzahl, const unsigned char* daten) noexcept;
+};
+
+class X11Fenster final : public IHostWindow,
+                         public IHostTexteingabe,
+                         public IHostCursor,
+                         public IHostLage,
+                         public IHostAblage,
+                         public IHostBarriere,
+                         public IX11Fenster,
+                         public std::enable_shared_from_this<X11Fenster> {
+public:
+    static constexpr std::int32_t kMaxTitel = 4096;
+    static constexpr double kMaxLage = 10000000;
+
+    // The connection outlives its windows: it disposes them first.
+    X11Fenster(X11Verbindung& verbindung, const FensterOptionen& optionen);
+    ~X11Fenster() override;
+
+    unsigned long Id() const noexcept { return m_fenster; }
+    bool Gezeigt() const noexcept { return m_gezeigt; }
+    bool Entsorgt() const noexcept { return m_entsorgt; }
+    bool NutztShm() const noexcept { return m_shmBild; }
+    std::int32_t Zustand() const noexcept { return m_zustand; }
+
+    // --- IHostWindow ---
+    void Dispose() override;
+    Graphics::Size Groesse() const override { return m_einheiten; }
+    double Skalierung() const override { return m_skala; }
+    void Zeige() override;
+    void ZeigeBereiche(std::span<const Raster::PixelRechteck> rechtecke,
+        const std::shared_ptr<Raster::PixelFlaeche>& flaeche) override;
+    void FordereBildAn() override;
+    void SetzeTitel(const std::optional<std::string>& titel) override;
+    void SetzeGroesse(double breite, double hoehe) override;
+    void SetzeZustand(std::int32_t zustand) override;
+    void SetzeBesitzer(std::shared_ptr<IHostWindow> besitzer) override;
+    void Aktiviere() override;
+    // Whether the window is disposed afterwards.
+    bool FrageSchliessen();
+
+    // --- Facets ---
+    void SetzeTexteingabe(const TexteingabeZustand& zustand) override;
+    void SetzeCursor(const std::shared_ptr<const Cursor>& cursor) override;
+    bool LageBekannt() const override { return m_lageGemeldet; }
+    Graphics::Point Lage() const override;
+    void SetzeLage(double x, double y) override;
+    bool SchreibeText(const std::string& text) override;
+    bool SchreibeFormate(const std::string& text, const std::vector<std::pair<std::string, std::string>>& formate) override;
+    std::optional<std::string> LeseText() override;
+    std::optional<std::string> LeseFormat(const std::string& format) override;
+    void SetzeBarriere(std::shared_ptr<Barrierebaum> baum) override;
+
+    // --- The connection's side ---
+    void Verarbeite(const XEvent& ereignis) override;
+    bool WillTakt() const override { return m_bildGewuenscht && m_gezeigt && !m_entsorgt; }
+    std::int64_t LetzterTakt() const override { return m_letzterTakt; }
+    void Takte(std::int64_t jetzt) override;
+
+private:
+    void Pruefe() const;
+    void Gib(const EingabeEreignis& ereignis);
+    void Melde(FensterAenderungsArt art);
+    void SendeZustand(std::int32_t zustand);
+    void SendeAnWurzel(unsigned long typ, std::array<long, 5> daten);
+    void LiesZustand();
+    void PruefeLage();
+    void Taste(const XKeyEvent& taste);
+    void Zeiger(int art, const XKeyEvent& ereignis);
+    void Blitte(const Raster::PixelRechteck& rechteck);
+    bool Bild(std::int32_t breite, std::int32_t hoehe);
+    bool ErzeugeShmBild(std::int32_t breite, std::int32_t hoehe);
+    void GibBildFrei() noexcept;
+
+    X11Verbindung& m_verbindung;
+    const X11Einsprunge& m_x;
+    XDisplay* m_display;
+    std::thread::id m_thread;
+    unsigned long m_fenster = 0;
+    void* m_gc = nullptr;
+    void* m_eingabekontext = nullptr;
+    std::array<std::uint8_t, 256> m_tasten{};
+    std::shared_ptr<Raster::PixelFlaeche> m_flaeche;
+    Kompositionsfolge m_komposition;
+    std::shared_ptr<Barrierebaum> m_barriere;
+    double m_skala = 1;
+    X11Pixelformat m_format;
+    XImage* m_bild = nullptr;
+    std::int32_t m_bildBreite = 0;
+    std::int32_t m_bildHoehe = 0;
+    bool m_shmBild = false;
+    XShmSegmentInfo m_segment{};
+    std::vector<std::uint8_t> m_umwandlung;
+    std::array<std::int32_t, 2> m_pixel{ 1, 1 };
+    Graphics::Size m_einheiten;
+    Graphics::Point m_zeigerLage{};
+    ZeigerTasten m_gedrueckt = ZeigerTasten::Keine;
+    bool m_gezeigt = false;
+    bool m_entsorgt = false;
+    bool m_bildGewuenscht = false;
+    std::int32_t m_zustand = 0;
+    std::int32_t m_gewuenscht = 0;
+    std::int64_t m_letzterTakt = Taktplan::kKeinBild;
+    Graphics::Point m_gemeldeteLage{};
+    bool m_lageGemeldet = false;
+};
+
+}

@@ -1,0 +1,270 @@
+// The backend choice, the host choice and the application start: the
+// choice over stand-in connections, the start on the headless host and on
+// a real Xvfb (tools/peers/x11.sh).
+#include "ui/hosts/linux/LinuxHost.h"
+#include "ui/hosts/linux/ZerantApp.h"
+
+#include "ui/controls/basic/Window.h"
+#include "ui/core/Dispatcher.h"
+#include "ui/hosts/Headless.h"
+#include "ui/hosts/linux/X11Fenster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+using namespace Zerant;
+using namespace Zerant::UI;
+using namespace Zerant::UI::Linux;
+
+namespace {
+
+// A connection attempt of the choice: whether it was made and disposed.
+struct Probe {
+    bool rahmen = false;
+    bool* entsorgt = nullptr;
+    void Dispose() { *entsorgt = true; }
+};
+
+struct Versuch {
+    const char* backend;
+    bool waylandDa;
+    bool x11Da;
+    bool waylandGelingt;
+    bool rahmen;
+    bool waylandVersucht;
+    bool x11Versucht;
+    LinuxWeg weg;
+};
+
+class Umgebung {
+public:
+    explicit Umgebung(std::vector<std::pair<const char*, const char*>> werte)
+    {
+        for (auto [name, wert] : werte) {
+            const char* alt = std::getenv(name);
+            m_alt.emplace_back(name, alt ? std::optional<std::string>(alt) : std::nullopt);
+            if (wert)
+                ::setenv(name, wert, 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+    ~Umgebung()
+    {
+        for (const auto& [name, alt] : m_alt) {
+            if (alt)
+                ::setenv(name.c_str(), alt->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_alt;
+};
+
+class TestAnwendung final : public ZerantAnwendung {
+public:
+    void BeimStart(IZerantHost& host) override
+    {
+        ++starts;
+        if (auto* headless = dynamic_cast<HeadlessHost*>(&host))
+            headless->FensterErzeugt().Add([this](const std::shared_ptr<HeadlessFenster>&) { ++fenster; });
+        if (auto* linux = dynamic_cast<LinuxHost*>(&host)) {
+            weg = linux->Weg();
+            // Closes the main window from the loop, which then ends.
+            Dispatcher::Aktuell()->Post(DispatcherPrioritaet::Hintergrund, [linux, this] {
+                for (const auto& f : linux->X11()->AlleFenster()) {
+                    ++fenster;
+                    f->Dispose();
+                }
+            });
+        }
+    }
+    std::shared_ptr<Window> ErzeugeHauptfenster() override { return std::make_shared<Window>(); }
+
+    int starts = 0;
+    int fenster = 0;
+    LinuxWeg weg = LinuxWeg::Keiner;
+};
+
+}
+
+TEST(LinuxWahl, the_backend_is_tried_and_chosen_by_the_environment_and_the_decorations)
+{
+    const std::vector<Versuch> faelle = {
+        // Asked for X11 with both displays: Wayland is not tried at all.
+        { "X11", true, true, true, true, false, true, LinuxWeg::X11 },
+        // Asked for Wayland without decorations: X11 is not tried.
+        { "wayland", true, true, true, false, true, false, LinuxWeg::Wayland },
+        // Nothing asked, no decorations: both tried, X11 wins.
+        { "", true, true, true, false, true, true, LinuxWeg::X11 },
+        // Decorations offered: Wayland alone.
+        { "", true, true, true, true, true, false, LinuxWeg::Wayland },
+        // Wayland fails: X11.
+        { "", true, true, false, false, true, true, LinuxWeg::X11 },
+        // Asked for X11 without DISPLAY: Wayland still serves.
+        { "x11", true, false, true, false, true, false, LinuxWeg::Wayland },
+        { "quartz", false, true, false, false, false, true, LinuxWeg::X11 },
+    };
+    for (const Versuch& f : faelle) {
+        SCOPED_TRACE(std::string(f.backend) + " " + std::to_string(f.waylandDa) + std::to_string(f.x11Da));
+        bool waylandVersucht = false;
+        bool x11Versucht = false;
+        bool waylandWeg = false;
+        bool x11Weg = false;
+        auto e = LinuxWahl::Verbinde<Probe, Probe>(f.backend, f.waylandDa, f.x11Da,
+            [&]() -> std::shared_ptr<Probe> {
+                waylandVersucht = true;
+                return f.waylandGelingt ? std::make_shared<Probe>(Probe{ f.rahmen, &waylandWeg }) : nullptr;
+            },
+            [&] {
+                x11Versucht = true;
+                return std::make_shared<Probe>(Probe{ false, &x11Weg });
+            },
+            [](const Probe& p) { return p.rahmen; });
+        EXPECT_EQ(waylandVersucht, f.waylandVersucht);
+        EXPECT_EQ(x11Versucht, f.x11Versucht);
+        EXPECT_EQ(e.Weg, f.weg);
+        // The connection not chosen is disposed.
+        EXPECT_EQ(waylandWeg, waylandVersucht && f.waylandGelingt && f.weg != LinuxWeg::Wayland);
+        EXPECT_EQ(x11Weg, x11Versucht && f.weg != LinuxWeg::X11);
+        EXPECT_EQ(e.Wayland != nullptr, f.weg == LinuxWeg::Wayland);
+    }
+}
+
+TEST(LinuxWahl, no_backend_fails_naming_each_failed_attempt_by_type)
+{
+    try {
+        LinuxWahl::Verbinde<Probe, Probe>(
+            "", true, true, []() -> std::shared_ptr<Probe> { throw BibliothekFehltException("libwayland-client"); },
+            []() -> std::shared_ptr<Probe> { throw NotSupportedException("Farbtiefe 8"); },
+            [](const Probe&) { return false; });
+        FAIL();
+    } catch (const InvalidOperationException& e) {
+        EXPECT_EQ(std::string(e.what()),
+            "Weder Wayland noch X11 ist erreichbar (WAYLAND_DISPLAY, DISPLAY)."
+            " Wayland: BibliothekFehltException: Die Bibliothek „libwayland-client“ ist nicht installiert."
+            " X11: NotSupportedException: Farbtiefe 8");
+    }
+    // Attempts that merely find no server add nothing.
+    try {
+        LinuxWahl::Verbinde<Probe, Probe>(
+            "", false, true, [] { return std::shared_ptr<Probe>(); }, [] { return std::shared_ptr<Probe>(); },
+            [](const Probe&) { return false; });
+        FAIL();
+    } catch (const InvalidOperationException& e) {
+        EXPECT_EQ(std::string(e.what()), LinuxWahl::kKeiner);
+    }
+    // Running out of memory is not an attempt's failure.
+    EXPECT_THROW((LinuxWahl::Verbinde<Probe, Probe>(
+                     "", true, false, []() -> std::shared_ptr<Probe> { throw std::bad_alloc(); },
+                     [] { return std::shared_ptr<Probe>(); }, [](const Probe&) { return false; })),
+        std::bad_alloc);
+}
+
+TEST(Hostwahl, headless_in_any_case_and_padding_within_32_characters_wins)
+{
+    struct Fall {
+        std::int32_t plattform;
+        std::optional<std::string_view> wert;
+        Hostwahl erwartet;
+    };
+    const std::string lang = "  headless" + std::string(23, ' ');
+    const std::string knapp = lang.substr(1);
+    ASSERT_EQ(lang.size(), 33u);
+    const std::vector<Fall> faelle = {
+        { 3, std::nullopt, { true, HostArt::Linux } },
+        { 3, " HeadLess ", { true, HostArt::Headless } },
+        { 3, lang, { true, HostArt::Linux } },
+        { 3, knapp, { true, HostArt::Headless } },
+        { 3, "x11", { true, HostArt::Linux } },
+        { 3, "wayland", { true, HostArt::Linux } },
+        { 1, "", { true, HostArt::Windows } },
+        { 7, std::nullopt, { true, HostArt::Browser } },
+        { 4, std::nullopt, { false, HostArt::Windows } },
+        { 4, "headless", { true, HostArt::Headless } },
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(Hostwahl::Waehle(f.plattform, f.wert), f.erwartet) << f.plattform << " " << f.wert.value_or("-");
+}
+
+TEST(ZerantApp, starts_headless_and_refuses_unknown_or_switched_off_hosts)
+{
+    auto app = std::make_shared<TestAnwendung>();
+    {
+        Umgebung u(std::vector<std::pair<const char*, const char*>>{ { "ZERANT_UI_HOST", " HeadLess " } });
+        EXPECT_EQ(ZerantApp::Starte(app, Hostwahl::Aktuell()), 0);
+    }
+    EXPECT_EQ(app->starts, 1);
+    EXPECT_EQ(app->fenster, 1);
+    EXPECT_TRUE(ZerantApp::Verbunden());
+    EXPECT_EQ(ZerantApp::Art(), HostArt::Headless);
+
+    ZerantApp::Beende();
+    try {
+        ZerantApp::Starte(app, Hostwahl::Waehle(4, std::nullopt));
+        FAIL();
+    } catch (const NotSupportedException& e) {
+        EXPECT_NE(std::string(e.what()).find("ZERANT_UI_HOST=headless"), std::string::npos);
+    }
+    // Before any handler: the choice is refused first.
+    EXPECT_FALSE(ZerantApp::Verbunden());
+
+    Laufzeitschalter::Setze(Laufzeitschalter::kLinux, false);
+    try {
+        ZerantApp::Starte(app, { true, HostArt::Linux });
+        FAIL();
+    } catch (const NotSupportedException& e) {
+        EXPECT_EQ(std::string(e.what()),
+            "Der Host Linux läuft nicht auf dieser Plattform (oder ist für diese RuntimeIdentifier abgeschaltet).");
+    }
+    Laufzeitschalter::Setze(Laufzeitschalter::kLinux, std::nullopt);
+    EXPECT_EQ(Laufzeitschalter::Lies(Laufzeitschalter::kLinux), std::nullopt);
+    EXPECT_THROW(ZerantApp::Starte(nullptr, { true, HostArt::Headless }), ArgumentNullException);
+}
+
+TEST(ZerantApp, without_a_display_the_linux_start_fails_with_the_choice)
+{
+    Umgebung u({ { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr }, { "ZERANT_UI_BACKEND", nullptr } });
+    auto app = std::make_shared<TestAnwendung>();
+    try {
+        ZerantApp::Starte(app, { true, HostArt::Linux });
+        FAIL();
+    } catch (const InvalidOperationException& e) {
+        EXPECT_EQ(std::string(e.what()), LinuxWahl::kKeiner);
+    }
+    EXPECT_EQ(app->starts, 0);
+}
+
+TEST(ZerantApp, on_x11_the_main_window_opens_and_the_loop_ends_with_it)
+{
+    const char* display = std::getenv("ZERANT_TEST_X11_DISPLAY");
+    if (!display)
+        GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
+    Umgebung u({ { "DISPLAY", display }, { "WAYLAND_DISPLAY", nullptr }, { "ZERANT_UI_BACKEND", nullptr } });
+    auto app = std::make_shared<TestAnwendung>();
+    EXPECT_EQ(ZerantApp::Starte(app, { true, HostArt::Linux }), 0);
+    EXPECT_EQ(app->starts, 1);
+    EXPECT_EQ(app->weg, LinuxWeg::X11);
+    EXPECT_EQ(app->fenster, 1);
+}
+
+TEST(ThreadWaechter, the_first_thread_keeps_the_host)
+{
+    ThreadWaechter w;
+    w.Pruefe();
+    std::string fehler;
+    std::thread([&] {
+        try {
+            w.Pruefe();
+        } catch (const InvalidOperationException& e) {
+            fehler = e.what();
+        }
+    }).join();
+    EXPECT_EQ(fehler, "Der Host gehört dem Thread, der ihn zuerst benutzt hat.");
+    w.Pruefe();
+}

@@ -1,0 +1,519 @@
+// X11 windows on a real Xvfb (tools/peers/x11.sh): what reaches the server
+// is read back through Xlib, input comes from xdotool over XTEST.
+#include "ui/hosts/linux/X11Fenster.h"
+
+#include "ui/graphics/raster/PixelFlaeche.h"
+#include "ui/hosts/linux/Libc.h"
+#include "ui/hosts/linux/tests/X11Testserver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace Zerant::UI;
+using namespace Zerant::UI::Linux;
+
+namespace {
+
+constexpr unsigned long kAllePlanes = ~0UL;
+constexpr int kZPixmap = 2;
+
+class X11FensterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
+            GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
+        // The clipboard, the pointer and the keyboard belong to the whole
+        // display: tests that ctest runs side by side get a server each.
+        m_server = std::make_unique<EigenerServer>(std::vector<std::string>{ "-screen", "0", "1280x800x24" });
+        ASSERT_FALSE(m_server->display.empty());
+        ::setenv("DISPLAY", m_server->display.c_str(), 1);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        ::unsetenv("ZERANT_UI_X11_OHNE_SHM");
+    }
+
+    // The windows report Geschlossen into the lists below.
+    void TearDown() override { m_verbindung.reset(); }
+
+    void Verbinde()
+    {
+        m_verbindung = X11Verbindung::Verbinde();
+        ASSERT_NE(m_verbindung, nullptr);
+    }
+
+    std::shared_ptr<X11Fenster> Fenster(double breite, double hoehe, const char* titel = "Test")
+    {
+        FensterOptionen o;
+        o.Titel = titel;
+        o.Breite = breite;
+        o.Hoehe = hoehe;
+        auto f = m_verbindung->ErzeugeFenster(o);
+        f->Eingabe().Add([this](const EingabeEreignis& e) { m_eingaben.push_back(e); });
+        f->Geaendert().Add([this](const FensterAenderung& a) { m_aenderungen.push_back(a.Art); });
+        return f;
+    }
+
+    // Loop turns until the server has answered and the queue is empty.
+    void Pumpe(int millisekunden = 100)
+    {
+        const auto& x = X11Einsprunge::Lade();
+        const std::int64_t ende = Libc::Millisekunden() + millisekunden;
+        while (Libc::Millisekunden() < ende) {
+            x.XSync(m_verbindung->Display(), 0);
+            const std::int64_t jetzt = Libc::Millisekunden();
+            const std::int32_t warte = m_verbindung->Vorbereiten(jetzt);
+            PollEintrag e{ m_verbindung->Deskriptor(), Libc::kPollIn, 0 };
+            Libc::Poll(&e, 1, warte < 0 ? 10 : std::min(warte, 10));
+            m_verbindung->Bereit(e.revents != 0, Libc::Millisekunden());
+        }
+    }
+
+    // The pixel the server holds, without the unused top byte.
+    std::vector<unsigned long> Lies(unsigned long fenster, int breite, int hoehe)
+    {
+        const auto& x = X11Einsprunge::Lade();
+        XImage* bild = x.XGetImage(m_verbindung->Display(), fenster, 0, 0, static_cast<unsigned>(breite),
+            static_cast<unsigned>(hoehe), kAllePlanes, kZPixmap);
+        std::vector<unsigned long> pixel;
+        if (!bild)
+            return pixel;
+        const unsigned long maske = bild->red_mask | bild->green_mask | bild->blue_mask;
+        for (int y = 0; y < hoehe; ++y) {
+            for (int xx = 0; xx < breite; ++xx)
+                pixel.push_back(bild->f.get_pixel(bild, xx, y) & maske);
+        }
+        bild->f.destroy_image(bild);
+        return pixel;
+    }
+
+    // Runs while our loop turns: xdotool maps characters outside the key
+    // map onto a spare key code only while it types them.
+    void Xdotool(const std::string& argumente)
+    {
+        const std::string befehl = "xdotool " + argumente;
+        std::vector<char*> argv = { const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+            const_cast<char*>(befehl.c_str()), nullptr };
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0)
+            Pumpe(5);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << befehl;
+    }
+
+    std::unique_ptr<EigenerServer> m_server;
+    std::unique_ptr<X11Verbindung> m_verbindung;
+    std::vector<EingabeEreignis> m_eingaben;
+    std::vector<FensterAenderungsArt> m_aenderungen;
+};
+
+std::shared_ptr<Raster::PixelFlaeche> Muster(int breite, int hoehe, std::uint32_t versatz)
+{
+    auto f = std::make_shared<Raster::PixelFlaeche>(breite, hoehe);
+    auto p = f->Pixel();
+    for (int y = 0; y < hoehe; ++y) {
+        for (int x = 0; x < breite; ++x) {
+            const auto i = static_cast<std::size_t>(y * breite + x);
+            p[i] = 0xFF000000u | ((static_cast<std::uint32_t>(x * 4) + versatz) & 0xFF) << 16
+                | (static_cast<std::uint32_t>(y * 5) & 0xFF) << 8 | ((versatz * 7 + 0x33) & 0xFF);
+        }
+    }
+    return f;
+}
+
+unsigned long Erwartet(std::uint32_t argb, int bits)
+{
+    if (bits == 16)
+        return ((argb >> 8) & 0xF800) | ((argb >> 5) & 0x07E0) | ((argb >> 3) & 0x1F);
+    return argb & 0xFFFFFF;
+}
+
+void PruefeBild(X11FensterTest* test, const std::vector<unsigned long>& gelesen, const Raster::PixelFlaeche& f,
+    int bits)
+{
+    (void)test;
+    ASSERT_EQ(gelesen.size(), f.Pixel().size());
+    std::size_t falsch = 0;
+    for (std::size_t i = 0; i < gelesen.size(); ++i)
+        falsch += gelesen[i] != Erwartet(f.Pixel()[i], bits) ? 1 : 0;
+    EXPECT_EQ(falsch, 0u) << "erstes Pixel " << std::hex << gelesen[0] << " statt " << Erwartet(f.Pixel()[0], bits);
+}
+
+}
+
+TEST_F(X11FensterTest, frames_reach_the_server_pixel_for_pixel_with_and_without_shared_memory)
+{
+    for (const bool ohneShm : { false, true }) {
+        SCOPED_TRACE(ohneShm ? "ZERANT_UI_X11_OHNE_SHM=1" : "MIT-SHM");
+        if (ohneShm)
+            ::setenv("ZERANT_UI_X11_OHNE_SHM", "1", 1);
+        Verbinde();
+        EXPECT_EQ(m_verbindung->ShmErlaubt(), !ohneShm);
+        auto fenster = Fenster(64, 48);
+        fenster->Zeige();
+        Pumpe();
+        auto flaeche = Muster(64, 48, 0);
+        const Raster::PixelRechteck ganz{ 0, 0, 64, 48 };
+        fenster->ZeigeBereiche({ &ganz, 1 }, flaeche);
+        EXPECT_EQ(fenster->NutztShm(), !ohneShm);
+        PruefeBild(this, Lies(fenster->Id(), 64, 48), *flaeche, 32);
+
+        // Only the dirty rectangle is sent: the rest stays as it was.
+        auto zweite = Muster(64, 48, 99);
+        const Raster::PixelRechteck teil{ 8, 4, 20, 10 };
+        fenster->ZeigeBereiche({ &teil, 1 }, zweite);
+        auto erwartet = Muster(64, 48, 0);
+        for (int y = teil.Y; y < teil.Unten(); ++y) {
+            for (int x = teil.X; x < teil.Rechts(); ++x)
+                erwartet->Pixel()[static_cast<std::size_t>(y * 64 + x)] = zweite->Pixel()[static_cast<std::size_t>(y * 64 + x)];
+        }
+        PruefeBild(this, Lies(fenster->Id(), 64, 48), *erwartet, 32);
+        fenster->Dispose();
+        m_verbindung.reset();
+    }
+}
+
+TEST_F(X11FensterTest, a_depth_16_server_gets_converted_rows)
+{
+    EigenerServer server({ "-screen", "0", "320x200x16" });
+    ASSERT_FALSE(server.display.empty());
+    ::setenv("DISPLAY", server.display.c_str(), 1);
+    for (const bool ohneShm : { false, true }) {
+        SCOPED_TRACE(ohneShm ? "XPutImage" : "MIT-SHM");
+        if (ohneShm)
+            ::setenv("ZERANT_UI_X11_OHNE_SHM", "1", 1);
+        Verbinde();
+        EXPECT_EQ(m_verbindung->Tiefe(), 16);
+        EXPECT_FALSE(m_verbindung->Pixelformat().Direkt());
+        auto fenster = Fenster(40, 30);
+        fenster->Zeige();
+        Pumpe();
+        auto flaeche = Muster(40, 30, 5);
+        const Raster::PixelRechteck ganz{ 0, 0, 40, 30 };
+        fenster->ZeigeBereiche({ &ganz, 1 }, flaeche);
+        PruefeBild(this, Lies(fenster->Id(), 40, 30), *flaeche, 16);
+        m_verbindung.reset();
+    }
+}
+
+TEST_F(X11FensterTest, pixel_layouts_are_checked_before_anything_is_drawn)
+{
+    XImage bild{};
+    bild.depth = 24;
+    bild.bits_per_pixel = 32;
+    bild.red_mask = 0xFF0000;
+    bild.green_mask = 0xFF00;
+    bild.blue_mask = 0xFF;
+    ASSERT_TRUE(X11Pixelformat::Aus(bild).has_value());
+    EXPECT_TRUE(X11Pixelformat::Aus(bild)->Direkt());
+    bild.byte_order = 1;
+    EXPECT_FALSE(X11Pixelformat::Aus(bild)->Direkt());
+    bild.bits_per_pixel = 24;
+    EXPECT_FALSE(X11Pixelformat::Aus(bild).has_value());
+    bild.bits_per_pixel = 8;
+    bild.depth = 8;
+    bild.red_mask = bild.green_mask = bild.blue_mask = 0;
+    EXPECT_FALSE(X11Pixelformat::Aus(bild).has_value());
+    // An 8-bit server is refused at the connection, with a German message.
+    if (std::getenv("ZERANT_TEST_X11_DISPLAY")) {
+        EigenerServer server({ "-screen", "0", "320x200x8" });
+        ASSERT_FALSE(server.display.empty());
+        ::setenv("DISPLAY", server.display.c_str(), 1);
+        try {
+            X11Verbindung::Verbinde();
+            ADD_FAILURE() << "kein Fehler";
+        } catch (const Zerant::NotSupportedException& e) {
+            EXPECT_NE(std::string(e.what()).find("Bit je Pixel"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(X11FensterTest, titles_go_out_as_latin1_wm_name_and_utf8_net_wm_name)
+{
+    Verbinde();
+    auto fenster = Fenster(50, 40, "Grüße 😀");
+    const auto& x = X11Einsprunge::Lade();
+    const auto lies = [&](const char* name) {
+        unsigned long typ = 0;
+        unsigned long anzahl = 0;
+        unsigned long rest = 0;
+        int format = 0;
+        unsigned char* daten = nullptr;
+        x.XGetWindowProperty(m_verbindung->Display(), fenster->Id(), m_verbindung->Atom(name), 0, 1024, 0, 0, &typ,
+            &format, &anzahl, &rest, &daten);
+        std::string wert(reinterpret_cast<const char*>(daten), anzahl);
+        if (daten)
+            x.XFree(daten);
+        return std::make_pair(m_verbindung->AtomName(typ).value_or(""), wert);
+    };
+    EXPECT_EQ(lies("WM_NAME"), std::make_pair(std::string("STRING"), std::string("Gr\xFC\xDF" "e ??")));
+    EXPECT_EQ(lies("_NET_WM_NAME"), std::make_pair(std::string("UTF8_STRING"), std::string("Grüße 😀")));
+}
+
+TEST_F(X11FensterTest, xdotool_input_arrives_as_pointer_wheel_key_and_text_records)
+{
+    Verbinde();
+    auto fenster = Fenster(200, 150);
+    fenster->Zeige();
+    Pumpe(200);
+    const std::string id = std::to_string(fenster->Id());
+    Xdotool("mousemove --window " + id + " 10 20");
+    Pumpe();
+    Xdotool("click 1");
+    Xdotool("click 4");
+    Pumpe();
+    m_eingaben.clear();
+    Xdotool("mousemove --window " + id + " 30 40 click 1");
+    Pumpe();
+    std::vector<EingabeArt> arten;
+    for (const auto& e : m_eingaben)
+        arten.push_back(e.Art);
+    ASSERT_FALSE(m_eingaben.empty());
+    EXPECT_EQ(m_eingaben.front().Art, EingabeArt::ZeigerBewegt);
+    EXPECT_EQ(m_eingaben.front().Position, (Graphics::Point{ 30, 40 }));
+    ASSERT_GE(m_eingaben.size(), 3u);
+    const auto& druck = m_eingaben[m_eingaben.size() - 2];
+    EXPECT_EQ(druck.Art, EingabeArt::ZeigerGedrueckt);
+    EXPECT_EQ(druck.GeaenderteTaste, ZeigerTasten::Links);
+    EXPECT_EQ(druck.Tasten, ZeigerTasten::Links);
+    EXPECT_EQ(druck.ZeigerId, 1u);
+    EXPECT_EQ(m_eingaben.back().Art, EingabeArt::ZeigerLosgelassen);
+    EXPECT_EQ(m_eingaben.back().Tasten, ZeigerTasten::Keine);
+
+    // Wheel: one record on press, nothing on release.
+    m_eingaben.clear();
+    Xdotool("click 5");
+    Pumpe();
+    ASSERT_EQ(m_eingaben.size(), 1u);
+    EXPECT_EQ(m_eingaben[0].Art, EingabeArt::ZeigerRad);
+    EXPECT_EQ(m_eingaben[0].RadY, -1);
+
+    const auto texte = [this] {
+        std::u16string t;
+        for (const auto& e : m_eingaben) {
+            if (e.Art == EingabeArt::Text)
+                t += static_cast<char16_t>(e.Zeichen);
+        }
+        return t;
+    };
+    m_eingaben.clear();
+    Xdotool("type --delay 40 Grüße");
+    Pumpe();
+    EXPECT_EQ(texte(), u"Grüße");
+
+    // Ctrl+C: the key, no text.
+    m_eingaben.clear();
+    Xdotool("key ctrl+c");
+    Pumpe();
+    bool taste = false;
+    for (const auto& e : m_eingaben) {
+        if (e.Art == EingabeArt::TasteGedrueckt && e.Key == Key::C) {
+            taste = true;
+            EXPECT_EQ(e.Modifikatoren, ModifierKeys::Control);
+        }
+    }
+    EXPECT_TRUE(taste);
+    EXPECT_EQ(texte(), u"");
+
+    // NumLock applies: keypad 7 is the digit, not Home.
+    m_eingaben.clear();
+    Xdotool("key Num_Lock KP_7 Num_Lock");
+    Pumpe();
+    bool ziffer = false;
+    for (const auto& e : m_eingaben) {
+        // xdotool lets go of NumLock before the key itself.
+        if (e.Art == EingabeArt::TasteGedrueckt) {
+            EXPECT_NE(e.Key, Key::Home);
+        }
+        ziffer |= e.Art == EingabeArt::TasteGedrueckt && e.Key == Key::NumPad7;
+    }
+    EXPECT_TRUE(ziffer);
+    EXPECT_EQ(texte(), u"7");
+}
+
+TEST_F(X11FensterTest, size_changes_frames_and_close_requests)
+{
+    Verbinde();
+    bool letztesWeg = false;
+    m_verbindung->SetzeLetztesFensterWeg([&] { letztesWeg = true; });
+    auto fenster = Fenster(100, 80);
+    std::vector<std::int64_t> takte;
+    fenster->BildTakt().Add([&](std::int64_t t) { takte.push_back(t); });
+    fenster->Zeige();
+    Pumpe(50);
+    EXPECT_EQ(takte.size(), 1u);
+    // The next frame waits for 16 ms after the last one.
+    fenster->FordereBildAn();
+    EXPECT_GT(m_verbindung->Vorbereiten(takte.back()), 0);
+    EXPECT_EQ(m_verbindung->Vorbereiten(takte.back() + 16), 0);
+    Pumpe(50);
+    EXPECT_EQ(takte.size(), 2u);
+    EXPECT_GE(takte[1] - takte[0], 16);
+
+    m_aenderungen.clear();
+    fenster->SetzeGroesse(300, 200);
+    Pumpe();
+    EXPECT_EQ(fenster->Groesse(), (Graphics::Size{ 300, 200 }));
+    EXPECT_NE(std::find(m_aenderungen.begin(), m_aenderungen.end(), FensterAenderungsArt::Groesse), m_aenderungen.end());
+    fenster->SetzeZustand(4);
+    EXPECT_EQ(fenster->Zustand(), 0);
+
+    // WM_DELETE_WINDOW as a window manager sends it.
+    const auto& x = X11Einsprunge::Lade();
+    const auto schliesse = [&] {
+        XClientMessageEvent n{};
+        n.type = 33;
+        n.window = fenster->Id();
+        n.message_type = m_verbindung->Atome().WmProtocols;
+        n.format = 32;
+        n.l[0] = static_cast<long>(m_verbindung->Atome().WmDeleteWindow);
+        XEvent e = X11Ereignis(n);
+        x.XSendEvent(m_verbindung->Display(), fenster->Id(), 0, 0, &e);
+        Pumpe();
+    };
+    bool abbrechen = true;
+    fenster->SchliessenAngefragt().Add([&](SchliessenArgs& a) { a.Cancel = abbrechen; });
+    schliesse();
+    EXPECT_FALSE(fenster->Entsorgt());
+    abbrechen = false;
+    m_aenderungen.clear();
+    schliesse();
+    EXPECT_TRUE(fenster->Entsorgt());
+    EXPECT_EQ(m_aenderungen, std::vector<FensterAenderungsArt>{ FensterAenderungsArt::Geschlossen });
+    EXPECT_TRUE(letztesWeg);
+}
+
+TEST_F(X11FensterTest, xft_dpi_192_opens_windows_at_scale_2)
+{
+    Verbinde();
+    const auto& x = X11Einsprunge::Lade();
+    const std::string ressourcen = "Xft.dpi:\t192\n";
+    const unsigned long rm = m_verbindung->Atom("RESOURCE_MANAGER");
+    x.XChangeProperty(m_verbindung->Display(), m_verbindung->Wurzel(), rm, 31, 8, 0,
+        reinterpret_cast<const unsigned char*>(ressourcen.data()), static_cast<int>(ressourcen.size()));
+    x.XSync(m_verbindung->Display(), 0);
+    auto zweite = X11Verbindung::Verbinde();
+    // Back to none for the other tests.
+    x.XChangeProperty(m_verbindung->Display(), m_verbindung->Wurzel(), rm, 31, 8, 0, nullptr, 0);
+    x.XSync(m_verbindung->Display(), 0);
+    ASSERT_NE(zweite, nullptr);
+    EXPECT_EQ(zweite->Skala(), 2.0);
+    FensterOptionen o;
+    o.Breite = 100;
+    o.Hoehe = 50;
+    auto fenster = zweite->ErzeugeFenster(o);
+    EXPECT_EQ(fenster->Skalierung(), 2.0);
+    EXPECT_EQ(fenster->Groesse(), (Graphics::Size{ 100, 50 }));
+    // 200 x 100 device pixels: a read of one column more fails.
+    auto& v = *m_verbindung;
+    m_verbindung = std::move(zweite);
+    fenster->Zeige();
+    Pumpe();
+    EXPECT_EQ(Lies(fenster->Id(), 200, 100).size(), 20000u);
+    EXPECT_TRUE(Lies(fenster->Id(), 201, 100).empty());
+    fenster->Dispose();
+    m_verbindung.reset();
+    (void)v;
+}
+
+namespace {
+
+// A private Xvfb with openbox on it.
+struct MitFensterverwaltung {
+    EigenerServer server{ { "-screen", "0", "1024x768x24" } };
+    pid_t wm = -1;
+
+    MitFensterverwaltung()
+    {
+        if (server.display.empty() || ::access("/usr/bin/openbox", X_OK) != 0)
+            return;
+        ::setenv("DISPLAY", server.display.c_str(), 1);
+        std::vector<char*> argv = { const_cast<char*>("openbox"), nullptr };
+        posix_spawn_file_actions_t aktionen;
+        posix_spawn_file_actions_init(&aktionen);
+        posix_spawn_file_actions_addopen(&aktionen, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&wm, "openbox", &aktionen, nullptr, argv.data(), environ) != 0)
+            wm = -1;
+        posix_spawn_file_actions_destroy(&aktionen);
+        // Ready once it has set _NET_SUPPORTING_WM_CHECK on the root.
+        for (int i = 0; i < 100 && std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") != 0; ++i)
+            ::usleep(50000);
+    }
+    ~MitFensterverwaltung()
+    {
+        if (wm > 0) {
+            ::kill(wm, SIGTERM);
+            ::waitpid(wm, nullptr, 0);
+        }
+    }
+};
+
+}
+
+TEST_F(X11FensterTest, a_window_manager_maximises_restores_frames_and_closes)
+{
+    MitFensterverwaltung umgebung;
+    if (umgebung.wm <= 0)
+        GTEST_SKIP() << "openbox fehlt.";
+    Verbinde();
+    auto fenster = Fenster(300, 200, "Verwaltet");
+    std::vector<std::int32_t> zustaende;
+    fenster->Geaendert().Add([&](const FensterAenderung& a) {
+        if (a.Art == FensterAenderungsArt::Maximiert)
+            zustaende.push_back(2);
+        else if (a.Art == FensterAenderungsArt::Wiederhergestellt)
+            zustaende.push_back(0);
+    });
+    fenster->Zeige();
+    Pumpe(500);
+    const std::string id = std::to_string(fenster->Id());
+    Xdotool("windowactivate --sync " + id + " 2>/dev/null");
+    Pumpe(200);
+    // Reparenting may unmap and map the window once while it settles.
+    zustaende.clear();
+    ASSERT_EQ(std::system(("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz").c_str()), 0);
+    Pumpe(500);
+    EXPECT_EQ(fenster->Zustand(), 2);
+    ASSERT_EQ(std::system(("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz").c_str()), 0);
+    Pumpe(500);
+    EXPECT_EQ(zustaende, (std::vector<std::int32_t>{ 2, 0 }));
+
+    // Our own state messages reach the window manager.
+    fenster->SetzeZustand(2);
+    Pumpe(500);
+    EXPECT_EQ(fenster->Zustand(), 2);
+    fenster->SetzeZustand(0);
+    Pumpe(500);
+    EXPECT_EQ(fenster->Zustand(), 0);
+
+    // The client area lands where asked, the frame around it.
+    fenster->SetzeLage(120, 90);
+    Pumpe(500);
+    const Graphics::Point lage = fenster->Lage();
+    EXPECT_NEAR(lage.X, 120, 1);
+    EXPECT_NEAR(lage.Y, 90, 1);
+
+    // Closing through the window manager: a cancelling handler keeps it.
+    bool abbrechen = true;
+    fenster->SchliessenAngefragt().Add([&](SchliessenArgs& a) { a.Cancel = abbrechen; });
+    ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+    Pumpe(300);
+    EXPECT_FALSE(fenster->Entsorgt());
+    abbrechen = false;
+    ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+    Pumpe(300);
+    EXPECT_TRUE(fenster->Entsorgt());
+    m_verbindung.reset();
+}
