@@ -3,6 +3,7 @@
 #include "ui/core/Dispatcher.h"
 #include "ui/hosts/linux/Ausnahmefalle.h"
 #include "ui/hosts/linux/Bibliotheken.h"
+#include "ui/hosts/linux/WaylandFenster.h"
 #include "ui/hosts/linux/X11Fenster.h"
 
 #include <cctype>
@@ -124,11 +125,11 @@ void LinuxHost::Verbinde()
     if (m_verbunden)
         return;
     const char* backend = std::getenv("ZERANT_UI_BACKEND");
-    auto e = LinuxWahl::Verbinde<WaylandPlatzhalter, X11Verbindung>(backend ? backend : "",
+    auto e = LinuxWahl::Verbinde<WaylandVerbindung, X11Verbindung>(backend ? backend : "",
         std::getenv("WAYLAND_DISPLAY") != nullptr, std::getenv("DISPLAY") != nullptr,
-        [] { return WaylandPlatzhalter::Verbinde(); },
+        [] { return WaylandVerbindung::Verbinde(); },
         []() -> std::shared_ptr<X11Verbindung> { return X11Verbindung::Verbinde(); },
-        [](const WaylandPlatzhalter& w) { return w.HatRahmen(); });
+        [](const WaylandVerbindung& w) { return w.HatDekorationen(); });
     m_wayland = std::move(e.Wayland);
     m_x11 = std::move(e.X11);
     m_weg = e.Weg;
@@ -137,7 +138,7 @@ void LinuxHost::Verbinde()
 
 bool LinuxHost::HatFenster() const noexcept
 {
-    return (m_wayland ? m_wayland->FensterZahl() : 0) + (m_x11 ? m_x11->FensterZahl() : 0) > 0;
+    return (m_wayland ? m_wayland->Fensterzahl() : 0) + (m_x11 ? m_x11->FensterZahl() : 0) > 0;
 }
 
 std::shared_ptr<IHostWindow> LinuxHost::ErzeugeFenster(const FensterOptionen& optionen)
@@ -215,6 +216,8 @@ void LinuxHost::Starte(std::function<void()> anwendungsStart)
     };
     try {
         Verbinde();
+        if (m_wayland)
+            schleife->Melde(m_wayland);
         if (m_x11)
             schleife->Melde(m_x11);
         m_dispatcher = dispatcher;

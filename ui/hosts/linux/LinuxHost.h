@@ -6,6 +6,7 @@
 #include "ui/hosts/IHostWindow.h"
 #include "ui/hosts/linux/LinuxDarstellung.h"
 #include "ui/hosts/linux/LinuxSchleife.h"
+#include "ui/hosts/linux/WaylandVerbindung.h"
 #include "ui/hosts/linux/X11Verbindung.h"
 
 #include <exception>
@@ -20,18 +21,6 @@
 namespace Zerant::UI::Linux {
 
 enum class LinuxWeg : std::uint8_t { Keiner = 0, Wayland = 1, X11 = 2 };
-
-// The Wayland side of the choice until the Wayland backend lands: its
-// attempt gives no connection.
-class WaylandPlatzhalter {
-public:
-    static std::shared_ptr<WaylandPlatzhalter> Verbinde() { return nullptr; }
-    bool HatRahmen() const noexcept { return false; }
-    std::size_t FensterZahl() const noexcept { return 0; }
-    std::shared_ptr<IHostWindow> ErzeugeFenster(const FensterOptionen&) { return nullptr; }
-    ISchleifenQuelle* Quelle() noexcept { return nullptr; }
-    void Dispose() noexcept {}
-};
 
 class LinuxWahl {
 public:
@@ -123,6 +112,7 @@ public:
     void Dispose() noexcept;
 
     LinuxWeg Weg() const noexcept { return m_weg; }
+    const std::shared_ptr<WaylandVerbindung>& Wayland() const noexcept { return m_wayland; }
     const std::shared_ptr<X11Verbindung>& X11() const noexcept { return m_x11; }
     // Called with every new appearance; nothing here subscribes.
     Ereignis<const SystemDarstellung&>& DarstellungGeaendert() noexcept { return m_darstellungGeaendert; }
@@ -132,7 +122,7 @@ private:
     bool HatFenster() const noexcept;
     DarstellungsAbo& Abo();
 
-    std::shared_ptr<WaylandPlatzhalter> m_wayland;
+    std::shared_ptr<WaylandVerbindung> m_wayland;
     std::shared_ptr<X11Verbindung> m_x11;
     LinuxWeg m_weg = LinuxWeg::Keiner;
     bool m_verbunden = false;

@@ -1,13 +1,17 @@
 // The backend choice, the host choice and the application start: the
-// choice over stand-in connections, the start on the headless host and on
-// a real Xvfb (tools/peers/x11.sh).
+// choice over stand-in connections and over a real weston and Xvfb, the
+// start on the headless host, on Wayland and on a real Xvfb
+// (tools/peers/x11.sh).
 #include "ui/hosts/linux/LinuxHost.h"
 #include "ui/hosts/linux/ZerantApp.h"
 
 #include "ui/controls/basic/Window.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/hosts/Headless.h"
+#include "ui/hosts/linux/WaylandFenster.h"
 #include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/tests/Weston.h"
+#include "ui/hosts/linux/tests/X11Testserver.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +255,77 @@ TEST(ZerantApp, on_x11_the_main_window_opens_and_the_loop_ends_with_it)
     EXPECT_EQ(app->starts, 1);
     EXPECT_EQ(app->weg, LinuxWeg::X11);
     EXPECT_EQ(app->fenster, 1);
+}
+
+TEST(LinuxWahl, a_running_compositor_and_an_x_server_give_the_backend_the_environment_asks_for)
+{
+    Zerant::Test::Weston weston;
+    if (!weston.Laeuft())
+        GTEST_SKIP() << "weston läuft nicht";
+    // Without a reset between clients: the cases connect one after another.
+    EigenerServer x;
+    if (x.display.empty())
+        GTEST_SKIP() << "Xvfb fehlt";
+    struct Fall {
+        const char* backend;
+        const char* wayland;
+        const char* display;
+        LinuxWeg weg;
+    };
+    const std::string wl = std::getenv("WAYLAND_DISPLAY");
+    const char* sockel = wl.c_str();
+    const std::vector<Fall> faelle = {
+        { nullptr, sockel, nullptr, LinuxWeg::Wayland },
+        // weston offers no server-side decorations: X11 draws the frame.
+        { nullptr, sockel, x.display.c_str(), LinuxWeg::X11 },
+        { "Wayland", sockel, x.display.c_str(), LinuxWeg::Wayland },
+        { nullptr, nullptr, x.display.c_str(), LinuxWeg::X11 },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.backend ? f.backend : "-") + " " + (f.wayland ? f.wayland : "-") + " " +
+            (f.display ? f.display : "-"));
+        Umgebung u({ { "ZERANT_UI_BACKEND", f.backend }, { "WAYLAND_DISPLAY", f.wayland }, { "DISPLAY", f.display } });
+        LinuxHost host;
+        FensterOptionen o;
+        o.Breite = 200;
+        o.Hoehe = 100;
+        auto fenster = host.ErzeugeFenster(o);
+        ASSERT_NE(fenster, nullptr);
+        EXPECT_EQ(host.Weg(), f.weg);
+        // The connection not chosen is gone.
+        EXPECT_EQ(host.Wayland() != nullptr, f.weg == LinuxWeg::Wayland);
+        EXPECT_EQ(host.X11() != nullptr, f.weg == LinuxWeg::X11);
+        EXPECT_EQ(dynamic_cast<WaylandFenster*>(fenster.get()) != nullptr, f.weg == LinuxWeg::Wayland);
+        fenster->Dispose();
+        host.Dispose();
+    }
+}
+
+TEST(LinuxHost, on_wayland_the_loop_runs_while_a_window_is_open)
+{
+    Zerant::Test::Weston weston;
+    if (!weston.Laeuft())
+        GTEST_SKIP() << "weston läuft nicht";
+    Umgebung u({ { "DISPLAY", nullptr }, { "ZERANT_UI_BACKEND", nullptr } });
+    LinuxHost host;
+    std::shared_ptr<IHostWindow> fenster;
+    bool geschlossen = false;
+    host.Starte([&] {
+        FensterOptionen o;
+        o.Titel = "Zerant";
+        fenster = host.ErzeugeFenster(o);
+        fenster->Geaendert().Add([&](const FensterAenderung& a) {
+            if (a.Art == FensterAenderungsArt::Geschlossen)
+                geschlossen = true;
+        });
+        fenster->Zeige();
+        Dispatcher::Aktuell()->Post(DispatcherPrioritaet::Hintergrund, [&] { fenster->Dispose(); });
+    });
+    EXPECT_EQ(host.Weg(), LinuxWeg::Wayland);
+    EXPECT_TRUE(geschlossen);
+    EXPECT_EQ(host.Wayland()->Fensterzahl(), 0u);
+    host.Dispose();
+    EXPECT_EQ(host.Wayland(), nullptr);
 }
 
 TEST(ThreadWaechter, the_first_thread_keeps_the_host)
