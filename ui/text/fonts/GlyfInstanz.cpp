@@ -78,34 +78,51 @@ bool VariableFont::VisitPoints(std::int32_t glyphIndex, std::span<const MutableG
             accumulator.Add(a * glyph.X[i] + b * glyph.Y[i] + e, c * glyph.X[i] + d * glyph.Y[i] + f);
         return true;
     }
-    std::vector<BoundsAccumulator::Point> local;
-    for (const auto& part : glyph.Components()) {
-        const double ox = part.IsXy ? part.Ex : 0;
-        const double oy = part.IsXy ? part.Ey : 0;
+    // This composite's own points start here; point matching counts from it.
+    const std::size_t own = accumulator.PointList.size();
+    const auto& parts = glyph.ComponentList;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto& part = parts[i];
+        const std::int32_t ex = glyph.X[i];
+        const std::int32_t ey = glyph.Y[i];
+        const double ox = part.IsXy ? ex : 0;
+        const double oy = part.IsXy ? ey : 0;
+        const double pa = a * part.A + b * part.B;
+        const double pb = a * part.C + b * part.D;
+        const double pc = c * part.A + d * part.B;
+        const double pd = c * part.C + d * part.D;
+        const double pe = a * ox + b * oy + e;
+        const double pf = c * ox + d * oy + f;
+        if (part.IsXy) {
+            // Unshifted, so the child may add to this box directly.
+            const std::size_t before = accumulator.PointList.size();
+            if (!VisitPoints(part.GlyphIndex, glyphs, accumulator, depth + 1, pa, pb, pc, pd, pe, pf, budget))
+                return false;
+            // Copying up costs as much as visiting, so it spends the budget
+            // too, as if the points had been gathered apart and copied.
+            const std::size_t added = accumulator.PointList.size() - before;
+            if (added > budget)
+                return false;
+            budget -= added;
+            continue;
+        }
         BoundsAccumulator child;
-        if (!VisitPoints(part.GlyphIndex, glyphs, child, depth + 1, a * part.A + b * part.B, a * part.C + b * part.D,
-                         c * part.A + d * part.B, c * part.C + d * part.D, a * ox + b * oy + e, c * ox + d * oy + f,
-                         budget))
+        if (!VisitPoints(part.GlyphIndex, glyphs, child, depth + 1, pa, pb, pc, pd, pe, pf, budget))
             return false;
         double sx = 0;
         double sy = 0;
-        if (!part.IsXy) {
-            const std::size_t mask = part.ArgsAreWords ? 0xFFFF : 0xFF;
-            const auto p = static_cast<std::size_t>(part.Ex) & mask;
-            const auto q = static_cast<std::size_t>(part.Ey) & mask;
-            if (p < local.size() && q < child.PointList.size()) {
-                sx = local[p].X - child.PointList[q].X;
-                sy = local[p].Y - child.PointList[q].Y;
-            }
+        const std::size_t mask = part.ArgsAreWords ? 0xFFFF : 0xFF;
+        const auto p = static_cast<std::size_t>(ex) & mask;
+        const auto q = static_cast<std::size_t>(ey) & mask;
+        if (p < accumulator.PointList.size() - own && q < child.PointList.size()) {
+            sx = accumulator.PointList[own + p].X - child.PointList[q].X;
+            sy = accumulator.PointList[own + p].Y - child.PointList[q].Y;
         }
-        // Copying up costs as much as visiting, so it spends the budget too.
         if (child.PointList.size() > budget)
             return false;
         budget -= child.PointList.size();
-        for (const auto& point : child.PointList) {
+        for (const auto& point : child.PointList)
             accumulator.Add(point.X + sx, point.Y + sy);
-            local.push_back({point.X + sx, point.Y + sy});
-        }
     }
     return true;
 }
@@ -180,11 +197,14 @@ std::vector<std::uint8_t> VariableFont::InstantiateCore(const TrueTypeFont& font
                 std::int64_t(phantom == 0 ? 0 : MutableGlyph::Min(glyph.X, phantom)) - glyph.X[phantom]);
         glyphs.push_back(std::move(glyph));
     }
+    BoundsAccumulator box;
     for (std::size_t j = 0; j < count; ++j) {
         MutableGlyph& glyph = glyphs[j];
         if (!glyph.IsComposite)
             continue;
-        BoundsAccumulator box;
+        // One box for all composites, so its point list is allocated once.
+        box.PointList.clear();
+        box.HasPoints = false;
         std::size_t budget = PointBudget;
         const auto id = static_cast<std::int32_t>(j);
         const auto phantom = static_cast<std::size_t>(glyph.PointCount);

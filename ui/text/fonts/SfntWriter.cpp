@@ -36,6 +36,7 @@ std::vector<std::uint8_t> SfntWriter::Write(std::uint32_t sfntVersion, std::span
                              "sfnt: Tabellen zu gross fuer eine sfnt-Datei.");
 
     std::ptrdiff_t head = -1;
+    std::uint32_t fileSum = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const auto bytes = order[i]->Bytes;
         const auto place = layout.Table(i, bytes.size());
@@ -44,10 +45,15 @@ std::vector<std::uint8_t> SfntWriter::Write(std::uint32_t sfntVersion, std::span
             head = static_cast<std::ptrdiff_t>(i);
             Schreibe<std::uint32_t, Endian::Big>(layout.Bytes, layout.Offsets[i] + kCheckSumAdjustment, 0);
         }
-        layout.SetChecksum(i, Checksum(place));
+        const std::uint32_t sum = Checksum(place);
+        layout.SetChecksum(i, sum);
+        fileSum += sum;
     }
     if (head >= 0) {
-        const std::uint32_t adjustment = kChecksumMagic - Checksum(layout.Bytes);
+        // Tables sit 4-aligned with zero padding, so the file's sum is the
+        // directory's plus the tables': no second pass over the file.
+        fileSum += Checksum(std::span<const std::uint8_t>(layout.Bytes).first(12 + 16 * order.size()));
+        const std::uint32_t adjustment = kChecksumMagic - fileSum;
         Schreibe<std::uint32_t, Endian::Big>(layout.Bytes, layout.Offsets[static_cast<std::size_t>(head)] + kCheckSumAdjustment,
                                              adjustment);
     }
