@@ -164,7 +164,9 @@ void ZerantApp::Zeige(IZerantHost& host, ZerantAnwendung& anwendung)
     if (!fenster)
         throw ArgumentNullException("fenster");
     RaeumeGeschlossene();
-    Prozess().fenster.push_back(FensterVerbindung::Oeffne(host, fenster, FensterOptionen{}));
+    const Graphics::Size groesse = fenster->Wunschgroesse();
+    Prozess().fenster.push_back(FensterVerbindung::Oeffne(
+        host, fenster, FensterOptionen{ fenster->Title(), groesse.Width, groesse.Height, fenster->ShowInTaskbar() }));
     Prozess().fenster.back()->Fenster()->Zeige();
 }
 

@@ -76,7 +76,10 @@ public:
     {
         ++starts;
         if (auto* headless = dynamic_cast<HeadlessHost*>(&host))
-            headless->FensterErzeugt().Add([this](const std::shared_ptr<HeadlessFenster>&) { ++fenster; });
+            headless->FensterErzeugt().Add([this](const std::shared_ptr<HeadlessFenster>& f) {
+                ++fenster;
+                titel = f->Titel();
+            });
         if (auto* linux = dynamic_cast<LinuxHost*>(&host)) {
             weg = linux->Weg();
             // Closes the main window from the loop, which then ends.
@@ -88,10 +91,16 @@ public:
             });
         }
     }
-    std::shared_ptr<Window> ErzeugeHauptfenster() override { return std::make_shared<Window>(); }
+    std::shared_ptr<Window> ErzeugeHauptfenster() override
+    {
+        auto w = std::make_shared<Window>();
+        w->SetTitle("Posteingang – Zerant");
+        return w;
+    }
 
     int starts = 0;
     int fenster = 0;
+    std::string titel;
     LinuxWeg weg = LinuxWeg::Keiner;
 };
 
@@ -205,6 +214,8 @@ TEST(ZerantApp, starts_headless_and_refuses_unknown_or_switched_off_hosts)
     }
     EXPECT_EQ(app->starts, 1);
     EXPECT_EQ(app->fenster, 1);
+    // The main window opens with the window's own title.
+    EXPECT_EQ(app->titel, "Posteingang – Zerant");
     EXPECT_TRUE(ZerantApp::Verbunden());
     EXPECT_EQ(ZerantApp::Art(), HostArt::Headless);
 
