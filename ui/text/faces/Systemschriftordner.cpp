@@ -84,10 +84,9 @@ std::vector<std::string> Systemschriftordner::Fuer(Systemart art, const Umgebung
     std::vector<std::string> ordner;
     switch (art) {
     case Systemart::Windows: {
+        // Only the system's own font folder; the per-user one is not searched.
         if (const auto windir = variable("WINDIR"); windir && !IstLeer(*windir))
             ordner.push_back(Windows(*windir, "Fonts"));
-        if (const auto lokal = variable("LOCALAPPDATA"); lokal && !IstLeer(*lokal))
-            ordner.push_back(Windows(*lokal, "Microsoft\\Windows\\Fonts"));
         break;
     }
     case Systemart::Linux: {
