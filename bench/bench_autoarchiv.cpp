@@ -8,6 +8,8 @@
 #include "pst/MapiMessage.h"
 #include "pst/PstSchreiber.h"
 
+#include "PstBench.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -21,17 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using PstBench::Prop;
+
 fs::path Ordner()
 {
-    const char* o = std::getenv("ZERANT_PST_ORDNER");
-    const fs::path p = o ? o : fs::temp_directory_path() / "zerant-bench-autoarchiv";
-    fs::create_directories(p);
-    return p;
-}
-
-MapiProperty Prop(std::uint16_t id, std::uint16_t type, MapiWert v)
-{
-    return MapiProperty { id, type, std::move(v), std::nullopt };
+    return PstBench::Ordner("zerant-bench-autoarchiv");
 }
 
 // A file of n messages of 2019, made once per size.

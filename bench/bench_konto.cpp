@@ -11,6 +11,8 @@
 #include "pst/MapiMessage.h"
 #include "pst/PstSchreiber.h"
 
+#include "PstBench.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,16 +27,13 @@ using Global::Office::MapiPropertyListe;
 
 namespace {
 
+using PstBench::Prop;
+
 using Uhr = std::chrono::steady_clock;
 
 double Ms(Uhr::time_point seit)
 {
     return std::chrono::duration<double, std::milli>(Uhr::now() - seit).count();
-}
-
-MapiProperty Prop(std::uint16_t id, std::uint16_t type, Global::Office::MapiWert v)
-{
-    return MapiProperty { id, type, std::move(v), std::nullopt };
 }
 
 void Schreibe(const char* pfad, std::size_t anzahl, std::size_t ordnerAnzahl)

@@ -11,6 +11,8 @@
 #include "pst/PstSchreiber.h"
 #include "testsupport/PstNachrichten.h"
 
+#include "PstBench.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -23,17 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using PstBench::Prop;
+
 fs::path Ordner()
 {
-    const char* o = std::getenv("ZERANT_PST_ORDNER");
-    const fs::path p = o ? o : fs::temp_directory_path() / "zerant-bench-aendern";
-    fs::create_directories(p);
-    return p;
-}
-
-MapiProperty Prop(std::uint16_t id, std::uint16_t type, MapiWert v)
-{
-    return MapiProperty { id, type, std::move(v), std::nullopt };
+    return PstBench::Ordner("zerant-bench-aendern");
 }
 
 // A file of n generated messages, made once per size.

@@ -11,6 +11,8 @@
 #include "pst/PstLtp.h"
 #include "pst/PstSchreiber.h"
 
+#include "PstBench.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <filesystem>
@@ -24,10 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-MapiProperty Prop(std::uint16_t id, std::uint16_t type, MapiWert v)
-{
-    return MapiProperty { id, type, std::move(v), std::nullopt };
-}
+using PstBench::Prop;
 
 std::shared_ptr<MapiMessage> Nachricht(std::size_t i, DateTime eingang)
 {

@@ -7,6 +7,8 @@
 #include "pst/PstKodierung.h"
 #include "pst/PstSchreiber.h"
 
+#include "PstBench.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -17,10 +19,7 @@ using namespace Zerant::Global::Office;
 
 namespace {
 
-MapiProperty Prop(std::uint16_t id, std::uint16_t type, MapiWert v)
-{
-    return MapiProperty { id, type, std::move(v), std::nullopt };
-}
+using PstBench::Prop;
 
 std::shared_ptr<MapiMessage> Erzeuge(std::size_t i, std::size_t& nutzlast)
 {

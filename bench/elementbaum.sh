@@ -12,16 +12,25 @@
 # allocations per call.
 set -euo pipefail
 source "$(dirname "$0")/gemeinsam.sh"
-baue_bench bench_elementbaum
-"$BUILD/bench/bench_elementbaum" --benchmark_min_time=0.5 --benchmark_format=csv "$@" 2>/dev/null \
-  | awk -F, '
-    NR == 1 { for (i = 1; i <= NF; ++i) spalte[$i] = i; next }
-    {
-      name = $1; gsub(/"/, "", name)
-      zeile = sprintf("%-24s %10.1f %s", name, $spalte["real_time"], $spalte["time_unit"])
-      if (name == "Zeichne") zeile = zeile sprintf(" (%.1f ns/Visual)", $spalte["real_time"] * ($spalte["time_unit"] == "ms" ? 1e6 : 1) / 10001)
-      printf "%s, %s Allokationen/Aufruf\n", zeile, $spalte["\"Allokationen\""]
-    }'
+# zahlen <benchmark> [args]: one line per benchmark with the allocations per
+# call; "Zeichne" adds its time per visual, "LaufUndTakt" its time per run
+# and tick.
+zahlen() {
+  local bench=$1
+  shift
+  baue_bench "$bench"
+  "$BUILD/bench/$bench" --benchmark_min_time=0.5 --benchmark_format=csv "$@" 2>/dev/null \
+    | awk -F, '
+      NR == 1 { for (i = 1; i <= NF; ++i) spalte[$i] = i; next }
+      {
+        name = $1; gsub(/"/, "", name)
+        zeile = sprintf("%-24s %10.1f %s", name, $spalte["real_time"], $spalte["time_unit"])
+        if (name == "Zeichne") zeile = zeile sprintf(" (%.1f ns/Visual)", $spalte["real_time"] * ($spalte["time_unit"] == "ms" ? 1e6 : 1) / 10001)
+        if (name == "LaufUndTakt") zeile = zeile sprintf(" (%.1f ns je Lauf und Takt)", $spalte["\"ns/Lauf\""] * 1e9)
+        printf "%s, %s Allokationen/Aufruf\n", zeile, $spalte["\"Allokationen\""]
+      }'
+}
+zahlen bench_elementbaum "$@"
 
 # The window's input and frame paths: pointer moves over 10,001 elements (hit
 # test, hover change, preview and bubbling pair), an outside drag moving over
@@ -30,47 +39,15 @@ baue_bench bench_elementbaum
 # viewer over a 10,000-element column, the frame after one wheel notch and a
 # frame during inertia (milliseconds per frame); one move of a two-finger
 # pinch.
-eingabe_zahlen() {
-  baue_bench bench_elementbaum_eingabe
-  "$BUILD/bench/bench_elementbaum_eingabe" --benchmark_min_time=0.5 --benchmark_format=csv "$@" 2>/dev/null \
-    | awk -F, '
-      NR == 1 { for (i = 1; i <= NF; ++i) spalte[$i] = i; next }
-      {
-        name = $1; gsub(/"/, "", name)
-        printf "%-24s %10.1f %s, %s Allokationen/Aufruf\n", name, $spalte["real_time"], $spalte["time_unit"], $spalte["\"Allokationen\""]
-      }'
-}
-eingabe_zahlen "$@"
+zahlen bench_elementbaum_eingabe "$@"
 
 # The layout elements in a 10,101-element window at 1920 x 1080: full
 # layout, the first full frame, the frame after one border's background
 # changed, and a steady frame with one leaf changing every frame.
-layout_zahlen() {
-  baue_bench bench_elementbaum_layout
-  "$BUILD/bench/bench_elementbaum_layout" --benchmark_min_time=0.5 --benchmark_format=csv "$@" 2>/dev/null \
-    | awk -F, '
-      NR == 1 { for (i = 1; i <= NF; ++i) spalte[$i] = i; next }
-      {
-        name = $1; gsub(/"/, "", name)
-        printf "%-24s %10.1f %s, %s Allokationen/Aufruf\n", name, $spalte["real_time"], $spalte["time_unit"], $spalte["\"Allokationen\""]
-      }'
-}
-layout_zahlen "$@"
+zahlen bench_elementbaum_layout "$@"
 
 # Templates and animation: 100 templated controls each running a brush and a
 # thickness transition through template bindings, frame by frame (per frame
 # and per run and tick); ApplyTemplate of 1,000 expanders; a theme change
 # over 1,000 templated controls.
-vorlagen_zahlen() {
-  baue_bench bench_elementbaum_vorlagen
-  "$BUILD/bench/bench_elementbaum_vorlagen" --benchmark_min_time=0.5 --benchmark_format=csv "$@" 2>/dev/null \
-    | awk -F, '
-      NR == 1 { for (i = 1; i <= NF; ++i) spalte[$i] = i; next }
-      {
-        name = $1; gsub(/"/, "", name)
-        zeile = sprintf("%-24s %10.1f %s", name, $spalte["real_time"], $spalte["time_unit"])
-        if (name == "LaufUndTakt") zeile = zeile sprintf(" (%.1f ns je Lauf und Takt)", $spalte["\"ns/Lauf\""] * 1e9)
-        printf "%s, %s Allokationen/Aufruf\n", zeile, $spalte["\"Allokationen\""]
-      }'
-}
-vorlagen_zahlen "$@"
+zahlen bench_elementbaum_vorlagen "$@"

@@ -2,6 +2,7 @@
 
 #include "base/RecordText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Zerant::UI::Graphics {
@@ -59,6 +60,22 @@ std::string Matrix::ToString() const
         .Feld("IsIdentity", IsIdentity())
         .Feld("Determinant", Determinant())
         .Str();
+}
+
+Rect Matrix::TransformBounds(const Rect& r) const noexcept
+{
+    if (IsIdentity())
+        return r;
+    const Point ecken[4] = {Transform(r.X, r.Y), Transform(r.Right(), r.Y), Transform(r.X, r.Bottom()),
+        Transform(r.Right(), r.Bottom())};
+    double links = ecken[0].X, rechts = ecken[0].X, oben = ecken[0].Y, unten = ecken[0].Y;
+    for (const Point& p : ecken) {
+        links = std::min(links, p.X);
+        rechts = std::max(rechts, p.X);
+        oben = std::min(oben, p.Y);
+        unten = std::max(unten, p.Y);
+    }
+    return {links, oben, rechts - links, unten - oben};
 }
 
 }

@@ -4,6 +4,7 @@
 // then b, so a child's transform to the root is child * parent.
 
 #include "ui/graphics/Point.h"
+#include "ui/graphics/Rect.h"
 
 namespace Zerant::UI::Graphics {
 
@@ -26,6 +27,8 @@ struct Matrix {
     {
         return { x * M11 + y * M21 + OffsetX, x * M12 + y * M22 + OffsetY };
     }
+    // The axis-aligned bounds of the transformed rectangle.
+    Rect TransformBounds(const Rect& r) const noexcept;
     // False, with the identity as inverse, when the determinant is 0, NaN or infinite.
     bool TryInvert(Matrix& inverse) const noexcept;
 

@@ -428,18 +428,7 @@ bool Visual::AufSchirmGespiegelt() const
 
 Rect Visual::Transformiere(const Matrix& m, const Rect& r) noexcept
 {
-    if (m.IsIdentity())
-        return r;
-    const Graphics::Point ecken[4] = {m.Transform(r.X, r.Y), m.Transform(r.Right(), r.Y),
-        m.Transform(r.X, r.Bottom()), m.Transform(r.Right(), r.Bottom())};
-    double links = ecken[0].X, rechts = ecken[0].X, oben = ecken[0].Y, unten = ecken[0].Y;
-    for (const Graphics::Point& p : ecken) {
-        links = std::min(links, p.X);
-        rechts = std::max(rechts, p.X);
-        oben = std::min(oben, p.Y);
-        unten = std::max(unten, p.Y);
-    }
-    return {links, oben, rechts - links, unten - oben};
+    return m.TransformBounds(r);
 }
 
 // --- Invalidation ---

@@ -444,16 +444,9 @@ bool Rasterisierer::Draussen(const Graphics::Rect& b, double rand) const noexcep
         return false;
     // Grown in the command's own units, so a stretching transform widens the
     // stroke's margin as it widens the stroke.
-    const double x0 = b.X - rand, y0 = b.Y - rand, x1 = b.X + b.Width + rand, y1 = b.Y + b.Height + rand;
-    double l = HUGE_VAL, o = HUGE_VAL, r = -HUGE_VAL, u = -HUGE_VAL;
-    for (const Graphics::Point p : {Graphics::Point{x0, y0}, Graphics::Point{x1, y0}, Graphics::Point{x0, y1},
-             Graphics::Point{x1, y1}}) {
-        const Graphics::Point q = m_matrix.Transform(p.X, p.Y);
-        l = std::min(l, q.X);
-        o = std::min(o, q.Y);
-        r = std::max(r, q.X);
-        u = std::max(u, q.Y);
-    }
+    const Graphics::Rect g
+        = m_matrix.TransformBounds({b.X - rand, b.Y - rand, b.Width + 2 * rand, b.Height + 2 * rand});
+    const double l = g.X, o = g.Y, r = g.Right(), u = g.Bottom();
     // One pixel for the antialiased edge.
     return r + 1 <= m_grenze.X || u + 1 <= m_grenze.Y || l - 1 >= m_grenze.X + m_grenze.Breite
         || o - 1 >= m_grenze.Y + m_grenze.Hoehe;
