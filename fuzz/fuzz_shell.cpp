@@ -89,7 +89,7 @@ void Menue(const std::vector<std::string>& teile)
         auto item = Neu<MenuItem>();
         item->SetHeader(Objekt::Von(teil));
         item->SetInputGestureText(teil);
-        ebene->Items().push_back(Objekt(item));
+        ebene->Items().Add(Objekt(item));
         if (!teil.empty() && teil[0] == '>')
             ebene = item.get();
     }

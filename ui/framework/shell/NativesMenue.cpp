@@ -60,8 +60,8 @@ std::u16string OhneZugriffstaste(const Objekt& wert)
 
 void Ebene(const ItemsControl& menue, int tiefe, std::int32_t& zaehler, std::vector<NativerMenueeintrag>& aus)
 {
-    const std::vector<Objekt>& items = menue.Items();
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    const ItemCollection& items = menue.Items();
+    for (std::int32_t i = 0; i < items.Count(); ++i) {
         const Objekt& item = items[i];
         UIElement* container = menue.ContainerFromIndex(i);
         std::shared_ptr<ZerantObject> objekt = item.AlsObjekt();

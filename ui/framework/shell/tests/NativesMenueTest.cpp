@@ -18,6 +18,12 @@ std::shared_ptr<MenuItem> Eintrag(std::string header)
     return item;
 }
 
+void Fuelle(ItemsControl& menue, std::initializer_list<Objekt> items)
+{
+    for (const Objekt& item : items)
+        menue.Items().Add(item);
+}
+
 struct Kopfobjekt {
     std::string ToString() const { return "x_y"; }
     bool operator==(const Kopfobjekt&) const = default;
@@ -34,8 +40,8 @@ TEST(NativesMenue, NummernUndBeschriftungen)
     datei->SetIsChecked(true);
     auto objekt = Neu<MenuItem>();
     objekt->SetHeader(Objekt::Von(Kopfobjekt {}));
-    menue->Items() = { Objekt(versteckt), Objekt(Neu<Separator>()), Objekt(datei), Objekt(Eintrag("A__B_c")),
-        Objekt(objekt), Objekt::Von(std::string("roh_text")), Objekt(Eintrag("_1_2 __ _!_")) };
+    Fuelle(*menue, { Objekt(versteckt), Objekt(Neu<Separator>()), Objekt(datei), Objekt(Eintrag("A__B_c")),
+        Objekt(objekt), Objekt::Von(std::string("roh_text")), Objekt(Eintrag("_1_2 __ _!_")) });
 
     const auto eintraege = NativesMenue::Aus(menue.get());
     ASSERT_EQ(eintraege.size(), 6u);
@@ -76,7 +82,7 @@ TEST(NativesMenue, TiefeGrenzeFindenUndWaehlen)
     ItemsControl* ebene = menue.get();
     for (int i = 0; i < 40; ++i) {
         auto item = Eintrag("Ebene");
-        ebene->Items().push_back(Objekt(item));
+        ebene->Items().Add(Objekt(item));
         ebene = item.get();
     }
     auto eintraege = NativesMenue::Aus(menue.get());
@@ -95,10 +101,10 @@ TEST(NativesMenue, TiefeGrenzeFindenUndWaehlen)
     // items or was disabled after building do nothing.
     auto flach = Neu<ItemsControl>();
     auto blatt = Eintrag("Blatt"), aus = Eintrag("Aus"), spaeter = Eintrag("Spaeter");
-    flach->Items() = { Objekt(blatt), Objekt(aus), Objekt(spaeter) };
+    Fuelle(*flach, { Objekt(blatt), Objekt(aus), Objekt(spaeter) });
     auto liste = NativesMenue::Aus(flach.get());
     aus->SetIsEnabled(false);
-    spaeter->Items().push_back(Objekt::Von(std::string("neu")));
+    spaeter->Items().Add(Objekt::Von(std::string("neu")));
     for (const auto& eintrag : liste)
         eintrag.Waehle();
     eintraege[0].Waehle();
@@ -111,7 +117,7 @@ TEST(NativesMenue, HoechstensViertausendEintraege)
 {
     auto menue = Neu<ItemsControl>();
     for (int i = 0; i < 5000; ++i)
-        menue->Items().push_back(Objekt::Von(std::string("e")));
+        menue->Items().Add(Objekt::Von(std::string("e")));
     auto eintraege = NativesMenue::Aus(menue.get());
     ASSERT_EQ(eintraege.size(), 4096u);
     EXPECT_EQ(eintraege.back().Id, 4096);
