@@ -3,12 +3,15 @@
 #include "ui/framework/layout/Border.h"
 #include "ui/framework/layout/DockPanel.h"
 #include "ui/framework/layout/Image.h"
+#include "ui/framework/layout/LayoutTransformControl.h"
 #include "ui/framework/layout/PathIcon.h"
 #include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/layout/Shape.h"
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/framework/layout/UniformGrid.h"
+#include "ui/framework/styling/ContentPresenter.h"
 #include "ui/framework/styling/Expander.h"
+#include "ui/framework/input/Cursor.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/graphics/PathGeometry.h"
 
@@ -71,6 +74,13 @@ std::shared_ptr<const Graphics::Brush> Rot()
     return p;
 }
 
+std::shared_ptr<const Graphics::ImageSource> Bitmap()
+{
+    static const std::vector<std::uint32_t> pixel(16, 0xFF00FF00u);
+    static const std::shared_ptr<const Graphics::ImageSource> b = Graphics::BitmapSource::Create(4, 4, pixel, 96, 96);
+    return b;
+}
+
 TEST(EigenschaftsreaktionenTest, TabelleDerEigenschaften)
 {
     using R = Reaktion;
@@ -82,7 +92,15 @@ TEST(EigenschaftsreaktionenTest, TabelleDerEigenschaften)
         Z<Border, double>("Skalierung 100 gibt 16", &UIElement::SkalierungProperty, {}, 100, 16, R::Anordnen),
         Z<Border, bool>("UseLayoutRounding", &UIElement::UseLayoutRoundingProperty, {}, false, R::Anordnen),
         Z<Border, std::uint16_t>("ManipulationMode", &UIElement::ManipulationModeProperty, {0x100}, 3, R::Keine),
+        Z<Border, std::shared_ptr<const Cursor>>("Cursor", &UIElement::CursorProperty, {},
+            std::make_shared<const Cursor>(CursorArt::Hand), R::Keine),
+        Z<Border, bool>("ForceCursor", &UIElement::ForceCursorProperty, {}, true, R::Keine),
+        Z<Border, bool>("Focusable", &UIElement::FocusableProperty, {}, true, R::Keine),
         Z<Border, double>("Width", &FE::WidthProperty, {-1, kInf}, 10, R::Messen),
+        Z<Border, double>("Height", &FE::HeightProperty, {-1, kInf}, 10, R::Messen),
+        Z<Border, double>("MinHeight", &FE::MinHeightProperty, {kInf, kNaN, -1}, 5, R::Messen),
+        Z<Border, double>("MaxHeight +inf", &FE::MaxHeightProperty, {kNaN, -1}, kInf, R::Keine),
+        Z<Border, double>("MaxHeight", &FE::MaxHeightProperty, {}, 40, R::Messen),
         Z<Border, double>("MinWidth", &FE::MinWidthProperty, {kInf, kNaN, -1}, 5, R::Messen),
         Z<Border, double>("MaxWidth", &FE::MaxWidthProperty, {kNaN, -1}, 40, R::Messen),
         Z<Border, Thickness>("Margin", &FE::MarginProperty, {kaputt}, negativ, R::Messen),
@@ -117,6 +135,12 @@ TEST(EigenschaftsreaktionenTest, TabelleDerEigenschaften)
         Z<ScrollViewer, ScrollBarVisibility>("VerticalScrollBarVisibility",
             &ScrollViewer::VerticalScrollBarVisibilityProperty, {Als<ScrollBarVisibility>(4)},
             ScrollBarVisibility::Hidden, R::Messen),
+        Z<Ellipse, std::shared_ptr<const Graphics::Brush>>("Stroke erscheint", &Shape::StrokeProperty, {}, Rot(),
+            R::Messen),
+        Z<Ellipse, Shape::StrichListe>("StrokeDashArray", &Shape::StrokeDashArrayProperty, {},
+            std::make_shared<DoubleCollection>(std::initializer_list<double>{2, 1}), R::Keine),
+        Z<Ellipse, Graphics::PenLineCap>("StrokeLineCap", &Shape::StrokeLineCapProperty,
+            {Als<Graphics::PenLineCap>(3)}, Graphics::PenLineCap::Square, R::Keine),
         Z<Ellipse, double>(
             "StrokeThickness", &Shape::StrokeThicknessProperty, {10000.5, -1, kNaN, kInf}, 10000, R::Messen),
         Z<Ellipse, double>("StrokeDashOffset", &Shape::StrokeDashOffsetProperty, {kNaN, kInf}, -3, R::Keine),
@@ -130,6 +154,27 @@ TEST(EigenschaftsreaktionenTest, TabelleDerEigenschaften)
         Z<ScrollBar, Thickness>("Control.Padding", &Control::PaddingProperty, {kaputt, negativ}, eins, R::Messen),
         Z<ScrollBar, CornerRadius>("Control.CornerRadius", &Control::CornerRadiusProperty, {CornerRadius{-1, 0, 0, 0}},
             CornerRadius{2, 2, 2, 2}, R::Keine),
+        Z<ScrollBar, Control::Pinsel>("Control.Background", &Control::BackgroundProperty, {}, Rot(), R::Zeichnen),
+        Z<ScrollBar, Control::Pinsel>("Control.BorderBrush", &Control::BorderBrushProperty, {}, Rot(), R::Zeichnen),
+        Z<ScrollBar, VerticalAlignment>("VerticalContentAlignment", &Control::VerticalContentAlignmentProperty,
+            {Als<VerticalAlignment>(4)}, VerticalAlignment::Bottom, R::Anordnen),
+        Z<ScrollBar, std::shared_ptr<const ControlTemplate>>("Control.Template", &Control::TemplateProperty, {},
+            ControlTemplate::Fuer<ScrollBar>([](ScrollBar&, VorlagenKontext&) { return Neu<Border>(); }),
+            R::Messen),
+        Z<ContentPresenter, Objekt>(
+            "ContentPresenter.Content", &ContentPresenter::ContentProperty, {}, Objekt::Von(std::string("a")), R::Messen),
+        Z<ContentPresenter, std::string>("ContentPresenter.ContentStringFormat",
+            &ContentPresenter::ContentStringFormatProperty, {}, "N2", R::Messen),
+        Z<ContentPresenter, std::shared_ptr<const DataTemplate>>("ContentPresenter.ContentTemplate",
+            &ContentPresenter::ContentTemplateProperty, {},
+            std::make_shared<const DataTemplate>([](const Objekt&) { return Neu<Border>(); }), R::Messen),
+        Z<LayoutTransformControl, Graphics::Matrix>("LayoutTransform", &LayoutTransformControl::LayoutTransformProperty,
+            {}, Graphics::Matrix::CreateScale(2, 2), R::Messen),
+        Z<Image, Image::Quelle>("Image.Source", &Image::SourceProperty, {}, Bitmap(), R::Messen),
+        Z<PathIcon, std::shared_ptr<const Graphics::PathGeometry>>(
+            "PathIcon.Data", &PathIcon::DataProperty, {}, Graphics::PathGeometry::Rectangle(0, 0, 5, 5), R::Zeichnen),
+        Z<PathIcon, std::optional<bool>>("MirrorInRightToLeft", &PathIcon::MirrorInRightToLeftProperty, {},
+            std::optional<bool>(true), R::Zeichnen),
         Z<ScrollBar, HorizontalAlignment>("HorizontalContentAlignment", &Control::HorizontalContentAlignmentProperty,
             {Als<HorizontalAlignment>(4)}, HorizontalAlignment::Left, R::Anordnen),
         Z<Expander, ExpandDirection>("ExpandDirection", &Expander::ExpandDirectionProperty,
