@@ -1,6 +1,7 @@
 #include "ui/hosts/Fensterbindung.h"
 
 #include "base/Exception.h"
+#include "ui/accessibility/Barrierebaum.h"
 #include "ui/core/Anwendung.h"
 #include "ui/core/ZerantObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -52,6 +53,8 @@ Fensterbindung::Fensterbindung(
             m_cursorToken = m_eingabe->CursorGeaendert().Add(
                 [cursor](const std::shared_ptr<const Cursor>& c) { if (c) cursor->SetzeCursor(c); });
         }
+        if (auto* barriere = dynamic_cast<IHostBarriere*>(m_fenster.get()))
+            barriere->SetzeBarriere(Barriere());
         UebernimmEinzuege();
         m_fenster->FordereBildAn();
     } catch (...) {
@@ -69,6 +72,15 @@ Fensterbindung::~Fensterbindung()
         Dispose();
     } catch (...) {
     }
+}
+
+const std::shared_ptr<Barrierebaum>& Fensterbindung::Barriere()
+{
+    if (!m_barriere) {
+        m_barriere = std::make_shared<Barrierebaum>(m_wurzel);
+        m_barriereToken = m_barriere->AktualisierungAngefordert().Add([this] { FordereBildAn(); });
+    }
+    return m_barriere;
 }
 
 void Fensterbindung::Weiter() noexcept
@@ -185,6 +197,7 @@ void Fensterbindung::BeiBildTakt(std::int64_t jetzt)
     const auto fenster = m_fenster;
     m_imBild = true;
     bool mehrTakte = false;
+    bool gezeigt = false;
     try {
         mehrTakte = eingabe->Takt(jetzt);
         const Graphics::Size g = fenster->Groesse();
@@ -192,6 +205,7 @@ void Fensterbindung::BeiBildTakt(std::int64_t jetzt)
         if (!rechtecke.empty())
             fenster->ZeigeBereiche(rechtecke, m_darstellung->Flaeche());
         eingabe->FuehreSystemansichtenNach();
+        gezeigt = !rechtecke.empty();
     } catch (...) {
         m_imBild = false;
         throw;
@@ -199,6 +213,11 @@ void Fensterbindung::BeiBildTakt(std::int64_t jetzt)
     m_imBild = false;
     if (m_entsorgt)
         return;
+    if (m_barriere && m_barriere->Aktiv()) {
+        if (gezeigt)
+            m_barriere->MarkiereSchmutzig();
+        m_barriere->Aktualisiere();
+    }
 
     if (m_darstellung->LayoutFertig()) {
         m_ungueltigeBilder = 0;
@@ -235,6 +254,16 @@ void Fensterbindung::Trenne() noexcept
     m_eingabe->TaktAngefordert().Remove(m_taktAnfrageToken);
     m_eingabe->TexteingabeGeaendert().Remove(m_texteingabeToken);
     m_eingabe->CursorGeaendert().Remove(m_cursorToken);
+    try {
+        if (auto* barriere = dynamic_cast<IHostBarriere*>(m_fenster.get()))
+            barriere->SetzeBarriere(nullptr);
+    } catch (...) {
+        // The host's tree slot is only written; it dies with the window.
+    }
+    if (m_barriere) {
+        m_barriere->AktualisierungAngefordert().Remove(m_barriereToken);
+        m_barriere->Deaktiviere();
+    }
     try {
         if (m_eingabe->Ablage().get() == dynamic_cast<IHostAblage*>(m_fenster.get()))
             m_eingabe->SetAblage(nullptr);

@@ -15,6 +15,7 @@
 
 namespace Zerant::UI {
 
+class Barrierebaum;
 class EingabeVerwaltung;
 class Fensterwurzel;
 class UIElement;
@@ -55,6 +56,8 @@ public:
     Fensterwurzel& Wurzel() const noexcept { return *m_wurzel; }
     EingabeVerwaltung& Eingabeverwaltung() const noexcept { return *m_eingabe; }
     UI::Darstellung& Darstellung() const noexcept { return *m_darstellung; }
+    // The window's accessibility snapshot, made on first use.
+    const std::shared_ptr<Barrierebaum>& Barriere();
     Ereignis<>& Geschlossen() noexcept { return m_geschlossen; }
     bool Entsorgt() const noexcept { return m_entsorgt; }
     // Frames the layout guard holds back.
@@ -77,6 +80,7 @@ private:
     std::shared_ptr<Fensterwurzel> m_wurzel;
     std::shared_ptr<EingabeVerwaltung> m_eingabe;
     std::unique_ptr<UI::Darstellung> m_darstellung;
+    std::shared_ptr<Barrierebaum> m_barriere;
     Ereignis<> m_geschlossen;
 
     EreignisToken m_eingabeToken = 0;
@@ -86,6 +90,7 @@ private:
     EreignisToken m_taktAnfrageToken = 0;
     EreignisToken m_texteingabeToken = 0;
     EreignisToken m_cursorToken = 0;
+    EreignisToken m_barriereToken = 0;
 
     std::int32_t m_ungueltigeBilder = 0;
     bool m_imBild = false;

@@ -184,6 +184,30 @@ std::shared_ptr<Raster::PixelFlaeche> HeadlessFenster::LetzteFlaeche() const
     return m_letzteFlaeche;
 }
 
+void HeadlessFenster::SetzeBarriere(std::shared_ptr<Barrierebaum> baum)
+{
+    if (m_barriere)
+        m_barriere->Ereignisse().Remove(m_barriereToken);
+    m_barriere = std::move(baum);
+    m_barriereToken = 0;
+    if (!m_barriere)
+        return;
+    // Weak: the tree belongs to the binding and may outlive this window.
+    m_barriereToken = m_barriere->Ereignisse().Add(
+        [schwach = weak_from_this()](const std::vector<BarriereEreignis>& stapel) {
+            if (const auto fenster = schwach.lock()) {
+                std::scoped_lock halte(fenster->m_sperre);
+                fenster->m_barriereprotokoll.insert(fenster->m_barriereprotokoll.end(), stapel.begin(), stapel.end());
+            }
+        });
+}
+
+std::vector<BarriereEreignis> HeadlessFenster::Barriereprotokoll() const
+{
+    std::scoped_lock halte(m_sperre);
+    return m_barriereprotokoll;
+}
+
 void HeadlessFenster::VergissBereiche()
 {
     std::scoped_lock halte(m_sperre);

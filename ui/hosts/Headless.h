@@ -4,6 +4,7 @@
 // tool) does that here and reads what the windows recorded. The records the
 // observer reads are guarded by a lock, since it may watch from elsewhere.
 
+#include "ui/accessibility/Barrierebaum.h"
 #include "ui/accessibility/ITaskleistendienst.h"
 #include "ui/hosts/Hosthilfen.h"
 #include "ui/hosts/IHostWindow.h"
@@ -87,7 +88,7 @@ public:
     std::optional<std::string> LeseText() override;
     std::optional<std::string> LeseFormat(const std::string& format) override;
     asio::awaitable<DragDropEffects> ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt) override;
-    void SetzeBarriere(std::shared_ptr<Barrierebaum> baum) override { m_barriere = std::move(baum); }
+    void SetzeBarriere(std::shared_ptr<Barrierebaum> baum) override;
     Fenstereinzuege::Seiten Systemeinzuege() const override { return m_system; }
     Fenstereinzuege::Seiten Tastatureinzuege() const override { return m_tastatur; }
     void ZurueckUnbehandelt() override;
@@ -139,6 +140,8 @@ public:
     DragDropEffects ZiehErlaubt() const noexcept { return m_ziehErlaubt; }
     const std::shared_ptr<ItemsControl>& Menue() const noexcept { return m_menue; }
     const std::shared_ptr<Barrierebaum>& Barriere() const noexcept { return m_barriere; }
+    // Every batch the tree delivered, in order; a copy taken under the lock.
+    std::vector<BarriereEreignis> Barriereprotokoll() const;
     const Zaehler& Aufrufe() const noexcept { return m_zaehler; }
     std::vector<DateiOeffnenOptionen> Oeffnenanfragen() const;
     std::vector<DateiSpeichernOptionen> Speicheranfragen() const;
@@ -182,6 +185,8 @@ private:
     std::shared_ptr<ItemsControl> m_menue;
     bool m_menueleisteAn = false;
     std::shared_ptr<Barrierebaum> m_barriere;
+    EreignisToken m_barriereToken = 0;
+    std::vector<BarriereEreignis> m_barriereprotokoll;
     std::function<std::vector<std::string>(const DateiOeffnenOptionen&)> m_oeffnen;
     std::function<std::optional<std::string>(const DateiSpeichernOptionen&)> m_speichern;
     Zaehler m_zaehler;

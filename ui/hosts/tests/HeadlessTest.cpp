@@ -2,6 +2,7 @@
 #include "ui/hosts/Headless.h"
 
 #include "base/Exception.h"
+#include "ui/accessibility/Barrierebaum.h"
 #include "ui/core/Anwendung.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/framework/input/DataObject.h"
@@ -256,6 +257,54 @@ TEST(Fensterbindung, scale_hiding_back_requests_and_closing)
     EXPECT_EQ(geschlossen, 1);
     EXPECT_TRUE(bindung.Entsorgt());
     EXPECT_EQ(inhalt->VisualParent(), nullptr);
+}
+
+TEST(Fensterbindung, the_accessibility_tree_rebuilds_once_per_burst_of_changes)
+{
+    auto inhalt = NeueFlaeche("inhalt", 0, 0, 100, 50, { 255, 10, 20, 30 });
+    Beobachtet b({ "Baum", 100, 50, true });
+    auto& f = *b.fenster;
+    const std::int32_t aktiveVorher = AutomationBeobachtung::Aktive();
+    std::int32_t angefordert = 0;
+    {
+        Fensterbindung bindung(f.shared_from_this(), inhalt);
+        const auto baum = bindung.Barriere();
+        ASSERT_EQ(f.Barriere(), baum);
+        baum->AktualisierungAngefordert().Add([&] { ++angefordert; });
+        f.Takt(0);
+
+        // Off: frames and automation changes build nothing.
+        AutomationBeobachtung::Geaendert(inhalt.get());
+        f.Takt(16);
+        EXPECT_TRUE(f.Barriereprotokoll().empty());
+        EXPECT_EQ(angefordert, 0);
+
+        baum->Aktiviere();
+        EXPECT_EQ(AutomationBeobachtung::Aktive(), aktiveVorher + 1);
+        EXPECT_EQ(angefordert, 1);
+        ASSERT_TRUE(f.Takt(32)) << "switching on asks for a frame";
+        ASSERT_EQ(f.Barriereprotokoll().size(), 1u);
+        const std::int32_t knoten = f.Barriereprotokoll()[0].Knoten;
+        EXPECT_GE(knoten, 2) << "the root and the content at least";
+
+        // Two changes before the next frame: one request, one rebuild.
+        AutomationBeobachtung::Geaendert(inhalt.get());
+        AutomationBeobachtung::Geaendert(inhalt.get());
+        EXPECT_EQ(angefordert, 2);
+        ASSERT_TRUE(f.Takt(48));
+        EXPECT_EQ(f.Barriereprotokoll(), (std::vector<BarriereEreignis>{ { knoten }, { knoten } }));
+
+        // A frame that presents nothing leaves a clean snapshot alone.
+        f.Takt(64);
+        EXPECT_EQ(f.Barriereprotokoll().size(), 2u);
+
+        // A presented frame marks it dirty by itself.
+        inhalt->InvalidateVisual();
+        f.Takt(80);
+        EXPECT_EQ(f.Barriereprotokoll().size(), 3u);
+    }
+    EXPECT_EQ(f.Barriere(), nullptr) << "the binding takes its tree back";
+    EXPECT_EQ(AutomationBeobachtung::Aktive(), aktiveVorher) << "and switches it off";
 }
 
 TEST(Darstellung, pixel_sizes_rectangles_and_an_unusable_host_size)
