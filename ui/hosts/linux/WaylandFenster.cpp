@@ -553,4 +553,10 @@ void WaylandFenster::Dispose()
     m_griff = nullptr;
 }
 
+void WaylandFenster::SetzeBarriere(std::shared_ptr<Barrierebaum> baum)
+{
+    PruefeThread();
+    m_barriere = std::move(baum);
+}
+
 }

@@ -67,6 +67,7 @@ public:
 class WaylandFenster final : public IHostWindow,
                              public IHostCursor,
                              public IHostTexteingabe,
+                             public IHostBarriere,
                              public IWaylandFensterZiel,
                              public std::enable_shared_from_this<WaylandFenster> {
 public:
@@ -96,6 +97,9 @@ public:
     // --- IHostCursor, IHostTexteingabe ---
     void SetzeCursor(const std::shared_ptr<const Cursor>& cursor) override;
     void SetzeTexteingabe(const TexteingabeZustand& zustand) override;
+    // Kept for the accessibility bridge; no bridge reads it yet.
+    void SetzeBarriere(std::shared_ptr<Barrierebaum> baum) override;
+    const std::shared_ptr<Barrierebaum>& Barriere() const noexcept { return m_barriere; }
 
     // --- the listener tables' handlers ---
     void Konfiguriert(std::uint32_t serial) override;
@@ -133,6 +137,7 @@ private:
     WaylandVerbindung& m_verbindung;
     std::thread::id m_besitzer;
     std::shared_ptr<const Cursor> m_cursor;
+    std::shared_ptr<Barrierebaum> m_barriere;
     std::array<std::unique_ptr<WaylandPuffer>, kPuffer> m_puffer;
     std::set<WlProxy*> m_ausgaben;
     std::map<std::int32_t, Graphics::Point> m_beruehrpunkte;
