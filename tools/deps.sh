@@ -56,9 +56,10 @@ ZERANT_WAYLAND_TEST_PACKAGES=(
 ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TEST_PACKAGES[@]}")
 # The X11 backend runs against a real Xvfb; xclip is the other clipboard
 # client, xdotool sends input through XTEST, openbox and wmctrl play the
-# window manager.
+# window manager, setxkbmap sets a German layout for dead keys, and
+# ImageMagick's import takes the screenshots.
 ZERANT_X11_TEST_PACKAGES=(
-  xvfb x11-utils xclip xdotool openbox wmctrl
+  xvfb x11-utils xclip xdotool openbox wmctrl x11-xkb-utils imagemagick
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
 

@@ -2,7 +2,10 @@
 // is read back through Xlib, input comes from xdotool over XTEST.
 #include "ui/hosts/linux/X11Fenster.h"
 
+#include "ui/framework/tree/tests/FensterElemente.h"
+#include "ui/graphics/imaging/PngDecoder.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
+#include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 
@@ -11,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -516,4 +522,109 @@ TEST_F(X11FensterTest, a_window_manager_maximises_restores_frames_and_closes)
     Pumpe(300);
     EXPECT_TRUE(fenster->Entsorgt());
     m_verbindung.reset();
+}
+
+// The scene of the headless golden, bound to a real X11 window: what the
+// server shows, read by an independent screenshot tool, is our surface and
+// that golden pixel for pixel, whichever way the frames travel.
+TEST_F(X11FensterTest, a_screenshot_of_a_bound_scene_equals_our_surface_and_the_golden)
+{
+    using Zerant::Global::Imaging::PngDecoder;
+    const auto lese = [](const std::filesystem::path& pfad) {
+        std::ifstream ein(pfad, std::ios::binary);
+        const std::vector<std::uint8_t> daten((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
+        return PngDecoder::Decode(daten);
+    };
+    const auto golden = lese(std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/hosts/tests/golden/teilbild.png");
+    ASSERT_EQ(golden.Width(), 160);
+    ASSERT_EQ(golden.Height(), 100);
+    struct Fall {
+        const char* name;
+        std::vector<std::string> server;
+        bool ohneShm;
+        bool shm;
+    };
+    for (const Fall& fall : { Fall{ "MIT-SHM", {}, false, true },
+             Fall{ "Server ohne MIT-SHM", { "-extension", "MIT-SHM" }, false, false },
+             Fall{ "ZERANT_UI_X11_OHNE_SHM=1", {}, true, false } }) {
+        SCOPED_TRACE(fall.name);
+        std::vector<std::string> argumente{ "-screen", "0", "320x200x24" };
+        argumente.insert(argumente.end(), fall.server.begin(), fall.server.end());
+        EigenerServer server(argumente);
+        ASSERT_FALSE(server.display.empty());
+        ::setenv("DISPLAY", server.display.c_str(), 1);
+        if (fall.ohneShm)
+            ::setenv("ZERANT_UI_X11_OHNE_SHM", "1", 1);
+        else
+            ::unsetenv("ZERANT_UI_X11_OHNE_SHM");
+        Verbinde();
+
+        auto inhalt = Zerant::UI::Test::NeueFlaeche("inhalt", 0, 0, 160, 100, { 255, 240, 240, 240 });
+        auto rot = Zerant::UI::Test::NeueFlaeche("rot", 10, 10, 40, 30, { 255, 200, 30, 30 });
+        auto blau = Zerant::UI::Test::NeueFlaeche("blau", 80, 50, 50, 30, { 255, 30, 160, 60 });
+        inhalt->Fuege(rot);
+        inhalt->Fuege(blau);
+        auto fenster = Fenster(160, 100);
+        Fensterbindung bindung(fenster, inhalt);
+        fenster->Zeige();
+        Pumpe(400);
+        ASSERT_NE(bindung.Darstellung().Flaeche(), nullptr);
+        const Raster::PixelFlaeche& flaeche = *bindung.Darstellung().Flaeche();
+        ASSERT_EQ(flaeche.Breite(), 160);
+        EXPECT_EQ(fenster->NutztShm(), fall.shm);
+
+        const std::filesystem::path bild = std::filesystem::temp_directory_path()
+            / ("zerant-x11-" + std::to_string(::getpid()) + ".png");
+        const std::string befehl = "import -display " + server.display + " -window root '" + bild.string() + "'";
+        ASSERT_EQ(std::system(befehl.c_str()), 0) << befehl;
+        const auto schirm = lese(bild);
+        std::filesystem::remove(bild);
+        int ox = 0, oy = 0;
+        unsigned long kind = 0;
+        const auto& x = X11Einsprunge::Lade();
+        x.XTranslateCoordinates(m_verbindung->Display(), fenster->Id(), m_verbindung->Wurzel(), 0, 0, &ox, &oy, &kind);
+        ASSERT_LE(ox + 160, schirm.Width());
+        ASSERT_LE(oy + 100, schirm.Height());
+        const auto& s = schirm.Rgba();
+        const auto& g = golden.Rgba();
+        int anders = 0, andersAlsGolden = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int xx = 0; xx < 160; ++xx) {
+                const auto* p = &s[static_cast<std::size_t>(((oy + y) * schirm.Width() + ox + xx) * 4)];
+                const std::uint32_t gesehen = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+                const auto* q = &g[static_cast<std::size_t>((y * 160 + xx) * 4)];
+                const std::uint32_t soll = std::uint32_t(q[0]) << 16 | std::uint32_t(q[1]) << 8 | q[2];
+                anders += gesehen != (flaeche.Pixel()[static_cast<std::size_t>(y * 160 + xx)] & 0xFFFFFFu);
+                andersAlsGolden += gesehen != soll;
+            }
+        }
+        EXPECT_EQ(anders, 0) << "gegen unsere Fläche";
+        EXPECT_EQ(andersAlsGolden, 0) << "gegen das Golden";
+        bindung.Dispose();
+        fenster->Dispose();
+        m_verbindung.reset();
+    }
+}
+
+// Under a German layout a dead acute followed by e composes "é" in the
+// input method; the dead key itself gives no text.
+TEST_F(X11FensterTest, a_dead_acute_and_e_commit_one_composed_letter_through_the_input_method)
+{
+    const std::string layout = "setxkbmap -display " + m_server->display + " de";
+    ASSERT_EQ(std::system(layout.c_str()), 0) << layout;
+    Verbinde();
+    auto fenster = Fenster(200, 150);
+    fenster->Zeige();
+    Pumpe(200);
+    Xdotool("mousemove --window " + std::to_string(fenster->Id()) + " 10 10");
+    Pumpe();
+    m_eingaben.clear();
+    Xdotool("key --delay 40 dead_acute e");
+    Pumpe();
+    std::u16string text;
+    for (const auto& e : m_eingaben) {
+        if (e.Art == EingabeArt::Text)
+            text += static_cast<char16_t>(e.Zeichen);
+    }
+    EXPECT_EQ(text, u"\u00e9");
 }
