@@ -95,6 +95,16 @@ void X11Pixelformat::Schreibe(const Raster::PixelFlaeche& quelle, const Raster::
     std::uint8_t* ziel, std::int32_t zeilenbytes) const noexcept
 {
     const auto pixel = quelle.Pixel();
+    if (Direkt()) {
+        // The server's words are ours: whole rows at memory speed.
+        const auto zeile = static_cast<std::size_t>(rechteck.Breite) * 4;
+        for (std::int32_t y = rechteck.Y; y < rechteck.Unten(); ++y)
+            std::memcpy(ziel + static_cast<std::size_t>(y) * static_cast<std::size_t>(zeilenbytes)
+                    + static_cast<std::size_t>(rechteck.X) * 4,
+                pixel.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(quelle.Breite()) + rechteck.X,
+                zeile);
+        return;
+    }
     const Maske r = Zerlege(Rot);
     const Maske g = Zerlege(Gruen);
     const Maske b = Zerlege(Blau);
