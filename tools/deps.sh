@@ -57,9 +57,10 @@ ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TEST_PACKAGES[@]}")
 # The X11 backend runs against a real Xvfb; xclip is the other clipboard
 # client, xdotool sends input through XTEST, openbox and wmctrl play the
 # window manager, setxkbmap sets a German layout for dead keys, and
-# ImageMagick's import takes the screenshots.
+# ImageMagick's import takes the screenshots; x11perf (bench/x11.sh) shows
+# the server's own put-image ceiling.
 ZERANT_X11_TEST_PACKAGES=(
-  xvfb x11-utils xclip xdotool openbox wmctrl x11-xkb-utils imagemagick
+  xvfb x11-utils xclip xdotool openbox wmctrl x11-xkb-utils imagemagick x11-apps
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
 
