@@ -43,7 +43,7 @@ ZERANT_TEST_PACKAGES+=("${ZERANT_FONT_TEST_PACKAGES[@]}")
 # one test checks our layouts against the X11 and Wayland headers.
 ZERANT_HOST_TEST_PACKAGES=(
   libx11-6 libxext6 libxcursor1 libxkbcommon0 libwayland-client0 libwayland-cursor0
-  linux-libc-dev libx11-dev libwayland-dev
+  linux-libc-dev libx11-dev libxcursor-dev libwayland-dev
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_HOST_TEST_PACKAGES[@]}")
 
@@ -57,10 +57,11 @@ ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TEST_PACKAGES[@]}")
 # The X11 backend runs against a real Xvfb; xclip is the other clipboard
 # client, xdotool sends input through XTEST, openbox and wmctrl play the
 # window manager, setxkbmap sets a German layout for dead keys, and
-# ImageMagick's import takes the screenshots; x11perf (bench/x11.sh) shows
-# the server's own put-image ceiling.
+# ImageMagick's import takes the screenshots, python3-xlib reads the cursor
+# image back through XFixes; x11perf (bench/x11.sh) shows the server's own
+# put-image ceiling.
 ZERANT_X11_TEST_PACKAGES=(
-  xvfb x11-utils xclip xdotool openbox wmctrl x11-xkb-utils imagemagick x11-apps
+  xvfb x11-utils xclip xdotool openbox wmctrl x11-xkb-utils imagemagick python3-xlib x11-apps
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
 

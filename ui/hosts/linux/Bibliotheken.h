@@ -57,10 +57,20 @@ struct WlCursorTheme;
 struct WlCursor;
 struct WlBuffer;
 struct WlShm;
-struct XcursorImage;
 
 // The layouts the backends exchange with the libraries by value; a test
 // checks them against the libraries' own headers.
+// A cursor image for libXcursor: premultiplied ARGB words, rows top first.
+struct XcursorImage {
+    std::uint32_t version;
+    std::uint32_t size;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t xhot;
+    std::uint32_t yhot;
+    std::uint32_t delay;
+    std::uint32_t* pixels;
+};
 struct WlInterface;
 struct WlMessage {
     const char* name;

@@ -1,6 +1,7 @@
 #include "ui/hosts/linux/X11Fenster.h"
 
 #include "base/Utf.h"
+#include "ui/graphics/BitmapSource.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
@@ -181,7 +182,60 @@ std::array<long, 2> X11Zustand::Rahmen(int format, unsigned long anzahl, const u
 
 unsigned long X11Zeiger::Handle(const Cursor& cursor)
 {
-    return Standard(cursor.Art());
+    const auto& bild = cursor.Bild();
+    if (!bild)
+        return Standard(cursor.Art());
+    for (const Bildcursor& b : m_bilder) {
+        if (b.bild == bild && b.x == cursor.HotspotX() && b.y == cursor.HotspotY())
+            return b.handle;
+    }
+    const unsigned long handle = Bild(cursor);
+    if (!handle)
+        return Standard(cursor.Art());
+    if (m_bilder.size() >= kMaxBilder)
+        GibBilderFrei();
+    m_bilder.push_back({ bild, cursor.HotspotX(), cursor.HotspotY(), handle });
+    return handle;
+}
+
+const XcursorEinsprunge* X11Zeiger::Xcursor() noexcept
+{
+    if (m_ohneXcursor)
+        return nullptr;
+    try {
+        return &XcursorEinsprunge::Lade();
+    } catch (const BibliothekFehltException&) {
+    } catch (const EinsprungFehltException&) {
+    }
+    m_ohneXcursor = true;
+    return nullptr;
+}
+
+unsigned long X11Zeiger::Bild(const Cursor& cursor)
+{
+    const XcursorEinsprunge* xc = Xcursor();
+    const auto& quelle = cursor.Bild();
+    if (!xc || !quelle || quelle->PixelWidth() <= 0 || quelle->PixelHeight() <= 0)
+        return 0;
+    XcursorImage* bild = xc->XcursorImageCreate(quelle->PixelWidth(), quelle->PixelHeight());
+    if (!bild)
+        return 0;
+    bild->xhot = static_cast<std::uint32_t>(std::clamp(cursor.HotspotX(), 0, quelle->PixelWidth() - 1));
+    bild->yhot = static_cast<std::uint32_t>(std::clamp(cursor.HotspotY(), 0, quelle->PixelHeight() - 1));
+    const std::size_t anzahl = static_cast<std::size_t>(bild->width) * bild->height;
+    unsigned long handle = 0;
+    if (LinuxCursor::Kopiere(cursor, { bild->pixels, anzahl }))
+        handle = xc->XcursorImageLoadCursor(m_display, bild);
+    xc->XcursorImageDestroy(bild);
+    return handle;
+}
+
+void X11Zeiger::GibBilderFrei() noexcept
+{
+    const X11Einsprunge& x = X11Einsprunge::Lade();
+    for (const Bildcursor& b : m_bilder)
+        x.XFreeCursor(m_display, b.handle);
+    m_bilder.clear();
 }
 
 unsigned long X11Zeiger::Standard(CursorArt art)
@@ -194,18 +248,11 @@ unsigned long X11Zeiger::Standard(CursorArt art)
     if (static_cast<CursorArt>(platz) == CursorArt::None) {
         handle = Leer();
     } else {
-        if (!m_ohneXcursor) {
-            try {
-                const XcursorEinsprunge& xc = XcursorEinsprunge::Lade();
-                for (std::string_view name : LinuxCursor::Namen(static_cast<CursorArt>(platz))) {
-                    handle = xc.XcursorLibraryLoadCursor(m_display, std::string(name).c_str());
-                    if (handle)
-                        break;
-                }
-            } catch (const BibliothekFehltException&) {
-                m_ohneXcursor = true;
-            } catch (const EinsprungFehltException&) {
-                m_ohneXcursor = true;
+        if (const XcursorEinsprunge* xc = Xcursor()) {
+            for (std::string_view name : LinuxCursor::Namen(static_cast<CursorArt>(platz))) {
+                handle = xc->XcursorLibraryLoadCursor(m_display, std::string(name).c_str());
+                if (handle)
+                    break;
             }
         }
         if (!handle) {
@@ -239,6 +286,7 @@ void X11Zeiger::Dispose() noexcept
             x.XFreeCursor(m_display, handle);
         handle = 0;
     }
+    GibBilderFrei();
 }
 
 X11Fenster::X11Fenster(X11Verbindung& verbindung, const FensterOptionen& optionen)

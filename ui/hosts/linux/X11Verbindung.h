@@ -62,17 +62,33 @@ public:
         , m_wurzel(wurzel)
     {
     }
-    // Cursors with an image take their standard shape for now.
+    // Image cursors kept at most; the table starts afresh when full.
+    static constexpr std::size_t kMaxBilder = 32;
+
+    // An image cursor's own shape when it can be built, else its standard one.
     unsigned long Handle(const Cursor& cursor);
     unsigned long Standard(CursorArt art);
     void Dispose() noexcept;
+    std::size_t Bilder() const noexcept { return m_bilder.size(); }
 
 private:
+    struct Bildcursor {
+        // Held, so the key's address cannot be reused by another image.
+        std::shared_ptr<const Graphics::BitmapSource> bild;
+        std::int32_t x;
+        std::int32_t y;
+        unsigned long handle;
+    };
+
     unsigned long Leer();
+    unsigned long Bild(const Cursor& cursor);
+    const XcursorEinsprunge* Xcursor() noexcept;
+    void GibBilderFrei() noexcept;
 
     XDisplay* m_display;
     unsigned long m_wurzel;
     std::array<unsigned long, kArten> m_standard{};
+    std::vector<Bildcursor> m_bilder;
     bool m_ohneXcursor = false;
 };
 

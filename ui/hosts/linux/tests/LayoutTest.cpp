@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <wayland-cursor.h>
 #include <X11/extensions/XShm.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <wayland-util.h>
 
 #include <cstddef>
@@ -31,6 +32,12 @@ static_assert(sizeof(L::WlArgument) == sizeof(wl_argument));
 static_assert(sizeof(L::WlArray) == sizeof(wl_array));
 ZERANT_GLEICH(L::WlArray, wl_array, alloc);
 ZERANT_GLEICH(L::WlArray, wl_array, data);
+
+static_assert(sizeof(L::XcursorImage) == sizeof(XcursorImage));
+ZERANT_GLEICH(L::XcursorImage, XcursorImage, width);
+ZERANT_GLEICH(L::XcursorImage, XcursorImage, xhot);
+ZERANT_GLEICH(L::XcursorImage, XcursorImage, delay);
+ZERANT_GLEICH(L::XcursorImage, XcursorImage, pixels);
 
 static_assert(sizeof(L::WlCursorImage) == sizeof(wl_cursor_image));
 ZERANT_GLEICH(L::WlCursorImage, wl_cursor_image, hotspot_x);

@@ -3,6 +3,7 @@
 #include "ui/hosts/linux/X11Fenster.h"
 
 #include "ui/framework/tree/tests/FensterElemente.h"
+#include "ui/graphics/BitmapSource.h"
 #include "ui/graphics/imaging/PngDecoder.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/Fensterbindung.h"
@@ -627,4 +628,52 @@ TEST_F(X11FensterTest, a_dead_acute_and_e_commit_one_composed_letter_through_the
             text += static_cast<char16_t>(e.Zeichen);
     }
     EXPECT_EQ(text, u"\u00e9");
+}
+
+// An image cursor reaches the server as its own picture (read back by
+// XFixes through python3-xlib); the table of image cursors stays bounded.
+TEST_F(X11FensterTest, image_cursors_show_their_pixels_and_the_table_stays_bounded)
+{
+    Verbinde();
+    auto fenster = Fenster(100, 80);
+    fenster->Zeige();
+    Pumpe(200);
+    // Premultiplied: half-transparent red is 0x80800000.
+    auto bild = std::make_shared<const Graphics::BitmapSource>(
+        3, 2, std::vector<std::uint32_t>{ 0x80800000u, 0xff00ff00u, 0xff0000ffu, 0u, 0xffffffffu, 0x40404040u }, 96.0, 96.0);
+    fenster->SetzeCursor(Cursor::AusBild(bild, 2, 1));
+    Xdotool("mousemove --window " + std::to_string(fenster->Id()) + " 20 20");
+    Pumpe();
+    const std::string skript = "import Xlib.display\n"
+                               "d = Xlib.display.Display()\n"
+                               "d.xfixes_query_version()\n"
+                               "b = d.xfixes_get_cursor_image(d.screen().root)\n"
+                               "print(b.width, b.height, b.xhot, b.yhot, *['%08x' % p for p in b.cursor_image])\n";
+    const std::string datei = (std::filesystem::temp_directory_path() / ("zerant-cursor-" + std::to_string(::getpid()) + ".py")).string();
+    {
+        std::ofstream aus(datei);
+        aus << skript;
+    }
+    FILE* rohr = ::popen(("/usr/bin/python3 " + datei).c_str(), "r");
+    ASSERT_NE(rohr, nullptr);
+    char zeile[512] = {};
+    const bool gelesen = std::fgets(zeile, sizeof zeile, rohr) != nullptr;
+    ::pclose(rohr);
+    std::filesystem::remove(datei);
+    ASSERT_TRUE(gelesen);
+    EXPECT_EQ(std::string(zeile), "3 2 2 1 80800000 ff00ff00 ff0000ff 00000000 ffffffff 40404040\n");
+
+    // The same cursor is found again; 40 more images never hold more than 32.
+    auto& zeiger = m_verbindung->Zeiger();
+    const auto c = Cursor::AusBild(bild, 0, 0);
+    const unsigned long h = zeiger.Handle(*c);
+    EXPECT_NE(h, 0u);
+    EXPECT_EQ(zeiger.Handle(*c), h);
+    EXPECT_NE(h, zeiger.Standard(CursorArt::Arrow));
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        auto b = std::make_shared<const Graphics::BitmapSource>(1, 1, std::vector<std::uint32_t>{ 0xff000000u | i }, 96.0, 96.0);
+        EXPECT_NE(zeiger.Handle(*Cursor::AusBild(b, 0, 0)), 0u);
+        EXPECT_LE(zeiger.Bilder(), X11Zeiger::kMaxBilder);
+    }
+    Pumpe();
 }
