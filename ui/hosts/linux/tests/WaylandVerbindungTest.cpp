@@ -412,59 +412,70 @@ TEST(WaylandSkalierung, an_output_of_scale_2_gives_buffer_scale_2)
 }
 
 // What the compositor shows is our surface: weston's own screenshot holds
-// it pixel for pixel at the window's place.
-TEST(WaylandBildschirm, the_screenshot_shows_our_surface)
+// it pixel for pixel at the window's place; on an output of scale 2 the
+// window of 120 x 80 units shows 240 x 160 pixels of ours.
+TEST(WaylandBildschirm, the_screenshot_shows_our_surface_at_scale_1_and_2)
 {
-    Zerant::Test::Weston weston;
-    if (!weston.Laeuft())
-        GTEST_SKIP() << "weston läuft nicht";
-    auto v = WaylandVerbindung::Verbinde();
-    ASSERT_NE(v, nullptr);
-    auto f = Offenes(*v, 120, 80);
-    ASSERT_TRUE(f->Konfiguriert());
-    auto flaeche = std::make_shared<Raster::PixelFlaeche>(120, 80);
-    for (std::int32_t y = 0; y < 80; ++y)
-        for (std::int32_t x = 0; x < 120; ++x)
-            flaeche->Pixel()[static_cast<std::size_t>(y * 120 + x)] =
-                0xff000000u | static_cast<std::uint32_t>((x * 2) & 0xff) << 16 | static_cast<std::uint32_t>((y * 3) & 0xff) << 8 | 0x11u;
-    bool gezeigt = false;
-    f->BildTakt().Add([&](std::int64_t) {
-        f->ZeigeBereiche({}, flaeche);
-        gezeigt = true;
-    });
-    f->FordereBildAn();
-    ASSERT_TRUE(Bis(*v, [&] { return gezeigt && !f->Rueckruf(); }));
+    for (const int skala : { 1, 2 }) {
+        SCOPED_TRACE(skala);
+        Zerant::Test::Weston weston(skala == 2 ? std::vector<std::string>{ "--scale=2" } : std::vector<std::string>{});
+        if (!weston.Laeuft())
+            GTEST_SKIP() << "weston läuft nicht";
+        auto v = WaylandVerbindung::Verbinde();
+        ASSERT_NE(v, nullptr);
+        auto f = Offenes(*v, 120, 80);
+        ASSERT_TRUE(f->Konfiguriert());
+        const int b = 120 * skala, h = 80 * skala;
+        auto flaeche = std::make_shared<Raster::PixelFlaeche>(b, h);
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t x = 0; x < b; ++x)
+                flaeche->Pixel()[static_cast<std::size_t>(y * b + x)] = 0xff000000u
+                    | static_cast<std::uint32_t>((x * 2) & 0xff) << 16 | static_cast<std::uint32_t>((y * 3) & 0xff) << 8 | 0x11u;
+        // The surface enters the output, and learns its scale, once it shows something.
+        auto vorlaeufig = std::make_shared<Raster::PixelFlaeche>(120, 80);
+        bool gezeigt = false;
+        f->BildTakt().Add([&](std::int64_t) {
+            gezeigt = f->Skalierung() == skala;
+            f->ZeigeBereiche({}, gezeigt ? flaeche : vorlaeufig);
+        });
+        f->FordereBildAn();
+        ASSERT_TRUE(Bis(*v, [&] {
+            if (!gezeigt && !f->Rueckruf())
+                f->FordereBildAn();
+            return gezeigt && !f->Rueckruf();
+        }));
 
-    const std::string befehl = "cd '" + weston.Ordner() + "' && weston-screenshooter > /dev/null 2>&1";
-    ASSERT_EQ(std::system(befehl.c_str()), 0);
-    std::filesystem::path bild;
-    for (const auto& e : std::filesystem::directory_iterator(weston.Ordner()))
-        if (e.path().extension() == ".png")
-            bild = e.path();
-    ASSERT_FALSE(bild.empty());
-    std::ifstream ein(bild, std::ios::binary);
-    const std::vector<std::uint8_t> daten((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
-    const auto png = Zerant::Global::Imaging::PngDecoder::Decode(daten);
-    const auto rgba = png.Rgba();
-    const auto pixel = [&](int x, int y) {
-        const auto* p = &rgba[static_cast<std::size_t>((y * png.Width() + x) * 4)];
-        return 0xff000000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-    };
-    // Our top-left pixel, 0x000011, is nowhere in the background.
-    int ox = -1, oy = -1;
-    for (int y = 0; y < png.Height() && ox < 0; ++y)
-        for (int x = 0; x < png.Width() && ox < 0; ++x)
-            if (pixel(x, y) == 0xff000011u && pixel(x + 1, y) == 0xff020011u)
-                ox = x, oy = y;
-    ASSERT_GE(ox, 0) << "das Fenster ist nicht im Bild";
-    ASSERT_LE(ox + 120, png.Width());
-    ASSERT_LE(oy + 80, png.Height());
-    int falsch = 0;
-    for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 120; ++x)
-            falsch += pixel(ox + x, oy + y) != flaeche->Pixel()[static_cast<std::size_t>(y * 120 + x)];
-    EXPECT_EQ(falsch, 0);
-    v->Dispose();
+        const std::string befehl = "cd '" + weston.Ordner() + "' && weston-screenshooter > /dev/null 2>&1";
+        ASSERT_EQ(std::system(befehl.c_str()), 0);
+        std::filesystem::path bild;
+        for (const auto& e : std::filesystem::directory_iterator(weston.Ordner()))
+            if (e.path().extension() == ".png")
+                bild = e.path();
+        ASSERT_FALSE(bild.empty());
+        std::ifstream ein(bild, std::ios::binary);
+        const std::vector<std::uint8_t> daten((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
+        const auto png = Zerant::Global::Imaging::PngDecoder::Decode(daten);
+        const auto rgba = png.Rgba();
+        const auto pixel = [&](int x, int y) {
+            const auto* p = &rgba[static_cast<std::size_t>((y * png.Width() + x) * 4)];
+            return 0xff000000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        };
+        // Our top-left pixel, 0x000011, is nowhere in the background.
+        int ox = -1, oy = -1;
+        for (int y = 0; y < png.Height() && ox < 0; ++y)
+            for (int x = 0; x + 1 < png.Width() && ox < 0; ++x)
+                if (pixel(x, y) == 0xff000011u && pixel(x + 1, y) == 0xff020011u)
+                    ox = x, oy = y;
+        ASSERT_GE(ox, 0) << "das Fenster ist nicht im Bild";
+        ASSERT_LE(ox + b, png.Width());
+        ASSERT_LE(oy + h, png.Height());
+        int falsch = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < b; ++x)
+                falsch += pixel(ox + x, oy + y) != flaeche->Pixel()[static_cast<std::size_t>(y * b + x)];
+        EXPECT_EQ(falsch, 0);
+        v->Dispose();
+    }
 }
 
 // Cursor images reach wl_shm premultiplied, as the compositor expects of
