@@ -320,14 +320,21 @@ std::int32_t Schriftbibliothek::Registriere(std::span<const std::uint8_t> daten,
         const std::string fehler = Fehlertext([&] {
             // A face not kept is parsed again on first use: only what
             // matching needs is read now.
-            if (behalten)
-                eintrag->Schrift = Schrift::Laden(daten, i);
-            auto kopf = eintrag->Schrift ? Schriftkopf::Von(*eintrag->Schrift->Font()) : Schriftkopf::Lies(daten, i);
-            eintrag->Familie = std::move(kopf.Familie);
-            eintrag->Unterfamilie = std::move(kopf.Unterfamilie);
-            eintrag->Gewicht = kopf.Gewicht;
-            eintrag->Breite = kopf.Breite;
-            eintrag->Kursiv = kopf.Kursiv;
+            if (!behalten) {
+                auto kopf = Schriftkopf::Lies(daten, i);
+                eintrag->Familie = std::move(kopf.Familie);
+                eintrag->Unterfamilie = std::move(kopf.Unterfamilie);
+                eintrag->Gewicht = kopf.Gewicht;
+                eintrag->Breite = kopf.Breite;
+                eintrag->Kursiv = kopf.Kursiv;
+                return;
+            }
+            eintrag->Schrift = Schrift::Laden(daten, i);
+            eintrag->Familie = eintrag->Schrift->Familie();
+            eintrag->Unterfamilie = eintrag->Schrift->Unterfamilie();
+            eintrag->Gewicht = eintrag->Schrift->Gewicht();
+            eintrag->Breite = eintrag->Schrift->Breite();
+            eintrag->Kursiv = eintrag->Schrift->Kursiv();
         });
         if (!fehler.empty()) {
             Melde(name, fehler);
