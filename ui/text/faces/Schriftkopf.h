@@ -38,7 +38,7 @@ struct Sammlungsschrift {
     std::uint32_t Version = 0;
     std::vector<Global::Fonts::SfntTable> Tabellen;
 
-    // Throws InvalidDataException; also for data that is no collection.
+    // Throws InvalidDataException.
     static Sammlungsschrift Finde(std::span<const std::uint8_t> daten, std::int32_t index);
 };
 
