@@ -318,7 +318,7 @@ std::int32_t Schriftbibliothek::Registriere(std::span<const std::uint8_t> daten,
         const std::string name = anzahl > 1 ? quelle + " #" + std::to_string(i) : quelle;
         auto eintrag = std::make_shared<SchriftEintrag>();
         const std::string fehler = Fehlertext([&] {
-            // A face not kept is parsed again on first use: only what
+            // A face not kept is parsed on its first use: only what
             // matching needs is read now.
             if (!behalten) {
                 auto kopf = Schriftkopf::Lies(daten, i);
