@@ -4,7 +4,7 @@
 # against fc-scan reading the same folders (family, style, weight, width and
 # slant of every face), each in a process of its own: wall time and peak
 # resident memory, best of RUNDEN runs, and "scan ratio <ours / fc-scan>" by
-# time. Then bench_absatz: a 10,000-character paragraph formatted at 200, 400
+# time, then the first use of the scanned faces. Then bench_absatz: a 10,000-character paragraph formatted at 200, 400
 # and 800 px, cold and warm, against Pango, and the query costs; the last line
 # printed is "ratio <ours / Pango, cold>".
 set -euo pipefail
@@ -46,4 +46,7 @@ awk -v m="$unser_ms" -v k="$unser_kib" -v fm="$fc_ms" -v fk="$fc_kib" 'BEGIN {
   printf "fc-scan: %d ms, peak %.1f MiB\n", fm, fk / 1024
   printf "scan ratio %.2f (memory %.2f)\n", m / fm, k / fk
 }'
+# The scan defers parsing a face to its first use: what the fallback chain
+# costs then, once.
+"$BUILD/bench/bench_absatz" --zuerst "${ORDNER[@]}" 2>/dev/null
 exec "$BUILD/bench/bench_absatz" --benchmark_min_time=0.5 "$@"

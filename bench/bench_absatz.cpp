@@ -10,7 +10,10 @@
 // geometric mean over the widths.
 // With --durchsuche <folders...> it instead registers every face in those
 // folders once, as the system scan does, so the script can time it and read
-// its peak memory in a process of its own.
+// its peak memory in a process of its own; with --zuerst <folders...> it
+// then also asks for the faces of a Latin, a Chinese, a Devanagari and an
+// emoji character and prints what that first use costs, since a scanned
+// face loads its character map only then.
 #include "bench/Zeitsammler.h"
 
 #include "ui/text/faces/Schriftbibliothek.h"
@@ -317,7 +320,7 @@ void UnsereAuswahl(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 100);
 }
 
-int Durchsuche(int argc, char** argv)
+int Durchsuche(int argc, char** argv, bool zuerst)
 {
     Schriftbibliothek bibliothek(Schriftbibliothek::kStandardDateigroesse, Schriftbibliothek::kStandardDateien,
                                  Schriftbibliothek::kStandardSchriften);
@@ -325,6 +328,15 @@ int Durchsuche(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         schriften += bibliothek.DurchsucheOrdner(argv[i], 1);
     std::fprintf(stderr, "zerant: %d Schriften, %zu Meldungen\n", schriften, bibliothek.Meldungen().size());
+    if (zuerst && schriften > 0) {
+        const auto t0 = Uhr::now();
+        const auto sans = bibliothek.Rueckfall(400, 5, false);
+        std::string namen;
+        for (const std::int32_t c : {0xE4, 0x4E2D, 0x0915, 0x1F600})
+            namen += " " + bibliothek.FuerZeichen(c, sans)->Familie() + ",";
+        std::printf("first use of%s %.1f ms, %zu faces loaded\n", namen.c_str(), 1000 * Sekunden(t0),
+                    bibliothek.Kette(*sans)->size());
+    }
     return schriften > 0 ? 0 : 1;
 }
 
@@ -348,8 +360,8 @@ fs::path PrivateSchriften()
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "--durchsuche") == 0)
-        return Durchsuche(argc, argv);
+    if (argc >= 2 && (std::strcmp(argv[1], "--durchsuche") == 0 || std::strcmp(argv[1], "--zuerst") == 0))
+        return Durchsuche(argc, argv, std::strcmp(argv[1], "--zuerst") == 0);
     for (const fs::path& d : kDateien) {
         if (!fs::exists(d)) {
             std::fprintf(stderr, "%s fehlt\n", d.c_str());

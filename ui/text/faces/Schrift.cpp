@@ -1,5 +1,7 @@
 #include "ui/text/faces/Schrift.h"
 
+#include "ui/text/faces/Schriftkopf.h"
+
 #include "ui/text/fonts/Cff2Instancer.h"
 #include "ui/text/fonts/GlyphBoundsReader.h"
 #include "ui/text/fonts/SfntWriter.h"
@@ -18,7 +20,6 @@
 
 namespace Zerant::UI::Text {
 
-using Global::Fonts::SfntTable;
 using Global::Fonts::SfntWriter;
 using Global::Text::Satz::ShapedGlyph;
 using Global::Text::Satz::ShapedGlyphs;
@@ -95,34 +96,9 @@ std::int32_t Schrift::AnzahlInSammlung(std::span<const std::uint8_t> daten)
 
 std::vector<std::uint8_t> Schrift::AusSammlung(std::span<const std::uint8_t> daten, std::int32_t index)
 {
-    if (index < 0 || index >= AnzahlInSammlung(daten))
-        throw InvalidDataException("Die Sammlung enthält keine Schrift Nummer " + std::to_string(index) + ".");
-    const std::size_t kopf = U32(daten, 12 + 4 * std::size_t(index));
-    if (kopf > daten.size() || daten.size() - kopf < 12)
-        throw InvalidDataException("Das Tabellenverzeichnis liegt ausserhalb der Datei.");
-    const std::uint32_t version = U32(daten, kopf);
-    const std::size_t anzahl = U16(daten, kopf + 4);
-    if (daten.size() - kopf - 12 < 16 * anzahl)
-        throw InvalidDataException("Das Tabellenverzeichnis ist abgeschnitten.");
-    std::vector<SfntTable> tabellen;
-    tabellen.reserve(anzahl);
-    std::size_t summe = 0;
-    for (std::size_t i = 0; i < anzahl; ++i) {
-        const std::size_t eintrag = kopf + 12 + 16 * i;
-        std::string tag(4, ' ');
-        for (std::size_t k = 0; k < 4; ++k)
-            tag[k] = static_cast<char>(daten[eintrag + k]);
-        const std::size_t offset = U32(daten, eintrag + 8);
-        const std::size_t laenge = U32(daten, eintrag + 12);
-        if (offset > daten.size() || laenge > daten.size() - offset)
-            throw InvalidDataException("Eine Tabelle liegt ausserhalb der Datei.");
-        summe += laenge;
-        if (summe > kGroessteSammlungsschrift)
-            throw InvalidDataException("Die Schrift in der Sammlung ist zu gross.");
-        // The writer copies the bytes, so borrowing them here is enough.
-        tabellen.push_back(SfntTable{std::move(tag), daten.subspan(offset, laenge)});
-    }
-    return SfntWriter::Write(version, tabellen);
+    const auto schrift = Sammlungsschrift::Finde(daten, index);
+    // The writer copies the bytes, so borrowing them is enough.
+    return SfntWriter::Write(schrift.Version, schrift.Tabellen);
 }
 
 std::shared_ptr<const Schrift> Schrift::Laden(std::span<const std::uint8_t> daten, std::int32_t index)
@@ -158,8 +134,12 @@ Schrift::Schrift(Schluessel, std::shared_ptr<const TrueTypeFont> font, std::shar
     , m_basis(basis)
     , m_achswerte(std::move(achswerte))
 {
-    m_familie = m_font->FamilyName().value_or(std::string());
-    m_unterfamilie = m_font->SubfamilyName().value_or(std::string());
+    auto kopf = Schriftkopf::Von(*m_font);
+    m_familie = std::move(kopf.Familie);
+    m_unterfamilie = std::move(kopf.Unterfamilie);
+    m_gewicht = kopf.Gewicht;
+    m_breite = kopf.Breite;
+    m_kursiv = kopf.Kursiv;
     const double u = m_font->UnitsPerEm();
     m_aufstieg = m_font->Ascender() / u;
     m_abstieg = m_font->Descender() / u;
@@ -169,7 +149,6 @@ Schrift::Schrift(Schluessel, std::shared_ptr<const TrueTypeFont> font, std::shar
         if (lineGap > 0)
             m_zeilenabstand = lineGap / u;
     }
-    LiesKlassen();
     if (!basis)
         return;
     m_istInstanz = true;
@@ -185,25 +164,6 @@ Schrift::Schrift(Schluessel, std::shared_ptr<const TrueTypeFont> font, std::shar
 }
 
 Schrift::~Schrift() = default;
-
-void Schrift::LiesKlassen()
-{
-    const auto os2 = Tabelle(*m_font, "OS/2");
-    std::int32_t gewicht = os2.size() >= 6 ? U16(os2, 4) : 400;
-    if (gewicht == 0 || gewicht > 1000)
-        gewicht = 400;
-    else if (gewicht < 10)
-        gewicht *= 100;
-    m_gewicht = gewicht;
-    const std::int32_t breite = os2.size() >= 8 ? U16(os2, 6) : 5;
-    m_breite = breite >= 1 && breite <= 9 ? breite : 5;
-    if (os2.size() >= 64) {
-        m_kursiv = (U16(os2, 62) & 0x0201) != 0;
-    } else {
-        const auto head = Tabelle(*m_font, "head");
-        m_kursiv = head.size() > 45 && (U16(head, 44) & 0x0002) != 0;
-    }
-}
 
 std::int32_t Schrift::EinheitenJeEm() const noexcept
 {

@@ -143,7 +143,6 @@ private:
     Global::Text::Satz::ShapedGlyphs FormeNeu(std::span<const std::int32_t> codepoints, bool rechtsNachLinks) const;
     static std::string InstanzSchluessel(const Achswerte_t& werte);
     void MerkeInstanzFehler(std::string meldung) const;
-    void LiesKlassen();
 
     using Ebenen = std::vector<Graphics::Farbebene>;
     using EbenenPlatz = std::atomic<std::shared_ptr<const Ebenen>>;

@@ -1,6 +1,7 @@
 #include "ui/text/faces/Schriftbibliothek.h"
 
 #include "ui/text/faces/Schriftabgleich.h"
+#include "ui/text/faces/Schriftkopf.h"
 
 #include "base/Datei.h"
 #include "base/Exception.h"
@@ -55,6 +56,27 @@ public:
 private:
     int m_fd;
 };
+
+// Runs `lies`; the text of a failure a damaged font raises, empty when
+// there was none.
+template <class F>
+std::string Fehlertext(F&& lies)
+{
+    try {
+        lies();
+        return {};
+    } catch (const InvalidDataException& e) {
+        return e.what();
+    } catch (const ArgumentException& e) {
+        return e.what();
+    } catch (const std::out_of_range& e) {
+        return e.what();
+    } catch (const std::overflow_error& e) {
+        return e.what();
+    } catch (const std::length_error& e) {
+        return e.what();
+    }
+}
 
 std::string Familienschluessel(std::string_view familie)
 {
@@ -294,33 +316,33 @@ std::int32_t Schriftbibliothek::Registriere(std::span<const std::uint8_t> daten,
     std::int32_t registriert = 0;
     for (std::int32_t i = 0; i < anzahl; ++i) {
         const std::string name = anzahl > 1 ? quelle + " #" + std::to_string(i) : quelle;
-        std::shared_ptr<const Schrift> schrift;
-        try {
-            schrift = Schrift::Laden(daten, i);
-        } catch (const InvalidDataException& e) {
-            Melde(name, e.what());
-        } catch (const ArgumentException& e) {
-            Melde(name, e.what());
-        } catch (const std::out_of_range& e) {
-            Melde(name, e.what());
-        } catch (const std::overflow_error& e) {
-            Melde(name, e.what());
-        } catch (const std::length_error& e) {
-            Melde(name, e.what());
-        }
-        if (!schrift)
-            continue;
         auto eintrag = std::make_shared<SchriftEintrag>();
-        eintrag->Familie = schrift->Familie();
-        eintrag->Unterfamilie = schrift->Unterfamilie();
+        const std::string fehler = Fehlertext([&] {
+            // A face not kept is parsed on its first use: only what
+            // matching needs is read now.
+            if (!behalten) {
+                auto kopf = Schriftkopf::Lies(daten, i);
+                eintrag->Familie = std::move(kopf.Familie);
+                eintrag->Unterfamilie = std::move(kopf.Unterfamilie);
+                eintrag->Gewicht = kopf.Gewicht;
+                eintrag->Breite = kopf.Breite;
+                eintrag->Kursiv = kopf.Kursiv;
+                return;
+            }
+            eintrag->Schrift = Schrift::Laden(daten, i);
+            eintrag->Familie = eintrag->Schrift->Familie();
+            eintrag->Unterfamilie = eintrag->Schrift->Unterfamilie();
+            eintrag->Gewicht = eintrag->Schrift->Gewicht();
+            eintrag->Breite = eintrag->Schrift->Breite();
+            eintrag->Kursiv = eintrag->Schrift->Kursiv();
+        });
+        if (!fehler.empty()) {
+            Melde(name, fehler);
+            continue;
+        }
         eintrag->Quelle = quelle;
-        eintrag->Gewicht = schrift->Gewicht();
-        eintrag->Breite = schrift->Breite();
-        eintrag->Kursiv = schrift->Kursiv();
         eintrag->Art = art;
         eintrag->Index = i;
-        if (behalten)
-            eintrag->Schrift = std::move(schrift);
         std::scoped_lock sperre(m_sperre);
         if (m_eintraege.size() >= static_cast<std::size_t>(std::max(m_maxSchriften, 0))) {
             MeldeUnterSperre(quelle, DeckelText(m_maxSchriften, "Schriften"));
@@ -346,21 +368,9 @@ std::shared_ptr<const Schrift> Schriftbibliothek::Lade(const Eintrag_t& eintrag)
         eintrag->Defekt = true;
         return nullptr;
     }
-    std::string fehler;
-    try {
-        eintrag->Schrift = Schrift::Laden(datei->Daten(), eintrag->Index);
+    const std::string fehler = Fehlertext([&] { eintrag->Schrift = Schrift::Laden(datei->Daten(), eintrag->Index); });
+    if (fehler.empty())
         return eintrag->Schrift;
-    } catch (const InvalidDataException& e) {
-        fehler = e.what();
-    } catch (const ArgumentException& e) {
-        fehler = e.what();
-    } catch (const std::out_of_range& e) {
-        fehler = e.what();
-    } catch (const std::overflow_error& e) {
-        fehler = e.what();
-    } catch (const std::length_error& e) {
-        fehler = e.what();
-    }
     MeldeUnterSperre(eintrag->Quelle, fehler);
     eintrag->Defekt = true;
     return nullptr;

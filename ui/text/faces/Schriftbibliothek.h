@@ -2,8 +2,9 @@
 // The registry of font faces: scans font folders, registers every face of
 // every accepted file, answers which face to draw a family, a style or a
 // character with, and keeps a bounded list of the problems it met. Faces
-// found by scanning are parsed again from their file the first time they
-// are chosen; faces the application registers stay in memory.
+// found by scanning are registered from their names and class values alone
+// and parsed from their file the first time they are chosen; faces the
+// application registers stay in memory.
 
 #include "ui/text/faces/Schrift.h"
 #include "ui/text/faces/Systemschriftordner.h"

@@ -9,6 +9,7 @@
 #include "base/Unicode.h"
 #include "base/Utf.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Zerant::Global::Fonts {
@@ -21,7 +22,11 @@ constexpr std::int32_t kMaxUnicode = 0x10FFFF;
 // Counts the code points one subtable examines; false once past the limit.
 class Budget {
 public:
-    bool Take() noexcept { return ++m_count <= kMaxCodepointsPerSubtable; }
+    bool Take(std::int32_t count = 1) noexcept
+    {
+        m_count += count;
+        return m_count <= kMaxCodepointsPerSubtable;
+    }
 
 private:
     std::int32_t m_count = 0;
@@ -78,33 +83,50 @@ std::int32_t TrueTypeFont::U32(std::span<const std::uint8_t> bytes, std::int64_t
     return Detail::Load<std::int32_t, Endian::Big>(bytes.data() + index);
 }
 
-std::shared_ptr<const TrueTypeFont> TrueTypeFont::Parse(std::span<const std::uint8_t> data,
-                                                        std::shared_ptr<const void> owner)
+std::shared_ptr<TrueTypeFont> TrueTypeFont::Open(std::span<const std::uint8_t> data, std::shared_ptr<const void> owner,
+                                                 std::size_t directory)
 {
     std::shared_ptr<TrueTypeFont> font(new TrueTypeFont());
-    if (WoffFont::IsWoff(data)) {
+    if (directory == 0 && WoffFont::IsWoff(data)) {
         font->m_unpacked = WoffFont::Unpack(data);
         font->m_data = font->m_unpacked;
-    } else if (Woff2Font::IsWoff2(data)) {
+    } else if (directory == 0 && Woff2Font::IsWoff2(data)) {
         font->m_unpacked = Woff2Font::Unpack(data);
         font->m_data = font->m_unpacked;
     } else {
         font->m_owner = std::move(owner);
         font->m_data = data;
     }
-    if (font->m_data.size() < 12)
+    if (directory > font->m_data.size() || font->m_data.size() - directory < 12)
         throw InvalidDataException("Zu kurz fuer eine sfnt-Datei.");
-    font->ReadDirectory();
+    font->ReadDirectory(static_cast<std::int64_t>(directory));
     font->ReadHeaderValues();
+    return font;
+}
+
+std::shared_ptr<const TrueTypeFont> TrueTypeFont::Parse(std::span<const std::uint8_t> data,
+                                                        std::shared_ptr<const void> owner)
+{
+    auto font = Open(data, std::move(owner), 0);
     font->BuildCmap();
     return font;
 }
 
-void TrueTypeFont::ReadDirectory()
+std::shared_ptr<const TrueTypeFont> TrueTypeFont::ParseHeaders(std::span<const std::uint8_t> data,
+                                                               std::size_t directory)
 {
-    const std::int64_t numTables = U16(m_data, 4);
+    auto font = Open(data, {}, directory);
+    font->m_checkCmapOnly = true;
+    font->BuildCmap();
+    font->m_checkCmapOnly = false;
+    return font;
+}
+
+void TrueTypeFont::ReadDirectory(std::int64_t directory)
+{
+    const std::int64_t numTables = U16(m_data, directory + 4);
     for (std::int64_t i = 0; i < numTables; ++i) {
-        const std::int64_t record = 12 + 16 * i;
+        const std::int64_t record = directory + 12 + 16 * i;
         if (!InData(m_data, record, 16))
             throw InvalidDataException("Tabellenverzeichnis abgeschnitten.");
         const auto rawTag = Detail::Load<std::uint32_t, Endian::Big>(m_data.data() + record);
@@ -191,7 +213,7 @@ void TrueTypeFont::ReadFormat0(std::int64_t s)
         throw InvalidDataException("sfnt: cmap Format 0 zu kurz.");
     for (std::int32_t i = 0; i < 256; ++i)
         if (const std::uint8_t glyph = m_data[static_cast<std::size_t>(s + 6 + i)]; glyph != 0)
-            m_cmap[i] = glyph;
+            Map(i, glyph);
 }
 
 // Format 2: high bytes select sub-headers; key 0 marks a single-byte code.
@@ -208,7 +230,7 @@ void TrueTypeFont::ReadFormat2(std::int64_t s)
         const auto map = [&](std::int32_t codePoint, std::int32_t index) {
             if (const std::int32_t g = U16(m_data, rangeBase + 2 * std::int64_t(index)); g != 0)
                 if (const std::int32_t glyph = (idDelta + g) & 0xFFFF; glyph != 0)
-                    m_cmap[codePoint] = glyph;
+                    Map(codePoint, glyph);
         };
         if (key != 0) {
             for (std::int32_t k = 0; k < entryCount; ++k) {
@@ -234,6 +256,13 @@ void TrueTypeFont::ReadFormat4(std::int64_t s)
         const std::int32_t idDelta = S16(m_data, s + 16 + 2 * segX2 + 2 * i);
         const std::int64_t rangePosition = s + 16 + 3 * segX2 + 2 * i;
         const std::int32_t idRangeOffset = U16(m_data, rangePosition);
+        if (m_checkCmapOnly) {
+            // Reads below are all guarded; only the budget can end the walk.
+            const std::int32_t last = std::min(endCode, 0xFFFE);
+            if (last >= startCode && !budget.Take(last - startCode + 1))
+                return;
+            continue;
+        }
         for (std::int32_t k = startCode; k <= endCode && k != 0xFFFF; ++k) {
             if (!budget.Take())
                 return;
@@ -246,7 +275,7 @@ void TrueTypeFont::ReadFormat4(std::int64_t s)
                 glyph = g != 0 ? (g + idDelta) & 0xFFFF : 0;
             }
             if (glyph != 0)
-                m_cmap[k] = glyph;
+                Map(k, glyph);
         }
     }
 }
@@ -260,7 +289,7 @@ void TrueTypeFont::ReadFormat6(std::int64_t s)
         if (!budget.Take())
             return;
         if (const std::int32_t glyph = U16(m_data, s + 10 + 2 * std::int64_t(i)); glyph != 0)
-            m_cmap[firstCode + i] = glyph;
+            Map(firstCode + i, glyph);
     }
 }
 
@@ -269,6 +298,9 @@ void TrueTypeFont::ReadFormat12(std::int64_t s)
 {
     Budget budget;
     const std::int64_t numGroups = static_cast<std::uint32_t>(U32(m_data, s + 12));
+    // Every later read is guarded: nothing more can fail.
+    if (m_checkCmapOnly)
+        return;
     for (std::int64_t i = 0; i < numGroups; ++i) {
         const std::int64_t group = s + 16 + 12 * i;
         if (!InData(m_data, group, 12))
@@ -280,9 +312,15 @@ void TrueTypeFont::ReadFormat12(std::int64_t s)
         for (std::uint32_t k = start; k <= last; ++k) {
             if (!budget.Take())
                 return;
-            m_cmap[static_cast<std::int32_t>(k)] = static_cast<std::int32_t>(startGlyph + (k - start));
+            Map(static_cast<std::int32_t>(k), static_cast<std::int32_t>(startGlyph + (k - start)));
         }
     }
+}
+
+void TrueTypeFont::Map(std::int32_t codePoint, std::int32_t glyph)
+{
+    if (!m_checkCmapOnly)
+        m_cmap[codePoint] = glyph;
 }
 
 bool TrueTypeFont::TryGetTable(std::string_view tag, std::int32_t& offset, std::int32_t& length) const noexcept

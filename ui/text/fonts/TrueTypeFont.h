@@ -26,6 +26,14 @@ public:
     // into an array the font owns. Throws InvalidDataException.
     static std::shared_ptr<const TrueTypeFont> Parse(std::span<const std::uint8_t> data,
                                                      std::shared_ptr<const void> owner = {});
+    // What registering a face needs, read in place: the table directory at
+    // `directory` (its offsets count from the start of `data`, as in a
+    // collection), the header values and the names. The character map is
+    // only walked for the failures Parse would raise and stays empty, so
+    // the result maps no character. The bytes stay borrowed; WOFF and WOFF
+    // 2.0 input is unpacked as by Parse. Throws InvalidDataException.
+    static std::shared_ptr<const TrueTypeFont> ParseHeaders(std::span<const std::uint8_t> data,
+                                                            std::size_t directory = 0);
 
     std::span<const std::uint8_t> Data() const noexcept { return m_data; }
 
@@ -75,7 +83,9 @@ private:
     static std::int16_t S16(std::span<const std::uint8_t> bytes, std::int64_t index);
     static std::int32_t U32(std::span<const std::uint8_t> bytes, std::int64_t index);
 
-    void ReadDirectory();
+    static std::shared_ptr<TrueTypeFont> Open(std::span<const std::uint8_t> data, std::shared_ptr<const void> owner,
+                                              std::size_t directory);
+    void ReadDirectory(std::int64_t directory);
     void ReadHeaderValues();
     void BuildCmap();
     void ReadCmapSubtable(std::int64_t s);
@@ -84,6 +94,7 @@ private:
     void ReadFormat4(std::int64_t s);
     void ReadFormat6(std::int64_t s);
     void ReadFormat12(std::int64_t s);
+    void Map(std::int32_t codePoint, std::int32_t glyph);
     std::int32_t TableOffset(std::string_view tag) const;
 
     std::shared_ptr<const void> m_owner;
@@ -101,6 +112,7 @@ private:
     std::int32_t m_yMin = 0;
     std::int32_t m_xMax = 0;
     std::int32_t m_yMax = 0;
+    bool m_checkCmapOnly = false;
     mutable std::once_flag m_kerningBuilt;
     mutable std::shared_ptr<const GlyphKerning> m_kerning;
     mutable std::once_flag m_formdatenBuilt;

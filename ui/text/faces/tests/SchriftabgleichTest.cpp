@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -151,7 +152,7 @@ TEST(Schriftbibliothek, FindeStimmtMitFcMatchUeberein)
     EXPECT_TRUE(b.Meldungen().empty());
 }
 
-TEST(Schriftbibliothek, VerschwundeneDateiWirdDefekt)
+TEST(Schriftbibliothek, VerschwundeneOderBeschaedigteDateiWirdDefekt)
 {
     const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
     if (!fs::exists(dejavu / "DejaVuSans-Bold.ttf"))
@@ -159,15 +160,21 @@ TEST(Schriftbibliothek, VerschwundeneDateiWirdDefekt)
     const auto o = NeuerOrdner();
     fs::copy_file(dejavu / "DejaVuSans.ttf", o.Pfad / "a.ttf");
     fs::copy_file(dejavu / "DejaVuSans-Bold.ttf", o.Pfad / "b.ttf");
+    fs::copy_file(dejavu / "DejaVuSans-Oblique.ttf", o.Pfad / "c.ttf");
     Schriftbibliothek b(Schriftbibliothek::kStandardDateigroesse, 100, 100);
-    ASSERT_EQ(b.DurchsucheOrdner(o.Pfad, 1), 2);
+    ASSERT_EQ(b.DurchsucheOrdner(o.Pfad, 1), 3);
     fs::remove(o.Pfad / "a.ttf");
+    // Damaged after the scan: found when the face is first parsed.
+    std::ofstream(o.Pfad / "c.ttf", std::ios::trunc) << std::string(64, 'A');
     const auto schrift = b.Finde("DejaVu Sans", 400, 5, false);
     ASSERT_TRUE(schrift);
     EXPECT_EQ(schrift->Gewicht(), 700);
+    EXPECT_EQ(b.Finde("DejaVu Sans", 400, 5, true), schrift);
     for (const auto& e : b.Eintraege())
-        EXPECT_EQ(e.Defekt, e.Quelle.ends_with("a.ttf")) << e.Quelle;
-    EXPECT_EQ(b.Meldungen(), (std::vector<SchriftMeldung>{{(o.Pfad / "a.ttf").string(), "Datei nicht gefunden."}}));
+        EXPECT_EQ(e.Defekt, !e.Quelle.ends_with("b.ttf")) << e.Quelle;
+    EXPECT_EQ(b.Meldungen(), (std::vector<SchriftMeldung>{{(o.Pfad / "a.ttf").string(), "Datei nicht gefunden."},
+                                                          {(o.Pfad / "c.ttf").string(),
+                                                           "Tabellenverzeichnis abgeschnitten."}}));
     // Without the chain's families the first registered family serves.
     EXPECT_EQ(b.Rueckfall(400, 5, false), schrift);
     Schriftbibliothek leer(1000, 1, 1);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -201,6 +202,135 @@ TEST(Schriftbibliothek, DeckelUndMeldungen)
         EXPECT_EQ(b.Registriere(muell, "muell", 0, true), 0);
         EXPECT_EQ(b.Meldungen().size(), 1u);
         EXPECT_EQ(b.Meldungen().at(0).Quelle, "muell");
+    }
+}
+
+// What a library records of the bytes: its entries' names, classes and
+// places, one line each, and its messages.
+std::pair<std::vector<std::string>, std::vector<SchriftMeldung>> Registriert(std::span<const std::uint8_t> daten,
+                                                                            const std::string& quelle, bool behalten)
+{
+    Schriftbibliothek b(Schriftbibliothek::kStandardDateigroesse, 10, 100);
+    b.Registriere(daten, quelle, 1, behalten);
+    std::vector<std::string> zeilen;
+    for (const auto& e : b.Eintraege())
+        zeilen.push_back(e.Quelle + " #" + std::to_string(e.Index) + "|" + e.Familie + "|" + e.Unterfamilie + "|" +
+                         std::to_string(e.Gewicht) + "|" + std::to_string(e.Breite) + "|" + (e.Kursiv ? "kursiv" : "-"));
+    return {std::move(zeilen), b.Meldungen()};
+}
+
+// A face not kept is read from its headers only; it must come out as the
+// parsed face does: single files, WOFF 2.0, variable faces, a collection.
+TEST(Schriftbibliothek, KopfwerteWieDieGeladeneSchrift)
+{
+    std::vector<fs::path> dateien;
+    for (const fs::path& ordner : {fs::path(kDejaVu), fs::path("/usr/share/fonts/truetype/karla"),
+                                  fs::path("/usr/share/fonts/truetype/inter-vf")}) {
+        std::error_code fehler;
+        for (const auto& e : fs::directory_iterator(ordner, fehler))
+            dateien.push_back(e.path());
+    }
+    for (const char* d : {"/usr/share/fonts/woff2/dejavu/DejaVuSans-BoldOblique.woff2",
+                          "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                          "/usr/share/fonts/truetype/noto/NotoSans-Italic.ttf",
+                          "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
+                          "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"})
+        if (fs::exists(d))
+            dateien.emplace_back(d);
+    if (dateien.size() < 10)
+        GTEST_SKIP() << "zu wenige Schriften installiert";
+    for (const auto& d : dateien) {
+        const auto bytes = Global::Fonts::Test::LiesDatei(d);
+        const auto kopf = Registriert(bytes, d.string(), false);
+        const auto geladen = Registriert(bytes, d.string(), true);
+        EXPECT_EQ(kopf.first, geladen.first) << d;
+        EXPECT_EQ(kopf.second, geladen.second) << d;
+        EXPECT_FALSE(kopf.first.empty()) << d;
+    }
+}
+
+// Damage in the directory, the header values or the character map is found
+// at registration, with the message a full parse gives; damage the full
+// parse stops short of (past the character map's budget) is not.
+TEST(Schriftbibliothek, KopfpruefungMeldetWieDasVolleLesen)
+{
+    if (!fs::exists(kDejaVu / "DejaVuSans.ttf"))
+        GTEST_SKIP() << "fonts-dejavu-core fehlt";
+    const auto sans = Global::Fonts::Test::LiesDatei(kDejaVu / "DejaVuSans.ttf");
+    using Bytes = std::vector<std::uint8_t>;
+    const auto setze16 = [](Bytes& d, std::size_t at, std::uint32_t w) {
+        d[at] = static_cast<std::uint8_t>(w >> 8), d[at + 1] = static_cast<std::uint8_t>(w);
+    };
+    const auto setze32 = [&](Bytes& d, std::size_t at, std::uint32_t w) {
+        setze16(d, at, w >> 16), setze16(d, at + 2, w);
+    };
+    const auto eintrag = [](const Bytes& d, std::size_t verzeichnis, std::string_view tag) {
+        const std::size_t n = Lies<std::uint16_t, Endian::Big>(d, verzeichnis + 4);
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::string_view(reinterpret_cast<const char*>(d.data() + verzeichnis + 12 + 16 * i), 4) == tag)
+                return verzeichnis + 12 + 16 * i;
+        ADD_FAILURE() << tag;
+        return std::size_t(0);
+    };
+    const auto tabelle = [&](const Bytes& d, std::string_view tag) {
+        return std::size_t(Lies<std::uint32_t, Endian::Big>(d, eintrag(d, 0, tag) + 8));
+    };
+    // A character map of one (3,1) subtable appended to the font.
+    const auto mitCmap = [&](Bytes d, const Bytes& teiltabelle) {
+        const std::size_t c = d.size();
+        const Bytes kopf{0, 0, 0, 1, 0, 3, 0, 1, 0, 0, 0, 12};
+        d.insert(d.end(), kopf.begin(), kopf.end());
+        d.insert(d.end(), teiltabelle.begin(), teiltabelle.end());
+        setze32(d, eintrag(d, 0, "cmap") + 8, static_cast<std::uint32_t>(c));
+        setze32(d, eintrag(d, 0, "cmap") + 12, static_cast<std::uint32_t>(d.size() - c));
+        return d;
+    };
+    // Format 4 whose first `voll` segments span 0..FFFE and whose arrays end
+    // inside the idRangeOffset of the segment after them.
+    const auto format4 = [&](std::uint32_t voll) {
+        const std::uint32_t segmente = voll + 2;
+        Bytes t(14 + 8 * std::size_t(segmente) + 2, 0);
+        setze16(t, 0, 4), setze16(t, 6, 2 * segmente);
+        for (std::uint32_t i = 0; i < segmente; ++i)
+            setze16(t, 14 + 2 * i, i < voll ? 0xFFFE : 0xFFFF);
+        t.resize(16 + 6 * std::size_t(segmente) + 2 * std::size_t(voll));
+        return t;
+    };
+    struct Fall {
+        const char* Name;
+        std::function<Bytes()> Bauen;
+        std::size_t Schriften;
+        std::size_t Meldungen;
+    };
+    const std::vector<Fall> faelle{
+        {"Verzeichnis", [&] { auto d = sans; setze16(d, 4, 0xFFFF); return d; }, 0, 1},
+        {"ohne head", [&] { auto d = sans; d[eintrag(d, 0, "head") + 2] = 'x'; return d; }, 0, 1},
+        {"unitsPerEm 0", [&] { auto d = sans; setze16(d, tabelle(d, "head") + 18, 0); return d; }, 0, 1},
+        {"hhea hinter dem Ende", [&] {
+             auto d = sans;
+             setze32(d, eintrag(d, 0, "hhea") + 8, std::uint32_t(d.size() - 2));
+             return d;
+         }, 0, 1},
+        {"Format 0 kurz", [&] { return mitCmap(sans, {0, 0, 0, 6, 0, 0, 1, 2}); }, 0, 1},
+        {"Format 4 ohne Felder", [&] { return mitCmap(sans, {0, 4, 0, 0, 0, 0, 0xFF, 0xFE}); }, 0, 1},
+        {"Format 12 kurz", [&] { return mitCmap(sans, {0, 12, 0, 0, 0, 0, 0, 0}); }, 0, 1},
+        {"Format 4 bricht vor dem Deckel ab", [&] { return mitCmap(sans, format4(3)); }, 0, 1},
+        {"Format 4 erst hinter dem Deckel kaputt", [&] { return mitCmap(sans, format4(5)); }, 1, 0},
+        {"Sammlung mit Tabelle hinter dem Ende", [&] {
+             auto d = Sammlung(sans, 2, false);
+             setze32(d, eintrag(d, 12 + 8, "glyf") + 12, 0x7FFFFFF0u);
+             return d;
+         }, 0, 2},
+        {"Sammlung mit Verzeichnis hinter dem Ende", [&] { return Sammlung(sans, 3, true); }, 2, 1},
+    };
+    for (const auto& f : faelle) {
+        const auto d = f.Bauen();
+        const auto kopf = Registriert(d, "s", false);
+        const auto geladen = Registriert(d, "s", true);
+        EXPECT_EQ(kopf.first, geladen.first) << f.Name;
+        EXPECT_EQ(kopf.second, geladen.second) << f.Name;
+        EXPECT_EQ(kopf.first.size(), f.Schriften) << f.Name;
+        EXPECT_EQ(kopf.second.size(), f.Meldungen) << f.Name;
     }
 }
 
