@@ -545,3 +545,104 @@ TEST_F(WaylandTastaturTest, text_input_follows_the_focused_state_and_batches_rea
             "ende " }));
     EXPECT_FALSE(verbindung->TexteingabeAn()) << "leave";
 }
+
+namespace {
+
+// Xvfb takes no new XKB layout, and weston compiles its keymap from the X
+// server's rule names: those name the German layout, and the keys xdotool
+// types carry its symbols (ß, ü) in the core mapping.
+constexpr const char* kDeutsch = "from Xlib import display, Xatom, XK\n"
+                                 "d = display.Display()\n"
+                                 "s = lambda n: XK.string_to_keysym(n)\n"
+                                 "d.change_keyboard_mapping(20, [(s(\"ssharp\"), s(\"question\"))])\n"
+                                 "d.change_keyboard_mapping(34, [(s(\"udiaeresis\"), s(\"Udiaeresis\"))])\n"
+                                 "r = d.screen().root\n"
+                                 "r.change_property(d.intern_atom(\"_XKB_RULES_NAMES\"), Xatom.STRING, 8, "
+                                 "b\"evdev\\0pc105\\0de\\0\\0\\0\")\n"
+                                 "d.sync()\n"
+                                 "import sys\n"
+                                 "sys.stdin.read()\n";
+
+}
+
+// Real keys: weston on its X11 backend inside an Xvfb whose layout is German
+// (weston takes the X server's keymap), xdotool typing through XTEST. The
+// compose table is the locale's from libx11-data.
+TEST(WaylandTastaturWeston, typed_text_compose_repeat_and_shortcuts)
+{
+    Zerant::Test::Xvfb x;
+    if (x.Display().empty() || std::system("command -v xdotool > /dev/null") != 0
+        || std::system("/usr/bin/python3 -c 'import Xlib' 2> /dev/null") != 0)
+        GTEST_SKIP() << "Xvfb, xdotool oder python3-xlib fehlt";
+    const std::string auf = "DISPLAY=" + x.Display() + " ";
+    // The X server resets when its last client leaves, so the script stays
+    // connected until its input closes.
+    std::unique_ptr<FILE, int (*)(FILE*)> deutsch(
+        ::popen((auf + "/usr/bin/python3 -c '" + kDeutsch + "'").c_str(), "w"), &::pclose);
+    ASSERT_NE(deutsch, nullptr);
+    const auto deutschGesetzt = [&] {
+        return std::system((auf + "xprop -root _XKB_RULES_NAMES 2> /dev/null | grep -q '\"de\"'").c_str()) == 0;
+    };
+    for (int i = 0; i < 100 && !deutschGesetzt(); ++i)
+        ::usleep(50000);
+    ASSERT_TRUE(deutschGesetzt());
+    Zerant::Test::Weston weston({}, x.Display(), "[keyboard]\nkeymap_layout=de\nrepeat-rate=20\nrepeat-delay=300\n");
+    if (!weston.Laeuft())
+        GTEST_SKIP() << "weston läuft nicht";
+    Umgebung lcAll("LC_ALL", nullptr), lcCtype("LC_CTYPE", nullptr), lang("LANG", "C.UTF-8");
+    auto v = WaylandVerbindung::Verbinde();
+    ASSERT_NE(v, nullptr);
+    auto f = Offenes(*v, 800, 600);
+    auto flaeche = std::make_shared<Raster::PixelFlaeche>(800, 600);
+    f->BildTakt().Add([&](std::int64_t) { f->ZeigeBereiche({}, flaeche); });
+    f->FordereBildAn();
+    Mitschrift m(*f);
+    const auto xdo = [&](const std::string& befehl, int runden = 15) {
+        EXPECT_EQ(std::system((auf + "xdotool " + befehl + " > /dev/null 2>&1").c_str()), 0) << befehl;
+        for (int i = 0; i < runden; ++i)
+            Runde(*v);
+    };
+    xdo("mousemove 400 300 click 1");
+    ASSERT_TRUE(Bis(*v, [&] { return v->Tastaturfenster() == f.get(); })) << "keine Tastatur im Fenster";
+    ASSERT_TRUE(v->Xkb().HatZustand());
+    EXPECT_EQ(v->Wiederholung().Abstand(), 50) << "weston's rate";
+    EXPECT_EQ(v->Wiederholung().Verzoegerung(), 300);
+
+    m.eingaben.clear();
+    xdo("type --delay 30 'Grüße'", 30);
+    EXPECT_EQ(Text(m.eingaben), "Grüße");
+    const auto t = m.Tasten();
+    EXPECT_NE(std::find_if(t.begin(), t.end(), [](const auto& e) { return e.Key == Key::G && e.Modifikatoren == ModifierKeys::Shift; }),
+        t.end());
+    EXPECT_NE(std::find_if(t.begin(), t.end(), [](const auto& e) { return e.Key == Key::E; }), t.end());
+
+    m.eingaben.clear();
+    // The German dead acute by its X keycode: xdotool would type a dead
+    // key's symbol through a spare keycode that weston's keymap lacks.
+    ASSERT_TRUE(v->Xkb().HatCompose()) << "keine Compose-Tabelle für C.UTF-8 (libx11-data)";
+    xdo("key 21 e");
+    EXPECT_EQ(Text(m.eingaben), "\xc3\xa9");
+
+    m.eingaben.clear();
+    xdo("key ctrl+a");
+    EXPECT_EQ(Text(m.eingaben), "");
+    const auto strg = m.Tasten();
+    EXPECT_NE(std::find_if(strg.begin(), strg.end(),
+                  [](const auto& e) { return e.Key == Key::A && e.Modifikatoren == ModifierKeys::Control; }),
+        strg.end());
+
+    m.eingaben.clear();
+    xdo("keydown a", 1);
+    const std::int64_t ab = Libc::Millisekunden();
+    while (Libc::Millisekunden() < ab + 1000)
+        Runde(*v);
+    xdo("keyup a");
+    std::size_t wiederholt = 0;
+    for (const auto& e : m.Tasten())
+        wiederholt += e.Wiederholung ? 1 : 0;
+    // 700 ms after the delay at 50 ms: 14; the loop's own latency costs a few.
+    EXPECT_GE(wiederholt, 8u);
+    EXPECT_LE(wiederholt, 15u);
+    EXPECT_EQ(Text(m.eingaben), std::string(wiederholt + 1, 'a'));
+    v->Dispose();
+}
