@@ -503,6 +503,37 @@ TEST_F(WaylandTastaturTest, a_held_key_repeats_after_the_delay_at_the_rate_until
     EXPECT_EQ(verbindung->Wiederholung().Faellig(), Tastenwiederholung::kNie) << "rate 0 switches repeat off";
 }
 
+TEST_F(WaylandTastaturTest, a_handler_that_closes_the_window_ends_keys_repeat_and_text_input_for_it)
+{
+    GibPlan();
+    verbindung->TastaturBetreten(1, fenster->Flaeche(), {});
+    compositor.Texteingabe([](wl_resource* t, wl_resource* f) { wl_resource_post_event(t, 0, f); });
+    ASSERT_TRUE(Bis(*verbindung, [&] { return compositor.AufgabenErledigt(); }));
+    for (int i = 0; i < 5; ++i)
+        Runde(*verbindung);
+    std::size_t tasten = 0;
+    auto* f = fenster.get();
+    const auto token = f->Eingabe().Add([&](const EingabeEreignis& e) {
+        ++tasten;
+        if (e.Art == EingabeArt::TasteGedrueckt)
+            f->Dispose();
+    });
+    verbindung->TastaturTaste(2, kA, 1);
+    EXPECT_EQ(tasten, 1u);
+    EXPECT_TRUE(f->Geschlossen());
+    EXPECT_EQ(verbindung->Tastaturfenster(), nullptr);
+    EXPECT_EQ(verbindung->Wiederholung().Faellig(), Tastenwiederholung::kNie);
+    // Nothing left to reach: no key, no batch, no state of the closed window.
+    verbindung->TastaturTaste(3, kA, 0);
+    verbindung->TextVorschau("x", 1, 1);
+    verbindung->TextFertig(4);
+    TexteingabeZustand z;
+    z.Aktiv = z.ImeErlaubt = true;
+    f->SetzeTexteingabe(z);
+    EXPECT_FALSE(verbindung->TexteingabeAn());
+    f->Eingabe().Remove(token);
+}
+
 TEST_F(WaylandTastaturTest, text_input_follows_the_focused_state_and_batches_reach_the_window)
 {
     Mitschrift m(*fenster);
