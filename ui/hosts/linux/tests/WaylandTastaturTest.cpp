@@ -139,7 +139,7 @@ private:
     std::optional<std::string> m_alt;
 };
 
-constexpr std::uint32_t kA = 30, kE = 18, kQ = 16, kAkut = 13, kLinksShift = 42, kLinksStrg = 29;
+constexpr std::uint32_t kA = 30, kE = 18, kQ = 16, kAkut = 13, kLinksShift = 42;
 
 }
 
