@@ -3,6 +3,7 @@
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -113,6 +114,11 @@ bool XkbTastatur::Plan(std::uint32_t format, int fd, std::uint32_t groesse)
     const XkbTastaturEinsprunge* f = Funktionen();
     if (!f)
         return false;
+    // Pages past the end of the file would fault when read.
+    const std::int64_t datei = Libc::Dateigroesse(fd);
+    if (datei <= 0)
+        return false;
+    groesse = static_cast<std::uint32_t>(std::min<std::int64_t>(groesse, datei));
     void* karte = Libc::Mmap(nullptr, groesse, kLesen, kPrivat, fd, 0);
     if (karte == reinterpret_cast<void*>(-1) || !karte)
         return false;

@@ -66,7 +66,8 @@ public:
 
     // A keymap from the compositor. The descriptor is always closed; a
     // keymap of another format, of 0 or more than 16 MiB, one that does not
-    // map or does not compile leaves the old one. Whether it was taken.
+    // map or does not compile leaves the old one. No more than the file
+    // holds is read. Whether it was taken.
     bool Plan(std::uint32_t format, int fd, std::uint32_t groesse);
 
     bool Unbrauchbar() const noexcept { return m_unbrauchbar; }

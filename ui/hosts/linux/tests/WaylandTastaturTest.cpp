@@ -262,8 +262,7 @@ TEST(XkbTastatur, a_keymap_is_taken_only_within_its_limits_and_its_descriptor_is
         EXPECT_FALSE(Offen(fd)) << f.name;
     }
     EXPECT_FALSE(xkb.HatZustand());
-    // A size beyond the file cannot be mapped past its end usefully, but the
-    // text ends at its NUL; the same text with room to spare compiles.
+    // A file with room after its text: the text ends at its NUL.
     int fd = de.Fd(&n);
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(n + 4096)), 0);
     EXPECT_TRUE(xkb.Plan(1, fd, static_cast<std::uint32_t>(n + 4096)));
@@ -279,6 +278,15 @@ TEST(XkbTastatur, a_keymap_is_taken_only_within_its_limits_and_its_descriptor_is
     EXPECT_EQ(xkb.Text(kA, xkb.Symbol(kA)), "a");
     EXPECT_TRUE(xkb.Wiederholt(kA));
     EXPECT_FALSE(xkb.Wiederholt(kLinksShift));
+
+    // A size past the end of a file without a NUL: the pages beyond it
+    // would fault when read.
+    fd = ::memfd_create("ohne-nul", MFD_CLOEXEC);
+    const std::string seite(4096, 'x');
+    ASSERT_EQ(::write(fd, seite.data(), seite.size()), 4096);
+    EXPECT_FALSE(xkb.Plan(1, fd, 3 * 4096));
+    EXPECT_FALSE(Offen(fd));
+    EXPECT_EQ(xkb.Text(kA, xkb.Symbol(kA)), "a");
 }
 
 TEST(XkbTastatur, without_the_library_it_stays_unusable_and_closes_the_descriptor)
