@@ -54,6 +54,12 @@ ZERANT_WAYLAND_TEST_PACKAGES=(
   weston wayland-protocols xvfb xdotool
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TEST_PACKAGES[@]}")
+# Wayland keys: the compose tables of libx11-data, the xkb layouts, and
+# python3-xlib to give the Xvfb under weston the German layout's names.
+ZERANT_WAYLAND_TASTATUR_PACKAGES=(
+  libx11-data xkb-data python3-xlib x11-utils
+)
+ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TASTATUR_PACKAGES[@]}")
 # The X11 backend runs against a real Xvfb; xclip is the other clipboard
 # client, xdotool sends input through XTEST, openbox and wmctrl play the
 # window manager, setxkbmap sets a German layout for dead keys, and

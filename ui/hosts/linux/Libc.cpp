@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Zerant::UI::Linux {
@@ -100,6 +101,12 @@ void* Libc::Mmap(void* adresse, std::uint64_t laenge, int schutz, int flags, int
 int Libc::Munmap(void* adresse, std::uint64_t laenge) noexcept
 {
     return Rufe([&] { return ::munmap(adresse, laenge); });
+}
+
+std::int64_t Libc::Dateigroesse(int fd) noexcept
+{
+    struct stat st {};
+    return Rufe([&] { return ::fstat(fd, &st); }) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 int Libc::Shmget(int schluessel, std::uint64_t groesse, int flags) noexcept

@@ -53,6 +53,8 @@ public:
     static void* Shmat(int id, const void* adresse, int flags) noexcept;
     static int Shmdt(const void* adresse) noexcept;
     static int Shmctl(int id, int befehl, void* puffer) noexcept;
+    // The size of the file behind a descriptor; -1 when fstat fails.
+    static std::int64_t Dateigroesse(int fd) noexcept;
 
     // A write to a pipe whose reader is gone must fail, not end the process.
     static void IgnoriereSigpipe() noexcept;

@@ -292,6 +292,8 @@ void WaylandFenster::SetzeTexteingabe(const TexteingabeZustand& zustand)
 {
     PruefeThread();
     m_texteingabe = zustand;
+    if (!m_geschlossen)
+        m_verbindung.SetzeTexteingabe(this, zustand);
 }
 
 void WaylandFenster::ToplevelKonfiguriert(std::int32_t breite, std::int32_t hoehe, std::span<const std::int32_t> zustaende)

@@ -116,6 +116,7 @@ public:
     void AusgabenGeaendert();
     void AusgabeEntfernt(WlProxy* ausgabe);
     void Gib(const EingabeEreignis& ereignis) const;
+    Kompositionsfolge& Folge() noexcept { return m_folge; }
     WlProxy* Flaeche() const noexcept { return m_flaeche; }
     WlProxy* Toplevel() const noexcept { return m_toplevel; }
     WlProxy* Rueckruf() const noexcept { return m_rueckruf; }

@@ -103,6 +103,7 @@ WaylandVerbindung::WaylandVerbindung(WlDisplay* display)
 {
     m_protokoll = &WaylandProtokoll::Gemeinsam([this](std::string_view n) { return m_kern->Adresse(n); });
     m_griff = WaylandRueckrufe::Griff(this);
+    m_wiederholung.Setze(25, 600);
 }
 
 WaylandVerbindung::~WaylandVerbindung()
@@ -226,6 +227,9 @@ void WaylandVerbindung::GlobalEntfernt(std::uint32_t name)
             *p = nullptr;
         }
         m_zeigerfenster = nullptr;
+        m_tastaturfenster = nullptr;
+        m_wiederholung.Stoppe();
+        m_letzteSerial = 0;
         Wayland::ProxyDestroy(m_sitz);
         m_sitz = nullptr;
     }
@@ -292,7 +296,8 @@ void WaylandVerbindung::SendeRad(double dx, double dy)
 
 void WaylandVerbindung::ZeigerBetreten(std::uint32_t serial, WlProxy* flaeche, double x, double y)
 {
-    m_betretenSerial = m_letzteSerial = serial;
+    // Not an input serial: a selection set with it may be ignored.
+    m_betretenSerial = serial;
     m_zeigerfenster = FensterVon(flaeche);
     if (m_zeigerfenster)
         ZeigeZeiger(m_zeigerfenster, m_zeigerfenster->Fenstercursor());
@@ -525,6 +530,14 @@ void WaylandVerbindung::Entferne(WaylandFenster* fenster) noexcept
     }
     if (m_zeigerfenster == fenster)
         m_zeigerfenster = nullptr;
+    if (m_tastaturfenster == fenster) {
+        m_tastaturfenster = nullptr;
+        m_wiederholung.Stoppe();
+    }
+    if (m_textfenster == fenster)
+        m_textfenster = nullptr;
+    if (m_zustandsfenster == fenster)
+        m_zustandsfenster = nullptr;
     for (auto it = m_beruehrungen.begin(); it != m_beruehrungen.end();)
         it = it->second == fenster ? m_beruehrungen.erase(it) : std::next(it);
     std::erase_if(m_faellig, [&](const auto& f) { return f.get() == fenster; });
@@ -550,7 +563,7 @@ int WaylandVerbindung::Deskriptor() const
     return m_display && !m_entsorgt ? Wayland::DisplayGetFd(m_display) : -1;
 }
 
-std::int32_t WaylandVerbindung::Vorbereiten(std::int64_t)
+std::int32_t WaylandVerbindung::Vorbereiten(std::int64_t jetzt)
 {
     if (!m_display || m_entsorgt)
         return -1;
@@ -569,6 +582,8 @@ std::int32_t WaylandVerbindung::Vorbereiten(std::int64_t)
         if (fenster->TaktFaellig())
             return 0;
     }
+    if (m_tastaturfenster && m_wiederholung.Faellig() != Tastenwiederholung::kNie)
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(m_wiederholung.Faellig() - jetzt, 0, 1000000));
     return -1;
 }
 
@@ -588,6 +603,7 @@ void WaylandVerbindung::Bereit(bool lesbar, std::int64_t jetzt)
         AlleFensterZu();
         throw InvalidOperationException("Die Wayland-Verbindung ist abgebrochen (errno " + std::to_string(fehler) + ").");
     }
+    Wiederhole(jetzt);
     m_faellig.clear();
     for (auto& [f, fenster] : m_fenster) {
         if (fenster->TaktFaellig())
@@ -612,6 +628,7 @@ void WaylandVerbindung::Dispose()
         m_lesenVorbereitet = false;
     }
     m_zeigerpuffer.clear();
+    m_xkb.Dispose();
     if (m_cursorDesign)
         Wayland::CursorThemeDestroy(m_cursorDesign);
     m_cursorDesign = nullptr;

@@ -7,6 +7,8 @@
 #include "ui/hosts/ISchleifenQuelle.h"
 #include "ui/hosts/linux/Wayland.h"
 #include "ui/hosts/linux/WaylandRueckrufe.h"
+#include "ui/hosts/linux/WaylandTexteingabe.h"
+#include "ui/hosts/linux/XkbTastatur.h"
 
 #include "ui/framework/input/EingabeEreignis.h"
 #include "ui/hosts/HostVertraege.h"
@@ -86,6 +88,30 @@ public:
     void Beruehrung(int art, WlProxy* flaeche, std::int32_t id, double x, double y) override;
     void BeruehrungAbbruch() override;
 
+    // --- keyboard and text input (WaylandTastatur.cpp) ---
+    void TastaturPlan(std::uint32_t format, int fd, std::uint32_t groesse) override;
+    void TastaturBetreten(std::uint32_t serial, WlProxy* flaeche, std::span<const std::uint32_t> tasten) override;
+    void TastaturVerlassen(std::uint32_t serial, WlProxy* flaeche) override;
+    void TastaturTaste(std::uint32_t serial, std::uint32_t taste, std::uint32_t zustand) override;
+    void TastaturModifikatoren(std::uint32_t serial, std::uint32_t gedrueckt, std::uint32_t gehalten,
+        std::uint32_t gesperrt, std::uint32_t gruppe) override;
+    void TastaturWiederholung(std::int32_t rate, std::int32_t verzoegerung) override;
+    void TextBetreten(WlProxy* flaeche) override;
+    void TextVerlassen(WlProxy* flaeche) override;
+    void TextVorschau(const std::optional<std::string>& text, std::int32_t anfang, std::int32_t ende) override;
+    void TextFestschreiben(const std::optional<std::string>& text) override;
+    void TextFertig(std::uint32_t serial) override;
+    // A window's text-input state, kept and applied; from SetzeTexteingabe.
+    void SetzeTexteingabe(const WaylandFenster* fenster, const TexteingabeZustand& zustand);
+    void WendeTexteingabeAn();
+    // The serial of the seat's last key, button or keyboard enter, the only
+    // one a compositor takes for a selection; 0 before any.
+    std::uint32_t LetzteEingabeSerie() const noexcept { return m_letzteSerial; }
+    const WaylandFenster* Tastaturfenster() const noexcept { return m_tastaturfenster; }
+    const XkbTastatur& Xkb() const noexcept { return m_xkb; }
+    const Tastenwiederholung& Wiederholung() const noexcept { return m_wiederholung; }
+    bool TexteingabeAn() const noexcept { return m_texteingabeAn; }
+
     // For the windows.
     const WaylandKern& Kern() const noexcept { return *m_kern; }
     const WaylandProtokoll& Protokoll() const noexcept { return *m_protokoll; }
@@ -119,6 +145,8 @@ private:
     void SendeZeiger(EingabeArt art, ZeigerTasten geaendert);
     void SendeRad(double dx, double dy);
     void ZeigeDesign(CursorArt art);
+    void SendeTaste(std::uint32_t code, bool gedrueckt, bool wiederholung);
+    void Wiederhole(std::int64_t jetzt);
 
     WlDisplay* m_display;
     std::unique_ptr<WaylandKern> m_kern;
@@ -163,6 +191,16 @@ private:
     bool m_stufenImRahmen = false;
     bool m_lesenVorbereitet = false;
     bool m_entsorgt = false;
+
+    // Keyboard and text input.
+    XkbTastatur m_xkb;
+    Tastenwiederholung m_wiederholung;
+    WaylandFenster* m_tastaturfenster = nullptr;
+    WaylandFenster* m_textfenster = nullptr;
+    const WaylandFenster* m_zustandsfenster = nullptr;
+    TexteingabeZustand m_textzustand{};
+    TextEingabeV3 m_textstand;
+    bool m_texteingabeAn = false;
 };
 
 }

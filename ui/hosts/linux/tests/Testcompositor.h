@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <vector>
 #include <filesystem>
 #include <string>
@@ -35,6 +37,8 @@ public:
         // so long before it is released (0: released on the next commit).
         bool toplevel = false;
         int haltenMs = 0;
+        // zwp_text_input_manager_v3 (needs a seat).
+        bool texteingabe = false;
     };
 
     explicit Testcompositor(const Angebot& angebot)
@@ -52,6 +56,7 @@ public:
         wl_global_create(m_display, &wl_compositor_interface, 4, this, &BindeCompositor);
         s_p = &p;
         m_haltenMs = angebot.haltenMs;
+        s_selbst = this;
         if (angebot.wmBase)
             Biete(Server(p.Hole("xdg_wm_base")), 1, angebot.toplevel ? &BindeWm : &BindeLeer);
         if (angebot.extras) {
@@ -59,6 +64,8 @@ public:
             Biete(Server(p.Hole("wp_viewporter")), 1, &BindeGenerisch);
             Biete(Server(p.Hole("wp_fractional_scale_manager_v1")), 1, &BindeGenerisch);
         }
+        if (angebot.texteingabe)
+            Biete(Server(p.Hole("zwp_text_input_manager_v3")), 1, &BindeTexteingabe);
         for (int i = 0; i < angebot.sitze; ++i)
             m_sitz = Biete(&wl_seat_interface, 7, &BindeSitz);
         for (int i = 0; i < angebot.ausgaben; ++i)
@@ -81,6 +88,7 @@ public:
                         *g = nullptr;
                     }
                 }
+                FuehreAufgabenAus();
                 if (!m_gehalten.empty() && std::chrono::steady_clock::now() >= m_freiAb)
                     GibFrei();
                 wl_event_loop_dispatch(schleife, 10);
@@ -98,6 +106,27 @@ public:
         std::error_code f;
         std::filesystem::remove_all(m_ordner, f);
         ::unsetenv("WAYLAND_DISPLAY");
+    }
+
+    // Runs on the compositor's next turn with the first client's text-input
+    // object and its newest surface (the window made last), once both exist.
+    using Textaufgabe = std::function<void(wl_resource* texteingabe, wl_resource* flaeche)>;
+    void Texteingabe(Textaufgabe aufgabe)
+    {
+        std::scoped_lock halte(m_aufgabensperre);
+        m_aufgaben.push_back(std::move(aufgabe));
+    }
+    // The text-input requests so far, one line each ("enable",
+    // "set_cursor_rectangle 10 20 1 16", ...), and whether every task ran.
+    std::vector<std::string> Textanfragen()
+    {
+        std::scoped_lock halte(m_aufgabensperre);
+        return m_textanfragen;
+    }
+    bool AufgabenErledigt()
+    {
+        std::scoped_lock halte(m_aufgabensperre);
+        return m_aufgaben.empty();
     }
 
     // The first client gets a protocol error on the compositor's next turn.
@@ -286,6 +315,85 @@ private:
     {
         wl_resource_create(client, static_cast<const wl_interface*>(daten), static_cast<int>(version), id);
     }
+
+    // Text input: every request of the object is logged with its integer
+    // arguments; events come from the test through Texteingabe.
+    static int Textanfrage(const void*, void* ziel, std::uint32_t, const wl_message* m, wl_argument* a)
+    {
+        auto* r = static_cast<wl_resource*>(ziel);
+        auto* selbst = static_cast<Testcompositor*>(wl_resource_get_user_data(r));
+        std::string zeile = m->name;
+        int i = 0;
+        for (const char* z = m->signature; *z; ++z) {
+            if (*z == 'i')
+                zeile += " " + std::to_string(a[i].i);
+            else if (*z == 'u')
+                zeile += " " + std::to_string(a[i].u);
+            if (!(*z == '?' || (*z >= '0' && *z <= '9')))
+                ++i;
+        }
+        {
+            std::scoped_lock halte(selbst->m_aufgabensperre);
+            selbst->m_textanfragen.push_back(zeile);
+        }
+        if (zeile == "destroy")
+            wl_resource_destroy(r);
+        return 0;
+    }
+
+    static int Textverwaltung(const void*, void* ziel, std::uint32_t opcode, const wl_message*, wl_argument* a)
+    {
+        auto* r = static_cast<wl_resource*>(ziel);
+        if (opcode == 0) {
+            wl_resource_destroy(r);
+            return 0;
+        }
+        auto* selbst = static_cast<Testcompositor*>(wl_resource_get_user_data(r));
+        auto* t = wl_resource_create(wl_resource_get_client(r), Server(s_p->Hole("zwp_text_input_v3")), 1, a[0].n);
+        wl_resource_set_dispatcher(t, &Textanfrage, nullptr, selbst, [](wl_resource* weg) {
+            auto* c = static_cast<Testcompositor*>(wl_resource_get_user_data(weg));
+            if (c->m_textobjekt == weg)
+                c->m_textobjekt = nullptr;
+        });
+        selbst->m_textobjekt = t;
+        return 0;
+    }
+
+    static void BindeTexteingabe(wl_client* client, void* daten, std::uint32_t version, std::uint32_t id)
+    {
+        auto* r = wl_resource_create(client, static_cast<const wl_interface*>(daten), static_cast<int>(version), id);
+        wl_resource_set_dispatcher(r, &Textverwaltung, nullptr, s_selbst, nullptr);
+    }
+
+    void FuehreAufgabenAus()
+    {
+        if (!m_textobjekt)
+            return;
+        wl_resource* flaeche = nullptr;
+        wl_client_for_each_resource(
+            wl_resource_get_client(m_textobjekt),
+            [](wl_resource* r, void* daten) {
+                auto** f = static_cast<wl_resource**>(daten);
+                if (std::string_view(wl_resource_get_class(r)) == "wl_surface"
+                    && (!*f || wl_resource_get_id(r) > wl_resource_get_id(*f)))
+                    *f = r;
+                return WL_ITERATOR_CONTINUE;
+            },
+            &flaeche);
+        std::vector<Textaufgabe> aufgaben;
+        {
+            std::scoped_lock halte(m_aufgabensperre);
+            aufgaben.swap(m_aufgaben);
+        }
+        for (auto& a : aufgaben)
+            a(m_textobjekt, flaeche);
+    }
+
+    std::mutex m_aufgabensperre;
+    std::vector<Textaufgabe> m_aufgaben;
+    std::vector<std::string> m_textanfragen;
+    wl_resource* m_textobjekt = nullptr;
+    static inline Testcompositor* s_selbst = nullptr;
 
     wl_global* Biete(const wl_interface* s, int version, wl_global_bind_func_t binde = &BindeLeer)
     {

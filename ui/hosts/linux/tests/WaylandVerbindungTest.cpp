@@ -8,6 +8,7 @@
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
 #include "ui/hosts/linux/tests/Testcompositor.h"
+#include "ui/hosts/linux/tests/WaylandRunden.h"
 #include "ui/hosts/linux/tests/Weston.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,8 @@ using namespace Zerant::UI::Linux;
 
 namespace {
 
-// One turn of the loop for the connection alone.
-void Runde(WaylandVerbindung& v, int frist = 20)
-{
-    const std::int32_t t = v.Vorbereiten(Libc::Millisekunden());
-    pollfd p{ v.Deskriptor(), POLLIN, 0 };
-    const int r = ::poll(&p, 1, t < 0 ? frist : std::min(t, frist));
-    v.Bereit(r > 0, Libc::Millisekunden());
-}
-
-template <typename F>
-bool Bis(WaylandVerbindung& v, F&& bedingung, int runden = 200)
-{
-    for (int i = 0; i < runden && !bedingung(); ++i)
-        Runde(v);
-    return bedingung();
-}
+using Zerant::Test::Bis;
+using Zerant::Test::Runde;
 
 struct Mitschrift {
     std::vector<EingabeEreignis> eingaben;

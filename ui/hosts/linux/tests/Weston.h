@@ -63,7 +63,8 @@ class Weston {
 public:
     // Empty Laeuft() when weston is not installed or does not come up.
     // With an X display weston runs in an X window there, with a seat.
-    explicit Weston(std::vector<std::string> mehr = {}, const std::string& xDisplay = {})
+    // mehrIni is appended to the configuration (further sections).
+    explicit Weston(std::vector<std::string> mehr = {}, const std::string& xDisplay = {}, const std::string& mehrIni = {})
     {
         char vorlage[] = "/tmp/zw.XXXXXX";
         if (!::mkdtemp(vorlage))
@@ -74,6 +75,7 @@ public:
             std::ofstream ini(m_ordner + "/weston.ini");
             ini << "[core]\nidle-time=0\nrequire-input=false\n[shell]\npanel-position=none\n"
                    "background-color=0xff204060\nlocking=false\nanimation=none\nstartup-animation=none\n";
+            ini << mehrIni;
         }
         std::vector<std::string> argumente = { "weston",
             xDisplay.empty() ? "--backend=headless-backend.so" : "--backend=x11-backend.so", "--use-pixman",
