@@ -56,9 +56,11 @@ ZERANT_WAYLAND_TEST_PACKAGES=(
 ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TEST_PACKAGES[@]}")
 # The X11 backend runs against a real Xvfb; xclip is the other clipboard
 # client, xdotool sends input through XTEST, openbox and wmctrl play the
-# window manager.
+# window manager; a python3-xlib direct-save target and a GTK 3 window
+# are the drag and drop peers.
 ZERANT_X11_TEST_PACKAGES=(
   xvfb x11-utils xclip xdotool openbox wmctrl
+  python3-xlib python3-gi gir1.2-gtk-3.0
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
 

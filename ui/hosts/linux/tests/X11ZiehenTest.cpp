@@ -28,6 +28,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -391,6 +392,44 @@ protected:
 };
 
 const std::string kXdsZiel = std::string(ZERANT_SOURCE_DIR) + "/ui/hosts/linux/tests/xds_ziel.py";
+const std::string kGtk = std::string(ZERANT_SOURCE_DIR) + "/ui/hosts/linux/tests/gtk_ziehen.py";
+
+// A GTK 3 window in a process of its own; its report goes into a file.
+struct GtkFenster {
+    pid_t pid = -1;
+    std::string bericht;
+    GtkFenster(const std::string& argumente, const fs::path& ordner)
+    {
+        bericht = (ordner / "gtk.txt").string();
+        const std::string befehl = "GDK_BACKEND=x11 NO_AT_BRIDGE=1 exec /usr/bin/python3 " + kGtk + " " + argumente + " > "
+            + bericht + " 2>&1";
+        std::vector<char*> argv = { const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+            const_cast<char*>(befehl.c_str()), nullptr };
+        EXPECT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+    }
+    ~GtkFenster()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string Text() const { return Lies(bericht); }
+};
+
+// The URIs of a Python bytes repr holding a URI list.
+std::vector<std::string> UrisAusRepr(const std::string& zeile)
+{
+    std::vector<std::string> uris;
+    const std::size_t a = zeile.find("b'");
+    const std::size_t e = zeile.rfind('\'');
+    if (a == std::string::npos || e == std::string::npos || e <= a + 2)
+        return uris;
+    std::string rest = zeile.substr(a + 2, e - a - 2);
+    for (std::size_t pos; (pos = rest.find("\\r\\n")) != std::string::npos; rest.erase(0, pos + 4))
+        uris.push_back(rest.substr(0, pos));
+    return uris;
+}
 
 }
 
@@ -504,4 +543,66 @@ TEST_F(X11ZiehenTest, direct_save_answers_S_with_the_files_or_F)
     Pumpe();
     ASSERT_TRUE(ergebnis.has_value());
     EXPECT_EQ(*ergebnis, D::None) << "released over no target";
+}
+
+TEST_F(X11ZiehenTest, files_and_text_cross_to_and_from_a_gtk_window)
+{
+    Arbeitsordner arbeit;
+    Schreibe(arbeit.pfad / "a.txt", "A");
+    std::vector<std::shared_ptr<DataObject>> abgelegt;
+    auto unser = Zielfenster(0, 0, abgelegt);
+    const auto warte = [this](const GtkFenster& g, const char* text) {
+        const std::int64_t ende = Libc::Millisekunden() + 10000;
+        while (g.Text().find(text) == std::string::npos && Libc::Millisekunden() < ende)
+            Pumpe(20);
+        return g.Text();
+    };
+    {
+        // A relative path and a NUL lose their entries.
+        GtkFenster gtk("quelle 400 0 file://" + (arbeit.pfad / "a.txt").string() + " relativ/b.txt file:///tmp/x%00y",
+            arbeit.pfad);
+        ASSERT_NE(warte(gtk, "BEREIT").find("BEREIT"), std::string::npos) << gtk.Text();
+        Fuehre("xdotool mousemove 450 50 mousedown 1 sleep 0.1 mousemove 440 60 sleep 0.1 mousemove 300 60 sleep 0.2 "
+               "mousemove 100 60 sleep 0.2 mousemove 90 70 sleep 0.3 mouseup 1");
+        const std::string bericht = warte(gtk, "ENDE");
+        EXPECT_NE(bericht.find("ENDE 2"), std::string::npos) << bericht;
+        ASSERT_EQ(abgelegt.size(), 1u) << bericht;
+        ASSERT_NE(abgelegt[0], nullptr);
+        EXPECT_EQ(*abgelegt[0]->GetFiles(), (std::vector<std::string>{ (arbeit.pfad / "a.txt").string() }));
+        ASSERT_NE(abgelegt[0]->GetText(), nullptr);
+        EXPECT_EQ(*abgelegt[0]->GetText(), "Grüße");
+    }
+    {
+        // Our files reach the GTK window only as copies in our drag folder.
+        Schreibe(arbeit.pfad / "zwei", "2");
+        Schreibe(arbeit.pfad / "drei", "3");
+        auto daten = std::make_shared<DataObject>();
+        daten->SetText("Hallo");
+        daten->SetFiles({ (arbeit.pfad / "zwei").string(), (arbeit.pfad / "drei").string() });
+        daten->SetDateien({ std::make_shared<Anhang>((arbeit.pfad / "zwei").string(), "../x"),
+            std::make_shared<Anhang>((arbeit.pfad / "drei").string(), "a/b") });
+        fs::remove(arbeit.pfad / "gtk.txt");
+        GtkFenster gtk("ziel 400 0", arbeit.pfad);
+        ASSERT_NE(warte(gtk, "BEREIT").find("BEREIT"), std::string::npos) << gtk.Text();
+        std::optional<D> ergebnis;
+        Starte(*unser, daten, static_cast<D>(3), ergebnis);
+        Fuehre("xdotool mousemove 300 60 sleep 0.1 mousemove 450 50 sleep 0.2 mousemove 460 60 sleep 0.3 mouseup 1");
+        const std::string bericht = warte(gtk, "AKTION");
+        Pumpe(200);
+        EXPECT_NE(bericht.find("TYPEN text/uri-list text/plain;charset=utf-8 UTF8_STRING text/plain"), std::string::npos)
+            << bericht;
+        EXPECT_NE(bericht.find("DATEN UTF8_STRING b'Hallo'"), std::string::npos) << bericht;
+        EXPECT_NE(bericht.find("AKTION 2"), std::string::npos) << bericht;
+        const std::size_t zeile = bericht.find("DATEN text/uri-list");
+        ASSERT_NE(zeile, std::string::npos) << bericht;
+        const auto uris = UrisAusRepr(bericht.substr(zeile, bericht.find('\n', zeile) - zeile));
+        ASSERT_EQ(uris.size(), 2u) << bericht;
+        const std::string basis = "file://" + Ziehordner::Zwischen().string() + "/";
+        for (const std::string& uri : uris)
+            EXPECT_EQ(uri.rfind(basis, 0), 0u) << uri;
+        EXPECT_NE(uris[0].find("/.._x"), std::string::npos) << uris[0];
+        EXPECT_NE(uris[1].find("/a_b"), std::string::npos) << uris[1];
+        ASSERT_TRUE(ergebnis.has_value());
+        EXPECT_EQ(*ergebnis, D::Copy);
+    }
 }
