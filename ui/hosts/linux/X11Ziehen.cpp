@@ -239,7 +239,7 @@ std::string Ziehablage::SchlichterName(std::string_view name)
     aus = Ziehformate::Utf8({ reinterpret_cast<const std::uint8_t*>(aus.data()), aus.size() });
     while (aus.size() > 255)
         aus.pop_back();
-    if (!IstSchlichterName(aus) || aus.find_first_not_of('.') == std::string::npos)
+    if (!IstSchlichterName(aus))
         return "Datei";
     return aus;
 }

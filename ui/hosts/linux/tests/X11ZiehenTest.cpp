@@ -394,20 +394,23 @@ protected:
 const std::string kXdsZiel = std::string(ZERANT_SOURCE_DIR) + "/ui/hosts/linux/tests/xds_ziel.py";
 const std::string kGtk = std::string(ZERANT_SOURCE_DIR) + "/ui/hosts/linux/tests/gtk_ziehen.py";
 
-// A GTK 3 window in a process of its own; its report goes into a file.
-struct GtkFenster {
+const std::string kPeer = std::string(ZERANT_SOURCE_DIR) + "/ui/hosts/linux/tests/xdnd_peer.py";
+
+// A peer window in a process of its own; its report goes into a file.
+struct Peer {
     pid_t pid = -1;
     std::string bericht;
-    GtkFenster(const std::string& argumente, const fs::path& ordner)
+    Peer(const std::string& skript, const std::string& argumente, const fs::path& ordner)
     {
-        bericht = (ordner / "gtk.txt").string();
-        const std::string befehl = "GDK_BACKEND=x11 NO_AT_BRIDGE=1 exec /usr/bin/python3 " + kGtk + " " + argumente + " > "
-            + bericht + " 2>&1";
+        bericht = (ordner / "peer.txt").string();
+        ::unlink(bericht.c_str());
+        const std::string befehl = "GDK_BACKEND=x11 NO_AT_BRIDGE=1 exec /usr/bin/python3 " + skript + " " + argumente
+            + " > " + bericht + " 2>&1";
         std::vector<char*> argv = { const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
             const_cast<char*>(befehl.c_str()), nullptr };
         EXPECT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
     }
-    ~GtkFenster()
+    ~Peer()
     {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
@@ -551,7 +554,7 @@ TEST_F(X11ZiehenTest, files_and_text_cross_to_and_from_a_gtk_window)
     Schreibe(arbeit.pfad / "a.txt", "A");
     std::vector<std::shared_ptr<DataObject>> abgelegt;
     auto unser = Zielfenster(0, 0, abgelegt);
-    const auto warte = [this](const GtkFenster& g, const char* text) {
+    const auto warte = [this](const Peer& g, const char* text) {
         const std::int64_t ende = Libc::Millisekunden() + 10000;
         while (g.Text().find(text) == std::string::npos && Libc::Millisekunden() < ende)
             Pumpe(20);
@@ -559,7 +562,7 @@ TEST_F(X11ZiehenTest, files_and_text_cross_to_and_from_a_gtk_window)
     };
     {
         // A relative path and a NUL lose their entries.
-        GtkFenster gtk("quelle 400 0 file://" + (arbeit.pfad / "a.txt").string() + " relativ/b.txt file:///tmp/x%00y",
+        Peer gtk(kGtk, "quelle 400 0 file://" + (arbeit.pfad / "a.txt").string() + " relativ/b.txt file:///tmp/x%00y",
             arbeit.pfad);
         ASSERT_NE(warte(gtk, "BEREIT").find("BEREIT"), std::string::npos) << gtk.Text();
         Fuehre("xdotool mousemove 450 50 mousedown 1 sleep 0.1 mousemove 440 60 sleep 0.1 mousemove 300 60 sleep 0.2 "
@@ -581,8 +584,7 @@ TEST_F(X11ZiehenTest, files_and_text_cross_to_and_from_a_gtk_window)
         daten->SetFiles({ (arbeit.pfad / "zwei").string(), (arbeit.pfad / "drei").string() });
         daten->SetDateien({ std::make_shared<Anhang>((arbeit.pfad / "zwei").string(), "../x"),
             std::make_shared<Anhang>((arbeit.pfad / "drei").string(), "a/b") });
-        fs::remove(arbeit.pfad / "gtk.txt");
-        GtkFenster gtk("ziel 400 0", arbeit.pfad);
+        Peer gtk(kGtk, "ziel 400 0", arbeit.pfad);
         ASSERT_NE(warte(gtk, "BEREIT").find("BEREIT"), std::string::npos) << gtk.Text();
         std::optional<D> ergebnis;
         Starte(*unser, daten, static_cast<D>(3), ergebnis);
@@ -602,6 +604,44 @@ TEST_F(X11ZiehenTest, files_and_text_cross_to_and_from_a_gtk_window)
             EXPECT_EQ(uri.rfind(basis, 0), 0u) << uri;
         EXPECT_NE(uris[0].find("/.._x"), std::string::npos) << uris[0];
         EXPECT_NE(uris[1].find("/a_b"), std::string::npos) << uris[1];
+        ASSERT_TRUE(ergebnis.has_value());
+        EXPECT_EQ(*ergebnis, D::Copy);
+    }
+}
+
+TEST_F(X11ZiehenTest, a_bare_peer_sees_the_protocol_as_laid_down)
+{
+    Arbeitsordner arbeit;
+    std::vector<std::shared_ptr<DataObject>> abgelegt;
+    auto unser = Zielfenster(0, 0, abgelegt);
+    {
+        // Five types come through XdndTypeList; only the preferred one is
+        // fetched, once, on the first position.
+        const std::string bericht = Fuehre("/usr/bin/python3 " + kPeer + " quelle " + std::to_string(unser->Id()) + " 50 50");
+        EXPECT_EQ(bericht, "ANFRAGE text/plain;charset=utf-8\nSTATUS 3 XdndActionCopy\nFERTIG 1 XdndActionCopy\n");
+        ASSERT_EQ(abgelegt.size(), 1u);
+        ASSERT_NE(abgelegt[0]->GetText(), nullptr);
+        EXPECT_EQ(*abgelegt[0]->GetText(), "Aus Python");
+    }
+    {
+        // Moves while a status is awaited send one position, the last one,
+        // when the status arrives; copy and move allowed propose move.
+        Peer ziel(kPeer, "ziel 400 0", arbeit.pfad);
+        const std::int64_t ende = Libc::Millisekunden() + 10000;
+        while (ziel.Text().find("BEREIT") == std::string::npos && Libc::Millisekunden() < ende)
+            Pumpe(20);
+        auto daten = std::make_shared<DataObject>();
+        daten->SetText("x");
+        std::optional<D> ergebnis;
+        Starte(*unser, daten, static_cast<D>(3), ergebnis);
+        Fuehre("xdotool mousemove 450 50 sleep 0.05 mousemove 460 60 sleep 0.05 mousemove 470 70 sleep 0.8 mouseup 1");
+        Pumpe(300);
+        const std::string bericht = ziel.Text();
+        const std::size_t bereit = bericht.find('\n');
+        ASSERT_NE(bereit, std::string::npos) << bericht;
+        EXPECT_EQ(bericht.substr(bereit + 1),
+            "ENTER 0 5 text/plain;charset=utf-8\nPOSITION 450 50 XdndActionMove\nSTATUS-GESENDET\n"
+            "POSITION 470 70 XdndActionMove\nDROP\n");
         ASSERT_TRUE(ergebnis.has_value());
         EXPECT_EQ(*ergebnis, D::Copy);
     }
