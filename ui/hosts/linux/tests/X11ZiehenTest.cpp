@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -622,6 +623,9 @@ TEST_F(X11ZiehenTest, a_bare_peer_sees_the_protocol_as_laid_down)
         ASSERT_EQ(abgelegt.size(), 1u);
         ASSERT_NE(abgelegt[0]->GetText(), nullptr);
         EXPECT_EQ(*abgelegt[0]->GetText(), "Aus Python");
+        // A source speaking version 2 is not answered.
+        EXPECT_EQ(Fuehre("/usr/bin/python3 " + kPeer + " quelle " + std::to_string(unser->Id()) + " 50 50 2"), "ZEIT\n");
+        EXPECT_EQ(abgelegt.size(), 1u);
     }
     {
         // Moves while a status is awaited send one position, the last one,
@@ -644,5 +648,40 @@ TEST_F(X11ZiehenTest, a_bare_peer_sees_the_protocol_as_laid_down)
             "POSITION 470 70 XdndActionMove\nDROP\n");
         ASSERT_TRUE(ergebnis.has_value());
         EXPECT_EQ(*ergebnis, D::Copy);
+    }
+}
+
+TEST_F(X11ZiehenTest, a_refused_or_unfinished_drop_ends_the_drag_all_the_same)
+{
+    Arbeitsordner arbeit;
+    auto unser = Fenster(0, 0);
+    struct Fall {
+        const char* art;
+        const char* ende;
+        D effekt;
+        std::int64_t mindestens;
+    };
+    // Refused: a leave instead of a drop. Never finished: after 2000 ms
+    // with the effect of the last status.
+    for (const Fall& f : { Fall{ "nein", "LEAVE\n", D::None, 0 }, Fall{ "stumm", "DROP\n", D::Copy, 1900 } }) {
+        SCOPED_TRACE(f.art);
+        Peer ziel(kPeer, std::string("ziel 400 0 ") + f.art, arbeit.pfad);
+        const std::int64_t frist = Libc::Millisekunden() + 10000;
+        while (ziel.Text().find("BEREIT") == std::string::npos && Libc::Millisekunden() < frist)
+            Pumpe(20);
+        auto daten = std::make_shared<DataObject>();
+        daten->SetText("x");
+        std::optional<D> ergebnis;
+        Starte(*unser, daten, D::Copy, ergebnis);
+        Fuehre("xdotool mousemove 450 50 sleep 0.7 mousemove 460 60 sleep 0.2");
+        const std::int64_t los = Libc::Millisekunden();
+        Fuehre("xdotool mouseup 1");
+        while (!ergebnis && Libc::Millisekunden() < los + 5000)
+            Pumpe(20);
+        ASSERT_TRUE(ergebnis.has_value());
+        EXPECT_EQ(*ergebnis, f.effekt);
+        EXPECT_GE(Libc::Millisekunden() - los, f.mindestens);
+        const std::string bericht = ziel.Text();
+        EXPECT_EQ(bericht.substr(bericht.size() - std::min(bericht.size(), std::strlen(f.ende))), f.ende) << bericht;
     }
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 # A bare Xdnd peer on python3-xlib, speaking the messages by hand:
-#   quelle ZIEL X Y  a source offering five types (so the list goes through
+#   quelle ZIEL X Y [VERSION]
+#                    a source offering five types (so the list goes through
 #                    XdndTypeList) over the target window at root X Y;
-#                    prints the status, the requested types and the finish.
-#   ziel X Y         a target window at X Y (200 x 150) that answers the
+#                    prints the status, the requested types and the finish,
+#                    or "ZEIT" when no answer comes.
+#   ziel X Y [ART]   a target window at X Y (200 x 150) that answers the
 #                    first position only after 500 ms; prints every message.
+#                    ART "nein" refuses the drop, "stumm" never finishes it.
 import sys
 import time
 
@@ -45,17 +48,18 @@ def naechstes(frist):
 art = sys.argv[1]
 if art == "quelle":
     ziel, x, y = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+    version = int(sys.argv[5]) if len(sys.argv) > 5 else 5
     fenster = wurzel.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
     typen = [atom(t) for t in ("a/b", "c/d", "e/f", "text/plain;charset=utf-8", "UTF8_STRING")]
     fenster.change_property(atom("XdndTypeList"), atom("ATOM"), 32, typen)
     fenster.set_selection_owner(atom("XdndSelection"), X.CurrentTime)
     # A position from a window that never entered is not ours to answer.
     sende(ziel, "XdndPosition", [fenster.id + 1, 0, (x << 16) | y, X.CurrentTime, atom("XdndActionCopy")])
-    sende(ziel, "XdndEnter", [fenster.id, (5 << 24) | 1] + typen[:3])
+    sende(ziel, "XdndEnter", [fenster.id, (version << 24) | 1] + typen[:3])
     sende(ziel, "XdndPosition", [fenster.id, 0, (x << 16) | y, X.CurrentTime, atom("XdndActionCopy")])
     fertig = False
     while not fertig:
-        e = naechstes(5)
+        e = naechstes(5 if version >= 3 else 1)
         if e is None:
             sage("ZEIT")
             sys.exit(1)
@@ -76,6 +80,7 @@ if art == "quelle":
             fertig = True
 else:
     x, y = int(sys.argv[2]), int(sys.argv[3])
+    verhalten = sys.argv[4] if len(sys.argv) > 4 else ""
     fenster = wurzel.create_window(x, y, 200, 150, 0, X.CopyFromParent, override_redirect=True)
     fenster.change_property(atom("XdndAware"), atom("ATOM"), 32, [5])
     fenster.map()
@@ -98,10 +103,14 @@ else:
                 time.sleep(0.5)
                 sage("STATUS-GESENDET")
             antworten += 1
-            sende(worte[0], "XdndStatus", [fenster.id, 3, 0, 0, atom("XdndActionCopy")])
+            if verhalten == "nein":
+                sende(worte[0], "XdndStatus", [fenster.id, 2, 0, 0, 0])
+            else:
+                sende(worte[0], "XdndStatus", [fenster.id, 3, 0, 0, atom("XdndActionCopy")])
         elif typ == "XdndLeave":
             sage("LEAVE")
         elif typ == "XdndDrop":
             sage("DROP")
-            sende(worte[0], "XdndFinished", [fenster.id, 1, atom("XdndActionCopy"), 0, 0])
+            if verhalten != "stumm":
+                sende(worte[0], "XdndFinished", [fenster.id, 1, atom("XdndActionCopy"), 0, 0])
             break
