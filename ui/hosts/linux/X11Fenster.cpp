@@ -573,6 +573,10 @@ void X11Fenster::SetzeBarriere(std::shared_ptr<Barrierebaum> baum)
 asio::awaitable<DragDropEffects> X11Fenster::ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt)
 {
     Pruefe();
+    if (m_entsorgt && daten) {
+        // A closed window takes no drag; it ends at once with nothing.
+        return []() -> asio::awaitable<DragDropEffects> { co_return DragDropEffects::None; }();
+    }
     return m_ziehen->ZieheHinausAsync(std::move(daten), erlaubt);
 }
 

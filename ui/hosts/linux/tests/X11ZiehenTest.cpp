@@ -464,6 +464,10 @@ TEST_F(X11ZiehenTest, a_drag_between_two_of_our_windows_hands_over_the_same_data
     ASSERT_TRUE(abgebrochen.has_value());
     EXPECT_EQ(*abgebrochen, D::None);
     EXPECT_EQ(abgelegt.size(), 1u);
+
+    // A closed window ends a drag at once.
+    quelle->Dispose();
+    EXPECT_EQ(Zerant::LaufeSynchron(quelle->ZieheHinausAsync(daten, D::Copy)), D::None);
 }
 
 TEST_F(X11ZiehenTest, the_selection_is_taken_with_the_time_of_the_button_press)
@@ -639,7 +643,9 @@ TEST_F(X11ZiehenTest, a_bare_peer_sees_the_protocol_as_laid_down)
         std::optional<D> ergebnis;
         Starte(*unser, daten, static_cast<D>(3), ergebnis);
         Fuehre("xdotool mousemove 450 50 sleep 0.05 mousemove 460 60 sleep 0.05 mousemove 470 70 sleep 0.8 mouseup 1");
-        Pumpe(300);
+        const std::int64_t bis = Libc::Millisekunden() + 3000;
+        while (ziel.Text().find("DROP") == std::string::npos && Libc::Millisekunden() < bis)
+            Pumpe(20);
         const std::string bericht = ziel.Text();
         const std::size_t bereit = bericht.find('\n');
         ASSERT_NE(bereit, std::string::npos) << bericht;
@@ -681,6 +687,10 @@ TEST_F(X11ZiehenTest, a_refused_or_unfinished_drop_ends_the_drag_all_the_same)
         ASSERT_TRUE(ergebnis.has_value());
         EXPECT_EQ(*ergebnis, f.effekt);
         EXPECT_GE(Libc::Millisekunden() - los, f.mindestens);
+        // The peer prints in its own time.
+        const std::int64_t bis = Libc::Millisekunden() + 3000;
+        while (ziel.Text().find(f.ende) == std::string::npos && Libc::Millisekunden() < bis)
+            Pumpe(20);
         const std::string bericht = ziel.Text();
         EXPECT_EQ(bericht.substr(bericht.size() - std::min(bericht.size(), std::strlen(f.ende))), f.ende) << bericht;
     }
