@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,8 +78,11 @@ std::set<std::string> Eintraege(const fs::path& ordner)
 // of the test land inside it.
 struct Arbeitsordner {
     fs::path pfad;
+    std::optional<std::string> vorher;
     Arbeitsordner()
     {
+        if (const char* alt = std::getenv("XDG_RUNTIME_DIR"))
+            vorher = alt;
         char muster[] = "/tmp/zerant-xdnd-XXXXXX";
         pfad = ::mkdtemp(muster);
         fs::create_directory(pfad / "laufzeit");
@@ -87,6 +91,10 @@ struct Arbeitsordner {
     }
     ~Arbeitsordner()
     {
+        if (vorher)
+            ::setenv("XDG_RUNTIME_DIR", vorher->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
         std::error_code f;
         fs::remove_all(pfad, f);
     }
