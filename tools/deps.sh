@@ -62,12 +62,14 @@ ZERANT_WAYLAND_TASTATUR_PACKAGES=(
 ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TASTATUR_PACKAGES[@]}")
 # The X11 backend runs against a real Xvfb; xclip is the other clipboard
 # client, xdotool sends input through XTEST, openbox and wmctrl play the
-# window manager, setxkbmap sets a German layout for dead keys, and
+# window manager, setxkbmap sets a German layout for dead keys,
 # ImageMagick's import takes the screenshots, python3-xlib reads the cursor
-# image back through XFixes; x11perf (bench/x11.sh) shows the server's own
+# image back through XFixes and plays a direct-save target, a GTK 3 window
+# is the drag and drop peer; x11perf (bench/x11.sh) shows the server's own
 # put-image ceiling.
 ZERANT_X11_TEST_PACKAGES=(
-  xvfb x11-utils xclip xdotool openbox wmctrl x11-xkb-utils imagemagick python3-xlib x11-apps
+  xvfb x11-utils xclip xdotool openbox wmctrl x11-xkb-utils imagemagick x11-apps
+  python3-xlib python3-gi gir1.2-gtk-3.0
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
 

@@ -37,6 +37,8 @@ Fensterbindung::Fensterbindung(
             m_eingabe->SetDateiauswahl(std::move(auswahl));
         m_eingabe->SetHostFenster(m_fenster);
         m_eingabe->SetZiehFenster(m_fenster);
+        if (auto* ziel = dynamic_cast<IHostAblageziel*>(m_fenster.get()))
+            ziel->SetzeEingabeverwaltung(m_eingabe);
         // Only the headless window has a menu bar of its own.
         m_eingabe->SetMenueleiste(std::dynamic_pointer_cast<IMenueleiste>(m_fenster));
 

@@ -27,6 +27,7 @@ class PixelFlaeche;
 }
 class Barrierebaum;
 class Cursor;
+class EingabeVerwaltung;
 class IHostWindow;
 
 // The argument of a close request; a handler that sets Cancel keeps the window.
@@ -93,6 +94,14 @@ protected:
     Ereignis<std::int64_t> m_bildTakt;
     Ereignis<SchliessenArgs&> m_schliessenAngefragt;
     bool m_gesperrt = false;
+};
+
+// A window that takes drops from other programs answers them with what the
+// input manager's drop target accepted.
+class IHostAblageziel {
+public:
+    virtual ~IHostAblageziel() = default;
+    virtual void SetzeEingabeverwaltung(std::weak_ptr<EingabeVerwaltung> verwaltung) = 0;
 };
 
 class IHostTexteingabe {

@@ -144,7 +144,8 @@ std::string Latin1Text(std::span<const std::uint8_t> bytes)
 std::vector<std::string> AdressUris(const DataObject& daten)
 {
     std::vector<std::string> uris;
-    for (const Adresseintrag& a : *daten.GetAdressen()) {
+    const Adressliste adressen = daten.GetAdressen();
+    for (const Adresseintrag& a : *adressen) {
         if (!a.Mail.empty())
             uris.push_back(Ziehformate::AdressUri(a.Mail));
     }
@@ -300,7 +301,9 @@ std::optional<Bytefolge> Ziehformate::Inhalt(const DataObject& daten, std::strin
 {
     if (mime == kUriListe) {
         std::vector<std::string> uris;
-        for (const std::string& pfad : *daten.AlleDateipfade())
+        // Held: a range over the dereferenced temporary would outlive it.
+        const Pfadliste pfade = daten.AlleDateipfade();
+        for (const std::string& pfad : *pfade)
             uris.push_back(DateiAdresse(pfad));
         const auto adressen = AdressUris(daten);
         uris.insert(uris.end(), adressen.begin(), adressen.end());

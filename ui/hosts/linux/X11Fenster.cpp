@@ -31,6 +31,7 @@ constexpr int kUnmapNotify = 18;
 constexpr int kMapNotify = 19;
 constexpr int kConfigureNotify = 22;
 constexpr int kPropertyNotify = 28;
+constexpr int kSelectionRequest = 30;
 constexpr int kClientMessage = 33;
 
 constexpr long kEreignismaske = (1L << 0) | (1L << 1) | (1L << 2) | (1L << 3) | (1L << 4) | (1L << 5) | (1L << 6)
@@ -314,6 +315,8 @@ X11Fenster::X11Fenster(X11Verbindung& verbindung, const FensterOptionen& optione
         m_eingabekontext = m_x.XCreateIC(
             im, "inputStyle", kImStil, "clientWindow", m_fenster, "focusWindow", m_fenster, static_cast<char*>(nullptr));
     }
+    m_ziehen = std::make_unique<X11Ziehen>(verbindung, m_fenster, m_skala, [this](const EingabeEreignis& e) { Gib(e); });
+    m_ziehen->MeldeXdndAn();
     SetzeTitel(optionen.Titel);
     if (!optionen.ImTaskleiste) {
         const unsigned long typ[] = { m_verbindung.Atom("_NET_WM_WINDOW_TYPE_UTILITY") };
@@ -363,6 +366,7 @@ void X11Fenster::Dispose()
     if (m_entsorgt)
         return;
     m_entsorgt = true;
+    m_ziehen->Dispose();
     GibBildFrei();
     if (m_eingabekontext)
         m_x.XDestroyIC(m_eingabekontext);
@@ -624,9 +628,28 @@ void X11Fenster::SetzeBarriere(std::shared_ptr<Barrierebaum> baum)
     m_barriere = std::move(baum);
 }
 
+asio::awaitable<DragDropEffects> X11Fenster::ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt)
+{
+    Pruefe();
+    if (m_entsorgt && daten) {
+        // A closed window takes no drag; it ends at once with nothing.
+        return []() -> asio::awaitable<DragDropEffects> { co_return DragDropEffects::None; }();
+    }
+    return m_ziehen->ZieheHinausAsync(std::move(daten), erlaubt);
+}
+
+void X11Fenster::SetzeEingabeverwaltung(std::weak_ptr<EingabeVerwaltung> verwaltung)
+{
+    m_ziehen->SetzeEingabeverwaltung(std::move(verwaltung));
+}
+
 void X11Fenster::Verarbeite(const XEvent& ereignis)
 {
     if (m_entsorgt)
+        return;
+    if (ereignis.type == kButtonPress)
+        m_ziehen->MerkeKnopf(X11Als<XKeyEvent>(ereignis).time);
+    if (m_ziehen->VerarbeiteHinaus(ereignis))
         return;
     switch (ereignis.type) {
     case kKeyPress:
@@ -710,8 +733,13 @@ void X11Fenster::Verarbeite(const XEvent& ereignis)
         if (n.message_type == m_verbindung.Atome().WmProtocols
             && static_cast<unsigned long>(n.l[0]) == m_verbindung.Atome().WmDeleteWindow)
             FrageSchliessen();
+        else
+            m_ziehen->VerarbeiteXdnd(n);
         break;
     }
+    case kSelectionRequest:
+        m_ziehen->VerarbeiteXdndAnfrage(X11Als<XSelectionRequestEvent>(ereignis));
+        break;
     default:
         break;
     }

@@ -7,7 +7,9 @@
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/Hosthilfen.h"
 #include "ui/hosts/IHostWindow.h"
+#include "ui/framework/input/HostDienste.h"
 #include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/X11Ziehen.h"
 
 #include <array>
 #include <cstdint>
@@ -67,6 +69,8 @@ class X11Fenster final : public IHostWindow,
                          public IHostLage,
                          public IHostAblage,
                          public IHostBarriere,
+                         public IHostZiehen,
+                         public IHostAblageziel,
                          public IX11Fenster,
                          public std::enable_shared_from_this<X11Fenster> {
 public:
@@ -110,6 +114,9 @@ public:
     std::optional<std::string> LeseText() override;
     std::optional<std::string> LeseFormat(const std::string& format) override;
     void SetzeBarriere(std::shared_ptr<Barrierebaum> baum) override;
+    asio::awaitable<DragDropEffects> ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt) override;
+    void SetzeEingabeverwaltung(std::weak_ptr<EingabeVerwaltung> verwaltung) override;
+    X11Ziehen& Ziehen() noexcept { return *m_ziehen; }
 
     // --- The connection's side ---
     void Verarbeite(const XEvent& ereignis) override;
@@ -143,6 +150,7 @@ private:
     std::shared_ptr<Raster::PixelFlaeche> m_flaeche;
     Kompositionsfolge m_komposition;
     std::shared_ptr<Barrierebaum> m_barriere;
+    std::unique_ptr<X11Ziehen> m_ziehen;
     double m_skala = 1;
     X11Pixelformat m_format;
     XImage* m_bild = nullptr;
