@@ -222,6 +222,22 @@ TEST(Hyperlink, handler_failures_are_offered_and_the_first_not_taken_is_thrown)
     }
 }
 
+TEST(Hyperlink, a_handler_may_take_the_link_out_of_its_text_block)
+{
+    auto block = Neu<TextBlock>();
+    InlineCollection inlines(*block);
+    inlines.Add(Neu<Hyperlink>());
+    auto* link = static_cast<Hyperlink*>(inlines[0].get());
+    int klicks = 0;
+    link->AddClick([&](Hyperlink&, RoutedEventArgs&) { inlines.RemoveAt(0); });
+    link->AddClick([&](Hyperlink& l, RoutedEventArgs&) {
+        ++klicks;
+        EXPECT_EQ(l.Parent(), nullptr);
+    });
+    link->Loese();
+    EXPECT_EQ(klicks, 1);
+}
+
 TEST(Hyperlink, target_address_shows_the_real_host)
 {
     struct Fall {
