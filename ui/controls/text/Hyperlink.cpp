@@ -174,9 +174,10 @@ std::string Hyperlink::Zieladresse() const
         return {};
     std::string text = adresse->AbsoluteForm();
     const Hostart art = adresse->HostArt();
-    if (adresse->Teile().Benutzerinfo && art != Hostart::Basic && art != Hostart::Keine)
-        return "Host " + *adresse->Teile().Host + ": " + text;
-    return text;
+    if (!adresse->Teile().Benutzerinfo || art == Hostart::Basic || art == Hostart::Keine)
+        return text;
+    const std::string& host = *adresse->Teile().Host;
+    return "Host " + (art == Hostart::IPv6 ? "[" + host + "]" : host) + ": " + text;
 }
 
 void Hyperlink::BeobachteBefehl(const std::shared_ptr<ICommand>& neu)

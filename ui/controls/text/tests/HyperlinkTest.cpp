@@ -247,7 +247,7 @@ TEST(Hyperlink, target_address_shows_the_real_host)
     for (const Fall f : {
              Fall{"https://bank.example@evil.example/", "Host evil.example: https://bank.example@evil.example/"},
              {"https://nutzer:geheim@bücher.example/", "Host xn--bcher-kva.example: https://nutzer:geheim@xn--bcher-kva.example/"},
-             {"http://x@[::1]:8080/", "Host ::1: http://x@[::1]:8080/"},
+             {"http://x@[::1]:8080/", "Host [::1]: http://x@[::1]:8080/"},
              {"https://bücher.example/", "https://xn--bcher-kva.example/"},
              {"http://a@ex%20ample/", "http://a@ex%20ample/"},
              {"mailto:jemand@example.org", "mailto:jemand@example.org"},
