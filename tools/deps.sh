@@ -54,6 +54,12 @@ ZERANT_WAYLAND_TEST_PACKAGES=(
   weston wayland-protocols xvfb xdotool
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TEST_PACKAGES[@]}")
+# The Wayland clipboard and drag tests: wl-copy and wl-paste, and a GTK 3
+# window on the system's own Python as the other client.
+ZERANT_WAYLAND_ABLAGE_TEST_PACKAGES=(
+  wl-clipboard python3-gi gir1.2-gtk-3.0
+)
+ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_ABLAGE_TEST_PACKAGES[@]}")
 # The X11 backend runs against a real Xvfb; xclip is the other clipboard
 # client, xdotool sends input through XTEST, openbox and wmctrl play the
 # window manager.

@@ -136,6 +136,15 @@ public:
     virtual void ZurueckUnbehandelt() = 0;
 };
 
+// A window that takes drops from other programs asks its input manager
+// what the drop target chose: the effect of the running outside drag (none
+// without one) and that of the last drop processed (none when refused).
+class IHostAblagezustand {
+public:
+    virtual ~IHostAblagezustand() = default;
+    virtual void SetzeAblagezustand(std::function<DragDropEffects()> aktuell, std::function<DragDropEffects()> letzte) = 0;
+};
+
 class IHostSystemmenue {
 public:
     virtual ~IHostSystemmenue() = default;

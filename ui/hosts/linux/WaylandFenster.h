@@ -67,6 +67,9 @@ public:
 class WaylandFenster final : public IHostWindow,
                              public IHostCursor,
                              public IHostTexteingabe,
+                             public IHostAblage,
+                             public IHostZiehen,
+                             public IHostAblagezustand,
                              public IWaylandFensterZiel,
                              public std::enable_shared_from_this<WaylandFenster> {
 public:
@@ -96,6 +99,16 @@ public:
     // --- IHostCursor, IHostTexteingabe ---
     void SetzeCursor(const std::shared_ptr<const Cursor>& cursor) override;
     void SetzeTexteingabe(const TexteingabeZustand& zustand) override;
+
+    // --- IHostAblage, IHostZiehen, IHostAblagezustand: the connection's clipboard ---
+    bool SchreibeText(const std::string& text) override;
+    bool SchreibeFormate(const std::string& text, const std::vector<std::pair<std::string, std::string>>& formate) override;
+    std::optional<std::string> LeseText() override;
+    std::optional<std::string> LeseFormat(const std::string& format) override;
+    asio::awaitable<DragDropEffects> ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt) override;
+    void SetzeAblagezustand(std::function<DragDropEffects()> aktuell, std::function<DragDropEffects()> letzte) override;
+    DragDropEffects AblageEffekt() const { return m_ablageAktuell ? m_ablageAktuell() : DragDropEffects::None; }
+    DragDropEffects LetzteAblage() const { return m_ablageLetzte ? m_ablageLetzte() : DragDropEffects::None; }
 
     // --- the listener tables' handlers ---
     void Konfiguriert(std::uint32_t serial) override;
@@ -139,6 +152,8 @@ private:
     std::shared_ptr<Raster::PixelFlaeche> m_letzte;
     Kompositionsfolge m_folge;
     std::optional<TexteingabeZustand> m_texteingabe;
+    std::function<DragDropEffects()> m_ablageAktuell;
+    std::function<DragDropEffects()> m_ablageLetzte;
 
     WlProxy* m_flaeche = nullptr;
     WlProxy* m_xdgFlaeche = nullptr;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 
 namespace Zerant::UI::Linux {
 
+class WaylandAblage;
 class WaylandFenster;
 class WaylandPuffer;
 
@@ -85,6 +87,21 @@ public:
     void ZeigerRahmen() override;
     void Beruehrung(int art, WlProxy* flaeche, std::int32_t id, double x, double y) override;
     void BeruehrungAbbruch() override;
+    void TastaturBetreten(std::uint32_t serial, WlProxy* flaeche, std::span<const std::uint32_t> tasten) override;
+
+    // --- the data device's events, handed to the clipboard ---
+    void AngebotNeu(WlProxy* angebot) override;
+    void AblageBetreten(std::uint32_t serial, WlProxy* flaeche, double x, double y, WlProxy* angebot) override;
+    void AblageVerlassen() override;
+    void AblageBewegt(double x, double y) override;
+    void AblageAbgelegt() override;
+    void Auswahl(WlProxy* angebot) override;
+    void AngebotTyp(WlProxy* angebot, const std::string& mime) override;
+    void AngebotAktionen(WlProxy* angebot, std::uint32_t aktionen) override;
+    void QuelleSenden(WlProxy* quelle, const std::string& mime, int fd) override;
+    void QuelleAbgebrochen(WlProxy* quelle) override;
+    void QuelleFertig(WlProxy* quelle) override;
+    void QuelleAktion(WlProxy* quelle, std::uint32_t aktion) override;
 
     // For the windows.
     const WaylandKern& Kern() const noexcept { return *m_kern; }
@@ -100,6 +117,16 @@ public:
     // Shows the cursor when the pointer is over fenster.
     void ZeigeZeiger(const WaylandFenster* fenster, const std::shared_ptr<const Cursor>& cursor);
     std::int64_t Jetzt() const;
+
+    // For the clipboard and drag and drop.
+    WaylandAblage& Ablage() const noexcept { return *m_ablage; }
+    WlProxy* DatenGeraeteVerwaltung() const noexcept { return m_datenGeraeteVerwaltung; }
+    WlProxy* DatenGeraet() const noexcept { return m_datenGeraet; }
+    void* Griff() const noexcept { return m_griff; }
+    WaylandFenster* FensterBei(WlProxy* flaeche) const { return FensterVon(flaeche); }
+    ModifierKeys Modifikatoren() const noexcept { return m_modifikatoren; }
+    // After a drag the compositor sends no release: the window hears one.
+    void LasseHaupttasteLos(WaylandFenster* fenster);
 
     // What a test reads.
     std::uint32_t GebundeneVersion(const std::string& schnittstelle) const;
@@ -143,6 +170,7 @@ private:
     WlCursorTheme* m_cursorDesign = nullptr;
     WlProxy* m_cursorFlaeche = nullptr;
     std::map<std::string, std::uint32_t> m_versionen;
+    std::unique_ptr<WaylandAblage> m_ablage;
 
     WaylandGlobale m_globale;
     std::map<WlProxy*, std::int32_t> m_ausgabeskalen;
