@@ -89,6 +89,61 @@ Lauf Fuehre(WaylandVerbindung& v, const std::string& befehl, int frist = 10000)
     return lauf;
 }
 
+// A peer in the background: its standard input stays open while it lives.
+class Hintergrund {
+public:
+    explicit Hintergrund(const std::string& befehl)
+    {
+        int ein[2], aus[2];
+        if (::pipe2(ein, O_CLOEXEC) != 0 || ::pipe2(aus, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(ein[0], 0);
+            ::dup2(aus[1], 1);
+            ::execl("/bin/sh", "sh", "-c", befehl.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ein[0]);
+        ::close(aus[1]);
+        m_ein = ein[1];
+        m_aus = aus[0];
+        ::fcntl(m_aus, F_SETFL, O_NONBLOCK);
+    }
+    ~Hintergrund()
+    {
+        if (m_ein >= 0)
+            ::close(m_ein);
+        if (m_pid > 0) {
+            int status = 0;
+            for (int i = 0; i < 100 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+                ::usleep(20000);
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+        }
+        if (m_aus >= 0)
+            ::close(m_aus);
+    }
+    // Turns the loop until the peer printed the text.
+    bool Warte(WaylandVerbindung& v, const std::string& text, int frist = 8000)
+    {
+        const std::int64_t anfang = Libc::Millisekunden();
+        while (m_ausgabe.find(text) == std::string::npos && Libc::Millisekunden() - anfang < frist) {
+            Runde(v, 5);
+            char puffer[4096];
+            for (ssize_t n; (n = ::read(m_aus, puffer, sizeof puffer)) > 0;)
+                m_ausgabe.append(puffer, static_cast<std::size_t>(n));
+        }
+        return m_ausgabe.find(text) != std::string::npos;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_ein = -1;
+    int m_aus = -1;
+    std::string m_ausgabe;
+};
+
 bool Vorhanden(const char* programm)
 {
     return std::system(("command -v " + std::string(programm) + " > /dev/null 2>&1").c_str()) == 0;
@@ -399,6 +454,26 @@ TEST_F(WaylandAblageTest, wl_paste_reads_our_text_and_html_and_a_new_owner_takes
     ASSERT_TRUE(Bis(*verbindung, [&] { return !verbindung->Ablage().BesitztAuswahl(); }));
     ASSERT_TRUE(Auswahl(eigen));
     EXPECT_EQ(fenster->LeseText(), "fremd");
+}
+
+// A GTK 3 window is the other client: it pastes our text and HTML and
+// copies its text to us.
+TEST_F(WaylandAblageTest, a_gtk_window_pastes_our_text_and_html_and_copies_text_to_us)
+{
+    if (std::system("/usr/bin/python3 -c \"import gi; gi.require_version('Gtk', '3.0')\" > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-gi mit GTK 3 fehlt";
+    const std::string gtk = "GDK_BACKEND=wayland /usr/bin/python3 " ZERANT_SOURCE_DIR "/ui/hosts/linux/tests/GtkGegenstelle.py";
+    ASSERT_TRUE(fenster->SchreibeFormate("Grüße von Zerant", { { "text/html", "<p>Grüße</p>" } }));
+    const Lauf lies = Fuehre(*verbindung, gtk + " lies 2> /dev/null");
+    EXPECT_NE(lies.ausgabe.find("\"text\": \"Grüße von Zerant\""), std::string::npos) << lies.ausgabe;
+    EXPECT_NE(lies.ausgabe.find("\"html\": \"<p>Grüße</p>\""), std::string::npos) << lies.ausgabe;
+
+    WlProxy* eigen = verbindung->Ablage().Angebote().Auswahlangebot();
+    Hintergrund kopie(gtk + " kopiere 'Text aus GTK, ähnlich' 2> /dev/null");
+    ASSERT_TRUE(kopie.Warte(*verbindung, "kopiert"));
+    ASSERT_TRUE(Auswahl(eigen));
+    EXPECT_FALSE(verbindung->Ablage().BesitztAuswahl());
+    EXPECT_EQ(fenster->LeseText(), "Text aus GTK, ähnlich");
 }
 
 // A peer that asks and never reads does not hold the loop: the answer goes
