@@ -382,12 +382,13 @@ protected:
         verbindung = WaylandVerbindung::Verbinde();
         ASSERT_NE(verbindung, nullptr);
         FensterOptionen o;
-        o.Breite = 200;
-        o.Hoehe = 100;
+        // The whole output: xdotool's pointer finds it at any place.
+        o.Breite = 800;
+        o.Hoehe = 600;
         fenster = verbindung->ErzeugeFenster(o);
         fenster->Zeige();
         ASSERT_TRUE(Bis(*verbindung, [&] { return fenster->Konfiguriert(); }));
-        auto flaeche = std::make_shared<Raster::PixelFlaeche>(200, 100);
+        auto flaeche = std::make_shared<Raster::PixelFlaeche>(800, 600);
         fenster->ZeigeBereiche({}, flaeche);
         // Mapped, the window gets the keyboard: a serial to copy with.
         ASSERT_TRUE(Bis(*verbindung, [&] { return verbindung->Ablage().Serien().Letzte().has_value(); }));
@@ -554,6 +555,76 @@ TEST_F(WaylandAblageTest, a_drag_out_completes_exactly_once_and_releases_the_pri
     EXPECT_EQ(eingaben.back().Art, EingabeArt::ZeigerLosgelassen);
     EXPECT_EQ(eingaben.back().GeaenderteTaste, ZeigerTasten::Links);
     EXPECT_EQ(eingaben.back().Tasten, ZeigerTasten::Keine);
+}
+
+// A real drag with xdotool's pointer inside our own window: weston enters
+// our surface with an offer of our own source, whose data object arrives
+// directly; a target that accepts gets the drop and finishes it, the drag
+// ends with copy; one that refuses answers with no actions and no type,
+// is not finished, and the drag ends with none.
+TEST_F(WaylandAblageMitschnitt, a_drag_inside_our_window_hands_over_our_data_object_and_ends_once)
+{
+    if (!Vorhanden("xdotool"))
+        GTEST_SKIP() << "xdotool fehlt";
+    const auto xdo = [&](const std::string& befehl) {
+        const std::string zeile = "DISPLAY=" + xvfb.Display() + " xdotool " + befehl + " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(zeile.c_str()), 0) << befehl;
+        for (int i = 0; i < 15; ++i)
+            Runde(*verbindung);
+    };
+    std::vector<EingabeEreignis> eingaben;
+    fenster->Eingabe().Add([&](const EingabeEreignis& e) { eingaben.push_back(e); });
+    const struct {
+        DragDropEffects ziel;
+        DragDropEffects ende;
+    } faelle[] = { { DragDropEffects::Copy, DragDropEffects::Copy }, { DragDropEffects::None, DragDropEffects::None } };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(static_cast<int>(fall.ziel));
+        eingaben.clear();
+        xdo("mousemove 1200 1000");
+        fenster->SetzeAblagezustand([&] { return fall.ziel; }, [&] { return fall.ziel; });
+        xdo("mousemove 100 100");
+        xdo("mousedown 1");
+        ASSERT_TRUE(verbindung->Ablage().Serien().Druck());
+        auto daten = std::make_shared<DataObject>();
+        daten->SetText("gezogen");
+        asio::io_context kontext;
+        auto ende = asio::co_spawn(kontext,
+            fenster->ZieheHinausAsync(daten, static_cast<DragDropEffects>(3)), asio::use_future);
+        kontext.poll();
+        ASSERT_TRUE(verbindung->Ablage().Zieht());
+        xdo("mousemove 200 200");
+        xdo("mousemove 220 230");
+        xdo("mouseup 1");
+        ASSERT_TRUE(Bis(*verbindung, [&] {
+            kontext.restart();
+            kontext.poll();
+            return ende.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        EXPECT_EQ(ende.get(), fall.ende);
+        const auto art = [&](EingabeArt a) {
+            return std::find_if(eingaben.begin(), eingaben.end(), [&](const EingabeEreignis& e) { return e.Art == a; });
+        };
+        const auto darueber = art(EingabeArt::AblageDarueber);
+        ASSERT_NE(darueber, eingaben.end());
+        EXPECT_EQ(darueber->Daten, daten) << "dasselbe Datenobjekt, ohne Übertragung";
+        const auto abgelegt = art(EingabeArt::AblageAbgelegt);
+        if (fall.ziel != DragDropEffects::None) {
+            ASSERT_NE(abgelegt, eingaben.end());
+            EXPECT_EQ(abgelegt->Daten, daten);
+            EXPECT_EQ(abgelegt->Position, (Graphics::Point{ 220, 230 }));
+        }
+        EXPECT_EQ(art(EingabeArt::ZeigerLosgelassen) != eingaben.end(), true) << "die Haupttaste ist wieder frei";
+        EXPECT_FALSE(verbindung->Ablage().Zieht());
+    }
+    verbindung->Dispose();
+    const auto zeilen = log->Ende();
+    EXPECT_EQ(Zaehle(zeilen, ".start_drag("), 2u);
+    EXPECT_EQ(Zaehle(zeilen, ".finish()"), 1u) << "nur die angenommene Ablage";
+    EXPECT_GE(Zaehle(zeilen, ".set_actions(0, 0)"), 1u) << "die Ablehnung";
+    EXPECT_GE(Zaehle(zeilen, ".accept("), 2u);
+    EXPECT_GE(Zaehle(zeilen, ", nil)"), 1u) << "accept ohne Typ";
+    EXPECT_EQ(Zaehle(zeilen, ".receive("), 0u) << "nichts geht durch ein Rohr";
 }
 
 // Without any input serial there is nothing to copy with.
