@@ -136,6 +136,7 @@ public:
         }
         return m_ausgabe.find(text) != std::string::npos;
     }
+    const std::string& Ausgabe() const noexcept { return m_ausgabe; }
 
 private:
     pid_t m_pid = -1;
@@ -625,6 +626,157 @@ TEST_F(WaylandAblageMitschnitt, a_drag_inside_our_window_hands_over_our_data_obj
     EXPECT_GE(Zaehle(zeilen, ".accept("), 2u);
     EXPECT_GE(Zaehle(zeilen, ", nil)"), 1u) << "accept ohne Typ";
     EXPECT_EQ(Zaehle(zeilen, ".receive("), 0u) << "nichts geht durch ein Rohr";
+}
+
+namespace {
+
+// The GTK window of a drag test, found by xdotool's pointer: it lies
+// somewhere on our window, which fills the output.
+struct GtkFenster {
+    int x = -1, y = -1;
+    static constexpr int kBreite = 300, kHoehe = 200;
+
+    // A point of our window outside the GTK window.
+    std::pair<int, int> Daneben() const { return x >= 100 ? std::pair{ x - 50, y + 100 } : std::pair{ x + 350, y + 100 }; }
+};
+
+template <typename Xdo>
+GtkFenster Finde(WaylandVerbindung& v, Hintergrund& gtk, Xdo&& xdo)
+{
+    GtkFenster f;
+    for (int gy = 50; gy < 600 && f.x < 0; gy += 100) {
+        for (int gx = 50; gx < 800 && f.x < 0; gx += 100) {
+            const std::size_t vorher = gtk.Ausgabe().size();
+            xdo("mousemove " + std::to_string(gx) + " " + std::to_string(gy));
+            gtk.Warte(v, "zeiger", 50);
+            const std::string neu = gtk.Ausgabe().substr(vorher);
+            const std::size_t z = neu.rfind("zeiger ");
+            int lx = 0, ly = 0;
+            if (z != std::string::npos && std::sscanf(neu.c_str() + z, "zeiger %d %d", &lx, &ly) == 2) {
+                f.x = gx - lx;
+                f.y = gy - ly;
+            }
+        }
+    }
+    return f;
+}
+
+}
+
+// Drags between a GTK 3 window and ours, both ways, driven by xdotool. Into
+// ours: the URI list loses its relative and "%00" entries and the text
+// comes along; GTK learns that we copied. Out of ours: a promise's files
+// reach GTK as a URI list of files inside the drag folder only.
+TEST_F(WaylandAblageTest, drags_between_a_gtk_window_and_ours_both_ways)
+{
+    if (!Vorhanden("xdotool"))
+        GTEST_SKIP() << "xdotool fehlt";
+    if (std::system("/usr/bin/python3 -c \"import gi; gi.require_version('Gtk', '3.0')\" > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-gi mit GTK 3 fehlt";
+    const std::string gtk = "GDK_BACKEND=wayland /usr/bin/python3 " ZERANT_SOURCE_DIR "/ui/hosts/linux/tests/GtkGegenstelle.py";
+    const auto xdo = [&](const std::string& befehl) {
+        const std::string zeile = "DISPLAY=" + xvfb.Display() + " xdotool " + befehl + " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(zeile.c_str()), 0) << befehl;
+        for (int i = 0; i < 8; ++i)
+            Runde(*verbindung, 5);
+    };
+    std::vector<EingabeEreignis> eingaben;
+    fenster->Eingabe().Add([&](const EingabeEreignis& e) { eingaben.push_back(e); });
+    fenster->SetzeAblagezustand([] { return DragDropEffects::Copy; }, [] { return DragDropEffects::Copy; });
+    xdo("mousemove 1200 1000");
+
+    {
+        const std::string uris = "file:///tmp/zerant-gezogen.txt\r\nfile:relativ.txt\r\nfile:///tmp/null%00.txt\r\n";
+        Hintergrund quelle(gtk + " quelle '" + uris + "' 'gezogener Text' 2> /dev/null");
+        for (int i = 0; i < 40; ++i)
+            Runde(*verbindung, 10);
+        const GtkFenster g = Finde(*verbindung, quelle, xdo);
+        ASSERT_GE(g.x, 0) << "das GTK-Fenster ist nicht zu finden";
+        xdo("mousemove " + std::to_string(g.x + 150) + " " + std::to_string(g.y + 100));
+        xdo("mousedown 1");
+        xdo("mousemove " + std::to_string(g.x + 170) + " " + std::to_string(g.y + 115));
+        xdo("mousemove " + std::to_string(g.x + 200) + " " + std::to_string(g.y + 130));
+        const auto [dx, dy] = g.Daneben();
+        xdo("mousemove " + std::to_string(dx) + " " + std::to_string(dy));
+        xdo("mousemove " + std::to_string(dx + 3) + " " + std::to_string(dy + 3));
+        xdo("mouseup 1");
+        EXPECT_TRUE(quelle.Warte(*verbindung, "ende "));
+        EXPECT_NE(quelle.Ausgabe().find("ende 2"), std::string::npos) << "GTK erfuhr: kopiert\n" << quelle.Ausgabe();
+        const auto abgelegt = std::find_if(eingaben.begin(), eingaben.end(),
+            [](const EingabeEreignis& e) { return e.Art == EingabeArt::AblageAbgelegt; });
+        ASSERT_NE(abgelegt, eingaben.end());
+        ASSERT_NE(abgelegt->Daten, nullptr);
+        EXPECT_EQ(*abgelegt->Daten->GetFiles(), std::vector<std::string>{ "/tmp/zerant-gezogen.txt" });
+        ASSERT_NE(abgelegt->Daten->GetText(), nullptr);
+        EXPECT_EQ(*abgelegt->Daten->GetText(), "gezogener Text");
+        EXPECT_EQ(abgelegt->Position, (Graphics::Point{ dx + 3.0, dy + 3.0 }));
+    }
+
+    {
+        // GTK fills the output; a small window of ours comes on top of it.
+        Hintergrund ziel(gtk + " ziel 2> /dev/null");
+        ASSERT_TRUE(ziel.Warte(*verbindung, "bereit"));
+        // Its first frame, which puts it on top of ours, comes a little later.
+        ziel.Warte(*verbindung, "nie", 500);
+        FensterOptionen o;
+        o.Breite = GtkFenster::kBreite;
+        o.Hoehe = GtkFenster::kHoehe;
+        auto klein = verbindung->ErzeugeFenster(o);
+        klein->Zeige();
+        ASSERT_TRUE(Bis(*verbindung, [&] { return klein->Konfiguriert(); }));
+        klein->ZeigeBereiche({}, std::make_shared<Raster::PixelFlaeche>(o.Breite, o.Hoehe));
+        for (int i = 0; i < 20; ++i)
+            Runde(*verbindung, 10);
+        std::optional<Graphics::Point> lage;
+        klein->Eingabe().Add([&](const EingabeEreignis& e) {
+            if (e.Art == EingabeArt::ZeigerBewegt)
+                lage = e.Position;
+        });
+        GtkFenster g;
+        for (int gy = 50; gy < 600 && g.x < 0; gy += 100) {
+            for (int gx = 50; gx < 800 && g.x < 0; gx += 100) {
+                lage.reset();
+                xdo("mousemove " + std::to_string(gx) + " " + std::to_string(gy));
+                if (lage) {
+                    g.x = gx - static_cast<int>(lage->X);
+                    g.y = gy - static_cast<int>(lage->Y);
+                }
+            }
+        }
+        ASSERT_GE(g.x, 0) << "unser kleines Fenster ist nicht zu finden";
+        xdo("mousemove " + std::to_string(g.x + 150) + " " + std::to_string(g.y + 100));
+        xdo("mousedown 1");
+        auto versprechen = std::make_shared<Schreibend>();
+        versprechen->namen = { "gut.txt", "../x", "a/b" };
+        auto daten = std::make_shared<DataObject>();
+        daten->SetData(DataObject::kVersprechen, Objekt::Von(std::shared_ptr<IVersprechen>(versprechen)));
+        asio::io_context kontext;
+        auto ende = asio::co_spawn(kontext, klein->ZieheHinausAsync(daten, DragDropEffects::Copy), asio::use_future);
+        kontext.poll();
+        const auto [dx, dy] = g.Daneben();
+        xdo("mousemove " + std::to_string(dx) + " " + std::to_string(dy));
+        xdo("mousemove " + std::to_string(dx + 3) + " " + std::to_string(dy + 3));
+        xdo("mouseup 1");
+        ASSERT_TRUE(ziel.Warte(*verbindung, "\"aktion\"")) << "GTK bekam keine Ablage";
+        ASSERT_TRUE(Bis(*verbindung, [&] {
+            kontext.restart();
+            kontext.poll();
+            return ende.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        EXPECT_EQ(ende.get(), DragDropEffects::Copy);
+        const std::string& json = ziel.Ausgabe();
+        EXPECT_NE(json.find("\"typ\": \"text/uri-list\""), std::string::npos) << json;
+        const std::size_t anfang = json.find("\"daten\": \"");
+        ASSERT_NE(anfang, std::string::npos);
+        std::string liste = json.substr(anfang + 10, json.find('"', anfang + 10) - anfang - 10);
+        for (std::size_t i; (i = liste.find("\\r\\n")) != std::string::npos;)
+            liste.replace(i, 4, "\n");
+        const auto dateien = Ziehformate::LiesUriListe(liste).Dateien;
+        EXPECT_EQ(dateien.size(), 3u) << liste;
+        for (const auto& d : dateien)
+            EXPECT_TRUE(d.starts_with(Ziehordner::Zwischen().string() + "/")) << d;
+        EXPECT_EQ(liste.find("passwd"), std::string::npos);
+    }
 }
 
 // Without any input serial there is nothing to copy with.
