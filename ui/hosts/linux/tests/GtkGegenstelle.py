@@ -5,7 +5,9 @@
 #   kopiere TEXT:  once it has the keyboard, copies TEXT, hides its window
 #                  (the keyboard goes back to the other window), prints
 #                  "kopiert" and serves until its standard input closes.
-#   quelle URIS TEXT: a drag source of a URI list and text.
+#   quelle URIS TEXT: a drag source of a URI list and text; prints
+#                  "gescheitert" when the drop was refused, then "ende" with
+#                  the action.
 #   ziel:          a drop target for a URI list or text, as large as the
 #                  output; prints what it got.
 # The drag modes print "zeiger X Y" for every pointer motion inside (so
@@ -81,6 +83,11 @@ def ende(_, kontext):
     print("ende %d" % int(kontext.get_selected_action()), flush=True)
 
 
+def gescheitert(_, kontext, ergebnis):
+    print("gescheitert %d" % int(ergebnis), flush=True)
+    return False
+
+
 def erhalten(_, kontext, x, y, auswahl, info, zeit):
     print(json.dumps({
         "typ": auswahl.get_data_type().name(),
@@ -103,6 +110,7 @@ if art in ("quelle", "ziel"):
         fenster.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, ziele, aktionen)
         fenster.connect("drag-data-get", daten_holen)
         fenster.connect("drag-end", ende)
+        fenster.connect("drag-failed", gescheitert)
     else:
         fenster.drag_dest_set(Gtk.DestDefaults.ALL, ziele, aktionen)
         fenster.connect("drag-data-received", erhalten)

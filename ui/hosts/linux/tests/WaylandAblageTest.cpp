@@ -3,9 +3,12 @@
 #include "base/Async.h"
 #include "base/Exception.h"
 #include "ui/framework/input/DataObject.h"
+#include "ui/framework/input/GestenArgumente.h"
 #include "ui/framework/input/Versprechen.h"
 #include "ui/framework/input/Ziehordner.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
+#include "ui/framework/tree/tests/FensterElemente.h"
+#include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/WaylandFenster.h"
 #include "ui/hosts/linux/WaylandVerbindung.h"
@@ -409,6 +412,21 @@ protected:
         });
     }
 
+    // xdotool on our Xvfb, then a few turns of the loop.
+    void Xdo(const std::string& befehl)
+    {
+        const std::string zeile = "DISPLAY=" + xvfb.Display() + " xdotool " + befehl + " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(zeile.c_str()), 0) << befehl;
+        for (int i = 0; i < 8; ++i)
+            Runde(*verbindung, 5);
+    }
+    static bool HatGtk()
+    {
+        return std::system("/usr/bin/python3 -c \"import gi; gi.require_version('Gtk', '3.0')\" > /dev/null 2>&1") == 0;
+    }
+    static constexpr const char* kGtk
+        = "GDK_BACKEND=wayland /usr/bin/python3 " ZERANT_SOURCE_DIR "/ui/hosts/linux/tests/GtkGegenstelle.py";
+
     bool mitschnitt = false;
     Zerant::Test::Xvfb xvfb;
     std::unique_ptr<Zerant::Test::Weston> weston;
@@ -420,6 +438,19 @@ protected:
 class WaylandAblageMitschnitt : public WaylandAblageTest {
 protected:
     WaylandAblageMitschnitt() { mitschnitt = true; }
+};
+
+// Drags with a GTK window, driven by xdotool.
+class WaylandAblageGtk : public WaylandAblageTest {
+protected:
+    void SetUp() override
+    {
+        if (!Vorhanden("xdotool"))
+            GTEST_SKIP() << "xdotool fehlt";
+        if (!HatGtk())
+            GTEST_SKIP() << "python3-gi mit GTK 3 fehlt";
+        WaylandAblageTest::SetUp();
+    }
 };
 
 }
@@ -462,9 +493,9 @@ TEST_F(WaylandAblageTest, wl_paste_reads_our_text_and_html_and_a_new_owner_takes
 // copies its text to us.
 TEST_F(WaylandAblageTest, a_gtk_window_pastes_our_text_and_html_and_copies_text_to_us)
 {
-    if (std::system("/usr/bin/python3 -c \"import gi; gi.require_version('Gtk', '3.0')\" > /dev/null 2>&1") != 0)
+    if (!HatGtk())
         GTEST_SKIP() << "python3-gi mit GTK 3 fehlt";
-    const std::string gtk = "GDK_BACKEND=wayland /usr/bin/python3 " ZERANT_SOURCE_DIR "/ui/hosts/linux/tests/GtkGegenstelle.py";
+    const std::string gtk = kGtk;
     ASSERT_TRUE(fenster->SchreibeFormate("Grüße von Zerant", { { "text/html", "<p>Grüße</p>" } }));
     const Lauf lies = Fuehre(*verbindung, gtk + " lies 2> /dev/null");
     EXPECT_NE(lies.ausgabe.find("\"text\": \"Grüße von Zerant\""), std::string::npos) << lies.ausgabe;
@@ -567,12 +598,7 @@ TEST_F(WaylandAblageMitschnitt, a_drag_inside_our_window_hands_over_our_data_obj
 {
     if (!Vorhanden("xdotool"))
         GTEST_SKIP() << "xdotool fehlt";
-    const auto xdo = [&](const std::string& befehl) {
-        const std::string zeile = "DISPLAY=" + xvfb.Display() + " xdotool " + befehl + " > /dev/null 2>&1";
-        EXPECT_EQ(std::system(zeile.c_str()), 0) << befehl;
-        for (int i = 0; i < 15; ++i)
-            Runde(*verbindung);
-    };
+    const auto xdo = [&](const std::string& befehl) { Xdo(befehl); };
     std::vector<EingabeEreignis> eingaben;
     fenster->Eingabe().Add([&](const EingabeEreignis& e) { eingaben.push_back(e); });
     const struct {
@@ -661,47 +687,50 @@ GtkFenster Finde(WaylandVerbindung& v, Hintergrund& gtk, Xdo&& xdo)
     return f;
 }
 
+// What a GTK source drags: a file, a relative path and a "%00" path.
+constexpr const char* kGtkUris = "file:///tmp/zerant-gezogen.txt\r\nfile:relativ.txt\r\nfile:///tmp/null%00.txt\r\n";
+
+// Drags from the GTK source onto our window, which fills the output; gives
+// the point of the drop.
+template <typename Xdo>
+std::pair<int, int> ZieheAusGtk(WaylandVerbindung& v, Hintergrund& quelle, Xdo&& xdo)
+{
+    for (int i = 0; i < 40; ++i)
+        Runde(v, 10);
+    const GtkFenster g = Finde(v, quelle, xdo);
+    EXPECT_GE(g.x, 0) << "das GTK-Fenster ist nicht zu finden";
+    xdo("mousemove " + std::to_string(g.x + 150) + " " + std::to_string(g.y + 100));
+    xdo("mousedown 1");
+    xdo("mousemove " + std::to_string(g.x + 170) + " " + std::to_string(g.y + 115));
+    xdo("mousemove " + std::to_string(g.x + 200) + " " + std::to_string(g.y + 130));
+    const auto [dx, dy] = g.Daneben();
+    xdo("mousemove " + std::to_string(dx) + " " + std::to_string(dy));
+    xdo("mousemove " + std::to_string(dx + 3) + " " + std::to_string(dy + 3));
+    xdo("mouseup 1");
+    return { dx + 3, dy + 3 };
+}
+
 }
 
 // Drags between a GTK 3 window and ours, both ways, driven by xdotool. Into
 // ours: the URI list loses its relative and "%00" entries and the text
 // comes along; GTK learns that we copied. Out of ours: a promise's files
 // reach GTK as a URI list of files inside the drag folder only.
-TEST_F(WaylandAblageTest, drags_between_a_gtk_window_and_ours_both_ways)
+TEST_F(WaylandAblageGtk, drags_between_a_gtk_window_and_ours_both_ways)
 {
-    if (!Vorhanden("xdotool"))
-        GTEST_SKIP() << "xdotool fehlt";
-    if (std::system("/usr/bin/python3 -c \"import gi; gi.require_version('Gtk', '3.0')\" > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3-gi mit GTK 3 fehlt";
-    const std::string gtk = "GDK_BACKEND=wayland /usr/bin/python3 " ZERANT_SOURCE_DIR "/ui/hosts/linux/tests/GtkGegenstelle.py";
-    const auto xdo = [&](const std::string& befehl) {
-        const std::string zeile = "DISPLAY=" + xvfb.Display() + " xdotool " + befehl + " > /dev/null 2>&1";
-        EXPECT_EQ(std::system(zeile.c_str()), 0) << befehl;
-        for (int i = 0; i < 8; ++i)
-            Runde(*verbindung, 5);
-    };
+    const std::string gtk = kGtk;
+    const auto xdo = [&](const std::string& befehl) { Xdo(befehl); };
     std::vector<EingabeEreignis> eingaben;
     fenster->Eingabe().Add([&](const EingabeEreignis& e) { eingaben.push_back(e); });
     fenster->SetzeAblagezustand([] { return DragDropEffects::Copy; }, [] { return DragDropEffects::Copy; });
     xdo("mousemove 1200 1000");
 
     {
-        const std::string uris = "file:///tmp/zerant-gezogen.txt\r\nfile:relativ.txt\r\nfile:///tmp/null%00.txt\r\n";
-        Hintergrund quelle(gtk + " quelle '" + uris + "' 'gezogener Text' 2> /dev/null");
-        for (int i = 0; i < 40; ++i)
-            Runde(*verbindung, 10);
-        const GtkFenster g = Finde(*verbindung, quelle, xdo);
-        ASSERT_GE(g.x, 0) << "das GTK-Fenster ist nicht zu finden";
-        xdo("mousemove " + std::to_string(g.x + 150) + " " + std::to_string(g.y + 100));
-        xdo("mousedown 1");
-        xdo("mousemove " + std::to_string(g.x + 170) + " " + std::to_string(g.y + 115));
-        xdo("mousemove " + std::to_string(g.x + 200) + " " + std::to_string(g.y + 130));
-        const auto [dx, dy] = g.Daneben();
-        xdo("mousemove " + std::to_string(dx) + " " + std::to_string(dy));
-        xdo("mousemove " + std::to_string(dx + 3) + " " + std::to_string(dy + 3));
-        xdo("mouseup 1");
+        Hintergrund quelle(gtk + " quelle '" + kGtkUris + "' 'gezogener Text' 2> /dev/null");
+        const auto [dx, dy] = ZieheAusGtk(*verbindung, quelle, xdo);
         EXPECT_TRUE(quelle.Warte(*verbindung, "ende "));
         EXPECT_NE(quelle.Ausgabe().find("ende 2"), std::string::npos) << "GTK erfuhr: kopiert\n" << quelle.Ausgabe();
+        EXPECT_EQ(quelle.Ausgabe().find("gescheitert"), std::string::npos);
         const auto abgelegt = std::find_if(eingaben.begin(), eingaben.end(),
             [](const EingabeEreignis& e) { return e.Art == EingabeArt::AblageAbgelegt; });
         ASSERT_NE(abgelegt, eingaben.end());
@@ -709,7 +738,7 @@ TEST_F(WaylandAblageTest, drags_between_a_gtk_window_and_ours_both_ways)
         EXPECT_EQ(*abgelegt->Daten->GetFiles(), std::vector<std::string>{ "/tmp/zerant-gezogen.txt" });
         ASSERT_NE(abgelegt->Daten->GetText(), nullptr);
         EXPECT_EQ(*abgelegt->Daten->GetText(), "gezogener Text");
-        EXPECT_EQ(abgelegt->Position, (Graphics::Point{ dx + 3.0, dy + 3.0 }));
+        EXPECT_EQ(abgelegt->Position, (Graphics::Point{ static_cast<double>(dx), static_cast<double>(dy) }));
     }
 
     {
@@ -776,6 +805,43 @@ TEST_F(WaylandAblageTest, drags_between_a_gtk_window_and_ours_both_ways)
         for (const auto& d : dateien)
             EXPECT_TRUE(d.starts_with(Ziehordner::Zwischen().string() + "/")) << d;
         EXPECT_EQ(liste.find("passwd"), std::string::npos);
+    }
+}
+
+// Through the window binding the drop reaches an element, and the window
+// answers with what the element chose: a target that takes the drop gets
+// the files and GTK learns "copied"; without a target GTK learns nothing
+// was done.
+TEST_F(WaylandAblageGtk, a_gtk_drop_reaches_an_element_through_the_window_binding)
+{
+    const std::string gtk = kGtk;
+    const auto xdo = [&](const std::string& befehl) { Xdo(befehl); };
+    xdo("mousemove 1200 1000");
+    for (const bool nimmt : { true, false }) {
+        SCOPED_TRACE(nimmt);
+        auto inhalt = Zerant::UI::Test::NeueFlaeche("inhalt", 0, 0, 800, 600);
+        inhalt->SetValue(UIElement::AllowDropProperty(), nimmt);
+        std::shared_ptr<DataObject> erhalten;
+        inhalt->AddHandler<DragEventArgs>(UIElement::DragOverEvent(), [](UIElement&, DragEventArgs& e) {
+            e.Effekt = DragDropEffects::Copy;
+        });
+        inhalt->AddHandler<DragEventArgs>(UIElement::DropEvent(), [&](UIElement&, DragEventArgs& e) {
+            erhalten = e.Daten;
+            e.Effekt = DragDropEffects::Copy;
+        });
+        Fensterbindung bindung(fenster, inhalt);
+        Hintergrund quelle(gtk + " quelle '" + std::string(kGtkUris) + "' 'gezogener Text' 2> /dev/null");
+        ZieheAusGtk(*verbindung, quelle, xdo);
+        ASSERT_TRUE(quelle.Warte(*verbindung, "ende "));
+        EXPECT_EQ(quelle.Ausgabe().find("gescheitert") == std::string::npos, nimmt) << quelle.Ausgabe();
+        if (nimmt) {
+            EXPECT_NE(quelle.Ausgabe().find("ende 2"), std::string::npos) << quelle.Ausgabe();
+            ASSERT_NE(erhalten, nullptr);
+            EXPECT_EQ(*erhalten->GetFiles(), std::vector<std::string>{ "/tmp/zerant-gezogen.txt" });
+        } else {
+            EXPECT_EQ(erhalten, nullptr);
+        }
+        bindung.Dispose();
     }
 }
 
