@@ -24,6 +24,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <fstream>
 
 #include <fcntl.h>
@@ -147,6 +149,17 @@ private:
     int m_aus = -1;
     std::string m_ausgabe;
 };
+
+// Turns the loop and the drag's own context until the drag has ended.
+template <typename T>
+bool Fertig(WaylandVerbindung& v, asio::io_context& kontext, std::future<T>& ende)
+{
+    return Bis(v, [&] {
+        kontext.restart();
+        kontext.poll();
+        return ende.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+}
 
 bool Vorhanden(const char* programm)
 {
@@ -373,13 +386,21 @@ class WaylandAblageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (xvfb.Display().empty())
-            GTEST_SKIP() << "Xvfb fehlt";
         if (!Vorhanden("wl-copy") || !Vorhanden("wl-paste"))
             GTEST_SKIP() << "wl-clipboard fehlt";
-        weston = std::make_unique<Zerant::Test::Weston>(std::vector<std::string>{}, xvfb.Display());
-        if (!weston->Laeuft())
-            GTEST_SKIP() << "weston läuft nicht";
+        // An X server that ends while the next one starts may take the new
+        // one's socket with it; weston then cannot connect and we try again.
+        for (int versuch = 0; versuch < 3 && !(weston && weston->Laeuft()); ++versuch) {
+            weston.reset();
+            xvfb = std::make_unique<Zerant::Test::Xvfb>();
+            if (xvfb->Display().empty())
+                GTEST_SKIP() << "Xvfb fehlt";
+            weston = std::make_unique<Zerant::Test::Weston>(std::vector<std::string>{}, xvfb->Display());
+        }
+        if (!weston->Laeuft()) {
+            std::ifstream aus(weston->Ordner() + "/weston.log");
+            GTEST_SKIP() << "weston läuft nicht: " << std::string(std::istreambuf_iterator<char>(aus), {});
+        }
         Libc::IgnoriereSigpipe();
         if (mitschnitt)
             log = std::make_unique<Protokollmitschnitt>(weston->Ordner() + "/debug.log");
@@ -415,7 +436,7 @@ protected:
     // xdotool on our Xvfb, then a few turns of the loop.
     void Xdo(const std::string& befehl)
     {
-        const std::string zeile = "DISPLAY=" + xvfb.Display() + " xdotool " + befehl + " > /dev/null 2>&1";
+        const std::string zeile = "DISPLAY=" + xvfb->Display() + " xdotool " + befehl + " > /dev/null 2>&1";
         EXPECT_EQ(std::system(zeile.c_str()), 0) << befehl;
         for (int i = 0; i < 8; ++i)
             Runde(*verbindung, 5);
@@ -428,7 +449,7 @@ protected:
         = "GDK_BACKEND=wayland /usr/bin/python3 " ZERANT_SOURCE_DIR "/ui/hosts/linux/tests/GtkGegenstelle.py";
 
     bool mitschnitt = false;
-    Zerant::Test::Xvfb xvfb;
+    std::unique_ptr<Zerant::Test::Xvfb> xvfb;
     std::unique_ptr<Zerant::Test::Weston> weston;
     std::unique_ptr<Protokollmitschnitt> log;
     std::shared_ptr<WaylandVerbindung> verbindung;
@@ -623,11 +644,7 @@ TEST_F(WaylandAblageMitschnitt, a_drag_inside_our_window_hands_over_our_data_obj
         xdo("mousemove 200 200");
         xdo("mousemove 220 230");
         xdo("mouseup 1");
-        ASSERT_TRUE(Bis(*verbindung, [&] {
-            kontext.restart();
-            kontext.poll();
-            return ende.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        }));
+        ASSERT_TRUE(Fertig(*verbindung, kontext, ende));
         EXPECT_EQ(ende.get(), fall.ende);
         const auto art = [&](EingabeArt a) {
             return std::find_if(eingaben.begin(), eingaben.end(), [&](const EingabeEreignis& e) { return e.Art == a; });
@@ -685,6 +702,39 @@ GtkFenster Finde(WaylandVerbindung& v, Hintergrund& gtk, Xdo&& xdo)
         }
     }
     return f;
+}
+
+// A small window of ours on top of the others, and where xdotool's pointer
+// finds it.
+std::shared_ptr<WaylandFenster> KleinesFenster(
+    WaylandVerbindung& v, GtkFenster& lage, const std::function<void(const std::string&)>& xdo)
+{
+    FensterOptionen o;
+    o.Breite = GtkFenster::kBreite;
+    o.Hoehe = GtkFenster::kHoehe;
+    auto klein = v.ErzeugeFenster(o);
+    klein->Zeige();
+    EXPECT_TRUE(Bis(v, [&] { return klein->Konfiguriert(); }));
+    klein->ZeigeBereiche({}, std::make_shared<Raster::PixelFlaeche>(o.Breite, o.Hoehe));
+    for (int i = 0; i < 20; ++i)
+        Runde(v, 10);
+    std::optional<Graphics::Point> zeiger;
+    const auto token = klein->Eingabe().Add([&](const EingabeEreignis& e) {
+        if (e.Art == EingabeArt::ZeigerBewegt)
+            zeiger = e.Position;
+    });
+    for (int gy = 50; gy < 600 && lage.x < 0; gy += 100) {
+        for (int gx = 50; gx < 800 && lage.x < 0; gx += 100) {
+            zeiger.reset();
+            xdo("mousemove " + std::to_string(gx) + " " + std::to_string(gy));
+            if (zeiger) {
+                lage.x = gx - static_cast<int>(zeiger->X);
+                lage.y = gy - static_cast<int>(zeiger->Y);
+            }
+        }
+    }
+    klein->Eingabe().Remove(token);
+    return klein;
 }
 
 // What a GTK source drags: a file, a relative path and a "%00" path.
@@ -747,31 +797,8 @@ TEST_F(WaylandAblageGtk, drags_between_a_gtk_window_and_ours_both_ways)
         ASSERT_TRUE(ziel.Warte(*verbindung, "bereit"));
         // Its first frame, which puts it on top of ours, comes a little later.
         ziel.Warte(*verbindung, "nie", 500);
-        FensterOptionen o;
-        o.Breite = GtkFenster::kBreite;
-        o.Hoehe = GtkFenster::kHoehe;
-        auto klein = verbindung->ErzeugeFenster(o);
-        klein->Zeige();
-        ASSERT_TRUE(Bis(*verbindung, [&] { return klein->Konfiguriert(); }));
-        klein->ZeigeBereiche({}, std::make_shared<Raster::PixelFlaeche>(o.Breite, o.Hoehe));
-        for (int i = 0; i < 20; ++i)
-            Runde(*verbindung, 10);
-        std::optional<Graphics::Point> lage;
-        klein->Eingabe().Add([&](const EingabeEreignis& e) {
-            if (e.Art == EingabeArt::ZeigerBewegt)
-                lage = e.Position;
-        });
         GtkFenster g;
-        for (int gy = 50; gy < 600 && g.x < 0; gy += 100) {
-            for (int gx = 50; gx < 800 && g.x < 0; gx += 100) {
-                lage.reset();
-                xdo("mousemove " + std::to_string(gx) + " " + std::to_string(gy));
-                if (lage) {
-                    g.x = gx - static_cast<int>(lage->X);
-                    g.y = gy - static_cast<int>(lage->Y);
-                }
-            }
-        }
+        auto klein = KleinesFenster(*verbindung, g, xdo);
         ASSERT_GE(g.x, 0) << "unser kleines Fenster ist nicht zu finden";
         xdo("mousemove " + std::to_string(g.x + 150) + " " + std::to_string(g.y + 100));
         xdo("mousedown 1");
@@ -787,11 +814,7 @@ TEST_F(WaylandAblageGtk, drags_between_a_gtk_window_and_ours_both_ways)
         xdo("mousemove " + std::to_string(dx + 3) + " " + std::to_string(dy + 3));
         xdo("mouseup 1");
         ASSERT_TRUE(ziel.Warte(*verbindung, "\"aktion\"")) << "GTK bekam keine Ablage";
-        ASSERT_TRUE(Bis(*verbindung, [&] {
-            kontext.restart();
-            kontext.poll();
-            return ende.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        }));
+        ASSERT_TRUE(Fertig(*verbindung, kontext, ende));
         EXPECT_EQ(ende.get(), DragDropEffects::Copy);
         const std::string& json = ziel.Ausgabe();
         EXPECT_NE(json.find("\"typ\": \"text/uri-list\""), std::string::npos) << json;
@@ -806,6 +829,44 @@ TEST_F(WaylandAblageGtk, drags_between_a_gtk_window_and_ours_both_ways)
             EXPECT_TRUE(d.starts_with(Ziehordner::Zwischen().string() + "/")) << d;
         EXPECT_EQ(liste.find("passwd"), std::string::npos);
     }
+}
+
+// A drag from one of our windows into another: the target sees the dragged
+// data object itself, nothing goes through a pipe, and the drag ends with
+// the copy the target chose.
+TEST_F(WaylandAblageMitschnitt, a_drag_between_two_of_our_windows_hands_over_the_same_data_object)
+{
+    if (!Vorhanden("xdotool"))
+        GTEST_SKIP() << "xdotool fehlt";
+    const auto xdo = [&](const std::string& befehl) { Xdo(befehl); };
+    xdo("mousemove 1200 1000");
+    std::vector<EingabeEreignis> unten;
+    fenster->Eingabe().Add([&](const EingabeEreignis& e) { unten.push_back(e); });
+    fenster->SetzeAblagezustand([] { return DragDropEffects::Copy; }, [] { return DragDropEffects::Copy; });
+    GtkFenster g;
+    auto klein = KleinesFenster(*verbindung, g, xdo);
+    ASSERT_GE(g.x, 0) << "unser kleines Fenster ist nicht zu finden";
+    xdo("mousemove " + std::to_string(g.x + 150) + " " + std::to_string(g.y + 100));
+    xdo("mousedown 1");
+    auto daten = std::make_shared<DataObject>();
+    daten->SetText("zwischen zwei Fenstern");
+    asio::io_context kontext;
+    auto ende = asio::co_spawn(kontext, klein->ZieheHinausAsync(daten, static_cast<DragDropEffects>(3)), asio::use_future);
+    kontext.poll();
+    const auto [dx, dy] = g.Daneben();
+    xdo("mousemove " + std::to_string(dx) + " " + std::to_string(dy));
+    xdo("mousemove " + std::to_string(dx + 3) + " " + std::to_string(dy + 3));
+    xdo("mouseup 1");
+    ASSERT_TRUE(Fertig(*verbindung, kontext, ende));
+    EXPECT_EQ(ende.get(), DragDropEffects::Copy);
+    const auto abgelegt = std::find_if(
+        unten.begin(), unten.end(), [](const EingabeEreignis& e) { return e.Art == EingabeArt::AblageAbgelegt; });
+    ASSERT_NE(abgelegt, unten.end());
+    EXPECT_EQ(abgelegt->Daten, daten);
+    verbindung->Dispose();
+    const auto zeilen = log->Ende();
+    EXPECT_EQ(Zaehle(zeilen, ".receive("), 0u) << "nichts geht durch ein Rohr";
+    EXPECT_EQ(Zaehle(zeilen, ".finish()"), 1u);
 }
 
 // Through the window binding the drop reaches an element, and the window
