@@ -491,6 +491,24 @@ TEST_F(WaylandAblageTest, we_read_what_wl_copy_offers_text_and_html)
     EXPECT_EQ(fenster->LeseFormat("text/html"), "<b>fett</b>");
 }
 
+// 5 MiB of "ä" from a peer: the read stops at 4 MiB, on a character
+// boundary, and the text at 1,048,576 characters.
+TEST_F(WaylandAblageTest, a_large_selection_is_cut_at_the_limits)
+{
+    const std::string datei = weston->Ordner() + "/gross.txt";
+    {
+        std::ofstream aus(datei, std::ios::binary);
+        for (int i = 0; i < (5 << 20) / 2; ++i)
+            aus << "ä";
+    }
+    ASSERT_EQ(Fuehre(*verbindung, "wl-copy < '" + datei + "' > /dev/null 2>&1").status, 0);
+    ASSERT_TRUE(Auswahl());
+    const auto text = fenster->LeseText();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), 2u * LinuxAblage::kMaxEinheiten);
+    EXPECT_EQ(text->substr(text->size() - 2), "ä");
+}
+
 TEST_F(WaylandAblageTest, wl_paste_reads_our_text_and_html_and_a_new_owner_takes_it_over)
 {
     ASSERT_TRUE(fenster->SchreibeFormate("Grüße, Zerant", { { "text/html", "<p>Grüße</p>" } }));
