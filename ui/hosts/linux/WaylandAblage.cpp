@@ -613,6 +613,11 @@ asio::awaitable<DragDropEffects> WaylandAblage::ZieheHinaus(
         throw ArgumentNullException("daten");
     if (!KannZiehen())
         throw InvalidOperationException(kZiehenGehtNicht);
+    // Without the held button there is no grab to drag from; the
+    // compositor would ignore the drag and it would never end.
+    const auto tasten = static_cast<std::uint8_t>(m_verbindung.Tasten());
+    if (!(tasten & static_cast<std::uint8_t>(ZeigerTasten::Links)) || !m_serien.Druck())
+        co_return DragDropEffects::None;
     const auto typen = Ziehformate::Angeboten(*daten);
     WlProxy* quelle = NeueQuelle(typen);
     if (!quelle)
@@ -625,7 +630,7 @@ asio::awaitable<DragDropEffects> WaylandAblage::ZieheHinaus(
     s[0].o = quelle;
     s[1].o = fenster.Flaeche();
     s[2].o = nullptr;
-    s[3].u = m_serien.Druck().value_or(m_serien.Letzte().value_or(0));
+    s[3].u = *m_serien.Druck();
     Wayland::Sende(m_verbindung.DatenGeraet(), 0, nullptr, s, 4);
     Wayland::DisplayFlush(m_verbindung.Display());
     m_ziehquelle = quelle;
@@ -653,6 +658,11 @@ void WaylandAblage::BeendeZiehen(DragDropEffects effekt)
         lauf->signal.Setze();
     }
     m_verbindung.LasseHaupttasteLos(fenster);
+}
+
+void WaylandAblage::HaupttasteLos()
+{
+    BeendeZiehen(DragDropEffects::None);
 }
 
 void WaylandAblage::FensterWeg(const WaylandFenster* fenster) noexcept

@@ -178,6 +178,9 @@ public:
         WaylandFenster& fenster, std::shared_ptr<DataObject> daten, DragDropEffects erlaubt);
 
     void FensterWeg(const WaylandFenster* fenster) noexcept;
+    // A release the pointer still hears: no drag grab holds it, so the
+    // compositor ignored our drag, which ends with none.
+    void HaupttasteLos();
     // Ends the drag and waits for the send writers.
     void Dispose();
 

@@ -331,6 +331,8 @@ void WaylandVerbindung::ZeigerTaste(std::uint32_t serial, std::uint32_t taste, s
     auto menge = static_cast<std::uint8_t>(m_tasten);
     menge = gedrueckt ? static_cast<std::uint8_t>(menge | bits) : static_cast<std::uint8_t>(menge & ~bits);
     m_tasten = static_cast<ZeigerTasten>(menge);
+    if (!gedrueckt && t == ZeigerTasten::Links)
+        m_ablage->HaupttasteLos();
     SendeZeiger(gedrueckt ? EingabeArt::ZeigerGedrueckt : EingabeArt::ZeigerLosgelassen, t);
 }
 

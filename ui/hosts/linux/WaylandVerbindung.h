@@ -125,6 +125,7 @@ public:
     void* Griff() const noexcept { return m_griff; }
     WaylandFenster* FensterBei(WlProxy* flaeche) const { return FensterVon(flaeche); }
     ModifierKeys Modifikatoren() const noexcept { return m_modifikatoren; }
+    ZeigerTasten Tasten() const noexcept { return m_tasten; }
     // After a drag the compositor sends no release: the window hears one.
     void LasseHaupttasteLos(WaylandFenster* fenster);
 

@@ -592,16 +592,36 @@ TEST_F(WaylandAblageTest, a_drag_out_completes_exactly_once_and_releases_the_pri
     std::vector<EingabeEreignis> eingaben;
     fenster->Eingabe().Add([&](const EingabeEreignis& e) { eingaben.push_back(e); });
     verbindung->ZeigerBetreten(900, fenster->Flaeche(), 10, 10);
+    asio::io_context kontext;
+
+    // Without a held button there is no grab: the drag ends at once.
+    auto ohne = asio::co_spawn(kontext, fenster->ZieheHinausAsync(daten, DragDropEffects::Copy), asio::use_future);
+    kontext.poll();
+    EXPECT_FALSE(verbindung->Ablage().Zieht());
+    EXPECT_EQ(ohne.get(), DragDropEffects::None);
+    // A release the pointer still hears means the compositor ignored the drag.
+    verbindung->ZeigerTaste(898, 0x110, 1);
+    auto ignoriert = asio::co_spawn(kontext, fenster->ZieheHinausAsync(daten, DragDropEffects::Copy), asio::use_future);
+    kontext.restart();
+    kontext.poll();
+    ASSERT_TRUE(verbindung->Ablage().Zieht());
+    verbindung->ZeigerTaste(899, 0x110, 0);
+    kontext.restart();
+    kontext.poll();
+    EXPECT_FALSE(verbindung->Ablage().Zieht());
+    EXPECT_EQ(ignoriert.get(), DragDropEffects::None);
+
     verbindung->ZeigerTaste(901, 0x110, 1);
     ASSERT_TRUE(verbindung->Ablage().KannZiehen());
 
-    asio::io_context kontext;
     auto ergebnis = asio::co_spawn(kontext,
         fenster->ZieheHinausAsync(daten, static_cast<DragDropEffects>(3)), asio::use_future);
+    kontext.restart();
     kontext.poll();
     ASSERT_TRUE(verbindung->Ablage().Zieht());
     EXPECT_FALSE(verbindung->Ablage().KannZiehen());
     auto zweites = asio::co_spawn(kontext, fenster->ZieheHinausAsync(daten, DragDropEffects::Copy), asio::use_future);
+    kontext.restart();
     kontext.poll();
     try {
         zweites.get();
