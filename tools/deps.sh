@@ -60,6 +60,12 @@ ZERANT_WAYLAND_TASTATUR_PACKAGES=(
   libx11-data xkb-data python3-xlib x11-utils
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_TASTATUR_PACKAGES[@]}")
+# The Wayland clipboard and drag tests: wl-copy and wl-paste, and a GTK 3
+# window on the system's own Python as the other client.
+ZERANT_WAYLAND_ABLAGE_TEST_PACKAGES=(
+  wl-clipboard python3-gi gir1.2-gtk-3.0
+)
+ZERANT_TEST_PACKAGES+=("${ZERANT_WAYLAND_ABLAGE_TEST_PACKAGES[@]}")
 # The X11 backend runs against a real Xvfb; xclip is the other clipboard
 # client, xdotool sends input through XTEST, openbox and wmctrl play the
 # window manager, setxkbmap sets a German layout for dead keys,

@@ -5,6 +5,7 @@
 #include "ui/core/Anwendung.h"
 #include "ui/core/ZerantObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/tree/Fensterwurzel.h"
 
 #include <utility>
@@ -37,8 +38,18 @@ Fensterbindung::Fensterbindung(
             m_eingabe->SetDateiauswahl(std::move(auswahl));
         m_eingabe->SetHostFenster(m_fenster);
         m_eingabe->SetZiehFenster(m_fenster);
-        if (auto* ziel = dynamic_cast<IHostAblageziel*>(m_fenster.get()))
-            ziel->SetzeEingabeverwaltung(m_eingabe);
+        if (auto* ablage = dynamic_cast<IHostAblagezustand*>(m_fenster.get())) {
+            std::weak_ptr<EingabeVerwaltung> schwach = m_eingabe;
+            ablage->SetzeAblagezustand(
+                [schwach] {
+                    const auto e = schwach.lock();
+                    return e && e->AussenZiehen() ? e->AussenZiehen()->AktuellerEffekt() : DragDropEffects::None;
+                },
+                [schwach] {
+                    const auto e = schwach.lock();
+                    return e ? e->LetzteAblage() : DragDropEffects::None;
+                });
+        }
         // Only the headless window has a menu bar of its own.
         m_eingabe->SetMenueleiste(std::dynamic_pointer_cast<IMenueleiste>(m_fenster));
 

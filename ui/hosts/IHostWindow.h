@@ -96,14 +96,6 @@ protected:
     bool m_gesperrt = false;
 };
 
-// A window that takes drops from other programs answers them with what the
-// input manager's drop target accepted.
-class IHostAblageziel {
-public:
-    virtual ~IHostAblageziel() = default;
-    virtual void SetzeEingabeverwaltung(std::weak_ptr<EingabeVerwaltung> verwaltung) = 0;
-};
-
 class IHostTexteingabe {
 public:
     virtual ~IHostTexteingabe() = default;
@@ -143,6 +135,15 @@ public:
     virtual ~IHostZurueck() = default;
     // A back request that no element handled.
     virtual void ZurueckUnbehandelt() = 0;
+};
+
+// A window that takes drops from other programs asks its input manager
+// what the drop target chose: the effect of the running outside drag (none
+// without one) and that of the last drop processed (none when refused).
+class IHostAblagezustand {
+public:
+    virtual ~IHostAblagezustand() = default;
+    virtual void SetzeAblagezustand(std::function<DragDropEffects()> aktuell, std::function<DragDropEffects()> letzte) = 0;
 };
 
 class IHostSystemmenue {

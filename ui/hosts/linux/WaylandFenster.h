@@ -68,6 +68,9 @@ class WaylandFenster final : public IHostWindow,
                              public IHostCursor,
                              public IHostTexteingabe,
                              public IHostBarriere,
+                             public IHostAblage,
+                             public IHostZiehen,
+                             public IHostAblagezustand,
                              public IWaylandFensterZiel,
                              public std::enable_shared_from_this<WaylandFenster> {
 public:
@@ -100,6 +103,16 @@ public:
     // Kept for the accessibility bridge; no bridge reads it yet.
     void SetzeBarriere(std::shared_ptr<Barrierebaum> baum) override;
     const std::shared_ptr<Barrierebaum>& Barriere() const noexcept { return m_barriere; }
+
+    // --- IHostAblage, IHostZiehen, IHostAblagezustand: the connection's clipboard ---
+    bool SchreibeText(const std::string& text) override;
+    bool SchreibeFormate(const std::string& text, const std::vector<std::pair<std::string, std::string>>& formate) override;
+    std::optional<std::string> LeseText() override;
+    std::optional<std::string> LeseFormat(const std::string& format) override;
+    asio::awaitable<DragDropEffects> ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt) override;
+    void SetzeAblagezustand(std::function<DragDropEffects()> aktuell, std::function<DragDropEffects()> letzte) override;
+    DragDropEffects AblageEffekt() const { return m_ablageAktuell ? m_ablageAktuell() : DragDropEffects::None; }
+    DragDropEffects LetzteAblage() const { return m_ablageLetzte ? m_ablageLetzte() : DragDropEffects::None; }
 
     // --- the listener tables' handlers ---
     void Konfiguriert(std::uint32_t serial) override;
@@ -145,6 +158,8 @@ private:
     std::shared_ptr<Raster::PixelFlaeche> m_letzte;
     Kompositionsfolge m_folge;
     std::optional<TexteingabeZustand> m_texteingabe;
+    std::function<DragDropEffects()> m_ablageAktuell;
+    std::function<DragDropEffects()> m_ablageLetzte;
 
     WlProxy* m_flaeche = nullptr;
     WlProxy* m_xdgFlaeche = nullptr;

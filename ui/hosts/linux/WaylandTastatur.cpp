@@ -4,6 +4,7 @@
 
 #include "base/Utf.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
+#include "ui/hosts/linux/WaylandAblage.h"
 #include "ui/hosts/linux/WaylandFenster.h"
 
 namespace Zerant::UI::Linux {
@@ -20,6 +21,11 @@ bool Kuerzel(ModifierKeys m) noexcept
 
 }
 
+std::uint32_t WaylandVerbindung::LetzteEingabeSerie() const noexcept
+{
+    return m_ablage->Serien().Letzte().value_or(0);
+}
+
 void WaylandVerbindung::TastaturPlan(std::uint32_t format, int fd, std::uint32_t groesse)
 {
     m_xkb.Plan(format, fd, groesse);
@@ -27,7 +33,7 @@ void WaylandVerbindung::TastaturPlan(std::uint32_t format, int fd, std::uint32_t
 
 void WaylandVerbindung::TastaturBetreten(std::uint32_t serial, WlProxy* flaeche, std::span<const std::uint32_t>)
 {
-    m_letzteSerial = serial;
+    m_ablage->Serien().TastaturBetreten(serial);
     m_tastaturfenster = FensterVon(flaeche);
 }
 
@@ -52,7 +58,7 @@ void WaylandVerbindung::TastaturWiederholung(std::int32_t rate, std::int32_t ver
 
 void WaylandVerbindung::TastaturTaste(std::uint32_t serial, std::uint32_t taste, std::uint32_t zustand)
 {
-    m_letzteSerial = serial;
+    m_ablage->Serien().Taste(serial);
     const bool gedrueckt = zustand == 1;
     if (gedrueckt) {
         if (m_xkb.Wiederholt(taste))

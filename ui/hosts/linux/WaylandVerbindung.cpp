@@ -5,6 +5,7 @@
 #include "ui/graphics/BitmapSource.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
+#include "ui/hosts/linux/WaylandAblage.h"
 #include "ui/hosts/linux/WaylandFenster.h"
 
 #include <algorithm>
@@ -102,6 +103,7 @@ WaylandVerbindung::WaylandVerbindung(WlDisplay* display)
     , m_kern(std::make_unique<WaylandKern>())
 {
     m_protokoll = &WaylandProtokoll::Gemeinsam([this](std::string_view n) { return m_kern->Adresse(n); });
+    m_ablage = std::make_unique<WaylandAblage>(*this);
     m_griff = WaylandRueckrufe::Griff(this);
     m_wiederholung.Setze(25, 600);
 }
@@ -229,7 +231,7 @@ void WaylandVerbindung::GlobalEntfernt(std::uint32_t name)
         m_zeigerfenster = nullptr;
         m_tastaturfenster = nullptr;
         m_wiederholung.Stoppe();
-        m_letzteSerial = 0;
+        m_ablage->Serien().Vergiss();
         Wayland::ProxyDestroy(m_sitz);
         m_sitz = nullptr;
     }
@@ -323,7 +325,7 @@ void WaylandVerbindung::ZeigerBewegt(double x, double y)
 
 void WaylandVerbindung::ZeigerTaste(std::uint32_t serial, std::uint32_t taste, std::uint32_t zustand)
 {
-    m_letzteSerial = serial;
+    m_ablage->Serien().Knopf(serial, zustand == 1);
     const ZeigerTasten t = LinuxZeiger::TasteAusEvdev(taste);
     if (t == ZeigerTasten::Keine)
         return;
@@ -332,6 +334,8 @@ void WaylandVerbindung::ZeigerTaste(std::uint32_t serial, std::uint32_t taste, s
     auto menge = static_cast<std::uint8_t>(m_tasten);
     menge = gedrueckt ? static_cast<std::uint8_t>(menge | bits) : static_cast<std::uint8_t>(menge & ~bits);
     m_tasten = static_cast<ZeigerTasten>(menge);
+    if (!gedrueckt && t == ZeigerTasten::Links)
+        m_ablage->HaupttasteLos();
     SendeZeiger(gedrueckt ? EingabeArt::ZeigerGedrueckt : EingabeArt::ZeigerLosgelassen, t);
 }
 
@@ -538,6 +542,8 @@ void WaylandVerbindung::Entferne(WaylandFenster* fenster) noexcept
         m_textfenster = nullptr;
     if (m_zustandsfenster == fenster)
         m_zustandsfenster = nullptr;
+    if (m_ablage)
+        m_ablage->FensterWeg(fenster);
     for (auto it = m_beruehrungen.begin(); it != m_beruehrungen.end();)
         it = it->second == fenster ? m_beruehrungen.erase(it) : std::next(it);
     std::erase_if(m_faellig, [&](const auto& f) { return f.get() == fenster; });
@@ -629,6 +635,7 @@ void WaylandVerbindung::Dispose()
     }
     m_zeigerpuffer.clear();
     m_xkb.Dispose();
+    m_ablage->Dispose();
     if (m_cursorDesign)
         Wayland::CursorThemeDestroy(m_cursorDesign);
     m_cursorDesign = nullptr;
@@ -650,5 +657,38 @@ void WaylandVerbindung::Dispose()
     WaylandRueckrufe::Gib(m_griff);
     m_griff = nullptr;
 }
+
+void WaylandVerbindung::LasseHaupttasteLos(WaylandFenster* fenster)
+{
+    const auto menge = static_cast<std::uint8_t>(m_tasten);
+    if (!(menge & static_cast<std::uint8_t>(ZeigerTasten::Links)))
+        return;
+    m_tasten = static_cast<ZeigerTasten>(menge & ~static_cast<std::uint8_t>(ZeigerTasten::Links));
+    if (fenster && FensterVon(fenster->Flaeche()) == fenster) {
+        const auto halt = fenster->shared_from_this();
+        halt->Gib(EingabeEreignis::Zeiger(EingabeArt::ZeigerLosgelassen, 1, ZeigerArt::Maus, m_tasten,
+            ZeigerTasten::Links, m_modifikatoren, Jetzt(), m_x, m_y, 0.5f));
+    }
+}
+
+// The data device's events go to the clipboard.
+void WaylandVerbindung::AngebotNeu(WlProxy* angebot) { m_ablage->AngebotNeu(angebot); }
+void WaylandVerbindung::AblageBetreten(std::uint32_t serial, WlProxy* flaeche, double x, double y, WlProxy* angebot)
+{
+    m_ablage->Betreten(serial, flaeche, x, y, angebot);
+}
+void WaylandVerbindung::AblageVerlassen() { m_ablage->Verlassen(); }
+void WaylandVerbindung::AblageBewegt(double x, double y) { m_ablage->Bewegt(x, y); }
+void WaylandVerbindung::AblageAbgelegt() { m_ablage->Abgelegt(); }
+void WaylandVerbindung::Auswahl(WlProxy* angebot) { m_ablage->Auswahl(angebot); }
+void WaylandVerbindung::AngebotTyp(WlProxy* angebot, const std::string& mime) { m_ablage->AngebotTyp(angebot, mime); }
+void WaylandVerbindung::AngebotAktionen(WlProxy* angebot, std::uint32_t a) { m_ablage->AngebotAktionen(angebot, a); }
+void WaylandVerbindung::QuelleSenden(WlProxy* quelle, const std::string& mime, int fd)
+{
+    m_ablage->QuelleSenden(quelle, mime, fd);
+}
+void WaylandVerbindung::QuelleAbgebrochen(WlProxy* quelle) { m_ablage->QuelleAbgebrochen(quelle); }
+void WaylandVerbindung::QuelleFertig(WlProxy* quelle) { m_ablage->QuelleFertig(quelle); }
+void WaylandVerbindung::QuelleAktion(WlProxy* quelle, std::uint32_t aktion) { m_ablage->QuelleAktion(quelle, aktion); }
 
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 
 namespace Zerant::UI::Linux {
 
+class WaylandAblage;
 class WaylandFenster;
 class WaylandPuffer;
 
@@ -88,6 +90,20 @@ public:
     void Beruehrung(int art, WlProxy* flaeche, std::int32_t id, double x, double y) override;
     void BeruehrungAbbruch() override;
 
+    // --- the data device's events, handed to the clipboard ---
+    void AngebotNeu(WlProxy* angebot) override;
+    void AblageBetreten(std::uint32_t serial, WlProxy* flaeche, double x, double y, WlProxy* angebot) override;
+    void AblageVerlassen() override;
+    void AblageBewegt(double x, double y) override;
+    void AblageAbgelegt() override;
+    void Auswahl(WlProxy* angebot) override;
+    void AngebotTyp(WlProxy* angebot, const std::string& mime) override;
+    void AngebotAktionen(WlProxy* angebot, std::uint32_t aktionen) override;
+    void QuelleSenden(WlProxy* quelle, const std::string& mime, int fd) override;
+    void QuelleAbgebrochen(WlProxy* quelle) override;
+    void QuelleFertig(WlProxy* quelle) override;
+    void QuelleAktion(WlProxy* quelle, std::uint32_t aktion) override;
+
     // --- keyboard and text input (WaylandTastatur.cpp) ---
     void TastaturPlan(std::uint32_t format, int fd, std::uint32_t groesse) override;
     void TastaturBetreten(std::uint32_t serial, WlProxy* flaeche, std::span<const std::uint32_t> tasten) override;
@@ -106,7 +122,7 @@ public:
     void WendeTexteingabeAn();
     // The serial of the seat's last key, button or keyboard enter, the only
     // one a compositor takes for a selection; 0 before any.
-    std::uint32_t LetzteEingabeSerie() const noexcept { return m_letzteSerial; }
+    std::uint32_t LetzteEingabeSerie() const noexcept;
     const WaylandFenster* Tastaturfenster() const noexcept { return m_tastaturfenster; }
     const XkbTastatur& Xkb() const noexcept { return m_xkb; }
     const Tastenwiederholung& Wiederholung() const noexcept { return m_wiederholung; }
@@ -126,6 +142,17 @@ public:
     // Shows the cursor when the pointer is over fenster.
     void ZeigeZeiger(const WaylandFenster* fenster, const std::shared_ptr<const Cursor>& cursor);
     std::int64_t Jetzt() const;
+
+    // For the clipboard and drag and drop.
+    WaylandAblage& Ablage() const noexcept { return *m_ablage; }
+    WlProxy* DatenGeraeteVerwaltung() const noexcept { return m_datenGeraeteVerwaltung; }
+    WlProxy* DatenGeraet() const noexcept { return m_datenGeraet; }
+    void* Griff() const noexcept { return m_griff; }
+    WaylandFenster* FensterBei(WlProxy* flaeche) const { return FensterVon(flaeche); }
+    ModifierKeys Modifikatoren() const noexcept { return m_modifikatoren; }
+    ZeigerTasten Tasten() const noexcept { return m_tasten; }
+    // After a drag the compositor sends no release: the window hears one.
+    void LasseHaupttasteLos(WaylandFenster* fenster);
 
     // What a test reads.
     std::uint32_t GebundeneVersion(const std::string& schnittstelle) const;
@@ -171,6 +198,7 @@ private:
     WlCursorTheme* m_cursorDesign = nullptr;
     WlProxy* m_cursorFlaeche = nullptr;
     std::map<std::string, std::uint32_t> m_versionen;
+    std::unique_ptr<WaylandAblage> m_ablage;
 
     WaylandGlobale m_globale;
     std::map<WlProxy*, std::int32_t> m_ausgabeskalen;
@@ -182,7 +210,6 @@ private:
 
     WaylandFenster* m_zeigerfenster = nullptr;
     std::uint32_t m_betretenSerial = 0;
-    std::uint32_t m_letzteSerial = 0;
     ZeigerTasten m_tasten = ZeigerTasten::Keine;
     ModifierKeys m_modifikatoren = ModifierKeys::None;
     double m_x = 0;

@@ -638,9 +638,9 @@ asio::awaitable<DragDropEffects> X11Fenster::ZieheHinausAsync(std::shared_ptr<Da
     return m_ziehen->ZieheHinausAsync(std::move(daten), erlaubt);
 }
 
-void X11Fenster::SetzeEingabeverwaltung(std::weak_ptr<EingabeVerwaltung> verwaltung)
+void X11Fenster::SetzeAblagezustand(std::function<DragDropEffects()> aktuell, std::function<DragDropEffects()> letzte)
 {
-    m_ziehen->SetzeEingabeverwaltung(std::move(verwaltung));
+    m_ziehen->SetzeAblagezustand(std::move(aktuell), std::move(letzte));
 }
 
 void X11Fenster::Verarbeite(const XEvent& ereignis)

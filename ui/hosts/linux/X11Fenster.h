@@ -70,7 +70,7 @@ class X11Fenster final : public IHostWindow,
                          public IHostAblage,
                          public IHostBarriere,
                          public IHostZiehen,
-                         public IHostAblageziel,
+                         public IHostAblagezustand,
                          public IX11Fenster,
                          public std::enable_shared_from_this<X11Fenster> {
 public:
@@ -115,7 +115,7 @@ public:
     std::optional<std::string> LeseFormat(const std::string& format) override;
     void SetzeBarriere(std::shared_ptr<Barrierebaum> baum) override;
     asio::awaitable<DragDropEffects> ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt) override;
-    void SetzeEingabeverwaltung(std::weak_ptr<EingabeVerwaltung> verwaltung) override;
+    void SetzeAblagezustand(std::function<DragDropEffects()> aktuell, std::function<DragDropEffects()> letzte) override;
     X11Ziehen& Ziehen() noexcept { return *m_ziehen; }
 
     // --- The connection's side ---

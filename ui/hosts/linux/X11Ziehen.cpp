@@ -518,11 +518,7 @@ void X11Ziehen::VerarbeiteXdnd(const XClientMessageEvent& nachricht)
         m_datenGegeben = true;
         m_gesehen = true;
         Gib(EingabeArt::AblageDarueber, std::move(daten), erlaubt);
-        DragDropEffects nimmt = DragDropEffects::None;
-        if (const auto v = m_verwaltung.lock()) {
-            if (const ZiehVorgang* vorgang = v->AussenZiehen())
-                nimmt = vorgang->AktuellerEffekt();
-        }
+        const DragDropEffects nimmt = m_ablageAktuell ? m_ablageAktuell() : DragDropEffects::None;
         m_angenommen = Effekt(Bits(erlaubt) & Bits(nimmt));
         Sende(quelle, Xdnd::kStatus, Xdnd::Status(m_fenster, m_angenommen != DragDropEffects::None, Xdnd::Aktion(a, m_angenommen)));
         return;
@@ -541,8 +537,8 @@ void X11Ziehen::VerarbeiteXdnd(const XClientMessageEvent& nachricht)
         if (m_gesehen) {
             const DragDropEffects erlaubt = Effekt(Bits(Xdnd::Wirkung(a, Xdnd::Aktion(a, m_angenommen))) | 1u);
             Gib(EingabeArt::AblageAbgelegt, m_datenGegeben ? nullptr : m_daten, erlaubt);
-            if (const auto v = m_verwaltung.lock())
-                ergebnis = v->LetzteAblage();
+            if (m_ablageLetzte)
+                ergebnis = m_ablageLetzte();
         }
         m_quelle = 0;
         m_daten.reset();

@@ -127,7 +127,12 @@ public:
     X11Ziehen(const X11Ziehen&) = delete;
     X11Ziehen& operator=(const X11Ziehen&) = delete;
 
-    void SetzeEingabeverwaltung(std::weak_ptr<EingabeVerwaltung> verwaltung) { m_verwaltung = std::move(verwaltung); }
+    // What the input manager's drop target accepts now and took last.
+    void SetzeAblagezustand(std::function<DragDropEffects()> aktuell, std::function<DragDropEffects()> letzte)
+    {
+        m_ablageAktuell = std::move(aktuell);
+        m_ablageLetzte = std::move(letzte);
+    }
     void MeldeXdndAn();
     // The server time of the button press a drag out starts from.
     void MerkeKnopf(unsigned long zeit) noexcept { m_knopfzeit = zeit; }
@@ -168,7 +173,8 @@ private:
     unsigned long m_fenster;
     double m_skala;
     Geber m_gib;
-    std::weak_ptr<EingabeVerwaltung> m_verwaltung;
+    std::function<DragDropEffects()> m_ablageAktuell;
+    std::function<DragDropEffects()> m_ablageLetzte;
     unsigned long m_knopfzeit = 0;
     unsigned long m_xds = 0;
 

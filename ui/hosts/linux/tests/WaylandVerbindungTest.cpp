@@ -7,6 +7,7 @@
 #include "ui/graphics/BitmapSource.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
+#include "ui/hosts/linux/tests/Protokollmitschnitt.h"
 #include "ui/hosts/linux/tests/Testcompositor.h"
 #include "ui/hosts/linux/tests/WaylandRunden.h"
 #include "ui/hosts/linux/tests/Weston.h"
@@ -282,52 +283,6 @@ TEST_F(WaylandVerbindungTest, a_lost_compositor_closes_every_window_and_ends_the
     EXPECT_TRUE(f->Geschlossen());
     ASSERT_FALSE(m.aenderungen.empty());
     EXPECT_EQ(m.aenderungen.back(), FensterAenderungsArt::Geschlossen);
-}
-
-namespace {
-
-// libwayland's own log of every request and event (WAYLAND_DEBUG=1) on the
-// standard error stream, caught in a file while it lives.
-class Protokollmitschnitt {
-public:
-    explicit Protokollmitschnitt(const std::string& datei)
-        : m_datei(datei)
-    {
-        ::setenv("WAYLAND_DEBUG", "1", 1);
-        std::fflush(stderr);
-        m_alt = ::dup(2);
-        const int fd = ::open(datei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~Protokollmitschnitt() { Ende(); }
-    std::vector<std::string> Ende()
-    {
-        if (m_alt >= 0) {
-            std::fflush(stderr);
-            ::dup2(m_alt, 2);
-            ::close(m_alt);
-            m_alt = -1;
-            ::unsetenv("WAYLAND_DEBUG");
-        }
-        std::vector<std::string> zeilen;
-        std::ifstream ein(m_datei);
-        for (std::string z; std::getline(ein, z);)
-            zeilen.push_back(z);
-        return zeilen;
-    }
-
-private:
-    std::string m_datei;
-    int m_alt = -1;
-};
-
-std::size_t Zaehle(const std::vector<std::string>& zeilen, const std::string& teil)
-{
-    return static_cast<std::size_t>(
-        std::count_if(zeilen.begin(), zeilen.end(), [&](const std::string& z) { return z.find(teil) != std::string::npos; }));
-}
-
 }
 
 // The client library's log is the oracle of what goes out: the bound
