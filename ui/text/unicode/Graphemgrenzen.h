@@ -17,4 +17,25 @@ public:
     static void Bestimme(std::span<const std::int32_t> text, std::span<bool> anfang);
 };
 
+// The same rules one code point at a time, for callers that walk a text
+// themselves: made with the first code point of a cluster, asked for each
+// following one whether a new cluster begins there.
+class Graphemfolge {
+public:
+    explicit Graphemfolge(std::int32_t erster) noexcept;
+    bool Grenze(std::int32_t naechster) noexcept;
+
+private:
+    std::uint8_t m_vor;
+    // What the rules that look further back than one code point need of
+    // the text before: the parity of the regional indicators just before
+    // (GB12, GB13), "ExtPict Extend*" and "ExtPict Extend* ZWJ" (GB11),
+    // "Consonant [Extend Linker]*" and whether a linker is among them (GB9c).
+    bool m_riUngerade;
+    bool m_piktogramm;
+    bool m_piktogrammZwj = false;
+    bool m_konsonant;
+    bool m_binder = false;
+};
+
 }
