@@ -176,10 +176,14 @@ bool TextPuffer::Rueckgaengig()
 {
     if (m_stand == 0)
         return false;
-    const Protokolleintrag e = m_eintraege[std::size_t(--m_stand)];
-    Tausche(e.Position, e.Position + e.EingefuegtLaenge, Zeichenspeicher().substr(std::size_t(e.EntferntAb), std::size_t(e.EntferntLaenge)));
-    m_anker = e.AnkerVorher;
-    m_caret = e.CaretVorher;
+    const Protokolleintrag e = m_eintraege[std::size_t(m_stand - 1)];
+    if (!PasstZumText(e.Position, e.EingefuegtLaenge))
+        return false;
+    --m_stand;
+    Tausche(e.Position, e.Position + e.EingefuegtLaenge,
+            Zeichenspeicher().substr(std::size_t(e.EntferntAb), std::size_t(e.EntferntLaenge)));
+    m_anker = std::clamp(e.AnkerVorher, 0, Laenge());
+    m_caret = std::clamp(e.CaretVorher, 0, Laenge());
     m_zusammenfassen = false;
     return true;
 }
@@ -188,12 +192,25 @@ bool TextPuffer::Wiederholen()
 {
     if (m_stand == static_cast<std::int32_t>(m_eintraege.Groesse()))
         return false;
-    const Protokolleintrag e = m_eintraege[std::size_t(m_stand++)];
+    const Protokolleintrag e = m_eintraege[std::size_t(m_stand)];
+    if (!PasstZumText(e.Position, e.EntferntLaenge))
+        return false;
+    ++m_stand;
     Tausche(e.Position, e.Position + e.EntferntLaenge,
             Zeichenspeicher().substr(std::size_t(e.EingefuegtAb), std::size_t(e.EingefuegtLaenge)));
     m_anker = m_caret = e.Position + e.EingefuegtLaenge;
     m_zusammenfassen = false;
     return true;
+}
+
+// A text changed without logging and not put back no longer matches the
+// log; its entries are dropped rather than applied to the wrong text.
+bool TextPuffer::PasstZumText(std::int32_t position, std::int32_t laenge) noexcept
+{
+    if (position + laenge <= Laenge())
+        return true;
+    LeereProtokoll();
+    return false;
 }
 
 std::int32_t TextPuffer::Ausgerichtet(std::int32_t position) const noexcept

@@ -75,6 +75,8 @@ public:
     void Leere() noexcept;
     void Waehle(std::int32_t anker, std::int32_t caret) noexcept;
     bool Ersetze(std::u16string_view text, Protokollart art);
+    // Not logged: the caller puts the text back as it was before the next
+    // logged change, undo or redo (a running composition does so).
     std::int32_t ErsetzeOhneProtokoll(std::int32_t anfang, std::int32_t ende, std::u16string_view text);
     bool LoescheRueckwaerts(Loeschweite weite);
     bool LoescheVorwaerts(Loeschweite weite);
@@ -84,6 +86,7 @@ public:
     bool Wiederholen();
 
 private:
+    bool PasstZumText(std::int32_t position, std::int32_t laenge) noexcept;
     std::int32_t Ausgerichtet(std::int32_t position) const noexcept;
     std::int32_t Raum(std::int32_t anfang, std::int32_t ende) const noexcept;
     bool UeberlapptText(std::u16string_view text) const noexcept;

@@ -283,5 +283,27 @@ TEST(TextPuffer, GibtNurGewischtenSpeicherZurueck)
     EXPECT_FALSE(pruefer.Enthaelt(u"Kenn"));
 }
 
+// A text swapped without logging and not put back (against the rules for
+// callers) makes the log stale: it is dropped, never applied out of range.
+TEST(TextPuffer, VeraltetesProtokollWirdVerworfen)
+{
+    TextPuffer p;
+    Tippe(p, u"abcdef");
+    p.Waehle(6, 0);
+    EXPECT_EQ(p.ErsetzeOhneProtokoll(0, 6, u"x"), 1);
+    EXPECT_FALSE(p.Rueckgaengig());
+    EXPECT_TRUE(p.Eintraege().empty());
+    EXPECT_EQ(p.Text(), u"x");
+
+    TextPuffer q;
+    q.SetzeText(u"Zeile eins");
+    q.Waehle(0, 10);
+    q.Ersetze(u"", Protokollart::Ersetzen);
+    q.Rueckgaengig();
+    q.ErsetzeOhneProtokoll(0, 10, u"");
+    EXPECT_FALSE(q.Wiederholen());
+    EXPECT_EQ(q.Laenge(), 0);
+}
+
 }
 }
