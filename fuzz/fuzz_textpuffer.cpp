@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,10 +16,12 @@ namespace {
 
 using namespace Zerant::UI;
 
-void Pruefe(bool bedingung)
+void Pruefe(bool bedingung, const std::string& was = {})
 {
-    if (!bedingung)
+    if (!bedingung) {
+        std::fprintf(stderr, "%s\n", was.c_str());
         std::abort();
+    }
 }
 
 }
@@ -42,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Test::FuehreAus(byte, puffer, modell, false);
         }
         if (!frei) {
-            Pruefe(Test::Unterschied(puffer, modell).empty());
+            const std::string unterschied = Test::Unterschied(puffer, modell);
+            Pruefe(unterschied.empty(), unterschied);
             continue;
         }
         // The model is only a source of operations here; it has lost track.

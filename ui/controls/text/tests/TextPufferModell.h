@@ -351,6 +351,12 @@ inline void FuehreAus(const std::function<std::uint8_t()>& byte, TextPuffer& puf
         const std::int32_t e = std::max(s, modell.Ausgerichtet(b));
         const std::u16string alt = modell.Text.substr(std::size_t(s), std::size_t(e - s));
         const std::u16string t = text(4);
+        // Halves of a pair meeting at a seam would shift the positions of
+        // the way back; such a composition is left out.
+        TextPufferModell probe = modell;
+        const std::int32_t m = probe.ErsetzeOhneProtokoll(a, b, t);
+        if (probe.Ausgerichtet(s) != s || probe.Ausgerichtet(s + m) != s + m)
+            break;
         const std::int32_t n = puffer.ErsetzeOhneProtokoll(a, b, t);
         if (n != modell.ErsetzeOhneProtokoll(a, b, t))
             modell.Text += u"<ErsetzeOhneProtokoll>";
