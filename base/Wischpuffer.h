@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory_resource>
+#include <new>
 #include <span>
 #include <strings.h>
 #include <type_traits>
@@ -74,6 +76,8 @@ public:
     {
         if (kapazitaet <= m_kapazitaet)
             return;
+        if (kapazitaet > std::size_t(PTRDIFF_MAX) / sizeof(T))
+            throw std::bad_array_new_length();
         T* neu = static_cast<T*>(m_speicher->allocate(kapazitaet * sizeof(T), alignof(T)));
         std::memset(static_cast<void*>(neu), 0, kapazitaet * sizeof(T));
         if (m_groesse)
