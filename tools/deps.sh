@@ -61,6 +61,9 @@ ZERANT_X11_TEST_PACKAGES=(
   xvfb x11-utils xclip xdotool openbox wmctrl
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
+# The text boxes' benchmark steps over clusters and words beside ICU's
+# BreakIterator.
+ZERANT_TEST_PACKAGES+=(libicu-dev)
 
 zerant_install_packages() {
   local missing=()
