@@ -1,10 +1,12 @@
 // Grapheme and word stops over arbitrary UTF-16, lone surrogates included:
 // from every position each step stays within the text, moves the way it
-// should and never ends between the halves of a pair. The first byte picks
+// should, never ends between the halves of a pair, and the backward steps
+// agree with the plainly written ones. The first byte picks
 // the decoding: raw little-endian code units, or bytes mapped onto a pool of
 // units that reach the deep rules (pairs, marks, joiners, regional
 // indicators, Hangul, line breaks, spaces) in short inputs.
 #include "ui/controls/text/Wortgrenzen.h"
+#include "ui/controls/text/tests/WortgrenzenReferenz.h"
 
 #include "base/Utf.h"
 
@@ -58,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Pruefe(erlaubt(vor) && erlaubt(zurueck) && erlaubt(wortVor) && erlaubt(wortZurueck) && erlaubt(a) &&
                erlaubt(b));
         Pruefe(a <= b);
+        // The backward steps as counted from the line break or the window.
+        Pruefe(zurueck == Zerant::UI::Referenz::VorigeGrenze(text, i));
+        Pruefe(wortZurueck == Zerant::UI::Referenz::VorigesWort(text, i));
+        Pruefe(std::pair(a, b) == Zerant::UI::Referenz::WortBei(text, i));
         if (i >= 0 && i < n) {
             Pruefe(vor > i && wortVor > i);
             Pruefe(Wortgrenzen::GraphemBreite(text, i) == vor - i);

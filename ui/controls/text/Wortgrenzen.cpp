@@ -34,6 +34,28 @@ bool IstZeilenbruch(char16_t u) noexcept
     return u == u'\r' || u == u'\n';
 }
 
+// The code point at text[j], advancing j; a lone surrogate reads as U+FFFD.
+std::int32_t Lies(std::u16string_view text, std::size_t& j) noexcept
+{
+    const char16_t u = text[j++];
+    if (!IstSurrogat(u))
+        return u;
+    if (IstHochSurrogat(u) && j < text.size() && IstTiefSurrogat(text[j]))
+        return 0x10000 + ((std::int32_t(u) - 0xD800) << 10) + (std::int32_t(text[j++]) - 0xDC00);
+    return 0xFFFD;
+}
+
+// The code point that ends before text[j] (j > 0), moving j to its start.
+std::int32_t LiesZurueck(std::u16string_view text, std::size_t& j) noexcept
+{
+    if (j >= 2 && IstTiefSurrogat(text[j - 1]) && IstHochSurrogat(text[j - 2]))
+        j -= 2;
+    else
+        j -= 1;
+    std::size_t k = j;
+    return Lies(text, k);
+}
+
 // i < n.
 std::int32_t Breite(std::u16string_view text, std::int32_t i) noexcept
 {
@@ -44,32 +66,57 @@ std::int32_t Breite(std::u16string_view text, std::int32_t i) noexcept
     if (u < 0x300 && u != u'\r' && (std::size_t(i) + 1 >= n || text[std::size_t(i) + 1] < 0x300))
         return 1;
     std::size_t j = std::size_t(i);
-    Graphemfolge folge(static_cast<std::int32_t>(LiesCodepunkt(text, j)));
+    Graphemfolge folge(Lies(text, j));
     while (j < n) {
         std::size_t k = j;
-        if (folge.Grenze(static_cast<std::int32_t>(LiesCodepunkt(text, k))))
+        if (folge.Grenze(Lies(text, k)))
             break;
         j = k;
     }
     return static_cast<std::int32_t>(j - std::size_t(i));
 }
 
-// The cluster starts before p (0 < p <= n), counted from the last line
-// break before p, or from at most kFenster units back; returns their number.
-std::int32_t Sammle(std::u16string_view text, std::int32_t p, Starts& starts) noexcept
+// The bottom of the window a backward step looks into from p.
+std::int32_t Fenster(std::int32_t p) noexcept
 {
-    const std::int32_t w = p > Wortgrenzen::kFenster ? p - Wortgrenzen::kFenster : 0;
-    std::int32_t scan = -1;
-    for (std::int32_t k = p - 1; k >= w; --k) {
-        if (IstZeilenbruch(text[std::size_t(k)])) {
-            scan = text[std::size_t(k)] == u'\n' && k > 0 && text[std::size_t(k) - 1] == u'\r' ? k - 1 : k;
-            break;
-        }
+    return p > Wortgrenzen::kFenster ? p - Wortgrenzen::kFenster : 0;
+}
+
+// Backward steps count cluster starts forward from a place before p: the
+// last line break within the window [w, p) (a CR LF entered at its CR), and
+// without one the window's start (moved past a low surrogate there). So that
+// a step does not count from the start of a long line, the counting may also
+// begin at any place in between where a cluster always begins and the rules
+// start afresh (Graphemfolge::SichereGrenze): from there the starts are the
+// same as when counted from the line break or the window's start.
+struct Abschnitt {
+    std::int32_t Anfang;
+    // Whether it is the window's own start (a line break or its bottom).
+    bool Fensteranfang;
+};
+
+Abschnitt Abschnittsanfang(std::u16string_view text, std::int32_t oben, std::int32_t w) noexcept
+{
+    for (std::int32_t k = oben - 1; k >= w; --k) {
+        const char16_t u = text[std::size_t(k)];
+        if (IstZeilenbruch(u))
+            return {u == u'\n' && k > 0 && text[std::size_t(k) - 1] == u'\r' ? k - 1 : k, true};
+        if (k == w || (IstTiefSurrogat(u) && IstHochSurrogat(text[std::size_t(k) - 1])))
+            continue;
+        std::size_t vor = std::size_t(k);
+        std::size_t nach = std::size_t(k);
+        const std::int32_t a = LiesZurueck(text, vor);
+        if (Graphemfolge::SichereGrenze(a, Lies(text, nach)))
+            return {k, false};
     }
-    if (scan < 0)
-        scan = w > 0 && IstTiefSurrogat(text[std::size_t(w)]) ? w + 1 : w;
+    return {w > 0 && IstTiefSurrogat(text[std::size_t(w)]) ? w + 1 : w, true};
+}
+
+// The cluster starts in [anfang, oben), counted from anfang.
+std::int32_t Sammle(std::u16string_view text, std::int32_t anfang, std::int32_t oben, Starts& starts) noexcept
+{
     std::int32_t anzahl = 0;
-    for (std::int32_t q = scan; q < p && anzahl < std::int32_t(starts.size()); q += Breite(text, q))
+    for (std::int32_t q = anfang; q < oben && anzahl < std::int32_t(starts.size()); q += Breite(text, q))
         starts[std::size_t(anzahl++)] = q;
     return anzahl;
 }
@@ -79,10 +126,16 @@ std::int32_t ZurueckSolange(std::u16string_view text, std::int32_t p, Zeichenkla
 {
     Starts starts;
     while (p > 0) {
-        for (std::int32_t j = Sammle(text, p, starts) - 1; j >= 0; --j) {
-            if (Wortgrenzen::Art(text, starts[std::size_t(j)]) != klasse)
-                return p;
-            p = starts[std::size_t(j)];
+        const std::int32_t w = Fenster(p);
+        for (std::int32_t oben = p;; oben = p) {
+            const Abschnitt abschnitt = Abschnittsanfang(text, oben, w);
+            for (std::int32_t j = Sammle(text, abschnitt.Anfang, oben, starts) - 1; j >= 0; --j) {
+                if (Wortgrenzen::Art(text, starts[std::size_t(j)]) != klasse)
+                    return p;
+                p = starts[std::size_t(j)];
+            }
+            if (abschnitt.Fensteranfang)
+                break;
         }
     }
     return 0;
@@ -151,8 +204,10 @@ std::int32_t Wortgrenzen::VorigeGrenze(std::u16string_view text, std::int32_t i)
     const std::int32_t p = Klemme(text, i);
     if (p == 0)
         return 0;
-    Starts starts;
-    return starts[std::size_t(Sammle(text, p, starts) - 1)];
+    std::int32_t q = Abschnittsanfang(text, p, Fenster(p)).Anfang;
+    for (std::int32_t weiter = q + Breite(text, q); weiter < p; weiter += Breite(text, weiter))
+        q = weiter;
+    return q;
 }
 
 std::int32_t Wortgrenzen::NaechstesWort(std::u16string_view text, std::int32_t i) noexcept

@@ -105,6 +105,22 @@ bool Graphemfolge::Grenze(std::int32_t naechster) noexcept
     return grenze;
 }
 
+bool Graphemfolge::SichereGrenze(std::int32_t vor, std::int32_t nach) noexcept
+{
+    const Klasse a = Gcb(Roh(vor));
+    const Klasse c = Gcb(Roh(nach));
+    const auto frei = [](Klasse k) { return k == Other || IstSteuerung(k) || (k >= L && k <= LVT); };
+    if (!frei(a) || !frei(c))
+        return false;
+    if (a == CR && c == LF)
+        return false;
+    if (a == L && (c == L || c == V || c == LV || c == LVT))
+        return false;
+    if ((a == LV || a == V) && (c == V || c == T))
+        return false;
+    return !((a == LVT || a == T) && c == T);
+}
+
 void Graphemgrenzen::Bestimme(std::span<const std::int32_t> text, std::span<bool> anfang)
 {
     if (anfang.size() < text.size())

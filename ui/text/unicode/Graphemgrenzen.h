@@ -25,6 +25,13 @@ public:
     explicit Graphemfolge(std::int32_t erster) noexcept;
     bool Grenze(std::int32_t naechster) noexcept;
 
+    // Whether a cluster begins at `nach` after `vor` whatever came before,
+    // and the rules start afresh there: both are of the break classes Other,
+    // Control (CR and LF included) or Hangul jamo and syllables, and no rule
+    // joins the two (CR LF, the Hangul sequences). A walk back may begin
+    // counting clusters at such a place.
+    static bool SichereGrenze(std::int32_t vor, std::int32_t nach) noexcept;
+
 private:
     std::uint8_t m_vor;
     // What the rules that look further back than one code point need of

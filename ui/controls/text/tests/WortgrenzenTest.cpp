@@ -1,5 +1,7 @@
 #include "ui/controls/text/Wortgrenzen.h"
 
+#include "ui/controls/text/tests/WortgrenzenReferenz.h"
+
 #include "ui/text/unicode/tests/Bruchtest.h"
 
 #include "base/Utf.h"
@@ -7,6 +9,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -259,6 +262,32 @@ TEST(Wortgrenzen, LangeZeileOhneHeap)
     const std::u16string lang = u"x " + std::u16string(5000, u'a');
     EXPECT_EQ(W::VorigesWort(lang, std::int32_t(lang.size())), 2);
     EXPECT_EQ(W::WortBei(lang, 4000), std::make_pair(2, std::int32_t(lang.size())));
+}
+// The backward steps begin counting where a cluster always begins; from
+// every position they must agree with counting from the line break or the
+// window's start, also in lines longer than the window made of long
+// clusters, flags, joined emoji and conjuncts.
+TEST(Wortgrenzen, RueckwaertsWieGezaehltVomZeilenanfang)
+{
+    const std::u16string stuecke[] = {
+        u"a", u" ", u"e\u0301\u0302", u"\U0001F1E9", u"\U0001F468\u200D\U0001F469", u"\u0915\u094D\u0937",
+        u"\uAC00\u11A8", u"\u1100", u"\r\n", u"\n", u"\xDC00", u"\xD800", u"\u0600", u".", u"\u200D", u"\u0301",
+    };
+    std::mt19937 zufall(3);
+    for (int runde = 0; runde < 12; ++runde) {
+        std::u16string t;
+        // Rounds without line breaks, and rounds made mostly of one piece:
+        // flags, marks, joined emoji, joiners, prepended marks, syllables.
+        const std::size_t lang[] = {3, 15, 4, 14, 12, 6};
+        const std::size_t vorrat = runde % 3 == 0 ? 8 : std::size(stuecke);
+        while (t.size() < 3000)
+            t += stuecke[runde % 2 == 1 && zufall() % 4 ? lang[runde / 2] : zufall() % vorrat];
+        for (std::int32_t i = 0; i <= std::int32_t(t.size()); ++i) {
+            ASSERT_EQ(W::VorigeGrenze(t, i), Referenz::VorigeGrenze(t, i)) << runde << " bei " << i;
+            ASSERT_EQ(W::VorigesWort(t, i), Referenz::VorigesWort(t, i)) << runde << " bei " << i;
+            ASSERT_EQ(W::WortBei(t, i), Referenz::WortBei(t, i)) << runde << " bei " << i;
+        }
+    }
 }
 
 }
