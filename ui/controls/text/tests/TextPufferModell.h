@@ -395,7 +395,7 @@ inline void FuehreAus(const std::function<std::uint8_t()>& byte, TextPuffer& puf
         break;
     }
     default:
-        if (gross && byte() % 16 == 0) {
+        if (gross && byte() % 4 == 0) {
             const std::u16string t(std::size_t(200'000 + 50'000 * (byte() % 12)), u'x');
             puffer.Ersetze(t, Protokollart::Ersetzen);
             modell.Ersetze(t, Protokollart::Ersetzen);

@@ -226,6 +226,8 @@ TEST(TextPuffer, AusrichtungUndZeilen)
 
 TEST(TextPuffer, WieDasModell)
 {
+    // The runs with large pastes must reach the cap of the undo store.
+    std::size_t groessterSpeicher = 0;
     for (std::uint32_t saat = 1; saat <= 60; ++saat) {
         std::mt19937 zufall(saat);
         const auto byte = [&] { return static_cast<std::uint8_t>(zufall()); };
@@ -236,8 +238,10 @@ TEST(TextPuffer, WieDasModell)
             UI::Test::FuehreAus(byte, puffer, modell, saat % 10 == 0);
             const std::string unterschied = UI::Test::Unterschied(puffer, modell);
             ASSERT_EQ(unterschied, "") << "Saat " << saat << ", Schritt " << schritt;
+            groessterSpeicher = std::max(groessterSpeicher, puffer.Zeichenspeicher().size());
         }
     }
+    EXPECT_GT(groessterSpeicher, 900'000u);
 }
 
 // Every block the buffer, its store and the texts it hands out gave back was
