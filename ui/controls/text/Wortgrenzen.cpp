@@ -103,6 +103,10 @@ Abschnitt Abschnittsanfang(std::u16string_view text, std::int32_t oben, std::int
             return {u == u'\n' && k > 0 && text[std::size_t(k) - 1] == u'\r' ? k - 1 : k, true};
         if (k == w || (IstTiefSurrogat(u) && IstHochSurrogat(text[std::size_t(k) - 1])))
             continue;
+        // Two code points below U+0300 that are not CR LF are of the classes
+        // Other and Control.
+        if (u < 0x300 && text[std::size_t(k) - 1] < 0x300)
+            return {k, false};
         std::size_t vor = std::size_t(k);
         std::size_t nach = std::size_t(k);
         const std::int32_t a = LiesZurueck(text, vor);
@@ -180,11 +184,19 @@ Zeichenklasse Wortgrenzen::Von(char32_t c) noexcept
 
 Zeichenklasse Wortgrenzen::Art(std::u16string_view text, std::int32_t i) noexcept
 {
+    static const auto ascii = [] {
+        std::array<Zeichenklasse, 128> klassen{};
+        for (char32_t c = 0; c < 128; ++c)
+            klassen[c] = Von(c);
+        return klassen;
+    }();
     i = Klemme(text, i);
     if (i >= Laenge(text))
         return Zeichenklasse::Sonstiges;
     std::size_t j = std::size_t(i);
-    return Von(LiesCodepunkt(text, j));
+    if (text[j] < 128)
+        return ascii[text[j]];
+    return Von(static_cast<char32_t>(Lies(text, j)));
 }
 
 std::int32_t Wortgrenzen::GraphemBreite(std::u16string_view text, std::int32_t i) noexcept
