@@ -132,6 +132,15 @@ std::int32_t ZurueckSolange(std::u16string_view text, std::int32_t p, Zeichenkla
     while (p > 0) {
         const std::int32_t w = Fenster(p);
         for (std::int32_t oben = p;; oben = p) {
+            // The common case of Abschnittsanfang without the call: a code
+            // unit below U+0300 after another, a cluster of its own.
+            const char16_t u = text[std::size_t(oben) - 1];
+            if (oben - 1 > w && u < 0x300 && !IstZeilenbruch(u) && text[std::size_t(oben) - 2] < 0x300) {
+                if (Wortgrenzen::Art(text, oben - 1) != klasse)
+                    return p;
+                p = oben - 1;
+                continue;
+            }
             const Abschnitt abschnitt = Abschnittsanfang(text, oben, w);
             for (std::int32_t j = Sammle(text, abschnitt.Anfang, oben, starts) - 1; j >= 0; --j) {
                 if (Wortgrenzen::Art(text, starts[std::size_t(j)]) != klasse)
