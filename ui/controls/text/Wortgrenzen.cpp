@@ -34,15 +34,9 @@ bool IstZeilenbruch(char16_t u) noexcept
     return u == u'\r' || u == u'\n';
 }
 
-// The code point at text[j], advancing j; a lone surrogate reads as U+FFFD.
 std::int32_t Lies(std::u16string_view text, std::size_t& j) noexcept
 {
-    const char16_t u = text[j++];
-    if (!IstSurrogat(u))
-        return u;
-    if (IstHochSurrogat(u) && j < text.size() && IstTiefSurrogat(text[j]))
-        return 0x10000 + ((std::int32_t(u) - 0xD800) << 10) + (std::int32_t(text[j++]) - 0xDC00);
-    return 0xFFFD;
+    return static_cast<std::int32_t>(LiesCodepunkt(text, j));
 }
 
 // The code point that ends before text[j] (j > 0), moving j to its start.
