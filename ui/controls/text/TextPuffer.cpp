@@ -63,12 +63,9 @@ void TextPuffer::SetzeText(std::u16string_view text)
     std::size_t n = text.size();
     if (n > std::size_t(kGroessteLaenge))
         n = IstHochSurrogat(text[std::size_t(kGroessteLaenge) - 1]) ? kGroessteLaenge - 1 : kGroessteLaenge;
-    if (UeberlapptText(text)) {
-        const Wischpuffer<char16_t> kopie(Einheiten(text.substr(0, n)));
-        m_text.Ersetze(0, m_text.Groesse(), kopie.Ansicht());
-    } else {
-        m_text.Ersetze(0, m_text.Groesse(), Einheiten(text.substr(0, n)));
-    }
+    text = text.substr(0, n);
+    const auto kopie = Abgesichert(text);
+    m_text.Ersetze(0, m_text.Groesse(), Einheiten(text));
     m_anker = m_caret = 0;
     LeereProtokoll();
     ++m_version;
@@ -100,12 +97,8 @@ bool TextPuffer::Ersetze(std::u16string_view text, Protokollart art)
     if (n == 0 && anfang == ende)
         return false;
     text = text.substr(0, std::size_t(n));
-    if (UeberlapptText(text)) {
-        const Wischpuffer<char16_t> kopie(Einheiten(text));
-        Aendere(anfang, ende, {kopie.Daten(), kopie.Groesse()}, art, false);
-    } else {
-        Aendere(anfang, ende, text, art, false);
-    }
+    const auto kopie = Abgesichert(text);
+    Aendere(anfang, ende, text, art, false);
     return true;
 }
 
@@ -118,12 +111,8 @@ std::int32_t TextPuffer::ErsetzeOhneProtokoll(std::int32_t anfang, std::int32_t 
     if (raum < n)
         n = Gekuerzt(text, std::max(raum, 0));
     text = text.substr(0, std::size_t(n));
-    if (UeberlapptText(text)) {
-        const Wischpuffer<char16_t> kopie(Einheiten(text));
-        Tausche(anfang, ende, {kopie.Daten(), kopie.Groesse()});
-    } else {
-        Tausche(anfang, ende, text);
-    }
+    const auto kopie = Abgesichert(text);
+    Tausche(anfang, ende, text);
     m_anker = m_caret = anfang + n;
     m_zusammenfassen = false;
     return n;
@@ -231,13 +220,20 @@ std::int32_t TextPuffer::Raum(std::int32_t anfang, std::int32_t ende) const noex
     return grenze - (Laenge() - (ende - anfang));
 }
 
-bool TextPuffer::UeberlapptText(std::u16string_view text) const noexcept
+// Text that lies in the buffer's own array would move under the swap: it is
+// copied first, into a buffer that is wiped when it goes, and `text` points
+// there.
+Wischpuffer<char16_t> TextPuffer::Abgesichert(std::u16string_view& text) const
 {
-    if (text.empty() || !m_text.Daten())
-        return false;
+    Wischpuffer<char16_t> kopie;
     const std::less<const char16_t*> vor;
     const char16_t* anfang = m_text.Daten();
-    return vor(text.data(), anfang + m_text.Kapazitaet()) && vor(anfang, text.data() + text.size());
+    if (!text.empty() && anfang && vor(text.data(), anfang + m_text.Kapazitaet()) &&
+        vor(anfang, text.data() + text.size())) {
+        kopie = Wischpuffer<char16_t>(Einheiten(text));
+        text = {kopie.Daten(), kopie.Groesse()};
+    }
+    return kopie;
 }
 
 void TextPuffer::Aendere(std::int32_t anfang, std::int32_t ende, std::u16string_view text, Protokollart art,

@@ -89,7 +89,7 @@ private:
     bool PasstZumText(std::int32_t position, std::int32_t laenge) noexcept;
     std::int32_t Ausgerichtet(std::int32_t position) const noexcept;
     std::int32_t Raum(std::int32_t anfang, std::int32_t ende) const noexcept;
-    bool UeberlapptText(std::u16string_view text) const noexcept;
+    Wischpuffer<char16_t> Abgesichert(std::u16string_view& text) const;
     void Aendere(std::int32_t anfang, std::int32_t ende, std::u16string_view text, Protokollart art,
                  bool rueckwaerts);
     void Protokolliere(std::int32_t anfang, std::int32_t ende, std::u16string_view text, Protokollart art,

@@ -222,6 +222,9 @@ TEST(TextPuffer, AusrichtungUndZeilen)
         EXPECT_EQ(p.ZeilenAnfang(i), anfang) << i;
         EXPECT_EQ(p.ZeilenEnde(i), ende) << i;
     }
+    // Its own text as the new one.
+    p.SetzeText(p.Text().substr(6));
+    EXPECT_EQ(p.Text(), u"cd\ne");
 }
 
 TEST(TextPuffer, WieDasModell)
