@@ -172,9 +172,8 @@ void Tippen(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTasten);
 }
 
-// How many cluster boundaries both sides place alike: ICU 72 follows
-// Unicode 15, without the conjunct rule of Unicode 15.1 (Devanagari
-// consonant, virama, consonant stays one cluster with us).
+// How many cluster boundaries both sides place alike, so the figures compare
+// the same work.
 void PruefeUebereinstimmung()
 {
     UBreakIterator* it = Icu(UBRK_CHARACTER);
