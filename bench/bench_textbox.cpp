@@ -156,7 +156,11 @@ void IcuZurueck(benchmark::State& state, UBreakIteratorType art)
 void Tippen(benchmark::State& state)
 {
     const auto groesse = std::size_t(state.range(0));
-    const std::u16string_view vorlage = std::u16string_view(Text()).substr(0, groesse);
+    // The mixed text repeated to the size in code units.
+    std::u16string vorlage;
+    while (vorlage.size() < groesse)
+        vorlage += Text();
+    vorlage.resize(groesse);
     const auto stelle = std::int32_t(state.range(1) == 0 ? 0 : state.range(1) == 1 ? groesse / 2 : groesse);
     TextPuffer puffer(vorlage);
     constexpr int kTasten = 256;
