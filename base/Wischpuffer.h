@@ -13,9 +13,11 @@
 #include <memory_resource>
 #include <new>
 #include <span>
-#include <strings.h>
 #include <type_traits>
 #include <utility>
+
+// explicit_bzero, which the compiler may not drop as a dead store.
+#include <string.h>
 
 namespace Zerant {
 
