@@ -206,17 +206,19 @@ std::u16string Utf8ZuUtf16(std::string_view utf8)
     return out;
 }
 
-std::string Utf16ZuUtf8(std::u16string_view utf16)
+std::size_t Utf8LaengeVon(std::u16string_view utf16) noexcept
 {
-    // Two passes: the exact size first, so the result carries no slack.
     std::size_t laenge = 0;
     for (std::size_t i = 0; i < utf16.size();) {
         const auto d = DekodiereUtf16(utf16, i);
         laenge += Utf8Laenge(d.codepunkt);
         i += d.laenge;
     }
-    std::string out(laenge, '\0');
-    char* o = out.data();
+    return laenge;
+}
+
+void SchreibeUtf8Nach(std::u16string_view utf16, char* o) noexcept
+{
     for (std::size_t i = 0; i < utf16.size();) {
         if (utf16[i] < 0x80) {
             *o++ = char(utf16[i++]);
@@ -226,6 +228,13 @@ std::string Utf16ZuUtf8(std::u16string_view utf16)
         o = SchreibeUtf8(o, d.codepunkt);
         i += d.laenge;
     }
+}
+
+std::string Utf16ZuUtf8(std::u16string_view utf16)
+{
+    // Two passes: the exact size first, so the result carries no slack.
+    std::string out(Utf8LaengeVon(utf16), '\0');
+    SchreibeUtf8Nach(utf16, out.data());
     return out;
 }
 

@@ -20,6 +20,11 @@ inline std::span<const std::uint8_t> AlsBytes(std::string_view text) noexcept
 std::u16string Utf8ZuUtf16(std::string_view utf8);
 std::string Utf16ZuUtf8(std::u16string_view utf16);
 
+// Utf16ZuUtf8 into memory of the caller's choosing: the number of bytes,
+// then the bytes written to a target of that size.
+std::size_t Utf8LaengeVon(std::u16string_view utf16) noexcept;
+void SchreibeUtf8Nach(std::u16string_view utf16, char* ziel) noexcept;
+
 // Number of UTF-16 code units the UTF-8 text converts to.
 std::size_t Utf16Laenge(std::string_view utf8);
 

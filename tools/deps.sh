@@ -81,6 +81,9 @@ ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
 # The address tests check ASCII host names against the idn2 command (and
 # their split against GLib through python3-gi, above).
 ZERANT_TEST_PACKAGES+=(idn2)
+# The text boxes' benchmark steps over clusters and words beside ICU's
+# BreakIterator.
+ZERANT_TEST_PACKAGES+=(libicu-dev)
 
 zerant_install_packages() {
   local missing=()

@@ -27,16 +27,24 @@ enum Klasse : std::uint8_t {
 
 enum InCB : std::uint8_t { Keine, Konsonant, Erweiterung, Binder };
 
-struct Eigenschaft {
-    Klasse Gcb;
-    InCB Incb;
-    bool Piktogramm;
-};
-
-Eigenschaft Von(std::int32_t c) noexcept
+std::uint8_t Roh(std::int32_t c) noexcept
 {
-    const std::uint8_t e = c >= 0 && c <= 0x10FFFF ? GraphemEigenschaft(static_cast<char32_t>(c)) : 0;
-    return {static_cast<Klasse>(e & 0x0F), static_cast<InCB>((e >> 4) & 3), (e & 0x40) != 0};
+    return c >= 0 && c <= 0x10FFFF ? GraphemEigenschaft(static_cast<char32_t>(c)) : 0;
+}
+
+Klasse Gcb(std::uint8_t e) noexcept
+{
+    return static_cast<Klasse>(e & 0x0F);
+}
+
+InCB Incb(std::uint8_t e) noexcept
+{
+    return static_cast<InCB>((e >> 4) & 3);
+}
+
+bool Piktogramm(std::uint8_t e) noexcept
+{
+    return (e & 0x40) != 0;
 }
 
 bool IstSteuerung(Klasse k) noexcept
@@ -46,6 +54,73 @@ bool IstSteuerung(Klasse k) noexcept
 
 }
 
+Graphemfolge::Graphemfolge(std::int32_t erster) noexcept
+    : m_vor(Roh(erster)), m_riUngerade(Gcb(m_vor) == RI), m_piktogramm(Piktogramm(m_vor)),
+      m_konsonant(Incb(m_vor) == Konsonant)
+{
+}
+
+bool Graphemfolge::Grenze(std::int32_t naechster) noexcept
+{
+    const std::uint8_t e = Roh(naechster);
+    const Klasse vor = Gcb(m_vor);
+    const Klasse jetzt = Gcb(e);
+    const InCB incb = Incb(e);
+    bool grenze = true;
+    if (vor == CR && jetzt == LF)
+        grenze = false;
+    else if (IstSteuerung(vor) || IstSteuerung(jetzt))
+        grenze = true;
+    else if (vor == L && (jetzt == L || jetzt == V || jetzt == LV || jetzt == LVT))
+        grenze = false;
+    else if ((vor == LV || vor == V) && (jetzt == V || jetzt == T))
+        grenze = false;
+    else if ((vor == LVT || vor == T) && jetzt == T)
+        grenze = false;
+    else if (jetzt == Extend || jetzt == ZWJ || jetzt == SpacingMark || vor == Prepend)
+        grenze = false;
+    else if (incb == Konsonant && m_konsonant && m_binder)
+        grenze = false;
+    else if (Piktogramm(e) && m_piktogrammZwj)
+        grenze = false;
+    else if (vor == RI && jetzt == RI && m_riUngerade)
+        grenze = false;
+
+    m_riUngerade = jetzt == RI && !(vor == RI && m_riUngerade);
+    m_piktogrammZwj = jetzt == ZWJ && m_piktogramm;
+    if (Piktogramm(e))
+        m_piktogramm = true;
+    else if (jetzt != Extend)
+        m_piktogramm = false;
+    if (incb == Konsonant) {
+        m_konsonant = true;
+        m_binder = false;
+    } else if (incb == Binder) {
+        m_binder = m_konsonant;
+    } else if (incb != Erweiterung) {
+        m_konsonant = false;
+        m_binder = false;
+    }
+    m_vor = e;
+    return grenze;
+}
+
+bool Graphemfolge::SichereGrenze(std::int32_t vor, std::int32_t nach) noexcept
+{
+    const Klasse a = Gcb(Roh(vor));
+    const Klasse c = Gcb(Roh(nach));
+    const auto frei = [](Klasse k) { return k == Other || IstSteuerung(k) || (k >= L && k <= LVT); };
+    if (!frei(a) || !frei(c))
+        return false;
+    if (a == CR && c == LF)
+        return false;
+    if (a == L && (c == L || c == V || c == LV || c == LVT))
+        return false;
+    if ((a == LV || a == V) && (c == V || c == T))
+        return false;
+    return !((a == LVT || a == T) && c == T);
+}
+
 void Graphemgrenzen::Bestimme(std::span<const std::int32_t> text, std::span<bool> anfang)
 {
     if (anfang.size() < text.size())
@@ -53,56 +128,9 @@ void Graphemgrenzen::Bestimme(std::span<const std::int32_t> text, std::span<bool
     if (text.empty())
         return;
     anfang[0] = true;
-    Eigenschaft vor = Von(text[0]);
-    // The rules that look further back than one code point keep what they
-    // need of the text before: the parity of the regional indicators just
-    // before (GB12, GB13), "ExtPict Extend*" and "ExtPict Extend* ZWJ" (GB11),
-    // "Consonant [Extend Linker]*" and whether a linker is among them (GB9c).
-    bool riUngerade = vor.Gcb == RI;
-    bool piktogramm = vor.Piktogramm;
-    bool piktogrammZwj = false;
-    bool konsonant = vor.Incb == Konsonant;
-    bool binder = false;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        const Eigenschaft jetzt = Von(text[i]);
-        bool grenze = true;
-        if (vor.Gcb == CR && jetzt.Gcb == LF)
-            grenze = false;
-        else if (IstSteuerung(vor.Gcb) || IstSteuerung(jetzt.Gcb))
-            grenze = true;
-        else if (vor.Gcb == L && (jetzt.Gcb == L || jetzt.Gcb == V || jetzt.Gcb == LV || jetzt.Gcb == LVT))
-            grenze = false;
-        else if ((vor.Gcb == LV || vor.Gcb == V) && (jetzt.Gcb == V || jetzt.Gcb == T))
-            grenze = false;
-        else if ((vor.Gcb == LVT || vor.Gcb == T) && jetzt.Gcb == T)
-            grenze = false;
-        else if (jetzt.Gcb == Extend || jetzt.Gcb == ZWJ || jetzt.Gcb == SpacingMark || vor.Gcb == Prepend)
-            grenze = false;
-        else if (jetzt.Incb == Konsonant && konsonant && binder)
-            grenze = false;
-        else if (jetzt.Piktogramm && piktogrammZwj)
-            grenze = false;
-        else if (vor.Gcb == RI && jetzt.Gcb == RI && riUngerade)
-            grenze = false;
-        anfang[i] = grenze;
-
-        riUngerade = jetzt.Gcb == RI && !(vor.Gcb == RI && riUngerade);
-        piktogrammZwj = jetzt.Gcb == ZWJ && piktogramm;
-        if (jetzt.Piktogramm)
-            piktogramm = true;
-        else if (jetzt.Gcb != Extend)
-            piktogramm = false;
-        if (jetzt.Incb == Konsonant) {
-            konsonant = true;
-            binder = false;
-        } else if (jetzt.Incb == Binder) {
-            binder = konsonant;
-        } else if (jetzt.Incb != Erweiterung) {
-            konsonant = false;
-            binder = false;
-        }
-        vor = jetzt;
-    }
+    Graphemfolge folge(text[0]);
+    for (std::size_t i = 1; i < text.size(); ++i)
+        anfang[i] = folge.Grenze(text[i]);
 }
 
 }
