@@ -61,6 +61,12 @@ ZERANT_X11_TEST_PACKAGES=(
   xvfb x11-utils xclip xdotool openbox wmctrl
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
+# The HTML reader of mail: html5lib is its oracle, Debian's HTML manuals
+# its corpus, libxml2's HTML parser its benchmark peer.
+ZERANT_HTML_TEST_PACKAGES=(
+  python3-html5lib base-passwd libre2-9 libffi8 libxml2-dev
+)
+ZERANT_TEST_PACKAGES+=("${ZERANT_HTML_TEST_PACKAGES[@]}")
 
 zerant_install_packages() {
   local missing=()
