@@ -1,6 +1,7 @@
 #include "ui/controls/text/FlowDocument.h"
 
 #include "base/Utf.h"
+#include "ui/controls/text/TextElement.h"
 #include "ui/framework/tree/UIElement.h"
 
 #include <cmath>
@@ -34,6 +35,18 @@ bool EndlichNichtNegativ(const double& x)
 
 constexpr Thickness kRandUnten { 0, 0, 0, 12 };
 
+}
+
+void TextAbos::Abonniere(DokumentElement& element)
+{
+    auto melde = [e = &element] { e->MeldeAenderung(); };
+    m_abos = { element.Abonniere(TextElement::FontFamilyProperty(), melde),
+        element.Abonniere(TextElement::FontSizeProperty(), melde),
+        element.Abonniere(TextElement::FontWeightProperty(), melde),
+        element.Abonniere(TextElement::FontStyleProperty(), melde),
+        element.Abonniere(TextElement::ForegroundProperty(), melde),
+        element.Abonniere(TextElement::FontStretchProperty(), melde),
+        element.Abonniere(TextElement::FontVariationsProperty(), melde) };
 }
 
 // --- FlowDocument ---
@@ -92,6 +105,12 @@ const ZerantProperty<LineStackingStrategy>& FlowDocument::LineStackingStrategyPr
     return p;
 }
 
+void FlowDocument::NachErzeugung()
+{
+    DokumentElement::NachErzeugung();
+    m_textAbos.Abonniere(*this);
+}
+
 void FlowDocument::Melde()
 {
     m_aenderungen = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_aenderungen) + 1);
@@ -107,6 +126,12 @@ std::string FlowDocument::Text() const
 }
 
 // --- Block ---
+
+void Block::NachErzeugung()
+{
+    DokumentElement::NachErzeugung();
+    m_textAbos.Abonniere(*this);
+}
 
 const ZerantProperty<Thickness>& Block::MarginProperty()
 {

@@ -2,6 +2,7 @@
 // The text style the HTML reader carries from element to element, and the
 // small subset of inline CSS and HTML presentation attributes it honours.
 
+#include "base/Uri.h"
 #include "ui/graphics/Brush.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct HtmlStil {
     std::optional<std::string> Familie;
     std::optional<double> Groesse;         // device-independent pixels
     std::uint8_t Lage = 0;                 // BaselineAlignment: 0 baseline, 1 superscript, 2 subscript
-    std::optional<std::string> Verweis;    // an absolute http, https or mailto address
+    std::optional<Uri> Verweis;            // an absolute http, https or mailto address
     bool Vorformatiert = false;
 
     bool operator==(const HtmlStil&) const = default;

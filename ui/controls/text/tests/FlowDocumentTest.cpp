@@ -1,5 +1,6 @@
 #include "ui/controls/text/FlowDocument.h"
 
+#include "ui/controls/text/TextElement.h"
 #include "base/Exception.h"
 #include "ui/graphics/Brush.h"
 
@@ -207,8 +208,19 @@ TEST(FlowDocument, PropertiesValidateAndReportOnce)
     EXPECT_EQ(meldungen, 4) << "an equal value is no change";
     EXPECT_THROW(table->SetCellSpacing(-1), ArgumentException);
     EXPECT_EQ(meldungen, 4);
-    doc->Blocks().Clear();
+
+    // Text properties set on a block or on the document report as well.
+    table->SetValue(TextElement::FontWeightProperty(), 700);
     EXPECT_EQ(meldungen, 5);
+    doc->SetValue(TextElement::FontFamilyProperty(), std::string("Serif"));
+    EXPECT_EQ(meldungen, 6);
+    table->ClearValue(TextElement::FontWeightProperty());
+    EXPECT_EQ(meldungen, 7);
+    auto frei = Neu<Paragraph>();
+    frei->SetValue(TextElement::FontSizeProperty(), 20.0);
+    EXPECT_EQ(meldungen, 7);
+    doc->Blocks().Clear();
+    EXPECT_EQ(meldungen, 8);
 }
 
 }
