@@ -17,6 +17,17 @@ const ZerantProperty<std::string>& TextBlock::TextProperty()
     return p;
 }
 
+void TextBlock::InlinesGeaendert()
+{
+    InvalidateMeasure();
+    InvalidateVisual();
+}
+
+void TextBlock::VerweisGeaendert(Hyperlink&)
+{
+    InvalidateVisual();
+}
+
 Graphics::Size TextBlock::MeasureOverride(double, double)
 {
     return {kZellbreite * static_cast<double>(Utf16Laenge(Text())), kZellhoehe};

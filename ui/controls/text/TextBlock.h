@@ -9,6 +9,8 @@
 
 namespace Zerant::UI {
 
+class Hyperlink;
+
 class TextBlock : public FrameworkElement {
     ZERANT_TYP(TextBlock, FrameworkElement)
 
@@ -20,6 +22,11 @@ class TextBlock : public FrameworkElement {
     static const ZerantProperty<std::string>& TextProperty();
     std::string Text() const { return GetValue(TextProperty()); }
     void SetText(const std::string& value) { SetValue(TextProperty(), value); }
+
+    // An inline below this block changed: lay out and draw again.
+    void InlinesGeaendert();
+    // The state of one of its links changed: draw again.
+    void VerweisGeaendert(Hyperlink& verweis);
 
 protected:
     Graphics::Size MeasureOverride(double width, double height) override;
