@@ -1,6 +1,7 @@
 #include "ui/controls/text/DokumentSammlung.h"
 
 #include "ui/controls/text/FlowDocument.h"
+#include "ui/controls/text/Inline.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -43,6 +44,8 @@ ZerantObject* Eltern(const ZerantObject& x) noexcept
 {
     if (const auto* e = Als<DokumentElement>(x))
         return e->Eltern();
+    if (const auto* i = Als<Inline>(x))
+        return i->Parent();
     return nullptr;
 }
 

@@ -199,8 +199,22 @@ const ZerantProperty<double>& Paragraph::TextIndentProperty()
     return p;
 }
 
+std::u16string Paragraph::Sammle(std::vector<InlineLauf>& laeufe) const
+{
+    std::u16string text;
+    std::int32_t zaehler = 0;
+    for (const auto& x : m_inlines) {
+        if (++zaehler > Inline::kBesuche)
+            break;
+        x->Sammle(text, laeufe, zaehler);
+    }
+    return text;
+}
+
 void Paragraph::SammleText(std::string& text, std::int32_t) const
 {
+    std::vector<InlineLauf> laeufe;
+    text += Utf16ZuUtf8(Sammle(laeufe));
     text += '\n';
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/Ereignis.h"
 #include "ui/controls/text/DokumentSammlung.h"
+#include "ui/controls/text/InlineCollection.h"
 #include "ui/framework/layout/GridLength.h"
 #include "ui/framework/tree/Thickness.h"
 #include "ui/graphics/Brush.h"
@@ -159,13 +160,26 @@ private:
 class Paragraph : public Block {
     ZERANT_TYP(Paragraph, Block)
 
-    Paragraph() = default;
+    Paragraph() noexcept
+        : m_inlines(*this)
+    {
+    }
 
     static const ZerantProperty<double>& TextIndentProperty();
     double TextIndent() const { return GetValue(TextIndentProperty()); }
     void SetTextIndent(double value) { SetValue(TextIndentProperty(), value); }
 
+    InlineCollection& Inlines() noexcept { return m_inlines; }
+    const InlineCollection& Inlines() const noexcept { return m_inlines; }
+
+    // The paragraph's text (UTF-16), and one entry per run or line break in
+    // laeufe; at most Inline::kBesuche inlines are visited, nested ones too.
+    std::u16string Sammle(std::vector<InlineLauf>& laeufe) const;
+
     void SammleText(std::string& text, std::int32_t tiefe) const override;
+
+private:
+    InlineCollection m_inlines;
 };
 
 class BlockUIContainer : public Block {
