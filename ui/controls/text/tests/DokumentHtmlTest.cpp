@@ -7,10 +7,15 @@
 #include "ui/framework/layout/Image.h"
 #include "ui/graphics/BitmapSource.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cmath>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace Zerant::UI {
 namespace {
@@ -274,10 +279,14 @@ TEST(DokumentHtml, CapsWhatOneReadingAdds)
         }
         e.SetHandled(true);
     });
-    for (const std::string_view stueck : { "<hr>", "<p>a</p>", "<li>x", "<table><tr><td>a</table>" }) {
+    // The million is the case that used to fail; the others only need to
+    // pass the cap.
+    const std::pair<std::string_view, int> faelle[] = { { "<hr>", 1'000'001 }, { "<p>a</p>", 210'000 },
+        { "<li>x", 110'000 }, { "<table><tr><td>a</table>", 60'000 } };
+    for (const auto& [stueck, anzahl] : faelle) {
         meldungen = 0;
         std::string html;
-        for (int i = 0; i < 1'000'001 / (stueck.size() > 10 ? 4 : 1); ++i)
+        for (int i = 0; i < anzahl; ++i)
             html += stueck;
         const auto anfang = std::chrono::steady_clock::now();
         const auto doc = DokumentHtml::Lies(html);
@@ -312,6 +321,50 @@ TEST(DokumentHtml, LimitsOfOpenElementsAndContainers)
     const auto doc = DokumentHtml::Lies(listen);
     EXPECT_NE(doc->Text().find("tief"), std::string::npos);
     EXPECT_LE(Dokumente::Hoehe(*doc->Blocks()[0], 1), Dokumente::kTiefe);
+}
+
+}
+}
+
+namespace Zerant::UI {
+namespace {
+
+// Remote images, backgrounds, style sheets, scripts and frames on a loopback
+// listener: reading asks the resolver once per image with its "src" text
+// and nothing ever connects.
+TEST(DokumentHtml, FetchesNothing)
+{
+    const int lauscher = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(lauscher, 0);
+    sockaddr_in adresse {};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(lauscher, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
+    ASSERT_EQ(listen(lauscher, 16), 0);
+    socklen_t laenge = sizeof adresse;
+    ASSERT_EQ(getsockname(lauscher, reinterpret_cast<sockaddr*>(&adresse), &laenge), 0);
+    const std::string fern = fmt::format("http://127.0.0.1:{}", ntohs(adresse.sin_port));
+
+    const std::string html = "<html><head><link rel=\"stylesheet\" href=\"" + fern + "/a.css\">"
+        "<style>@import url(" + fern + "/b.css); body { background: url(" + fern + "/c.png) }</style>"
+        "<script src=\"" + fern + "/d.js\"></script></head>"
+        "<body background=\"" + fern + "/e.png\"><table background=\"" + fern + "/f.png\"><tr>"
+        "<td style=\"background-image:url('" + fern + "/g.png')\">Zelle</td></tr></table>"
+        "<img src=\"" + fern + "/h.png\" alt=\"Bild\"><img src=\"" + fern + "/h.png\">"
+        "<iframe src=\"" + fern + "/i.html\"></iframe><a href=\"" + fern + "/j.html\">Link</a>"
+        "<video src=\"" + fern + "/k.mp4\" poster=\"" + fern + "/l.png\"></video></body></html>";
+    std::vector<std::string> gefragt;
+    const auto doc = DokumentHtml::Lies(html, [&](const std::string& src) {
+        gefragt.push_back(src);
+        return std::shared_ptr<const Graphics::ImageSource>();
+    });
+    EXPECT_EQ(doc->Text(), "Zelle\n[Bild]Link\n");
+    EXPECT_EQ(gefragt, (std::vector<std::string> { fern + "/h.png", fern + "/h.png" }));
+    (void)DokumentHtml::Schreibe(doc.get());
+
+    pollfd warten { lauscher, POLLIN, 0 };
+    EXPECT_EQ(poll(&warten, 1, 300), 0) << "a connection reached the listener";
+    close(lauscher);
 }
 
 }
