@@ -314,6 +314,14 @@ TEST(DokumentHtml, LimitsOfOpenElementsAndContainers)
         tief += "<span>";
     tief += "<b>x</b>";
     EXPECT_EQ(Lies(tief), "P(\"x\")");
+    // A paragraph takes 100,000 inlines; the rest is dropped.
+    std::string umbrueche;
+    for (int i = 0; i < 100'005; ++i)
+        umbrueche += "<br>";
+    const auto voll = DokumentHtml::Lies(umbrueche + "Ende");
+    ASSERT_EQ(voll->Blocks().Count(), 1);
+    EXPECT_EQ(static_cast<const Paragraph&>(*voll->Blocks()[0]).Inlines().Count(), 100'000u);
+
     std::string listen;
     for (int i = 0; i < 40; ++i)
         listen += "<ul><li>";

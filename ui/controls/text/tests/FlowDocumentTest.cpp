@@ -1,5 +1,6 @@
 #include "ui/controls/text/FlowDocument.h"
 
+#include "ui/controls/text/Inline.h"
 #include "ui/controls/text/TextElement.h"
 #include "base/Exception.h"
 #include "ui/graphics/Brush.h"
@@ -157,6 +158,52 @@ TEST(FlowDocument, TextOfTablesListsAndContainers)
     doc->Blocks().Add(list);
     const std::string fffc = "\xEF\xBF\xBC";
     EXPECT_EQ(doc->Text(), fffc + "\t" + fffc + "\n" + fffc + " " + fffc + "\t" + fffc + " " + fffc + "\n" + fffc + "\n");
+}
+
+std::shared_ptr<Paragraph> Absatz(std::initializer_list<std::shared_ptr<Inline>> inlines)
+{
+    auto p = Neu<Paragraph>();
+    for (const auto& x : inlines)
+        p->Inlines().Add(x);
+    return p;
+}
+
+std::shared_ptr<Run> Lauf(const std::string& text)
+{
+    auto run = Neu<Run>();
+    run->SetText(text);
+    return run;
+}
+
+TEST(FlowDocument, ParagraphTextAndItsRuns)
+{
+    auto span = Neu<Span>();
+    span->Inlines().Add(Lauf("b\u00E4"));
+    auto p = Absatz({ Lauf("a"), Neu<LineBreak>(), span });
+    std::vector<InlineLauf> laeufe;
+    EXPECT_EQ(p->Sammle(laeufe), u"a\nb\u00E4");
+    ASSERT_EQ(laeufe.size(), 3u);
+    EXPECT_EQ(laeufe[1], (InlineLauf { p->Inlines()[1].get(), 1, 1 }));
+    EXPECT_EQ(laeufe[2].Start, 2);
+    EXPECT_EQ(laeufe[2].Laenge, 2);
+
+    // A cell's paragraphs join with blanks; the row ends the line.
+    auto doc = Neu<FlowDocument>();
+    doc->Blocks().Add(p);
+    auto table = Neu<Table>();
+    auto gruppe = Neu<TableRowGroup>();
+    auto row = Neu<TableRow>();
+    auto cell = Neu<TableCell>();
+    cell->Blocks().Add(Absatz({ Lauf("x") }));
+    cell->Blocks().Add(Absatz({ Lauf("y\n") }));
+    auto zweite = Neu<TableCell>();
+    zweite->Blocks().Add(Absatz({ Lauf("z") }));
+    row->Cells().Add(cell);
+    row->Cells().Add(zweite);
+    gruppe->Rows().Add(row);
+    table->RowGroups().Add(gruppe);
+    doc->Blocks().Add(table);
+    EXPECT_EQ(doc->Text(), "a\nb\u00E4\nx y\tz\n");
 }
 
 TEST(FlowDocument, PropertiesValidateAndReportOnce)
