@@ -84,6 +84,12 @@ ZERANT_TEST_PACKAGES+=(idn2)
 # The text boxes' benchmark steps over clusters and words beside ICU's
 # BreakIterator.
 ZERANT_TEST_PACKAGES+=(libicu-dev)
+# The HTML reader of mail: html5lib is its oracle, Debian's HTML manuals
+# its corpus, libxml2's HTML parser its benchmark peer.
+ZERANT_HTML_TEST_PACKAGES=(
+  python3-html5lib base-passwd libre2-9 libffi8 libxml2-dev
+)
+ZERANT_TEST_PACKAGES+=("${ZERANT_HTML_TEST_PACKAGES[@]}")
 
 zerant_install_packages() {
   local missing=()

@@ -1,0 +1,120 @@
+#pragma once
+// The child collections of a flow document's elements and the helpers that
+// walk the element tree. A collection owns its elements and writes their
+// parent; no element belongs to two, none contains itself, and a document's
+// blocks nest at most kTiefe levels.
+
+#include "ui/core/ZerantObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Zerant::UI {
+
+class Block;
+class FlowDocument;
+
+// What every element of a flow document has beyond the toolkit object: the
+// parent, written only by the collections.
+class DokumentElement : public ZerantObject {
+    ZERANT_TYP(DokumentElement, ZerantObject)
+
+    ZerantObject* Eltern() const noexcept { return m_eltern; }
+
+    // Reports a change to the element's document, if it has one.
+    void MeldeAenderung() const;
+
+protected:
+    DokumentElement() = default;
+
+private:
+    template <typename T>
+    friend class DokumentSammlung;
+
+    ZerantObject* m_eltern = nullptr;
+};
+
+namespace Dokumente {
+
+inline constexpr std::int32_t kTiefe = 64;
+inline constexpr std::int32_t kAufwaerts = 256;
+
+// The parent of a document element or an inline; none for anything else.
+ZerantObject* Eltern(const ZerantObject& x) noexcept;
+// x or its nearest ancestor that is a document.
+FlowDocument* Dokument(const ZerantObject& x) noexcept;
+// How many ancestors of x are blocks, list items or table cells.
+std::int32_t Tiefe(const ZerantObject& x) noexcept;
+// The blocks one level down: a list's item blocks, a cell's or item's blocks,
+// every cell's blocks of a table.
+std::vector<Block*> Kinder(const ZerantObject& x);
+std::int32_t Hoehe(const ZerantObject& x, std::int32_t tiefe);
+bool IstVorfahr(const ZerantObject& a, const ZerantObject& b) noexcept;
+
+}
+
+namespace Detail {
+// The checks of Insert after the null test, in their order; throws.
+void PruefeEinfuegen(ZerantObject& besitzer, DokumentElement& element, std::int32_t index, std::size_t anzahl,
+    bool hatEltern);
+void MeldeSammlung(const ZerantObject& besitzer);
+}
+
+template <typename T>
+class DokumentSammlung {
+public:
+    static constexpr std::size_t kHoechstens = 1'000'000;
+
+    explicit DokumentSammlung(ZerantObject& besitzer) noexcept
+        : m_besitzer(besitzer)
+    {
+    }
+    DokumentSammlung(const DokumentSammlung&) = delete;
+    DokumentSammlung& operator=(const DokumentSammlung&) = delete;
+
+    ZerantObject& Besitzer() const noexcept { return m_besitzer; }
+    std::int32_t Count() const noexcept { return static_cast<std::int32_t>(m_elemente.size()); }
+    // ArgumentOutOfRangeException "index" outside 0 .. Count - 1.
+    const std::shared_ptr<T>& operator[](std::int32_t index) const;
+    auto begin() const noexcept { return m_elemente.begin(); }
+    auto end() const noexcept { return m_elemente.end(); }
+
+    // ArgumentNullException "element"; InvalidOperationException from another
+    // thread, for an element that has a parent, for a cycle, a nesting deeper
+    // than kTiefe and past kHoechstens elements; ArgumentOutOfRangeException
+    // "index" past Count. A failed insertion changes nothing.
+    void Insert(std::int32_t index, std::shared_ptr<T> element)
+    {
+        if (!element)
+            throw ArgumentNullException("element");
+        DokumentElement& e = *element;
+        Detail::PruefeEinfuegen(m_besitzer, e, index, m_elemente.size(), e.m_eltern != nullptr);
+        m_elemente.insert(m_elemente.begin() + index, std::move(element));
+        e.m_eltern = &m_besitzer;
+        Detail::MeldeSammlung(m_besitzer);
+    }
+    void Add(std::shared_ptr<T> element) { Insert(Count(), std::move(element)); }
+    void Clear()
+    {
+        m_besitzer.PruefeZugriff();
+        for (const auto& e : m_elemente)
+            static_cast<DokumentElement&>(*e).m_eltern = nullptr;
+        m_elemente.clear();
+        Detail::MeldeSammlung(m_besitzer);
+    }
+
+private:
+    ZerantObject& m_besitzer;
+    std::vector<std::shared_ptr<T>> m_elemente;
+};
+
+template <typename T>
+const std::shared_ptr<T>& DokumentSammlung<T>::operator[](std::int32_t index) const
+{
+    if (index < 0 || index >= Count())
+        throw ArgumentOutOfRangeException("index");
+    return m_elemente[static_cast<std::size_t>(index)];
+}
+
+}

@@ -1,0 +1,274 @@
+#include "ui/controls/text/FlowDocument.h"
+
+#include "ui/controls/text/Inline.h"
+#include "ui/controls/text/TextElement.h"
+#include "base/Exception.h"
+#include "ui/graphics/Brush.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace Zerant::UI {
+namespace {
+
+template <typename F>
+std::string Meldung(F&& f)
+{
+    try {
+        f();
+    } catch (const InvalidOperationException& e) {
+        return e.what();
+    }
+    return "keine";
+}
+
+TEST(FlowDocument, MarkerTexts)
+{
+    struct Fall {
+        TextMarkerStyle stil;
+        std::int32_t nummer;
+        std::string_view text;
+    };
+    const Fall faelle[] = {
+        { TextMarkerStyle::Decimal, 0, "0." },
+        { TextMarkerStyle::Decimal, -3, "-3." },
+        { TextMarkerStyle::LowerLatin, 0, "0." },
+        { TextMarkerStyle::LowerLatin, 28, "ab)" },
+        { TextMarkerStyle::UpperLatin, 27, "AA)" },
+        { TextMarkerStyle::UpperLatin, 702, "ZZ)" },
+        { TextMarkerStyle::UpperLatin, 703, "AAA)" },
+        { TextMarkerStyle::UpperRoman, 4000, "4000." },
+        { TextMarkerStyle::UpperRoman, 3999, "MMMCMXCIX." },
+        { TextMarkerStyle::LowerRoman, 1994, "mcmxciv." },
+        { TextMarkerStyle::LowerRoman, 0, "0." },
+        { TextMarkerStyle::None, 5, "" },
+        { TextMarkerStyle::Disc, 5, "\u2022" },
+        { TextMarkerStyle::Circle, 5, "\u25E6" },
+        { TextMarkerStyle::Square, 5, "\u25AA" },
+        { TextMarkerStyle::Box, 5, "\u25A1" },
+        { static_cast<TextMarkerStyle>(42), 7, "7." },
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(List::Marke(f.stil, f.nummer), f.text) << static_cast<int>(f.stil) << " " << f.nummer;
+    EXPECT_EQ(List::Buchstaben(0), "");
+    EXPECT_EQ(List::Buchstaben(26), "Z");
+}
+
+TEST(FlowDocument, InsertRefusesSecondOwnerCycleAndDepth)
+{
+    auto doc = Neu<FlowDocument>();
+    auto andere = Neu<FlowDocument>();
+    auto p = Neu<Paragraph>();
+    doc->Blocks().Add(p);
+    EXPECT_EQ(Meldung([&] { andere->Blocks().Add(p); }), "Das Element gehört schon einem anderen Besitzer.");
+    EXPECT_EQ(andere->Blocks().Count(), 0);
+    EXPECT_EQ(p->Eltern(), doc.get());
+
+    auto list = Neu<List>();
+    auto item = Neu<ListItem>();
+    list->ListItems().Add(item);
+    auto innen = Neu<List>();
+    item->Blocks().Add(innen);
+    EXPECT_EQ(Meldung([&] { innen->ListItems().Add(item); }),
+        "Das Element gehört schon einem anderen Besitzer.");
+    item->Blocks().Clear();
+    EXPECT_EQ(innen->Eltern(), nullptr);
+    // The list holds the item; the item may not take the list in.
+    EXPECT_EQ(Meldung([&] { item->Blocks().Add(list); }),
+        "Ein Element kann nicht sich selbst oder einen Vorfahren enthalten.");
+    EXPECT_EQ(item->Blocks().Count(), 0);
+
+    EXPECT_THROW(doc->Blocks().Insert(2, Neu<Paragraph>()), ArgumentOutOfRangeException);
+    EXPECT_THROW(doc->Blocks().Insert(-1, Neu<Paragraph>()), ArgumentOutOfRangeException);
+    EXPECT_THROW(doc->Blocks().Add(nullptr), ArgumentNullException);
+    EXPECT_EQ(doc->Blocks().Count(), 1);
+
+    // Each list or item one level deeper: 64 levels are taken, the 65th not.
+    auto tief = Neu<FlowDocument>();
+    BlockCollection* blocks = &tief->Blocks();
+    int ebenen = 0;
+    std::string fehler;
+    while (fehler.empty()) {
+        auto l = Neu<List>();
+        fehler = Meldung([&] { blocks->Add(l); });
+        if (fehler != "keine")
+            break;
+        fehler.clear();
+        ++ebenen;
+        auto i = Neu<ListItem>();
+        fehler = Meldung([&] { l->ListItems().Add(i); });
+        if (fehler != "keine")
+            break;
+        fehler.clear();
+        ++ebenen;
+        blocks = &i->Blocks();
+    }
+    EXPECT_EQ(ebenen, 64);
+    EXPECT_EQ(fehler, "Das Dokument wäre tiefer als 64 Ebenen verschachtelt.");
+
+    // A detached subtree counts with its own height.
+    auto oben = Neu<List>();
+    auto obenItem = Neu<ListItem>();
+    oben->ListItems().Add(obenItem);
+    auto nochEins = Neu<FlowDocument>();
+    nochEins->Blocks().Add(oben);
+    EXPECT_EQ(Dokumente::Hoehe(*oben, 1), 1);
+    EXPECT_EQ(Dokumente::Tiefe(*obenItem), 1);
+}
+
+TEST(FlowDocument, ClearFreesTheChildren)
+{
+    auto a = Neu<FlowDocument>();
+    auto b = Neu<FlowDocument>();
+    auto p = Neu<Paragraph>();
+    auto q = Neu<Paragraph>();
+    a->Blocks().Add(p);
+    a->Blocks().Insert(0, q);
+    EXPECT_EQ(a->Blocks()[0], q);
+    a->Blocks().Clear();
+    EXPECT_EQ(p->Eltern(), nullptr);
+    EXPECT_EQ(a->Blocks().Count(), 0);
+    b->Blocks().Add(p);
+    b->Blocks().Add(q);
+    EXPECT_EQ(b->Blocks().Count(), 2);
+}
+
+TEST(FlowDocument, TextOfTablesListsAndContainers)
+{
+    auto doc = Neu<FlowDocument>();
+    auto table = Neu<Table>();
+    auto gruppe = Neu<TableRowGroup>();
+    table->RowGroups().Add(gruppe);
+    for (int r = 0; r < 2; ++r) {
+        auto row = Neu<TableRow>();
+        gruppe->Rows().Add(row);
+        for (int c = 0; c < 2; ++c) {
+            auto cell = Neu<TableCell>();
+            row->Cells().Add(cell);
+            // A container stands for its element; in a cell its "\n" becomes a blank.
+            for (int k = 0; k <= r; ++k)
+                cell->Blocks().Add(Neu<BlockUIContainer>());
+        }
+    }
+    doc->Blocks().Add(table);
+    auto list = Neu<List>();
+    auto item = Neu<ListItem>();
+    item->Blocks().Add(Neu<BlockUIContainer>());
+    list->ListItems().Add(item);
+    doc->Blocks().Add(list);
+    const std::string fffc = "\xEF\xBF\xBC";
+    EXPECT_EQ(doc->Text(), fffc + "\t" + fffc + "\n" + fffc + " " + fffc + "\t" + fffc + " " + fffc + "\n" + fffc + "\n");
+}
+
+std::shared_ptr<Paragraph> Absatz(std::initializer_list<std::shared_ptr<Inline>> inlines)
+{
+    auto p = Neu<Paragraph>();
+    for (const auto& x : inlines)
+        p->Inlines().Add(x);
+    return p;
+}
+
+std::shared_ptr<Run> Lauf(const std::string& text)
+{
+    auto run = Neu<Run>();
+    run->SetText(text);
+    return run;
+}
+
+TEST(FlowDocument, ParagraphTextAndItsRuns)
+{
+    auto span = Neu<Span>();
+    span->Inlines().Add(Lauf("b\u00E4"));
+    auto p = Absatz({ Lauf("a"), Neu<LineBreak>(), span });
+    std::vector<InlineLauf> laeufe;
+    EXPECT_EQ(p->Sammle(laeufe), u"a\nb\u00E4");
+    ASSERT_EQ(laeufe.size(), 3u);
+    EXPECT_EQ(laeufe[1], (InlineLauf { p->Inlines()[1].get(), 1, 1 }));
+    EXPECT_EQ(laeufe[2].Start, 2);
+    EXPECT_EQ(laeufe[2].Laenge, 2);
+
+    // A cell's paragraphs join with blanks; the row ends the line.
+    auto doc = Neu<FlowDocument>();
+    doc->Blocks().Add(p);
+    auto table = Neu<Table>();
+    auto gruppe = Neu<TableRowGroup>();
+    auto row = Neu<TableRow>();
+    auto cell = Neu<TableCell>();
+    cell->Blocks().Add(Absatz({ Lauf("x") }));
+    cell->Blocks().Add(Absatz({ Lauf("y\n") }));
+    auto zweite = Neu<TableCell>();
+    zweite->Blocks().Add(Absatz({ Lauf("z") }));
+    row->Cells().Add(cell);
+    row->Cells().Add(zweite);
+    gruppe->Rows().Add(row);
+    table->RowGroups().Add(gruppe);
+    doc->Blocks().Add(table);
+    EXPECT_EQ(doc->Text(), "a\nb\u00E4\nx y\tz\n");
+}
+
+TEST(FlowDocument, PropertiesValidateAndReportOnce)
+{
+    auto doc = Neu<FlowDocument>();
+    EXPECT_TRUE(std::isnan(doc->PageWidth()));
+    EXPECT_EQ(doc->PagePadding(), (Thickness { 16, 16, 16, 16 }));
+    EXPECT_THROW(doc->SetPageWidth(0), ArgumentException);
+    EXPECT_THROW(doc->SetPageWidth(-5), ArgumentException);
+    doc->SetPageWidth(300);
+    doc->SetPageWidth(std::nan(""));
+    EXPECT_TRUE(std::isnan(doc->PageWidth()));
+
+    auto cell = Neu<TableCell>();
+    EXPECT_THROW(cell->SetColumnSpan(0), ArgumentException);
+    EXPECT_THROW(cell->SetColumnSpan(1001), ArgumentException);
+    EXPECT_THROW(cell->SetRowSpan(100'001), ArgumentException);
+    EXPECT_THROW(Neu<List>()->SetStartIndex(-1), ArgumentException);
+    EXPECT_THROW(Neu<Paragraph>()->SetTextIndent(INFINITY), ArgumentException);
+    EXPECT_EQ(Neu<List>()->Margin(), (Thickness { 0, 0, 0, 12 }));
+    EXPECT_EQ(Neu<Paragraph>()->Margin(), (Thickness { 0, 0, 0, 12 }));
+    EXPECT_EQ(cell->Padding(), (Thickness { 4, 4, 4, 4 }));
+
+    int meldungen = 0;
+    doc->Geaendert().Add([&](FlowDocument& d) {
+        EXPECT_EQ(&d, doc.get());
+        ++meldungen;
+    });
+    auto table = Neu<Table>();
+    auto gruppe = Neu<TableRowGroup>();
+    auto row = Neu<TableRow>();
+    auto column = Neu<TableColumn>();
+    row->Cells().Add(cell);
+    gruppe->Rows().Add(row);
+    table->RowGroups().Add(gruppe);
+    table->Columns().Add(column);
+    cell->SetBackground(std::make_shared<Graphics::SolidColorBrush>(Graphics::Color { 255, 1, 2, 3 }));
+    EXPECT_EQ(meldungen, 0) << "a detached table reports nothing";
+
+    doc->Blocks().Add(table);
+    EXPECT_EQ(meldungen, 1);
+    const std::int32_t vorher = doc->Aenderungen();
+    cell->SetColumnSpan(3);
+    column->SetWidth(GridLength::Pixel(40));
+    table->SetCellSpacing(0);
+    EXPECT_EQ(meldungen, 4);
+    EXPECT_EQ(doc->Aenderungen(), vorher + 3);
+    cell->SetColumnSpan(3);
+    EXPECT_EQ(meldungen, 4) << "an equal value is no change";
+    EXPECT_THROW(table->SetCellSpacing(-1), ArgumentException);
+    EXPECT_EQ(meldungen, 4);
+
+    // Text properties set on a block or on the document report as well.
+    table->SetValue(TextElement::FontWeightProperty(), 700);
+    EXPECT_EQ(meldungen, 5);
+    doc->SetValue(TextElement::FontFamilyProperty(), std::string("Serif"));
+    EXPECT_EQ(meldungen, 6);
+    table->ClearValue(TextElement::FontWeightProperty());
+    EXPECT_EQ(meldungen, 7);
+    auto frei = Neu<Paragraph>();
+    frei->SetValue(TextElement::FontSizeProperty(), 20.0);
+    EXPECT_EQ(meldungen, 7);
+    doc->Blocks().Clear();
+    EXPECT_EQ(meldungen, 8);
+}
+
+}
+}
