@@ -21,10 +21,11 @@ TEST(TestFenster, frames_paint_only_where_dirty_and_count_requests)
     const int vorher = fenster.Anforderungen();
     kind->InvalidateVisual();
     EXPECT_EQ(fenster.Anforderungen(), vorher + 1);
+    // The child's 15 x 15 pixels and a pixel of margin, cut at the surface.
     const Raster::PixelRechteck neu = fenster.Bild();
     EXPECT_EQ(neu.X, 0);
-    EXPECT_EQ(neu.Breite, 15);
-    EXPECT_EQ(neu.Hoehe, 15);
+    EXPECT_EQ(neu.Breite, 16);
+    EXPECT_EQ(neu.Hoehe, 16);
 }
 
 }
