@@ -30,6 +30,7 @@ public:
     Fensterwurzel& Wurzel() const noexcept { return m_bindung->Wurzel(); }
     UIElement& Inhalt() const noexcept { return *m_bindung->Inhalt(); }
     EingabeVerwaltung& Eingabe() const noexcept { return m_bindung->Eingabeverwaltung(); }
+    // The headless window the binding presents to.
     HeadlessFenster& Fenster() const noexcept { return *m_fenster; }
     const Raster::PixelFlaeche& Flaeche() const;
     // Frame requests so far: the root's and the manager's tick requests.
@@ -38,7 +39,8 @@ public:
     // The test clock in milliseconds.
     std::int64_t Jetzt() const noexcept { return m_jetzt; }
     void Warte(std::int64_t ms) noexcept { m_jetzt += ms; }
-    // Stamps the record with the clock and processes it.
+    // Stamps the record with the clock and raises it on the window; whether
+    // the tree handled it.
     bool Sende(EingabeEreignis ereignis);
     // Shorthands of mouse records for pointer 1.
     bool Druecke(double x, double y, ZeigerTasten taste = ZeigerTasten::Links);
@@ -49,8 +51,8 @@ public:
     // The window lost its input.
     void Deaktiviere();
 
-    // One frame at the clock (or at ms, which the clock then shows); the
-    // device pixels painted (empty when nothing was dirty).
+    // One frame at the clock (or at ms, which the clock then shows), asked
+    // for or not; the device pixels presented (empty when nothing was dirty).
     Raster::PixelRechteck Bild();
     Raster::PixelRechteck Bild(std::int64_t ms);
 
