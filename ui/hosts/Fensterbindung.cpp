@@ -112,12 +112,15 @@ void Fensterbindung::FordereBildAn()
 
 void Fensterbindung::BeiEingabe(const EingabeEreignis& ereignis)
 {
+    m_behandelt = false;
     if (m_entsorgt)
         return;
     Weiter();
     // Held through the dispatch: a handler may close the window.
     const auto eingabe = m_eingabe;
+    m_behandelt = false;
     const bool behandelt = eingabe->Verarbeite(ereignis);
+    m_behandelt = behandelt;
     if (!m_wurzel->IsMeasureValid() || !m_wurzel->IsArrangeValid())
         m_fenster->FordereBildAn();
     if (ereignis.Art == EingabeArt::Zurueck && !behandelt && !m_entsorgt) {

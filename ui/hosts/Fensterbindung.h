@@ -62,6 +62,8 @@ public:
     bool Entsorgt() const noexcept { return m_entsorgt; }
     // Frames the layout guard holds back.
     bool Angehalten() const noexcept { return m_angehalten; }
+    // Whether the last input record that reached the tree was handled.
+    bool ZuletztBehandelt() const noexcept { return m_behandelt; }
 
     void FordereBildAn();
     void Dispose();
@@ -99,6 +101,7 @@ private:
     bool m_angehalten = false;
     bool m_gemeldet = false;
     bool m_verborgen = false;
+    bool m_behandelt = false;
 };
 
 }

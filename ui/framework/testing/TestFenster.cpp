@@ -1,21 +1,14 @@
 #include "ui/framework/testing/TestFenster.h"
 
-#include "ui/framework/tree/LayoutManager.h"
-#include "ui/graphics/DrawingList.h"
-
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace Zerant::UI::Test {
 
 namespace {
-
-constexpr std::uint32_t kWeiss = 0xffffffffu;
 
 // A cairo image of the surface's pixels (both premultiplied ARGB words).
 cairo_surface_t* AlsCairo(const Raster::PixelFlaeche& f)
@@ -34,39 +27,40 @@ cairo_surface_t* AlsCairo(const Raster::PixelFlaeche& f)
 }
 
 TestFenster::TestFenster(std::shared_ptr<UIElement> inhalt, std::int32_t breite, std::int32_t hoehe, double skalierung)
-    : m_inhalt(std::move(inhalt))
-    , m_wurzel(Neu<Fensterwurzel>(m_inhalt))
-    , m_eingabe(std::make_shared<EingabeVerwaltung>(m_wurzel))
-    , m_skalierung(skalierung)
-    , m_flaeche(breite, hoehe)
-    , m_liste(Graphics::DrawingList::CreateReusable())
+    : m_breite(breite)
+    , m_hoehe(hoehe)
+    , m_fenster(m_host.ErzeugeHeadlessFenster(FensterOptionen{std::nullopt, breite / skalierung, hoehe / skalierung, true}))
 {
-    m_wurzel->SetSkalierung(skalierung);
-    m_token = m_wurzel->BildAngefordert().Add([this] { ++m_anforderungen; });
-    m_taktToken = m_eingabe->TaktAngefordert().Add([this] { ++m_anforderungen; });
-    m_cursorToken = m_eingabe->CursorGeaendert().Add([this](const std::shared_ptr<const Cursor>& c) {
+    m_fenster->SetSkalierung(skalierung);
+    m_bindung = std::make_unique<Fensterbindung>(m_fenster, std::move(inhalt));
+    // At once, not at the first frame: tests place elements before it.
+    Wurzel().SetSkalierung(m_fenster->Skalierung());
+    m_token = Wurzel().BildAngefordert().Add([this] { ++m_anforderungen; });
+    m_taktToken = Eingabe().TaktAngefordert().Add([this] { ++m_anforderungen; });
+    m_cursorToken = Eingabe().CursorGeaendert().Add([this](const std::shared_ptr<const Cursor>& c) {
         Cursorwechsel.push_back(c);
     });
-    m_texteingabeToken = m_eingabe->TexteingabeGeaendert().Add([this](const TexteingabeZustand& z) {
+    m_texteingabeToken = Eingabe().TexteingabeGeaendert().Add([this](const TexteingabeZustand& z) {
         Texteingaben.push_back(z);
     });
 }
 
 TestFenster::~TestFenster()
 {
-    m_wurzel->BildAngefordert().Remove(m_token);
-    m_eingabe->TaktAngefordert().Remove(m_taktToken);
-    m_eingabe->CursorGeaendert().Remove(m_cursorToken);
-    m_eingabe->TexteingabeGeaendert().Remove(m_texteingabeToken);
-    m_eingabe->SetzeZurueck();
-    m_eingabe->TrenneSystemansichten();
-    m_wurzel->LoeseInhalt();
+    Wurzel().BildAngefordert().Remove(m_token);
+    Eingabe().TaktAngefordert().Remove(m_taktToken);
+    Eingabe().CursorGeaendert().Remove(m_cursorToken);
+    Eingabe().TexteingabeGeaendert().Remove(m_texteingabeToken);
+    m_bindung->Dispose();
 }
 
 bool TestFenster::Sende(EingabeEreignis ereignis)
 {
     ereignis.Zeit = m_jetzt;
-    return m_eingabe->Verarbeite(ereignis);
+    if (m_fenster->Gesperrt())
+        return false;
+    m_fenster->SendeEingabe(ereignis);
+    return m_bindung->ZuletztBehandelt();
 }
 
 bool TestFenster::Druecke(double x, double y, ZeigerTasten taste)
@@ -96,7 +90,17 @@ bool TestFenster::Taste(Key taste, ModifierKeys modifikatoren)
 
 void TestFenster::Deaktiviere()
 {
-    m_eingabe->SetzeZurueck();
+    m_fenster->Melde(FensterAenderungsArt::Deaktiviert);
+}
+
+const Raster::PixelFlaeche& TestFenster::Flaeche() const
+{
+    if (const auto& flaeche = m_bindung->Darstellung().Flaeche())
+        return *flaeche;
+    // Before the first frame: a blank surface of the window's size.
+    if (!m_leer)
+        m_leer = std::make_unique<Raster::PixelFlaeche>(m_breite, m_hoehe);
+    return *m_leer;
 }
 
 Raster::PixelRechteck TestFenster::Bild(std::int64_t ms)
@@ -107,46 +111,12 @@ Raster::PixelRechteck TestFenster::Bild(std::int64_t ms)
 
 Raster::PixelRechteck TestFenster::Bild()
 {
-    // Held through the frame: a handler may close the window.
-    const std::shared_ptr<Fensterwurzel> wurzel = m_wurzel;
-    const std::shared_ptr<EingabeVerwaltung> eingabe = m_eingabe;
-    eingabe->Takt(m_jetzt);
-    const double s = wurzel->Skalierung();
-    const double w = m_flaeche.Breite() / s, h = m_flaeche.Hoehe() / s;
-    LayoutManager::Aktualisiere(wurzel.get(), w, h);
-    const Graphics::Rect schmutz = wurzel->NimmSchmutzBereich();
-    Raster::PixelRechteck bereich = m_flaeche.Gesamt();
-    if (!m_erstes) {
-        if (schmutz.IsEmpty()) {
-            eingabe->FuehreSystemansichtenNach();
-            return {};
-        }
-        // Outward to whole device pixels, inside the surface.
-        const double l = std::max(0.0, std::floor(schmutz.X * s)), o = std::max(0.0, std::floor(schmutz.Y * s));
-        const double r = std::min<double>(m_flaeche.Breite(), std::ceil(schmutz.Right() * s));
-        const double u = std::min<double>(m_flaeche.Hoehe(), std::ceil(schmutz.Bottom() * s));
-        if (!(r > l && u > o)) {
-            eingabe->FuehreSystemansichtenNach();
-            return {};
-        }
-        bereich = {static_cast<std::int32_t>(l), static_cast<std::int32_t>(o), static_cast<std::int32_t>(r - l),
-            static_cast<std::int32_t>(u - o)};
-    }
-    m_erstes = false;
-    m_kontext.Open(m_liste);
-    // Only what reaches into the redrawn pixels is recorded, as a host does.
-    wurzel->Zeichne(&m_kontext,
-        Graphics::Rect{bereich.X / s, bereich.Y / s, bereich.Breite / s, bereich.Hoehe / s});
-    m_kontext.Close();
-    for (std::int32_t y = bereich.Y; y < bereich.Unten(); ++y) {
-        auto zeile = m_flaeche.Pixel().subspan(
-            static_cast<std::size_t>(y) * static_cast<std::size_t>(m_flaeche.Breite()) + static_cast<std::size_t>(bereich.X),
-            static_cast<std::size_t>(bereich.Breite));
-        std::fill(zeile.begin(), zeile.end(), kWeiss);
-    }
-    m_raster.Zeichne(m_liste.get(), &m_flaeche, bereich, s);
-    eingabe->FuehreSystemansichtenNach();
-    return bereich;
+    // Every call is a frame, asked for or not; it shows what was dirty.
+    m_fenster->VergissBereiche();
+    m_fenster->FordereBildAn();
+    m_fenster->Takt(m_jetzt);
+    const std::vector<Raster::PixelRechteck> bereiche = m_fenster->GezeigteBereiche();
+    return bereiche.empty() ? Raster::PixelRechteck{} : bereiche.front();
 }
 
 std::filesystem::path TestFenster::BaumGoldens()
@@ -157,7 +127,8 @@ std::filesystem::path TestFenster::BaumGoldens()
 void TestFenster::PruefeGolden(const std::string& name, const std::filesystem::path& ordner) const
 {
     const std::filesystem::path golden = ordner / (name + ".png");
-    cairo_surface_t* unsere = AlsCairo(m_flaeche);
+    const Raster::PixelFlaeche& flaeche = Flaeche();
+    cairo_surface_t* unsere = AlsCairo(flaeche);
     const char* neu = std::getenv("ZERANT_GOLDEN_NEU");
     if (neu != nullptr && std::string(neu) == "1") {
         std::filesystem::create_directories(ordner);
@@ -168,21 +139,21 @@ void TestFenster::PruefeGolden(const std::string& name, const std::filesystem::p
     cairo_surface_t* erwartet = cairo_image_surface_create_from_png(golden.c_str());
     if (cairo_surface_status(erwartet) != CAIRO_STATUS_SUCCESS) {
         ADD_FAILURE() << "Kein Golden " << golden << " (ZERANT_GOLDEN_NEU=1 schreibt es)";
-    } else if (cairo_image_surface_get_width(erwartet) != m_flaeche.Breite()
-        || cairo_image_surface_get_height(erwartet) != m_flaeche.Hoehe()) {
+    } else if (cairo_image_surface_get_width(erwartet) != flaeche.Breite()
+        || cairo_image_surface_get_height(erwartet) != flaeche.Hoehe()) {
         ADD_FAILURE() << golden << " hat eine andere Grösse";
     } else {
         cairo_surface_flush(erwartet);
         const int schritt = cairo_image_surface_get_stride(erwartet) / 4;
         const auto* e = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(erwartet));
-        cairo_surface_t* differenz = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_flaeche.Breite(), m_flaeche.Hoehe());
+        cairo_surface_t* differenz = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, flaeche.Breite(), flaeche.Hoehe());
         auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(differenz));
         const int dSchritt = cairo_image_surface_get_stride(differenz) / 4;
         int abweichend = 0;
-        for (int y = 0; y < m_flaeche.Hoehe(); ++y) {
-            for (int x = 0; x < m_flaeche.Breite(); ++x) {
+        for (int y = 0; y < flaeche.Hoehe(); ++y) {
+            for (int x = 0; x < flaeche.Breite(); ++x) {
                 const std::uint32_t u
-                    = m_flaeche.Pixel()[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_flaeche.Breite())
+                    = flaeche.Pixel()[static_cast<std::size_t>(y) * static_cast<std::size_t>(flaeche.Breite())
                         + static_cast<std::size_t>(x)];
                 const bool anders = u != e[y * schritt + x];
                 abweichend += anders;

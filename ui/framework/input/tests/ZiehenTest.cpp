@@ -494,8 +494,8 @@ TEST(Ziehen, ohne_uebergabe_bleibt_der_zug_im_fenster)
         {
             Baum t;
             auto host = std::make_shared<Testhostfenster>();
-            if (f.mitHost)
-                t.fenster.Eingabe().SetZiehen(host);
+            // Without a host the window's own hand-over goes too.
+            t.fenster.Eingabe().SetZiehen(f.mitHost ? host : nullptr);
             auto daten = std::make_shared<DataObject>();
             if (f.nurEigenesFormat)
                 daten->SetData("Zerant.Eigen", Objekt::Von(1));

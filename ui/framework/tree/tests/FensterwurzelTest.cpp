@@ -207,7 +207,10 @@ TEST(OverlayEbene, escape_and_back_close_the_topmost_light_dismiss_entry)
     zurueck.Art = EingabeArt::Zurueck;
     EXPECT_TRUE(o.fenster.Sende(zurueck));
     EXPECT_EQ(unten->VisualParent(), nullptr);
+    // Unhandled, the back request asks the window to close; it stays here.
+    o.fenster.Fenster().SchliessenAngefragt().Add([](SchliessenArgs& a) { a.Cancel = true; });
     EXPECT_FALSE(o.fenster.Sende(zurueck));
+    EXPECT_EQ(o.fenster.Fenster().Aufrufe().ZurueckUnbehandelt, 1);
     EXPECT_EQ(fest->VisualParent(), &o.Ebene());
 }
 
