@@ -37,18 +37,6 @@ constexpr Thickness kRandUnten { 0, 0, 0, 12 };
 
 }
 
-void TextAbos::Abonniere(DokumentElement& element)
-{
-    auto melde = [e = &element] { e->MeldeAenderung(); };
-    m_abos = { element.Abonniere(TextElement::FontFamilyProperty(), melde),
-        element.Abonniere(TextElement::FontSizeProperty(), melde),
-        element.Abonniere(TextElement::FontWeightProperty(), melde),
-        element.Abonniere(TextElement::FontStyleProperty(), melde),
-        element.Abonniere(TextElement::ForegroundProperty(), melde),
-        element.Abonniere(TextElement::FontStretchProperty(), melde),
-        element.Abonniere(TextElement::FontVariationsProperty(), melde) };
-}
-
 // --- FlowDocument ---
 
 FlowDocument::FlowDocument()
@@ -105,12 +93,6 @@ const ZerantProperty<LineStackingStrategy>& FlowDocument::LineStackingStrategyPr
     return p;
 }
 
-void FlowDocument::NachErzeugung()
-{
-    DokumentElement::NachErzeugung();
-    m_textAbos.Abonniere(*this);
-}
-
 void FlowDocument::Melde()
 {
     m_aenderungen = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_aenderungen) + 1);
@@ -126,12 +108,6 @@ std::string FlowDocument::Text() const
 }
 
 // --- Block ---
-
-void Block::NachErzeugung()
-{
-    DokumentElement::NachErzeugung();
-    m_textAbos.Abonniere(*this);
-}
 
 const ZerantProperty<Thickness>& Block::MarginProperty()
 {

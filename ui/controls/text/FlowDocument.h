@@ -11,7 +11,6 @@
 #include "ui/graphics/Brush.h"
 #include "ui/text/layout/TextFormatierer.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,16 +53,6 @@ using TableCellCollection = DokumentSammlung<TableCell>;
 using PinselWert = std::shared_ptr<const Graphics::Brush>;
 using PinselProperty = ZerantProperty<PinselWert>;
 
-// The seven inherited text properties, set on a document or a block,
-// report to the document like its own properties.
-class TextAbos {
-public:
-    void Abonniere(DokumentElement& element);
-
-private:
-    std::array<Abmeldung, 7> m_abos;
-};
-
 class FlowDocument : public DokumentElement {
     ZERANT_TYP(FlowDocument, DokumentElement)
 
@@ -104,12 +93,8 @@ class FlowDocument : public DokumentElement {
     // separated by tabs, an embedded element is U+FFFC.
     std::string Text() const;
 
-protected:
-    void NachErzeugung() override;
-
 private:
     BlockCollection m_blocks;
-    TextAbos m_textAbos;
     std::int32_t m_aenderungen = 0;
     Ereignis<FlowDocument&> m_geaendert;
 };
@@ -151,10 +136,6 @@ class Block : public DokumentElement {
 
 protected:
     Block() = default;
-    void NachErzeugung() override;
-
-private:
-    TextAbos m_textAbos;
 };
 
 class Paragraph : public Block {

@@ -1,6 +1,7 @@
 #include "ui/controls/text/Inline.h"
 
 #include "base/Utf.h"
+#include "ui/controls/text/FlowDocument.h"
 #include "ui/controls/text/InlineCollection.h"
 #include "ui/controls/text/TextBlock.h"
 
@@ -24,6 +25,12 @@ const Inline* AlsInline(const ZerantObject* o) noexcept
 TextBlock* AlsTextBlock(ZerantObject* o) noexcept
 {
     return o && o->LaufzeitTyp().IstGleichOderAbgeleitet(TextBlock::kTyp) ? static_cast<TextBlock*>(o) : nullptr;
+}
+
+// Exactly a paragraph: only it reports its inlines to its document.
+const Paragraph* AlsAbsatz(const ZerantObject* o) noexcept
+{
+    return o && &o->LaufzeitTyp() == &Paragraph::kTyp ? static_cast<const Paragraph*>(o) : nullptr;
 }
 
 }
@@ -86,14 +93,20 @@ BaselineAlignment Inline::WirksameLage() const
 
 void Inline::MeldeLayout() const
 {
-    if (TextBlock* block = AlsTextBlock(Wurzel()))
+    ZerantObject* wurzel = Wurzel();
+    if (TextBlock* block = AlsTextBlock(wurzel))
         block->InlinesGeaendert();
+    else if (const Paragraph* absatz = AlsAbsatz(wurzel))
+        absatz->MeldeAenderung();
 }
 
 void Inline::MeldeZeichnen() const
 {
-    if (TextBlock* block = AlsTextBlock(Wurzel()))
+    ZerantObject* wurzel = Wurzel();
+    if (TextBlock* block = AlsTextBlock(wurzel))
         block->InvalidateVisual();
+    else if (const Paragraph* absatz = AlsAbsatz(wurzel))
+        absatz->MeldeAenderung();
 }
 
 const ZerantProperty<std::string>& Run::TextProperty()

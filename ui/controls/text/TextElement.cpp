@@ -1,5 +1,6 @@
 #include "ui/controls/text/TextElement.h"
 
+#include "ui/controls/text/DokumentSammlung.h"
 #include "ui/controls/text/Inline.h"
 #include "ui/controls/text/Projektschriften.h"
 #include "ui/framework/styling/Theme.h"
@@ -20,6 +21,8 @@ void NeuMessen(ZerantObject& o, const T&, const T&)
         UIElement::Markiere(static_cast<UIElement&>(o), true);
     else if (o.LaufzeitTyp().IstGleichOderAbgeleitet(Inline::kTyp))
         static_cast<const Inline&>(o).MeldeLayout();
+    else if (o.LaufzeitTyp().IstGleichOderAbgeleitet(DokumentElement::kTyp))
+        static_cast<const DokumentElement&>(o).MeldeAenderung();
 }
 
 void NeuZeichnen(ZerantObject& o, const std::shared_ptr<const Graphics::Brush>&,
@@ -29,6 +32,8 @@ void NeuZeichnen(ZerantObject& o, const std::shared_ptr<const Graphics::Brush>&,
         static_cast<Visual&>(o).InvalidateVisual();
     else if (o.LaufzeitTyp().IstGleichOderAbgeleitet(Inline::kTyp))
         static_cast<const Inline&>(o).MeldeZeichnen();
+    else if (o.LaufzeitTyp().IstGleichOderAbgeleitet(DokumentElement::kTyp))
+        static_cast<const DokumentElement&>(o).MeldeAenderung();
 }
 
 // Resources are found from framework elements only; any other object has none.

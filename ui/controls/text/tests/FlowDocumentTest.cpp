@@ -170,7 +170,7 @@ std::shared_ptr<Paragraph> Absatz(std::initializer_list<std::shared_ptr<Inline>>
 
 std::shared_ptr<Run> Lauf(const std::string& text)
 {
-    auto run = Neu<Run>();
+    auto run = Neu<UI::Run>();
     run->SetText(text);
     return run;
 }
@@ -268,6 +268,33 @@ TEST(FlowDocument, PropertiesValidateAndReportOnce)
     EXPECT_EQ(meldungen, 7);
     doc->Blocks().Clear();
     EXPECT_EQ(meldungen, 8);
+
+    // A change inside a paragraph's inlines moves its document's counter,
+    // also from a span and from a paragraph inside a list item.
+    auto absatz = Neu<Paragraph>();
+    auto lauf = Neu<UI::Run>();
+    auto span = Neu<Span>();
+    auto innen = Neu<UI::Run>();
+    span->Inlines().Add(innen);
+    absatz->Inlines().Add(lauf);
+    absatz->Inlines().Add(span);
+    auto liste = Neu<List>();
+    auto punkt = Neu<ListItem>();
+    auto imPunkt = Neu<Paragraph>();
+    auto lauf2 = Neu<UI::Run>();
+    imPunkt->Inlines().Add(lauf2);
+    punkt->Blocks().Add(imPunkt);
+    liste->ListItems().Add(punkt);
+    doc->Blocks().Add(absatz);
+    doc->Blocks().Add(liste);
+    const int vorInlines = meldungen;
+    lauf->SetText("neu");
+    innen->SetValue(TextElement::FontWeightProperty(), 700);
+    innen->SetValue(TextElement::ForegroundProperty(),
+        std::shared_ptr<const Graphics::Brush>(std::make_shared<Graphics::SolidColorBrush>(Graphics::Color { 255, 9, 9, 9 })));
+    span->SetTextDecorations(TextDecorations::Underline);
+    lauf2->SetText("im Punkt");
+    EXPECT_EQ(meldungen, vorInlines + 5);
 }
 
 }
