@@ -1,29 +1,108 @@
 #pragma once
-// Stand-in until the text controls bring the real text block: the element a
-// content presenter makes for text. It lays its text out as one 8 x 16 cell
-// per UTF-16 unit and draws a filled box in each, in its foreground.
+// The toolkit's text display: its Text laid out by the paragraph formatter,
+// optionally wrapped or cut with an ellipsis, aligned in its box and drawn as
+// glyph runs. The last layout is kept with the inputs it was made for, so
+// measuring and arranging again with equal inputs costs nothing.
 
 #include "ui/framework/tree/FrameworkElement.h"
+#include "ui/text/layout/TextFormatierer.h"
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace Zerant::UI {
+
+namespace Text {
+class Schriftbibliothek;
+}
+
+enum class TextWrapping : std::uint8_t { NoWrap = 0, Wrap = 1 };
+enum class TextTrimming : std::uint8_t { None = 0, CharacterEllipsis = 1 };
 
 class TextBlock : public FrameworkElement {
     ZERANT_TYP(TextBlock, FrameworkElement)
 
-    static constexpr double kZellbreite = 8;
-    static constexpr double kZellhoehe = 16;
+    static constexpr std::u16string_view kEllipse = u"\u2026";
+    // Rounds of the prefix search when cutting with an ellipsis.
+    static constexpr int kKuerzungsrunden = 32;
 
-    TextBlock() = default;
+    TextBlock();
 
     static const ZerantProperty<std::string>& TextProperty();
-    std::string Text() const { return GetValue(TextProperty()); }
+    static const ZerantProperty<UI::TextWrapping>& TextWrappingProperty();
+    static const ZerantProperty<UI::TextTrimming>& TextTrimmingProperty();
+    static const ZerantProperty<Text::TextAusrichtung>& TextAlignmentProperty();
+
+    const std::string& Text() const noexcept { return m_text; }
     void SetText(const std::string& value) { SetValue(TextProperty(), value); }
+    UI::TextWrapping TextWrapping() const { return GetValue(TextWrappingProperty()); }
+    void SetTextWrapping(UI::TextWrapping value) { SetValue(TextWrappingProperty(), value); }
+    UI::TextTrimming TextTrimming() const { return GetValue(TextTrimmingProperty()); }
+    void SetTextTrimming(UI::TextTrimming value) { SetValue(TextTrimmingProperty(), value); }
+    Text::TextAusrichtung TextAlignment() const { return GetValue(TextAlignmentProperty()); }
+    void SetTextAlignment(Text::TextAusrichtung value) { SetValue(TextAlignmentProperty(), value); }
+
+    // What is shown: the cut text with its ellipsis once laid out for the
+    // current Text, else Text.
+    std::u16string Inhalt() const;
+    // The current layout; null before the first one or without a face.
+    const std::shared_ptr<const Text::TextLayout>& Layout() const noexcept { return m_layout; }
+
+    // Formatter calls made by text blocks and text cells so far (all threads).
+    static std::int64_t Formatierungen() noexcept { return s_formatierungen.load(std::memory_order_relaxed); }
+    // One counted formatter call.
+    static std::shared_ptr<const Text::TextLayout> Formatiere(const Text::TextFormatierer& formatierer,
+        std::u16string_view text, const std::shared_ptr<const Text::Schrift>& schrift,
+        Text::TextAusrichtung ausrichtung, double groesse, double maxBreite);
+
+    // Widths a layout was made for; two NaNs (never laid out) are equal.
+    static bool GleicheBreite(double a, double b) noexcept { return a == b || (a != a && b != b); }
+
+    struct Kuerzung {
+        std::u16string Text;
+        std::shared_ptr<const Text::TextLayout> Layout;
+    };
+    // The longest prefix (trailing white space removed, a surrogate pair
+    // never split) that fits into `breite` with an ellipsis after it, found
+    // by halving in at most 32 formatter calls plus one for the ellipsis;
+    // the ellipsis alone when nothing fits. Laid out at the start, unwrapped.
+    static Kuerzung KuerzeMitEllipse(const Text::TextFormatierer& formatierer, std::u16string_view text,
+        const std::shared_ptr<const Text::Schrift>& schrift, double groesse, double breite);
 
 protected:
     Graphics::Size MeasureOverride(double width, double height) override;
+    Graphics::Size ArrangeOverride(double width, double height) override;
     void OnRender(Graphics::DrawingContext& kontext) override;
+    bool BleibtUngespiegelt() const override { return true; }
+    void SchreibrichtungGeaendert(UI::FlowDirection alt, UI::FlowDirection neu) override;
+
+private:
+    static inline std::atomic<std::int64_t> s_formatierungen{0};
+
+    void TextGeaendert(const std::string& neu);
+    // Alignment 0, or start in a left-to-right element.
+    bool LinksInKraft() const;
+    void Lege(double breite);
+
+    std::string m_text;
+    std::u16string m_text16;
+    std::uint32_t m_textVersion = 0;
+
+    std::shared_ptr<const Text::TextLayout> m_layout;
+    std::u16string m_angezeigt;
+    // The inputs m_layout was made for; a width of NaN: never laid out.
+    std::uint32_t m_fuerText = 0;
+    std::shared_ptr<const Text::Schrift> m_fuerSchrift;
+    double m_fuerGroesse = 0;
+    double m_fuerBreite;
+    Text::TextAusrichtung m_fuerAusrichtung = Text::TextAusrichtung::Anfang;
+    UI::TextWrapping m_fuerUmbruch = UI::TextWrapping::NoWrap;
+    UI::TextTrimming m_fuerKuerzung = UI::TextTrimming::None;
+    std::shared_ptr<Text::Schriftbibliothek> m_fuerBibliothek;
+    bool m_fuerRtl = false;
 };
 
 }
