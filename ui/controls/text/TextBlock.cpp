@@ -4,6 +4,7 @@
 #include "base/Utf.h"
 #include "ui/controls/text/TextElement.h"
 #include "ui/graphics/DrawingContext.h"
+#include "ui/text/faces/Schrift.h"
 #include "ui/text/faces/Schriftbibliothek.h"
 #include "ui/text/layout/TextZeichner.h"
 
@@ -96,11 +97,31 @@ std::shared_ptr<const Text::TextLayout> TextBlock::Formatiere(const Text::TextFo
     return formatierer.Formatiere(text, schrift, ausrichtung, groesse, maxBreite);
 }
 
+std::shared_ptr<const Text::TextLayout> TextBlock::Ellipse(const Text::TextFormatierer& formatierer,
+    const std::shared_ptr<const Text::Schrift>& schrift, double groesse)
+{
+    // Labels of one list share face and size, so one entry serves them all.
+    // Only a face that has the ellipsis itself is kept: then the library's
+    // fallback plays no part.
+    thread_local struct {
+        std::shared_ptr<const Text::Schrift> schrift;
+        double groesse = 0;
+        bool rtl = false;
+        std::shared_ptr<const Text::TextLayout> layout;
+    } letzte;
+    if (letzte.layout && letzte.schrift == schrift && letzte.groesse == groesse
+        && letzte.rtl == formatierer.RechtsNachLinks())
+        return letzte.layout;
+    auto layout = Formatiere(formatierer, kEllipse, schrift, Text::TextAusrichtung::Anfang, groesse, kUnendlich);
+    if (schrift && schrift->KannZeichnen(0x2026))
+        letzte = {schrift, groesse, formatierer.RechtsNachLinks(), layout};
+    return layout;
+}
+
 TextBlock::Kuerzung TextBlock::KuerzeMitEllipse(const Text::TextFormatierer& formatierer, std::u16string_view text,
     const std::shared_ptr<const Text::Schrift>& schrift, double groesse, double breite)
 {
-    Kuerzung beste{std::u16string(kEllipse),
-        Formatiere(formatierer, kEllipse, schrift, Text::TextAusrichtung::Anfang, groesse, kUnendlich)};
+    Kuerzung beste{std::u16string(kEllipse), Ellipse(formatierer, schrift, groesse)};
     std::size_t unten = 0;
     std::size_t oben = text.size();
     std::u16string kandidat;

@@ -61,6 +61,11 @@ class TextBlock : public FrameworkElement {
     // Widths a layout was made for; two NaNs (never laid out) are equal.
     static bool GleicheBreite(double a, double b) noexcept { return a == b || (a != a && b != b); }
 
+    // The ellipsis alone, laid out at the start without a width; the last
+    // one is reused for the same face, size and direction.
+    static std::shared_ptr<const Text::TextLayout> Ellipse(const Text::TextFormatierer& formatierer,
+        const std::shared_ptr<const Text::Schrift>& schrift, double groesse);
+
     struct Kuerzung {
         std::u16string Text;
         std::shared_ptr<const Text::TextLayout> Layout;

@@ -214,8 +214,7 @@ void Zelltext::Kuerze(double breite)
         m_kurzLayout.reset();
     } else if (m_schnell) {
         if (!m_ellipse)
-            m_ellipse = TextBlock::Formatiere(Formatierer(), TextBlock::kEllipse, m_schrift,
-                Text::TextAusrichtung::Anfang, m_groesse, kUnendlich);
+            m_ellipse = TextBlock::Ellipse(Formatierer(), m_schrift, m_groesse);
         const double e = m_ellipse->Breite();
         std::size_t behalten = 0;
         double kante = 0;
