@@ -61,6 +61,9 @@ ZERANT_X11_TEST_PACKAGES=(
   xvfb x11-utils xclip xdotool openbox wmctrl
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
+# The address tests check ASCII host names against the idn2 command (and
+# their split against GLib through python3-gi, above).
+ZERANT_TEST_PACKAGES+=(idn2)
 
 zerant_install_packages() {
   local missing=()

@@ -2,12 +2,12 @@
 
 #include "base/Exception.h"
 #include "base/Unicode.h"
+#include "base/Uri.h"
 #include "base/Utf.h"
 #include "mail/mime/Kodierung.h"
 #include "mail/mime/MimeHilfen.h"
 
 #include <fmt/format.h>
-#include <idn2.h>
 #include <re2/re2.h>
 
 #include <array>
@@ -282,15 +282,13 @@ std::string Kopfzeilen::AsciiAdresse(std::string_view mail)
                 mail),
             "mail");
     const std::string domain(mail.substr(at + 1));
-    char* ascii = nullptr;
-    const int rc = idn2_to_ascii_8z(domain.c_str(), &ascii, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-    const std::unique_ptr<char, decltype(&idn2_free)> halter(ascii, &idn2_free);
-    if (rc != IDN2_OK || ascii == nullptr)
+    const std::optional<std::string> ascii = Uri::AsciiHost(domain);
+    if (!ascii)
         throw ArgumentException(
             fmt::format("Der Domainname „{}“ der Adresse „{}“ lässt sich nicht in seine ASCII-Form (IDNA) bringen.", domain,
                 mail),
             "mail");
-    return std::string(mail.substr(0, at + 1)) + ascii;
+    return std::string(mail.substr(0, at + 1)) + *ascii;
 }
 
 std::optional<DateTimeOffset> Kopfzeilen::Datum(std::string_view wert)

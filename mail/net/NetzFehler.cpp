@@ -1,8 +1,9 @@
 #include "mail/net/NetzFehler.h"
 
+#include "base/Uri.h"
+
 #include <asio/error.hpp>
 
-#include <idn2.h>
 
 #include <algorithm>
 #include <memory>
@@ -41,14 +42,7 @@ std::string SocketFehlerName(const asio::error_code& fehler)
 
 std::string AsciiHost(std::string_view host)
 {
-    if (std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::string(host);
-    char* ascii = nullptr;
-    const int rc = idn2_to_ascii_8z(std::string(host).c_str(), &ascii, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-    const std::unique_ptr<char, decltype(&idn2_free)> halter(ascii, &idn2_free);
-    if (rc != IDN2_OK || ascii == nullptr)
-        return std::string(host);
-    return ascii;
+    return Uri::AsciiHost(host).value_or(std::string(host));
 }
 
 std::chrono::steady_clock::duration Wartedauer(TimeSpan spanne)

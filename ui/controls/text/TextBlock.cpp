@@ -82,6 +82,17 @@ void TextBlock::TextGeaendert(const std::string& neu)
     InvalidateVisual();
 }
 
+void TextBlock::InlinesGeaendert()
+{
+    InvalidateMeasure();
+    InvalidateVisual();
+}
+
+void TextBlock::VerweisGeaendert(Hyperlink&)
+{
+    InvalidateVisual();
+}
+
 std::u16string TextBlock::Inhalt() const
 {
     if (m_layout && m_fuerText == m_textVersion)

@@ -15,6 +15,8 @@
 
 namespace Zerant::UI {
 
+class Hyperlink;
+
 namespace Text {
 class Schriftbibliothek;
 }
@@ -44,6 +46,11 @@ class TextBlock : public FrameworkElement {
     void SetTextTrimming(UI::TextTrimming value) { SetValue(TextTrimmingProperty(), value); }
     Text::TextAusrichtung TextAlignment() const { return GetValue(TextAlignmentProperty()); }
     void SetTextAlignment(Text::TextAusrichtung value) { SetValue(TextAlignmentProperty(), value); }
+
+    // An inline below this block changed: lay out and draw again.
+    void InlinesGeaendert();
+    // The state of one of its links changed: draw again.
+    void VerweisGeaendert(Hyperlink& verweis);
 
     // What is shown: the cut text with its ellipsis once laid out for the
     // current Text, else Text.

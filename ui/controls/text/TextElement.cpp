@@ -1,5 +1,6 @@
 #include "ui/controls/text/TextElement.h"
 
+#include "ui/controls/text/Inline.h"
 #include "ui/controls/text/Projektschriften.h"
 #include "ui/framework/styling/Theme.h"
 #include "ui/framework/tree/FrameworkElement.h"
@@ -17,6 +18,8 @@ void NeuMessen(ZerantObject& o, const T&, const T&)
 {
     if (o.LaufzeitTyp().IstGleichOderAbgeleitet(UIElement::kTyp))
         UIElement::Markiere(static_cast<UIElement&>(o), true);
+    else if (o.LaufzeitTyp().IstGleichOderAbgeleitet(Inline::kTyp))
+        static_cast<const Inline&>(o).MeldeLayout();
 }
 
 void NeuZeichnen(ZerantObject& o, const std::shared_ptr<const Graphics::Brush>&,
@@ -24,6 +27,8 @@ void NeuZeichnen(ZerantObject& o, const std::shared_ptr<const Graphics::Brush>&,
 {
     if (o.LaufzeitTyp().IstGleichOderAbgeleitet(Visual::kTyp))
         static_cast<Visual&>(o).InvalidateVisual();
+    else if (o.LaufzeitTyp().IstGleichOderAbgeleitet(Inline::kTyp))
+        static_cast<const Inline&>(o).MeldeZeichnen();
 }
 
 // Resources are found from framework elements only; any other object has none.

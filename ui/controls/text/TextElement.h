@@ -29,7 +29,8 @@ public:
     TextElement() = delete;
 
     // All eight are attached and inherited down the tree. A change of
-    // Foreground repaints a visual; any other re-measures a UI element.
+    // Foreground repaints a visual (an inline: its TextBlock); any other
+    // re-measures a UI element (an inline: lays out its TextBlock again).
     static const ZerantProperty<std::shared_ptr<const Graphics::Brush>>& ForegroundProperty();
     static const ZerantProperty<std::string>& FontFamilyProperty();
     // NaN: not set. Otherwise 0 < size <= 10000.
