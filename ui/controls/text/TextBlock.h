@@ -1,17 +1,23 @@
 #pragma once
-// The toolkit's text display: its Text laid out by the paragraph formatter,
-// optionally wrapped or cut with an ellipsis, aligned in its box and drawn as
-// glyph runs. The last layout is kept with the inputs it was made for, so
-// measuring and arranging again with equal inputs costs nothing.
+// The toolkit's text display: its Text, or the text of its inlines with a
+// font and colour per run, laid out by the paragraph formatter, optionally
+// wrapped or (plain text only) cut with an ellipsis, aligned in its box and
+// drawn as glyph runs. The last layout is kept with the inputs it was made
+// for, so measuring and arranging again with equal inputs costs nothing.
+// Every hyperlink among the inlines gets a focusable link area as a visual
+// child (Verweisflaeche.h).
 
+#include "ui/controls/text/InlineCollection.h"
 #include "ui/framework/tree/FrameworkElement.h"
 #include "ui/text/layout/TextFormatierer.h"
 
 #include <atomic>
+#include <span>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Zerant::UI {
 
@@ -31,7 +37,15 @@ class TextBlock : public FrameworkElement {
     // Rounds of the prefix search when cutting with an ellipsis.
     static constexpr int kKuerzungsrunden = 32;
 
+    // Link areas made per pass at most; further links stay plain text.
+    static constexpr std::size_t kGroessteVerweise = 1000;
+    // Inline levels a value or brush is looked for in.
+    static constexpr std::int32_t kWertEbenen = 65;
+
+    class Verweisflaeche;
+
     TextBlock();
+    ~TextBlock() override;
 
     static const ZerantProperty<std::string>& TextProperty();
     static const ZerantProperty<UI::TextWrapping>& TextWrappingProperty();
@@ -47,14 +61,39 @@ class TextBlock : public FrameworkElement {
     Text::TextAusrichtung TextAlignment() const { return GetValue(TextAlignmentProperty()); }
     void SetTextAlignment(Text::TextAusrichtung value) { SetValue(TextAlignmentProperty(), value); }
 
-    // An inline below this block changed: lay out and draw again.
+    InlineCollection& Inlines() noexcept { return m_inlines; }
+    const InlineCollection& Inlines() const noexcept { return m_inlines; }
+    // Every change of an inline below: a new version, laid out again.
     void InlinesGeaendert();
-    // The state of one of its links changed: draw again.
+    // The state of one link changed: its areas are refreshed and redrawn.
     void VerweisGeaendert(Hyperlink& verweis);
 
-    // What is shown: the cut text with its ellipsis once laid out for the
-    // current Text, else Text.
+    // What is shown: with inlines their collected text; else the cut text
+    // with its ellipsis once laid out for the current Text, else Text.
     std::u16string Inhalt() const;
+    // The link areas in text order.
+    const std::vector<std::shared_ptr<Verweisflaeche>>& Verweisflaechen() const noexcept { return m_flaechen; }
+
+    // The first local value on the inline or its enclosing inlines (65
+    // levels in all), else the block's effective value.
+    template <typename T>
+    static T Wert(const TextBlock& block, const Inline* stueck, const ZerantProperty<T>& eigenschaft)
+    {
+        T wert{};
+        for (std::int32_t i = 0; stueck != nullptr && i < kWertEbenen; ++i) {
+            if (stueck->TryReadLocalValue(eigenschaft, wert))
+                return wert;
+            ZerantObject* eltern = stueck->Parent();
+            stueck = eltern && eltern->LaufzeitTyp().IstGleichOderAbgeleitet(Inline::kTyp)
+                ? static_cast<const Inline*>(eltern)
+                : nullptr;
+        }
+        return block.GetValue(eigenschaft);
+    }
+
+    // The colour of a link in this block: its own Foreground, else the
+    // theme's for pressed, hovered, normal or disabled links.
+    std::shared_ptr<const Graphics::Brush> Verweisfarbe(const Hyperlink& verweis) const;
     // The current layout; null before the first one or without a face.
     const std::shared_ptr<const Text::TextLayout>& Layout() const noexcept { return m_layout; }
 
@@ -64,6 +103,9 @@ class TextBlock : public FrameworkElement {
     static std::shared_ptr<const Text::TextLayout> Formatiere(const Text::TextFormatierer& formatierer,
         std::u16string_view text, const std::shared_ptr<const Text::Schrift>& schrift,
         Text::TextAusrichtung ausrichtung, double groesse, double maxBreite);
+    static std::shared_ptr<const Text::TextLayout> Formatiere(const Text::TextFormatierer& formatierer,
+        std::u16string_view text, std::span<const Text::TextAbschnitt> abschnitte, Text::TextAusrichtung ausrichtung,
+        double maxBreite);
 
     // Widths a layout was made for; two NaNs (never laid out) are equal.
     static bool GleicheBreite(double a, double b) noexcept { return a == b || (a != a && b != b); }
@@ -98,6 +140,29 @@ private:
     // Alignment 0, or start in a left-to-right element.
     bool LinksInKraft() const;
     void Lege(double breite);
+    void LegeText(double breite);
+    void LegeInlines(double breite);
+    void KeinLayout();
+    std::shared_ptr<const Graphics::Brush> PinselVon(const Inline* stueck) const;
+    void BaueFlaechen(double breite, double hoehe);
+    void EntferneFlaechen();
+    void EntferneFlaeche(std::size_t index);
+
+    InlineCollection m_inlines{*this};
+    std::uint32_t m_inlineVersion = 0;
+    std::int64_t m_fuerInlineVersion = -1;
+    std::vector<InlineLauf> m_laeufe;
+    std::vector<Text::TextAbschnitt> m_abschnitte;
+    std::vector<std::shared_ptr<const Graphics::Brush>> m_pinsel;
+
+    std::vector<std::shared_ptr<Verweisflaeche>> m_flaechen;
+    std::vector<std::shared_ptr<Verweisflaeche>> m_neueFlaechen;
+    // Shared by every area while it computes its rectangles.
+    std::vector<Graphics::Rect> m_auswahl;
+    const Text::TextLayout* m_flaechenLayout = nullptr;
+    Graphics::Size m_flaechenGroesse{-1, -1};
+    std::uint32_t m_generation = 0;
+    bool m_kappeGemeldet = false;
 
     std::string m_text;
     std::u16string m_text16;
