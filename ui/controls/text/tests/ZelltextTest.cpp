@@ -1,4 +1,5 @@
 #include "base/testing/Allokationszaehler.h"
+#include "ui/controls/text/Codeeditor.h"
 #include "ui/controls/text/Zelltext.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/framework/testing/TestFenster.h"
@@ -275,6 +276,24 @@ TEST(Zelltext, refuses_justified_alignment)
     auto z = Neu<Zelltext>();
     EXPECT_ANY_THROW(z->SetTextAlignment(Text::TextAusrichtung::Blocksatz));
     EXPECT_EQ(z->TextAlignment(), Text::TextAusrichtung::Anfang);
+}
+
+}
+}
+
+namespace Zerant::UI::Test {
+namespace {
+
+TEST(Codeeditor, records_compare_by_value_and_print_their_fields)
+{
+    const CodeDiagnose d{3, 4, 2, "unbekannt"};
+    EXPECT_EQ(d, (CodeDiagnose{3, 4, 2, "unbekannt"}));
+    EXPECT_NE(d, (CodeDiagnose{3, 4, 1, "unbekannt"}));
+    EXPECT_EQ(d.ToString(), "CodeDiagnose { Anfang = 3, Laenge = 4, Schwere = 2, Meldung = unbekannt }");
+    EXPECT_EQ((CodeSuchOptionen{true, false, true}).ToString(),
+        "CodeSuchOptionen { GrossKlein = True, GanzesWort = False, Regex = True }");
+    EXPECT_EQ((CodeVorschlag{"a", 1, "b", "c", "d", "e"}).ToString(),
+        "CodeVorschlag { Text = a, Art = 1, Beschreibung = b, Einfuegen = c, Sortierung = d, Filter = e }");
 }
 
 }
