@@ -96,16 +96,17 @@ std::string Dekodiert(std::string_view teil, std::string_view text)
     return aus;
 }
 
+// inet_pton reads up to a NUL: a host with one inside is no address.
 bool IstIPv4(const std::string& host) noexcept
 {
     in_addr a{};
-    return inet_pton(AF_INET, host.c_str(), &a) == 1;
+    return host.find('\0') == std::string::npos && inet_pton(AF_INET, host.c_str(), &a) == 1;
 }
 
 bool IstIPv6(const std::string& host) noexcept
 {
     in6_addr a{};
-    return inet_pton(AF_INET6, host.c_str(), &a) == 1;
+    return host.find('\0') == std::string::npos && inet_pton(AF_INET6, host.c_str(), &a) == 1;
 }
 
 // An IP literal without its brackets: an IPv6 address, with a zone after "%25".
@@ -326,13 +327,12 @@ std::string Uri::AbsoluteForm() const
         if (m_teile.Benutzerinfo)
             aus += *m_teile.Benutzerinfo + "@";
         if (m_hostart == Hostart::IPv6) {
-            aus += '[';
-            for (const char c : *m_teile.Host) {
-                if (c == '%')
-                    aus += "%25";
-                else
-                    aus += c;
-            }
+            // Only the zone's separator was decoded; the zone stands as written.
+            const std::string& host = *m_teile.Host;
+            const std::size_t zone = host.find('%');
+            aus += '[' + host.substr(0, zone);
+            if (zone != std::string::npos)
+                aus += "%25" + host.substr(zone + 1);
             aus += ']';
         } else {
             for (const char c : *m_teile.Host) {

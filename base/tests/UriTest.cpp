@@ -161,6 +161,8 @@ TEST(Uri, kind_of_host_and_absolute_form)
         {"HTTP://Bücher.example:81/ä b?x#y", true, Hostart::Dns, "http://xn--bcher-kva.example:81/%C3%A4%20b?x#y"},
         {"http://[fe80::1%25eth0]:8/", true, Hostart::IPv6, "http://[fe80::1%25eth0]:8/"},
         {"http://10.0.0.1/", true, Hostart::IPv4, "http://10.0.0.1/"},
+        // A NUL ends what the address parser reads, not the host.
+        {"http://10.0.0.1%00/", true, Hostart::Basic, "http://10.0.0.1%00/"},
         {"http://h%3A80/", true, Hostart::Basic, "http://h%3A80/"},
         {"http://ex%20ample/", true, Hostart::Basic, "http://ex%20ample/"},
         {"mailto:a@b.example", true, Hostart::Keine, "mailto:a@b.example"},

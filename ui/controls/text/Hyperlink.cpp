@@ -123,6 +123,10 @@ void Hyperlink::Loese()
             kAusloesetiefe))));
         return;
     }
+    // A handler may take the link or its TextBlock out of the tree.
+    const std::shared_ptr<ZerantObject> halter = shared_from_this();
+    TextBlock* const block = WurzelBlock();
+    const std::shared_ptr<ZerantObject> blockHalter = block ? block->shared_from_this() : nullptr;
     ++m_tiefe;
     std::exception_ptr gehalten;
     std::exception_ptr* const aussen = m_gehalten;
@@ -132,7 +136,6 @@ void Hyperlink::Loese()
             m_gehalten = aussen;
             --m_tiefe;
         });
-        TextBlock* const block = WurzelBlock();
         if (const auto adresse = NavigateUri())
             Navigiere(adresse, block);
         RoutedEventArgs klick(&ClickEvent());
@@ -171,9 +174,10 @@ std::string Hyperlink::Zieladresse() const
         return {};
     std::string text = adresse->AbsoluteForm();
     const Hostart art = adresse->HostArt();
-    if (adresse->Teile().Benutzerinfo && art != Hostart::Basic && art != Hostart::Keine)
-        return "Host " + *adresse->Teile().Host + ": " + text;
-    return text;
+    if (!adresse->Teile().Benutzerinfo || art == Hostart::Basic || art == Hostart::Keine)
+        return text;
+    const std::string& host = *adresse->Teile().Host;
+    return "Host " + (art == Hostart::IPv6 ? "[" + host + "]" : host) + ": " + text;
 }
 
 void Hyperlink::BeobachteBefehl(const std::shared_ptr<ICommand>& neu)

@@ -222,6 +222,22 @@ TEST(Hyperlink, handler_failures_are_offered_and_the_first_not_taken_is_thrown)
     }
 }
 
+TEST(Hyperlink, a_handler_may_take_the_link_out_of_its_text_block)
+{
+    auto block = Neu<TextBlock>();
+    InlineCollection inlines(*block);
+    inlines.Add(Neu<Hyperlink>());
+    auto* link = static_cast<Hyperlink*>(inlines[0].get());
+    int klicks = 0;
+    link->AddClick([&](Hyperlink&, RoutedEventArgs&) { inlines.RemoveAt(0); });
+    link->AddClick([&](Hyperlink& l, RoutedEventArgs&) {
+        ++klicks;
+        EXPECT_EQ(l.Parent(), nullptr);
+    });
+    link->Loese();
+    EXPECT_EQ(klicks, 1);
+}
+
 TEST(Hyperlink, target_address_shows_the_real_host)
 {
     struct Fall {
@@ -231,7 +247,7 @@ TEST(Hyperlink, target_address_shows_the_real_host)
     for (const Fall f : {
              Fall{"https://bank.example@evil.example/", "Host evil.example: https://bank.example@evil.example/"},
              {"https://nutzer:geheim@bücher.example/", "Host xn--bcher-kva.example: https://nutzer:geheim@xn--bcher-kva.example/"},
-             {"http://x@[::1]:8080/", "Host ::1: http://x@[::1]:8080/"},
+             {"http://x@[::1]:8080/", "Host [::1]: http://x@[::1]:8080/"},
              {"https://bücher.example/", "https://xn--bcher-kva.example/"},
              {"http://a@ex%20ample/", "http://a@ex%20ample/"},
              {"mailto:jemand@example.org", "mailto:jemand@example.org"},
