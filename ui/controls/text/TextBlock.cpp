@@ -443,7 +443,7 @@ void TextBlock::EntferneFlaechen()
     ++m_generation;
     for (std::size_t i = m_flaechen.size(); i-- > 0;)
         EntferneFlaeche(i);
-    m_flaechenLayout = nullptr;
+    m_flaechenLayout.reset();
 }
 
 void TextBlock::BaueFlaechen(double breite, double hoehe)
@@ -454,7 +454,7 @@ void TextBlock::BaueFlaechen(double breite, double hoehe)
         return;
     }
     const Graphics::Size groesse{breite, hoehe};
-    if (m_flaechenLayout == m_layout.get() && m_flaechenGroesse == groesse)
+    if (m_flaechenLayout == m_layout && m_flaechenGroesse == groesse)
         return;
     ++m_generation;
     m_neueFlaechen.clear();
@@ -538,7 +538,7 @@ void TextBlock::BaueFlaechen(double breite, double hoehe)
         f->Arrange(g.X, g.Y, g.Width, g.Height);
     }
     m_neueFlaechen.clear();
-    m_flaechenLayout = m_layout.get();
+    m_flaechenLayout = m_layout;
     m_flaechenGroesse = groesse;
     if (gekappt && !m_kappeGemeldet) {
         m_kappeGemeldet = true;

@@ -159,7 +159,8 @@ private:
     std::vector<std::shared_ptr<Verweisflaeche>> m_neueFlaechen;
     // Shared by every area while it computes its rectangles.
     std::vector<Graphics::Rect> m_auswahl;
-    const Text::TextLayout* m_flaechenLayout = nullptr;
+    // Held, so a new layout at the old one's address is never taken for it.
+    std::shared_ptr<const Text::TextLayout> m_flaechenLayout;
     Graphics::Size m_flaechenGroesse{-1, -1};
     std::uint32_t m_generation = 0;
     bool m_kappeGemeldet = false;
