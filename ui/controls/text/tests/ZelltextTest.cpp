@@ -2,6 +2,7 @@
 #include "ui/controls/text/Codeeditor.h"
 #include "ui/controls/text/Zelltext.h"
 #include "ui/controls/text/tests/TextSchriften.h"
+#include "ui/framework/layout/UniformGrid.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/graphics/DrawingList.h"
 #include "ui/text/faces/Schrift.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <algorithm>
 #include <string>
@@ -269,6 +271,43 @@ TEST(Zelltext, a_fast_path_frame_with_new_digits_allocates_nothing)
         bild();
     EXPECT_EQ(Zerant::Test::AllokationenDiesesThreads() - vorher, 0);
     EXPECT_TRUE(z->Schnellweg());
+}
+
+// Calendar cells as the date controls show them, kept for a person to look at.
+TEST(Zelltext, gallery_of_cells_matches_its_golden_image)
+{
+    ZERANT_BRAUCHT_SCHRIFTEN();
+    auto gitter = Neu<UniformGrid>();
+    gitter->SetColumns(3);
+    MitTestSchriften(*gitter);
+    struct Zelle_t {
+        std::u16string text;
+        Text::TextAusrichtung ausrichtung;
+        FlowDirection richtung;
+    };
+    const std::vector<Zelle_t> zellen{
+        {u"15.12.2026", Text::TextAusrichtung::Anfang, FlowDirection::LeftToRight},
+        {u"Mo", Text::TextAusrichtung::Mitte, FlowDirection::LeftToRight},
+        {u"KW 51", Text::TextAusrichtung::Rechts, FlowDirection::LeftToRight},
+        {u"Dezember 2026", Text::TextAusrichtung::Anfang, FlowDirection::LeftToRight},
+        {u"\u05D3\u05E6\u05de\u05D1\u05E8", Text::TextAusrichtung::Anfang, FlowDirection::RightToLeft},
+        {u"Caf\u00E9 a\u0301", Text::TextAusrichtung::Ende, FlowDirection::LeftToRight},
+    };
+    std::vector<std::shared_ptr<Zelltext>> z;
+    for (const auto& c : zellen) {
+        z.push_back(Zelle(c.text));
+        z.back()->SetTextAlignment(c.ausrichtung);
+        z.back()->SetFlowDirection(c.richtung);
+        gitter->FuegeHinzu(z.back());
+    }
+    TestFenster fenster(gitter, 210, 48);
+    fenster.Bild();
+    EXPECT_TRUE(z[0]->Schnellweg());
+    EXPECT_TRUE(z[3]->Schnellweg());
+    EXPECT_TRUE(z[3]->Gekuerzt());
+    EXPECT_FALSE(z[4]->Schnellweg());
+    EXPECT_FALSE(z[5]->Schnellweg());
+    fenster.PruefeGolden("zelltext_galerie", std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/controls/text/tests/golden");
 }
 
 TEST(Zelltext, refuses_justified_alignment)
