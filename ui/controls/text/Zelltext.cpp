@@ -274,9 +274,17 @@ void Zelltext::OnRender(Graphics::DrawingContext& kontext)
     }
     if (m_gekuerzt && m_ellipse && !m_ellipse->Zeilen().empty()) {
         const auto& zeile = m_ellipse->Zeilen().front();
-        for (const auto& lauf : zeile.Laeufe)
-            Text::TextZeichner::DrawGlyphenLauf(&kontext, pinsel, lauf.get(),
-                x + m_behalteneBreite + zeile.X + lauf->X(), y + zeile.Grundlinie);
+        if (m_ellipsenLaeufe.size() < zeile.Laeufe.size())
+            m_ellipsenLaeufe.resize(zeile.Laeufe.size());
+        for (std::size_t i = 0; i < zeile.Laeufe.size(); ++i) {
+            const auto& lauf = *zeile.Laeufe[i];
+            auto& run = m_ellipsenLaeufe[i];
+            if (!run)
+                run = std::make_shared<Graphics::GlyphRun>(static_cast<int>(lauf.Glyphen().size()));
+            run->Setze(lauf.Schrift(), lauf.Glyphen(), lauf.Positionen(), lauf.Groesse(),
+                x + m_behalteneBreite + zeile.X + lauf.X(), y + zeile.Grundlinie);
+            kontext.DrawGlyphRun(pinsel, run);
+        }
     }
 }
 

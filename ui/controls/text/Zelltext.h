@@ -100,6 +100,8 @@ private:
     std::shared_ptr<const Text::TextLayout> m_layout;
     std::shared_ptr<const Text::TextLayout> m_kurzLayout;
     std::shared_ptr<const Text::TextLayout> m_ellipse;
+    // One reusable run per glyph run of the ellipsis's first line.
+    std::vector<std::shared_ptr<Graphics::GlyphRun>> m_ellipsenLaeufe;
 
     bool m_gekuerzt = false;
     std::size_t m_behalten = 0;

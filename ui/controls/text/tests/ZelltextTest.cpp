@@ -271,6 +271,26 @@ TEST(Zelltext, a_fast_path_frame_with_new_digits_allocates_nothing)
         bild();
     EXPECT_EQ(Zerant::Test::AllokationenDiesesThreads() - vorher, 0);
     EXPECT_TRUE(z->Schnellweg());
+
+    // Cut and centred at six widths, the ellipsis is drawn at six places and
+    // still nothing is allocated.
+    z->SetTextAlignment(Text::TextAusrichtung::Mitte);
+    int runde = 0;
+    const auto kurz = [&] {
+        const double breite = 10 + (runde++ % 6) * 5;
+        z->Measure(breite, 20);
+        z->Arrange(0, 0, breite, 20);
+        kontext.Open(liste);
+        z->Zeichne(&kontext);
+        kontext.Close();
+    };
+    for (int i = 0; i < 6; ++i)
+        kurz();
+    ASSERT_TRUE(z->Gekuerzt());
+    const long gekuerzt = Zerant::Test::AllokationenDiesesThreads();
+    for (int i = 0; i < 24; ++i)
+        kurz();
+    EXPECT_EQ(Zerant::Test::AllokationenDiesesThreads() - gekuerzt, 0);
 }
 
 // Calendar cells as the date controls show them, kept for a person to look at.
