@@ -327,19 +327,24 @@ void UnsereWarm(benchmark::State& state)
     Unser unser(RasterVon(state), zellen, NeueBibliothek());
     unser.Baue();
     unser.Bild();
-    unser.Wieder();
-    unser.Bild();
-    const auto formatierungen = TextBlock::Formatierungen();
-    const long allokationen = Zerant::Test::AllokationenDiesesThreads();
-    for (auto _ : state) {
-        const auto t0 = Uhr::now();
+    for (int i = 0; i < 3; ++i) {
         unser.Wieder();
         unser.Bild();
+    }
+    const auto formatierungen = TextBlock::Formatierungen();
+    // Counted around the frames alone, not the benchmark's own bookkeeping.
+    long allokationen = 0;
+    for (auto _ : state) {
+        const auto t0 = Uhr::now();
+        const long vorher = Zerant::Test::AllokationenDiesesThreads();
+        unser.Wieder();
+        unser.Bild();
+        allokationen += Zerant::Test::AllokationenDiesesThreads() - vorher;
         state.SetIterationTime(Sekunden(t0));
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["formatierungen"] = static_cast<double>(TextBlock::Formatierungen() - formatierungen) / n;
-    state.counters["allokationen"] = static_cast<double>(Zerant::Test::AllokationenDiesesThreads() - allokationen) / n;
+    state.counters["allokationen"] = static_cast<double>(allokationen) / n;
 }
 
 // Cells whose digits change every frame, all on the fast path.
@@ -347,20 +352,22 @@ void UnsereNeueZiffern(benchmark::State& state)
 {
     Unser unser(kKalender, true, NeueBibliothek());
     unser.Baue();
-    for (int r = 1; r < 3; ++r) {
+    // Ten rounds show every digit once, so the glyph cache holds them all.
+    for (int r = 1; r <= 10; ++r) {
         unser.NeueZiffern(r);
         unser.Bild();
     }
-    const long allokationen = Zerant::Test::AllokationenDiesesThreads();
-    int runde = 3;
+    long allokationen = 0;
+    int runde = 11;
     for (auto _ : state) {
         const auto t0 = Uhr::now();
+        const long vorher = Zerant::Test::AllokationenDiesesThreads();
         unser.NeueZiffern(runde++);
         unser.Bild();
+        allokationen += Zerant::Test::AllokationenDiesesThreads() - vorher;
         state.SetIterationTime(Sekunden(t0));
     }
-    state.counters["allokationen"] =
-        static_cast<double>(Zerant::Test::AllokationenDiesesThreads() - allokationen) / static_cast<double>(state.iterations());
+    state.counters["allokationen"] = static_cast<double>(allokationen) / static_cast<double>(state.iterations());
     state.counters["schnellweg"] = unser.AlleSchnell() ? 1 : 0;
 }
 
