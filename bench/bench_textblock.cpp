@@ -9,6 +9,7 @@
 // Counters give the formatter calls and allocations of a warm frame (and
 // of a cell frame with new digits); the last line is "ratio <ours / Pango,
 // cold>", the geometric mean of labels and cells.
+#include "bench/PrivateSchriften.h"
 #include "bench/Zeitsammler.h"
 
 #include "base/testing/Allokationszaehler.h"
@@ -396,20 +397,6 @@ void PangoWarm(benchmark::State& state)
     }
 }
 
-// Pango reads the one font file through fontconfig, like ours.
-fs::path PrivateSchriften()
-{
-    char muster[] = "/tmp/zerant-textblock.XXXXXX";
-    const fs::path ordner = mkdtemp(muster);
-    fs::create_directory(ordner / "schriften");
-    fs::create_symlink(kDejaVu, ordner / "schriften" / kDejaVu.filename());
-    std::ofstream(ordner / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>"
-                                         << (ordner / "schriften").string() << "</dir><cachedir>"
-                                         << (ordner / "cache").string() << "</cachedir></fontconfig>\n";
-    setenv("FONTCONFIG_FILE", (ordner / "fonts.conf").c_str(), 1);
-    return ordner;
-}
-
 }
 
 int main(int argc, char** argv)
@@ -422,7 +409,7 @@ int main(int argc, char** argv)
     g_schrift.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     g_labels = Labels();
     g_zellen = Zellen();
-    const fs::path privat = PrivateSchriften();
+    const fs::path privat = Zerant::Bench::PrivateSchriften(std::span(&kDejaVu, 1));
 
     using Lauf_t = void (*)(benchmark::State&);
     const std::pair<const char*, Lauf_t> laeufe[] = {
