@@ -1,4 +1,5 @@
 #include "base/testing/Allokationszaehler.h"
+#include "ui/controls/text/Hyperlink.h"
 #include "ui/controls/text/TextBlock.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/framework/layout/StackPanel.h"
@@ -194,6 +195,24 @@ TEST(TextBlock, without_any_face_it_measures_empty_and_draws_nothing)
     EXPECT_FALSE(t->Layout());
     const auto pixel = fenster.Flaeche().Pixel();
     EXPECT_EQ(std::count(pixel.begin(), pixel.end(), 0xFFFFFFFFu), static_cast<long>(pixel.size()));
+
+    // Inlines whose runs find no face: no layout, no link area, and the next
+    // pass tries again.
+    auto run = Neu<UI::Run>();
+    run->SetText("Auch nichts");
+    auto link = Neu<Hyperlink>();
+    link->Inlines().Add(run);
+    t->Inlines().Add(link);
+    fenster.Bild();
+    EXPECT_FALSE(t->Layout());
+    EXPECT_TRUE(t->Verweisflaechen().empty());
+    EXPECT_EQ(t->DesiredSize(), (Graphics::Size{0, 0}));
+    t->SetValue(TextElement::SchriftbibliothekProperty(), TestSchriften());
+    fenster.Bild();
+    if (TestSchriften()) {
+        EXPECT_TRUE(t->Layout());
+        EXPECT_EQ(t->Verweisflaechen().size(), 1u);
+    }
 }
 
 TEST(TextBlock, text_sets_the_label_name_for_assistive_technology)
