@@ -14,6 +14,7 @@
 // then also asks for the faces of a Latin, a Chinese, a Devanagari and an
 // emoji character and prints what that first use costs, since a scanned
 // face loads its character map only then.
+#include "bench/PrivateSchriften.h"
 #include "bench/Zeitsammler.h"
 
 #include "ui/text/faces/Schriftbibliothek.h"
@@ -340,22 +341,6 @@ int Durchsuche(int argc, char** argv, bool zuerst)
     return schriften > 0 ? 0 : 1;
 }
 
-// Pango sees exactly our four files: a private fontconfig file, set before
-// fontconfig is first used. Returns the folder to remove afterwards.
-fs::path PrivateSchriften()
-{
-    char muster[] = "/tmp/zerant-absatz.XXXXXX";
-    const fs::path ordner = mkdtemp(muster);
-    fs::create_directory(ordner / "schriften");
-    for (const fs::path& d : kDateien)
-        fs::create_symlink(d, ordner / "schriften" / d.filename());
-    std::ofstream(ordner / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>"
-                                         << (ordner / "schriften").string() << "</dir><cachedir>"
-                                         << (ordner / "cache").string() << "</cachedir></fontconfig>\n";
-    setenv("FONTCONFIG_FILE", (ordner / "fonts.conf").c_str(), 1);
-    return ordner;
-}
-
 }
 
 int main(int argc, char** argv)
@@ -372,7 +357,8 @@ int main(int argc, char** argv)
     }
     g_text = Absatz();
     g_utf8 = Utf8(g_text);
-    const fs::path privat = PrivateSchriften();
+    // Pango sees exactly our four files, set before fontconfig is first used.
+    const fs::path privat = Zerant::Bench::PrivateSchriften(kDateien);
 
     using Lauf_t = void (*)(benchmark::State&);
     const std::pair<const char*, Lauf_t> formatierungen[] = {

@@ -3,10 +3,13 @@
 // nests a span. Whatever the collection refuses, the tree must keep its
 // rules: every parent holds its child exactly once, no cycle, no inline
 // deeper than 64 levels below the root, and collecting the text visits no
-// more than the cap.
+// more than the cap. Then the block lays the tree out, with its link areas,
+// and draws it.
 #include "base/Exception.h"
 #include "ui/controls/text/Hyperlink.h"
 #include "ui/controls/text/TextBlock.h"
+#include "ui/graphics/DrawingContext.h"
+#include "ui/graphics/DrawingList.h"
 
 #include <cstdlib>
 #include <vector>
@@ -64,7 +67,7 @@ void Pruefe(const std::vector<std::shared_ptr<Inline>>& alle, const InlineCollec
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     auto block = Neu<TextBlock>();
-    InlineCollection wurzel(*block);
+    InlineCollection& wurzel = block->Inlines();
     std::vector<std::shared_ptr<Inline>> alle;
     std::vector<InlineCollection*> sammlungen{&wurzel};
     for (std::size_t i = 0; i + 1 < size && alle.size() < 2000; i += 2) {
@@ -123,6 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Pruefe(alle, wurzel, *block);
     }
-    block->Measure(200, 200);
+    // Laid out, with its link areas, and drawn at a width the input chooses.
+    const double breite = size > 0 ? 1 + data[0] : 200;
+    block->SetTextWrapping(size > 1 && (data[1] & 1) ? TextWrapping::Wrap : TextWrapping::NoWrap);
+    block->Measure(breite, 200);
+    block->Arrange(0, 0, breite, 200);
+    Graphics::DrawingContext kontext;
+    kontext.Open(Graphics::DrawingList::CreateReusable());
+    block->Zeichne(&kontext);
+    kontext.Close();
     return 0;
 }

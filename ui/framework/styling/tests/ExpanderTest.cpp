@@ -1,4 +1,5 @@
 #include "ui/accessibility/ExpanderAutomationPeer.h"
+#include "ui/controls/text/TextBlock.h"
 #include "ui/controls/text/TextElement.h"
 #include "ui/framework/layout/DockPanel.h"
 #include "ui/framework/layout/Border.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -147,7 +149,16 @@ TEST(GroupBox, KopfUeberRahmen)
     g->SetContent(Objekt::Von(std::string("abc")));
     g->SetBorderThickness(Thickness{1, 1, 1, 1});
     g->Measure(200, 200);
-    EXPECT_EQ(g->DesiredSize(), (Graphics::Size{40, 16 + 4 + 16 + 2}));
+    const auto textgroesse = [](const char* text) {
+        auto t = Neu<TextBlock>();
+        t->SetText(text);
+        t->Measure(200, 200);
+        return t->DesiredSize();
+    };
+    const auto kopf = textgroesse("Konto");
+    const auto inhalt = textgroesse("abc");
+    EXPECT_EQ(g->DesiredSize(),
+        (Graphics::Size{std::max(kopf.Width, inhalt.Width + 2), kopf.Height + 4 + inhalt.Height + 2}));
 }
 
 }
