@@ -9,6 +9,8 @@
 
 #include "base/Utf.h"
 
+#include "fuzz/X11Eigenschaft.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,27 +23,16 @@ namespace {
 using namespace Zerant;
 using namespace Zerant::UI::Linux;
 
-void Pruefe(bool bedingung)
-{
-    if (!bedingung)
-        std::abort();
-}
+using Zerant::Fuzz::Pruefe;
 
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse)
 {
-    if (groesse < 6)
+    const auto eigenschaft = Zerant::Fuzz::LiesX11Eigenschaft(daten, groesse);
+    if (!eigenschaft)
         return 0;
-    const std::uint8_t wahl = daten[0];
-    const int format = daten[1] % 3 == 0 ? 8 : daten[1] % 3 == 1 ? 32 : daten[1];
-    std::uint32_t behauptet = 0;
-    std::memcpy(&behauptet, daten + 2, sizeof behauptet);
-    // Xlib's buffer holds what the server sent; the count it reports is
-    // the number of items in it, in longs for format 32.
-    const std::vector<std::uint8_t> rest(daten + 6, daten + groesse);
-    const std::size_t einheit = format == 32 ? sizeof(long) : 1;
-    const unsigned long anzahl = std::min<unsigned long>(behauptet, rest.size() / einheit);
+    const auto& [wahl, format, rest, anzahl] = *eigenschaft;
     X11Atome atome;
     atome.NetWmStateHidden = 1;
     atome.NetWmStateFullscreen = 2;

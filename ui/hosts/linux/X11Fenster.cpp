@@ -6,6 +6,7 @@
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
+#include "ui/hosts/linux/X11Konstanten.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,22 +18,6 @@ namespace Zerant::UI::Linux {
 
 namespace {
 
-constexpr int kKeyPress = 2;
-constexpr int kKeyRelease = 3;
-constexpr int kButtonPress = 4;
-constexpr int kButtonRelease = 5;
-constexpr int kMotionNotify = 6;
-constexpr int kEnterNotify = 7;
-constexpr int kLeaveNotify = 8;
-constexpr int kFocusIn = 9;
-constexpr int kFocusOut = 10;
-constexpr int kExpose = 12;
-constexpr int kUnmapNotify = 18;
-constexpr int kMapNotify = 19;
-constexpr int kConfigureNotify = 22;
-constexpr int kPropertyNotify = 28;
-constexpr int kSelectionRequest = 30;
-constexpr int kClientMessage = 33;
 
 constexpr long kEreignismaske = (1L << 0) | (1L << 1) | (1L << 2) | (1L << 3) | (1L << 4) | (1L << 5) | (1L << 6)
     | (1L << 15) | (1L << 17) | (1L << 21) | (1L << 22);
@@ -41,7 +26,6 @@ constexpr int kZPixmap = 2;
 constexpr unsigned long kXaAtom = 4;
 constexpr unsigned long kXaCardinal = 6;
 constexpr unsigned long kXaString = 31;
-constexpr int kPropModeReplace = 0;
 constexpr unsigned long kImStil = 0x0008 | 0x0400;
 constexpr int kXBufferOverflow = -1;
 constexpr unsigned int kWeiss = 0xFFFFFF;

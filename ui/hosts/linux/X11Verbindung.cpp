@@ -1,6 +1,7 @@
 #include "ui/hosts/linux/X11Verbindung.h"
 
 #include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/X11Konstanten.h"
 
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/Hosthilfen.h"
@@ -21,15 +22,7 @@ namespace Zerant::UI::Linux {
 
 namespace {
 
-constexpr int kPropertyNotify = 28;
-constexpr int kSelectionClear = 29;
-constexpr int kSelectionRequest = 30;
-constexpr int kSelectionNotify = 31;
-constexpr int kConfigureNotify = 22;
-constexpr int kMappingNotify = 34;
 constexpr long kPropertyChangeMask = 1L << 22;
-constexpr int kPropModeReplace = 0;
-constexpr int kPropModeAppend = 2;
 constexpr unsigned long kXaAtom = 4;
 constexpr unsigned long kAnyPropertyType = 0;
 constexpr int kTrue = 1;

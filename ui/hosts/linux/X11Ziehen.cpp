@@ -12,6 +12,7 @@
 #include "ui/framework/shell/Datei.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/X11Konstanten.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -31,18 +32,9 @@ namespace Zerant::UI::Linux {
 
 namespace {
 
-constexpr int kKeyPress = 2;
-constexpr int kKeyRelease = 3;
-constexpr int kButtonPress = 4;
-constexpr int kButtonRelease = 5;
-constexpr int kMotionNotify = 6;
-constexpr int kSelectionRequest = 30;
-constexpr int kSelectionNotify = 31;
-constexpr int kClientMessage = 33;
 constexpr unsigned long kXaAtom = 4;
 constexpr unsigned long kXaString = 31;
 constexpr unsigned long kAnyPropertyType = 0;
-constexpr int kPropModeReplace = 0;
 constexpr unsigned long kEscape = 0xFF1B;
 constexpr std::int32_t kMaxGleichnamige = 100;
 
