@@ -1,23 +1,19 @@
 #include "ui/accessibility/DBusVerbindung.h"
 #include "ui/hosts/linux/LinuxDBusSocket.h"
 
-#include "base/Exception.h"
 #include "mail/dbus/DBusFormatException.h"
-#include "ui/core/Anwendung.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,9 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Global::DBus::DBusNachricht;
-using Global::DBus::DBusRumpf;
 using Global::DBus::DBusSchreiber;
-using Bytes = std::vector<std::uint8_t>;
 
 // A private bus of our own, so no desktop service answers behind the test.
 class Privatbus {
@@ -104,24 +98,6 @@ std::shared_ptr<DBusVerbindung> Verbinde(const Privatbus& bus)
         return nullptr;
     return v;
 }
-
-// Collects what the connection reports and takes it, as the application does.
-struct Meldungen {
-    std::vector<std::string> texte;
-    EreignisToken token;
-    Meldungen()
-    {
-        token = Anwendung::UnhandledException().Add([this](UnbehandelteAusnahmeEventArgs& e) {
-            try {
-                std::rethrow_exception(e.Exception());
-            } catch (const std::exception& f) {
-                texte.emplace_back(f.what());
-            }
-            e.SetHandled(true);
-        });
-    }
-    ~Meldungen() { Anwendung::UnhandledException().Remove(token); }
-};
 
 std::string Text(const DBusNachricht& n)
 {
