@@ -249,6 +249,33 @@ TEST(DBusGegenstelle, floods_are_served_in_turns_and_stray_replies_dropped)
     EXPECT_FALSE(g.v->Geschlossen());
 }
 
+TEST(DBusGegenstelle, a_handler_may_close_and_drop_the_connection_while_it_dispatches)
+{
+    Gegenstelle g;
+    g.Melde(true);
+    int signale = 0;
+    int zu = 0;
+    g.v->Zugemacht().Add([&] { ++zu; });
+    g.v->Signal().Add([&](const DBusNachricht&) {
+        ++signale;
+        g.v->Dispose();
+        g.v.reset();
+    });
+    Bytes drei;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const auto s = Nachricht(DBusNachricht::kSignal, 3 + i, 0);
+        drei.insert(drei.end(), s.begin(), s.end());
+    }
+    g.Schreibe(drei);
+    auto halt = g.v;
+    std::weak_ptr<DBusVerbindung> schwach = g.v;
+    halt.reset();
+    g.Runde();
+    EXPECT_EQ(signale, 1);
+    EXPECT_EQ(zu, 1);
+    EXPECT_TRUE(schwach.expired());
+}
+
 TEST(DBusGegenstelle, incoming_calls_get_error_replies_unless_they_want_none)
 {
     Gegenstelle g;
@@ -419,13 +446,23 @@ TEST(DBusGegenstelle, limits_on_pending_calls_and_waiting_bytes)
         EXPECT_NE(g.v->Rufe("a.b", "/", "a.b", "M", "", nullptr, nullptr), 0u);
     }
 
-    // A bus that stops reading: the connection gives up past 16 MiB.
+    // A bus that stops reading: the connection gives up past 16 MiB and
+    // releases the descriptor still queued behind the waiting bytes.
     Meldungen meldungen;
     DBusSchreiber gross;
     gross.String(std::string(3 << 20, 'q'));
+    g.v->SendeSignal("/", "a.b", "S", "s", &gross);
+    ASSERT_GT(g.v->Wartend(), 0u);
+    int rohr[2];
+    ASSERT_EQ(::pipe2(rohr, O_CLOEXEC), 0);
+    g.freigegeben.clear();
+    EXPECT_NE(g.v->Rufe("a.b", "/", "a.b", "M", "", nullptr, nullptr, &rohr[0], 1), 0u);
+    EXPECT_TRUE(g.freigegeben.empty());
     for (int i = 0; i < 6 && !g.v->Geschlossen(); ++i)
         g.v->SendeSignal("/", "a.b", "S", "s", &gross);
     EXPECT_TRUE(g.v->Geschlossen());
+    EXPECT_EQ(g.freigegeben, std::vector<std::int32_t>{rohr[0]});
+    ::close(rohr[1]);
     EXPECT_EQ(g.v->OffeneAufrufe(), 0u);
     EXPECT_EQ(meldungen.texte,
         std::vector<std::string>{"Die Verbindung zum Bus wurde geschlossen: Mehr als 16777216 Bytes warten auf den Bus."});
