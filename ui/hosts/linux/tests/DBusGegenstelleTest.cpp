@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -274,6 +275,55 @@ TEST(DBusGegenstelle, a_handler_may_close_and_drop_the_connection_while_it_dispa
     EXPECT_EQ(signale, 1);
     EXPECT_EQ(zu, 1);
     EXPECT_TRUE(schwach.expired());
+}
+
+// A bus faster than the socket buffer: every read is a large one.
+class Schnellbus final : public DBusSocket {
+public:
+    Bytes eingang;
+    std::size_t gelesen = 0;
+    int Deskriptor() const noexcept override { return 0; }
+    bool KannDeskriptoren() const noexcept override { return false; }
+    std::int64_t Sende(const std::uint8_t*, std::size_t anzahl) noexcept override { return static_cast<std::int64_t>(anzahl); }
+    std::int64_t Empfange(std::uint8_t* puffer, std::size_t anzahl) override
+    {
+        const std::size_t n = std::min({anzahl, eingang.size() - gelesen, std::size_t{262144}});
+        std::memcpy(puffer, eingang.data() + gelesen, n);
+        gelesen += n;
+        return static_cast<std::int64_t>(n);
+    }
+    std::int64_t SendeMitDeskriptoren(const std::uint8_t*, std::size_t, const std::int32_t*, std::size_t) noexcept override
+    {
+        return -1;
+    }
+    void SchliesseDeskriptor(std::int32_t) noexcept override {}
+    void Dispose() noexcept override {}
+};
+
+TEST(DBusGegenstelle, a_burst_beyond_the_receive_buffer_of_complete_messages_is_no_failure)
+{
+    auto socket = std::make_unique<Schnellbus>();
+    Schnellbus& bus = *socket;
+    const std::string zeilen = std::string(kOk);
+    bus.eingang.assign(zeilen.begin(), zeilen.end());
+    const auto hello = Nachricht(DBusNachricht::kMethodenantwort, 1, 1, ":1.7");
+    bus.eingang.insert(bus.eingang.end(), hello.begin(), hello.end());
+    // 6 MiB of small signals, more than the receive buffer holds.
+    const auto signal = Nachricht(DBusNachricht::kSignal, 2, 0, std::string(200, 's'));
+    std::size_t zahl = 0;
+    while (bus.eingang.size() < (6u << 20)) {
+        bus.eingang.insert(bus.eingang.end(), signal.begin(), signal.end());
+        ++zahl;
+    }
+    auto v = std::make_shared<DBusVerbindung>(std::move(socket), 1000);
+    std::size_t signale = 0;
+    v->Signal().Add([&](const DBusNachricht&) { ++signale; });
+    Meldungen meldungen;
+    for (int i = 0; i < 10000 && signale < zahl && !v->Geschlossen(); ++i)
+        v->Bereit(true, 0);
+    EXPECT_FALSE(v->Geschlossen());
+    EXPECT_EQ(signale, zahl);
+    EXPECT_TRUE(meldungen.texte.empty());
 }
 
 TEST(DBusGegenstelle, incoming_calls_get_error_replies_unless_they_want_none)
