@@ -3,6 +3,8 @@
 #include "ui/core/Dispatcher.h"
 #include "ui/hosts/linux/Ausnahmefalle.h"
 #include "ui/hosts/linux/Bibliotheken.h"
+#include "ui/hosts/linux/Libc.h"
+#include "ui/hosts/linux/LinuxDBusSocket.h"
 #include "ui/hosts/linux/WaylandFenster.h"
 #include "ui/hosts/linux/X11Fenster.h"
 
@@ -194,6 +196,18 @@ SystemDarstellung LinuxHost::LeseSystemDarstellung()
     return Abo().Lies();
 }
 
+std::shared_ptr<DBusVerbindung> LinuxHost::StartePortal(
+    LinuxSchleife& schleife, std::optional<std::string_view> adresse)
+{
+    auto socket = LinuxDBusSocket::Verbinde(adresse);
+    if (!socket)
+        return nullptr;
+    auto verbindung = std::make_shared<DBusVerbindung>(std::move(socket), Libc::Getuid());
+    schleife.Melde(verbindung);
+    DBusVerbindung::SetzeDesktop(verbindung);
+    return verbindung;
+}
+
 void LinuxHost::Starte(std::function<void()> anwendungsStart)
 {
     if (!anwendungsStart)
@@ -206,9 +220,18 @@ void LinuxHost::Starte(std::function<void()> anwendungsStart)
         dispatcher = eigener = Dispatcher::Erzeuge();
     auto warten = std::make_shared<LinuxWarten>();
     auto schleife = std::make_unique<LinuxSchleife>(warten);
+    std::shared_ptr<DBusVerbindung> portal;
     const auto abbau = [&]() noexcept {
-        // The D-Bus services (bridge, portal, tray) join here once the
-        // host's bus connection lands; without a bus there are none.
+        if (portal) {
+            if (DBusVerbindung::Desktop() == portal)
+                DBusVerbindung::SetzeDesktop(nullptr);
+            try {
+                portal->Schliesse();
+            } catch (...) {
+                // A Zugemacht handler nobody took; the host ends anyway.
+            }
+            portal.reset();
+        }
         if (eigener)
             eigener->Dispose();
         schleife.reset();
@@ -220,6 +243,8 @@ void LinuxHost::Starte(std::function<void()> anwendungsStart)
             schleife->Melde(m_wayland);
         if (m_x11)
             schleife->Melde(m_x11);
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        portal = StartePortal(*schleife, bus ? std::optional<std::string_view>(bus) : std::nullopt);
         m_dispatcher = dispatcher;
         LeseSystemDarstellung();
         anwendungsStart();

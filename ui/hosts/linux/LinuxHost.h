@@ -3,6 +3,7 @@
 // a display backend (Wayland or X11), reads the desktop appearance, calls
 // the application's start and runs the poll loop until no window is open.
 
+#include "ui/accessibility/DBusVerbindung.h"
 #include "ui/hosts/IHostWindow.h"
 #include "ui/hosts/linux/LinuxDarstellung.h"
 #include "ui/hosts/linux/LinuxSchleife.h"
@@ -110,6 +111,11 @@ public:
     SystemDarstellung LeseSystemDarstellung() override;
     void Starte(std::function<void()> anwendungsStart) override;
     void Dispose() noexcept;
+
+    // The session-bus connection of the file chooser and the tray: made
+    // for the address, served by the loop and set as the desktop
+    // connection; none when the address gives no socket.
+    static std::shared_ptr<DBusVerbindung> StartePortal(LinuxSchleife& schleife, std::optional<std::string_view> adresse);
 
     LinuxWeg Weg() const noexcept { return m_weg; }
     const std::shared_ptr<WaylandVerbindung>& Wayland() const noexcept { return m_wayland; }

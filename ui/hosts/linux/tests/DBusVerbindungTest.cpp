@@ -1,0 +1,257 @@
+#include "ui/accessibility/DBusVerbindung.h"
+#include "ui/hosts/linux/LinuxDBusSocket.h"
+
+#include "base/Exception.h"
+#include "mail/dbus/DBusFormatException.h"
+#include "ui/core/Anwendung.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace Zerant::UI::Linux {
+namespace {
+
+using namespace std::chrono_literals;
+using Global::DBus::DBusNachricht;
+using Global::DBus::DBusRumpf;
+using Global::DBus::DBusSchreiber;
+using Bytes = std::vector<std::uint8_t>;
+
+// A private bus of our own, so no desktop service answers behind the test.
+class Privatbus {
+public:
+    Privatbus()
+    {
+        m_ordner = std::filesystem::temp_directory_path() / ("zerant-dbus-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_ordner);
+        const auto konfig = m_ordner / "bus.conf";
+        std::ofstream(konfig) << "<busconfig><type>session</type><listen>unix:path=" << (m_ordner / "bus").string()
+                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                 "<allow own=\"*\"/></policy></busconfig>\n";
+        const std::string datei = "--config-file=" + konfig.string();
+        char* argumente[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(datei.c_str()),
+            const_cast<char*>("--nofork"), const_cast<char*>("--nopidfile"), nullptr};
+        if (::posix_spawnp(&m_pid, "dbus-daemon", nullptr, nullptr, argumente, environ) != 0)
+            m_pid = -1;
+        for (int i = 0; m_pid > 0 && i < 500 && !std::filesystem::exists(m_ordner / "bus"); ++i)
+            std::this_thread::sleep_for(10ms);
+    }
+    ~Privatbus()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        std::error_code egal;
+        std::filesystem::remove_all(m_ordner, egal);
+    }
+    bool Laeuft() const { return m_pid > 0 && std::filesystem::exists(m_ordner / "bus"); }
+    std::string Adresse() const { return "unix:path=" + (m_ordner / "bus").string(); }
+
+private:
+    std::filesystem::path m_ordner;
+    pid_t m_pid = -1;
+};
+
+// Serves the connections as the host's loop would until the condition holds.
+bool Pumpe(const std::vector<DBusVerbindung*>& verbindungen, const std::function<bool()>& bis,
+    std::chrono::milliseconds frist = 5s)
+{
+    const auto ende = std::chrono::steady_clock::now() + frist;
+    while (!bis()) {
+        if (std::chrono::steady_clock::now() > ende)
+            return false;
+        std::vector<pollfd> fds;
+        int warte = 50;
+        for (auto* v : verbindungen) {
+            const std::int32_t t = v->Vorbereiten(0);
+            if (t >= 0 && t < warte)
+                warte = t;
+            fds.push_back({v->Deskriptor(), POLLIN, 0});
+        }
+        ::poll(fds.data(), fds.size(), warte);
+        for (std::size_t i = 0; i < verbindungen.size(); ++i)
+            verbindungen[i]->Bereit(fds[i].revents != 0, 0);
+    }
+    return true;
+}
+
+std::shared_ptr<DBusVerbindung> Verbinde(const Privatbus& bus)
+{
+    auto socket = LinuxDBusSocket::Verbinde(bus.Adresse());
+    if (!socket)
+        return nullptr;
+    auto v = std::make_shared<DBusVerbindung>(std::move(socket), static_cast<std::uint32_t>(::getuid()));
+    if (!Pumpe({v.get()}, [&] { return v->EigenerName().has_value() || v->Geschlossen(); }))
+        return nullptr;
+    return v;
+}
+
+// Collects what the connection reports and takes it, as the application does.
+struct Meldungen {
+    std::vector<std::string> texte;
+    EreignisToken token;
+    Meldungen()
+    {
+        token = Anwendung::UnhandledException().Add([this](UnbehandelteAusnahmeEventArgs& e) {
+            try {
+                std::rethrow_exception(e.Exception());
+            } catch (const std::exception& f) {
+                texte.emplace_back(f.what());
+            }
+            e.SetHandled(true);
+        });
+    }
+    ~Meldungen() { Anwendung::UnhandledException().Remove(token); }
+};
+
+std::string Text(const DBusNachricht& n)
+{
+    auto leser = n.Leser();
+    return leser.String();
+}
+
+TEST(DBusVerbindung, talks_to_a_real_bus_calls_replies_signals_and_errors)
+{
+    Privatbus bus;
+    if (!bus.Laeuft())
+        GTEST_SKIP() << "dbus-daemon fehlt";
+    auto a = Verbinde(bus);
+    auto b = Verbinde(bus);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->EigenerName() && b->EigenerName());
+    EXPECT_EQ(a->EigenerName()->rfind(":1.", 0), 0u);
+    EXPECT_NE(*a->EigenerName(), *b->EigenerName());
+    EXPECT_TRUE(a->Deskriptoren());
+
+    // b answers "Echo" and has no other method.
+    b->Aufruf().Add([&](const DBusNachricht& n) {
+        if (n.Mitglied != "Echo")
+            throw Global::DBus::DBusFormatException("Unbekannt: " + n.Mitglied.value_or(""));
+        DBusSchreiber w;
+        w.String("zurück: " + Text(n));
+        b->Antworte(n, "s", &w);
+    });
+    // The bus answers for the missing name before b answers, so each reply
+    // goes to its own slot.
+    std::vector<std::string> antworten(3);
+    int offen = 3;
+    DBusSchreiber w;
+    w.String("hallo");
+    const auto merke = [&](std::size_t i) {
+        return [&, i](const DBusNachricht& n) {
+            antworten[i] = n.Art == DBusNachricht::kFehler ? n.Fehlername.value_or("") + ": " + Text(n) : Text(n);
+            --offen;
+        };
+    };
+    EXPECT_NE(a->Rufe(*b->EigenerName(), "/x", "t.Test", "Echo", "s", &w, merke(0)), 0u);
+    EXPECT_NE(a->Rufe(*b->EigenerName(), "/x", "t.Test", "Nein", "s", &w, merke(1)), 0u);
+    EXPECT_NE(a->Rufe("t.niemand", "/x", "t.Test", "Echo", "s", &w, merke(2)), 0u);
+    ASSERT_TRUE(Pumpe({a.get(), b.get()}, [&] { return offen == 0; }));
+    EXPECT_EQ(antworten[0], "zurück: hallo");
+    EXPECT_EQ(antworten[1], "org.freedesktop.DBus.Error.InvalidArgs: Unbekannt: Nein");
+    EXPECT_EQ(antworten[2].rfind("org.freedesktop.DBus.Error.ServiceUnknown: ", 0), 0u);
+    EXPECT_EQ(a->OffeneAufrufe(), 0u);
+
+    // A signal a listens for, sent by b.
+    std::vector<std::string> signale;
+    a->Signal().Add([&](const DBusNachricht& n) {
+        if (n.Mitglied == "Ping")
+            signale.push_back(Text(n));
+    });
+    DBusSchreiber regel;
+    regel.String("type='signal',interface='t.Test'");
+    bool regelDa = false;
+    a->Rufe("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch", "s", &regel,
+        [&](const DBusNachricht&) { regelDa = true; });
+    ASSERT_TRUE(Pumpe({a.get(), b.get()}, [&] { return regelDa; }));
+    DBusSchreiber text;
+    text.String("eins");
+    EXPECT_NE(b->SendeSignal("/x", "t.Test", "Ping", "s", &text), 0u);
+    ASSERT_TRUE(Pumpe({a.get(), b.get()}, [&] { return signale.size() == 1; }));
+    EXPECT_EQ(signale[0], "eins");
+}
+
+TEST(DBusVerbindung, answers_calls_without_a_receiver_and_passes_descriptors)
+{
+    Privatbus bus;
+    if (!bus.Laeuft())
+        GTEST_SKIP() << "dbus-daemon fehlt";
+    auto a = Verbinde(bus);
+    ASSERT_TRUE(a);
+    std::vector<std::int32_t> freigegeben;
+    auto socket = LinuxDBusSocket::Verbinde(bus.Adresse());
+    ASSERT_TRUE(socket);
+    auto b = std::make_shared<DBusVerbindung>(std::move(socket), static_cast<std::uint32_t>(::getuid()),
+        [&](std::int32_t fd) {
+            freigegeben.push_back(fd);
+            ::close(fd);
+        });
+    ASSERT_TRUE(Pumpe({a.get(), b.get()}, [&] { return b->EigenerName().has_value(); }));
+
+    std::string antwort;
+    a->Rufe(*b->EigenerName(), "/x", "t.Test", "Irgendwas", "", nullptr,
+        [&](const DBusNachricht& n) { antwort = n.Fehlername.value_or("") + ": " + Text(n); });
+    ASSERT_TRUE(Pumpe({a.get(), b.get()}, [&] { return !antwort.empty(); }));
+    EXPECT_EQ(antwort, "org.freedesktop.DBus.Error.UnknownMethod: Kein Empfänger.");
+
+    // The pipe's write end travels to a; b releases its own copy once sent.
+    int rohr[2];
+    ASSERT_EQ(::pipe2(rohr, O_CLOEXEC), 0);
+    std::uint32_t angekommen = 0;
+    a->Aufruf().Add([&](const DBusNachricht& n) {
+        angekommen = n.Deskriptoren;
+        a->Antworte(n, "", nullptr);
+    });
+    bool fertig = false;
+    DBusSchreiber h;
+    h.UInt32(0);
+    EXPECT_NE(b->Rufe(*a->EigenerName(), "/x", "t.Test", "Nimm", "h", &h, [&](const DBusNachricht&) { fertig = true; },
+                  &rohr[1], 1),
+        0u);
+    ASSERT_TRUE(Pumpe({a.get(), b.get()}, [&] { return fertig; }));
+    EXPECT_EQ(angekommen, 1u);
+    EXPECT_EQ(freigegeben, std::vector<std::int32_t>{rohr[1]});
+    ::close(rohr[0]);
+
+    // Closing forgets the pending call without calling it, once.
+    int zu = 0;
+    b->Zugemacht().Add([&] { ++zu; });
+    bool gerufen = false;
+    b->Rufe(*a->EigenerName(), "/x", "t.Test", "Nimm", "", nullptr, [&](const DBusNachricht&) { gerufen = true; });
+    b->Schliesse();
+    b->Schliesse();
+    EXPECT_EQ(zu, 1);
+    EXPECT_EQ(b->Deskriptor(), -1);
+    EXPECT_EQ(b->Vorbereiten(0), -1);
+    EXPECT_EQ(b->Rufe("x.y", "/x", "", "M", "", nullptr, nullptr), 0u);
+    EXPECT_FALSE(gerufen);
+}
+
+TEST(DBusSocket, gives_none_without_a_usable_unix_address)
+{
+    EXPECT_EQ(LinuxDBusSocket::Verbinde(std::nullopt), nullptr);
+    EXPECT_EQ(LinuxDBusSocket::Verbinde("tcp:host=localhost,port=1"), nullptr);
+    EXPECT_EQ(LinuxDBusSocket::Verbinde("unix:path=/nonexistent/zerant/bus"), nullptr);
+}
+
+}
+}
