@@ -16,6 +16,10 @@
 #include <thread>
 #include <vector>
 
+namespace Zerant::UI {
+class Fensterportal;
+}
+
 namespace Zerant::UI::Linux {
 
 class WaylandVerbindung;
@@ -67,6 +71,7 @@ public:
 class WaylandFenster final : public IHostWindow,
                              public IHostCursor,
                              public IHostTexteingabe,
+                             public IDateiauswahl,
                              public IWaylandFensterZiel,
                              public std::enable_shared_from_this<WaylandFenster> {
 public:
@@ -96,6 +101,12 @@ public:
     // --- IHostCursor, IHostTexteingabe ---
     void SetzeCursor(const std::shared_ptr<const Cursor>& cursor) override;
     void SetzeTexteingabe(const TexteingabeZustand& zustand) override;
+
+    // --- IDateiauswahl, through the desktop portal ---
+    bool KannSpeichern() const override;
+    asio::awaitable<std::vector<std::string>> OeffneAsync(DateiOeffnenOptionen optionen, std::stop_token abbruch) override;
+    asio::awaitable<std::optional<std::string>> SpeichereAsync(
+        DateiSpeichernOptionen optionen, std::stop_token abbruch) override;
 
     // --- the listener tables' handlers ---
     void Konfiguriert(std::uint32_t serial) override;
@@ -161,6 +172,9 @@ private:
     bool m_geschlossen = false;
     bool m_fraktional = false;
     std::int32_t m_zustand = 0;
+    // Made on the first file dialog, ended with the window.
+    Fensterportal& Portal() const;
+    mutable std::shared_ptr<Fensterportal> m_portal;
 };
 
 }

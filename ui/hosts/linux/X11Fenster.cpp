@@ -1,6 +1,7 @@
 #include "ui/hosts/linux/X11Fenster.h"
 
 #include "base/Utf.h"
+#include "ui/accessibility/Fensterportal.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
@@ -305,6 +306,8 @@ void X11Fenster::Dispose()
     if (m_entsorgt)
         return;
     m_entsorgt = true;
+    if (m_portal)
+        m_portal->Dispose();
     GibBildFrei();
     if (m_eingabekontext)
         m_x.XDestroyIC(m_eingabekontext);

@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+namespace Zerant::UI {
+class Fensterportal;
+}
+
 namespace Zerant::UI::Linux {
 
 // The server's pixel layout and the copy of surface pixels into it. The
@@ -67,6 +71,7 @@ class X11Fenster final : public IHostWindow,
                          public IHostLage,
                          public IHostAblage,
                          public IHostBarriere,
+                         public IDateiauswahl,
                          public IX11Fenster,
                          public std::enable_shared_from_this<X11Fenster> {
 public:
@@ -110,6 +115,12 @@ public:
     std::optional<std::string> LeseText() override;
     std::optional<std::string> LeseFormat(const std::string& format) override;
     void SetzeBarriere(std::shared_ptr<Barrierebaum> baum) override;
+
+    // --- IDateiauswahl, through the desktop portal ---
+    bool KannSpeichern() const override;
+    asio::awaitable<std::vector<std::string>> OeffneAsync(DateiOeffnenOptionen optionen, std::stop_token abbruch) override;
+    asio::awaitable<std::optional<std::string>> SpeichereAsync(
+        DateiSpeichernOptionen optionen, std::stop_token abbruch) override;
 
     // --- The connection's side ---
     void Verarbeite(const XEvent& ereignis) override;
@@ -163,6 +174,9 @@ private:
     std::int64_t m_letzterTakt = Taktplan::kKeinBild;
     Graphics::Point m_gemeldeteLage{};
     bool m_lageGemeldet = false;
+    // Made on the first file dialog, ended with the window.
+    Fensterportal& Portal() const;
+    mutable std::shared_ptr<Fensterportal> m_portal;
 };
 
 }
