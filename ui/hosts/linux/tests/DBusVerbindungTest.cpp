@@ -1,75 +1,26 @@
 #include "ui/accessibility/DBusVerbindung.h"
 #include "ui/hosts/linux/LinuxDBusSocket.h"
+#include "ui/hosts/linux/tests/Privatbus.h"
 
-#include "base/Exception.h"
 #include "mail/dbus/DBusFormatException.h"
-#include "ui/core/Anwendung.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace Zerant::UI::Linux {
 namespace {
 
 using namespace std::chrono_literals;
+using Zerant::Test::Privatbus;
 using Global::DBus::DBusNachricht;
-using Global::DBus::DBusRumpf;
 using Global::DBus::DBusSchreiber;
-using Bytes = std::vector<std::uint8_t>;
-
-// A private bus of our own, so no desktop service answers behind the test.
-class Privatbus {
-public:
-    Privatbus()
-    {
-        m_ordner = std::filesystem::temp_directory_path() / ("zerant-dbus-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_ordner);
-        const auto konfig = m_ordner / "bus.conf";
-        std::ofstream(konfig) << "<busconfig><type>session</type><listen>unix:path=" << (m_ordner / "bus").string()
-                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                 "<allow own=\"*\"/></policy></busconfig>\n";
-        const std::string datei = "--config-file=" + konfig.string();
-        char* argumente[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(datei.c_str()),
-            const_cast<char*>("--nofork"), const_cast<char*>("--nopidfile"), nullptr};
-        if (::posix_spawnp(&m_pid, "dbus-daemon", nullptr, nullptr, argumente, environ) != 0)
-            m_pid = -1;
-        for (int i = 0; m_pid > 0 && i < 500 && !std::filesystem::exists(m_ordner / "bus"); ++i)
-            std::this_thread::sleep_for(10ms);
-    }
-    ~Privatbus()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        std::error_code egal;
-        std::filesystem::remove_all(m_ordner, egal);
-    }
-    bool Laeuft() const { return m_pid > 0 && std::filesystem::exists(m_ordner / "bus"); }
-    std::string Adresse() const { return "unix:path=" + (m_ordner / "bus").string(); }
-
-private:
-    std::filesystem::path m_ordner;
-    pid_t m_pid = -1;
-};
 
 // Serves the connections as the host's loop would until the condition holds.
 bool Pumpe(const std::vector<DBusVerbindung*>& verbindungen, const std::function<bool()>& bis,
@@ -104,24 +55,6 @@ std::shared_ptr<DBusVerbindung> Verbinde(const Privatbus& bus)
         return nullptr;
     return v;
 }
-
-// Collects what the connection reports and takes it, as the application does.
-struct Meldungen {
-    std::vector<std::string> texte;
-    EreignisToken token;
-    Meldungen()
-    {
-        token = Anwendung::UnhandledException().Add([this](UnbehandelteAusnahmeEventArgs& e) {
-            try {
-                std::rethrow_exception(e.Exception());
-            } catch (const std::exception& f) {
-                texte.emplace_back(f.what());
-            }
-            e.SetHandled(true);
-        });
-    }
-    ~Meldungen() { Anwendung::UnhandledException().Remove(token); }
-};
 
 std::string Text(const DBusNachricht& n)
 {

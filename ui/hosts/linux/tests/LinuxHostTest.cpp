@@ -10,6 +10,7 @@
 #include "ui/hosts/Headless.h"
 #include "ui/hosts/linux/WaylandFenster.h"
 #include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/tests/Privatbus.h"
 #include "ui/hosts/linux/tests/Weston.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 
@@ -337,6 +338,59 @@ TEST(LinuxHost, on_wayland_the_loop_runs_while_a_window_is_open)
     EXPECT_EQ(host.Wayland()->Fensterzahl(), 0u);
     host.Dispose();
     EXPECT_EQ(host.Wayland(), nullptr);
+}
+
+TEST(LinuxHost, the_portal_connection_joins_the_loop_as_the_desktop_connection)
+{
+    Zerant::Test::Privatbus bus;
+    if (!bus.Laeuft())
+        GTEST_SKIP() << "dbus-daemon fehlt";
+    auto dispatcher = Dispatcher::Erzeuge();
+    LinuxSchleife schleife;
+    EXPECT_EQ(LinuxHost::StartePortal(schleife, std::nullopt), nullptr);
+    EXPECT_EQ(LinuxHost::StartePortal(schleife, "unix:path=/nonexistent/zerant/bus"), nullptr);
+    EXPECT_EQ(schleife.Quellen(), 0u);
+    EXPECT_EQ(DBusVerbindung::Desktop(), nullptr);
+
+    const auto portal = LinuxHost::StartePortal(schleife, bus.Adresse());
+    ASSERT_NE(portal, nullptr);
+    EXPECT_EQ(schleife.Quellen(), 1u);
+    EXPECT_EQ(DBusVerbindung::Desktop(), portal);
+    for (int i = 0; i < 100 && !portal->EigenerName(); ++i)
+        schleife.Runde(*dispatcher);
+    EXPECT_TRUE(portal->EigenerName().has_value());
+    DBusVerbindung::SetzeDesktop(nullptr);
+    portal->Schliesse();
+    dispatcher->Dispose();
+}
+
+TEST(LinuxHost, on_wayland_the_desktop_connection_lives_while_the_host_runs)
+{
+    Zerant::Test::Weston weston;
+    if (!weston.Laeuft())
+        GTEST_SKIP() << "weston läuft nicht";
+    Zerant::Test::Privatbus bus;
+    if (!bus.Laeuft())
+        GTEST_SKIP() << "dbus-daemon fehlt";
+    const std::string adresse = bus.Adresse();
+    Umgebung u({ { "DISPLAY", nullptr }, { "ZERANT_UI_BACKEND", nullptr }, { "DBUS_SESSION_BUS_ADDRESS", adresse.c_str() } });
+    LinuxHost host;
+    std::shared_ptr<IHostWindow> fenster;
+    std::shared_ptr<DBusVerbindung> desktop;
+    host.Starte([&] {
+        desktop = DBusVerbindung::Desktop();
+        ASSERT_NE(desktop, nullptr);
+        fenster = host.ErzeugeFenster(FensterOptionen{});
+        fenster->Zeige();
+        // The window stays until the loop has brought the Hello answer in.
+        desktop->BereitGeworden().Add([&] { fenster->Dispose(); });
+        desktop->Zugemacht().Add([&] { fenster->Dispose(); });
+    });
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_TRUE(desktop->EigenerName().has_value());
+    EXPECT_TRUE(desktop->Geschlossen());
+    EXPECT_EQ(DBusVerbindung::Desktop(), nullptr);
+    host.Dispose();
 }
 
 TEST(ThreadWaechter, the_first_thread_keeps_the_host)

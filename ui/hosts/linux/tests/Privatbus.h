@@ -1,0 +1,56 @@
+#pragma once
+// Test side: a private session bus (dbus-daemon) of our own, so no desktop
+// service answers behind a test's back.
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Zerant::Test {
+
+class Privatbus {
+public:
+    Privatbus()
+    {
+        m_ordner = std::filesystem::temp_directory_path() / ("zerant-dbus-" + std::to_string(::getpid()) + "-" + std::to_string(++s_zahl));
+        std::filesystem::create_directories(m_ordner);
+        const auto konfig = m_ordner / "bus.conf";
+        std::ofstream(konfig) << "<busconfig><type>session</type><listen>unix:path=" << (m_ordner / "bus").string()
+                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                 "<allow own=\"*\"/></policy></busconfig>\n";
+        const std::string datei = "--config-file=" + konfig.string();
+        char* argumente[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(datei.c_str()),
+            const_cast<char*>("--nofork"), const_cast<char*>("--nopidfile"), nullptr};
+        if (::posix_spawnp(&m_pid, "dbus-daemon", nullptr, nullptr, argumente, environ) != 0)
+            m_pid = -1;
+        for (int i = 0; m_pid > 0 && i < 500 && !std::filesystem::exists(m_ordner / "bus"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~Privatbus()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        std::error_code egal;
+        std::filesystem::remove_all(m_ordner, egal);
+    }
+    bool Laeuft() const { return m_pid > 0 && std::filesystem::exists(m_ordner / "bus"); }
+    std::string Adresse() const { return "unix:path=" + (m_ordner / "bus").string(); }
+
+private:
+    static inline int s_zahl = 0;
+    std::filesystem::path m_ordner;
+    pid_t m_pid = -1;
+};
+
+}
