@@ -3,7 +3,10 @@
 
 #include "ui/accessibility/Fensterportal.h"
 #include "ui/accessibility/PortalDateiauswahl.h"
+#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/X11Verbindung.h"
 #include "ui/hosts/linux/tests/Portalbus.h"
+#include "ui/hosts/linux/tests/Weston.h"
 
 #include "base/Exception.h"
 #include "ui/core/Anwendung.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stop_token>
 
 namespace Zerant::UI::Linux {
@@ -230,6 +234,40 @@ TEST_F(Portal, a_closed_bus_releases_waiting_callers_and_the_window_takes_a_new_
     auto ohne = Los(m_bus, fenster.SpeichereAsync({}, {}));
     ASSERT_TRUE(Fertig(ohne));
     EXPECT_EQ(ohne->Fehlertext(), "Ohne Sitzungsbus gibt es kein xdg-desktop-portal.");
+}
+
+TEST_F(Portal, an_x11_window_names_itself_as_parent_and_ends_its_chooser)
+{
+    Zerant::Test::Xvfb x;
+    if (x.Display().empty())
+        GTEST_SKIP() << "Xvfb fehlt";
+    ::setenv("DISPLAY", x.Display().c_str(), 1);
+    auto verbindung = X11Verbindung::Verbinde();
+    ASSERT_TRUE(verbindung);
+    DBusVerbindung::SetzeDesktop(m_verbindung);
+    FensterOptionen o;
+    o.Breite = 200;
+    o.Hoehe = 100;
+    auto fenster = verbindung->ErzeugeFenster(o);
+    auto dialoge = std::dynamic_pointer_cast<IDateiauswahl>(fenster);
+    ASSERT_TRUE(dialoge);
+    EXPECT_TRUE(dialoge->KannSpeichern());
+    auto a = Los(m_bus, dialoge->OeffneAsync(Oeffnen("wahl:file:///tmp/x11.pst"), {}));
+    ASSERT_TRUE(Fertig(a));
+    EXPECT_EQ(a->wert, (std::vector<std::string> { "/tmp/x11.pst" }));
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "x11:%lx", fenster->Id());
+    ASSERT_EQ(m_bus.Protokoll().size(), 1U);
+    EXPECT_NE(m_bus.Protokoll()[0].find(std::string("eltern='") + hex + "'"), std::string::npos) << m_bus.Protokoll()[0];
+
+    // Closing the window ends a dialog still open.
+    auto offen = Los(m_bus, dialoge->OeffneAsync(Oeffnen("warte"), {}));
+    ASSERT_TRUE(m_bus.Pumpe([&] { return m_bus.Protokoll().size() == 2; }));
+    fenster->Dispose();
+    ASSERT_TRUE(Fertig(offen));
+    EXPECT_EQ(offen->Fehlertext(), "abgebrochen");
+    EXPECT_FALSE(dialoge->KannSpeichern());
+    DBusVerbindung::SetzeDesktop(nullptr);
 }
 
 TEST(PortalOhneDienst, a_bus_without_the_portal_gives_no_dialog)
