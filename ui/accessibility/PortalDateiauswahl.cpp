@@ -65,9 +65,10 @@ PortalDateiauswahl::PortalDateiauswahl(std::shared_ptr<DBusVerbindung> verbindun
 {
 }
 
+// A chooser dropped without Dispose must not leave its callers waiting.
 PortalDateiauswahl::~PortalDateiauswahl()
 {
-    AbmeldenVomBus();
+    Dispose();
 }
 
 bool PortalDateiauswahl::KannSpeichern() const
