@@ -3,6 +3,8 @@
 
 #include "ui/accessibility/Fensterportal.h"
 #include "ui/accessibility/PortalDateiauswahl.h"
+#include "ui/hosts/linux/WaylandFenster.h"
+#include "ui/hosts/linux/WaylandVerbindung.h"
 #include "ui/hosts/linux/X11Fenster.h"
 #include "ui/hosts/linux/X11Verbindung.h"
 #include "ui/hosts/linux/tests/Portalbus.h"
@@ -267,6 +269,33 @@ TEST_F(Portal, an_x11_window_names_itself_as_parent_and_ends_its_chooser)
     ASSERT_TRUE(Fertig(offen));
     EXPECT_EQ(offen->Fehlertext(), "abgebrochen");
     EXPECT_FALSE(dialoge->KannSpeichern());
+    DBusVerbindung::SetzeDesktop(nullptr);
+}
+
+TEST_F(Portal, a_wayland_window_asks_without_a_parent)
+{
+    Zerant::Test::Weston weston;
+    if (!weston.Laeuft())
+        GTEST_SKIP() << "weston läuft nicht";
+    auto verbindung = WaylandVerbindung::Verbinde();
+    ASSERT_TRUE(verbindung);
+    DBusVerbindung::SetzeDesktop(m_verbindung);
+    FensterOptionen o;
+    o.Breite = 200;
+    o.Hoehe = 100;
+    auto fenster = verbindung->ErzeugeFenster(o);
+    auto dialoge = std::dynamic_pointer_cast<IDateiauswahl>(fenster);
+    ASSERT_TRUE(dialoge);
+    DateiSpeichernOptionen s;
+    s.Titel = "wahl:file:///tmp/wl.pst";
+    auto a = Los(m_bus, dialoge->SpeichereAsync(s, {}));
+    ASSERT_TRUE(Fertig(a));
+    EXPECT_EQ(a->wert, std::optional<std::string>("/tmp/wl.pst"));
+    ASSERT_EQ(m_bus.Protokoll().size(), 1U);
+    EXPECT_EQ(m_bus.Protokoll()[0].rfind("SaveFile eltern='' ", 0), 0U) << m_bus.Protokoll()[0];
+    fenster->Dispose();
+    EXPECT_FALSE(dialoge->KannSpeichern());
+    verbindung->Dispose();
     DBusVerbindung::SetzeDesktop(nullptr);
 }
 
