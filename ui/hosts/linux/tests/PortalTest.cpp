@@ -92,8 +92,27 @@ protected:
 TEST_F(Portal, open_and_save_send_their_options_and_return_local_paths)
 {
     // Not Mehrfach: one of three.
-    auto eins = Los(m_bus, m_auswahl->OeffneAsync(Oeffnen("wahl:file:///tmp/a.pst,file:///tmp/b.pst,file:///tmp/c.pst"), {}));
+    bool fortgesetzt = false;
+    auto warte = [&]() -> asio::awaitable<std::vector<std::string>> {
+        auto aufgabe = m_auswahl->OeffneAsync(Oeffnen("wahl:file:///tmp/a.pst,file:///tmp/b.pst,file:///tmp/c.pst"), {});
+        auto pfade = co_await std::move(aufgabe);
+        fortgesetzt = true;
+        co_return pfade;
+    };
+    auto eins = Los(m_bus, warte());
+    // Handlers run in order: this one sees the signal right after the chooser took it.
+    int signale = 0;
+    bool inDerAntwortFertig = false;
+    const auto token = m_verbindung->Signal().Add([&](const Global::DBus::DBusNachricht& n) {
+        if (n.Mitglied == "Response") {
+            ++signale;
+            inDerAntwortFertig = fortgesetzt;
+        }
+    });
     ASSERT_TRUE(Fertig(eins));
+    m_verbindung->Signal().Remove(token);
+    EXPECT_EQ(signale, 1);
+    EXPECT_FALSE(inDerAntwortFertig) << "the caller went on inside the dispatch";
     EXPECT_EQ(eins->Fehlertext(), "(kein Fehler)");
     EXPECT_EQ(eins->wert, (std::vector<std::string> { "/tmp/a.pst" }));
 
