@@ -1,6 +1,7 @@
 #include "ui/hosts/linux/WaylandFenster.h"
 
 #include "base/Exception.h"
+#include "ui/accessibility/Fensterportal.h"
 #include "ui/framework/input/Cursor.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/linux/Libc.h"
@@ -536,6 +537,8 @@ void WaylandFenster::Dispose()
     if (m_geschlossen)
         return;
     m_geschlossen = true;
+    if (m_portal)
+        m_portal->Dispose();
     m_folge.Breche(m_verbindung.Jetzt());
     for (auto& p : m_puffer)
         p.reset();

@@ -16,6 +16,10 @@
 #include <thread>
 #include <vector>
 
+namespace Zerant::UI {
+class Fensterportal;
+}
+
 namespace Zerant::UI::Linux {
 
 class WaylandVerbindung;
@@ -71,6 +75,7 @@ class WaylandFenster final : public IHostWindow,
                              public IHostAblage,
                              public IHostZiehen,
                              public IHostAblagezustand,
+                             public IDateiauswahl,
                              public IWaylandFensterZiel,
                              public std::enable_shared_from_this<WaylandFenster> {
 public:
@@ -113,6 +118,12 @@ public:
     void SetzeAblagezustand(std::function<DragDropEffects()> aktuell, std::function<DragDropEffects()> letzte) override;
     DragDropEffects AblageEffekt() const { return m_ablageAktuell ? m_ablageAktuell() : DragDropEffects::None; }
     DragDropEffects LetzteAblage() const { return m_ablageLetzte ? m_ablageLetzte() : DragDropEffects::None; }
+
+    // --- IDateiauswahl, through the desktop portal ---
+    bool KannSpeichern() const override;
+    asio::awaitable<std::vector<std::string>> OeffneAsync(DateiOeffnenOptionen optionen, std::stop_token abbruch) override;
+    asio::awaitable<std::optional<std::string>> SpeichereAsync(
+        DateiSpeichernOptionen optionen, std::stop_token abbruch) override;
 
     // --- the listener tables' handlers ---
     void Konfiguriert(std::uint32_t serial) override;
@@ -182,6 +193,9 @@ private:
     bool m_geschlossen = false;
     bool m_fraktional = false;
     std::int32_t m_zustand = 0;
+    // Made on the first file dialog, ended with the window.
+    Fensterportal& Portal() const;
+    mutable std::shared_ptr<Fensterportal> m_portal;
 };
 
 }

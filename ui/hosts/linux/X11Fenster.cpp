@@ -1,6 +1,7 @@
 #include "ui/hosts/linux/X11Fenster.h"
 
 #include "base/Utf.h"
+#include "ui/accessibility/Fensterportal.h"
 #include "ui/graphics/BitmapSource.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/Fensterbindung.h"
@@ -351,6 +352,8 @@ void X11Fenster::Dispose()
         return;
     m_entsorgt = true;
     m_ziehen->Dispose();
+    if (m_portal)
+        m_portal->Dispose();
     GibBildFrei();
     if (m_eingabekontext)
         m_x.XDestroyIC(m_eingabekontext);

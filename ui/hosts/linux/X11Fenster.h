@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+namespace Zerant::UI {
+class Fensterportal;
+}
+
 namespace Zerant::UI::Linux {
 
 // The server's pixel layout and the copy of surface pixels into it. The
@@ -71,6 +75,7 @@ class X11Fenster final : public IHostWindow,
                          public IHostBarriere,
                          public IHostZiehen,
                          public IHostAblagezustand,
+                         public IDateiauswahl,
                          public IX11Fenster,
                          public std::enable_shared_from_this<X11Fenster> {
 public:
@@ -117,6 +122,12 @@ public:
     asio::awaitable<DragDropEffects> ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt) override;
     void SetzeAblagezustand(std::function<DragDropEffects()> aktuell, std::function<DragDropEffects()> letzte) override;
     X11Ziehen& Ziehen() noexcept { return *m_ziehen; }
+
+    // --- IDateiauswahl, through the desktop portal ---
+    bool KannSpeichern() const override;
+    asio::awaitable<std::vector<std::string>> OeffneAsync(DateiOeffnenOptionen optionen, std::stop_token abbruch) override;
+    asio::awaitable<std::optional<std::string>> SpeichereAsync(
+        DateiSpeichernOptionen optionen, std::stop_token abbruch) override;
 
     // --- The connection's side ---
     void Verarbeite(const XEvent& ereignis) override;
@@ -171,6 +182,9 @@ private:
     std::int64_t m_letzterTakt = Taktplan::kKeinBild;
     Graphics::Point m_gemeldeteLage{};
     bool m_lageGemeldet = false;
+    // Made on the first file dialog, ended with the window.
+    Fensterportal& Portal() const;
+    mutable std::shared_ptr<Fensterportal> m_portal;
 };
 
 }
