@@ -593,7 +593,13 @@ void DokumentRtf::Leser::Wort(std::string_view w, std::optional<std::int32_t> n)
             m_inTabelle = true;
         break;
     case 'l':
-        if (w == "line") {
+        if (w == "listtext") {
+            // The numbering text that other writers put before a list
+            // paragraph, as pntext.
+            z.Ueberspringen = true;
+            z.Ziel = kPntext;
+            m_listenabsatz = true;
+        } else if (w == "line") {
             LoeseHoch();
             Inline(Neu<LineBreak>());
         } else if (w == "ls")
