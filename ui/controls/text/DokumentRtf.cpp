@@ -296,7 +296,14 @@ void DokumentRtf::Leser::LeereBytes()
 {
     if (m_bytes.empty())
         return;
-    const std::string text = Zeichensatz::DekodiereCodepage(m_codepage, AlsBytes(m_bytes));
+    std::string text;
+    try {
+        text = Zeichensatz::DekodiereCodepage(m_codepage, AlsBytes(m_bytes));
+    } catch (const std::exception&) {
+        // A code page the converter refuses after all reads as the default.
+        for (const char b : m_bytes)
+            AnhaengenUtf8(text, DokumentRtf::Windows1252(static_cast<std::uint8_t>(b)));
+    }
     m_bytes.clear();
     Text(text);
 }

@@ -127,7 +127,7 @@ private:
         if (const double e = p.TextIndent(); e != 0 && !std::isnan(e))
             Rumpf += fmt::format("\\fi{}", Ganz(std::clamp(e * 15, -1'000'000.0, 1'000'000.0)));
         if (const double h = p.LineHeight(); !std::isnan(h)) {
-            long long sl = Ganz(std::min(h * 15, 1'000'000.0));
+            long long sl = Ganz(std::clamp(h * 15, -1'000'000.0, 1'000'000.0));
             if (p.LineStackingStrategy() == LineStackingStrategy::BlockLineHeight)
                 sl = -sl;
             Rumpf += fmt::format("\\sl{}\\slmult0", sl);
