@@ -1,6 +1,7 @@
 #include "ui/controls/text/DokumentRtf.h"
 
 #include "DokumentBild.h"
+#include "PythonHilfe.h"
 
 #include "base/Exception.h"
 #include "ui/controls/text/DokumentHtml.h"
@@ -258,6 +259,17 @@ TEST(DokumentRtf, RoundTripsTheHtmlCorpus)
         } else if (fs::exists(d)) {
             html.push_back(Datei(d));
         }
+    }
+    // The HTML corpus's generated newsletters, when Python is there.
+    char muster[] = "/tmp/zerant-rtf-post-XXXXXX";
+    const bool post = HtmlTest::HatPython() && mkdtemp(muster);
+    if (post) {
+        const std::string befehl = std::string("/usr/bin/python3 '") + ZERANT_SOURCE_DIR
+            + "/ui/controls/text/tests/html_orakel.py' erzeuge '" + muster + "' >/dev/null";
+        EXPECT_EQ(std::system(befehl.c_str()), 0);
+        for (const auto& e : fs::directory_iterator(muster))
+            html.push_back(Datei(e.path()));
+        fs::remove_all(muster);
     }
     for (const std::string& h : html) {
         const auto doc = DokumentHtml::Lies(h);
