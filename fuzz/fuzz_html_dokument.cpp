@@ -2,6 +2,7 @@
 // image resolver: reading never throws, the document stays within the
 // reader's limits and its plain text can be taken.
 #include "ui/controls/text/DokumentHtml.h"
+#include "Dokumentumfang.h"
 #include "ui/graphics/BitmapSource.h"
 
 #include <cstddef>
@@ -9,38 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
 using namespace Zerant::UI;
-
-std::size_t Zaehle(const BlockCollection& blocks, int tiefe)
-{
-    if (tiefe > Dokumente::kTiefe)
-        std::abort();
-    std::size_t n = 0;
-    for (const auto& b : blocks) {
-        ++n;
-        if (const auto* p = dynamic_cast<const Paragraph*>(b.get())) {
-            if (p->Inlines().Count() > DokumentHtml::kHoechstInlines)
-                std::abort();
-        } else if (const auto* list = dynamic_cast<const List*>(b.get())) {
-            for (const auto& item : list->ListItems())
-                n += 1 + Zaehle(item->Blocks(), tiefe + 2);
-        } else if (const auto* table = dynamic_cast<const Table*>(b.get())) {
-            for (const auto& gruppe : table->RowGroups()) {
-                ++n;
-                for (const auto& row : gruppe->Rows()) {
-                    ++n;
-                    for (const auto& cell : row->Cells())
-                        n += 1 + Zaehle(cell->Blocks(), tiefe + 2);
-                }
-            }
-        }
-    }
-    return n;
-}
-
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -56,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const auto doc = DokumentHtml::Lies(html, aufloeser);
     // One empty paragraph at least; at most the reader's share plus that one.
-    const std::size_t n = Zaehle(doc->Blocks(), 0);
+    const std::size_t n = Fuzz::Zaehle(doc->Blocks(), 0, DokumentHtml::kHoechstInlines);
     if (n == 0 || n > static_cast<std::size_t>(DokumentHtml::kHoechstElemente) + 1)
         std::abort();
     (void)doc->Text();

@@ -4,6 +4,7 @@
 #include "base/Unicode.h"
 #include "base/Uri.h"
 #include "base/Utf.h"
+#include "ui/controls/text/DokumentZuwachs.h"
 #include "ui/controls/text/HtmlScanner.h"
 #include "ui/controls/text/Hyperlink.h"
 #include "ui/controls/text/TextElement.h"
@@ -128,24 +129,10 @@ private:
     const HtmlStil& Aktuell() const noexcept { return m_offen.empty() ? m_anfangsstil : m_offen.back().Stil; }
     HtmlStil Ableiten(std::string_view name, const HtmlAttribute& attribute) const;
 
-    // Adds a new element to a collection of the document unless the reading
-    // has added its share already.
     template <typename T, typename E>
     E* Fuege(DokumentSammlung<T>& sammlung, std::shared_ptr<E> element)
     {
-        if (m_hinzugefuegt >= DokumentHtml::kHoechstElemente) {
-            if (!m_gemeldet) {
-                m_gemeldet = true;
-                Anwendung::Melde(std::make_exception_ptr(InvalidOperationException(fmt::format(
-                    "Die HTML-Nachricht hat mehr als {} Absätze, Listenpunkte, Zeilen und Zellen; der Rest wird nicht angezeigt.",
-                    DokumentHtml::kHoechstElemente))));
-            }
-            return nullptr;
-        }
-        ++m_hinzugefuegt;
-        E* e = element.get();
-        sammlung.Add(std::move(element));
-        return e;
+        return m_zuwachs.Fuege(sammlung, std::move(element));
     }
 
     OffenesElement* Innerstes(Traeger art) noexcept
@@ -180,8 +167,7 @@ private:
     Paragraph* m_absatz = nullptr;
     bool m_absatzEndetLeer = true;
     Vorgaben m_vorgaben;
-    std::int32_t m_hinzugefuegt = 0;
-    bool m_gemeldet = false;
+    DokumentZuwachs m_zuwachs { "Die HTML-Nachricht" };
     std::shared_ptr<const Uri> m_verweis;
 };
 

@@ -4,6 +4,7 @@
 // the caller's resolver), links are kept only for absolute http, https and
 // mailto addresses, and no markup makes it fail.
 
+#include "ui/controls/text/DokumentZuwachs.h"
 #include "ui/controls/text/FlowDocument.h"
 #include "ui/controls/text/HtmlStil.h"
 
@@ -30,7 +31,7 @@ public:
 
     // One reading adds at most this many blocks, list items, row groups,
     // rows and cells; the rest is dropped and reported once.
-    static constexpr std::int32_t kHoechstElemente = 200'000;
+    static constexpr std::int32_t kHoechstElemente = DokumentZuwachs::kHoechstElemente;
     static constexpr std::int32_t kHoechstOffen = 128;
     static constexpr std::int32_t kHoechstContainer = 16;
     static constexpr std::int32_t kHoechstInlines = 100'000;

@@ -1,5 +1,7 @@
 #include "ui/controls/text/DokumentHtml.h"
 
+#include "DokumentBild.h"
+
 #include "base/Exception.h"
 #include "ui/controls/text/Hyperlink.h"
 #include "ui/controls/text/TextElement.h"
@@ -20,130 +22,8 @@
 namespace Zerant::UI {
 namespace {
 
-template <typename T>
-const T* Als(const ZerantObject& x)
-{
-    return x.LaufzeitTyp().IstGleichOderAbgeleitet(T::kTyp) ? static_cast<const T*>(&x) : nullptr;
-}
-
-// A compact picture of a document: P(...) paragraphs with their settings,
-// "text" runs with their local formatting, / line breaks, <uri>(...) links,
-// L{style,start}[I[...]...] lists, T{spacing}[R[C{spans,border}[...]]]
-// tables, IMG{w,h,name} images.
-class Bild {
-public:
-    std::string Aus;
-
-    void Bloecke(const BlockCollection& blocks)
-    {
-        for (const auto& b : blocks)
-            Block(*b);
-    }
-
-private:
-    void Block(const UI::Block& b)
-    {
-        if (const auto* p = Als<Paragraph>(b)) {
-            Aus += "P";
-            std::string e;
-            if (const auto a = p->TextAlignment())
-                e += fmt::format("a{}", static_cast<int>(*a));
-            if (const Thickness m = p->Margin(); m != Thickness { 0, 0, 0, 12 })
-                e += fmt::format("m{},{},{},{}", m.Left, m.Top, m.Right, m.Bottom);
-            if (p->TextIndent() != 0)
-                e += fmt::format("e{}", p->TextIndent());
-            if (!std::isnan(p->LineHeight()))
-                e += fmt::format("h{}", p->LineHeight());
-            if (p->BorderThickness() != Thickness {})
-                e += "r";
-            if (!e.empty())
-                Aus += "{" + e + "}";
-            Aus += "(";
-            Inlines(p->Inlines());
-            Aus += ")";
-        } else if (const auto* list = Als<List>(b)) {
-            Aus += fmt::format("L{{{},{}}}[", static_cast<int>(list->MarkerStyle()), list->StartIndex());
-            for (const auto& item : list->ListItems()) {
-                Aus += "I[";
-                Bloecke(item->Blocks());
-                Aus += "]";
-            }
-            Aus += "]";
-        } else if (const auto* table = Als<Table>(b)) {
-            Aus += fmt::format("T{{{}}}[", table->CellSpacing());
-            for (const auto& gruppe : table->RowGroups()) {
-                for (const auto& row : gruppe->Rows()) {
-                    Aus += "R[";
-                    for (const auto& cell : row->Cells()) {
-                        Aus += "C";
-                        if (cell->ColumnSpan() != 1 || cell->RowSpan() != 1)
-                            Aus += fmt::format("{{{}x{}}}", cell->ColumnSpan(), cell->RowSpan());
-                        if (cell->BorderThickness() == Thickness { 1, 1, 1, 1 })
-                            Aus += "{r}";
-                        Aus += "[";
-                        Bloecke(cell->Blocks());
-                        Aus += "]";
-                    }
-                    Aus += "]";
-                }
-            }
-            Aus += "]";
-        } else if (const auto* c = Als<BlockUIContainer>(b)) {
-            const auto* image = dynamic_cast<const Image*>(c->Child().get());
-            Aus += image ? fmt::format("IMG{{{},{},{}}}", image->Width(), image->Height(), image->Automation().Name())
-                         : "UI";
-        }
-    }
-
-    void Inlines(const InlineCollection& inlines)
-    {
-        for (const auto& x : inlines) {
-            if (const auto* run = Als<Run>(*x)) {
-                Aus += "\"" + run->Text() + "\"" + Format(*run);
-            } else if (Als<LineBreak>(*x)) {
-                Aus += "/";
-            } else if (const auto* link = Als<Hyperlink>(*x)) {
-                Aus += "<" + (link->NavigateUri() ? link->NavigateUri()->Text() : std::string()) + ">(";
-                Inlines(link->Inlines());
-                Aus += ")";
-            }
-        }
-    }
-
-    static std::string Format(const Run& run)
-    {
-        std::string f;
-        std::int32_t gewicht = 0;
-        if (run.TryReadLocalValue(TextElement::FontWeightProperty(), gewicht))
-            f += fmt::format("w{}", gewicht);
-        FontStyle stil {};
-        if (run.TryReadLocalValue(TextElement::FontStyleProperty(), stil))
-            f += stil == FontStyle::Italic ? "i" : "n";
-        if (run.TextDecorations() != TextDecorations::None)
-            f += fmt::format("d{}", static_cast<int>(run.TextDecorations()));
-        if (run.BaselineAlignment() != BaselineAlignment::Baseline)
-            f += fmt::format("l{}", static_cast<int>(run.BaselineAlignment()));
-        std::shared_ptr<const Graphics::Brush> farbe;
-        if (run.TryReadLocalValue(TextElement::ForegroundProperty(), farbe) && farbe) {
-            const auto c = static_cast<const Graphics::SolidColorBrush&>(*farbe).Color();
-            f += fmt::format("#{:02x}{:02x}{:02x}", c.R, c.G, c.B);
-        }
-        std::string familie;
-        if (run.TryReadLocalValue(TextElement::FontFamilyProperty(), familie))
-            f += "f" + familie;
-        double groesse = 0;
-        if (run.TryReadLocalValue(TextElement::FontSizeProperty(), groesse))
-            f += fmt::format("s{}", groesse);
-        return f.empty() ? f : "{" + f + "}";
-    }
-};
-
-std::string Beschreibe(const FlowDocument& doc)
-{
-    Bild b;
-    b.Bloecke(doc.Blocks());
-    return b.Aus;
-}
+using Testbild::Als;
+using Testbild::Beschreibe;
 
 std::string Lies(std::string_view html, const DokumentHtml::Aufloeser& aufloeser = {})
 {
@@ -268,35 +148,24 @@ TEST(DokumentHtml, OmittedEndTagsCloseTheOpenElement)
 // stops adding at 200,000 and says so once, in bounded time.
 TEST(DokumentHtml, CapsWhatOneReadingAdds)
 {
-    int meldungen = 0;
-    std::string meldung;
-    const auto token = Anwendung::UnhandledException().Add([&](UnbehandelteAusnahmeEventArgs& e) {
-        ++meldungen;
-        try {
-            std::rethrow_exception(e.Exception());
-        } catch (const InvalidOperationException& x) {
-            meldung = x.what();
-        }
-        e.SetHandled(true);
-    });
+    Testbild::Meldungen meldungen;
     // The million is the case that used to fail; the others only need to
     // pass the cap.
     const std::pair<std::string_view, int> faelle[] = { { "<hr>", 1'000'001 }, { "<p>a</p>", 210'000 },
         { "<li>x", 110'000 }, { "<table><tr><td>a</table>", 60'000 } };
     for (const auto& [stueck, anzahl] : faelle) {
-        meldungen = 0;
+        meldungen.Anzahl = 0;
         std::string html;
         for (int i = 0; i < anzahl; ++i)
             html += stueck;
         const auto anfang = std::chrono::steady_clock::now();
         const auto doc = DokumentHtml::Lies(html);
         const double sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count();
-        EXPECT_EQ(meldungen, 1) << stueck;
+        EXPECT_EQ(meldungen.Anzahl, 1) << stueck;
         EXPECT_LE(doc->Blocks().Count(), DokumentHtml::kHoechstElemente) << stueck;
         EXPECT_LT(sekunden, 60) << stueck;
     }
-    Anwendung::UnhandledException().Remove(token);
-    EXPECT_NE(meldung.find("200000"), std::string::npos) << meldung;
+    EXPECT_NE(meldungen.Letzte.find("200000"), std::string::npos) << meldungen.Letzte;
 }
 
 TEST(DokumentHtml, CutsAtTwentyMillionCharacters)
