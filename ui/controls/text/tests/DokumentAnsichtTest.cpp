@@ -118,6 +118,27 @@ TEST(DokumentAnsicht, hosts_embedded_elements_not_shown_elsewhere)
     EXPECT_EQ(eigen->VisualParent(), nullptr);
 }
 
+TEST(DokumentAnsicht, right_to_left_is_mirrored_by_the_typesetting_not_the_view)
+{
+    ZERANT_BRAUCHT_SCHRIFTEN();
+    auto d = Dokument("Hallo");
+    d->SetPagePadding(Thickness{});
+    auto a = Ansicht(d);
+    a->SetFlowDirection(FlowDirection::RightToLeft);
+    TestFenster fenster(a, 200, 30);
+    fenster.Bild();
+    EXPECT_FALSE(a->Gespiegelt());
+    const auto& p = a->Satz()->Absaetze()[0];
+    EXPECT_EQ(p.X, 0);
+    EXPECT_GT(p.Huelle().X, 150);
+    const auto pixel = fenster.Flaeche().Pixel();
+    std::size_t links = 0, rechts = 0;
+    for (std::size_t i = 0; i < pixel.size(); ++i)
+        (i % 200 < 100 ? links : rechts) += pixel[i] != 0xFFFFFFFFu;
+    EXPECT_EQ(links, 0u);
+    EXPECT_GT(rechts, 20u);
+}
+
 TEST(FlowDocumentScrollViewer, zoom_is_coerced_into_its_limits)
 {
     struct Fall {
