@@ -174,11 +174,12 @@ Graphics::Rect SatzAbsatz::Huelle() const
     return {X + links, Y + zeilen.front().Oben, rechts - links, Layout->Hoehe() - zeilen.front().Oben};
 }
 
-DokumentSatz::DokumentSatz(const FrameworkElement& host, const FlowDocument& dokument, std::size_t* arbeit)
+DokumentSatz::DokumentSatz(const FrameworkElement& host, const FlowDocument& dokument, Gemeinsam* gemeinsam)
     : m_host(host)
     , m_dokument(dokument)
     , m_bibliothek(TextElement::WirksameBibliothek(host))
-    , m_arbeit(arbeit ? arbeit : &m_eigeneArbeit)
+    , m_eigen(gemeinsam ? nullptr : std::make_shared<Gemeinsam>())
+    , m_gemeinsam(gemeinsam ? gemeinsam : m_eigen.get())
 {
     m_formatierer = Text::TextFormatierer(m_bibliothek.get(), host.FlowDirection() == FlowDirection::RightToLeft);
     PinselWert eigen;
@@ -206,7 +207,7 @@ std::shared_ptr<const DokumentSatz> DokumentSatz::Setze(
 
 bool DokumentSatz::Voll() const noexcept
 {
-    return m_absaetze.size() >= kAbsaetze || *m_arbeit >= kArbeit;
+    return m_absaetze.size() >= kAbsaetze || m_gemeinsam->Arbeit >= kArbeit;
 }
 
 void DokumentSatz::SetzeBloecke(
@@ -232,7 +233,7 @@ void DokumentSatz::SetzeBloecke(
 
 void DokumentSatz::SetzeBlock(const Block& block, std::int32_t tiefe, double x, double breite, double& y)
 {
-    ++*m_arbeit;
+    ++m_gemeinsam->Arbeit;
     const double oben = y;
     const Thickness rahmen = block.BorderThickness();
     const Thickness innen = block.Padding();
@@ -373,7 +374,9 @@ void DokumentSatz::SetzeListe(const List& liste, std::int32_t tiefe, double x, d
 
 double DokumentSatz::Wunschbreite(const TableCell& zelle, std::int32_t tiefe)
 {
-    DokumentSatz allein(m_host, m_dokument, m_arbeit);
+    if (const auto it = m_gemeinsam->Wunschbreiten.find(&zelle); it != m_gemeinsam->Wunschbreiten.end())
+        return it->second;
+    DokumentSatz allein(m_host, m_dokument, m_gemeinsam);
     double y = 0;
     allein.SetzeBloecke(zelle.Blocks(), tiefe + 1, 0, kWunschbreite, y);
     double rechts = 0;
@@ -381,7 +384,9 @@ double DokumentSatz::Wunschbreite(const TableCell& zelle, std::int32_t tiefe)
         rechts = std::max(rechts, a.X + a.Layout->Breite());
     const Thickness rahmen = zelle.BorderThickness();
     const Thickness innen = zelle.Padding();
-    return rechts + rahmen.Waagrecht() + innen.Waagrecht();
+    const double breite = rechts + rahmen.Waagrecht() + innen.Waagrecht();
+    m_gemeinsam->Wunschbreiten.emplace(&zelle, breite);
+    return breite;
 }
 
 void DokumentSatz::SetzeTabelle(const Table& tabelle, std::int32_t tiefe, double x, double breite, double& y)

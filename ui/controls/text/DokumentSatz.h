@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,7 +84,7 @@ public:
     static constexpr std::int32_t kTiefe = 64;
     static constexpr std::size_t kAbsaetze = 200'000;
     // Blocks placed by one Setze including the passes that measure auto
-    // columns; nested auto tables would otherwise cost 2^depth passes.
+    // columns, as a last bound on its time.
     static constexpr std::size_t kArbeit = 2'000'000;
     // The width a cell is measured at for an auto column.
     static constexpr double kWunschbreite = 100'000;
@@ -116,7 +117,15 @@ public:
     static Text::AbsatzForm Form(const Paragraph& absatz, const FlowDocument& dokument);
     static Text::TextAusrichtung Ausrichtung(const Paragraph& absatz, const FlowDocument& dokument);
 
-    DokumentSatz(const FrameworkElement& host, const FlowDocument& dokument, std::size_t* arbeit);
+    // What one Setze shares with the passes that measure auto columns:
+    // each cell is measured once, so nested auto tables cost a pass per
+    // level, not 2^depth.
+    struct Gemeinsam {
+        std::size_t Arbeit = 0;
+        std::unordered_map<const TableCell*, double> Wunschbreiten;
+    };
+
+    DokumentSatz(const FrameworkElement& host, const FlowDocument& dokument, Gemeinsam* gemeinsam);
 
 private:
     struct Sicht;
@@ -137,8 +146,8 @@ private:
     Text::TextFormatierer m_formatierer;
     std::shared_ptr<Text::Schriftbibliothek> m_bibliothek;
     PinselWert m_pinsel;
-    std::size_t m_eigeneArbeit = 0;
-    std::size_t* m_arbeit;
+    std::shared_ptr<Gemeinsam> m_eigen;
+    Gemeinsam* m_gemeinsam;
 
     std::vector<SatzAbsatz> m_absaetze;
     std::vector<SatzKasten> m_kaesten;

@@ -179,6 +179,23 @@ TEST(DokumentSatz, places_blocks_by_the_rules_of_the_flow)
                 EXPECT_DOUBLE_EQ(z[2].second.Width, 100);
                 EXPECT_DOUBLE_EQ(z[2].second.X + z[2].second.Width + 2, 430);
             }},
+        {"an auto column takes its widest cell, a star column the rest",
+            [](FlowDocument& d) {
+                auto t = Tabelle({{Zelle("Samstag"), Zelle("a")}, {Zelle("So"), Zelle("b")}});
+                t->SetCellSpacing(0);
+                auto c = Neu<TableColumn>();
+                c->SetWidth(GridLength::Auto());
+                t->Columns().Add(c);
+                d.Blocks().Add(t);
+            },
+            [](const DokumentSatz& s) {
+                const auto& z = s.Zellen();
+                ASSERT_EQ(z.size(), 4u);
+                const double text = s.Absaetze()[0].Layout->Breite();
+                EXPECT_DOUBLE_EQ(z[0].second.Width, text + 8);
+                EXPECT_DOUBLE_EQ(z[2].second.Width, text + 8);
+                EXPECT_DOUBLE_EQ(z[1].second.Width, 430 - text - 8);
+            }},
         {"a cell spanning two rows stretches the second",
             [](FlowDocument& d) {
                 auto hoch = Neu<TableCell>();
@@ -237,6 +254,18 @@ TEST(DokumentSatz, places_blocks_by_the_rules_of_the_flow)
         f.Baue(*d);
         f.Pruefe(*Setze(*d, 430));
     }
+}
+
+TEST(DokumentSatz, a_paragraph_without_a_face_is_left_out)
+{
+    auto d = Neu<FlowDocument>();
+    d->Blocks().Add(Absatz("unsichtbar"));
+    auto host = Neu<Satzflaeche>();
+    host->SetValue(TextElement::SchriftbibliothekProperty(),
+        std::make_shared<Text::Schriftbibliothek>(Text::Schriftbibliothek::kStandardDateigroesse, 10, 10));
+    const auto s = DokumentSatz::Setze(*host, *d, false, 300);
+    EXPECT_TRUE(s->Absaetze().empty());
+    EXPECT_EQ(s->Hoehe(), 12);
 }
 
 TEST(DokumentSatz, superscript_is_drawn_raised_by_a_third_of_its_full_size)
@@ -362,8 +391,11 @@ TEST(DokumentSatz, caps_hold_for_deep_nesting_and_nested_auto_tables)
     for (int i = 0; i < 20; ++i) {
         auto zelle = Zelle("Zelle");
         auto t = Tabelle({{zelle, Zelle("daneben")}});
-        for (int c = 0; c < 2; ++c)
-            t->Columns().Add(Neu<TableColumn>());
+        for (int c = 0; c < 2; ++c) {
+            auto spalte = Neu<TableColumn>();
+            spalte->SetWidth(GridLength::Auto());
+            t->Columns().Add(spalte);
+        }
         ebene->Add(t);
         ebene = &zelle->Blocks();
     }
