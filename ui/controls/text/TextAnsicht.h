@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace Zerant::Graphics {
+namespace Zerant::UI::Graphics {
 class Brush;
 class PathGeometry;
 }

@@ -360,8 +360,7 @@ void TextBoxBase::Melde(const Stand& vorher, bool erzwungen)
         Hebe(SelectionChangedEvent(), m_auswahlArgs, m_auswahlArgsInGebrauch);
 }
 
-void TextBoxBase::Hebe(
-    const TypedRoutedEvent<RoutedEventArgs>& ereignis, std::unique_ptr<RoutedEventArgs>& args, bool& inGebrauch)
+void TextBoxBase::Hebe(const RoutedEvent& ereignis, std::unique_ptr<RoutedEventArgs>& args, bool& inGebrauch)
 {
     if (inGebrauch) {
         RoutedEventArgs neu(&ereignis);

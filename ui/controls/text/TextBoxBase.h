@@ -161,6 +161,9 @@ protected:
     Graphics::Size ArrangeOverride(double width, double height) override;
 
     TextPuffer& PufferZumSchreiben() noexcept { return m_puffer; }
+    // Raises the event with the reusable arguments, or with new ones while
+    // those are in use by an outer raise.
+    void Hebe(const RoutedEvent& ereignis, std::unique_ptr<RoutedEventArgs>& args, bool& inGebrauch);
 
 private:
     struct Registrierung;
@@ -174,8 +177,6 @@ private:
     Stand Merke() const noexcept { return {m_puffer.Version(), m_puffer.Anker(), m_puffer.Caret()}; }
     void Melde(const Stand& vorher) { Melde(vorher, false); }
     void Melde(const Stand& vorher, bool erzwungen);
-    void Hebe(const TypedRoutedEvent<RoutedEventArgs>& ereignis, std::unique_ptr<RoutedEventArgs>& args,
-        bool& inGebrauch);
     void Belebe();
     bool Schritt(std::int64_t jetzt);
     void BildlaufGeaendert();
