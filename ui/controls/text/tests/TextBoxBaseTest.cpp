@@ -187,6 +187,25 @@ TEST(TextBoxBaseTest, MehrzeiligBehaeltDieSpalte)
     EXPECT_EQ(a.Text().substr(0, 3), u"\n\ta");
 }
 
+TEST(TextBoxBaseTest, RechtsNachLinksGehtVisuell)
+{
+    ZERANT_BRAUCHT_SCHRIFTEN();
+    Aufbau a(u"\u05D0\u05D1\u05D2 \u05D3\u05D4");
+    a.Box->SetFlowDirection(FlowDirection::RightToLeft);
+    a.Fenster->Bild();
+    ASSERT_TRUE(a.Box->Ansicht().ZeileRechtsNachLinks(0));
+    a.Box->Select(2, 0);
+    a.Taste(Key::Left);
+    EXPECT_EQ(a.Auswahl(), std::pair(3, 3)) << "Left moves forward in text order";
+    a.Taste(Key::Right);
+    a.Taste(Key::Right);
+    EXPECT_EQ(a.Auswahl(), std::pair(1, 1));
+    a.Taste(Key::End);
+    EXPECT_EQ(a.Auswahl(), std::pair(6, 6)) << "End goes to the visual left, the logical end";
+    a.Taste(Key::Home);
+    EXPECT_EQ(a.Auswahl(), std::pair(0, 0));
+}
+
 TEST(TextBoxBaseTest, RueckgaengigUndWiederholen)
 {
     ZERANT_BRAUCHT_SCHRIFTEN();
