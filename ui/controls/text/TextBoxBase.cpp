@@ -11,7 +11,9 @@
 #include "ui/framework/input/KeyEventArgs.h"
 #include "ui/framework/input/PointerEventArgs.h"
 #include "ui/framework/input/TextInputEventArgs.h"
+#include "ui/controls/text/TextElement.h"
 #include "ui/framework/layout/Border.h"
+#include "ui/framework/layout/Grid.h"
 #include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/styling/VorlagenKontext.h"
 #include "ui/framework/tree/EventManager.h"
@@ -302,6 +304,39 @@ std::shared_ptr<const ControlTemplate> TextBoxBase::StandardVorlage() const
               k.Binde(bildlauf.get(), &FrameworkElement::MarginProperty(), &PaddingProperty());
               rahmen->SetChild(bildlauf);
               return rahmen;
+          });
+    return vorlage;
+}
+
+const RessourcenSchluessel<TextBoxBase::Pinsel>& TextBoxBase::PlatzhalterPinsel()
+{
+    static const RessourcenSchluessel<Pinsel> k("Theme.PlatzhalterText");
+    return k;
+}
+
+std::shared_ptr<const ControlTemplate> TextBoxBase::PlatzhalterVorlage()
+{
+    static const std::shared_ptr<const ControlTemplate> vorlage
+        = ControlTemplate::Fuer<TextBoxBase>([](TextBoxBase& box, VorlagenKontext& k) -> std::shared_ptr<UIElement> {
+              auto platzhalter = k.Teil("PART_Platzhalter", Neu<TextBlock>());
+              platzhalter->SetIsHitTestVisible(false);
+              platzhalter->SetTextTrimming(TextTrimming::CharacterEllipsis);
+              platzhalter->SetVerticalAlignment(VerticalAlignment::Center);
+              k.Binde(platzhalter.get(), &TextBlock::TextProperty(), &PlaceholderTextProperty());
+              if (Pinsel farbe; box.TryFindResource(PlatzhalterPinsel(), farbe) && farbe)
+                  platzhalter->SetValue(TextElement::ForegroundProperty(), farbe);
+              k.Binde<UI::Visibility>(platzhalter.get(), &VisibilityProperty(), nullptr,
+                  [](Control& c) {
+                      return static_cast<TextBoxBase&>(c).PlatzhalterSichtbar() ? Visibility::Visible
+                                                                                : Visibility::Collapsed;
+                  },
+                  nullptr, {&PlatzhalterSichtbarPropertyKey().Property()});
+              auto bildlauf = k.Teil("PART_ContentHost", Neu<ScrollViewer>());
+              bildlauf->SetVerticalAlignment(VerticalAlignment::Center);
+              auto gitter = Neu<Grid>();
+              gitter->FuegeHinzu(platzhalter);
+              gitter->FuegeHinzu(bildlauf);
+              return gitter;
           });
     return vorlage;
 }

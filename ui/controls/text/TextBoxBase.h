@@ -89,6 +89,11 @@ class TextBoxBase : public Control {
     static const RessourcenSchluessel<Pinsel>& AuswahlPinsel();
     static const RessourcenSchluessel<Pinsel>& AuswahlTextPinsel();
     static const RessourcenSchluessel<Pinsel>& CaretPinsel();
+    static const RessourcenSchluessel<Pinsel>& PlatzhalterPinsel();
+
+    // The template of edit fields that show their placeholder: a grid with
+    // the text block "PART_Platzhalter" under the scroll viewer part.
+    static std::shared_ptr<const ControlTemplate> PlatzhalterVorlage();
 
     Tastaturart Tastatur() const { return GetValue(TastaturProperty()); }
     void SetTastatur(Tastaturart v) { SetValue(TastaturProperty(), v); }

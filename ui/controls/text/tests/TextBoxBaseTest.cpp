@@ -206,6 +206,27 @@ TEST(TextBoxBaseTest, RechtsNachLinksGehtVisuell)
     EXPECT_EQ(a.Auswahl(), std::pair(0, 0));
 }
 
+TEST(TextBoxBaseTest, PlatzhalterNurBeiLeeremText)
+{
+    ZERANT_BRAUCHT_SCHRIFTEN();
+    Aufbau a;
+    a.Box->SetTemplate(TextBoxBase::PlatzhalterVorlage());
+    a.Box->SetPlaceholderText("Suchen");
+    a.Fenster->Bild();
+    const auto platzhalter = a.Box->GetTemplateChild<TextBlock>("PART_Platzhalter");
+    ASSERT_TRUE(platzhalter);
+    EXPECT_EQ(platzhalter->Text(), "Suchen");
+    EXPECT_EQ(platzhalter->Visibility(), Visibility::Visible);
+    a.Komposition(EingabeArt::KompositionAenderung, u"s", 1);
+    EXPECT_EQ(platzhalter->Visibility(), Visibility::Collapsed) << "hidden while a composition runs";
+    a.Komposition(EingabeArt::KompositionEnde, u"");
+    EXPECT_EQ(platzhalter->Visibility(), Visibility::Visible);
+    a.Tippe(u"x");
+    EXPECT_EQ(platzhalter->Visibility(), Visibility::Collapsed);
+    a.Fenster->Bild();
+    EXPECT_EQ(a.Box->Ansicht().VisualParent() != nullptr, true) << "the view sits in the scroll viewer part";
+}
+
 TEST(TextBoxBaseTest, RueckgaengigUndWiederholen)
 {
     ZERANT_BRAUCHT_SCHRIFTEN();
