@@ -23,7 +23,6 @@ constexpr auto kUmschalt = ModifierKeys::Shift;
 
 class Kasten : public TextBoxBase {
 public:
-    using TextBoxBase::PufferZumSchreiben;
     std::vector<Aenderungsart> Gefragt;
     bool Ablehnen = false;
 
@@ -266,7 +265,7 @@ TEST(TextBoxBaseTest, KompositionIstEinSchritt)
     EXPECT_EQ(a.Text(), u"ab ka cd");
     EXPECT_EQ(a.Box->KompositionsBereich(), std::pair(3, 2));
     EXPECT_EQ(a.Auswahl(), std::pair(4, 4));
-    EXPECT_TRUE(a.Box->Puffer().Eintraege().empty() || a.Box->Puffer().Stand() == 0);
+    EXPECT_EQ(a.Box->Puffer().Stand(), 0) << "updates are not logged";
     a.Komposition(EingabeArt::KompositionEnde, u"か");
     EXPECT_EQ(a.Text(), u"ab か cd");
     EXPECT_EQ(a.Box->KompositionsBereich(), std::pair(0, 0));

@@ -61,7 +61,8 @@ TEST(TextBoxTest, TextFolgtDemPufferUndUmgekehrt)
     EXPECT_EQ(a.Box->Puffer().Text(), u"neu");
     EXPECT_EQ(a.Box->Puffer().Caret(), 0);
     EXPECT_TRUE(a.Box->Puffer().Eintraege().empty());
-    EXPECT_FALSE(a.Fenster->Taste(Key::Z, kStrg) && a.Box->Puffer().Text() != u"neu");
+    a.Fenster->Taste(Key::Z, kStrg);
+    EXPECT_EQ(a.Box->Puffer().Text(), u"neu") << "nothing to undo";
     EXPECT_EQ(a.Box->Text(), "neu");
 }
 
