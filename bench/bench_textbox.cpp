@@ -4,10 +4,23 @@
 // UTF-16 text; and typing into a text buffer of 1 KB, 100 KB and 1 MB at its
 // start, middle and end (the buffer and its undo merge). Prints last one
 // line "ratio <ours / ICU>" for the forward cluster steps: lower is better.
+// Then one keystroke through a focused box in a window of the same sizes:
+// the text event, the buffer, the view's layout and a frame.
+#include "base/Datei.h"
 #include "base/Utf.h"
 #include "bench/Zeitsammler.h"
+#include "ui/controls/text/TextAnsicht.h"
+#include "ui/controls/text/TextBoxBase.h"
+#include "ui/controls/text/TextElement.h"
 #include "ui/controls/text/TextPuffer.h"
 #include "ui/controls/text/Wortgrenzen.h"
+#include "ui/core/Dispatcher.h"
+#include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/tree/Fensterwurzel.h"
+#include "ui/framework/tree/LayoutManager.h"
+#include "ui/graphics/DrawingContext.h"
+#include "ui/graphics/DrawingList.h"
+#include "ui/text/faces/Schriftbibliothek.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -176,6 +189,49 @@ void Tippen(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTasten);
 }
 
+class Kasten final : public Zerant::UI::TextBoxBase {};
+
+// One typed letter in the middle of a focused multi-line box 800 x 600 in
+// a window, with the frame that follows it: layout pass and drawing.
+void TippenMitAnsicht(benchmark::State& state)
+{
+    using namespace Zerant::UI;
+    const char* schrift = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    auto bibliothek = std::make_shared<Text::Schriftbibliothek>(Text::Schriftbibliothek::kStandardDateigroesse, 10, 20);
+    bibliothek->Registriere(Zerant::AlsBytes(Zerant::LiesDatei(schrift)), schrift, 1, true);
+    std::u16string vorlage;
+    while (vorlage.size() < std::size_t(state.range(0)))
+        vorlage += Text();
+    vorlage.resize(std::size_t(state.range(0)));
+    const auto dispatcher = Dispatcher::Erzeuge();
+    auto box = Neu<Kasten>();
+    box->SetValue(TextElement::SchriftbibliothekProperty(), bibliothek);
+    box->SetValue(TextElement::FontFamilyProperty(), std::string("DejaVu Sans"));
+    box->SetAcceptsReturn(true);
+    auto wurzel = Neu<Fensterwurzel>(box);
+    auto eingabe = std::make_shared<EingabeVerwaltung>(wurzel);
+    box->SetzeTextVonAussen(vorlage);
+    box->Select(static_cast<std::int32_t>(vorlage.size() / 2), 0);
+    box->Focus();
+    Graphics::DrawingContext kontext;
+    auto liste = Graphics::DrawingList::CreateReusable();
+    const auto bild = [&] {
+        LayoutManager::Aktualisiere(wurzel.get(), 800, 600);
+        wurzel->NimmSchmutzBereich();
+        kontext.Open(liste);
+        wurzel->Zeichne(&kontext);
+        kontext.Close();
+    };
+    bild();
+    for (auto _ : state) {
+        eingabe->Verarbeite(EingabeEreignis::Text('e', ModifierKeys::None, 0));
+        bild();
+    }
+    state.SetItemsProcessed(state.iterations());
+    wurzel->LoeseInhalt();
+    dispatcher->Dispose();
+}
+
 // How many cluster boundaries both sides place alike, so the figures compare
 // the same work.
 void PruefeUebereinstimmung()
@@ -223,6 +279,12 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Tippen", Tippen)
         ->ArgsProduct({{1024, 100 * 1024, 1024 * 1024}, {0, 1, 2}})
         ->ArgNames({"Einheiten", "Stelle"})
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Tippen mit Ansicht", TippenMitAnsicht)
+        ->Arg(1024)
+        ->Arg(100 * 1024)
+        ->Arg(1024 * 1024)
+        ->ArgName("Einheiten")
         ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     Zerant::Bench::Zeitsammler sammler;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release configuration with the benchmarks and runs the text
 # boxes' cluster and word steps against ICU's BreakIterator on 1 MB of mixed
-# text, plus typing into buffers of 1 KB to 1 MB; the last line printed is
+# text, plus typing into buffers of 1 KB to 1 MB, alone and through a box's
+# view with the frame that follows; the last line printed is
 # "ratio <ours/ICU>" for the forward cluster steps.
 set -euo pipefail
 source "$(dirname "$0")/gemeinsam.sh"

@@ -1,0 +1,239 @@
+// Streams of keys with any modifiers, typed code points (lone surrogates,
+// values past U+10FFFF, controls), composition begins, updates and ends
+// with any text and cursor, clicks, drags and multi-clicks at any point,
+// clipboard texts of any bytes, frames, undo and redo and property changes
+// into one text box in a window. Besides never throwing: anchor, caret and
+// the composition range stay within the text and off the second half of a
+// surrogate pair, a caret step or word step without Shift from a collapsed
+// selection lands on a cluster start, and the view's layout covers the
+// buffer's text after each frame.
+#include "base/Datei.h"
+#include "base/Utf.h"
+#include "ui/controls/text/TextAnsicht.h"
+#include "ui/controls/text/TextBoxBase.h"
+#include "ui/controls/text/TextElement.h"
+#include "ui/controls/text/Wortgrenzen.h"
+#include "ui/core/Dispatcher.h"
+#include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/input/HostDienste.h"
+#include "ui/framework/tree/Fensterwurzel.h"
+#include "ui/framework/tree/LayoutManager.h"
+#include "ui/graphics/DrawingContext.h"
+#include "ui/graphics/DrawingList.h"
+#include "ui/text/faces/Schriftbibliothek.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace Zerant;
+using namespace Zerant::UI;
+
+void Pruefe(bool bedingung)
+{
+    if (!bedingung)
+        std::abort();
+}
+
+class Kasten final : public TextBoxBase {};
+
+class Ablage final : public IHostAblage {
+public:
+    std::optional<std::string> Text;
+    bool SchreibeText(const std::string& text) override
+    {
+        Text = text;
+        return true;
+    }
+    bool SchreibeFormate(const std::string& text, const std::vector<std::pair<std::string, std::string>>&) override
+    {
+        Text = text;
+        return true;
+    }
+    std::optional<std::string> LeseText() override { return Text; }
+    std::optional<std::string> LeseFormat(const std::string&) override { return std::nullopt; }
+};
+
+const std::shared_ptr<Text::Schriftbibliothek>& Schriften()
+{
+    static const std::shared_ptr<Text::Schriftbibliothek> b = [] {
+        auto bib = std::make_shared<Text::Schriftbibliothek>(Text::Schriftbibliothek::kStandardDateigroesse, 10, 20);
+        for (const char* d : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                 "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"})
+            if (std::filesystem::exists(d))
+                bib->Registriere(AlsBytes(LiesDatei(d)), d, 1, true);
+        return bib;
+    }();
+    return b;
+}
+
+class Leser {
+public:
+    Leser(const std::uint8_t* daten, std::size_t groesse) : m_daten(daten), m_rest(groesse) {}
+    bool Leer() const { return m_rest == 0; }
+    std::uint8_t Byte()
+    {
+        if (m_rest == 0)
+            return 0;
+        --m_rest;
+        return *m_daten++;
+    }
+    std::int32_t Wort()
+    {
+        std::uint32_t w = 0;
+        for (int i = 0; i < 4; ++i)
+            w = w << 8 | Byte();
+        return static_cast<std::int32_t>(w);
+    }
+    // Code units drawn from a small alphabet of the interesting cases.
+    std::u16string Einheiten()
+    {
+        static constexpr char16_t kAlphabet[] = {u'a', u' ', u'.', u'\n', u'\r', 0x0301, 0x200D, 0xD83D, 0xDC4D,
+            0xD83C, 0xDDE9, 0x05D0, 0x0915, 0x094D, 0xAC00, u'\t'};
+        std::u16string t;
+        const std::size_t n = Byte() % 24;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t b = Byte();
+            t.push_back(b < 240 ? kAlphabet[b % 16] : static_cast<char16_t>(Byte() << 8 | Byte()));
+        }
+        return t;
+    }
+
+private:
+    const std::uint8_t* m_daten;
+    std::size_t m_rest;
+};
+
+bool IstGrenze(std::u16string_view text, std::int32_t i)
+{
+    return i == 0 || i == static_cast<std::int32_t>(text.size())
+        || Wortgrenzen::NaechsteGrenze(text, Wortgrenzen::VorigeGrenze(text, i)) == i;
+}
+
+bool ZwischenPaar(std::u16string_view text, std::int32_t i)
+{
+    return i > 0 && i < static_cast<std::int32_t>(text.size()) && IstHochSurrogat(text[std::size_t(i) - 1])
+        && IstTiefSurrogat(text[std::size_t(i)]);
+}
+
+void PruefeLage(const TextBoxBase& box)
+{
+    const TextPuffer& p = box.Puffer();
+    const std::u16string_view text = p.Text();
+    const std::int32_t n = p.Laenge();
+    for (std::int32_t i : {p.Anker(), p.Caret()}) {
+        Pruefe(i >= 0 && i <= n);
+        Pruefe(!ZwischenPaar(text, i));
+    }
+    const auto [anfang, laenge] = box.KompositionsBereich();
+    Pruefe(anfang >= 0 && laenge >= 0 && anfang + laenge <= n);
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse)
+{
+    Leser l(daten, groesse);
+    const auto dispatcher = Dispatcher::Erzeuge();
+    auto box = Neu<Kasten>();
+    box->SetValue(TextElement::SchriftbibliothekProperty(), Schriften());
+    box->SetValue(TextElement::FontFamilyProperty(), std::string("DejaVu Sans"));
+    auto wurzel = Neu<Fensterwurzel>(box);
+    auto eingabe = std::make_shared<EingabeVerwaltung>(wurzel);
+    auto ablage = std::make_shared<Ablage>();
+    eingabe->SetAblage(ablage);
+    box->Focus();
+    Graphics::DrawingContext kontext;
+    auto liste = Graphics::DrawingList::CreateReusable();
+    std::int64_t jetzt = 0;
+
+    for (int schritt = 0; schritt < 400 && !l.Leer(); ++schritt) {
+        const std::uint8_t art = l.Byte();
+        jetzt += l.Byte() * 4;
+        switch (art % 9) {
+        case 0:
+        case 1: {
+            const auto taste = static_cast<Key>(l.Byte() % 119);
+            const auto mod = static_cast<ModifierKeys>(l.Byte() & 15);
+            const bool schritt1 = (taste == Key::Left || taste == Key::Right)
+                && (static_cast<std::uint8_t>(mod) & 5) == 0 && !box->Puffer().HatAuswahl()
+                && box->KompositionsBereich().second == 0;
+            eingabe->Verarbeite(EingabeEreignis::Taste(true, taste, mod, false, jetzt));
+            eingabe->Verarbeite(EingabeEreignis::Taste(false, taste, mod, false, jetzt));
+            if (schritt1)
+                Pruefe(IstGrenze(box->Puffer().Text(), box->Puffer().Caret()));
+            break;
+        }
+        case 2: {
+            const std::int32_t z = l.Byte() < 200 ? l.Byte() % 128 : l.Wort() & 0x1FFFFF;
+            eingabe->Verarbeite(EingabeEreignis::Text(z, ModifierKeys::None, jetzt));
+            break;
+        }
+        case 3: {
+            static constexpr EingabeArt kArten[] = {
+                EingabeArt::KompositionBeginn, EingabeArt::KompositionAenderung, EingabeArt::KompositionEnde};
+            const EingabeArt k = kArten[l.Byte() % 3];
+            const std::u16string t = l.Einheiten();
+            eingabe->Verarbeite(EingabeEreignis::Komposition(k, t, static_cast<std::int8_t>(l.Byte()), jetzt));
+            break;
+        }
+        case 4: {
+            static constexpr EingabeArt kArten[]
+                = {EingabeArt::ZeigerGedrueckt, EingabeArt::ZeigerBewegt, EingabeArt::ZeigerLosgelassen};
+            const EingabeArt k = kArten[l.Byte() % 3];
+            const double x = static_cast<double>(static_cast<std::int8_t>(l.Byte())) * 3;
+            const double y = static_cast<double>(static_cast<std::int8_t>(l.Byte()));
+            const auto tasten = static_cast<ZeigerTasten>(l.Byte() & 7);
+            eingabe->Verarbeite(EingabeEreignis::Zeiger(k, 1 + l.Byte() % 2, ZeigerArt::Maus, tasten, tasten,
+                static_cast<ModifierKeys>(l.Byte() & 15), jetzt, x, y, 0.5f));
+            break;
+        }
+        case 5: {
+            const std::u16string t = l.Einheiten();
+            ablage->Text = Utf16ZuUtf8(t);
+            break;
+        }
+        case 6: {
+            const std::uint8_t was = l.Byte();
+            switch (was % 8) {
+            case 0: box->SetAcceptsReturn(l.Byte() & 1); break;
+            case 1: box->SetIsReadOnly(l.Byte() & 1); break;
+            case 2: box->SetMaxLength(l.Byte() % 40); break;
+            case 3: box->SetTextWrapping(static_cast<TextWrapping>(l.Byte() & 1)); break;
+            case 4: box->SetTextAlignment(static_cast<Text::TextAusrichtung>(l.Byte() % 5)); break;
+            case 5: box->SetFlowDirection(static_cast<FlowDirection>(l.Byte() & 1)); break;
+            case 6: box->SetzeTextVonAussen(l.Einheiten()); break;
+            default: box->SetUndoLimit(l.Byte() % 5); break;
+            }
+            break;
+        }
+        case 7:
+            if (l.Byte() & 1)
+                box->Focus();
+            else
+                eingabe->Fokussiere(nullptr);
+            break;
+        default: {
+            eingabe->Takt(jetzt);
+            const double breite = 20 + l.Byte();
+            LayoutManager::Aktualisiere(wurzel.get(), breite, 40);
+            wurzel->NimmSchmutzBereich();
+            kontext.Open(liste);
+            wurzel->Zeichne(&kontext);
+            kontext.Close();
+            if (const auto& layout = box->Ansicht().Layout())
+                Pruefe(layout->Laenge() == box->Puffer().Laenge());
+            break;
+        }
+        }
+        PruefeLage(*box);
+    }
+    wurzel->LoeseInhalt();
+    dispatcher->Dispose();
+    return 0;
+}
