@@ -137,12 +137,12 @@ TEST(Portalplan, save_name_gets_the_default_extension_only_when_it_has_none)
 
 TEST(Portalplan, filter_pairs_leave_out_the_any_mime_type)
 {
-    auto typ = std::make_shared<const Dateityp>("Outlook-Datendatei", std::vector<std::string> { "*.pst", "*.*" },
-        std::vector<std::string> { "application/vnd.ms-outlook", "*/*" });
+    auto typ = std::make_shared<const Dateityp>("Zerant-Datendatei", std::vector<std::string> { "*.pst", "*.*" },
+        std::vector<std::string> { "application/x-zerant-datendatei", "*/*" });
     DBusSchreiber w;
     Portalplan::EinFilter(w, *typ);
     DBusLeser r(w.Daten());
-    EXPECT_EQ(r.String(), "Outlook-Datendatei");
+    EXPECT_EQ(r.String(), "Zerant-Datendatei");
     std::vector<std::pair<std::uint32_t, std::string>> paare;
     const std::size_t ende = r.Feld(8);
     while (r.Position() < ende) {
@@ -151,7 +151,7 @@ TEST(Portalplan, filter_pairs_leave_out_the_any_mime_type)
         paare.emplace_back(art, r.String());
     }
     const std::vector<std::pair<std::uint32_t, std::string>> erwartet {
-        { 0, "*.[pP][sS][tT]" }, { 0, "*" }, { 1, "application/vnd.ms-outlook" }
+        { 0, "*.[pP][sS][tT]" }, { 0, "*" }, { 1, "application/x-zerant-datendatei" }
     };
     EXPECT_EQ(paare, erwartet);
 

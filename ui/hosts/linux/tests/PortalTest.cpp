@@ -130,7 +130,7 @@ TEST_F(Portal, open_and_save_send_their_options_and_return_local_paths)
     s.Standardendung = "pst";
     s.Dateitypen = std::make_shared<const std::vector<std::shared_ptr<const Dateityp>>>(
         std::vector<std::shared_ptr<const Dateityp>> { std::make_shared<const Dateityp>("Datendatei",
-            std::vector<std::string> { "*.pst", "*.*" }, std::vector<std::string> { "application/vnd.ms-outlook", "*/*" }) });
+            std::vector<std::string> { "*.pst", "*.*" }, std::vector<std::string> { "application/x-zerant-datendatei", "*/*" }) });
     auto speichern = Los(m_bus, m_auswahl->SpeichereAsync(s, {}));
     ASSERT_TRUE(Fertig(speichern));
     EXPECT_EQ(speichern->wert, std::optional<std::string>("/tmp/Konto.pst"));
@@ -143,7 +143,7 @@ TEST_F(Portal, open_and_save_send_their_options_and_return_local_paths)
     EXPECT_NE(log[1].find("optionen={current_folder=b'/tmp\\0',handle_token='zerant2',modal=true,multiple=true}"),
         std::string::npos)
         << log[1];
-    const std::string filter = "('Datendatei',[(0,'*.[pP][sS][tT]'),(0,'*'),(1,'application/vnd.ms-outlook')])";
+    const std::string filter = "('Datendatei',[(0,'*.[pP][sS][tT]'),(0,'*'),(1,'application/x-zerant-datendatei')])";
     EXPECT_EQ(log[2],
         "SaveFile eltern='x11:4a0001f' titel='wahl:file:///tmp/Konto.pst' optionen={current_filter=" + filter
             + ",current_name='Konto.pst',filters=[" + filter + "],handle_token='zerant3',modal=true}");
