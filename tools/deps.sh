@@ -90,6 +90,9 @@ ZERANT_HTML_TEST_PACKAGES=(
   python3-html5lib base-passwd libre2-9 libffi8 libxml2-dev
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_HTML_TEST_PACKAGES[@]}")
+# The RTF reader and writer: a word processor without its interface converts
+# RTF to text as their oracle, unrtf is the reading benchmark's peer.
+ZERANT_TEST_PACKAGES+=(libreoffice-writer-nogui unrtf)
 
 zerant_install_packages() {
   local missing=()
