@@ -338,10 +338,7 @@ bool HeadlessFenster::FrageSchliessen()
 {
     if (m_entsorgt)
         return true;
-    SchliessenArgs args;
-    m_schliessenAngefragt.Raise(args);
-    if (!args.Cancel)
-        Dispose();
+    SchliesseAufAnfrage();
     return m_entsorgt;
 }
 

@@ -82,6 +82,15 @@ public:
     void SetGesperrt(bool gesperrt) noexcept { m_gesperrt = gesperrt; }
 
 protected:
+    // Asks SchliessenAngefragt's subscribers and disposes the window unless
+    // one cancelled.
+    void SchliesseAufAnfrage()
+    {
+        SchliessenArgs args;
+        m_schliessenAngefragt.Raise(args);
+        if (!args.Cancel)
+            Dispose();
+    }
     // Raises Eingabe unless input is blocked.
     void MeldeEingabe(const EingabeEreignis& ereignis) const
     {

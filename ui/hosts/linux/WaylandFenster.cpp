@@ -354,10 +354,7 @@ void WaylandFenster::Konfiguriert(std::uint32_t serial)
 
 void WaylandFenster::SchliessenVerlangt()
 {
-    SchliessenArgs args;
-    m_schliessenAngefragt.Raise(args);
-    if (!args.Cancel)
-        Dispose();
+    SchliesseAufAnfrage();
 }
 
 void WaylandFenster::RahmenFertig(WlProxy* rueckruf)

@@ -487,10 +487,7 @@ bool X11Fenster::FrageSchliessen()
     Pruefe();
     if (m_entsorgt)
         return true;
-    SchliessenArgs args;
-    m_schliessenAngefragt.Raise(args);
-    if (!args.Cancel)
-        Dispose();
+    SchliesseAufAnfrage();
     return m_entsorgt;
 }
 

@@ -5,7 +5,6 @@
 #include "base/Exception.h"
 #include "ui/core/Anwendung.h"
 #include "ui/framework/input/DataObject.h"
-#include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/Versprechen.h"
 #include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/input/Ziehordner.h"

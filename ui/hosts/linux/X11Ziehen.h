@@ -21,7 +21,6 @@
 
 namespace Zerant::UI {
 class DataObject;
-class EingabeVerwaltung;
 class IVersprechen;
 }
 
