@@ -22,6 +22,8 @@
 #include "ui/graphics/DrawingList.h"
 #include "ui/text/faces/Schriftbibliothek.h"
 
+#include "fuzz/Bytefolge.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -72,24 +74,9 @@ const std::shared_ptr<Text::Schriftbibliothek>& Schriften()
     return b;
 }
 
-class Leser {
+class Leser : public Zerant::Fuzz::Bytefolge {
 public:
-    Leser(const std::uint8_t* daten, std::size_t groesse) : m_daten(daten), m_rest(groesse) {}
-    bool Leer() const { return m_rest == 0; }
-    std::uint8_t Byte()
-    {
-        if (m_rest == 0)
-            return 0;
-        --m_rest;
-        return *m_daten++;
-    }
-    std::int32_t Wort()
-    {
-        std::uint32_t w = 0;
-        for (int i = 0; i < 4; ++i)
-            w = w << 8 | Byte();
-        return static_cast<std::int32_t>(w);
-    }
+    using Bytefolge::Bytefolge;
     // Code units drawn from a small alphabet of the interesting cases.
     std::u16string Einheiten()
     {
@@ -103,10 +90,6 @@ public:
         }
         return t;
     }
-
-private:
-    const std::uint8_t* m_daten;
-    std::size_t m_rest;
 };
 
 bool IstGrenze(std::u16string_view text, std::int32_t i)

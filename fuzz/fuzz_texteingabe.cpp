@@ -11,6 +11,8 @@
 #include "ui/hosts/linux/WaylandRueckrufe.h"
 #include "ui/hosts/linux/WaylandTexteingabe.h"
 
+#include "fuzz/Bytefolge.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,28 +32,9 @@ void Pruefe(bool bedingung)
         std::abort();
 }
 
-class Leser {
+class Leser : public Zerant::Fuzz::Bytefolge {
 public:
-    Leser(const std::uint8_t* daten, std::size_t groesse)
-        : m_daten(daten)
-        , m_rest(groesse)
-    {
-    }
-    bool Leer() const { return m_rest == 0; }
-    std::uint8_t Byte()
-    {
-        if (m_rest == 0)
-            return 0;
-        --m_rest;
-        return *m_daten++;
-    }
-    std::int32_t Wort()
-    {
-        std::uint32_t w = 0;
-        for (int i = 0; i < 4; ++i)
-            w = w << 8 | Byte();
-        return static_cast<std::int32_t>(w);
-    }
+    using Bytefolge::Bytefolge;
     // A string as the listener table reads it from the wire: none, or bytes
     // up to a NUL, at most the table's limit.
     std::optional<std::string> Text()
@@ -65,15 +48,11 @@ public:
         if (kopf == 0xfd)
             laenge = 20000;
         std::vector<char> roh(laenge + 1, 'x');
-        for (std::size_t i = 0; i < laenge && m_rest > 0; ++i)
+        for (std::size_t i = 0; i < laenge && Rest() > 0; ++i)
             roh[i] = static_cast<char>(Byte());
         roh[laenge] = 0;
         return WaylandRueckrufe::Zeichenkette(roh.data(), WaylandRueckrufe::kTextlaenge);
     }
-
-private:
-    const std::uint8_t* m_daten;
-    std::size_t m_rest;
 };
 
 }
