@@ -105,16 +105,6 @@ Schriftbibliothek::Schriftbibliothek(std::int64_t maxDateigroesse, std::int32_t 
 {
 }
 
-Schriftbibliothek& Schriftbibliothek::Standard()
-{
-    static Schriftbibliothek* const bibliothek = [] {
-        auto* b = new Schriftbibliothek(kStandardDateigroesse, kStandardDateien, kStandardSchriften);
-        b->DurchsucheSystemschriften();
-        return b;
-    }();
-    return *bibliothek;
-}
-
 std::vector<std::string> Schriftbibliothek::Standardersatzkette(Systemart art)
 {
     switch (art) {

@@ -83,10 +83,6 @@ public:
     Schriftbibliothek(const Schriftbibliothek&) = delete;
     Schriftbibliothek& operator=(const Schriftbibliothek&) = delete;
 
-    // The shared library of the text system: made once, on first use, with
-    // the standard limits, after a scan of the system folders.
-    static Schriftbibliothek& Standard();
-
     static std::vector<std::string> Standardersatzkette(Systemart art);
     static bool IstAkzeptiert(const std::filesystem::path& pfad) noexcept;
 
