@@ -2,10 +2,9 @@
 
 #include "base/Exception.h"
 #include "base/Utf.h"
-#include "base/Wischtext.h"
+#include "ui/controls/text/Klartextablage.h"
 #include "ui/controls/text/TextAnsicht.h"
 #include "ui/controls/text/Wortgrenzen.h"
-#include "ui/core/Anwendung.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/HostDienste.h"
 #include "ui/framework/input/KeyEventArgs.h"
@@ -42,13 +41,6 @@ std::function<bool(const T&)> Bereich(T von, T bis)
 {
     return [von, bis](const T& v) { return v >= von && v <= bis; };
 }
-
-// A copy of typed text for an interface that takes std::string, wiped
-// before the string lets go of it.
-struct Wischstring {
-    std::string Text;
-    ~Wischstring() { explicit_bzero(Text.data(), Text.size()); }
-};
 
 struct Wisch16 {
     std::u16string Text;
@@ -559,34 +551,14 @@ bool TextBoxBase::Verlauf(bool wiederholen)
     return ergebnis;
 }
 
-template <typename F>
-bool TextBoxBase::AmAblage(F&& f)
-{
-    try {
-        return f();
-    } catch (...) {
-        if (Anwendung::MeldeAusnahme(std::current_exception()))
-            return false;
-        throw;
-    }
-}
-
 bool TextBoxBase::Copy()
 {
     PruefeZugriff();
     if (IstKennwort() || !m_puffer.HatAuswahl())
         return false;
-    EingabeVerwaltung* e = EingabeVon(*this);
-    const std::shared_ptr<IHostAblage> ablage = e ? e->Ablage() : nullptr;
-    if (!ablage)
-        return false;
     const std::int32_t a = m_puffer.AuswahlAnfang();
-    const Wischtext auswahl(m_puffer.Text().substr(std::size_t(a), std::size_t(m_puffer.AuswahlEnde() - a)));
-    const Wischtext8 utf8 = auswahl.Utf8();
-    return AmAblage([&] {
-        const Wischstring kopie{std::string(utf8.Ansicht())};
-        return ablage->SchreibeText(kopie.Text);
-    });
+    return Klartextablage::Schreibe(
+        *this, m_puffer.Text().substr(std::size_t(a), std::size_t(m_puffer.AuswahlEnde() - a)));
 }
 
 bool TextBoxBase::Cut()
@@ -606,13 +578,12 @@ bool TextBoxBase::Paste()
     PruefeZugriff();
     if (IsReadOnly())
         return false;
-    EingabeVerwaltung* e = EingabeVon(*this);
-    const std::shared_ptr<IHostAblage> ablage = e ? e->Ablage() : nullptr;
+    const std::shared_ptr<IHostAblage> ablage = Klartextablage::Von(*this);
     if (!ablage)
         return false;
     Wischstring gelesen;
     bool da = false;
-    if (!AmAblage([&] {
+    if (!Klartextablage::Versuche([&] {
             if (std::optional<std::string> t = ablage->LeseText()) {
                 gelesen.Text = std::move(*t);
                 da = true;
@@ -1041,7 +1012,7 @@ std::pair<std::int32_t, std::int32_t> TextBoxBase::EinheitBei(std::int32_t i) co
 {
     if (IstKennwort())
         return {0, m_puffer.Laenge()};
-    return m_klicks >= 3 ? ZeileBei(i) : Wortgrenzen::WortBei(m_puffer.Text(), i);
+    return m_klickfolge.Klicks() >= 3 ? ZeileBei(i) : Wortgrenzen::WortBei(m_puffer.Text(), i);
 }
 
 void TextBoxBase::Druck(PointerEventArgs& e)
@@ -1050,16 +1021,10 @@ void TextBoxBase::Druck(PointerEventArgs& e)
         return;
     e.SetHandled(true);
     UebernimmKomposition();
-    const bool folgt = m_gedrueckt && e.Zeit - m_druckZeit <= kKlickZeit && e.Zeit >= m_druckZeit
-        && std::abs(e.Position.X - m_druckOrt.X) <= kKlickAbstand
-        && std::abs(e.Position.Y - m_druckOrt.Y) <= kKlickAbstand;
-    m_klicks = folgt ? std::min(m_klicks + 1, 3) : 1;
-    m_gedrueckt = true;
-    m_druckZeit = e.Zeit;
-    m_druckOrt = e.Position;
+    const std::int32_t klicks = m_klickfolge.Druck(e.Zeit, e.Position);
     m_gewuenschtesX = kKeinX;
     const std::int32_t i = IndexBei(e);
-    if (m_klicks == 1) {
+    if (klicks == 1) {
         Waehle(Hat(e.Modifikatoren, ModifierKeys::Shift) ? m_puffer.Anker() : i, i);
         m_einheitAnfang = i;
     } else {
@@ -1080,7 +1045,7 @@ void TextBoxBase::Bewegung(PointerEventArgs& e)
     e.SetHandled(true);
     m_gewuenschtesX = kKeinX;
     const std::int32_t i = IndexBei(e);
-    if (m_klicks == 1) {
+    if (m_klickfolge.Klicks() == 1) {
         Waehle(m_puffer.Anker(), i);
         return;
     }

@@ -9,6 +9,7 @@
 // the view lays out. Clipboard and undo are reached through keys only.
 
 #include "base/Wischpuffer.h"
+#include "ui/controls/text/Klickfolge.h"
 #include "ui/controls/text/TextBlock.h"
 #include "ui/controls/text/TextPuffer.h"
 #include "ui/framework/input/TexteingabeZustand.h"
@@ -53,8 +54,8 @@ class TextBoxBase : public Control {
 
     // A press counts towards a double or triple click within this time and
     // distance of the previous one.
-    static constexpr std::int64_t kKlickZeit = 500;
-    static constexpr double kKlickAbstand = 4;
+    static constexpr std::int64_t kKlickZeit = Klickfolge::kZeit;
+    static constexpr double kKlickAbstand = Klickfolge::kAbstand;
     // The caret stops blinking this long after the last activity.
     static constexpr std::int64_t kBlinkDauer = 4999;
     static constexpr std::int32_t kElternGrenze = 1024;
@@ -220,9 +221,6 @@ private:
     void LeereErsetzt() noexcept;
     void UebernimmKomposition();
 
-    template <typename F>
-    bool AmAblage(F&& f);
-
     TextPuffer m_puffer;
     std::shared_ptr<TextAnsicht> m_ansicht;
     std::shared_ptr<Taktgeber> m_takt;
@@ -244,10 +242,7 @@ private:
     std::int64_t m_kompVersion = 0;
     Wischpuffer<char16_t> m_kratz;
 
-    std::int64_t m_druckZeit = 0;
-    Graphics::Point m_druckOrt{};
-    bool m_gedrueckt = false;
-    std::int32_t m_klicks = 0;
+    Klickfolge m_klickfolge;
     std::int32_t m_einheitAnfang = 0;
     bool m_zieht = false;
     std::uint32_t m_ziehZeiger = 0;
