@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in until the menus arrive: the header, shortcut text and check state
-// the native menu copies, and an activation that only counts.
+// the native menu copies, and an activation that counts and raises Click.
 
+#include "base/Ereignis.h"
 #include "ui/controls/items/ItemsControl.h"
 
 #include <string>
@@ -21,8 +22,13 @@ public:
     void SetIsChecked(bool wert) noexcept { m_angehakt = wert; }
 
     // Activates the item as a click would, without opening a submenu.
-    void Betaetige() { ++m_betaetigt; }
+    void Betaetige()
+    {
+        ++m_betaetigt;
+        m_click.Raise();
+    }
     int Betaetigt() const noexcept { return m_betaetigt; }
+    Ereignis<>& Click() noexcept { return m_click; }
 
 private:
     Objekt m_header;
@@ -30,6 +36,7 @@ private:
     bool m_umschaltbar = false;
     bool m_angehakt = false;
     int m_betaetigt = 0;
+    Ereignis<> m_click;
 };
 
 class Separator : public FrameworkElement {
