@@ -94,6 +94,7 @@ void TextBlock::TextGeaendert(const std::string& neu)
     Automation().SetName(neu);
     InvalidateMeasure();
     InvalidateVisual();
+    InhaltGeaendert();
 }
 
 std::u16string TextBlock::Inhalt() const
@@ -123,6 +124,7 @@ void TextBlock::InlinesGeaendert()
     m_kappeGemeldet = false;
     InvalidateMeasure();
     InvalidateVisual();
+    InhaltGeaendert();
 }
 
 void TextBlock::VerweisGeaendert(Hyperlink& verweis)

@@ -71,6 +71,9 @@ class TextBlock : public FrameworkElement {
     // What is shown: with inlines their collected text; else the cut text
     // with its ellipsis once laid out for the current Text, else Text.
     std::u16string Inhalt() const;
+    // After every change of Text or of the inlines (a selectable block
+    // takes its new snapshot here).
+    virtual void InhaltGeaendert() {}
     // The link areas in text order.
     const std::vector<std::shared_ptr<Verweisflaeche>>& Verweisflaechen() const noexcept { return m_flaechen; }
 

@@ -1,0 +1,500 @@
+#include "ui/controls/text/SelectableTextBlock.h"
+
+#include "ui/controls/items/ContextMenu.h"
+#include "ui/controls/items/MenuItem.h"
+#include "ui/controls/text/Klartextablage.h"
+#include "ui/controls/text/Wortgrenzen.h"
+#include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/input/KeyEventArgs.h"
+#include "ui/framework/input/PointerEventArgs.h"
+#include "ui/framework/shell/Standardtexte.h"
+#include "ui/framework/tree/EventManager.h"
+#include "ui/graphics/Brush.h"
+#include "ui/graphics/DrawingContext.h"
+#include "ui/text/layout/TextZeichner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Zerant::UI {
+
+namespace {
+
+SelectableTextBlock& Block(ZerantObject& o) { return static_cast<SelectableTextBlock&>(o); }
+
+bool Hat(ModifierKeys m, ModifierKeys f) noexcept
+{
+    return (static_cast<std::uint8_t>(m) & static_cast<std::uint8_t>(f)) != 0;
+}
+
+Objekt Beschriftung(Standardtext id) { return Objekt::Von(std::string(Standardtexte::Text(id))); }
+
+}
+
+struct SelectableTextBlock::Registrierung {
+    Registrierung()
+    {
+        // Registered mutable; the accessor only hands it out read-only.
+        const_cast<ZerantProperty<bool>&>(FocusableProperty()).OverrideMetadata(&kTyp, true);
+        EventManager::RegisterClassHandler<KeyEventArgs>(
+            &kTyp, KeyDownEvent(), [](UIElement& s, KeyEventArgs& e) { Block(s).Taste(e); });
+        EventManager::RegisterClassHandler<PointerEventArgs>(
+            &kTyp, PointerPressedEvent(), [](UIElement& s, PointerEventArgs& e) { Block(s).Druck(e); });
+        EventManager::RegisterClassHandler<PointerEventArgs>(
+            &kTyp, PointerMovedEvent(), [](UIElement& s, PointerEventArgs& e) { Block(s).Bewegung(e); });
+        EventManager::RegisterClassHandler<PointerEventArgs>(
+            &kTyp, PointerReleasedEvent(), [](UIElement& s, PointerEventArgs& e) { Block(s).Loslassen(e); });
+        EventManager::RegisterClassHandler<PointerEventArgs>(
+            &kTyp, PointerCaptureLostEvent(), [](UIElement& s, PointerEventArgs&) { Block(s).m_zieht = false; });
+        // Focus switches the selection between its active and inactive colour.
+        EventManager::RegisterClassHandler<RoutedEventArgs>(&kTyp, GotFocusEvent(), [](UIElement& s, RoutedEventArgs& e) {
+            if (e.Source() == &s)
+                Block(s).InvalidateVisual();
+        });
+        EventManager::RegisterClassHandler<RoutedEventArgs>(&kTyp, LostFocusEvent(), [](UIElement& s, RoutedEventArgs& e) {
+            if (e.Source() == &s)
+                Block(s).FokusVerloren();
+        });
+    }
+};
+
+const SelectableTextBlock::Registrierung& SelectableTextBlock::R()
+{
+    static const Registrierung r;
+    return r;
+}
+
+const TypedRoutedEvent<RoutedEventArgs>& SelectableTextBlock::CopyingToClipboardEvent()
+{
+    static const auto& e
+        = EventManager::Register<RoutedEventArgs>("CopyingToClipboard", RoutingStrategy::Bubble, &kTyp);
+    return e;
+}
+
+const ZerantProperty<std::int32_t>& SelectableTextBlock::SelectionStartProperty()
+{
+    static const auto& p = ZerantProperty<std::int32_t>::Register<SelectableTextBlock>("SelectionStart",
+        {.Changed = [](ZerantObject& o, const auto&, const auto&) { Block(o).EndeGeaendert(); },
+            .Coerce = [](ZerantObject& o, const std::int32_t& v) { return Block(o).Begrenze(v, false); }});
+    return p;
+}
+
+const ZerantProperty<std::int32_t>& SelectableTextBlock::SelectionEndProperty()
+{
+    static const auto& p = ZerantProperty<std::int32_t>::Register<SelectableTextBlock>("SelectionEnd",
+        {.Changed = [](ZerantObject& o, const auto&, const auto&) { Block(o).EndeGeaendert(); },
+            .Coerce = [](ZerantObject& o, const std::int32_t& v) { return Block(o).Begrenze(v, true); }});
+    return p;
+}
+
+const ZerantProperty<SelectableTextBlock::Pinsel>& SelectableTextBlock::SelectionBrushProperty()
+{
+    static const auto& p = ZerantProperty<Pinsel>::Register<SelectableTextBlock>("SelectionBrush",
+        {.Changed = [](ZerantObject& o, const auto&, const auto&) { Block(o).InvalidateVisual(); }});
+    return p;
+}
+
+const ZerantProperty<SelectableTextBlock::Pinsel>& SelectableTextBlock::SelectionForegroundBrushProperty()
+{
+    static const auto& p = ZerantProperty<Pinsel>::Register<SelectableTextBlock>("SelectionForegroundBrush",
+        {.Changed = [](ZerantObject& o, const auto&, const auto&) { Block(o).InvalidateVisual(); }});
+    return p;
+}
+
+const RessourcenSchluessel<SelectableTextBlock::Pinsel>& SelectableTextBlock::AuswahlFlaechePinsel()
+{
+    static const RessourcenSchluessel<Pinsel> k("Theme.TextauswahlFlaeche");
+    return k;
+}
+
+const RessourcenSchluessel<SelectableTextBlock::Pinsel>& SelectableTextBlock::AuswahlFlaecheOhneFokusPinsel()
+{
+    static const RessourcenSchluessel<Pinsel> k("Theme.TextauswahlFlaecheOhneFokus");
+    return k;
+}
+
+const RessourcenSchluessel<SelectableTextBlock::Pinsel>& SelectableTextBlock::AuswahlTextPinsel()
+{
+    static const RessourcenSchluessel<Pinsel> k("Theme.TextauswahlText");
+    return k;
+}
+
+SelectableTextBlock::SelectableTextBlock()
+{
+    R();
+    SelectionStartProperty();
+    SelectionEndProperty();
+    SelectionBrushProperty();
+    SelectionForegroundBrushProperty();
+    CopyingToClipboardEvent();
+    SetCursor(Cursors::Von(CursorArt::IBeam));
+
+    m_kopieren = Neu<MenuItem>();
+    m_alles = Neu<MenuItem>();
+    m_menue = Neu<ContextMenu>();
+    m_kopierenToken = m_kopieren->Click().Add([this] { Copy(); });
+    m_allesToken = m_alles->Click().Add([this] { SelectAll(); });
+    m_geoeffnetToken = m_menue->Opened().Add([this] { BereiteMenueVor(); });
+    m_kopieren->SetHeader(Beschriftung(Standardtext::Kopieren));
+    m_alles->SetHeader(Beschriftung(Standardtext::AllesAuswaehlen));
+    m_menue->Items().Add(Objekt(m_kopieren));
+    m_menue->Items().Add(Objekt(m_alles));
+    ContextMenuService::SetContextMenu(this, m_menue);
+}
+
+SelectableTextBlock::~SelectableTextBlock()
+{
+    // The menu may outlive the block in whoever opened it.
+    m_kopieren->Click().Remove(m_kopierenToken);
+    m_alles->Click().Remove(m_allesToken);
+    m_menue->Opened().Remove(m_geoeffnetToken);
+}
+
+std::unique_ptr<AutomationPeer> SelectableTextBlock::OnCreateAutomationPeer()
+{
+    return std::make_unique<SelectableTextBlockAutomationPeer>(*this);
+}
+
+// --- Selection ---
+
+std::int32_t SelectableTextBlock::Begrenze(std::int32_t wert, bool ende) const
+{
+    const auto n = static_cast<std::int32_t>(m_inhalt.size());
+    wert = std::clamp(wert, 0, n);
+    if (wert == 0 || wert == n)
+        return wert;
+    const std::int32_t anfang = Wortgrenzen::VorigeGrenze(m_inhalt, wert + 1);
+    if (anfang == wert)
+        return wert;
+    return ende ? Wortgrenzen::NaechsteGrenze(m_inhalt, anfang) : anfang;
+}
+
+void SelectableTextBlock::EndeGeaendert()
+{
+    InvalidateVisual();
+    if (m_waehlt)
+        m_geaendert = true;
+    else
+        Melde();
+}
+
+void SelectableTextBlock::Melde()
+{
+    if (m_meldeTiefe >= kMeldeTiefe)
+        return;
+    struct Tiefe {
+        std::int32_t& t;
+        ~Tiefe() { --t; }
+    } tiefe{++m_meldeTiefe};
+    m_auswahlGeaendert.Raise();
+}
+
+template <typename F>
+void SelectableTextBlock::Gemeinsam(F&& setze)
+{
+    const bool aussen = !m_waehlt;
+    const bool vorher = m_geaendert;
+    {
+        struct Zurueck {
+            bool& b;
+            bool alt;
+            ~Zurueck() { b = alt; }
+        } zurueck{m_waehlt, m_waehlt};
+        m_waehlt = true;
+        m_geaendert = false;
+        setze();
+    }
+    const bool geaendert = m_geaendert;
+    // An outer call still announces what changed before this one.
+    m_geaendert = vorher || geaendert;
+    if (aussen && geaendert)
+        Melde();
+}
+
+void SelectableTextBlock::Waehle(std::int32_t anfang, std::int32_t ende)
+{
+    Gemeinsam([&] {
+        SetValue(SelectionStartProperty(), anfang);
+        SetValue(SelectionEndProperty(), ende);
+    });
+}
+
+void SelectableTextBlock::Select(std::int32_t start, std::int32_t laenge)
+{
+    const std::int64_t ende = std::min<std::int64_t>(
+        std::int64_t(start) + std::max(laenge, 0), std::numeric_limits<std::int32_t>::max());
+    Waehle(start, static_cast<std::int32_t>(ende));
+}
+
+void SelectableTextBlock::SelectAll() { Waehle(0, static_cast<std::int32_t>(m_inhalt.size())); }
+
+void SelectableTextBlock::ClearSelection()
+{
+    const std::int32_t ende = SelectionEnd();
+    Waehle(ende, ende);
+}
+
+std::pair<std::int32_t, std::int32_t> SelectableTextBlock::Bereich() const
+{
+    const auto n = static_cast<std::int32_t>(m_inhalt.size());
+    const std::int32_t a = std::min(SelectionStart(), n);
+    const std::int32_t b = std::min(SelectionEnd(), n);
+    return {std::min(a, b), std::max(a, b)};
+}
+
+void SelectableTextBlock::InhaltGeaendert()
+{
+    m_inhalt = Inhalt();
+    Gemeinsam([&] {
+        CoerceValue(SelectionStartProperty());
+        CoerceValue(SelectionEndProperty());
+    });
+}
+
+void SelectableTextBlock::PruefeInhalt()
+{
+    // A trimmed text shows its ellipsis only once laid out.
+    if (Inhalt() != m_inhalt)
+        InhaltGeaendert();
+}
+
+Graphics::Size SelectableTextBlock::MeasureOverride(double width, double height)
+{
+    const Graphics::Size groesse = TextBlock::MeasureOverride(width, height);
+    PruefeInhalt();
+    return groesse;
+}
+
+Graphics::Size SelectableTextBlock::ArrangeOverride(double width, double height)
+{
+    const Graphics::Size groesse = TextBlock::ArrangeOverride(width, height);
+    PruefeInhalt();
+    return groesse;
+}
+
+// --- Clipboard ---
+
+bool SelectableTextBlock::Copy()
+{
+    PruefeZugriff();
+    if (!CanCopy())
+        return false;
+    RoutedEventArgs args(&CopyingToClipboardEvent());
+    RaiseEvent(args);
+    if (args.Handled())
+        return false;
+    const auto [a, b] = Bereich();
+    return Klartextablage::Schreibe(*this, std::u16string_view(m_inhalt).substr(std::size_t(a), std::size_t(b - a)));
+}
+
+// --- Drawing ---
+
+void SelectableTextBlock::OnRender(Graphics::DrawingContext& kontext)
+{
+    const auto& layout = Layout();
+    const auto bereich = Bereich();
+    if (bereich.first == bereich.second || !layout) {
+        TextBlock::OnRender(kontext);
+        return;
+    }
+    if (m_rechteckLayout != layout || m_rechteckBereich != bereich) {
+        m_rechteckLayout = layout;
+        m_rechteckBereich = bereich;
+        m_rechtecke.clear();
+        layout->Auswahl(std::min(bereich.first, layout->Laenge()), std::min(bereich.second, layout->Laenge()),
+            &m_rechtecke);
+    }
+    const bool aktiv = HatTastaturfokus() || m_menue->IsOpen();
+    Pinsel flaeche = SelectionBrush();
+    if (!flaeche && !(TryFindResource(aktiv ? AuswahlFlaechePinsel() : AuswahlFlaecheOhneFokusPinsel(), flaeche) && flaeche)) {
+        static const Pinsel kFlaeche
+            = std::make_shared<Graphics::SolidColorBrush>(Graphics::Color{255, 0, 0x78, 0xD4});
+        flaeche = kFlaeche;
+    }
+    for (const Graphics::Rect& r : m_rechtecke)
+        kontext.DrawRectangle(flaeche, nullptr, r.X, r.Y, r.Width, r.Height);
+
+    TextBlock::OnRender(kontext);
+
+    Pinsel text = SelectionForegroundBrush();
+    if (!text && !(TryFindResource(AuswahlTextPinsel(), text) && text))
+        return;
+    for (const Graphics::Rect& r : m_rechtecke) {
+        kontext.PushClip(r.X, r.Y, r.Width, r.Height);
+        Text::TextZeichner::DrawTextLayout(&kontext, text, layout.get(), 0, 0);
+        kontext.Pop();
+    }
+}
+
+Graphics::Rect SelectableTextBlock::ZeichenRechteck(std::int32_t i) const
+{
+    const auto& layout = Layout();
+    const auto n = static_cast<std::int32_t>(m_inhalt.size());
+    if (!layout || n == 0 || layout->Zeilen().empty())
+        return {};
+    i = std::clamp(i, 0, n - 1);
+    const std::int32_t laenge = layout->Laenge();
+    const Graphics::Rect a = layout->Caret(std::min(i, laenge));
+    const Graphics::Rect b = layout->Caret(std::min(Wortgrenzen::NaechsteGrenze(m_inhalt, i), laenge));
+    Graphics::Rect r{a.X, a.Y, 1, a.Height};
+    if (a.Y == b.Y) {
+        r.X = std::min(a.X, b.X);
+        r.Width = std::max(std::abs(b.X - a.X), 1.0);
+    }
+    return r;
+}
+
+// --- Input ---
+
+std::int32_t SelectableTextBlock::IndexBei(Graphics::Point p) const
+{
+    const auto& layout = Layout();
+    return layout ? layout->IndexBei(p.X, p.Y) : 0;
+}
+
+bool SelectableTextBlock::ZeileRechtsNachLinks(std::int32_t i) const
+{
+    const auto& layout = Layout();
+    if (!layout || layout->Zeilen().empty())
+        return false;
+    const auto& d = layout->Werte();
+    const std::int32_t zeile
+        = layout->ZeileVonCp(d.Utf16ZuCp[static_cast<std::size_t>(std::clamp(i, 0, layout->Laenge()))]);
+    return zeile >= 0 && layout->Zeilen()[static_cast<std::size_t>(zeile)].RechtsNachLinks;
+}
+
+void SelectableTextBlock::Taste(KeyEventArgs& e)
+{
+    if (e.Handled())
+        return;
+    const ModifierKeys m = e.Modifikatoren;
+    const auto n = static_cast<std::int32_t>(m_inhalt.size());
+    const bool strg = m == ModifierKeys::Control;
+    const bool umschalt = m == ModifierKeys::Shift;
+    switch (e.Key) {
+    case Key::Escape:
+        if (m != ModifierKeys::None || !CanCopy())
+            return;
+        ClearSelection();
+        break;
+    case Key::End:
+    case Key::Home:
+        if (!umschalt)
+            return;
+        Waehle(SelectionStart(), e.Key == Key::End ? n : 0);
+        break;
+    case Key::Left:
+    case Key::Right: {
+        const bool wort = m == (ModifierKeys::Shift | ModifierKeys::Control);
+        if (!umschalt && !wort)
+            return;
+        const std::int32_t ende = SelectionEnd();
+        const bool rueckwaerts = (e.Key == Key::Right) == ZeileRechtsNachLinks(ende);
+        const std::int32_t ziel = wort
+            ? (rueckwaerts ? Wortgrenzen::VorigesWort(m_inhalt, ende) : Wortgrenzen::NaechstesWort(m_inhalt, ende))
+            : (rueckwaerts ? Wortgrenzen::VorigeGrenze(m_inhalt, ende) : Wortgrenzen::NaechsteGrenze(m_inhalt, ende));
+        Waehle(SelectionStart(), ziel);
+        break;
+    }
+    case Key::Insert:
+    case Key::C:
+        if (!strg || !CanCopy())
+            return;
+        Copy();
+        break;
+    case Key::A:
+        if (!strg)
+            return;
+        SelectAll();
+        break;
+    default:
+        return;
+    }
+    e.SetHandled(true);
+}
+
+void SelectableTextBlock::Druck(PointerEventArgs& e)
+{
+    if (e.Handled() || e.GeaenderteTaste != ZeigerTasten::Links)
+        return;
+    if (e.ZeigerArt != ZeigerArt::Maus) {
+        // Left unhandled, so a scroll viewer around can pan with the finger.
+        m_fingerOrt = e.PositionIn(this);
+        if (CanCopy())
+            ClearSelection();
+        return;
+    }
+    e.SetHandled(true);
+    Focus();
+    const std::int32_t klicks = m_klickfolge.Druck(e.Zeit, e.Position);
+    const std::int32_t i = IndexBei(e.PositionIn(this));
+    if (klicks >= 3) {
+        SelectAll();
+        return;
+    }
+    if (klicks == 2) {
+        m_wort = Wortgrenzen::WortBei(m_inhalt, i);
+        Waehle(m_wort.first, m_wort.second);
+    } else {
+        Waehle(Hat(e.Modifikatoren, ModifierKeys::Shift) ? SelectionStart() : i, i);
+    }
+    if (EingabeVerwaltung* v = EingabeVon(*this); v && v->Fange(this, e.ZeigerId)) {
+        m_zieht = true;
+        m_ziehZeiger = e.ZeigerId;
+    }
+}
+
+void SelectableTextBlock::Bewegung(PointerEventArgs& e)
+{
+    if (e.Handled() || !m_zieht || e.ZeigerId != m_ziehZeiger)
+        return;
+    e.SetHandled(true);
+    const std::int32_t i = IndexBei(e.PositionIn(this));
+    if (m_klickfolge.Klicks() != 2) {
+        Waehle(SelectionStart(), i);
+        return;
+    }
+    const auto w = Wortgrenzen::WortBei(m_inhalt, i);
+    if (i < m_wort.first)
+        Waehle(m_wort.second, w.first);
+    else
+        Waehle(m_wort.first, w.second);
+}
+
+void SelectableTextBlock::Loslassen(PointerEventArgs& e)
+{
+    if (e.ZeigerArt != ZeigerArt::Maus)
+        m_fingerOrt.reset();
+    if (e.Handled() || !m_zieht || e.ZeigerId != m_ziehZeiger)
+        return;
+    e.SetHandled(true);
+    m_zieht = false;
+    if (EingabeVerwaltung* v = EingabeVon(*this))
+        v->GibFrei(this, e.ZeigerId);
+}
+
+void SelectableTextBlock::FokusVerloren()
+{
+    m_zieht = false;
+    InvalidateVisual();
+    if (!m_menue->IsOpen())
+        ClearSelection();
+}
+
+void SelectableTextBlock::BereiteMenueVor()
+{
+    if (m_fingerOrt && Layout()) {
+        const Graphics::Point ort = *m_fingerOrt;
+        m_fingerOrt.reset();
+        const auto w = Wortgrenzen::WortBei(m_inhalt, IndexBei(ort));
+        Waehle(w.first, w.second);
+    }
+    m_kopieren->SetHeader(Beschriftung(Standardtext::Kopieren));
+    m_alles->SetHeader(Beschriftung(Standardtext::AllesAuswaehlen));
+    m_kopieren->SetIsEnabled(CanCopy());
+    // The inactive colour turns active while the menu is open.
+    InvalidateVisual();
+}
+
+}
