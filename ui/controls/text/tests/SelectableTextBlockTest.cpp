@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -436,6 +437,35 @@ TEST(SelectableTextBlock, selection_colours_with_and_without_focus)
     EXPECT_TRUE(Hat(f, innen, kRot));
     EXPECT_FALSE(Hat(f, innen, kSchwarz)) << "the selected glyphs are drawn again in white";
     EXPECT_TRUE(Hat(f, aussen, kSchwarz));
+}
+
+// Golden for a person to look at: a wrapped block with a link, selected
+// across the link and the line end, in the fixed blue with white text.
+TEST(SelectableTextBlock, selection_across_a_link_matches_its_golden_image)
+{
+    ZERANT_BRAUCHT_SCHRIFTEN();
+    Aufbau a("", 160, 60);
+    a.Panel->Resources()->Setze(SelectableTextBlock::AuswahlTextPinsel(),
+        std::shared_ptr<const Graphics::Brush>(std::make_shared<Graphics::SolidColorBrush>(Graphics::Color{255, 255, 255, 255})));
+    a.Block->SetValue(TextElement::ForegroundProperty(),
+        std::shared_ptr<const Graphics::Brush>(std::make_shared<Graphics::SolidColorBrush>(Graphics::Color{255, 0, 0, 0})));
+    a.Block->SetTextWrapping(TextWrapping::Wrap);
+    auto vorne = Neu<UI::Run>();
+    vorne->SetText("Die Anleitung steht im ");
+    auto text = Neu<UI::Run>();
+    text->SetText("Handbuch");
+    auto link = Neu<Hyperlink>();
+    link->Inlines().Add(text);
+    auto hinten = Neu<UI::Run>();
+    hinten->SetText(" zum Programm.");
+    a.Block->Inlines().Add(vorne);
+    a.Block->Inlines().Add(link);
+    a.Block->Inlines().Add(hinten);
+    a.Block->Focus();
+    a.Block->Select(14, 14);
+    a.Fenster->Bild();
+    ASSERT_GT(a.Block->Layout()->Zeilen().size(), 1u);
+    a.Fenster->PruefeGolden("selectable_auswahl", std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/controls/text/tests/golden");
 }
 
 // Character bounds for accessibility: a cluster spans all its units, an
