@@ -265,6 +265,15 @@ TEST(SelectableTextBlock, clicks_and_drags_select_characters_words_and_all)
     a.Zeiger(EingabeArt::ZeigerBewegt, a.Bei(9));
     EXPECT_EQ(a.Auswahl(), Paar(1, 4)) << "no drag after the release";
 
+    // A drag ends when the capture goes.
+    a.Fenster->Warte(1000);
+    a.Zeiger(EingabeArt::ZeigerGedrueckt, a.Bei(1));
+    a.Fenster->Eingabe().GibFrei(a.Block.get(), 1);
+    a.Zeiger(EingabeArt::ZeigerBewegt, a.Bei(4));
+    EXPECT_EQ(a.Auswahl(), Paar(1, 1));
+    a.Zeiger(EingabeArt::ZeigerLosgelassen, a.Bei(4));
+    a.Block->Waehle(1, 4);
+
     a.Klick(a.Bei(8), kUmschalt);
     EXPECT_EQ(a.Auswahl(), Paar(1, 8));
     a.Klick(a.Bei(3));
@@ -426,6 +435,10 @@ TEST(SelectableTextBlock, selection_colours_with_and_without_focus)
     a.Block->InvalidateVisual();
     a.Fenster->Bild();
     EXPECT_TRUE(Hat(f, innen, kGrau)) << "not focused";
+    a.Block->Menue().SetIsOpen(true);
+    a.Fenster->Bild();
+    EXPECT_TRUE(Hat(f, innen, kGruen)) << "active while the menu is open";
+    a.Block->Menue().SetIsOpen(false);
     a.Block->Focus();
     a.Fenster->Bild();
     EXPECT_TRUE(Hat(f, innen, kGruen));
