@@ -488,7 +488,7 @@ std::pair<std::int32_t, std::int32_t> TextBoxBase::KompositionsBereich() const n
     return m_komposition ? std::pair{m_kompAnfang, m_kompLaenge} : std::pair{0, 0};
 }
 
-Aenderung TextBoxBase::Auswahlaenderung(Aenderungsart art) const noexcept
+TextBoxBase::Aenderung TextBoxBase::Auswahlaenderung(Aenderungsart art) const noexcept
 {
     return {art, m_puffer.AuswahlAnfang(), m_puffer.AuswahlEnde()};
 }

@@ -32,17 +32,6 @@ class PointerEventArgs;
 class TextInputEventArgs;
 class TextCompositionEventArgs;
 
-enum class Aenderungsart : std::uint8_t {
-    Tippen = 0, Rueckschritt = 1, Entfernen = 2, Ausschneiden = 3, Einfuegen = 4, Komposition = 5,
-    Rueckgaengig = 6, Wiederholen = 7, VonAussen = 8,
-};
-
-struct Aenderung {
-    Aenderungsart Art = Aenderungsart::Tippen;
-    std::int32_t Anfang = 0;
-    std::int32_t Ende = 0;
-};
-
 class EingabeaktionEventArgs : public RoutedEventArgs {
 public:
     using RoutedEventArgs::RoutedEventArgs;
@@ -51,6 +40,18 @@ public:
 
 class TextBoxBase : public Control {
     ZERANT_TYP(TextBoxBase, Control)
+
+    // Kept in the class: the core's collection changes use the same name.
+    enum class Aenderungsart : std::uint8_t {
+        Tippen = 0, Rueckschritt = 1, Entfernen = 2, Ausschneiden = 3, Einfuegen = 4, Komposition = 5,
+        Rueckgaengig = 6, Wiederholen = 7, VonAussen = 8,
+    };
+
+    struct Aenderung {
+        Aenderungsart Art = Aenderungsart::Tippen;
+        std::int32_t Anfang = 0;
+        std::int32_t Ende = 0;
+    };
 
     // A press counts towards a double or triple click within this time and
     // distance of the previous one.

@@ -23,7 +23,7 @@ constexpr auto kUmschalt = ModifierKeys::Shift;
 
 class Kasten : public TextBoxBase {
 public:
-    std::vector<Aenderungsart> Gefragt;
+    std::vector<TextBoxBase::Aenderungsart> Gefragt;
     bool Ablehnen = false;
 
 protected:
@@ -249,8 +249,8 @@ TEST(TextBoxBaseTest, RueckgaengigUndWiederholen)
     a.Taste(Key::Back);
     a.Taste(Key::Z, kStrg);
     EXPECT_EQ(a.Text(), u"Hallo ");
-    EXPECT_EQ(a.Box->Gefragt, (std::vector{Aenderungsart::Tippen, Aenderungsart::Rueckschritt,
-                                  Aenderungsart::Rueckgaengig}));
+    EXPECT_EQ(a.Box->Gefragt, (std::vector{TextBoxBase::Aenderungsart::Tippen, TextBoxBase::Aenderungsart::Rueckschritt,
+                                  TextBoxBase::Aenderungsart::Rueckgaengig}));
 }
 
 TEST(TextBoxBaseTest, KompositionIstEinSchritt)
