@@ -65,6 +65,52 @@ inline std::string Beschreibe(const RichTextModell& m)
     return s;
 }
 
+// Everything In writes and Aus reads, field by field; tables by their
+// grouping and settings, since every reading makes new table settings.
+inline std::string Vollbild(const RichTextModell& m)
+{
+    std::string s;
+    const TabellenFormat* tabelle = nullptr;
+    std::int32_t tabellen = 0;
+    for (const EditAbsatz& a : m.Absaetze()) {
+        s += fmt::format("{}|{}|{}|{}|{}|{}|", a.Einzug, a.Zeilenhoehe, a.Ebene, static_cast<int>(a.Liste),
+            a.Ausrichtung ? static_cast<int>(*a.Ausrichtung) : -1, a.Stapelung ? static_cast<int>(*a.Stapelung) : -1);
+        if (a.Zelle) {
+            if (a.Zelle->Tabelle.get() != tabelle) {
+                ++tabellen;
+                tabelle = a.Zelle->Tabelle.get();
+                s += fmt::format("T{} {} {} {}|", tabellen, tabelle->Zellabstand, tabelle->Rand.ToString(),
+                    tabelle->Spalten.size());
+            }
+            ZellBezug z = *a.Zelle;
+            z.Tabelle = nullptr;
+            s += z.ToString() + "|";
+        } else {
+            tabelle = nullptr;
+        }
+        for (const FormatLauf& l : a.Laeufe)
+            s += l.ToString();
+        s += Utf16ZuUtf8(a.Text) + "\n";
+    }
+    return s;
+}
+
+// Makes paragraphs erster .. erster + zeilen * spalten - 1 the cells of one
+// table, row by row.
+inline std::shared_ptr<TabellenFormat> MacheTabelle(
+    RichTextModell& m, std::int32_t erster, std::int32_t zeilen, std::int32_t spalten)
+{
+    auto tabelle = std::make_shared<TabellenFormat>();
+    for (std::int32_t k = 0; k < zeilen * spalten; ++k) {
+        ZellBezug z;
+        z.Tabelle = tabelle;
+        z.Zeile = k / spalten;
+        z.Spalte = k % spalten;
+        m.Absaetze().Bearbeite(erster + k).Zelle = std::make_shared<const ZellBezug>(z);
+    }
+    return tabelle;
+}
+
 inline ZeichenFormat Fett()
 {
     ZeichenFormat f;

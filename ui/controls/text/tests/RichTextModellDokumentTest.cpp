@@ -229,33 +229,6 @@ TEST(RichTextModellDokument, AnEmptyParagraphKeepsItsTypingFormat)
     EXPECT_EQ(Beschreibe(RichTextModell::Aus(d.get())), "^F");
 }
 
-// Everything In writes and Aus reads, field by field; tables by their
-// grouping, since every reading makes new table settings.
-std::string Voll(const RichTextModell& m)
-{
-    std::string s;
-    const TabellenFormat* tabelle = nullptr;
-    std::int32_t tabellen = 0;
-    for (const EditAbsatz& a : m.Absaetze()) {
-        s += fmt::format("{}|{}|{}|{}|{}|{}|", a.Einzug, a.Zeilenhoehe, a.Ebene, static_cast<int>(a.Liste),
-            a.Ausrichtung ? static_cast<int>(*a.Ausrichtung) : -1, a.Stapelung ? static_cast<int>(*a.Stapelung) : -1);
-        if (a.Zelle) {
-            if (a.Zelle->Tabelle.get() != tabelle)
-                ++tabellen;
-            tabelle = a.Zelle->Tabelle.get();
-            ZellBezug z = *a.Zelle;
-            z.Tabelle = nullptr;
-            s += fmt::format("T{} {}|", tabellen, z.ToString());
-        } else {
-            tabelle = nullptr;
-        }
-        for (const FormatLauf& l : a.Laeufe)
-            s += l.ToString();
-        s += Utf16ZuUtf8(a.Text) + "\n";
-    }
-    return s;
-}
-
 std::string Datei(const fs::path& pfad)
 {
     std::ifstream f(pfad, std::ios::binary);
@@ -296,7 +269,7 @@ TEST(RichTextModellDokument, RoundTripsReadDocuments)
         m2.In(*d);
         const std::string zweimal = Beschreibe(*d);
         const RichTextModell m3 = RichTextModell::Aus(d.get());
-        EXPECT_EQ(Voll(m3), Voll(m2));
+        EXPECT_EQ(Testbild::Vollbild(m3), Testbild::Vollbild(m2));
         m3.In(*d);
         EXPECT_EQ(Beschreibe(*d), zweimal);
         for (const EditAbsatz& a : m1.Absaetze()) {
@@ -306,6 +279,45 @@ TEST(RichTextModellDokument, RoundTripsReadDocuments)
             EXPECT_EQ(summe, a.Laenge());
         }
     }
+}
+
+// What a copy puts on the clipboard as RTF and HTML pastes back into the
+// model with its text, character formats, lists and cells.
+TEST(RichTextModellDokument, CopiesThroughRtfAndHtml)
+{
+    RichTextModell m;
+    m.Einfuegen(0, u"normal ", {});
+    m.Einfuegen(m.Laenge(), u"fett", Testbild::Fett());
+    m.Einfuegen(m.Laenge(), u" ", {});
+    m.Einfuegen(m.Laenge(), u"kursiv", Testbild::Kursiv());
+    ZeichenFormat unter;
+    unter.Linien = TextDecorations::Underline;
+    m.Einfuegen(m.Laenge(), u" unter", unter);
+    m.Einfuegen(m.Laenge(), u"\neins\nzwei\ndrei\naa\nbb\ncc\ndd\né € 😀 ", {});
+    ZeichenFormat link;
+    link.Verweis = std::make_shared<const Zerant::Uri>("https://x.de/");
+    m.Einfuegen(m.Laenge(), u"link", link);
+    const auto liste = [&](std::int32_t i, TextMarkerStyle art, std::int32_t ebene) {
+        m.Absaetze().Bearbeite(i).Liste = art;
+        m.Absaetze().Bearbeite(i).Ebene = ebene;
+    };
+    liste(1, TextMarkerStyle::Disc, 0);
+    liste(2, TextMarkerStyle::Disc, 1);
+    liste(3, TextMarkerStyle::Decimal, 0);
+    Testbild::MacheTabelle(m, 4, 2, 2)->Spalten = { GridLength::Auto(), GridLength::Auto() };
+    const std::string bild = Beschreibe(m);
+    ASSERT_EQ(bild, "normal |fett^F| |kursiv^K| unter^U / [L1]eins / [L1E1]zwei / [L5]drei / [Z0:0]aa / [Z0:1]bb / "
+                    "[Z1:0]cc / [Z1:1]dd / é € 😀 |link");
+
+    auto d = Neu<FlowDocument>();
+    m.In(*d);
+    const RichTextModell rtf = RichTextModell::Aus(DokumentRtf::Lies(DokumentRtf::Schreibe(d.get())).get());
+    // The RTF dialect has one level of bullets and no links.
+    EXPECT_EQ(Beschreibe(rtf), "normal |fett^F| |kursiv^K| unter^U / [L1]eins / [L1]zwei / [L1]drei / [Z0:0]aa / "
+                               "[Z0:1]bb / [Z1:0]cc / [Z1:1]dd / é € 😀 link");
+    const RichTextModell html = RichTextModell::Aus(DokumentHtml::Lies(DokumentHtml::Schreibe(d.get())).get());
+    EXPECT_EQ(Beschreibe(html), bild);
+    EXPECT_EQ(html.Absaetze()[8].Laeufe.back().Format.Verweis->Text(), "https://x.de/");
 }
 
 }

@@ -30,14 +30,7 @@ RichTextModell Modell(std::u16string_view text, const ZeichenFormat& format = {}
 RichTextModell MitTabelle()
 {
     RichTextModell m = Modell(u"vor\naa\nbb\ncc\ndd\nnach");
-    auto tabelle = std::make_shared<TabellenFormat>();
-    for (std::int32_t k = 0; k < 4; ++k) {
-        ZellBezug z;
-        z.Tabelle = tabelle;
-        z.Zeile = k / 2;
-        z.Spalte = k % 2;
-        m.Absaetze().Bearbeite(1 + k).Zelle = std::make_shared<const ZellBezug>(z);
-    }
+    Testbild::MacheTabelle(m, 1, 2, 2);
     return m;
 }
 
