@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -564,6 +565,32 @@ TEST(RichTextBox, caret_is_drawn_only_focused_without_selection_and_editable)
     e.Box->SetIsReadOnly(false);
     ASSERT_FALSE(e.Fenster->Texteingaben.empty());
     EXPECT_TRUE(e.Fenster->Texteingaben.back().Mehrzeilig);
+}
+
+std::filesystem::path Goldens()
+{
+    return std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/controls/text/tests/golden";
+}
+
+// A selection from a bold word over an empty paragraph into a list item
+// (a block 4 wide on the empty line), then the caret alone.
+TEST(RichTextBox, draws_selection_over_breaks_and_a_one_unit_caret)
+{
+    ZERANT_BRAUCHT_SCHRIFTEN();
+    auto box = Neu<RichTextBox>();
+    MitTestSchriften(*box);
+    auto dokument = DokumentHtml::Lies("<p>Hallo <b>Welt</b></p><ul><li>Punkt eins</li></ul>");
+    dokument->Blocks().Insert(1, Neu<Paragraph>());
+    box->SetDocument(dokument);
+    ASSERT_EQ(box->Modell().Absaetze().Count(), 3);
+    TestFenster fenster(box, 200, 90);
+    box->Focus();
+    box->Waehle(7, 16, false);
+    fenster.Bild();
+    fenster.PruefeGolden("richtextbox_auswahl", Goldens());
+    box->Waehle(3, 3, false);
+    fenster.Bild();
+    fenster.PruefeGolden("richtextbox_caret", Goldens());
 }
 
 TEST(RichTextBox, a_new_paragraph_at_the_bottom_scrolls_into_view)
