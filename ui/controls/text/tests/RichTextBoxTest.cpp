@@ -355,6 +355,14 @@ TEST(RichTextBox, paste_from_elsewhere_takes_rtf_then_html_then_text)
     e.Box->Waehle(0, 1, false);
     ASSERT_TRUE(e.Box->Copy());
 
+    // The same text from elsewhere still counts as the remembered copy.
+    e.Host().SchreibeFormate("x", {{"text/rtf", R"({\rtf1 {\b x}\par})"}});
+    e.Box->Waehle(1, 1, false);
+    ASSERT_TRUE(e.Box->Paste());
+    EXPECT_EQ(e.Text(), "xx");
+    EXPECT_FALSE(e.Box->Modell().FormatBei(2).Fett());
+    e.Box->Undo();
+
     // Different text from another program: its rich formats win.
     e.Host().SchreibeFormate("fremd", {{"text/rtf", R"({\rtf1 {\b fremd}\par})"}, {"text/html", "<i>html</i>"}});
     e.Box->Waehle(1, 1, false);
@@ -472,8 +480,9 @@ TEST(RichTextBox, key_table_handles_only_its_combinations)
     e.Box->Waehle(0, 0, false);
     EXPECT_TRUE(e.Taste(Key::Tab));
     EXPECT_FALSE(e.Fenster->Sende(EingabeEreignis::Text(7, ModifierKeys::None, 0)));
+    EXPECT_TRUE(e.Fenster->Sende(EingabeEreignis::Text(9, ModifierKeys::None, 0)));
     EXPECT_TRUE(e.Fenster->Sende(EingabeEreignis::Text(0x1F600, ModifierKeys::None, 0)));
-    EXPECT_EQ(e.Text(), "\t\xF0\x9F\x98\x80" "abc");
+    EXPECT_EQ(e.Text(), "\t\t\xF0\x9F\x98\x80" "abc");
 }
 
 TEST(RichTextBox, caret_steps_cross_paragraphs_and_wrapped_lines)
@@ -502,6 +511,12 @@ TEST(RichTextBox, caret_steps_cross_paragraphs_and_wrapped_lines)
     EXPECT_GT(rand, 0);
     EXPECT_LT(rand, m.Absaetze()[0].Laenge());
     EXPECT_EQ(m.Absaetze()[0].Text[static_cast<std::size_t>(rand)], u' ') << "the caret sits before the space";
+
+    e.Box->Waehle(m.Global(0, 2), m.Global(0, 2), false);
+    for (std::size_t z = 1; z < zeilen; ++z)
+        e.Taste(Key::Down);
+    e.Taste(Key::End);
+    EXPECT_EQ(e.Box->Caret(), m.Absaetze()[0].Laenge()) << "the last line ends at the paragraph's end";
 
     // Up from the first line goes to 0; Up and Down keep the column.
     e.Box->Waehle(3, 3, false);
@@ -563,6 +578,10 @@ TEST(RichTextBox, caret_is_drawn_only_focused_without_selection_and_editable)
     e.Box->SetIsReadOnly(true);
     EXPECT_FALSE(e.Box->CaretSichtbar());
     e.Box->SetIsReadOnly(false);
+    EXPECT_TRUE(e.Box->CaretSichtbar());
+    e.Fenster->Eingabe().Fokussiere(nullptr);
+    EXPECT_FALSE(e.Box->CaretSichtbar());
+    e.Box->Focus();
     ASSERT_FALSE(e.Fenster->Texteingaben.empty());
     EXPECT_TRUE(e.Fenster->Texteingaben.back().Mehrzeilig);
 }
@@ -624,6 +643,15 @@ TEST(RichTextBox, click_with_shift_extends_and_touch_does_not_drag)
     e.Fenster->LasseLos(300, 40);
     EXPECT_EQ(e.Box->Anker(), start);
     EXPECT_GT(e.Box->Caret(), 6);
+
+    auto beruehre = [&](EingabeArt art, double x, double y) {
+        e.Fenster->Sende(EingabeEreignis::Zeiger(art, 2, ZeigerArt::Touch, ZeigerTasten::Links, ZeigerTasten::Links,
+            ModifierKeys::None, e.Fenster->Jetzt(), x, y, 0.5f));
+    };
+    beruehre(EingabeArt::ZeigerGedrueckt, 2, 10);
+    beruehre(EingabeArt::ZeigerBewegt, 300, 40);
+    EXPECT_EQ(e.Box->Anker(), e.Box->Caret()) << "a touch press does not start a drag";
+    EXPECT_LE(e.Box->Caret(), 1);
 }
 
 }
