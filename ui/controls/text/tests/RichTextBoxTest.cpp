@@ -4,6 +4,7 @@
 #include "ui/controls/text/DokumentHtml.h"
 #include "ui/controls/text/DokumentRtf.h"
 #include "ui/controls/text/tests/TextSchriften.h"
+#include "ui/framework/input/GestenArgumente.h"
 #include "ui/framework/input/KeyEventArgs.h"
 #include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/testing/TestFenster.h"
@@ -414,6 +415,10 @@ TEST(RichTextBox, paste_without_anything_and_read_only_commands_do_nothing)
     EXPECT_EQ(e.Schritte().size(), 1u);
 
     e.Box->SetIsReadOnly(false);
+    e.Host().SetAblageAbgelehnt(true);
+    EXPECT_FALSE(e.Box->Cut()) << "a refused copy cuts nothing";
+    EXPECT_EQ(e.Text(), "abc");
+    e.Host().SetAblageAbgelehnt(false);
     EXPECT_TRUE(e.Box->Cut());
     EXPECT_EQ(e.Text(), "");
     EXPECT_EQ(e.Schritte().back(), "Ausschneiden");
@@ -652,6 +657,14 @@ TEST(RichTextBox, click_with_shift_extends_and_touch_does_not_drag)
     beruehre(EingabeArt::ZeigerBewegt, 300, 40);
     EXPECT_EQ(e.Box->Anker(), e.Box->Caret()) << "a touch press does not start a drag";
     EXPECT_LE(e.Box->Caret(), 1);
+
+    // A double tap selects the word under it, here "zweite".
+    const Graphics::Rect z = e.Box->Flaeche()->CaretBei(e.Box->Modell().Global(1, 2));
+    TappedEventArgs tap(&UIElement::DoubleTappedEvent());
+    tap.Position = {z.X, z.Y + z.Height / 2};
+    e.Box->RaiseEvent(tap);
+    EXPECT_EQ(e.Box->Anker(), e.Box->Modell().Global(1, 0));
+    EXPECT_EQ(e.Box->Caret(), e.Box->Modell().Global(1, 6));
 }
 
 }
