@@ -48,7 +48,7 @@ EditAbsatz EditAbsatz::Leer() const
     return a;
 }
 
-const ZeichenFormat& EditAbsatz::FormatBei(std::int32_t offset) const noexcept
+ZeichenFormat EditAbsatz::FormatBei(std::int32_t offset) const
 {
     if (Laeufe.empty())
         return kLeeresFormat;

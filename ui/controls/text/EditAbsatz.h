@@ -44,7 +44,7 @@ public:
     EditAbsatz Klone() const { return *this; }
 
     // The format of the character before the offset; at 0 the first run's.
-    const ZeichenFormat& FormatBei(std::int32_t offset) const noexcept;
+    ZeichenFormat FormatBei(std::int32_t offset) const;
 
     // Offsets are clamped into the text.
     void Einfuegen(std::int32_t offset, std::u16string_view text, const ZeichenFormat& format);

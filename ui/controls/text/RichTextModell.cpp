@@ -211,13 +211,13 @@ std::u16string RichTextModell::Text(std::int32_t a, std::int32_t b) const
     return aus;
 }
 
-const ZeichenFormat& RichTextModell::FormatBei(std::int32_t position) const noexcept
+ZeichenFormat RichTextModell::FormatBei(std::int32_t position) const
 {
     const AbsatzStelle s = Lage(position);
     return m_absaetze[s.Absatz].FormatBei(s.Versatz);
 }
 
-std::int32_t RichTextModell::Einfuegen(std::int32_t position, std::u16string_view text, const ZeichenFormat& format)
+std::int32_t RichTextModell::Einfuegen(std::int32_t position, std::u16string_view text, ZeichenFormat format)
 {
     if (text.empty())
         return position;
@@ -274,8 +274,7 @@ std::int32_t RichTextModell::Einfuegen(std::int32_t position, std::u16string_vie
 std::int32_t RichTextModell::Einfuegen(std::int32_t position, const RichTextModell& anderes)
 {
     if (static_cast<std::int64_t>(Laenge()) + anderes.Laenge() > kHoechstLaenge) {
-        const ZeichenFormat format = FormatBei(position);
-        return Einfuegen(position, anderes.Text(0, anderes.Laenge()), format);
+        return Einfuegen(position, anderes.Text(0, anderes.Laenge()), FormatBei(position));
     }
     const AbsatzStelle s = Lage(position);
     std::vector<EditAbsatz> c(anderes.m_absaetze.begin(), anderes.m_absaetze.end());

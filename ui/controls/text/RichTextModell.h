@@ -163,11 +163,12 @@ public:
 
     // Ranges may be given in either order.
     std::u16string Text(std::int32_t a, std::int32_t b) const;
-    const ZeichenFormat& FormatBei(std::int32_t position) const noexcept;
+    ZeichenFormat FormatBei(std::int32_t position) const;
 
     // CR LF and CR become paragraph breaks; text past kHoechstLaenge is cut
-    // off and reported. Returns the position after the inserted text.
-    std::int32_t Einfuegen(std::int32_t position, std::u16string_view text, const ZeichenFormat& format);
+    // off and reported. Returns the position after the inserted text. The
+    // format is a copy: it may be one of the model's own.
+    std::int32_t Einfuegen(std::int32_t position, std::u16string_view text, ZeichenFormat format);
     // Pasted content: inside a cell it stays in the cell, a table never
     // joins the text around it. Returns the position after it.
     std::int32_t Einfuegen(std::int32_t position, const RichTextModell& anderes);

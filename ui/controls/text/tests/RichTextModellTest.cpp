@@ -3,6 +3,7 @@
 #include "DokumentBild.h"
 #include "ModellBild.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -32,6 +33,43 @@ RichTextModell MitTabelle()
     RichTextModell m = Modell(u"vor\naa\nbb\ncc\ndd\nnach");
     Testbild::MacheTabelle(m, 1, 2, 2);
     return m;
+}
+
+// Runs merge by this equality: brushes by identity, sizes with NaN equal
+// to NaN, addresses by their text.
+TEST(ZeichenFormat, ComparesMemberWise)
+{
+    const auto rot = std::make_shared<const Graphics::SolidColorBrush>(Graphics::Color { 255, 255, 0, 0 });
+    const auto auchRot = std::make_shared<const Graphics::SolidColorBrush>(Graphics::Color { 255, 255, 0, 0 });
+    ZeichenFormat a;
+    a.Groesse = std::nan("");
+    a.Farbe = rot;
+    a.Verweis = std::make_shared<const Zerant::Uri>("https://x.de/");
+    ZeichenFormat b = a;
+    b.Verweis = std::make_shared<const Zerant::Uri>("https://x.de/");
+    EXPECT_EQ(a, b);
+    b.Farbe = auchRot;
+    EXPECT_FALSE(a == b);
+    b = a;
+    b.Groesse.reset();
+    EXPECT_FALSE(a == b);
+    b = a;
+    b.Gewicht = 400;
+    EXPECT_FALSE(a == b);
+    EXPECT_FALSE(b.Fett());
+    b.Gewicht = 600;
+    EXPECT_TRUE(b.Fett());
+
+    ZeichenFormat f;
+    f.Familie = "Arial";
+    f.Groesse = 12;
+    f.Gewicht = 700;
+    f.Stil = FontStyle::Italic;
+    f.Linien = TextDecorations::Underline;
+    f.Lage = BaselineAlignment::Subscript;
+    f.Verweis = a.Verweis;
+    EXPECT_EQ(f.ToString(), "ZeichenFormat { Familie = Arial, Groesse = 12, Gewicht = 700, Stil = 1, Linien = 1, "
+                            "Farbe = , Hintergrund = , Lage = 2, Verweis = https://x.de/, Fett = True, Kursiv = True }");
 }
 
 TEST(RichTextModell, CountsOnePositionPerParagraphBreak)
