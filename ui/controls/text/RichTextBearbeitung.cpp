@@ -31,7 +31,8 @@ bool Unterstrichen(const ZeichenFormat& f) noexcept
 // The last successful copy of any rich-text editor of this thread.
 struct KopierteAuswahl {
     bool Gueltig = false;
-    const IHostWindow* Fenster = nullptr;
+    // Weak, so that a later window at the same address is not taken for it.
+    std::weak_ptr<IHostWindow> Fenster;
     std::string Text;
     std::shared_ptr<const RichTextModell> Ausschnitt;
 };
@@ -56,7 +57,7 @@ bool AmAblage(F&& f)
 
 struct Ablage {
     std::shared_ptr<IHostAblage> Facette;
-    const IHostWindow* Fenster = nullptr;
+    std::shared_ptr<IHostWindow> Fenster;
 };
 
 Ablage AblageVon(const UIElement& element)
@@ -64,7 +65,7 @@ Ablage AblageVon(const UIElement& element)
     EingabeVerwaltung* e = EingabeVerwaltung::Von(&element);
     if (e == nullptr || !e->Ablage())
         return {};
-    return {e->Ablage(), e->HostFenster().get()};
+    return {e->Ablage(), e->HostFenster()};
 }
 
 }
@@ -386,7 +387,7 @@ bool RichTextBox::Paste()
     if (!AmAblage([&] {
             text = ablage.Facette->LeseText();
             const KopierteAuswahl& k = Kopie();
-            if (k.Gueltig && k.Fenster == ablage.Fenster && text && *text == k.Text)
+            if (k.Gueltig && ablage.Fenster && k.Fenster.lock() == ablage.Fenster && text && *text == k.Text)
                 inhalt = k.Ausschnitt->Klone();
             else if (const auto rtf = ablage.Facette->LeseFormat(kRtf))
                 inhalt = RichTextModell::Aus(DokumentRtf::Lies(*rtf).get());

@@ -346,6 +346,15 @@ TEST(RichTextBox, copy_offers_three_formats_and_paste_prefers_the_own_copy)
     EXPECT_NE(absaetze[absaetze.Count() - 1].Liste, TextMarkerStyle::None);
     EXPECT_TRUE(e.Box->Modell().FormatBei(e.Box->Modell().Global(2, 2)).Fett());
     EXPECT_EQ(e.Schritte().back(), "Einfuegen");
+
+    // The remembered copy belongs to its window: the same text in another
+    // window's clipboard pastes as text.
+    Editor f;
+    f.Host().SchreibeText("fettes Wort\nPunkt");
+    ASSERT_TRUE(f.Box->Paste());
+    EXPECT_EQ(f.Text(), "fettes Wort\nPunkt");
+    EXPECT_FALSE(f.Box->Modell().FormatBei(2).Fett());
+    EXPECT_EQ(f.Box->Modell().Absaetze()[1].Liste, TextMarkerStyle::None);
 }
 
 TEST(RichTextBox, paste_from_elsewhere_takes_rtf_then_html_then_text)
