@@ -1,6 +1,7 @@
 // The rich-text editor in an X11 window on a real Xvfb: keys and text
 // come from xdotool over XTEST, the clipboard is read and served by xclip.
 #include "base/Utf.h"
+#include "ui/controls/text/DokumentHtml.h"
 #include "ui/controls/text/RichTextBox.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/hosts/Fensterbindung.h"
@@ -235,4 +236,26 @@ TEST_F(RichTextBoxX11Test, xclip_reads_our_rtf_and_html_and_a_served_rtf_pastes_
     EXPECT_TRUE(zelle);
     // xclip answers every target with its one content, so an offer of HTML
     // alone cannot be staged with it; the headless tests cover that order.
+}
+
+TEST_F(RichTextBoxX11Test, tab_walks_table_cells_and_adds_a_row_from_the_last)
+{
+    m_box->SetDocument(DokumentHtml::Lies("<table><tr><td>a</td><td>b</td></tr></table><p>nach</p>"));
+    Pumpe();
+    Xdotool("mousemove --window " + std::to_string(m_fenster->Id()) + " 12 12 click 1");
+    Xdotool("key --delay 20 ctrl+Home Tab");
+    Pumpe();
+    EXPECT_EQ(m_box->Anker(), 2);
+    EXPECT_EQ(m_box->Caret(), 3);
+    Xdotool("key --delay 20 Tab");
+    Xdotool("type --delay 20 'c'");
+    Pumpe();
+    const RichTextModell& m = m_box->Modell();
+    ASSERT_EQ(m.Absaetze().Count(), 5);
+    ASSERT_NE(m.Absaetze()[2].Zelle, nullptr);
+    EXPECT_EQ(m.Absaetze()[2].Zelle->Zeile, 1);
+    EXPECT_EQ(Text(), "a\nb\nc\n\nnach");
+    Xdotool("key --delay 20 shift+Tab ctrl+z ctrl+z");
+    Pumpe();
+    EXPECT_EQ(Text(), "a\nb\nnach") << "undo takes back the typing, then the row";
 }
