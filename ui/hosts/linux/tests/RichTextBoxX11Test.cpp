@@ -1,0 +1,261 @@
+// The rich-text editor in an X11 window on a real Xvfb: keys and text
+// come from xdotool over XTEST, the clipboard is read and served by xclip.
+#include "base/Utf.h"
+#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/RichTextBox.h"
+#include "ui/controls/text/tests/TextSchriften.h"
+#include "ui/hosts/Fensterbindung.h"
+#include "ui/hosts/linux/Libc.h"
+#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/tests/X11Testserver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace Zerant::UI;
+using namespace Zerant::UI::Linux;
+
+namespace {
+
+class RichTextBoxX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
+            GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
+        ZERANT_BRAUCHT_SCHRIFTEN();
+        m_server = std::make_unique<EigenerServer>(std::vector<std::string>{"-screen", "0", "1024x768x24"});
+        ASSERT_FALSE(m_server->display.empty());
+        ::setenv("DISPLAY", m_server->display.c_str(), 1);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        m_verbindung = X11Verbindung::Verbinde();
+        ASSERT_NE(m_verbindung, nullptr);
+        m_ordner = ::testing::TempDir() + "rtb-x11-" + std::to_string(::getpid());
+        ::mkdir(m_ordner.c_str(), 0700);
+
+        FensterOptionen o;
+        o.Titel = "Editor";
+        o.Breite = 400;
+        o.Hoehe = 300;
+        m_fenster = m_verbindung->ErzeugeFenster(o);
+        m_box = Neu<RichTextBox>();
+        Zerant::UI::Test::MitTestSchriften(*m_box);
+        m_bindung = std::make_unique<Fensterbindung>(m_fenster, m_box);
+        m_fenster->Zeige();
+        Pumpe(300);
+        Xdotool("mousemove --window " + std::to_string(m_fenster->Id()) + " 20 20 click 1");
+        Pumpe();
+    }
+
+    void TearDown() override
+    {
+        for (pid_t p : m_kinder) {
+            ::kill(p, SIGTERM);
+            ::waitpid(p, nullptr, 0);
+        }
+        if (m_bindung)
+            m_bindung->Dispose();
+        if (m_fenster)
+            m_fenster->Dispose();
+        m_verbindung.reset();
+        if (!m_ordner.empty())
+            std::system(("rm -rf '" + m_ordner + "'").c_str());
+    }
+
+    void Pumpe(int millisekunden = 150)
+    {
+        const std::int64_t ende = Libc::Millisekunden() + millisekunden;
+        while (Libc::Millisekunden() < ende)
+            Runde(10);
+    }
+
+    void Runde(int frist)
+    {
+        const std::int64_t jetzt = Libc::Millisekunden();
+        const std::int32_t warte = m_verbindung->Vorbereiten(jetzt);
+        PollEintrag e{m_verbindung->Deskriptor(), Libc::kPollIn, 0};
+        Libc::Poll(&e, 1, warte < 0 ? frist : std::min(warte, frist));
+        m_verbindung->Bereit(e.revents != 0, Libc::Millisekunden());
+    }
+
+    // Runs a client while our loop turns, so it can answer the client.
+    pid_t Starte(const std::vector<std::string>& argumente, const std::string& ein, const std::string& aus)
+    {
+        posix_spawn_file_actions_t aktionen;
+        posix_spawn_file_actions_init(&aktionen);
+        if (!ein.empty())
+            posix_spawn_file_actions_addopen(&aktionen, 0, ein.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&aktionen, 1, aus.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv;
+        for (const std::string& a : argumente)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        const int rc = posix_spawnp(&pid, argv[0], &aktionen, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&aktionen);
+        EXPECT_EQ(rc, 0) << argumente[0];
+        return rc == 0 ? pid : -1;
+    }
+
+    std::string Warte(pid_t pid, const std::string& aus)
+    {
+        int status = 0;
+        const std::int64_t ende = Libc::Millisekunden() + 10000;
+        while (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+            if (Libc::Millisekunden() > ende) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ADD_FAILURE() << "keine Antwort";
+                break;
+            }
+            Runde(10);
+        }
+        Pumpe(50);
+        std::ifstream datei(aus, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(datei), {});
+    }
+
+    void Xdotool(const std::string& argumente)
+    {
+        Warte(Starte({"/bin/sh", "-c", "xdotool " + argumente}, {}, "/dev/null"), "/dev/null");
+    }
+
+    std::string Lies(const std::string& format)
+    {
+        const std::string aus = m_ordner + "/aus";
+        return Warte(Starte({"xclip", "-selection", "clipboard", "-t", format, "-o"}, {}, aus), aus);
+    }
+
+    // xclip serves the content as the one format until the test ends.
+    void Biete(const std::string& inhalt, const std::string& format)
+    {
+        const std::string ein = m_ordner + "/ein";
+        std::ofstream(ein, std::ios::binary) << inhalt;
+        m_kinder.push_back(Starte({"xclip", "-quiet", "-selection", "clipboard", "-t", format, "-i"}, ein, "/dev/null"));
+        Pumpe(500);
+    }
+
+    std::string Text() const
+    {
+        const RichTextModell& m = m_box->Modell();
+        return Zerant::Utf16ZuUtf8(m.Text(0, m.Laenge()));
+    }
+
+    std::unique_ptr<EigenerServer> m_server;
+    std::unique_ptr<X11Verbindung> m_verbindung;
+    std::shared_ptr<X11Fenster> m_fenster;
+    std::shared_ptr<RichTextBox> m_box;
+    std::unique_ptr<Fensterbindung> m_bindung;
+    std::string m_ordner;
+    std::vector<pid_t> m_kinder;
+};
+
+}
+
+TEST_F(RichTextBoxX11Test, typing_formats_lists_and_undo_from_xdotool)
+{
+    Xdotool("type --delay 20 'Hallo '");
+    Xdotool("key --delay 20 ctrl+b");
+    Xdotool("type --delay 20 'Welt'");
+    Xdotool("key --delay 20 Return ctrl+shift+l");
+    Xdotool("type --delay 20 'Punkt'");
+    Xdotool("key --delay 20 Tab");
+    Pumpe();
+    EXPECT_EQ(Text(), "Hallo Welt\nPunkt");
+    const RichTextModell& m = m_box->Modell();
+    EXPECT_FALSE(m.FormatBei(3).Fett());
+    EXPECT_TRUE(m.FormatBei(8).Fett());
+    ASSERT_EQ(m.Absaetze().Count(), 2);
+    EXPECT_EQ(m.Absaetze()[1].Liste, TextMarkerStyle::Disc);
+    EXPECT_EQ(m.Absaetze()[1].Ebene, 1);
+
+    Xdotool("key --delay 20 shift+Tab ctrl+z");
+    Pumpe();
+    EXPECT_EQ(m_box->Modell().Absaetze()[1].Ebene, 1) << "undo took back the outdent, not more";
+    Xdotool("key --delay 20 ctrl+z ctrl+z");
+    Pumpe();
+    EXPECT_EQ(Text(), "Hallo Welt\n") << "then the indent and the typing";
+    EXPECT_EQ(m_box->Modell().Absaetze()[1].Liste, TextMarkerStyle::Disc);
+    Xdotool("key --delay 20 ctrl+y");
+    Pumpe();
+    EXPECT_EQ(Text(), "Hallo Welt\nPunkt");
+
+    // Shift with a click extends the selection from the caret.
+    Xdotool("key --delay 20 ctrl+Home");
+    Xdotool("keydown shift mousemove --window " + std::to_string(m_fenster->Id()) + " 390 60 click 1 keyup shift");
+    Pumpe();
+    EXPECT_EQ(m_box->Anker(), 0);
+    EXPECT_GT(m_box->Caret(), 6);
+}
+
+TEST_F(RichTextBoxX11Test, xclip_reads_our_rtf_and_html_and_a_served_rtf_pastes_with_its_structure)
+{
+    Xdotool("type --delay 20 'ein '");
+    Xdotool("key --delay 20 ctrl+b");
+    Xdotool("type --delay 20 'fettes'");
+    Xdotool("key --delay 20 ctrl+a ctrl+c");
+    Pumpe();
+    EXPECT_EQ(Lies("UTF8_STRING"), "ein fettes");
+    const std::string rtf = Lies("text/rtf");
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
+    EXPECT_NE(rtf.find("fettes"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\b"), std::string::npos) << rtf;
+    const std::string html = Lies("text/html");
+    EXPECT_NE(html.find("fettes"), std::string::npos) << html;
+
+    Biete("{\\rtf1\\ansi {\\b dick}\\par{\\pntext \\'95\\tab}Eintrag\\par"
+          "\\trowd\\cellx1000\\cellx2000 A\\cell B\\cell\\row }",
+        "text/rtf");
+    Xdotool("key --delay 20 ctrl+End ctrl+v");
+    Pumpe();
+    const RichTextModell& m = m_box->Modell();
+    EXPECT_EQ(Text().rfind("ein fettesdick", 0), 0u) << Text();
+    EXPECT_TRUE(m.FormatBei(12).Fett());
+    bool liste = false;
+    bool zelle = false;
+    for (const EditAbsatz& a : m.Absaetze()) {
+        liste |= a.Liste != TextMarkerStyle::None;
+        zelle |= a.Zelle != nullptr;
+    }
+    EXPECT_TRUE(liste);
+    EXPECT_TRUE(zelle);
+    // xclip answers every target with its one content, so an offer of HTML
+    // alone cannot be staged with it; the headless tests cover that order.
+}
+
+TEST_F(RichTextBoxX11Test, tab_walks_table_cells_and_adds_a_row_from_the_last)
+{
+    m_box->SetDocument(DokumentHtml::Lies("<table><tr><td>a</td><td>b</td></tr></table><p>nach</p>"));
+    Pumpe();
+    Xdotool("mousemove --window " + std::to_string(m_fenster->Id()) + " 12 12 click 1");
+    Xdotool("key --delay 20 ctrl+Home Tab");
+    Pumpe();
+    EXPECT_EQ(m_box->Anker(), 2);
+    EXPECT_EQ(m_box->Caret(), 3);
+    Xdotool("key --delay 20 Tab");
+    Xdotool("type --delay 20 'c'");
+    Pumpe();
+    const RichTextModell& m = m_box->Modell();
+    ASSERT_EQ(m.Absaetze().Count(), 5);
+    ASSERT_NE(m.Absaetze()[2].Zelle, nullptr);
+    EXPECT_EQ(m.Absaetze()[2].Zelle->Zeile, 1);
+    EXPECT_EQ(Text(), "a\nb\nc\n\nnach");
+    Xdotool("key --delay 20 shift+Tab ctrl+z ctrl+z");
+    Pumpe();
+    EXPECT_EQ(Text(), "a\nb\nnach") << "undo takes back the typing, then the row";
+}
