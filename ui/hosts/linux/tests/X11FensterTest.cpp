@@ -239,6 +239,12 @@ TEST_F(X11FensterTest, surfaces_the_window_hands_out_are_presented_in_place)
     fenster->ZeigeBereiche({ &teil, 1 }, flaeche);
     PruefeBild(this, Lies(fenster->Id(), 64, 48), *Ueberlagert(*erstes, *zweites, teil), 32);
 
+    // Mapped again, the window is exposed and answered from the memory as it stands.
+    x.XUnmapWindow(m_verbindung->Display(), fenster->Id());
+    x.XMapWindow(m_verbindung->Display(), fenster->Id());
+    Pumpe();
+    PruefeBild(this, Lies(fenster->Id(), 64, 48), *zweites, 32);
+
     // The surface outlives the window and the display connection.
     fenster->Dispose();
     EXPECT_FALSE(fenster->TeiltMitServer(*flaeche));
