@@ -1,8 +1,10 @@
 // Frames of a 1280x800 window and caret-sized rectangles through our X11
 // window (MIT-SHM and plain XPutImage), against cairo's Xlib backend
 // painting the same image into the same window; every frame ends with an
-// XSync, so each side pays for the server's copy. bench/x11.sh starts the
-// Xvfb (DISPLAY).
+// XSync, so each side pays for the server's copy. Each side holds the two
+// images drawn once, where its renderer would draw them: ours in surfaces
+// the window hands out (shared with the server under MIT-SHM), cairo's in
+// image surfaces. bench/x11.sh starts the Xvfb (DISPLAY).
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/linux/Bibliotheken.h"
 #include "ui/hosts/linux/Libc.h"
@@ -13,6 +15,7 @@
 #include <cairo-xlib.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <poll.h>
@@ -35,6 +38,17 @@ std::shared_ptr<Raster::PixelFlaeche> Bild(std::uint32_t versatz)
         for (std::int32_t x = 0; x < kBreite; ++x)
             p[static_cast<std::size_t>(y * kBreite + x)] = 0xff000000u | (static_cast<std::uint32_t>(x + versatz) & 0xff) << 16
                 | (static_cast<std::uint32_t>(y) & 0xff) << 8 | (versatz & 0xff);
+    return f;
+}
+
+// The image in a surface as the window binding's renderer gets it: one the
+// window hands out, else (without MIT-SHM) a plain one.
+std::shared_ptr<Raster::PixelFlaeche> Gezeichnet(X11Fenster& fenster, std::shared_ptr<Raster::PixelFlaeche> bild)
+{
+    auto f = fenster.ErzeugeFlaeche(bild->Breite(), bild->Hoehe());
+    if (!f)
+        return bild;
+    std::ranges::copy(bild->Pixel(), f->Pixel().begin());
     return f;
 }
 
@@ -82,13 +96,12 @@ void Unsere(benchmark::State& state, bool ohneShm, Raster::PixelRechteck bereich
         state.SkipWithError("kein X-Server (DISPLAY)");
         return;
     }
-    const std::shared_ptr<Raster::PixelFlaeche> bilder[2] = { Bild(0), Bild(77) };
+    const std::shared_ptr<Raster::PixelFlaeche> bilder[2]
+        = { Gezeichnet(*o.fenster, Bild(0)), Gezeichnet(*o.fenster, Bild(77)) };
     std::size_t n = 0;
     for (auto _ : state) {
         o.fenster->ZeigeBereiche({ &bereich, 1 }, bilder[n++ & 1]);
-        // The shared-memory path syncs by itself before the segment is reused.
-        if (!o.fenster->NutztShm())
-            Sync(*o.verbindung);
+        Sync(*o.verbindung);
     }
     state.counters["shm"] = o.fenster->NutztShm() ? 1 : 0;
     o.fenster->Dispose();
@@ -145,7 +158,7 @@ void ErstesBild(benchmark::State& state)
         opt.Hoehe = kHoehe;
         auto f = v->ErzeugeFenster(opt);
         f->Zeige();
-        f->ZeigeBereiche({ &kGanz, 1 }, bild);
+        f->ZeigeBereiche({ &kGanz, 1 }, Gezeichnet(*f, bild));
         Sync(*v);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count());
         f->Dispose();

@@ -78,7 +78,11 @@ std::span<const Raster::PixelRechteck> Darstellung::Zeichne(double breite, doubl
     m_layoutFertig = LayoutManager::Aktualisiere(m_wurzel.get(), w, h);
     const auto [pw, ph] = Pixelmass(w * s, h * s);
     if (!m_flaeche || m_flaeche->Breite() != pw || m_flaeche->Hoehe() != ph) {
-        m_flaeche = std::make_shared<Raster::PixelFlaeche>(pw, ph);
+        m_flaeche.reset();
+        if (m_quelle)
+            m_flaeche = m_quelle(pw, ph);
+        if (!m_flaeche || m_flaeche->Breite() != pw || m_flaeche->Hoehe() != ph)
+            m_flaeche = std::make_shared<Raster::PixelFlaeche>(pw, ph);
         m_vollstaendig = true;
     }
     const Graphics::Rect d = m_wurzel->NimmSchmutzBereich();

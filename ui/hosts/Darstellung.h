@@ -12,9 +12,11 @@
 #include "ui/graphics/raster/Rasterisierer.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace Zerant::UI {
 
@@ -39,6 +41,9 @@ public:
     void Entlaste();
 
     const std::shared_ptr<Raster::PixelFlaeche>& Flaeche() const noexcept { return m_flaeche; }
+    // Where new surfaces come from; none (or a source giving none) makes plain ones.
+    using Flaechenquelle = std::function<std::shared_ptr<Raster::PixelFlaeche>(std::int32_t, std::int32_t)>;
+    void SetzeFlaechenquelle(Flaechenquelle quelle) { m_quelle = std::move(quelle); }
     bool LayoutFertig() const noexcept { return m_layoutFertig; }
     Graphics::Color Hintergrund() const noexcept { return m_hintergrund; }
 
@@ -55,6 +60,7 @@ private:
     std::shared_ptr<Graphics::DrawingList> m_liste;
     std::array<Raster::PixelRechteck, 1> m_ergebnis{};
     std::shared_ptr<Raster::PixelFlaeche> m_flaeche;
+    Flaechenquelle m_quelle;
     Graphics::Color m_hintergrund;
     bool m_vollstaendig = true;
     bool m_layoutFertig = true;

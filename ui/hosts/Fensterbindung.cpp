@@ -7,6 +7,7 @@
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/tree/Fensterwurzel.h"
+#include "ui/hosts/IHostFlaechen.h"
 
 #include <utility>
 
@@ -25,6 +26,13 @@ Fensterbindung::Fensterbindung(
     try {
         m_eingabe = std::make_shared<EingabeVerwaltung>(m_wurzel);
         m_darstellung = std::make_unique<UI::Darstellung>(m_wurzel, hintergrund);
+        if (dynamic_cast<IHostFlaechen*>(m_fenster.get())) {
+            std::weak_ptr<IHostWindow> schwach = m_fenster;
+            m_darstellung->SetzeFlaechenquelle([schwach](std::int32_t breite, std::int32_t hoehe) {
+                const auto f = std::dynamic_pointer_cast<IHostFlaechen>(schwach.lock());
+                return f ? f->ErzeugeFlaeche(breite, hoehe) : nullptr;
+            });
+        }
 
         m_eingabeToken = m_fenster->Eingabe().Add([this](const EingabeEreignis& e) { BeiEingabe(e); });
         m_aenderungToken = m_fenster->Geaendert().Add([this](const FensterAenderung& a) { BeiAenderung(a); });

@@ -21,13 +21,16 @@ public:
     // ArgumentOutOfRangeException ("breite") for a negative size or too many
     // pixels; a size of 0 is valid.
     PixelFlaeche(std::int32_t breite, std::int32_t hoehe);
+    // Over memory a host provides (shared with a display server): at least
+    // breite x hoehe zeroed words, valid while besitzer lives.
+    PixelFlaeche(std::int32_t breite, std::int32_t hoehe, std::uint32_t* pixel, std::shared_ptr<void> besitzer);
     PixelFlaeche(const PixelFlaeche&) = delete;
     PixelFlaeche& operator=(const PixelFlaeche&) = delete;
 
     std::int32_t Breite() const noexcept { return m_breite; }
     std::int32_t Hoehe() const noexcept { return m_hoehe; }
-    std::span<std::uint32_t> Pixel() noexcept { return { m_pixel.get(), Anzahl() }; }
-    std::span<const std::uint32_t> Pixel() const noexcept { return { m_pixel.get(), Anzahl() }; }
+    std::span<std::uint32_t> Pixel() noexcept { return { m_daten, Anzahl() }; }
+    std::span<const std::uint32_t> Pixel() const noexcept { return { m_daten, Anzahl() }; }
     PixelRechteck Gesamt() const noexcept { return { 0, 0, m_breite, m_hoehe }; }
 
     // A straight-alpha colour as a surface word, each channel rounded.
@@ -47,6 +50,8 @@ private:
     std::int32_t m_hoehe;
     // calloc: large surfaces come zeroed from the system without being touched.
     std::unique_ptr<std::uint32_t[], Freigabe> m_pixel;
+    std::shared_ptr<void> m_besitzer;
+    std::uint32_t* m_daten = nullptr;
 };
 
 }

@@ -189,6 +189,8 @@ const X11Einsprunge& X11Einsprunge::Lade()
         ZERANT_HOLE(x, XCreatePixmapCursor);
         ZERANT_HOLE(x, XFreePixmap);
         ZERANT_HOLE(x, XRefreshKeyboardMapping);
+        ZERANT_HOLE(x, XNextRequest);
+        ZERANT_HOLE(x, XLastKnownRequestProcessed);
         return x;
     }();
     return e;

@@ -379,6 +379,8 @@ struct X11Einsprunge {
         void* hinten, unsigned int x, unsigned int y);
     int (*XFreePixmap)(XDisplay* display, unsigned long pixmap);
     int (*XRefreshKeyboardMapping)(void* ereignis);
+    unsigned long (*XNextRequest)(XDisplay* display);
+    unsigned long (*XLastKnownRequestProcessed)(XDisplay* display);
 
     static const X11Einsprunge& Lade();
 };

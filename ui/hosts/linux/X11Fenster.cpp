@@ -58,6 +58,35 @@ unsigned long Kanal(std::uint32_t wert, Maske m) noexcept
 
 }
 
+struct X11Segment {
+    // Set while the server has the segment attached.
+    XDisplay* display = nullptr;
+    XShmSegmentInfo info{};
+    XImage* bild = nullptr;
+
+    X11Segment() = default;
+    X11Segment(const X11Segment&) = delete;
+    X11Segment& operator=(const X11Segment&) = delete;
+    ~X11Segment()
+    {
+        Trenne();
+        if (info.shmaddr)
+            Libc::Shmdt(info.shmaddr);
+    }
+    // The client's mapping stays until the surface goes.
+    void Trenne() noexcept
+    {
+        if (display)
+            XextEinsprunge::Lade().XShmDetach(display, &info);
+        display = nullptr;
+        if (bild) {
+            bild->data = nullptr;
+            X11Einsprunge::Lade().XFree(bild);
+        }
+        bild = nullptr;
+    }
+};
+
 std::optional<X11Pixelformat> X11Pixelformat::Aus(const XImage& bild) noexcept
 {
     X11Pixelformat f{ bild.depth, bild.bits_per_pixel, bild.byte_order, bild.red_mask, bild.green_mask, bild.blue_mask };
@@ -319,6 +348,7 @@ X11Fenster::~X11Fenster()
     if (!m_entsorgt && m_display) {
         // Without a Dispose the native parts still go; no reports.
         m_entsorgt = true;
+        TrenneSegmente();
         GibBildFrei();
         if (m_eingabekontext)
             m_x.XDestroyIC(m_eingabekontext);
@@ -354,6 +384,7 @@ void X11Fenster::Dispose()
     m_ziehen->Dispose();
     if (m_portal)
         m_portal->Dispose();
+    TrenneSegmente();
     GibBildFrei();
     if (m_eingabekontext)
         m_x.XDestroyIC(m_eingabekontext);
@@ -394,7 +425,55 @@ void X11Fenster::Takte(std::int64_t jetzt)
 {
     m_bildGewuenscht = false;
     m_letzterTakt = jetzt;
+    // The frame is drawn into memory the server may still be reading.
+    WarteAufServer();
     m_bildTakt.Raise(jetzt);
+}
+
+void X11Fenster::WarteAufServer()
+{
+    Pruefe();
+    if (m_shmAnfrage == 0 || m_entsorgt)
+        return;
+    // Usually the loop has already read the put's completion event.
+    if (m_x.XLastKnownRequestProcessed(m_display) < m_shmAnfrage)
+        m_x.XSync(m_display, 0);
+    m_shmAnfrage = 0;
+}
+
+std::shared_ptr<Raster::PixelFlaeche> X11Fenster::ErzeugeFlaeche(std::int32_t breite, std::int32_t hoehe)
+{
+    Pruefe();
+    if (m_entsorgt || !m_verbindung.ShmErlaubt() || !m_format.Direkt() || breite <= 0 || hoehe <= 0
+        || static_cast<std::uint64_t>(breite) * static_cast<std::uint64_t>(hoehe) > Raster::PixelFlaeche::kMaxPixel)
+        return nullptr;
+    auto segment = std::make_shared<X11Segment>();
+    segment->bild = HaengeShmAn(breite, hoehe, segment->info);
+    if (!segment->bild)
+        return nullptr;
+    segment->display = m_display;
+    if (segment->bild->bytes_per_line != breite * 4)
+        return nullptr;
+    std::erase_if(m_segmente, [](const std::weak_ptr<X11Segment>& s) { return s.expired(); });
+    m_segmente.push_back(segment);
+    auto* pixel = reinterpret_cast<std::uint32_t*>(segment->info.shmaddr);
+    return std::make_shared<Raster::PixelFlaeche>(breite, hoehe, pixel, std::move(segment));
+}
+
+const X11Segment* X11Fenster::SegmentVon(const Raster::PixelFlaeche& flaeche) const noexcept
+{
+    const auto* pixel = reinterpret_cast<const char*>(flaeche.Pixel().data());
+    for (const auto& schwach : m_segmente) {
+        const auto s = schwach.lock();
+        if (s && s->bild && s->info.shmaddr == pixel)
+            return s.get();
+    }
+    return nullptr;
+}
+
+void X11Fenster::NotiereShmAnfrage() noexcept
+{
+    m_shmAnfrage = m_x.XNextRequest(m_display) - 1;
 }
 
 void X11Fenster::SetzeTitel(const std::optional<std::string>& titel)
@@ -675,7 +754,7 @@ void X11Fenster::Verarbeite(const XEvent& ereignis)
     case kExpose: {
         const auto e = X11Als<XExposeEvent>(ereignis);
         if (m_flaeche) {
-            Blitte({ e.x, e.y, e.width, e.height });
+            Blitte({ e.x, e.y, e.width, e.height }, SegmentVon(*m_flaeche));
             if (e.count == 0)
                 m_x.XFlush(m_display);
         } else {
@@ -811,25 +890,41 @@ void X11Fenster::ZeigeBereiche(
     m_flaeche = flaeche;
     if (m_entsorgt || !m_gezeigt)
         return;
+    const X11Segment* segment = SegmentVon(*flaeche);
+    // A new frame overwrites the window's own segment; an Expose repeats
+    // what it holds and need not wait.
+    if (!segment)
+        WarteAufServer();
     for (const Raster::PixelRechteck& r : rechtecke)
-        Blitte(r);
-    if (m_shmBild)
-        m_x.XSync(m_display, 0);
-    else
-        m_x.XFlush(m_display);
+        Blitte(r, segment);
+    // No round trip: a shared segment is written again only after the
+    // server's completion event for it (WarteAufServer).
+    m_x.XFlush(m_display);
 }
 
-void X11Fenster::Blitte(const Raster::PixelRechteck& rechteck)
+void X11Fenster::Blitte(const Raster::PixelRechteck& rechteck, const X11Segment* segment)
 {
+    constexpr int kMeldeFertig = 1;
     const Raster::PixelFlaeche& f = *m_flaeche;
     const Raster::PixelRechteck r = rechteck.Schnitt(f.Gesamt());
-    if (r.IstLeer() || !Bild(f.Breite(), f.Hoehe()))
+    if (r.IstLeer())
         return;
     const auto b = static_cast<unsigned>(r.Breite);
     const auto h = static_cast<unsigned>(r.Hoehe);
+    if (segment) {
+        // The surface is the segment: nothing to copy.
+        XextEinsprunge::Lade().XShmPutImage(
+            m_display, m_fenster, m_gc, segment->bild, r.X, r.Y, r.X, r.Y, b, h, kMeldeFertig);
+        NotiereShmAnfrage();
+        m_shmFlaechen = true;
+        return;
+    }
+    if (!Bild(f.Breite(), f.Hoehe()))
+        return;
     if (m_shmBild) {
         m_format.Schreibe(f, r, reinterpret_cast<std::uint8_t*>(m_bild->data), m_bild->bytes_per_line);
-        XextEinsprunge::Lade().XShmPutImage(m_display, m_fenster, m_gc, m_bild, r.X, r.Y, r.X, r.Y, b, h, 0);
+        XextEinsprunge::Lade().XShmPutImage(m_display, m_fenster, m_gc, m_bild, r.X, r.Y, r.X, r.Y, b, h, kMeldeFertig);
+        NotiereShmAnfrage();
         return;
     }
     if (m_format.Direkt()) {
@@ -863,17 +958,30 @@ bool X11Fenster::Bild(std::int32_t breite, std::int32_t hoehe)
 
 bool X11Fenster::ErzeugeShmBild(std::int32_t breite, std::int32_t hoehe)
 {
-    const XextEinsprunge& xext = XextEinsprunge::Lade();
     m_segment = {};
+    XImage* bild = HaengeShmAn(breite, hoehe, m_segment);
+    if (!bild)
+        return false;
+    m_bild = bild;
+    m_bildBreite = breite;
+    m_bildHoehe = hoehe;
+    m_shmBild = true;
+    return true;
+}
+
+XImage* X11Fenster::HaengeShmAn(std::int32_t breite, std::int32_t hoehe, XShmSegmentInfo& segment)
+{
+    const XextEinsprunge& xext = XextEinsprunge::Lade();
+    segment = {};
     XImage* bild = xext.XShmCreateImage(m_display, m_verbindung.Visual(), static_cast<unsigned>(m_verbindung.Tiefe()),
-        kZPixmap, nullptr, &m_segment, static_cast<unsigned>(breite), static_cast<unsigned>(hoehe));
-    const auto zurueck = [&] {
+        kZPixmap, nullptr, &segment, static_cast<unsigned>(breite), static_cast<unsigned>(hoehe));
+    const auto zurueck = [&]() -> XImage* {
         if (bild)
             m_x.XFree(bild);
-        m_segment = {};
+        segment = {};
         // One failure switches shared memory off for every later window.
         m_verbindung.VerbieteShm();
-        return false;
+        return nullptr;
     };
     if (!bild)
         return zurueck();
@@ -889,12 +997,12 @@ bool X11Fenster::ErzeugeShmBild(std::int32_t breite, std::int32_t hoehe)
         Libc::Shmctl(id, kIpcRmid, nullptr);
         return zurueck();
     }
-    m_segment.shmid = id;
-    m_segment.shmaddr = static_cast<char*>(adresse);
-    m_segment.readOnly = 0;
-    bild->data = m_segment.shmaddr;
+    segment.shmid = id;
+    segment.shmaddr = static_cast<char*>(adresse);
+    segment.readOnly = 0;
+    bild->data = segment.shmaddr;
     const std::uint64_t fehler = X11Verbindung::Fehlerzahl();
-    xext.XShmAttach(m_display, &m_segment);
+    xext.XShmAttach(m_display, &segment);
     m_x.XSync(m_display, 0);
     // Removed now, the segment goes once both sides detach.
     Libc::Shmctl(id, kIpcRmid, nullptr);
@@ -903,11 +1011,17 @@ bool X11Fenster::ErzeugeShmBild(std::int32_t breite, std::int32_t hoehe)
         bild->data = nullptr;
         return zurueck();
     }
-    m_bild = bild;
-    m_bildBreite = breite;
-    m_bildHoehe = hoehe;
-    m_shmBild = true;
-    return true;
+    return bild;
+}
+
+void X11Fenster::TrenneSegmente() noexcept
+{
+    for (const auto& schwach : m_segmente) {
+        if (const auto s = schwach.lock())
+            s->Trenne();
+    }
+    m_segmente.clear();
+    m_shmAnfrage = 0;
 }
 
 void X11Fenster::GibBildFrei() noexcept

@@ -6,6 +6,7 @@
 
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/IHostFlaechen.h"
 #include "ui/hosts/IHostWindow.h"
 #include "ui/framework/input/HostDienste.h"
 #include "ui/hosts/linux/X11Verbindung.h"
@@ -67,7 +68,12 @@ public:
     static std::array<long, 2> Rahmen(int format, unsigned long anzahl, const unsigned char* daten) noexcept;
 };
 
+// A MIT-SHM segment with its image header. A surface over it may outlive
+// its window and the connection: the server's side then goes with the window.
+struct X11Segment;
+
 class X11Fenster final : public IHostWindow,
+                         public IHostFlaechen,
                          public IHostTexteingabe,
                          public IHostCursor,
                          public IHostLage,
@@ -89,7 +95,7 @@ public:
     unsigned long Id() const noexcept { return m_fenster; }
     bool Gezeigt() const noexcept { return m_gezeigt; }
     bool Entsorgt() const noexcept { return m_entsorgt; }
-    bool NutztShm() const noexcept { return m_shmBild; }
+    bool NutztShm() const noexcept { return m_shmBild || m_shmFlaechen; }
     std::int32_t Zustand() const noexcept { return m_zustand; }
 
     // --- IHostWindow ---
@@ -100,6 +106,13 @@ public:
     void ZeigeBereiche(std::span<const Raster::PixelRechteck> rechtecke,
         const std::shared_ptr<Raster::PixelFlaeche>& flaeche) override;
     void FordereBildAn() override;
+    // Over a shared segment the server reads in place (32-bit layouts as
+    // ours); none without MIT-SHM or for other layouts.
+    std::shared_ptr<Raster::PixelFlaeche> ErzeugeFlaeche(std::int32_t breite, std::int32_t hoehe) override;
+    // Returns once the server has read every shared-memory frame sent so far.
+    void WarteAufServer();
+    // Whether the server reads this surface in place.
+    bool TeiltMitServer(const Raster::PixelFlaeche& flaeche) const noexcept { return SegmentVon(flaeche) != nullptr; }
     void SetzeTitel(const std::optional<std::string>& titel) override;
     void SetzeGroesse(double breite, double hoehe) override;
     void SetzeZustand(std::int32_t zustand) override;
@@ -145,10 +158,14 @@ private:
     void PruefeLage();
     void Taste(const XKeyEvent& taste);
     void Zeiger(int art, const XKeyEvent& ereignis);
-    void Blitte(const Raster::PixelRechteck& rechteck);
+    void Blitte(const Raster::PixelRechteck& rechteck, const X11Segment* segment);
+    const X11Segment* SegmentVon(const Raster::PixelFlaeche& flaeche) const noexcept;
+    void NotiereShmAnfrage() noexcept;
     bool Bild(std::int32_t breite, std::int32_t hoehe);
     bool ErzeugeShmBild(std::int32_t breite, std::int32_t hoehe);
+    XImage* HaengeShmAn(std::int32_t breite, std::int32_t hoehe, XShmSegmentInfo& segment);
     void GibBildFrei() noexcept;
+    void TrenneSegmente() noexcept;
 
     X11Verbindung& m_verbindung;
     const X11Einsprunge& m_x;
@@ -169,6 +186,13 @@ private:
     std::int32_t m_bildHoehe = 0;
     bool m_shmBild = false;
     XShmSegmentInfo m_segment{};
+    // Surfaces handed out over shared segments, detached from the server
+    // when the window goes.
+    std::vector<std::weak_ptr<X11Segment>> m_segmente;
+    bool m_shmFlaechen = false;
+    // The serial of the last shared-memory put; its completion event tells
+    // that the server is done with the memory. 0: none outstanding.
+    unsigned long m_shmAnfrage = 0;
     std::vector<std::uint8_t> m_umwandlung;
     std::array<std::int32_t, 2> m_pixel{ 1, 1 };
     Graphics::Size m_einheiten;

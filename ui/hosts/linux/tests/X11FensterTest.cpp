@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -139,6 +140,21 @@ std::shared_ptr<Raster::PixelFlaeche> Muster(int breite, int hoehe, std::uint32_
     return f;
 }
 
+// What the server should hold after the rectangle of oben went out over grund.
+std::shared_ptr<Raster::PixelFlaeche> Ueberlagert(
+    const Raster::PixelFlaeche& grund, const Raster::PixelFlaeche& oben, const Raster::PixelRechteck& teil)
+{
+    auto f = std::make_shared<Raster::PixelFlaeche>(grund.Breite(), grund.Hoehe());
+    std::ranges::copy(grund.Pixel(), f->Pixel().begin());
+    for (int y = teil.Y; y < teil.Unten(); ++y) {
+        for (int x = teil.X; x < teil.Rechts(); ++x) {
+            const auto i = static_cast<std::size_t>(y * grund.Breite() + x);
+            f->Pixel()[i] = oben.Pixel()[i];
+        }
+    }
+    return f;
+}
+
 unsigned long Erwartet(std::uint32_t argb, int bits)
 {
     if (bits == 16)
@@ -174,21 +190,67 @@ TEST_F(X11FensterTest, frames_reach_the_server_pixel_for_pixel_with_and_without_
         const Raster::PixelRechteck ganz{ 0, 0, 64, 48 };
         fenster->ZeigeBereiche({ &ganz, 1 }, flaeche);
         EXPECT_EQ(fenster->NutztShm(), !ohneShm);
+        EXPECT_EQ(fenster->ErzeugeFlaeche(64, 48) != nullptr, !ohneShm);
         PruefeBild(this, Lies(fenster->Id(), 64, 48), *flaeche, 32);
 
         // Only the dirty rectangle is sent: the rest stays as it was.
         auto zweite = Muster(64, 48, 99);
         const Raster::PixelRechteck teil{ 8, 4, 20, 10 };
         fenster->ZeigeBereiche({ &teil, 1 }, zweite);
-        auto erwartet = Muster(64, 48, 0);
-        for (int y = teil.Y; y < teil.Unten(); ++y) {
-            for (int x = teil.X; x < teil.Rechts(); ++x)
-                erwartet->Pixel()[static_cast<std::size_t>(y * 64 + x)] = zweite->Pixel()[static_cast<std::size_t>(y * 64 + x)];
-        }
-        PruefeBild(this, Lies(fenster->Id(), 64, 48), *erwartet, 32);
+        PruefeBild(this, Lies(fenster->Id(), 64, 48), *Ueberlagert(*Muster(64, 48, 0), *zweite, teil), 32);
         fenster->Dispose();
         m_verbindung.reset();
     }
+}
+
+// The renderer draws straight into memory the server reads; the next frame
+// is drawn only once the server has read the last one.
+TEST_F(X11FensterTest, surfaces_the_window_hands_out_are_presented_in_place)
+{
+    Verbinde();
+    auto fenster = Fenster(64, 48);
+    fenster->Zeige();
+    Pumpe();
+    auto flaeche = fenster->ErzeugeFlaeche(64, 48);
+    ASSERT_NE(flaeche, nullptr);
+    EXPECT_TRUE(fenster->TeiltMitServer(*flaeche));
+    EXPECT_FALSE(fenster->TeiltMitServer(*Muster(64, 48, 0)));
+    EXPECT_TRUE(std::ranges::all_of(flaeche->Pixel(), [](std::uint32_t p) { return p == 0; }));
+    const auto erstes = Muster(64, 48, 0);
+    std::ranges::copy(erstes->Pixel(), flaeche->Pixel().begin());
+    const Raster::PixelRechteck ganz{ 0, 0, 64, 48 };
+    fenster->ZeigeBereiche({ &ganz, 1 }, flaeche);
+    EXPECT_TRUE(fenster->NutztShm());
+
+    // Nothing has read the server's answer yet: the tick must wait for it.
+    const auto& x = X11Einsprunge::Lade();
+    const unsigned long put = x.XNextRequest(m_verbindung->Display()) - 1;
+    bool gelesen = false;
+    fenster->BildTakt().Add(
+        [&](std::int64_t) { gelesen = x.XLastKnownRequestProcessed(m_verbindung->Display()) >= put; });
+    fenster->Takte(Libc::Millisekunden());
+    EXPECT_TRUE(gelesen);
+    PruefeBild(this, Lies(fenster->Id(), 64, 48), *erstes, 32);
+
+    // The memory holds the whole next frame; only its dirty rectangle goes out.
+    const auto zweites = Muster(64, 48, 99);
+    std::ranges::copy(zweites->Pixel(), flaeche->Pixel().begin());
+    const Raster::PixelRechteck teil{ 8, 4, 20, 10 };
+    fenster->ZeigeBereiche({ &teil, 1 }, flaeche);
+    PruefeBild(this, Lies(fenster->Id(), 64, 48), *Ueberlagert(*erstes, *zweites, teil), 32);
+
+    // Mapped again, the window is exposed and answered from the memory as it stands.
+    x.XUnmapWindow(m_verbindung->Display(), fenster->Id());
+    x.XMapWindow(m_verbindung->Display(), fenster->Id());
+    Pumpe();
+    PruefeBild(this, Lies(fenster->Id(), 64, 48), *zweites, 32);
+
+    // The surface outlives the window and the display connection.
+    fenster->Dispose();
+    EXPECT_FALSE(fenster->TeiltMitServer(*flaeche));
+    m_verbindung.reset();
+    flaeche->Pixel()[0] = 1;
+    flaeche.reset();
 }
 
 TEST_F(X11FensterTest, a_depth_16_server_gets_converted_rows)
@@ -210,6 +272,8 @@ TEST_F(X11FensterTest, a_depth_16_server_gets_converted_rows)
         const Raster::PixelRechteck ganz{ 0, 0, 40, 30 };
         fenster->ZeigeBereiche({ &ganz, 1 }, flaeche);
         PruefeBild(this, Lies(fenster->Id(), 40, 30), *flaeche, 16);
+        // Rows must be converted: no surface the server reads in place.
+        EXPECT_EQ(fenster->ErzeugeFlaeche(40, 30), nullptr);
         m_verbindung.reset();
     }
 }
@@ -573,6 +637,8 @@ TEST_F(X11FensterTest, a_screenshot_of_a_bound_scene_equals_our_surface_and_the_
         const Raster::PixelFlaeche& flaeche = *bindung.Darstellung().Flaeche();
         ASSERT_EQ(flaeche.Breite(), 160);
         EXPECT_EQ(fenster->NutztShm(), fall.shm);
+        // Drawn straight into the memory the server reads.
+        EXPECT_EQ(fenster->TeiltMitServer(flaeche), fall.shm);
 
         const std::filesystem::path bild = std::filesystem::temp_directory_path()
             / ("zerant-x11-" + std::to_string(::getpid()) + ".png");
