@@ -22,12 +22,48 @@ constexpr std::string_view kLeer[] = { "br", "hr", "img", "meta", "link", "input
     "source" };
 constexpr std::string_view kAbsatzartig[] = { "p", "h1", "h2", "h3", "h4", "h5", "h6", "dd", "dt", "div", "nav",
     "pre", "main", "aside", "header", "figure", "center", "footer", "address", "section", "article", "blockquote" };
+// The elements that change the text style without a "style" attribute.
+constexpr std::string_view kStilend[] = { "b", "strong", "th", "i", "em", "cite", "var", "u", "ins", "s", "strike",
+    "del", "sup", "sub", "code", "kbd", "samp", "tt", "pre", "h1", "h2", "h3", "h4", "h5", "h6", "font", "a" };
+constexpr std::string_view kStruktur[] = { "ul", "ol", "li", "table", "tr", "td", "th" };
+
+// A tag name of up to eight bytes as one number (names hold no NUL), so
+// each start tag is matched against the lists by integer compares; 0 for a
+// longer name.
+constexpr std::uint64_t Kennung(std::string_view name) noexcept
+{
+    if (name.size() > 8)
+        return 0;
+    std::uint64_t k = 0;
+    for (const char c : name)
+        k = k << 8 | static_cast<unsigned char>(c);
+    return k;
+}
 
 template <std::size_t N>
-bool In(const std::string_view (&menge)[N], std::string_view name) noexcept
+struct Namensliste {
+    constexpr explicit Namensliste(const std::string_view (&namen)[N]) noexcept
+        : Namen(namen)
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            Kennungen[i] = Kennung(namen[i]);
+    }
+    const std::string_view (&Namen)[N];
+    std::uint64_t Kennungen[N] {};
+};
+
+template <std::size_t N>
+bool In(const Namensliste<N>& liste, std::string_view name, std::uint64_t kennung) noexcept
 {
-    return std::find(std::begin(menge), std::end(menge), name) != std::end(menge);
+    if (kennung == 0)
+        return std::find(std::begin(liste.Namen), std::end(liste.Namen), name) != std::end(liste.Namen);
+    return std::find(std::begin(liste.Kennungen), std::end(liste.Kennungen), kennung) != std::end(liste.Kennungen);
 }
+
+constexpr Namensliste kLeerListe { kLeer };
+constexpr Namensliste kAbsatzartigListe { kAbsatzartig };
+constexpr Namensliste kStilendListe { kStilend };
+constexpr Namensliste kStrukturListe { kStruktur };
 
 bool Leerraum(char32_t c) noexcept
 {
@@ -84,7 +120,10 @@ struct OffenesElement {
     Traeger Art = Traeger::Nichts;
     DokumentElement* Element = nullptr;
     bool Umrandet = false; // a table read with a border
-    HtmlStil Stil;
+    // Shared with the parent unless the element changes it: copying a
+    // style with a link address for every tag cost a tenth of the reading.
+    std::shared_ptr<const HtmlStil> Stil;
+    std::uint64_t Kennung = 0; // of Name
 };
 
 // Settings waiting for the next paragraph.
@@ -119,15 +158,20 @@ public:
         if (Aktuell().Vorformatiert)
             Vorformatiert(text);
         else
-            Fliesstext(text);
+            Fliesstext(std::move(text));
     }
 
     void Anfang(std::string_view name, const HtmlAttribute& attribute, bool selbstschliessend) override;
     void Ende(std::string_view name) override;
 
 private:
-    const HtmlStil& Aktuell() const noexcept { return m_offen.empty() ? m_anfangsstil : m_offen.back().Stil; }
-    HtmlStil Ableiten(std::string_view name, const HtmlAttribute& attribute) const;
+    const std::shared_ptr<const HtmlStil>& AktuellGeteilt() const noexcept
+    {
+        return m_offen.empty() ? m_anfangsstil : m_offen.back().Stil;
+    }
+    const HtmlStil& Aktuell() const noexcept { return *AktuellGeteilt(); }
+    std::shared_ptr<const HtmlStil> Ableiten(
+        std::string_view name, std::uint64_t kennung, const HtmlAttribute& attribute) const;
 
     template <typename T, typename E>
     E* Fuege(DokumentSammlung<T>& sammlung, std::shared_ptr<E> element)
@@ -148,7 +192,7 @@ private:
     void NeuerAbsatz();
     void Inline(std::shared_ptr<UI::Inline> inline_, bool endetLeer);
     void Lauf(std::string text);
-    void Fliesstext(std::string_view text);
+    void Fliesstext(std::string text);
     void Vorformatiert(std::string_view text);
     void Bild(const HtmlAttribute& attribute);
     void Absatzartig(std::string_view name, const HtmlAttribute& attribute);
@@ -157,13 +201,13 @@ private:
     void SchliesseBis(std::size_t position);
     // Closes the topmost open element of one of the names, unless one of the
     // boundaries lies above it; what omitted end tags leave open.
-    void SchliesseOffenes(std::initializer_list<std::string_view> namen, std::initializer_list<std::string_view> grenzen);
+    void SchliesseOffenes(std::initializer_list<std::uint64_t> namen, std::initializer_list<std::uint64_t> grenzen);
 
     std::shared_ptr<FlowDocument> m_dokument;
     const DokumentHtml::Aufloeser& m_aufloeser;
     std::vector<BlockCollection*> m_container;
     std::vector<OffenesElement> m_offen;
-    const HtmlStil m_anfangsstil;
+    const std::shared_ptr<const HtmlStil> m_anfangsstil = std::make_shared<const HtmlStil>();
     Paragraph* m_absatz = nullptr;
     bool m_absatzEndetLeer = true;
     Vorgaben m_vorgaben;
@@ -171,10 +215,14 @@ private:
     std::shared_ptr<const Uri> m_verweis;
 };
 
-HtmlStil Leser::Ableiten(std::string_view name, const HtmlAttribute& attribute) const
+std::shared_ptr<const HtmlStil> Leser::Ableiten(
+    std::string_view name, std::uint64_t kennung, const HtmlAttribute& attribute) const
 {
     const std::string* style = attribute.Wert("style");
-    HtmlStil s = Aktuell().MitStilattribut(style ? std::string_view(*style) : std::string_view());
+    if (!style && !In(kStilendListe, name, kennung))
+        return AktuellGeteilt();
+    auto neu = std::make_shared<HtmlStil>(style ? Aktuell().MitStilattribut(*style) : Aktuell());
+    HtmlStil& s = *neu;
     if (name == "b" || name == "strong" || name == "th")
         s.Gewicht = 700;
     else if (name == "i" || name == "em" || name == "cite" || name == "var")
@@ -213,16 +261,17 @@ HtmlStil Leser::Ableiten(std::string_view name, const HtmlAttribute& attribute) 
                 s.Verweis = std::move(uri);
         }
     }
-    return s;
+    return neu;
 }
 
 void Leser::Anfang(std::string_view name, const HtmlAttribute& attribute, bool selbstschliessend)
 {
-    if (name == "br") {
+    const std::uint64_t kennung = Kennung(name);
+    if (kennung == Kennung("br")) {
         Inline(Neu<LineBreak>(), true);
         return;
     }
-    if (name == "hr") {
+    if (kennung == Kennung("hr")) {
         EndeAbsatz();
         auto linie = Neu<Paragraph>();
         linie->SetBorderBrush(Grau(0x99));
@@ -230,30 +279,33 @@ void Leser::Anfang(std::string_view name, const HtmlAttribute& attribute, bool s
         Fuege(*m_container.back(), std::move(linie));
         return;
     }
-    if (name == "img") {
+    if (kennung == Kennung("img")) {
         Bild(attribute);
         return;
     }
-    if (selbstschliessend || In(kLeer, name))
+    if (selbstschliessend || In(kLeerListe, name, kennung))
         return;
     // Mail leaves these end tags out; HTML implies them.
-    if (name == "p")
-        SchliesseOffenes({ "p" }, { "td", "th", "table", "li", "ul", "ol" });
-    else if (name == "li")
-        SchliesseOffenes({ "li" }, { "ul", "ol", "td", "th", "table" });
-    else if (name == "td" || name == "th")
-        SchliesseOffenes({ "td", "th" }, { "tr", "table" });
-    else if (name == "tr")
-        SchliesseOffenes({ "tr" }, { "table" });
+    constexpr auto p = Kennung("p"), li = Kennung("li"), td = Kennung("td"), th = Kennung("th"),
+                   tr = Kennung("tr"), ul = Kennung("ul"), ol = Kennung("ol"), table = Kennung("table");
+    if (kennung == p)
+        SchliesseOffenes({ p }, { td, th, table, li, ul, ol });
+    else if (kennung == li)
+        SchliesseOffenes({ li }, { ul, ol, td, th, table });
+    else if (kennung == td || kennung == th)
+        SchliesseOffenes({ td, th }, { tr, table });
+    else if (kennung == tr)
+        SchliesseOffenes({ tr }, { table });
     if (m_offen.size() >= static_cast<std::size_t>(DokumentHtml::kHoechstOffen))
         return;
 
-    OffenesElement eintrag { std::string(name), Traeger::Nichts, nullptr, false, Ableiten(name, attribute) };
-    if (In(kAbsatzartig, name)) {
+    OffenesElement eintrag {
+        std::string(name), Traeger::Nichts, nullptr, false, Ableiten(name, kennung, attribute), kennung
+    };
+    if (In(kAbsatzartigListe, name, kennung)) {
         Absatzartig(name, attribute);
         eintrag.Art = Traeger::Absatzmarke;
-    } else if (name == "ul" || name == "ol" || name == "li" || name == "table" || name == "tr" || name == "td"
-        || name == "th") {
+    } else if (In(kStrukturListe, name, kennung)) {
         bool verwerfen = false;
         Struktur(name, attribute, eintrag, verwerfen);
         if (verwerfen)
@@ -391,8 +443,9 @@ void Leser::Struktur(std::string_view name, const HtmlAttribute& attribute, Offe
 
 void Leser::Ende(std::string_view name)
 {
+    const std::uint64_t kennung = Kennung(name);
     for (std::size_t i = m_offen.size(); i-- > 0;) {
-        if (m_offen[i].Name == name) {
+        if (m_offen[i].Kennung == kennung && (kennung != 0 || m_offen[i].Name == name)) {
             SchliesseBis(i);
             return;
         }
@@ -400,10 +453,10 @@ void Leser::Ende(std::string_view name)
 }
 
 void Leser::SchliesseOffenes(
-    std::initializer_list<std::string_view> namen, std::initializer_list<std::string_view> grenzen)
+    std::initializer_list<std::uint64_t> namen, std::initializer_list<std::uint64_t> grenzen)
 {
     for (std::size_t i = m_offen.size(); i-- > 0;) {
-        const std::string& n = m_offen[i].Name;
+        const std::uint64_t n = m_offen[i].Kennung;
         if (std::find(namen.begin(), namen.end(), n) != namen.end()) {
             SchliesseBis(i);
             return;
@@ -415,10 +468,9 @@ void Leser::SchliesseOffenes(
 
 void Leser::SchliesseBis(std::size_t position)
 {
-    static constexpr std::string_view kBeenden[] = { "td", "th", "li", "ul", "ol", "tr", "table" };
     while (m_offen.size() > position) {
         const OffenesElement& e = m_offen.back();
-        if (e.Art == Traeger::Absatzmarke || In(kBeenden, e.Name)) {
+        if (e.Art == Traeger::Absatzmarke || In(kStrukturListe, e.Name, e.Kennung)) {
             EndeAbsatz();
             m_vorgaben = {};
         }
@@ -487,22 +539,23 @@ void Leser::Lauf(std::string text)
     Inline(std::move(link), endetLeer);
 }
 
-void Leser::Fliesstext(std::string_view text)
+// Collapses white space in place: the text only shrinks, and the run takes
+// the same buffer.
+void Leser::Fliesstext(std::string text)
 {
-    std::string ergebnis;
-    ergebnis.reserve(text.size());
     bool vorherLeer = m_absatz ? m_absatzEndetLeer : true;
     std::size_t i = 0;
+    std::size_t ziel = 0;
     while (i < text.size()) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
             ++i;
             if (Leerraum(b)) {
                 if (!vorherLeer)
-                    ergebnis += ' ';
+                    text[ziel++] = ' ';
                 vorherLeer = true;
             } else {
-                ergebnis += static_cast<char>(b);
+                text[ziel++] = static_cast<char>(b);
                 vorherLeer = false;
             }
             continue;
@@ -511,16 +564,18 @@ void Leser::Fliesstext(std::string_view text)
         const char32_t c = LiesCodepunkt(text, i);
         if (c != 0xA0 && Leerraum(c)) {
             if (!vorherLeer)
-                ergebnis += ' ';
+                text[ziel++] = ' ';
             vorherLeer = true;
         } else {
-            ergebnis.append(text.substr(anfang, i - anfang));
+            for (std::size_t k = anfang; k < i; ++k)
+                text[ziel++] = text[k];
             vorherLeer = Leerraum(c);
         }
     }
-    if (ergebnis.empty() || (ergebnis == " " && !m_absatz))
+    text.resize(ziel);
+    if (text.empty() || (text == " " && !m_absatz))
         return;
-    Lauf(std::move(ergebnis));
+    Lauf(std::move(text));
 }
 
 void Leser::Vorformatiert(std::string_view text)

@@ -16,12 +16,15 @@ const T* Als(const ZerantObject& x) noexcept
     return x.LaufzeitTyp().IstGleichOderAbgeleitet(T::kTyp) ? static_cast<const T*>(&x) : nullptr;
 }
 
-// A level of nesting: a block, a list item or a table cell.
+// A level of nesting: a block, a list item or a table cell. One walk up the
+// class chain: insertion asks this of every ancestor.
 bool IstEbene(const ZerantObject& x) noexcept
 {
-    const Typ& t = x.LaufzeitTyp();
-    return t.IstGleichOderAbgeleitet(Block::kTyp) || t.IstGleichOderAbgeleitet(ListItem::kTyp)
-        || t.IstGleichOderAbgeleitet(TableCell::kTyp);
+    for (const Typ* t = &x.LaufzeitTyp(); t != nullptr; t = t->Basis()) {
+        if (t == &Block::kTyp || t == &ListItem::kTyp || t == &TableCell::kTyp)
+            return true;
+    }
+    return false;
 }
 
 void HaengeAn(std::vector<Block*>& kinder, const BlockCollection& blocks)
@@ -42,10 +45,12 @@ namespace Dokumente {
 
 ZerantObject* Eltern(const ZerantObject& x) noexcept
 {
-    if (const auto* e = Als<DokumentElement>(x))
-        return e->Eltern();
-    if (const auto* i = Als<Inline>(x))
-        return i->Parent();
+    for (const Typ* t = &x.LaufzeitTyp(); t != nullptr; t = t->Basis()) {
+        if (t == &DokumentElement::kTyp)
+            return static_cast<const DokumentElement&>(x).Eltern();
+        if (t == &Inline::kTyp)
+            return static_cast<const Inline&>(x).Parent();
+    }
     return nullptr;
 }
 
@@ -117,8 +122,8 @@ bool IstVorfahr(const ZerantObject& a, const ZerantObject& b) noexcept
 
 namespace Detail {
 
-void PruefeEinfuegen(ZerantObject& besitzer, DokumentElement& element, std::int32_t index, std::size_t anzahl,
-    bool hatEltern)
+FlowDocument* PruefeEinfuegen(ZerantObject& besitzer, DokumentElement& element, std::int32_t index,
+    std::size_t anzahl, bool hatEltern)
 {
     besitzer.PruefeZugriff();
     element.PruefeZugriff();
@@ -126,19 +131,51 @@ void PruefeEinfuegen(ZerantObject& besitzer, DokumentElement& element, std::int3
         throw ArgumentOutOfRangeException("index");
     if (hatEltern)
         throw InvalidOperationException("Das Element gehört schon einem anderen Besitzer.");
-    if (Dokumente::IstVorfahr(element, besitzer))
+    // The owner and its ancestors in one walk: the cycle, the depth and the
+    // document, where a long mail's insertions would walk three times.
+    bool vorfahr = false;
+    std::int32_t ebenen = 0;
+    FlowDocument* dokument = nullptr;
+    ZerantObject* o = &besitzer;
+    for (std::int32_t i = 0; o && i <= Dokumente::kAufwaerts; ++i) {
+        vorfahr = vorfahr || o == &element;
+        // One pass up the class chain tells the kind and finds the parent:
+        // every class asked for derives from DokumentElement or is Inline.
+        ZerantObject* eltern = nullptr;
+        for (const Typ* t = &o->LaufzeitTyp(); t != nullptr; t = t->Basis()) {
+            if (t == &FlowDocument::kTyp && !dokument)
+                dokument = static_cast<FlowDocument*>(o);
+            else if (t == &Block::kTyp || t == &ListItem::kTyp || t == &TableCell::kTyp)
+                ++ebenen;
+            else if (t == &DokumentElement::kTyp) {
+                eltern = static_cast<DokumentElement*>(o)->Eltern();
+                break;
+            } else if (t == &Inline::kTyp) {
+                eltern = static_cast<Inline*>(o)->Parent();
+                break;
+            }
+        }
+        o = eltern;
+    }
+    if (vorfahr)
         throw InvalidOperationException("Ein Element kann nicht sich selbst oder einen Vorfahren enthalten.");
-    if (IstEbene(besitzer) + Dokumente::Tiefe(besitzer) + Dokumente::Hoehe(element, 1) > Dokumente::kTiefe)
+    if (ebenen + Dokumente::Hoehe(element, 1) > Dokumente::kTiefe)
         throw InvalidOperationException(
             fmt::format("Das Dokument wäre tiefer als {} Ebenen verschachtelt.", Dokumente::kTiefe));
     if (anzahl >= DokumentSammlung<Block>::kHoechstens)
         throw InvalidOperationException(fmt::format("Mehr als {} Elemente.", DokumentSammlung<Block>::kHoechstens));
+    return dokument;
 }
 
 void MeldeSammlung(const ZerantObject& besitzer)
 {
-    if (FlowDocument* d = Dokumente::Dokument(besitzer))
-        d->Melde();
+    MeldeSammlung(Dokumente::Dokument(besitzer));
+}
+
+void MeldeSammlung(FlowDocument* dokument)
+{
+    if (dokument)
+        dokument->Melde();
 }
 
 }

@@ -55,10 +55,12 @@ bool IstVorfahr(const ZerantObject& a, const ZerantObject& b) noexcept;
 }
 
 namespace Detail {
-// The checks of Insert after the null test, in their order; throws.
-void PruefeEinfuegen(ZerantObject& besitzer, DokumentElement& element, std::int32_t index, std::size_t anzahl,
-    bool hatEltern);
+// The checks of Insert after the null test, in their order; throws. Gives
+// the owner's document, if it has one.
+FlowDocument* PruefeEinfuegen(ZerantObject& besitzer, DokumentElement& element, std::int32_t index,
+    std::size_t anzahl, bool hatEltern);
 void MeldeSammlung(const ZerantObject& besitzer);
+void MeldeSammlung(FlowDocument* dokument);
 }
 
 template <typename T>
@@ -89,10 +91,11 @@ public:
         if (!element)
             throw ArgumentNullException("element");
         DokumentElement& e = *element;
-        Detail::PruefeEinfuegen(m_besitzer, e, index, m_elemente.size(), e.m_eltern != nullptr);
+        FlowDocument* dokument
+            = Detail::PruefeEinfuegen(m_besitzer, e, index, m_elemente.size(), e.m_eltern != nullptr);
         m_elemente.insert(m_elemente.begin() + index, std::move(element));
         e.m_eltern = &m_besitzer;
-        Detail::MeldeSammlung(m_besitzer);
+        Detail::MeldeSammlung(dokument);
     }
     void Add(std::shared_ptr<T> element) { Insert(Count(), std::move(element)); }
     void Clear()

@@ -66,6 +66,8 @@ void HtmlAttribute::Setze(std::string_view name, std::string wert)
 HtmlAttribute HtmlAttribute::Lies(std::string_view tag)
 {
     HtmlAttribute a;
+    // One allocation for the entries instead of one per doubling.
+    a.m_eintraege.reserve(std::min<std::size_t>(std::count(tag.begin(), tag.end(), '='), kHoechstens));
     std::size_t i = 0;
     while (i < tag.size() && !Leerraum(tag[i]))
         ++i;
@@ -135,7 +137,7 @@ void HtmlScanne(std::string_view html, HtmlEmpfaenger& empfaenger)
         GibText(html, n, lt, empfaenger);
         if (lt == html.size())
             return;
-        if (html.compare(lt, 4, "<!--") == 0) {
+        if (html.size() - lt >= 4 && html[lt + 1] == '!' && html[lt + 2] == '-' && html[lt + 3] == '-') {
             const std::size_t ende = html.find("-->", lt + 4);
             n = ende == std::string_view::npos ? html.size() : ende + 3;
             continue;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace Zerant::UI {
 
@@ -24,6 +25,23 @@ std::string_view OhneLeerraum(std::string_view text) noexcept
     while (!text.empty() && Leerraum(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+// Calls f(name, value) for each declaration of a "style" attribute, both
+// trimmed, until it returns true.
+template <typename F>
+void Deklarationen(std::string_view style, F&& f)
+{
+    while (!style.empty()) {
+        const std::size_t ende = std::min(style.find(';'), style.size());
+        const std::string_view teil = style.substr(0, ende);
+        style = ende == style.size() ? std::string_view() : style.substr(ende + 1);
+        const std::size_t doppelpunkt = teil.find(':', 1);
+        if (teil.empty() || doppelpunkt == std::string_view::npos)
+            continue;
+        if (f(Trimme(teil.substr(0, doppelpunkt)), Trimme(teil.substr(doppelpunkt + 1))))
+            return;
+    }
 }
 
 std::string_view OhneEnde(std::string_view text, std::string_view zeichen) noexcept
@@ -112,7 +130,20 @@ HtmlStil HtmlStil::MitStilattribut(std::string_view style) const
     HtmlStil s = *this;
     if (style.empty())
         return s;
-    if (const auto wert = HtmlWerte::StilWert(style, "font-weight")) {
+    // One pass over the declarations; the first of each name counts.
+    constexpr std::string_view kNamen[]
+        = { "font-weight", "font-style", "text-decoration", "color", "font-family", "font-size" };
+    std::optional<std::string_view> werte[std::size(kNamen)];
+    Deklarationen(style, [&](std::string_view name, std::string_view wert) {
+        for (std::size_t i = 0; i < std::size(kNamen); ++i) {
+            if (!werte[i] && GleichOhneAsciiFall(name, kNamen[i])) {
+                werte[i] = wert;
+                break;
+            }
+        }
+        return false;
+    });
+    if (const auto& wert = werte[0]) {
         const std::string w = AsciiKlein(*wert);
         if (w == "bold" || w == "bolder") {
             s.Gewicht = 700;
@@ -122,24 +153,24 @@ HtmlStil HtmlStil::MitStilattribut(std::string_view style) const
             s.Gewicht = 400;
         }
     }
-    if (const auto wert = HtmlWerte::StilWert(style, "font-style")) {
+    if (const auto& wert = werte[1]) {
         const std::string w = AsciiKlein(*wert);
         s.Kursiv = static_cast<std::uint8_t>(w == "italic" || w == "oblique" ? 1 : 0);
     }
-    if (const auto wert = HtmlWerte::StilWert(style, "text-decoration")) {
+    if (const auto& wert = werte[2]) {
         const std::string w = AsciiKlein(*wert);
         if (w.find("underline") != std::string::npos)
             s.Linien |= 1;
         if (w.find("line-through") != std::string::npos)
             s.Linien |= 2;
     }
-    if (const auto wert = HtmlWerte::StilWert(style, "color")) {
+    if (const auto& wert = werte[3]) {
         if (auto farbe = HtmlWerte::Farbe(*wert))
             s.Farbe = std::move(farbe);
     }
-    if (const auto wert = HtmlWerte::StilWert(style, "font-family"))
+    if (const auto& wert = werte[4])
         s.Familie = HtmlWerte::Familie(*wert);
-    if (const auto wert = HtmlWerte::StilWert(style, "font-size")) {
+    if (const auto& wert = werte[5]) {
         if (const auto groesse = HtmlWerte::Groesse(*wert))
             s.Groesse = groesse;
     }
@@ -150,17 +181,14 @@ namespace HtmlWerte {
 
 std::optional<std::string_view> StilWert(std::string_view style, std::string_view name) noexcept
 {
-    while (!style.empty()) {
-        const std::size_t ende = std::min(style.find(';'), style.size());
-        const std::string_view teil = style.substr(0, ende);
-        style = ende == style.size() ? std::string_view() : style.substr(ende + 1);
-        const std::size_t doppelpunkt = teil.find(':', 1);
-        if (teil.empty() || doppelpunkt == std::string_view::npos)
-            continue;
-        if (GleichOhneAsciiFall(Trimme(teil.substr(0, doppelpunkt)), name))
-            return Trimme(teil.substr(doppelpunkt + 1));
-    }
-    return std::nullopt;
+    std::optional<std::string_view> ergebnis;
+    Deklarationen(style, [&](std::string_view n, std::string_view wert) {
+        if (!GleichOhneAsciiFall(n, name))
+            return false;
+        ergebnis = wert;
+        return true;
+    });
+    return ergebnis;
 }
 
 std::shared_ptr<const Graphics::SolidColorBrush> Farbe(std::string_view text)

@@ -1,5 +1,6 @@
 // The reader against html5lib, the HTML5 tree builder, on Debian's HTML
-// manuals and on generated newsletter mail: the oracle script reads
+// manuals, on HTML a word processor wrote and on generated newsletter mail:
+// the oracle script reads
 // html5lib's tree into the reader's block model and prints paragraphs, words
 // with their bold, italic and link, tables and lists; our document must give
 // the same lines.
@@ -9,8 +10,11 @@
 #include "base/Utf.h"
 #include "ui/controls/text/Hyperlink.h"
 #include "ui/controls/text/TextElement.h"
+#include "Buerotext.h"
 #include "PythonHilfe.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
@@ -26,6 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kOrakel = std::string(ZERANT_SOURCE_DIR) + "/ui/controls/text/tests/html_orakel.py";
+// Documents with headings, bold and italic, nested lists, tables with spans
+// and links, as flat ODF text written by hand.
+const fs::path kBuerodokumente = fs::path(ZERANT_SOURCE_DIR) / "ui/controls/text/tests/libreoffice";
 
 template <typename T>
 const T* Als(const ZerantObject& x)
@@ -233,6 +240,65 @@ TEST(DokumentHtmlKorpus, GeneratedNewsletters)
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + kOrakel + "' erzeuge '" + ordner.string() + "'").c_str()), 0);
     for (const auto& e : fs::directory_iterator(ordner))
         Vergleiche(e.path(), ablage);
+    fs::remove_all(ordner);
+    fs::remove_all(ablage);
+}
+
+// Its text export puts a list item's marker after the indent; our text has
+// no markers.
+std::string OhneListenmarken(const std::string& text)
+{
+    std::istringstream ein(text);
+    std::string aus;
+    for (std::string zeile; std::getline(ein, zeile);) {
+        const std::size_t anfang = zeile.find_first_not_of(' ');
+        if (anfang != 0 && anfang != std::string::npos) {
+            const std::size_t ende = std::min(zeile.find(' ', anfang), zeile.size());
+            const std::string_view marke = std::string_view(zeile).substr(anfang, ende - anfang);
+            const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+            const bool aufzaehlung = marke.size() >= 2 && marke.size() <= 6 && marke.back() == '.'
+                && std::all_of(marke.begin(), marke.end() - 1, alnum);
+            if (aufzaehlung || marke == "•" || marke == "◦" || marke == "▪")
+                zeile.erase(0, ende);
+        }
+        aus += zeile + "\n";
+    }
+    return aus;
+}
+
+// Its HTML export of the documents agrees with the oracle; what our writer
+// makes of that, opened by the word processor, has our document's words.
+TEST(DokumentHtmlKorpus, WrittenByAWordProcessor)
+{
+    if (!HatHtml5lib())
+        GTEST_SKIP() << "python3-html5lib fehlt (tools/deps.sh)";
+    ASSERT_TRUE(fs::exists(Buero::kSoffice)) << "libreoffice-writer-nogui fehlt (tools/deps.sh)";
+    const fs::path ordner = NeuerOrdner();
+    const fs::path ablage = NeuerOrdner();
+    ASSERT_FALSE(ordner.empty() || ablage.empty());
+    std::vector<fs::path> dokumente;
+    for (const auto& e : fs::directory_iterator(kBuerodokumente))
+        dokumente.push_back(e.path());
+    std::sort(dokumente.begin(), dokumente.end());
+    ASSERT_FALSE(dokumente.empty());
+    ASSERT_TRUE(Buero::Wandle(dokumente, "html:HTML", ordner / "html", ordner / "profil"));
+
+    std::vector<fs::path> geschrieben;
+    std::vector<std::vector<std::string>> woerter;
+    fs::create_directories(ordner / "unser");
+    for (const fs::path& d : dokumente) {
+        const fs::path html = Buero::Ergebnis(ordner / "html", d, ".html");
+        Vergleiche(html, ablage);
+        const auto doc = DokumentHtml::Lies(Buero::Datei(html));
+        geschrieben.push_back(ordner / "unser" / html.filename());
+        std::ofstream(geschrieben.back(), std::ios::binary) << DokumentHtml::Schreibe(doc.get());
+        woerter.push_back(Buero::Woerter(doc->Text()));
+    }
+    ASSERT_TRUE(Buero::Wandle(geschrieben, "txt:Text", ordner / "text", ordner / "profil"));
+    for (std::size_t i = 0; i < geschrieben.size(); ++i) {
+        const std::string text = Buero::Datei(Buero::Ergebnis(ordner / "text", geschrieben[i], ".txt"));
+        EXPECT_EQ(Buero::Abweichung(Buero::Woerter(OhneListenmarken(text)), woerter[i]), "") << dokumente[i];
+    }
     fs::remove_all(ordner);
     fs::remove_all(ablage);
 }

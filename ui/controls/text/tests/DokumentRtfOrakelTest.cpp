@@ -4,6 +4,7 @@
 // write, its text export has the words of the document we wrote.
 #include "ui/controls/text/DokumentRtf.h"
 
+#include "Buerotext.h"
 #include "DokumentBild.h"
 
 #include "base/Utf.h"
@@ -21,66 +22,14 @@ namespace Zerant::UI {
 namespace {
 
 namespace fs = std::filesystem;
+using Buero::Abweichung;
+using Buero::Datei;
+using Buero::Ergebnis;
+using Buero::kSoffice;
+using Buero::Wandle;
+using Buero::Woerter;
 
 const fs::path kKorpus = fs::path(ZERANT_SOURCE_DIR) / "ui/controls/text/tests/rtf";
-const fs::path kSoffice = "/usr/bin/soffice";
-
-std::string Datei(const fs::path& pfad)
-{
-    std::ifstream f(pfad, std::ios::binary);
-    return { std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>() };
-}
-
-// White space normalised, a byte-order mark dropped. The no-break and the
-// narrow spaces count as white space: its text export writes runs of spaces
-// with them.
-std::vector<std::string> Woerter(std::string text)
-{
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.erase(0, 3);
-    std::u32string breit;
-    for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = LiesCodepunkt(text, i);
-        breit += c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ? U' ' : c;
-    }
-    text.clear();
-    for (const char32_t c : breit)
-        AnhaengenUtf8(text, c);
-    std::istringstream ein(text);
-    return { std::istream_iterator<std::string>(ein), std::istream_iterator<std::string>() };
-}
-
-// Converts the files into ziel with the filter; true when all came out.
-bool Wandle(const std::vector<fs::path>& dateien, const std::string& filter, const fs::path& ziel, const fs::path& profil)
-{
-    std::string befehl = kSoffice.string() + " -env:UserInstallation=file://" + profil.string()
-        + " --headless --norestore --convert-to '" + filter + "' --outdir '" + ziel.string() + "'";
-    for (const fs::path& d : dateien)
-        befehl += " '" + d.string() + "'";
-    return std::system((befehl + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Where two word sequences part, with a few words of each from there.
-std::string Abweichung(const std::vector<std::string>& a, const std::vector<std::string>& b)
-{
-    std::size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
-        ++i;
-    if (i == a.size() && i == b.size())
-        return {};
-    std::string aus = "ab Wort " + std::to_string(i) + ":";
-    for (const auto* seite : { &a, &b }) {
-        aus += "\n ";
-        for (std::size_t k = i; k < std::min(seite->size(), i + 12); ++k)
-            aus += " " + (*seite)[k];
-    }
-    return aus;
-}
-
-fs::path Ergebnis(const fs::path& ordner, const fs::path& quelle, std::string_view endung)
-{
-    return ordner / (quelle.stem().string() + std::string(endung));
-}
 
 TEST(DokumentRtfOrakel, AgreesWithAWordProcessor)
 {

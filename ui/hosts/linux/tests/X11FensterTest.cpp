@@ -73,19 +73,7 @@ protected:
     }
 
     // Loop turns until the server has answered and the queue is empty.
-    void Pumpe(int millisekunden = 100)
-    {
-        const auto& x = X11Einsprunge::Lade();
-        const std::int64_t ende = Libc::Millisekunden() + millisekunden;
-        while (Libc::Millisekunden() < ende) {
-            x.XSync(m_verbindung->Display(), 0);
-            const std::int64_t jetzt = Libc::Millisekunden();
-            const std::int32_t warte = m_verbindung->Vorbereiten(jetzt);
-            PollEintrag e{ m_verbindung->Deskriptor(), Libc::kPollIn, 0 };
-            Libc::Poll(&e, 1, warte < 0 ? 10 : std::min(warte, 10));
-            m_verbindung->Bereit(e.revents != 0, Libc::Millisekunden());
-        }
-    }
+    void Pumpe(int millisekunden = 100) { PumpeX11(*m_verbindung, millisekunden); }
 
     // The pixel the server holds, without the unused top byte.
     std::vector<unsigned long> Lies(unsigned long fenster, int breite, int hoehe)
@@ -109,15 +97,7 @@ protected:
     // map onto a spare key code only while it types them.
     void Xdotool(const std::string& argumente)
     {
-        const std::string befehl = "xdotool " + argumente;
-        std::vector<char*> argv = { const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
-            const_cast<char*>(befehl.c_str()), nullptr };
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0)
-            Pumpe(5);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << befehl;
+        EXPECT_TRUE(FuehreAusX11(*m_verbindung, "xdotool " + argumente)) << argumente;
     }
 
     std::unique_ptr<EigenerServer> m_server;

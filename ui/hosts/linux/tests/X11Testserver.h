@@ -1,8 +1,12 @@
 #pragma once
 // A private Xvfb for tests that kill a server or need a layout the shared
-// one does not have.
+// one does not have, and the loop turns of tests on a live server.
 
+#include "ui/hosts/linux/Bibliotheken.h"
 #include "ui/hosts/linux/Libc.h"
+#include "ui/hosts/linux/X11Verbindung.h"
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -66,5 +70,35 @@ struct EigenerServer {
         }
     }
 };
+
+// Loop turns until the server has answered and the queue is empty.
+inline void PumpeX11(X11Verbindung& verbindung, int millisekunden)
+{
+    const auto& x = X11Einsprunge::Lade();
+    const std::int64_t ende = Libc::Millisekunden() + millisekunden;
+    while (Libc::Millisekunden() < ende) {
+        x.XSync(verbindung.Display(), 0);
+        const std::int64_t jetzt = Libc::Millisekunden();
+        const std::int32_t warte = verbindung.Vorbereiten(jetzt);
+        PollEintrag e{ verbindung.Deskriptor(), Libc::kPollIn, 0 };
+        Libc::Poll(&e, 1, warte < 0 ? 10 : std::min(warte, 10));
+        verbindung.Bereit(e.revents != 0, Libc::Millisekunden());
+    }
+}
+
+// Runs a shell command while our loop turns, so windows see its input as it
+// comes; true when it exits with 0.
+inline bool FuehreAusX11(X11Verbindung& verbindung, const std::string& befehl)
+{
+    std::vector<char*> argv = { const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+        const_cast<char*>(befehl.c_str()), nullptr };
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0)
+        PumpeX11(verbindung, 5);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }

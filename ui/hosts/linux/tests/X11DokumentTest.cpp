@@ -1,0 +1,159 @@
+// Mail HTML in a FlowDocumentScrollViewer 800 units wide in a real X11
+// window (a private Xvfb), zoomed with Ctrl and the wheel through xdotool:
+// what the server shows, read by an independent screenshot tool, is our
+// surface and the golden pixel for pixel. Every screenshot is also left in
+// <temp>/zerant-bildschirm for a person to look at.
+#include "ui/hosts/linux/X11Fenster.h"
+
+#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/FlowDocumentScrollViewer.h"
+#include "ui/controls/text/tests/TextSchriften.h"
+#include "ui/graphics/BitmapSource.h"
+#include "ui/graphics/imaging/PngDecoder.h"
+#include "ui/graphics/raster/PixelFlaeche.h"
+#include "ui/hosts/Fensterbindung.h"
+#include "ui/hosts/linux/tests/X11Testserver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace Zerant::UI;
+using namespace Zerant::UI::Linux;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBreite = 800;
+constexpr int kHoehe = 600;
+
+const fs::path kGoldens = fs::path(ZERANT_SOURCE_DIR) / "ui/controls/text/tests/golden";
+
+std::string Datei(const fs::path& pfad)
+{
+    std::ifstream ein(pfad, std::ios::binary);
+    return { std::istreambuf_iterator<char>(ein), std::istreambuf_iterator<char>() };
+}
+
+class X11DokumentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
+            GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
+        ZERANT_BRAUCHT_SCHRIFTEN();
+        // The pointer belongs to the whole display: a server of our own.
+        m_server = std::make_unique<EigenerServer>(std::vector<std::string> { "-screen", "0", "1024x768x24" });
+        ASSERT_FALSE(m_server->display.empty());
+        ::setenv("DISPLAY", m_server->display.c_str(), 1);
+        m_verbindung = X11Verbindung::Verbinde();
+        ASSERT_NE(m_verbindung, nullptr);
+    }
+
+    void TearDown() override { m_verbindung.reset(); }
+
+    void Pumpe(int millisekunden = 200) { PumpeX11(*m_verbindung, millisekunden); }
+
+    void Xdotool(const std::string& argumente)
+    {
+        EXPECT_TRUE(FuehreAusX11(*m_verbindung, "xdotool " + argumente)) << argumente;
+    }
+
+    // The window as the server shows it, against our surface and the golden
+    // of that name (ZERANT_GOLDEN_NEU=1 writes it).
+    void PruefeBildschirm(const X11Fenster& fenster, const Raster::PixelFlaeche& flaeche, const std::string& name)
+    {
+        using Zerant::Global::Imaging::PngDecoder;
+        // Taken under a name of this process, then kept under its own: test
+        // runs of two builds may overlap.
+        const fs::path ordner = fs::temp_directory_path() / "zerant-bildschirm";
+        fs::create_directories(ordner);
+        const fs::path bild = ordner / (name + "-" + std::to_string(::getpid()) + ".png");
+        const fs::path behalten = ordner / (name + ".png");
+        const std::string befehl = "import -display " + m_server->display + " -window "
+            + std::to_string(fenster.Id()) + " '" + bild.string() + "'";
+        ASSERT_EQ(std::system(befehl.c_str()), 0) << befehl;
+        const std::string png = Datei(bild);
+        const auto schirm = PngDecoder::Decode(std::vector<std::uint8_t>(png.begin(), png.end()));
+        fs::rename(bild, behalten);
+        ASSERT_EQ(schirm.Width(), kBreite) << behalten;
+        ASSERT_EQ(schirm.Height(), kHoehe) << behalten;
+        ASSERT_EQ(flaeche.Breite(), kBreite);
+        ASSERT_EQ(flaeche.Hoehe(), kHoehe);
+
+        const fs::path golden = kGoldens / (name + ".png");
+        const char* neu = std::getenv("ZERANT_GOLDEN_NEU");
+        if (neu != nullptr && std::string(neu) == "1")
+            fs::copy_file(behalten, golden, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(fs::exists(golden)) << "Kein Golden " << golden << " (ZERANT_GOLDEN_NEU=1 schreibt es)";
+        const std::string goldenPng = Datei(golden);
+        const auto soll = PngDecoder::Decode(std::vector<std::uint8_t>(goldenPng.begin(), goldenPng.end()));
+        ASSERT_EQ(soll.Width(), kBreite);
+        ASSERT_EQ(soll.Height(), kHoehe);
+
+        const auto rgb = [](const auto& rgba, int i) {
+            const auto* p = &rgba[static_cast<std::size_t>(i) * 4];
+            return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        };
+        int andersAlsFlaeche = 0, andersAlsGolden = 0;
+        for (int i = 0; i < kBreite * kHoehe; ++i) {
+            const std::uint32_t gesehen = rgb(schirm.Rgba(), i);
+            andersAlsFlaeche += gesehen != (flaeche.Pixel()[static_cast<std::size_t>(i)] & 0xFFFFFFu);
+            andersAlsGolden += gesehen != rgb(soll.Rgba(), i);
+        }
+        EXPECT_EQ(andersAlsFlaeche, 0) << behalten << " gegen unsere Fläche";
+        EXPECT_EQ(andersAlsGolden, 0) << behalten << " gegen " << golden;
+    }
+
+    std::unique_ptr<EigenerServer> m_server;
+    std::unique_ptr<X11Verbindung> m_verbindung;
+};
+
+TEST_F(X11DokumentTest, the_corpus_shows_and_zooms_with_control_and_the_wheel)
+{
+    const fs::path handbuch = "/usr/share/doc/base-passwd/users-and-groups.html";
+    ASSERT_TRUE(fs::exists(handbuch)) << handbuch << " fehlt (tools/deps.sh)";
+    const fs::path erzeugt = fs::temp_directory_path() / ("zerant-x11-dokument-" + std::to_string(::getpid()));
+    fs::create_directories(erzeugt);
+    const std::string skript = std::string(ZERANT_SOURCE_DIR) + "/ui/controls/text/tests/html_orakel.py";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + skript + "' erzeuge '" + erzeugt.string() + "'").c_str()), 0);
+    struct Fall {
+        std::string Name;
+        fs::path Datei;
+    };
+    for (const Fall& fall : { Fall { "x11_handbuch", handbuch }, Fall { "x11_newsletter", erzeugt / "newsletter1.html" } }) {
+        SCOPED_TRACE(fall.Name);
+        auto viewer = Neu<FlowDocumentScrollViewer>();
+        Zerant::UI::Test::MitTestSchriften(*viewer);
+        viewer->SetDocument(DokumentHtml::Lies(Datei(fall.Datei)));
+        FensterOptionen o;
+        o.Titel = "Dokument";
+        o.Breite = kBreite;
+        o.Hoehe = kHoehe;
+        auto fenster = m_verbindung->ErzeugeFenster(o);
+        Fensterbindung bindung(fenster, viewer, Graphics::Color { 255, 255, 255, 255 });
+        fenster->Zeige();
+        Pumpe(600);
+        ASSERT_NE(bindung.Darstellung().Flaeche(), nullptr);
+        EXPECT_EQ(viewer->Zoom(), 1);
+        PruefeBildschirm(*fenster, *bindung.Darstellung().Flaeche(), fall.Name);
+
+        // Ctrl with the wheel turned up twice zooms in and does not scroll.
+        Xdotool("mousemove --window " + std::to_string(fenster->Id()) + " 400 300");
+        Xdotool("keydown ctrl click 4 click 4 keyup ctrl");
+        Pumpe(600);
+        EXPECT_GT(viewer->Zoom(), 1);
+        PruefeBildschirm(*fenster, *bindung.Darstellung().Flaeche(), fall.Name + "_gross");
+        bindung.Dispose();
+        fenster->Dispose();
+    }
+    fs::remove_all(erzeugt);
+}
+
+}
