@@ -307,6 +307,150 @@ void PruefeAbschnitte(std::span<const TextAbschnitt> abschnitte)
     }
 }
 
+// Everything before the lines: code points, clusters, sections, faces and
+// empty per-code-point arrays. Break classes only matter when wrapping, the
+// caret arrays only for a layout.
+void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
+             Schriftbibliothek* bibliothek, bool umbrechen, bool fuerLayout)
+{
+    a.Abschnitte = abschnitte;
+    auto& d = a.D;
+    // Code points; a lone surrogate becomes U+FFFD and takes one unit.
+    d.Utf16ZuCp.resize(text.size() + 1);
+    a.Cps.reserve(text.size());
+    d.CpZuUtf16.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t anfang = i;
+        const char32_t c = LiesCodepunkt(text, i);
+        for (std::size_t k = anfang; k < i; ++k)
+            d.Utf16ZuCp[k] = static_cast<std::int32_t>(a.Cps.size());
+        d.CpZuUtf16.push_back(static_cast<std::int32_t>(anfang));
+        a.Cps.push_back(static_cast<std::int32_t>(c));
+    }
+    const auto n = static_cast<std::int32_t>(a.Cps.size());
+    const auto nu = a.Cps.size();
+    d.Utf16ZuCp[text.size()] = n;
+    d.CpZuUtf16.push_back(static_cast<std::int32_t>(text.size()));
+    {
+        const auto anfang = std::make_unique<bool[]>(nu + 1);
+        Graphemgrenzen::Bestimme(a.Cps, std::span<bool>(anfang.get(), nu));
+        d.ClusterAnfang.assign(anfang.get(), anfang.get() + nu);
+        d.ClusterAnfang.push_back(1);
+    }
+    // A code point belongs to the section holding its first unit.
+    a.Abschnitt.resize(nu);
+    {
+        std::size_t s = 0;
+        std::int64_t ende = abschnitte[0].Laenge;
+        for (std::size_t c = 0; c < nu; ++c) {
+            const std::int64_t einheit = d.CpZuUtf16[c];
+            while (s + 1 < abschnitte.size() && einheit >= ende)
+                ende += abschnitte[++s].Laenge;
+            a.Abschnitt[c] = static_cast<std::int32_t>(s);
+        }
+    }
+    // Without a width every paragraph is one line, so no rule is asked.
+    a.Umbrueche.resize(nu);
+    if (umbrechen)
+        Zeilenumbruch::Bestimme(a.Cps, a.Umbrueche);
+    d.HarterUmbruch.resize(nu);
+    for (std::size_t c = 0; c < nu; ++c)
+        d.HarterUmbruch[c] = Zeilenumbruch::IstHarterUmbruch(a.Cps[c]);
+    a.Schriften.resize(nu);
+    for (std::size_t c = 0; c < nu; ++c) {
+        const auto& abschnittsSchrift = abschnitte[static_cast<std::size_t>(a.Abschnitt[c])].Schrift;
+        if (c == 0 || d.ClusterAnfang[c] || a.Abschnitt[c] != a.Abschnitt[c - 1]) {
+            auto f = bibliothek ? bibliothek->FuerZeichen(a.Cps[c], abschnittsSchrift) : abschnittsSchrift;
+            a.Schriften[c] = f ? std::move(f) : abschnittsSchrift;
+        } else {
+            a.Schriften[c] = a.Schriften[c - 1];
+        }
+    }
+    a.Stufen.assign(nu, 0);
+    a.Vorschub.assign(nu, 0);
+    d.Rtl.assign(nu, 0);
+    if (!fuerLayout)
+        return;
+    a.Extra.assign(nu, 0);
+    d.CaretAnfang.assign(nu, std::numeric_limits<double>::quiet_NaN());
+    d.CaretEnde.assign(nu, std::numeric_limits<double>::quiet_NaN());
+}
+
+struct Absatz {
+    std::int32_t Anfang = 0;
+    // Before the hard break.
+    std::int32_t Ende = 0;
+    // After it.
+    std::int32_t Voll = 0;
+    std::int32_t Umbruch = 0;
+    bool Rtl = false;
+};
+
+// The paragraph from p0 to the next hard break: its levels and advances.
+Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
+{
+    const auto n = static_cast<std::int32_t>(a.Cps.size());
+    auto& d = a.D;
+    Absatz abs;
+    abs.Anfang = p0;
+    std::int32_t e = p0;
+    while (e < n && !d.HarterUmbruch[static_cast<std::size_t>(e)])
+        ++e;
+    if (e < n)
+        abs.Umbruch = a.Cps[static_cast<std::size_t>(e)] == 0x0D && e + 1 < n && a.Cps[static_cast<std::size_t>(e) + 1] == 0x0A ? 2 : 1;
+    abs.Ende = e;
+    abs.Voll = e + abs.Umbruch;
+    const auto absatz = std::span<const std::int32_t>(a.Cps).subspan(static_cast<std::size_t>(p0),
+                                                                      static_cast<std::size_t>(e - p0));
+    const bool rtl = rechtsNachLinks || TextShaper::ResolveParagraphBaseDirection(absatz) == 1;
+    abs.Rtl = rtl;
+    if (!absatz.empty()) {
+        const auto ergebnis = BidiAlgorithm::Resolve(absatz, rtl ? 1 : 0);
+        for (std::int32_t i = p0; i < e; ++i) {
+            const std::int32_t stufe = (*ergebnis.Levels)[static_cast<std::size_t>(i - p0)];
+            a.Stufen[static_cast<std::size_t>(i)] = stufe;
+            d.Rtl[static_cast<std::size_t>(i)] = stufe & 1;
+        }
+    }
+    for (std::int32_t i = e; i < abs.Voll; ++i) {
+        a.Stufen[static_cast<std::size_t>(i)] = rtl ? 1 : 0;
+        d.Rtl[static_cast<std::size_t>(i)] = rtl;
+    }
+    a.Miss(p0, e);
+    return abs;
+}
+
+}
+
+double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<const Schrift>& schrift,
+                               double groesse) const
+{
+    if (!schrift)
+        throw ArgumentNullException("schrift");
+    if (!std::isfinite(groesse) || groesse <= 0 || groesse > 1e6)
+        throw ArgumentOutOfRangeException("groesse", "Die Grösse muss grösser als 0 und höchstens 1e6 sein.");
+    if (text.size() >= static_cast<std::size_t>(INT32_MAX))
+        throw ArgumentOutOfRangeException("text", "Der Text ist zu lang.");
+    const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), schrift, groesse, 0};
+    Arbeit a;
+    Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_bibliothek, false, false);
+    // As Formatiere sums them: each paragraph one line without its
+    // trailing white space, added up in text order.
+    double breiteste = 0;
+    for (std::int32_t p0 = 0;;) {
+        const Absatz abs = Miss(a, p0, m_rechtsNachLinks);
+        std::int32_t v = abs.Ende;
+        while (v > p0 && a.IstLeer(v - 1))
+            --v;
+        double w = 0;
+        for (std::int32_t i = p0; i < v; ++i)
+            w += a.Vorschub[static_cast<std::size_t>(i)];
+        breiteste = std::max(breiteste, w);
+        if (abs.Umbruch == 0)
+            break;
+        p0 = abs.Voll;
+    }
+    return breiteste;
 }
 
 std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_view text,
@@ -341,61 +485,9 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     const bool umbrechen = std::isfinite(maxBreite);
 
     Arbeit a;
-    a.Abschnitte = abschnitte;
-    auto& d = a.D;
-    // Code points; a lone surrogate becomes U+FFFD and takes one unit.
-    d.Utf16ZuCp.resize(text.size() + 1);
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t anfang = i;
-        const char32_t c = LiesCodepunkt(text, i);
-        for (std::size_t k = anfang; k < i; ++k)
-            d.Utf16ZuCp[k] = static_cast<std::int32_t>(a.Cps.size());
-        d.CpZuUtf16.push_back(static_cast<std::int32_t>(anfang));
-        a.Cps.push_back(static_cast<std::int32_t>(c));
-    }
+    Bereite(a, text, abschnitte, m_bibliothek, umbrechen, true);
     const auto n = static_cast<std::int32_t>(a.Cps.size());
-    const auto nu = a.Cps.size();
-    d.Utf16ZuCp[text.size()] = n;
-    d.CpZuUtf16.push_back(static_cast<std::int32_t>(text.size()));
-    {
-        const auto anfang = std::make_unique<bool[]>(nu + 1);
-        Graphemgrenzen::Bestimme(a.Cps, std::span<bool>(anfang.get(), nu));
-        d.ClusterAnfang.assign(anfang.get(), anfang.get() + nu);
-        d.ClusterAnfang.push_back(1);
-    }
-    // A code point belongs to the section holding its first unit.
-    a.Abschnitt.resize(nu);
-    {
-        std::size_t s = 0;
-        std::int64_t ende = abschnitte[0].Laenge;
-        for (std::size_t c = 0; c < nu; ++c) {
-            const std::int64_t einheit = d.CpZuUtf16[c];
-            while (s + 1 < abschnitte.size() && einheit >= ende)
-                ende += abschnitte[++s].Laenge;
-            a.Abschnitt[c] = static_cast<std::int32_t>(s);
-        }
-    }
-    a.Umbrueche.resize(nu);
-    Zeilenumbruch::Bestimme(a.Cps, a.Umbrueche);
-    d.HarterUmbruch.resize(nu);
-    for (std::size_t c = 0; c < nu; ++c)
-        d.HarterUmbruch[c] = Zeilenumbruch::IstHarterUmbruch(a.Cps[c]);
-    a.Schriften.resize(nu);
-    for (std::size_t c = 0; c < nu; ++c) {
-        const auto& abschnittsSchrift = abschnitte[static_cast<std::size_t>(a.Abschnitt[c])].Schrift;
-        if (c == 0 || d.ClusterAnfang[c] || a.Abschnitt[c] != a.Abschnitt[c - 1]) {
-            auto f = m_bibliothek ? m_bibliothek->FuerZeichen(a.Cps[c], abschnittsSchrift) : abschnittsSchrift;
-            a.Schriften[c] = f ? std::move(f) : abschnittsSchrift;
-        } else {
-            a.Schriften[c] = a.Schriften[c - 1];
-        }
-    }
-    a.Stufen.assign(nu, 0);
-    a.Vorschub.assign(nu, 0);
-    a.Extra.assign(nu, 0);
-    d.Rtl.assign(nu, 0);
-    d.CaretAnfang.assign(nu, std::numeric_limits<double>::quiet_NaN());
-    d.CaretEnde.assign(nu, std::numeric_limits<double>::quiet_NaN());
+    auto& d = a.D;
 
     std::vector<Zeilenentwurf> zeilen;
     const std::vector<Graphics::Rect> keine;
@@ -403,29 +495,11 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     double y = 0;
     std::int32_t p0 = 0;
     while (true) {
-        std::int32_t e = p0;
-        while (e < n && !d.HarterUmbruch[static_cast<std::size_t>(e)])
-            ++e;
-        std::int32_t umbruch = 0;
-        if (e < n)
-            umbruch = a.Cps[static_cast<std::size_t>(e)] == 0x0D && e + 1 < n && a.Cps[static_cast<std::size_t>(e) + 1] == 0x0A ? 2 : 1;
-        const std::int32_t voll = e + umbruch;
-        const auto absatz = std::span<const std::int32_t>(a.Cps).subspan(static_cast<std::size_t>(p0),
-                                                                          static_cast<std::size_t>(e - p0));
-        const bool rtl = m_rechtsNachLinks || TextShaper::ResolveParagraphBaseDirection(absatz) == 1;
-        if (!absatz.empty()) {
-            const auto ergebnis = BidiAlgorithm::Resolve(absatz, rtl ? 1 : 0);
-            for (std::int32_t i = p0; i < e; ++i) {
-                const std::int32_t stufe = (*ergebnis.Levels)[static_cast<std::size_t>(i - p0)];
-                a.Stufen[static_cast<std::size_t>(i)] = stufe;
-                d.Rtl[static_cast<std::size_t>(i)] = stufe & 1;
-            }
-        }
-        for (std::int32_t i = e; i < voll; ++i) {
-            a.Stufen[static_cast<std::size_t>(i)] = rtl ? 1 : 0;
-            d.Rtl[static_cast<std::size_t>(i)] = rtl;
-        }
-        a.Miss(p0, e);
+        const Absatz abs = Miss(a, p0, m_rechtsNachLinks);
+        const std::int32_t e = abs.Ende;
+        const std::int32_t umbruch = abs.Umbruch;
+        const std::int32_t voll = abs.Voll;
+        const bool rtl = abs.Rtl;
         std::int32_t start = p0;
         do {
             const double einzug = zeilen.empty() ? form.Einzug : 0;
