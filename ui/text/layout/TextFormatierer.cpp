@@ -11,6 +11,7 @@
 #include "base/Utf.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -307,6 +308,77 @@ void PruefeAbschnitte(std::span<const TextAbschnitt> abschnitte)
     }
 }
 
+// Whether a face draws a code point, kept for the last faces a thread laid
+// out with: the face answers by reading the glyph's outline, and labels ask
+// it for the same few letters again and again. The answer belongs to the
+// face alone, so no library change can make it stale.
+class Abdeckung {
+public:
+    static constexpr std::int32_t kBereich = 0x3000;
+
+    // For code points below kBereich.
+    bool KannZeichnen(const std::shared_ptr<const Schrift>& schrift, std::int32_t codePoint)
+    {
+        if (m_letzte == nullptr || !Gleich(m_letzte->Von, schrift))
+            m_letzte = &Platz(schrift);
+        std::uint8_t& wert = m_letzte->Werte[static_cast<std::size_t>(codePoint)];
+        if (wert == 0)
+            wert = schrift->KannZeichnen(codePoint) ? 2 : 1;
+        return wert == 2;
+    }
+
+private:
+    struct Eintrag {
+        std::weak_ptr<const Schrift> Von;
+        std::unique_ptr<std::uint8_t[]> Werte;
+        std::uint64_t Zeit = 0;
+    };
+
+    // The same control block: a new face at a dead one's address differs.
+    static bool Gleich(const std::weak_ptr<const Schrift>& a, const std::shared_ptr<const Schrift>& b) noexcept
+    {
+        return !a.owner_before(b) && !b.owner_before(a);
+    }
+
+    Eintrag& Platz(const std::shared_ptr<const Schrift>& schrift)
+    {
+        Eintrag* frei = &m_plaetze[0];
+        for (auto& e : m_plaetze) {
+            if (e.Werte && Gleich(e.Von, schrift)) {
+                e.Zeit = ++m_uhr;
+                return e;
+            }
+            if (e.Zeit < frei->Zeit)
+                frei = &e;
+        }
+        frei->Von = schrift;
+        if (!frei->Werte)
+            frei->Werte = std::make_unique<std::uint8_t[]>(kBereich);
+        else
+            std::fill_n(frei->Werte.get(), kBereich, std::uint8_t{0});
+        frei->Zeit = ++m_uhr;
+        return *frei;
+    }
+
+    std::array<Eintrag, 4> m_plaetze;
+    Eintrag* m_letzte = nullptr;
+    std::uint64_t m_uhr = 0;
+};
+
+// The face of a cluster starting with the code point: what the library's
+// per-character fallback gives, asking the face itself only once.
+std::shared_ptr<const Schrift> SchriftFuer(Schriftbibliothek* bibliothek, std::int32_t codePoint,
+                                           const std::shared_ptr<const Schrift>& gewaehlt)
+{
+    if (!bibliothek)
+        return gewaehlt;
+    thread_local Abdeckung abdeckung;
+    if (codePoint >= 0 && codePoint < Abdeckung::kBereich && !Schriftbibliothek::IstEmojiDarstellung(codePoint)
+        && abdeckung.KannZeichnen(gewaehlt, codePoint))
+        return gewaehlt;
+    return bibliothek->FuerZeichen(codePoint, gewaehlt);
+}
+
 // Everything before the lines: code points, clusters, sections, faces and
 // empty per-code-point arrays. Break classes only matter when wrapping, the
 // caret arrays only for a layout.
@@ -360,7 +432,7 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
     for (std::size_t c = 0; c < nu; ++c) {
         const auto& abschnittsSchrift = abschnitte[static_cast<std::size_t>(a.Abschnitt[c])].Schrift;
         if (c == 0 || d.ClusterAnfang[c] || a.Abschnitt[c] != a.Abschnitt[c - 1]) {
-            auto f = bibliothek ? bibliothek->FuerZeichen(a.Cps[c], abschnittsSchrift) : abschnittsSchrift;
+            auto f = SchriftFuer(bibliothek, a.Cps[c], abschnittsSchrift);
             a.Schriften[c] = f ? std::move(f) : abschnittsSchrift;
         } else {
             a.Schriften[c] = a.Schriften[c - 1];
