@@ -20,7 +20,6 @@ namespace Zerant::UI::Text {
 
 using Global::Text::BidiAlgorithm;
 using Global::Text::Graphemgrenzen;
-using Global::Text::Satz::TextShaper;
 
 bool TextAbschnitt::operator==(const TextAbschnitt& other) const noexcept
 {
@@ -379,6 +378,11 @@ std::shared_ptr<const Schrift> SchriftFuer(Schriftbibliothek* bibliothek, std::i
     return bibliothek->FuerZeichen(codePoint, gewaehlt);
 }
 
+// Below the combining marks no code point is Extend, SpacingMark, Prepend,
+// ZWJ, a regional indicator or a Hangul jamo, so every position starts a
+// grapheme cluster except LF after CR.
+constexpr std::int32_t kOhneGraphemregeln = 0x300;
+
 // Everything before the lines: code points, clusters, sections, faces and
 // empty per-code-point arrays. Break classes only matter when wrapping, the
 // caret arrays only for a layout.
@@ -403,7 +407,12 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
     const auto nu = a.Cps.size();
     d.Utf16ZuCp[text.size()] = n;
     d.CpZuUtf16.push_back(static_cast<std::int32_t>(text.size()));
-    {
+    if (std::all_of(a.Cps.begin(), a.Cps.end(), [](std::int32_t c) { return c >= 0 && c < kOhneGraphemregeln; })) {
+        d.ClusterAnfang.resize(nu + 1);
+        for (std::size_t c = 0; c < nu; ++c)
+            d.ClusterAnfang[c] = c == 0 || a.Cps[c - 1] != 0x0D || a.Cps[c] != 0x0A;
+        d.ClusterAnfang[nu] = 1;
+    } else {
         const auto anfang = std::make_unique<bool[]>(nu + 1);
         Graphemgrenzen::Bestimme(a.Cps, std::span<bool>(anfang.get(), nu));
         d.ClusterAnfang.assign(anfang.get(), anfang.get() + nu);
@@ -474,16 +483,19 @@ Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
     abs.Voll = e + abs.Umbruch;
     const auto absatz = std::span<const std::int32_t>(a.Cps).subspan(static_cast<std::size_t>(p0),
                                                                       static_cast<std::size_t>(e - p0));
-    const bool rtl = rechtsNachLinks || TextShaper::ResolveParagraphBaseDirection(absatz) == 1;
-    abs.Rtl = rtl;
+    // Detecting the direction resolves the paragraph at the level found, so
+    // that one pass gives both the direction and the levels.
+    bool rtl = rechtsNachLinks;
     if (!absatz.empty()) {
-        const auto ergebnis = BidiAlgorithm::Resolve(absatz, rtl ? 1 : 0);
+        const auto ergebnis = BidiAlgorithm::Resolve(absatz, rechtsNachLinks ? 1 : -1);
+        rtl = rtl || (ergebnis.ParagraphLevel & 1) != 0;
         for (std::int32_t i = p0; i < e; ++i) {
             const std::int32_t stufe = (*ergebnis.Levels)[static_cast<std::size_t>(i - p0)];
             a.Stufen[static_cast<std::size_t>(i)] = stufe;
             d.Rtl[static_cast<std::size_t>(i)] = stufe & 1;
         }
     }
+    abs.Rtl = rtl;
     for (std::int32_t i = e; i < abs.Voll; ++i) {
         a.Stufen[static_cast<std::size_t>(i)] = rtl ? 1 : 0;
         d.Rtl[static_cast<std::size_t>(i)] = rtl;
