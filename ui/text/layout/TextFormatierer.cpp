@@ -307,22 +307,24 @@ void PruefeAbschnitte(std::span<const TextAbschnitt> abschnitte)
     }
 }
 
-// Whether a face draws a code point, kept for the last faces a thread laid
-// out with: the face answers by reading the glyph's outline, and labels ask
-// it for the same few letters again and again. The answer belongs to the
-// face alone, so no library change can make it stale.
+// Whether the library's per-character fallback keeps a face for a code
+// point (the face draws it and it asks for no emoji presentation), kept
+// for the last faces a thread laid out with: the face answers by reading
+// the glyph's outline, and labels ask it for the same few letters again
+// and again. The answer belongs to the face alone, so no library change
+// can make it stale.
 class Abdeckung {
 public:
     static constexpr std::int32_t kBereich = 0x3000;
 
     // For code points below kBereich.
-    bool KannZeichnen(const std::shared_ptr<const Schrift>& schrift, std::int32_t codePoint)
+    bool Bleibt(const std::shared_ptr<const Schrift>& schrift, std::int32_t codePoint)
     {
         if (m_letzte == nullptr || !Gleich(m_letzte->Von, schrift))
             m_letzte = &Platz(schrift);
         std::uint8_t& wert = m_letzte->Werte[static_cast<std::size_t>(codePoint)];
         if (wert == 0)
-            wert = schrift->KannZeichnen(codePoint) ? 2 : 1;
+            wert = !Schriftbibliothek::IstEmojiDarstellung(codePoint) && schrift->KannZeichnen(codePoint) ? 2 : 1;
         return wert == 2;
     }
 
@@ -372,25 +374,30 @@ std::shared_ptr<const Schrift> SchriftFuer(Schriftbibliothek* bibliothek, std::i
     if (!bibliothek)
         return gewaehlt;
     thread_local Abdeckung abdeckung;
-    if (codePoint >= 0 && codePoint < Abdeckung::kBereich && !Schriftbibliothek::IstEmojiDarstellung(codePoint)
-        && abdeckung.KannZeichnen(gewaehlt, codePoint))
+    if (codePoint >= 0 && codePoint < Abdeckung::kBereich && abdeckung.Bleibt(gewaehlt, codePoint))
         return gewaehlt;
     return bibliothek->FuerZeichen(codePoint, gewaehlt);
 }
 
-// Below the combining marks no code point is Extend, SpacingMark, Prepend,
-// ZWJ, a regional indicator or a Hangul jamo, so every position starts a
-// grapheme cluster except LF after CR.
-constexpr std::int32_t kOhneGraphemregeln = 0x300;
+// Below the combining marks and among the dashes, quotes and dots from
+// U+2010 to U+2027 (the ellipsis of every cut) no code point is Extend,
+// SpacingMark, Prepend, ZWJ, a regional indicator or a Hangul jamo, so
+// every position starts a grapheme cluster except LF after CR.
+constexpr bool OhneGraphemregeln(std::int32_t c) noexcept
+{
+    return (c >= 0 && c < 0x300) || (c >= 0x2010 && c < 0x2028);
+}
 
-// Everything before the lines: code points, clusters, sections, faces and
-// empty per-code-point arrays. Break classes only matter when wrapping, the
-// caret arrays only for a layout.
+// Everything before the lines, in a fresh or a used Arbeit: code points,
+// clusters, sections, faces and empty per-code-point arrays. Break classes
+// only matter when wrapping, the caret arrays only for a layout.
 void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
              Schriftbibliothek* bibliothek, bool umbrechen, bool fuerLayout)
 {
     a.Abschnitte = abschnitte;
     auto& d = a.D;
+    a.Cps.clear();
+    d.CpZuUtf16.clear();
     // Code points; a lone surrogate becomes U+FFFD and takes one unit.
     d.Utf16ZuCp.resize(text.size() + 1);
     a.Cps.reserve(text.size());
@@ -407,7 +414,7 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
     const auto nu = a.Cps.size();
     d.Utf16ZuCp[text.size()] = n;
     d.CpZuUtf16.push_back(static_cast<std::int32_t>(text.size()));
-    if (std::all_of(a.Cps.begin(), a.Cps.end(), [](std::int32_t c) { return c >= 0 && c < kOhneGraphemregeln; })) {
+    if (std::all_of(a.Cps.begin(), a.Cps.end(), OhneGraphemregeln)) {
         d.ClusterAnfang.resize(nu + 1);
         for (std::size_t c = 0; c < nu; ++c)
             d.ClusterAnfang[c] = c == 0 || a.Cps[c - 1] != 0x0D || a.Cps[c] != 0x0A;
@@ -431,7 +438,7 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
         }
     }
     // Without a width every paragraph is one line, so no rule is asked.
-    a.Umbrueche.resize(nu);
+    a.Umbrueche.assign(nu, Umbruch::Keiner);
     if (umbrechen)
         Zeilenumbruch::Bestimme(a.Cps, a.Umbrueche);
     d.HarterUmbruch.resize(nu);
@@ -516,7 +523,17 @@ double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<c
     if (text.size() >= static_cast<std::size_t>(INT32_MAX))
         throw ArgumentOutOfRangeException("text", "Der Text ist zu lang.");
     const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), schrift, groesse, 0};
-    Arbeit a;
+    // A cut asks for many widths in a row: the arrays keep their room, and
+    // no face outlives the call.
+    thread_local Arbeit a;
+    struct Freigabe {
+        Arbeit& A;
+        ~Freigabe()
+        {
+            A.Schriften.clear();
+            A.Abschnitte = {};
+        }
+    } freigabe{a};
     Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_bibliothek, false, false);
     // As Formatiere sums them: each paragraph one line without its
     // trailing white space, added up in text order.

@@ -1,7 +1,7 @@
 // What the formatter's shortcuts rest on: no grapheme rule joins two code
-// points below U+0300 but CR LF, detecting a paragraph's direction resolves
-// it at that level, and the remembered coverage of a face picks the face the
-// library's fallback picks.
+// points below U+0300 or from U+2010 to U+2027 but CR LF, detecting a
+// paragraph's direction resolves it at that level, and the remembered
+// coverage of a face picks the face the library's fallback picks.
 #include "ui/text/layout/TextFormatierer.h"
 
 #include "ui/text/faces/Schriftbibliothek.h"
@@ -33,10 +33,15 @@ std::vector<std::int32_t> Codepunkte(std::u16string_view text)
     return cps;
 }
 
-TEST(FormatiererAbkuerzung, below_the_combining_marks_only_cr_lf_stays_one_cluster)
+TEST(FormatiererAbkuerzung, below_the_combining_marks_and_among_the_dashes_only_cr_lf_stays_one_cluster)
 {
-    for (std::int32_t a = 0; a < 0x300; ++a) {
-        for (std::int32_t b = 0; b < 0x300; ++b) {
+    std::vector<std::int32_t> menge;
+    for (std::int32_t c = 0; c < 0x300; ++c)
+        menge.push_back(c);
+    for (std::int32_t c = 0x2010; c < 0x2028; ++c)
+        menge.push_back(c);
+    for (const std::int32_t a : menge) {
+        for (const std::int32_t b : menge) {
             const std::array<std::int32_t, 2> text{a, b};
             std::array<bool, 2> anfang{};
             Global::Text::Graphemgrenzen::Bestimme(text, anfang);
