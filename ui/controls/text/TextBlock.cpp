@@ -367,18 +367,22 @@ void TextBlock::LegeText(double breite)
 
     const Text::TextFormatierer formatierer(bibliothek.get(), rtl);
     const bool umbrechen = umbruch == UI::TextWrapping::Wrap;
-    auto layout = Formatiere(formatierer, m_text16, schrift, ausrichtung, groesse, umbrechen ? breite : kUnendlich);
+    const bool begrenzt = !umbrechen && std::isfinite(breite);
+    std::shared_ptr<const Text::TextLayout> layout;
     std::u16string_view angezeigt = m_text16;
     Kuerzung kurz;
-    if (!umbrechen && std::isfinite(breite)) {
-        if (layout->Breite() > breite && kuerzung == UI::TextTrimming::CharacterEllipsis) {
-            const bool links = LinksInKraft();
-            kurz = Kuerze(formatierer, m_text16, schrift, groesse, breite, links);
-            angezeigt = kurz.Text;
-            layout = links ? kurz.Layout : Formatiere(formatierer, kurz.Text, schrift, ausrichtung, groesse, breite);
-        } else if (layout->Breite() <= breite && !LinksInKraft()) {
+    // Whether the text is cut depends on its width alone (the same at any
+    // alignment without a width); its layout would only be thrown away.
+    if (begrenzt && kuerzung == UI::TextTrimming::CharacterEllipsis
+        && formatierer.Breite(m_text16, schrift, groesse) > breite) {
+        const bool links = LinksInKraft();
+        kurz = Kuerze(formatierer, m_text16, schrift, groesse, breite, links);
+        angezeigt = kurz.Text;
+        layout = links ? kurz.Layout : Formatiere(formatierer, kurz.Text, schrift, ausrichtung, groesse, breite);
+    } else {
+        layout = Formatiere(formatierer, m_text16, schrift, ausrichtung, groesse, umbrechen ? breite : kUnendlich);
+        if (begrenzt && layout->Breite() <= breite && !LinksInKraft())
             layout = Formatiere(formatierer, m_text16, schrift, ausrichtung, groesse, breite);
-        }
     }
     m_layout = std::move(layout);
     m_angezeigt.assign(angezeigt);

@@ -113,8 +113,13 @@ TEST(TextBlockKuerzung, the_width_alone_equals_the_layouts_width_to_the_last_bit
     for (const bool rtl : {false, true}) {
         const Text::TextFormatierer f(TestSchriften().get(), rtl);
         for (const auto& text : Texte()) {
-            const auto layout = f.Formatiere(text, DejaVu(), Text::TextAusrichtung::Anfang, kGroesse, kUnendlich);
-            EXPECT_EQ(f.Breite(text, DejaVu(), kGroesse), layout->Breite()) << Utf16ZuUtf8(text) << " rtl " << rtl;
+            const double breite = f.Breite(text, DejaVu(), kGroesse);
+            // Without a width the alignment moves lines, not the width.
+            for (std::int32_t a = 0; a <= 5; ++a) {
+                const auto layout =
+                    f.Formatiere(text, DejaVu(), static_cast<Text::TextAusrichtung>(a), kGroesse, kUnendlich);
+                EXPECT_EQ(breite, layout->Breite()) << Utf16ZuUtf8(text) << " rtl " << rtl << " " << a;
+            }
         }
     }
     EXPECT_EQ(Text::TextFormatierer().Breite(u"", DejaVu(), kGroesse), 0);
@@ -157,9 +162,8 @@ TEST(TextBlockKuerzung, a_block_shows_the_same_cut_in_any_alignment)
             const auto vorher = TextBlock::Formatierungen();
             t->Measure(breite, 20);
             t->Arrange(0, 0, breite, 20);
-            // The text unconstrained, then the winner once, at the start or
-            // already in the box.
-            EXPECT_EQ(TextBlock::Formatierungen() - vorher, 2);
+            // Only the winner is laid out, at the start or already in the box.
+            EXPECT_EQ(TextBlock::Formatierungen() - vorher, 1);
             const auto soll = Halbierend(f, text, breite);
             EXPECT_EQ(Utf16ZuUtf8(t->Inhalt()), Utf16ZuUtf8(soll.Text)) << breite;
             ASSERT_TRUE(t->Layout());
