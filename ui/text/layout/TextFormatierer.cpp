@@ -317,14 +317,16 @@ class Abdeckung {
 public:
     static constexpr std::int32_t kBereich = 0x3000;
 
-    // For code points below kBereich.
-    bool Bleibt(const std::shared_ptr<const Schrift>& schrift, std::int32_t codePoint)
+    // The answers for a face, 0 where not yet asked; valid until the next
+    // call on this thread.
+    std::uint8_t* Tabelle(const std::shared_ptr<const Schrift>& schrift) { return Platz(schrift).Werte.get(); }
+
+    // For code points below kBereich, with the face's table.
+    static bool Bleibt(std::uint8_t* tabelle, const Schrift& schrift, std::int32_t codePoint)
     {
-        if (m_letzte == nullptr || !Gleich(m_letzte->Von, schrift))
-            m_letzte = &Platz(schrift);
-        std::uint8_t& wert = m_letzte->Werte[static_cast<std::size_t>(codePoint)];
+        std::uint8_t& wert = tabelle[static_cast<std::size_t>(codePoint)];
         if (wert == 0)
-            wert = !Schriftbibliothek::IstEmojiDarstellung(codePoint) && schrift->KannZeichnen(codePoint) ? 2 : 1;
+            wert = !Schriftbibliothek::IstEmojiDarstellung(codePoint) && schrift.KannZeichnen(codePoint) ? 2 : 1;
         return wert == 2;
     }
 
@@ -362,22 +364,8 @@ private:
     }
 
     std::array<Eintrag, 4> m_plaetze;
-    Eintrag* m_letzte = nullptr;
     std::uint64_t m_uhr = 0;
 };
-
-// The face of a cluster starting with the code point: what the library's
-// per-character fallback gives, asking the face itself only once.
-std::shared_ptr<const Schrift> SchriftFuer(Schriftbibliothek* bibliothek, std::int32_t codePoint,
-                                           const std::shared_ptr<const Schrift>& gewaehlt)
-{
-    if (!bibliothek)
-        return gewaehlt;
-    thread_local Abdeckung abdeckung;
-    if (codePoint >= 0 && codePoint < Abdeckung::kBereich && abdeckung.Bleibt(gewaehlt, codePoint))
-        return gewaehlt;
-    return bibliothek->FuerZeichen(codePoint, gewaehlt);
-}
 
 // Below the combining marks and among the dashes, quotes and dots from
 // U+2010 to U+2027 (the ellipsis of every cut) no code point is Extend,
@@ -444,14 +432,32 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
     d.HarterUmbruch.resize(nu);
     for (std::size_t c = 0; c < nu; ++c)
         d.HarterUmbruch[c] = Zeilenumbruch::IstHarterUmbruch(a.Cps[c]);
+    // A cluster's face is what the library's per-character fallback gives,
+    // asking each face only once what it draws.
+    thread_local Abdeckung abdeckung;
+    const Schrift* tabelleVon = nullptr;
+    std::uint8_t* tabelle = nullptr;
     a.Schriften.resize(nu);
     for (std::size_t c = 0; c < nu; ++c) {
-        const auto& abschnittsSchrift = abschnitte[static_cast<std::size_t>(a.Abschnitt[c])].Schrift;
-        if (c == 0 || d.ClusterAnfang[c] || a.Abschnitt[c] != a.Abschnitt[c - 1]) {
-            auto f = SchriftFuer(bibliothek, a.Cps[c], abschnittsSchrift);
-            a.Schriften[c] = f ? std::move(f) : abschnittsSchrift;
-        } else {
+        const auto& gewaehlt = abschnitte[static_cast<std::size_t>(a.Abschnitt[c])].Schrift;
+        if (!(c == 0 || d.ClusterAnfang[c] || a.Abschnitt[c] != a.Abschnitt[c - 1])) {
             a.Schriften[c] = a.Schriften[c - 1];
+            continue;
+        }
+        const std::int32_t cp = a.Cps[c];
+        bool bleibt = bibliothek == nullptr;
+        if (!bleibt && cp >= 0 && cp < Abdeckung::kBereich) {
+            if (gewaehlt.get() != tabelleVon) {
+                tabelle = abdeckung.Tabelle(gewaehlt);
+                tabelleVon = gewaehlt.get();
+            }
+            bleibt = Abdeckung::Bleibt(tabelle, *gewaehlt, cp);
+        }
+        if (bleibt) {
+            a.Schriften[c] = gewaehlt;
+        } else {
+            auto f = bibliothek->FuerZeichen(cp, gewaehlt);
+            a.Schriften[c] = f ? std::move(f) : gewaehlt;
         }
     }
     a.Stufen.assign(nu, 0);
