@@ -111,7 +111,11 @@ struct Arbeit {
     std::vector<std::int32_t> Cps;
     std::vector<std::int32_t> Abschnitt;
     std::vector<Umbruch> Umbrueche;
-    std::vector<std::shared_ptr<const Schrift>> Schriften;
+    // Per code point; the sections and Ersatz own the faces, so no count
+    // is touched per letter.
+    std::vector<const Schrift*> Schriften;
+    // The fallback faces in use.
+    std::vector<std::shared_ptr<const Schrift>> Ersatz;
     std::vector<std::int32_t> Stufen;
     std::vector<double> Vorschub;
     std::vector<double> Extra;
@@ -231,6 +235,20 @@ struct Arbeit {
         return {auf, ab};
     }
 
+    // The owner of a face of Schriften.
+    std::shared_ptr<const Schrift> Geteilt(const Schrift* schrift) const
+    {
+        for (const auto& f : Ersatz) {
+            if (f.get() == schrift)
+                return f;
+        }
+        for (const auto& abschnitt : Abschnitte) {
+            if (abschnitt.Schrift.get() == schrift)
+                return abschnitt.Schrift;
+        }
+        return nullptr;
+    }
+
     std::shared_ptr<const GlyphenLauf> BaueLauf(const Lauf& lauf, double x)
     {
         const auto glyphen = Forme(lauf);
@@ -260,7 +278,7 @@ struct Arbeit {
         }
         const auto& abschnitt = Abschnitte[static_cast<std::size_t>(Abschnitt[static_cast<std::size_t>(lauf.Anfang)])];
         return std::make_shared<const GlyphenLauf>(std::move(ids), std::move(positionen), std::move(cluster),
-                                                   Schriften[static_cast<std::size_t>(lauf.Anfang)], abschnitt.Groesse,
+                                                   Geteilt(Schriften[static_cast<std::size_t>(lauf.Anfang)]), abschnitt.Groesse,
                                                    x, stift, abschnitt.Kennung);
     }
 
@@ -438,6 +456,7 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
     const Schrift* tabelleVon = nullptr;
     std::uint8_t* tabelle = nullptr;
     a.Schriften.resize(nu);
+    a.Ersatz.clear();
     for (std::size_t c = 0; c < nu; ++c) {
         const auto& gewaehlt = abschnitte[static_cast<std::size_t>(a.Abschnitt[c])].Schrift;
         if (!(c == 0 || d.ClusterAnfang[c] || a.Abschnitt[c] != a.Abschnitt[c - 1])) {
@@ -454,10 +473,12 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
             bleibt = Abdeckung::Bleibt(tabelle, *gewaehlt, cp);
         }
         if (bleibt) {
-            a.Schriften[c] = gewaehlt;
+            a.Schriften[c] = gewaehlt.get();
         } else {
             auto f = bibliothek->FuerZeichen(cp, gewaehlt);
-            a.Schriften[c] = f ? std::move(f) : gewaehlt;
+            a.Schriften[c] = f ? f.get() : gewaehlt.get();
+            if (f && f != gewaehlt && std::find(a.Ersatz.begin(), a.Ersatz.end(), f) == a.Ersatz.end())
+                a.Ersatz.push_back(std::move(f));
         }
     }
     a.Stufen.assign(nu, 0);
@@ -536,7 +557,7 @@ double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<c
         Arbeit& A;
         ~Freigabe()
         {
-            A.Schriften.clear();
+            A.Ersatz.clear();
             A.Abschnitte = {};
         }
     } freigabe{a};
