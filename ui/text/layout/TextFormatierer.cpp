@@ -394,6 +394,13 @@ constexpr bool OhneGraphemregeln(std::int32_t c) noexcept
     return (c >= 0 && c < 0x300) || (c >= 0x2010 && c < 0x2028);
 }
 
+// No code point here is of a right-to-left, Arabic-number or explicit bidi
+// class, so a paragraph of them is left to right at level 0 throughout.
+constexpr bool NurLinksNachRechts(std::int32_t c) noexcept
+{
+    return (c >= 0 && c < 0x590) || (c >= 0x2010 && c < 0x2028);
+}
+
 // Everything before the lines, in a fresh or a used Arbeit: code points,
 // clusters, sections, faces and empty per-code-point arrays. Break classes
 // only matter when wrapping, the caret arrays only for a layout.
@@ -410,7 +417,7 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
     d.CpZuUtf16.reserve(text.size() + 1);
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t anfang = i;
-        const char32_t c = LiesCodepunkt(text, i);
+        const char32_t c = IstSurrogat(text[i]) ? LiesCodepunkt(text, i) : text[i++];
         for (std::size_t k = anfang; k < i; ++k)
             d.Utf16ZuCp[k] = static_cast<std::int32_t>(a.Cps.size());
         d.CpZuUtf16.push_back(static_cast<std::int32_t>(anfang));
@@ -520,7 +527,10 @@ Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
     // Detecting the direction resolves the paragraph at the level found, so
     // that one pass gives both the direction and the levels.
     bool rtl = rechtsNachLinks;
-    if (!absatz.empty()) {
+    if (!rtl && std::all_of(absatz.begin(), absatz.end(), NurLinksNachRechts)) {
+        std::fill(a.Stufen.begin() + p0, a.Stufen.begin() + e, 0);
+        std::fill(d.Rtl.begin() + p0, d.Rtl.begin() + e, std::uint8_t{0});
+    } else if (!absatz.empty()) {
         const auto ergebnis = BidiAlgorithm::Resolve(absatz, rechtsNachLinks ? 1 : -1);
         rtl = rtl || (ergebnis.ParagraphLevel & 1) != 0;
         for (std::int32_t i = p0; i < e; ++i) {

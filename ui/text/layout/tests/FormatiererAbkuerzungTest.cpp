@@ -1,19 +1,23 @@
 // What the formatter's shortcuts rest on: no grapheme rule joins two code
-// points below U+0300 or from U+2010 to U+2027 but CR LF, detecting a
-// paragraph's direction resolves it at that level, and the remembered
-// coverage of a face picks the face the library's fallback picks.
+// points below U+0300 or from U+2010 to U+2027 but CR LF, those below
+// U+0590 and the same dashes leave a paragraph left to right at level 0,
+// detecting a paragraph's direction resolves it at that level, and the
+// remembered coverage of a face picks the face the library's fallback
+// picks.
 #include "ui/text/layout/TextFormatierer.h"
 
 #include "ui/text/faces/Schriftbibliothek.h"
 #include "ui/text/fonts/tests/FreeTypePeer.h"
 #include "ui/text/shaping/TextShaper.h"
 #include "ui/text/unicode/BidiAlgorithm.h"
+#include "ui/text/unicode/BidiClassTable.h"
 #include "ui/text/unicode/Graphemgrenzen.h"
 
 #include "base/Utf.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -62,6 +66,35 @@ TEST(FormatiererAbkuerzung, detecting_the_direction_resolves_at_the_level_found)
         const std::int32_t stufe = Global::Text::Satz::TextShaper::ResolveParagraphBaseDirection(cps);
         EXPECT_EQ(erkannt.ParagraphLevel & 1, stufe) << Utf16ZuUtf8(absatz);
         EXPECT_EQ(*erkannt.Levels, *BidiAlgorithm::Resolve(cps, stufe).Levels) << Utf16ZuUtf8(absatz);
+    }
+}
+
+TEST(FormatiererAbkuerzung, below_hebrew_and_among_the_dashes_everything_is_left_to_right_at_level_0)
+{
+    using Global::Text::BidiClass;
+    std::vector<std::int32_t> alle;
+    for (std::int32_t c = 0; c < 0x590; ++c)
+        alle.push_back(c);
+    for (std::int32_t c = 0x2010; c < 0x2028; ++c)
+        alle.push_back(c);
+    for (const std::int32_t c : alle) {
+        switch (Global::Text::BidiClassTable::Of(c)) {
+        case BidiClass::R: case BidiClass::AL: case BidiClass::AN: case BidiClass::LRE: case BidiClass::LRO:
+        case BidiClass::RLE: case BidiClass::RLO: case BidiClass::PDF: case BidiClass::LRI: case BidiClass::RLI:
+        case BidiClass::FSI: case BidiClass::PDI:
+            FAIL() << "U+" << std::hex << c;
+        default:
+            break;
+        }
+    }
+    // Numbers and neutrals before any letter, and then in reverse.
+    for (const bool rueckwaerts : {false, true}) {
+        auto text = alle;
+        if (rueckwaerts)
+            std::reverse(text.begin(), text.end());
+        const auto ergebnis = Global::Text::BidiAlgorithm::Resolve(text, -1);
+        EXPECT_EQ(ergebnis.ParagraphLevel, 0);
+        EXPECT_EQ(*ergebnis.Levels, std::vector<std::int32_t>(text.size(), 0));
     }
 }
 
