@@ -37,13 +37,20 @@ std::vector<std::int32_t> Codepunkte(std::u16string_view text)
     return cps;
 }
 
-TEST(FormatiererAbkuerzung, below_the_combining_marks_and_among_the_dashes_only_cr_lf_stays_one_cluster)
+// Every code point below `bis`, then U+2010 to U+2027.
+std::vector<std::int32_t> BisUndStriche(std::int32_t bis)
 {
     std::vector<std::int32_t> menge;
-    for (std::int32_t c = 0; c < 0x300; ++c)
+    for (std::int32_t c = 0; c < bis; ++c)
         menge.push_back(c);
     for (std::int32_t c = 0x2010; c < 0x2028; ++c)
         menge.push_back(c);
+    return menge;
+}
+
+TEST(FormatiererAbkuerzung, below_the_combining_marks_and_among_the_dashes_only_cr_lf_stays_one_cluster)
+{
+    const auto menge = BisUndStriche(0x300);
     for (const std::int32_t a : menge) {
         for (const std::int32_t b : menge) {
             const std::array<std::int32_t, 2> text{a, b};
@@ -72,11 +79,7 @@ TEST(FormatiererAbkuerzung, detecting_the_direction_resolves_at_the_level_found)
 TEST(FormatiererAbkuerzung, below_hebrew_and_among_the_dashes_everything_is_left_to_right_at_level_0)
 {
     using Global::Text::BidiClass;
-    std::vector<std::int32_t> alle;
-    for (std::int32_t c = 0; c < 0x590; ++c)
-        alle.push_back(c);
-    for (std::int32_t c = 0x2010; c < 0x2028; ++c)
-        alle.push_back(c);
+    const auto alle = BisUndStriche(0x590);
     for (const std::int32_t c : alle) {
         switch (Global::Text::BidiClassTable::Of(c)) {
         case BidiClass::R: case BidiClass::AL: case BidiClass::AN: case BidiClass::LRE: case BidiClass::LRO:
