@@ -40,6 +40,8 @@ std::string TextAbschnitt::ToString() const
 namespace {
 
 constexpr double kToleranz = 1e-9;
+// Code points whose arrays a thread keeps between width queries.
+constexpr std::size_t kBehalteneLaenge = 4096;
 
 struct Zeilenentwurf {
     double W = 0;
@@ -560,8 +562,8 @@ double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<c
     if (text.size() >= static_cast<std::size_t>(INT32_MAX))
         throw ArgumentOutOfRangeException("text", "Der Text ist zu lang.");
     const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), schrift, groesse, 0};
-    // A cut asks for many widths in a row: the arrays keep their room, and
-    // no face outlives the call.
+    // A cut asks for many widths in a row: the arrays keep their room (not
+    // that of a long text), and no face outlives the call.
     thread_local Arbeit a;
     struct Freigabe {
         Arbeit& A;
@@ -569,6 +571,8 @@ double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<c
         {
             A.Ersatz.clear();
             A.Abschnitte = {};
+            if (A.Cps.capacity() > kBehalteneLaenge)
+                A = Arbeit{};
         }
     } freigabe{a};
     Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_bibliothek, false, false);

@@ -122,6 +122,15 @@ TEST(TextBlockKuerzung, the_width_alone_equals_the_layouts_width_to_the_last_bit
             }
         }
     }
+    // A long text and a short one after it, as the kept arrays are let go.
+    const Text::TextFormatierer f(TestSchriften().get(), false);
+    std::u16string lang;
+    for (int i = 0; i < 900; ++i)
+        lang += u"Wort ";
+    for (const auto& text : {lang, std::u16string(u"To AV")}) {
+        EXPECT_EQ(f.Breite(text, DejaVu(), kGroesse),
+            f.Formatiere(text, DejaVu(), Text::TextAusrichtung::Anfang, kGroesse, kUnendlich)->Breite());
+    }
     EXPECT_EQ(Text::TextFormatierer().Breite(u"", DejaVu(), kGroesse), 0);
     EXPECT_THROW(Text::TextFormatierer().Breite(u"a", nullptr, kGroesse), ArgumentNullException);
     EXPECT_THROW(Text::TextFormatierer().Breite(u"a", DejaVu(), 0), ArgumentOutOfRangeException);
