@@ -206,7 +206,17 @@ std::shared_ptr<const Text::TextLayout> TextBlock::Ellipse(const Text::TextForma
 TextBlock::Kuerzung TextBlock::KuerzeMitEllipse(const Text::TextFormatierer& formatierer, std::u16string_view text,
     const std::shared_ptr<const Text::Schrift>& schrift, double groesse, double breite)
 {
-    Kuerzung beste{std::u16string(kEllipse), Ellipse(formatierer, schrift, groesse)};
+    return Kuerze(formatierer, text, schrift, groesse, breite, true);
+}
+
+TextBlock::Kuerzung TextBlock::Kuerze(const Text::TextFormatierer& formatierer, std::u16string_view text,
+    const std::shared_ptr<const Text::Schrift>& schrift, double groesse, double breite, bool mitLayout)
+{
+    // Each round asks only for the candidate's width, which the formatter
+    // works out exactly as a layout of it would have it; only the winner
+    // is laid out.
+    constexpr std::size_t kNurEllipse = std::u16string_view::npos;
+    std::size_t besteEnde = kNurEllipse;
     std::size_t unten = 0;
     std::size_t oben = text.size();
     std::u16string kandidat;
@@ -222,15 +232,23 @@ TextBlock::Kuerzung TextBlock::KuerzeMitEllipse(const Text::TextFormatierer& for
             --ende;
         kandidat.assign(text.substr(0, ende));
         kandidat += kEllipse;
-        auto layout = Formatiere(formatierer, kandidat, schrift, Text::TextAusrichtung::Anfang, groesse, kUnendlich);
-        if (layout->Breite() <= breite) {
-            beste.Text = kandidat;
-            beste.Layout = std::move(layout);
+        if (formatierer.Breite(kandidat, schrift, groesse) <= breite) {
+            besteEnde = ende;
             unten = mitte;
         } else {
             oben = mitte - 1;
         }
     }
+    Kuerzung beste;
+    if (besteEnde == kNurEllipse) {
+        beste.Text = kEllipse;
+        beste.Layout = Ellipse(formatierer, schrift, groesse);
+        return beste;
+    }
+    beste.Text.assign(text.substr(0, besteEnde));
+    beste.Text += kEllipse;
+    if (mitLayout)
+        beste.Layout = Formatiere(formatierer, beste.Text, schrift, Text::TextAusrichtung::Anfang, groesse, kUnendlich);
     return beste;
 }
 
@@ -351,17 +369,22 @@ void TextBlock::LegeText(double breite)
 
     const Text::TextFormatierer formatierer(bibliothek.get(), rtl);
     const bool umbrechen = umbruch == UI::TextWrapping::Wrap;
-    auto layout = Formatiere(formatierer, m_text16, schrift, ausrichtung, groesse, umbrechen ? breite : kUnendlich);
+    const bool begrenzt = !umbrechen && std::isfinite(breite);
+    std::shared_ptr<const Text::TextLayout> layout;
     std::u16string_view angezeigt = m_text16;
     Kuerzung kurz;
-    if (!umbrechen && std::isfinite(breite)) {
-        if (layout->Breite() > breite && kuerzung == UI::TextTrimming::CharacterEllipsis) {
-            kurz = KuerzeMitEllipse(formatierer, m_text16, schrift, groesse, breite);
-            angezeigt = kurz.Text;
-            layout = LinksInKraft() ? kurz.Layout : Formatiere(formatierer, kurz.Text, schrift, ausrichtung, groesse, breite);
-        } else if (layout->Breite() <= breite && !LinksInKraft()) {
+    // Whether the text is cut depends on its width alone (the same at any
+    // alignment without a width); its layout would only be thrown away.
+    if (begrenzt && kuerzung == UI::TextTrimming::CharacterEllipsis
+        && formatierer.Breite(m_text16, schrift, groesse) > breite) {
+        const bool links = LinksInKraft();
+        kurz = Kuerze(formatierer, m_text16, schrift, groesse, breite, links);
+        angezeigt = kurz.Text;
+        layout = links ? kurz.Layout : Formatiere(formatierer, kurz.Text, schrift, ausrichtung, groesse, breite);
+    } else {
+        layout = Formatiere(formatierer, m_text16, schrift, ausrichtung, groesse, umbrechen ? breite : kUnendlich);
+        if (begrenzt && layout->Breite() <= breite && !LinksInKraft())
             layout = Formatiere(formatierer, m_text16, schrift, ausrichtung, groesse, breite);
-        }
     }
     m_layout = std::move(layout);
     m_angezeigt.assign(angezeigt);

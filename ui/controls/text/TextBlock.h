@@ -124,8 +124,9 @@ class TextBlock : public FrameworkElement {
     };
     // The longest prefix (trailing white space removed, a surrogate pair
     // never split) that fits into `breite` with an ellipsis after it, found
-    // by halving in at most 32 formatter calls plus one for the ellipsis;
-    // the ellipsis alone when nothing fits. Laid out at the start, unwrapped.
+    // by halving in at most 32 rounds that each ask only for a width, then
+    // one formatter call for the winner; the ellipsis alone when nothing
+    // fits. Laid out at the start, unwrapped.
     static Kuerzung KuerzeMitEllipse(const Text::TextFormatierer& formatierer, std::u16string_view text,
         const std::shared_ptr<const Text::Schrift>& schrift, double groesse, double breite);
 
@@ -139,6 +140,10 @@ protected:
 private:
     static inline std::atomic<std::int64_t> s_formatierungen{0};
 
+    // Without mitLayout the winner's layout is left out (null) unless it is
+    // the ellipsis alone.
+    static Kuerzung Kuerze(const Text::TextFormatierer& formatierer, std::u16string_view text,
+        const std::shared_ptr<const Text::Schrift>& schrift, double groesse, double breite, bool mitLayout);
     void TextGeaendert(const std::string& neu);
     // Alignment 0, or start in a left-to-right element.
     bool LinksInKraft() const;

@@ -11,6 +11,7 @@
 #include "base/Utf.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -19,7 +20,6 @@ namespace Zerant::UI::Text {
 
 using Global::Text::BidiAlgorithm;
 using Global::Text::Graphemgrenzen;
-using Global::Text::Satz::TextShaper;
 
 bool TextAbschnitt::operator==(const TextAbschnitt& other) const noexcept
 {
@@ -40,6 +40,8 @@ std::string TextAbschnitt::ToString() const
 namespace {
 
 constexpr double kToleranz = 1e-9;
+// Code points whose arrays a thread keeps between width queries.
+constexpr std::size_t kBehalteneLaenge = 4096;
 
 struct Zeilenentwurf {
     double W = 0;
@@ -111,7 +113,11 @@ struct Arbeit {
     std::vector<std::int32_t> Cps;
     std::vector<std::int32_t> Abschnitt;
     std::vector<Umbruch> Umbrueche;
-    std::vector<std::shared_ptr<const Schrift>> Schriften;
+    // Per code point; the sections and Ersatz own the faces, so no count
+    // is touched per letter.
+    std::vector<const Schrift*> Schriften;
+    // The fallback faces in use.
+    std::vector<std::shared_ptr<const Schrift>> Ersatz;
     std::vector<std::int32_t> Stufen;
     std::vector<double> Vorschub;
     std::vector<double> Extra;
@@ -231,6 +237,20 @@ struct Arbeit {
         return {auf, ab};
     }
 
+    // The owner of a face of Schriften.
+    std::shared_ptr<const Schrift> Geteilt(const Schrift* schrift) const
+    {
+        for (const auto& f : Ersatz) {
+            if (f.get() == schrift)
+                return f;
+        }
+        for (const auto& abschnitt : Abschnitte) {
+            if (abschnitt.Schrift.get() == schrift)
+                return abschnitt.Schrift;
+        }
+        return nullptr;
+    }
+
     std::shared_ptr<const GlyphenLauf> BaueLauf(const Lauf& lauf, double x)
     {
         const auto glyphen = Forme(lauf);
@@ -260,7 +280,7 @@ struct Arbeit {
         }
         const auto& abschnitt = Abschnitte[static_cast<std::size_t>(Abschnitt[static_cast<std::size_t>(lauf.Anfang)])];
         return std::make_shared<const GlyphenLauf>(std::move(ids), std::move(positionen), std::move(cluster),
-                                                   Schriften[static_cast<std::size_t>(lauf.Anfang)], abschnitt.Groesse,
+                                                   Geteilt(Schriften[static_cast<std::size_t>(lauf.Anfang)]), abschnitt.Groesse,
                                                    x, stift, abschnitt.Kennung);
     }
 
@@ -307,6 +327,272 @@ void PruefeAbschnitte(std::span<const TextAbschnitt> abschnitte)
     }
 }
 
+// Whether the library's per-character fallback keeps a face for a code
+// point (the face draws it and it asks for no emoji presentation), kept
+// for the last faces a thread laid out with: the face answers by reading
+// the glyph's outline, and labels ask it for the same few letters again
+// and again. The answer belongs to the face alone, so no library change
+// can make it stale.
+class Abdeckung {
+public:
+    static constexpr std::int32_t kBereich = 0x3000;
+
+    // The answers for a face, 0 where not yet asked; valid until the next
+    // call on this thread.
+    std::uint8_t* Tabelle(const std::shared_ptr<const Schrift>& schrift) { return Platz(schrift).Werte.get(); }
+
+    // For code points below kBereich, with the face's table.
+    static bool Bleibt(std::uint8_t* tabelle, const Schrift& schrift, std::int32_t codePoint)
+    {
+        std::uint8_t& wert = tabelle[static_cast<std::size_t>(codePoint)];
+        if (wert == 0)
+            wert = !Schriftbibliothek::IstEmojiDarstellung(codePoint) && schrift.KannZeichnen(codePoint) ? 2 : 1;
+        return wert == 2;
+    }
+
+private:
+    struct Eintrag {
+        std::weak_ptr<const Schrift> Von;
+        std::unique_ptr<std::uint8_t[]> Werte;
+        std::uint64_t Zeit = 0;
+    };
+
+    // The same control block: a new face at a dead one's address differs.
+    static bool Gleich(const std::weak_ptr<const Schrift>& a, const std::shared_ptr<const Schrift>& b) noexcept
+    {
+        return !a.owner_before(b) && !b.owner_before(a);
+    }
+
+    Eintrag& Platz(const std::shared_ptr<const Schrift>& schrift)
+    {
+        Eintrag* frei = &m_plaetze[0];
+        for (auto& e : m_plaetze) {
+            if (e.Werte && Gleich(e.Von, schrift)) {
+                e.Zeit = ++m_uhr;
+                return e;
+            }
+            if (e.Zeit < frei->Zeit)
+                frei = &e;
+        }
+        frei->Von = schrift;
+        if (!frei->Werte)
+            frei->Werte = std::make_unique<std::uint8_t[]>(kBereich);
+        else
+            std::fill_n(frei->Werte.get(), kBereich, std::uint8_t{0});
+        frei->Zeit = ++m_uhr;
+        return *frei;
+    }
+
+    std::array<Eintrag, 4> m_plaetze;
+    std::uint64_t m_uhr = 0;
+};
+
+// Below the combining marks and among the dashes, quotes and dots from
+// U+2010 to U+2027 (the ellipsis of every cut) no code point is Extend,
+// SpacingMark, Prepend, ZWJ, a regional indicator or a Hangul jamo, so
+// every position starts a grapheme cluster except LF after CR.
+constexpr bool OhneGraphemregeln(std::int32_t c) noexcept
+{
+    return (c >= 0 && c < 0x300) || (c >= 0x2010 && c < 0x2028);
+}
+
+// No code point here is of a right-to-left, Arabic-number or explicit bidi
+// class, so a paragraph of them is left to right at level 0 throughout.
+constexpr bool NurLinksNachRechts(std::int32_t c) noexcept
+{
+    return (c >= 0 && c < 0x590) || (c >= 0x2010 && c < 0x2028);
+}
+
+// Everything before the lines, in a fresh or a used Arbeit: code points,
+// clusters, sections, faces and empty per-code-point arrays. Break classes
+// only matter when wrapping, the caret arrays only for a layout.
+void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
+             Schriftbibliothek* bibliothek, bool umbrechen, bool fuerLayout)
+{
+    a.Abschnitte = abschnitte;
+    auto& d = a.D;
+    a.Cps.clear();
+    d.CpZuUtf16.clear();
+    // Code points; a lone surrogate becomes U+FFFD and takes one unit.
+    d.Utf16ZuCp.resize(text.size() + 1);
+    a.Cps.reserve(text.size());
+    d.CpZuUtf16.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t anfang = i;
+        const char32_t c = IstSurrogat(text[i]) ? LiesCodepunkt(text, i) : text[i++];
+        for (std::size_t k = anfang; k < i; ++k)
+            d.Utf16ZuCp[k] = static_cast<std::int32_t>(a.Cps.size());
+        d.CpZuUtf16.push_back(static_cast<std::int32_t>(anfang));
+        a.Cps.push_back(static_cast<std::int32_t>(c));
+    }
+    const auto n = static_cast<std::int32_t>(a.Cps.size());
+    const auto nu = a.Cps.size();
+    d.Utf16ZuCp[text.size()] = n;
+    d.CpZuUtf16.push_back(static_cast<std::int32_t>(text.size()));
+    if (std::all_of(a.Cps.begin(), a.Cps.end(), OhneGraphemregeln)) {
+        d.ClusterAnfang.resize(nu + 1);
+        for (std::size_t c = 0; c < nu; ++c)
+            d.ClusterAnfang[c] = c == 0 || a.Cps[c - 1] != 0x0D || a.Cps[c] != 0x0A;
+        d.ClusterAnfang[nu] = 1;
+    } else {
+        const auto anfang = std::make_unique<bool[]>(nu + 1);
+        Graphemgrenzen::Bestimme(a.Cps, std::span<bool>(anfang.get(), nu));
+        d.ClusterAnfang.assign(anfang.get(), anfang.get() + nu);
+        d.ClusterAnfang.push_back(1);
+    }
+    // A code point belongs to the section holding its first unit.
+    a.Abschnitt.resize(nu);
+    {
+        std::size_t s = 0;
+        std::int64_t ende = abschnitte[0].Laenge;
+        for (std::size_t c = 0; c < nu; ++c) {
+            const std::int64_t einheit = d.CpZuUtf16[c];
+            while (s + 1 < abschnitte.size() && einheit >= ende)
+                ende += abschnitte[++s].Laenge;
+            a.Abschnitt[c] = static_cast<std::int32_t>(s);
+        }
+    }
+    // Without a width every paragraph is one line, so no rule is asked.
+    a.Umbrueche.assign(nu, Umbruch::Keiner);
+    if (umbrechen)
+        Zeilenumbruch::Bestimme(a.Cps, a.Umbrueche);
+    d.HarterUmbruch.resize(nu);
+    for (std::size_t c = 0; c < nu; ++c)
+        d.HarterUmbruch[c] = Zeilenumbruch::IstHarterUmbruch(a.Cps[c]);
+    // A cluster's face is what the library's per-character fallback gives,
+    // asking each face only once what it draws.
+    thread_local Abdeckung abdeckung;
+    const Schrift* tabelleVon = nullptr;
+    std::uint8_t* tabelle = nullptr;
+    a.Schriften.resize(nu);
+    a.Ersatz.clear();
+    for (std::size_t c = 0; c < nu; ++c) {
+        const auto& gewaehlt = abschnitte[static_cast<std::size_t>(a.Abschnitt[c])].Schrift;
+        if (!(c == 0 || d.ClusterAnfang[c] || a.Abschnitt[c] != a.Abschnitt[c - 1])) {
+            a.Schriften[c] = a.Schriften[c - 1];
+            continue;
+        }
+        const std::int32_t cp = a.Cps[c];
+        bool bleibt = bibliothek == nullptr;
+        if (!bleibt && cp >= 0 && cp < Abdeckung::kBereich) {
+            if (gewaehlt.get() != tabelleVon) {
+                tabelle = abdeckung.Tabelle(gewaehlt);
+                tabelleVon = gewaehlt.get();
+            }
+            bleibt = Abdeckung::Bleibt(tabelle, *gewaehlt, cp);
+        }
+        if (bleibt) {
+            a.Schriften[c] = gewaehlt.get();
+        } else {
+            auto f = bibliothek->FuerZeichen(cp, gewaehlt);
+            a.Schriften[c] = f ? f.get() : gewaehlt.get();
+            if (f && f != gewaehlt && std::find(a.Ersatz.begin(), a.Ersatz.end(), f) == a.Ersatz.end())
+                a.Ersatz.push_back(std::move(f));
+        }
+    }
+    a.Stufen.assign(nu, 0);
+    a.Vorschub.assign(nu, 0);
+    d.Rtl.assign(nu, 0);
+    if (!fuerLayout)
+        return;
+    a.Extra.assign(nu, 0);
+    d.CaretAnfang.assign(nu, std::numeric_limits<double>::quiet_NaN());
+    d.CaretEnde.assign(nu, std::numeric_limits<double>::quiet_NaN());
+}
+
+struct Absatz {
+    std::int32_t Anfang = 0;
+    // Before the hard break.
+    std::int32_t Ende = 0;
+    // After it.
+    std::int32_t Voll = 0;
+    std::int32_t Umbruch = 0;
+    bool Rtl = false;
+};
+
+// The paragraph from p0 to the next hard break: its levels and advances.
+Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
+{
+    const auto n = static_cast<std::int32_t>(a.Cps.size());
+    auto& d = a.D;
+    Absatz abs;
+    abs.Anfang = p0;
+    std::int32_t e = p0;
+    while (e < n && !d.HarterUmbruch[static_cast<std::size_t>(e)])
+        ++e;
+    if (e < n)
+        abs.Umbruch = a.Cps[static_cast<std::size_t>(e)] == 0x0D && e + 1 < n && a.Cps[static_cast<std::size_t>(e) + 1] == 0x0A ? 2 : 1;
+    abs.Ende = e;
+    abs.Voll = e + abs.Umbruch;
+    const auto absatz = std::span<const std::int32_t>(a.Cps).subspan(static_cast<std::size_t>(p0),
+                                                                      static_cast<std::size_t>(e - p0));
+    // Detecting the direction resolves the paragraph at the level found, so
+    // that one pass gives both the direction and the levels.
+    bool rtl = rechtsNachLinks;
+    if (!rtl && std::all_of(absatz.begin(), absatz.end(), NurLinksNachRechts)) {
+        std::fill(a.Stufen.begin() + p0, a.Stufen.begin() + e, 0);
+        std::fill(d.Rtl.begin() + p0, d.Rtl.begin() + e, std::uint8_t{0});
+    } else if (!absatz.empty()) {
+        const auto ergebnis = BidiAlgorithm::Resolve(absatz, rechtsNachLinks ? 1 : -1);
+        rtl = rtl || (ergebnis.ParagraphLevel & 1) != 0;
+        for (std::int32_t i = p0; i < e; ++i) {
+            const std::int32_t stufe = (*ergebnis.Levels)[static_cast<std::size_t>(i - p0)];
+            a.Stufen[static_cast<std::size_t>(i)] = stufe;
+            d.Rtl[static_cast<std::size_t>(i)] = stufe & 1;
+        }
+    }
+    abs.Rtl = rtl;
+    for (std::int32_t i = e; i < abs.Voll; ++i) {
+        a.Stufen[static_cast<std::size_t>(i)] = rtl ? 1 : 0;
+        d.Rtl[static_cast<std::size_t>(i)] = rtl;
+    }
+    a.Miss(p0, e);
+    return abs;
+}
+
+}
+
+double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<const Schrift>& schrift,
+                               double groesse) const
+{
+    if (!schrift)
+        throw ArgumentNullException("schrift");
+    if (!std::isfinite(groesse) || groesse <= 0 || groesse > 1e6)
+        throw ArgumentOutOfRangeException("groesse", "Die Grösse muss grösser als 0 und höchstens 1e6 sein.");
+    if (text.size() >= static_cast<std::size_t>(INT32_MAX))
+        throw ArgumentOutOfRangeException("text", "Der Text ist zu lang.");
+    const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), schrift, groesse, 0};
+    // A cut asks for many widths in a row: the arrays keep their room (not
+    // that of a long text), and no face outlives the call.
+    thread_local Arbeit a;
+    struct Freigabe {
+        Arbeit& A;
+        ~Freigabe()
+        {
+            A.Ersatz.clear();
+            A.Abschnitte = {};
+            if (A.Cps.capacity() > kBehalteneLaenge)
+                A = Arbeit{};
+        }
+    } freigabe{a};
+    Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_bibliothek, false, false);
+    // As Formatiere sums them: each paragraph one line without its
+    // trailing white space, added up in text order.
+    double breiteste = 0;
+    for (std::int32_t p0 = 0;;) {
+        const Absatz abs = Miss(a, p0, m_rechtsNachLinks);
+        std::int32_t v = abs.Ende;
+        while (v > p0 && a.IstLeer(v - 1))
+            --v;
+        double w = 0;
+        for (std::int32_t i = p0; i < v; ++i)
+            w += a.Vorschub[static_cast<std::size_t>(i)];
+        breiteste = std::max(breiteste, w);
+        if (abs.Umbruch == 0)
+            break;
+        p0 = abs.Voll;
+    }
+    return breiteste;
 }
 
 std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_view text,
@@ -341,61 +627,9 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     const bool umbrechen = std::isfinite(maxBreite);
 
     Arbeit a;
-    a.Abschnitte = abschnitte;
-    auto& d = a.D;
-    // Code points; a lone surrogate becomes U+FFFD and takes one unit.
-    d.Utf16ZuCp.resize(text.size() + 1);
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t anfang = i;
-        const char32_t c = LiesCodepunkt(text, i);
-        for (std::size_t k = anfang; k < i; ++k)
-            d.Utf16ZuCp[k] = static_cast<std::int32_t>(a.Cps.size());
-        d.CpZuUtf16.push_back(static_cast<std::int32_t>(anfang));
-        a.Cps.push_back(static_cast<std::int32_t>(c));
-    }
+    Bereite(a, text, abschnitte, m_bibliothek, umbrechen, true);
     const auto n = static_cast<std::int32_t>(a.Cps.size());
-    const auto nu = a.Cps.size();
-    d.Utf16ZuCp[text.size()] = n;
-    d.CpZuUtf16.push_back(static_cast<std::int32_t>(text.size()));
-    {
-        const auto anfang = std::make_unique<bool[]>(nu + 1);
-        Graphemgrenzen::Bestimme(a.Cps, std::span<bool>(anfang.get(), nu));
-        d.ClusterAnfang.assign(anfang.get(), anfang.get() + nu);
-        d.ClusterAnfang.push_back(1);
-    }
-    // A code point belongs to the section holding its first unit.
-    a.Abschnitt.resize(nu);
-    {
-        std::size_t s = 0;
-        std::int64_t ende = abschnitte[0].Laenge;
-        for (std::size_t c = 0; c < nu; ++c) {
-            const std::int64_t einheit = d.CpZuUtf16[c];
-            while (s + 1 < abschnitte.size() && einheit >= ende)
-                ende += abschnitte[++s].Laenge;
-            a.Abschnitt[c] = static_cast<std::int32_t>(s);
-        }
-    }
-    a.Umbrueche.resize(nu);
-    Zeilenumbruch::Bestimme(a.Cps, a.Umbrueche);
-    d.HarterUmbruch.resize(nu);
-    for (std::size_t c = 0; c < nu; ++c)
-        d.HarterUmbruch[c] = Zeilenumbruch::IstHarterUmbruch(a.Cps[c]);
-    a.Schriften.resize(nu);
-    for (std::size_t c = 0; c < nu; ++c) {
-        const auto& abschnittsSchrift = abschnitte[static_cast<std::size_t>(a.Abschnitt[c])].Schrift;
-        if (c == 0 || d.ClusterAnfang[c] || a.Abschnitt[c] != a.Abschnitt[c - 1]) {
-            auto f = m_bibliothek ? m_bibliothek->FuerZeichen(a.Cps[c], abschnittsSchrift) : abschnittsSchrift;
-            a.Schriften[c] = f ? std::move(f) : abschnittsSchrift;
-        } else {
-            a.Schriften[c] = a.Schriften[c - 1];
-        }
-    }
-    a.Stufen.assign(nu, 0);
-    a.Vorschub.assign(nu, 0);
-    a.Extra.assign(nu, 0);
-    d.Rtl.assign(nu, 0);
-    d.CaretAnfang.assign(nu, std::numeric_limits<double>::quiet_NaN());
-    d.CaretEnde.assign(nu, std::numeric_limits<double>::quiet_NaN());
+    auto& d = a.D;
 
     std::vector<Zeilenentwurf> zeilen;
     const std::vector<Graphics::Rect> keine;
@@ -403,29 +637,11 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     double y = 0;
     std::int32_t p0 = 0;
     while (true) {
-        std::int32_t e = p0;
-        while (e < n && !d.HarterUmbruch[static_cast<std::size_t>(e)])
-            ++e;
-        std::int32_t umbruch = 0;
-        if (e < n)
-            umbruch = a.Cps[static_cast<std::size_t>(e)] == 0x0D && e + 1 < n && a.Cps[static_cast<std::size_t>(e) + 1] == 0x0A ? 2 : 1;
-        const std::int32_t voll = e + umbruch;
-        const auto absatz = std::span<const std::int32_t>(a.Cps).subspan(static_cast<std::size_t>(p0),
-                                                                          static_cast<std::size_t>(e - p0));
-        const bool rtl = m_rechtsNachLinks || TextShaper::ResolveParagraphBaseDirection(absatz) == 1;
-        if (!absatz.empty()) {
-            const auto ergebnis = BidiAlgorithm::Resolve(absatz, rtl ? 1 : 0);
-            for (std::int32_t i = p0; i < e; ++i) {
-                const std::int32_t stufe = (*ergebnis.Levels)[static_cast<std::size_t>(i - p0)];
-                a.Stufen[static_cast<std::size_t>(i)] = stufe;
-                d.Rtl[static_cast<std::size_t>(i)] = stufe & 1;
-            }
-        }
-        for (std::int32_t i = e; i < voll; ++i) {
-            a.Stufen[static_cast<std::size_t>(i)] = rtl ? 1 : 0;
-            d.Rtl[static_cast<std::size_t>(i)] = rtl;
-        }
-        a.Miss(p0, e);
+        const Absatz abs = Miss(a, p0, m_rechtsNachLinks);
+        const std::int32_t e = abs.Ende;
+        const std::int32_t umbruch = abs.Umbruch;
+        const std::int32_t voll = abs.Voll;
+        const bool rtl = abs.Rtl;
         std::int32_t start = p0;
         do {
             const double einzug = zeilen.empty() ? form.Einzug : 0;

@@ -65,6 +65,9 @@ public:
     std::shared_ptr<const TextLayout> Formatiere(std::u16string_view text,
                                                  const std::shared_ptr<const Schrift>& schrift,
                                                  TextAusrichtung ausrichtung, double groesse, double maxBreite) const;
+    // The width of Formatiere (text, schrift, start, groesse, infinite),
+    // worked out the same way without building the layout.
+    double Breite(std::u16string_view text, const std::shared_ptr<const Schrift>& schrift, double groesse) const;
     // maxBreite infinite: no wrapping.
     std::shared_ptr<const TextLayout> Formatiere(std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
                                                  TextAusrichtung ausrichtung, const AbsatzForm& form,
