@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "base/RecordText.h"
 #include "ui/graphics/imaging/Bildpuffer.h"
+#include "ui/graphics/imaging/Inflater.h"
 
 #include <zlib.h>
 
@@ -24,8 +25,8 @@ constexpr int kYStart[7] = {0, 0, 4, 0, 2, 0, 1};
 constexpr int kXStep[7] = {8, 8, 4, 4, 2, 2, 1};
 constexpr int kYStep[7] = {8, 8, 8, 4, 4, 2, 2};
 
-// Inflated bytes per block of lines in the line-by-line path.
-constexpr std::size_t kBlockBytes = 65536;
+// Inflated bytes per call in the line-by-line path, besides the window kept.
+constexpr std::size_t kBlockBytes = 131072;
 
 [[noreturn]] void Kaputt(const std::string& message)
 {
@@ -540,12 +541,17 @@ PngDecoder::Rohbild PngDecoder::DecodeRaw(const PngChunks& c)
     return bild;
 }
 
+bool PngDecoder::Zeilenweise(const PngChunks& c) noexcept
+{
+    const bool schluessel = c.Transparency && (c.ColorType == 0 || c.ColorType == 2);
+    return !c.Interlaced && !schluessel && (c.BitDepth == 8 || c.ColorType == 3);
+}
+
 std::optional<std::vector<std::uint32_t>> PngDecoder::DecodeWorte(const PngChunks& c)
 {
-    const bool palette = c.ColorType == 3;
-    const bool schluessel = c.Transparency && (c.ColorType == 0 || c.ColorType == 2);
-    if (c.Interlaced || schluessel || (c.BitDepth != 8 && !palette))
+    if (!Zeilenweise(c))
         return std::nullopt;
+    const bool palette = c.ColorType == 3;
     const int channels = c.Channels();
     const std::size_t n = ZeilenBytes(c.Width, channels, c.BitDepth);
     const std::uint64_t erwartet = (std::uint64_t(n) + 1) * std::uint64_t(c.Height);
@@ -554,49 +560,41 @@ std::optional<std::vector<std::uint32_t>> PngDecoder::DecodeWorte(const PngChunk
         return std::nullopt;
     const auto tabelle = palette ? PaletteWorte(c) : std::array<std::uint32_t, 256>{};
 
-    z_stream strom{};
-    if (inflateInit(&strom) != Z_OK)
-        throw std::bad_alloc();
-    struct Schliessen {
-        z_stream& S;
-        ~Schliessen() { inflateEnd(&S); }
-    } schliessen{strom};
-    strom.next_in = const_cast<Bytef*>(c.Idat->data());
-    strom.avail_in = static_cast<uInt>(c.Idat->size());
-    // Many lines per inflate call (zlib's fast loop needs room for a whole
-    // match); slot 0 keeps the last line of the block before as the one above.
+    // The buffer keeps the last 32 KiB of output (the deflate window);
+    // whole lines are copied out and unfiltered against the line above.
     const std::size_t zeile = n + 1;
-    const int jeBlock = int(std::clamp<std::size_t>(kBlockBytes / zeile, 1, std::size_t(c.Height)));
-    Bildbytes block((std::size_t(jeBlock) + 1) * zeile);
+    const std::size_t platz = std::max<std::size_t>(32768, zeile) + std::max(kBlockBytes, zeile);
+    Bildbytes puffer(platz + Inflater::kUeberhang);
+    Bildbytes zeilen(2 * n);
+    std::uint8_t* jetzt = zeilen.data();
+    std::uint8_t* vorher = zeilen.data() + n;
+    Inflater inflater(*c.Idat);
+    std::size_t fuellung = 0, anfang = 0;
     const std::size_t breite = std::size_t(c.Width);
     const std::size_t bpp = std::max<std::size_t>(1, std::size_t(channels) * std::size_t(c.BitDepth) / 8);
     std::vector<std::uint32_t> pixels(breite * std::size_t(c.Height));
-    for (int y0 = 0; y0 < c.Height; y0 += jeBlock) {
-        const int zeilen = std::min(jeBlock, c.Height - y0);
-        if (y0 > 0)
-            std::memcpy(block.data(), block.data() + std::size_t(jeBlock) * zeile, zeile);
-        strom.next_out = block.data() + zeile;
-        strom.avail_out = static_cast<uInt>(std::size_t(zeilen) * zeile);
-        while (strom.avail_out > 0) {
-            const int rc = inflate(&strom, Z_NO_FLUSH);
-            if (rc == Z_MEM_ERROR)
-                throw std::bad_alloc();
-            if (rc != Z_OK)
-                break;
-        }
-        if (strom.avail_out > 0)
-            return std::nullopt;
-        for (int i = 0; i < zeilen; ++i) {
-            const int y = y0 + i;
-            std::uint8_t* jetzt = block.data() + std::size_t(i + 1) * zeile;
-            if (!UnfilterZeile(jetzt[0], jetzt + 1, y > 0 ? jetzt + 1 - zeile : nullptr, n, bpp))
+    for (int y = 0; y < c.Height;) {
+        const std::size_t fehlt = std::size_t(c.Height - y) * zeile - (fuellung - anfang);
+        const auto stand = inflater.Weiter(puffer.data(), fuellung, std::min(platz, fuellung + fehlt));
+        for (; y < c.Height && fuellung - anfang >= zeile; ++y, anfang += zeile) {
+            std::memcpy(jetzt, puffer.data() + anfang + 1, n);
+            if (!UnfilterZeile(puffer[anfang], jetzt, y > 0 ? vorher : nullptr, n, bpp))
                 return std::nullopt;
             std::uint32_t* ziel = pixels.data() + std::size_t(y) * breite;
             if (palette)
-                PaletteZeile(jetzt + 1, c.BitDepth, tabelle, ziel, breite);
+                PaletteZeile(jetzt, c.BitDepth, tabelle, ziel, breite);
             else
-                PremultipliziereZeile(jetzt + 1, channels, ziel, breite);
+                PremultipliziereZeile(jetzt, channels, ziel, breite);
+            std::swap(jetzt, vorher);
         }
+        if (y == c.Height)
+            break;
+        if (stand != Inflater::Stand::Mehr)
+            return std::nullopt;
+        const std::size_t von = std::min(fuellung > 32768 ? fuellung - 32768 : 0, anfang);
+        std::memmove(puffer.data(), puffer.data() + von, fuellung - von);
+        fuellung -= von;
+        anfang -= von;
     }
     return pixels;
 }

@@ -69,6 +69,8 @@ public:
     // Empty for every other image and for damaged data; Decode then gives the
     // image or the failure.
     static std::optional<std::vector<std::uint32_t>> DecodeWorte(const PngChunks& chunks);
+    // Whether DecodeWorte takes an image of this kind at all.
+    static bool Zeilenweise(const PngChunks& chunks) noexcept;
 };
 
 }
