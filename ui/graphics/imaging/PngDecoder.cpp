@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "base/RecordText.h"
 #include "ui/graphics/imaging/Bildpuffer.h"
+#include "ui/graphics/imaging/Inflater.h"
 
 #include <zlib.h>
 
@@ -23,6 +24,9 @@ constexpr int kXStart[7] = {0, 4, 0, 2, 0, 1, 0};
 constexpr int kYStart[7] = {0, 0, 4, 0, 2, 0, 1};
 constexpr int kXStep[7] = {8, 8, 4, 4, 2, 2, 1};
 constexpr int kYStep[7] = {8, 8, 8, 4, 4, 2, 2};
+
+// Inflated bytes per call in the line-by-line path, besides the window kept.
+constexpr std::size_t kBlockBytes = 131072;
 
 [[noreturn]] void Kaputt(const std::string& message)
 {
@@ -194,6 +198,38 @@ unsigned ReadSubByte(const std::uint8_t* zeile, std::size_t l, int depth) noexce
     const int shift = 8 - depth * int(l % proByte + 1);
     return (zeile[l / proByte] >> shift) & ((1u << depth) - 1);
 }
+
+// Every index's premultiplied word, as Decode and the image front give it:
+// an index beyond the palette is opaque black, one beyond tRNS opaque.
+std::array<std::uint32_t, 256> PaletteWorte(const PngChunks& c) noexcept
+{
+    std::array<std::uint32_t, 256> worte{};
+    const auto& plte = *c.Palette;
+    const std::size_t eintraege = plte.size() / 3;
+    const std::size_t alphas = c.Transparency ? std::min(c.Transparency->size(), eintraege) : 0;
+    for (std::size_t i = 0; i < worte.size(); ++i) {
+        const std::uint32_t a = i < alphas ? (*c.Transparency)[i] : 255;
+        std::uint32_t rgb = 0;
+        if (i < eintraege)
+            for (int k = 0; k < 3; ++k)
+                rgb = rgb << 8 | (std::uint32_t(plte[3 * i + std::size_t(k)]) * a + 127) / 255;
+        worte[i] = a << 24 | rgb;
+    }
+    return worte;
+}
+
+void PaletteZeile(const std::uint8_t* s, int depth, const std::array<std::uint32_t, 256>& tabelle,
+    std::uint32_t* out, std::size_t anzahl) noexcept
+{
+    if (depth == 8) {
+        for (std::size_t i = 0; i < anzahl; ++i)
+            out[i] = tabelle[s[i]];
+        return;
+    }
+    for (std::size_t i = 0; i < anzahl; ++i)
+        out[i] = tabelle[ReadSubByte(s, i, depth)];
+}
+
 
 struct Schluessel {
     bool Aktiv = false;
@@ -505,48 +541,60 @@ PngDecoder::Rohbild PngDecoder::DecodeRaw(const PngChunks& c)
     return bild;
 }
 
-std::optional<std::vector<std::uint32_t>> PngDecoder::DecodeWorte(const PngChunks& c)
+bool PngDecoder::Zeilenweise(const PngChunks& c) noexcept
 {
     const bool schluessel = c.Transparency && (c.ColorType == 0 || c.ColorType == 2);
-    if (c.Interlaced || c.BitDepth != 8 || c.ColorType == 3 || schluessel)
+    return !c.Interlaced && !schluessel && (c.BitDepth == 8 || c.ColorType == 3);
+}
+
+std::optional<std::vector<std::uint32_t>> PngDecoder::DecodeWorte(const PngChunks& c)
+{
+    if (!Zeilenweise(c))
         return std::nullopt;
+    const bool palette = c.ColorType == 3;
     const int channels = c.Channels();
-    const std::size_t n = ZeilenBytes(c.Width, channels, 8);
+    const std::size_t n = ZeilenBytes(c.Width, channels, c.BitDepth);
     const std::uint64_t erwartet = (std::uint64_t(n) + 1) * std::uint64_t(c.Height);
     const std::uint64_t samples = std::uint64_t(c.Width) * std::uint64_t(c.Height) * std::uint64_t(channels);
     if (erwartet > kMaxBytes || samples > kMaxBytes)
         return std::nullopt;
+    const auto tabelle = palette ? PaletteWorte(c) : std::array<std::uint32_t, 256>{};
 
-    z_stream strom{};
-    if (inflateInit(&strom) != Z_OK)
-        throw std::bad_alloc();
-    struct Schliessen {
-        z_stream& S;
-        ~Schliessen() { inflateEnd(&S); }
-    } schliessen{strom};
-    strom.next_in = const_cast<Bytef*>(c.Idat->data());
-    strom.avail_in = static_cast<uInt>(c.Idat->size());
-    // Two lines with their filter bytes: the one being read and the one above.
-    Bildbytes zeilen(2 * (n + 1));
+    // The buffer keeps the last 32 KiB of output (the deflate window);
+    // whole lines are copied out and unfiltered against the line above.
+    const std::size_t zeile = n + 1;
+    const std::size_t platz = std::max<std::size_t>(32768, zeile) + std::max(kBlockBytes, zeile);
+    Bildbytes puffer(platz + Inflater::kUeberhang);
+    Bildbytes zeilen(2 * n);
     std::uint8_t* jetzt = zeilen.data();
-    std::uint8_t* vorher = zeilen.data() + n + 1;
+    std::uint8_t* vorher = zeilen.data() + n;
+    Inflater inflater(*c.Idat);
+    std::size_t fuellung = 0, anfang = 0;
     const std::size_t breite = std::size_t(c.Width);
+    const std::size_t bpp = std::max<std::size_t>(1, std::size_t(channels) * std::size_t(c.BitDepth) / 8);
     std::vector<std::uint32_t> pixels(breite * std::size_t(c.Height));
-    for (int y = 0; y < c.Height; ++y) {
-        strom.next_out = jetzt;
-        strom.avail_out = static_cast<uInt>(n + 1);
-        while (strom.avail_out > 0) {
-            const int rc = inflate(&strom, Z_NO_FLUSH);
-            if (rc == Z_MEM_ERROR)
-                throw std::bad_alloc();
-            if (rc != Z_OK)
-                break;
+    for (int y = 0; y < c.Height;) {
+        const std::size_t fehlt = std::size_t(c.Height - y) * zeile - (fuellung - anfang);
+        const auto stand = inflater.Weiter(puffer.data(), fuellung, std::min(platz, fuellung + fehlt));
+        for (; y < c.Height && fuellung - anfang >= zeile; ++y, anfang += zeile) {
+            std::memcpy(jetzt, puffer.data() + anfang + 1, n);
+            if (!UnfilterZeile(puffer[anfang], jetzt, y > 0 ? vorher : nullptr, n, bpp))
+                return std::nullopt;
+            std::uint32_t* ziel = pixels.data() + std::size_t(y) * breite;
+            if (palette)
+                PaletteZeile(jetzt, c.BitDepth, tabelle, ziel, breite);
+            else
+                PremultipliziereZeile(jetzt, channels, ziel, breite);
+            std::swap(jetzt, vorher);
         }
-        if (strom.avail_out > 0
-            || !UnfilterZeile(jetzt[0], jetzt + 1, y > 0 ? vorher + 1 : nullptr, n, std::size_t(channels)))
+        if (y == c.Height)
+            break;
+        if (stand != Inflater::Stand::Mehr)
             return std::nullopt;
-        PremultipliziereZeile(jetzt + 1, channels, pixels.data() + std::size_t(y) * breite, breite);
-        std::swap(jetzt, vorher);
+        const std::size_t von = std::min(fuellung > 32768 ? fuellung - 32768 : 0, anfang);
+        std::memmove(puffer.data(), puffer.data() + von, fuellung - von);
+        fuellung -= von;
+        anfang -= von;
     }
     return pixels;
 }

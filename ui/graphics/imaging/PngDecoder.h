@@ -64,10 +64,13 @@ public:
 
     // Straight to premultiplied words A<<24 | R<<16 | G<<8 | B, line by line
     // without the full-size intermediate buffers, for the common images:
-    // 8-bit, not interlaced, grey or RGB without tRNS, grey with alpha, RGBA.
+    // not interlaced, and 8-bit grey or RGB without tRNS, grey with alpha,
+    // RGBA, or a palette of any depth.
     // Empty for every other image and for damaged data; Decode then gives the
     // image or the failure.
     static std::optional<std::vector<std::uint32_t>> DecodeWorte(const PngChunks& chunks);
+    // Whether DecodeWorte takes an image of this kind at all.
+    static bool Zeilenweise(const PngChunks& chunks) noexcept;
 };
 
 }

@@ -231,6 +231,49 @@ TEST(PngDecoder, handles_sub_byte_keys_palette_overflow_and_tiny_interlaced_imag
     EXPECT_EQ(grau, (Bytes{1, 5, 2, 7, 8, 9, 3, 6, 4}));
 }
 
+TEST(Bilddatei, line_path_equals_the_full_decode_across_blocks_of_lines)
+{
+    // Lines of every filter type, each undone against the line above, over
+    // more inflate blocks than one. Repeating lines let matches reach back
+    // into lines already taken out; noise gives stored blocks.
+    auto gefiltert = [](std::size_t zeilenBytes, int zeilen, bool rauschen) {
+        Bytes roh;
+        std::uint32_t zufall = 12345;
+        for (int y = 0; y < zeilen; ++y) {
+            roh.push_back(std::uint8_t(y % 5));
+            for (std::size_t i = 0; i < zeilenBytes; ++i) {
+                zufall = zufall * 1103515245u + 12345u;
+                roh.push_back(std::uint8_t(rauschen ? zufall >> 24 : (i * 7 + std::size_t(y % 3)) ^ (zufall >> 30)));
+            }
+        }
+        return roh;
+    };
+    Bytes plte;
+    for (int i = 0; i < 200; ++i)
+        plte.insert(plte.end(), {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)});
+    Bytes trns;
+    for (int i = 0; i < 150; ++i)
+        trns.push_back(std::uint8_t(i * 3));
+    const struct {
+        const char* Name;
+        Bytes Daten;
+    } faelle[] = {
+        {"RGBA", Png(Ihdr(300, 250, 8, 6), gefiltert(1200, 250, false))},
+        {"RGB, Rauschen", Png(Ihdr(300, 250, 8, 2), gefiltert(900, 250, true))},
+        {"Palette mit tRNS und Indizes jenseits der Palette", Png(Ihdr(700, 300, 8, 3), gefiltert(700, 300, false),
+            {{"PLTE", plte}, {"tRNS", trns}})},
+        {"4-Bit-Palette", Png(Ihdr(333, 400, 4, 3), gefiltert(167, 400, false), {{"PLTE", plte}})},
+        {"Eine Zeile", Png(Ihdr(2, 1, 8, 3), {0, 0, 1}, {{"PLTE", {9, 8, 7}}, {"tRNS", {100, 50}}})},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.Name);
+        const auto worte = PngDecoder::DecodeWorte(PngDecoder::ReadChunks(f.Daten));
+        ASSERT_TRUE(worte);
+        const auto ueberRgba = Bilddatei::AusRgba(PngDecoder::Decode(f.Daten));
+        EXPECT_TRUE(std::equal(worte->begin(), worte->end(), ueberRgba->Pixels().begin(), ueberRgba->Pixels().end()));
+    }
+}
+
 TEST(Bilddatei, premultiplies_png_pixels)
 {
     const RgbaImage rgba(3, 1, {255, 0, 0, 128, 200, 100, 50, 0, 10, 20, 30, 255});
