@@ -72,19 +72,7 @@ protected:
     }
 
     // Loop turns until the server has answered and the queue is empty.
-    void Pumpe(int millisekunden = 100)
-    {
-        const auto& x = X11Einsprunge::Lade();
-        const std::int64_t ende = Libc::Millisekunden() + millisekunden;
-        while (Libc::Millisekunden() < ende) {
-            x.XSync(m_verbindung->Display(), 0);
-            const std::int64_t jetzt = Libc::Millisekunden();
-            const std::int32_t warte = m_verbindung->Vorbereiten(jetzt);
-            PollEintrag e{ m_verbindung->Deskriptor(), Libc::kPollIn, 0 };
-            Libc::Poll(&e, 1, warte < 0 ? 10 : std::min(warte, 10));
-            m_verbindung->Bereit(e.revents != 0, Libc::Millisekunden());
-        }
-    }
+    void Pumpe(int millisekunden = 100) { X11Pumpe(*m_verbindung, millisekunden); }
 
     // The pixel the server holds, without the unused top byte.
     std::vector<unsigned long> Lies(unsigned long fenster, int breite, int hoehe)

@@ -1,8 +1,11 @@
 #pragma once
 // A private Xvfb for tests that kill a server or need a layout the shared
-// one does not have.
+// one does not have, and the loop turns of the X11 tests.
 
 #include "ui/hosts/linux/Libc.h"
+#include "ui/hosts/linux/X11Verbindung.h"
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -66,5 +69,24 @@ struct EigenerServer {
         }
     }
 };
+
+// One loop turn after the server has answered everything sent so far,
+// waiting at most hoechstens milliseconds for an event.
+inline void X11Runde(X11Verbindung& verbindung, std::int32_t hoechstens)
+{
+    X11Einsprunge::Lade().XSync(verbindung.Display(), 0);
+    const std::int32_t warte = verbindung.Vorbereiten(Libc::Millisekunden());
+    PollEintrag e{ verbindung.Deskriptor(), Libc::kPollIn, 0 };
+    Libc::Poll(&e, 1, warte < 0 ? hoechstens : std::min(warte, hoechstens));
+    verbindung.Bereit(e.revents != 0, Libc::Millisekunden());
+}
+
+// Loop turns until the time is up.
+inline void X11Pumpe(X11Verbindung& verbindung, std::int32_t millisekunden)
+{
+    const std::int64_t ende = Libc::Millisekunden() + millisekunden;
+    while (Libc::Millisekunden() < ende)
+        X11Runde(verbindung, 10);
+}
 
 }
