@@ -58,7 +58,7 @@ protected:
 
     void TearDown() override { m_verbindung.reset(); }
 
-    void Pumpe(int millisekunden = 200) { PumpeX11(*m_verbindung, millisekunden); }
+    void Pumpe(int millisekunden = 200) { X11Pumpe(*m_verbindung, millisekunden); }
 
     void Xdotool(const std::string& argumente)
     {

@@ -73,7 +73,7 @@ protected:
     }
 
     // Loop turns until the server has answered and the queue is empty.
-    void Pumpe(int millisekunden = 100) { PumpeX11(*m_verbindung, millisekunden); }
+    void Pumpe(int millisekunden = 100) { X11Pumpe(*m_verbindung, millisekunden); }
 
     // The pixel the server holds, without the unused top byte.
     std::vector<unsigned long> Lies(unsigned long fenster, int breite, int hoehe)

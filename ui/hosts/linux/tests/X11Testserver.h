@@ -1,6 +1,6 @@
 #pragma once
 // A private Xvfb for tests that kill a server or need a layout the shared
-// one does not have, and the loop turns of tests on a live server.
+// one does not have, and the loop turns of the X11 tests.
 
 #include "ui/hosts/linux/Bibliotheken.h"
 #include "ui/hosts/linux/Libc.h"
@@ -71,19 +71,23 @@ struct EigenerServer {
     }
 };
 
-// Loop turns until the server has answered and the queue is empty.
-inline void PumpeX11(X11Verbindung& verbindung, int millisekunden)
+// One loop turn after the server has answered everything sent so far,
+// waiting at most hoechstens milliseconds for an event.
+inline void X11Runde(X11Verbindung& verbindung, std::int32_t hoechstens)
 {
-    const auto& x = X11Einsprunge::Lade();
+    X11Einsprunge::Lade().XSync(verbindung.Display(), 0);
+    const std::int32_t warte = verbindung.Vorbereiten(Libc::Millisekunden());
+    PollEintrag e{ verbindung.Deskriptor(), Libc::kPollIn, 0 };
+    Libc::Poll(&e, 1, warte < 0 ? hoechstens : std::min(warte, hoechstens));
+    verbindung.Bereit(e.revents != 0, Libc::Millisekunden());
+}
+
+// Loop turns until the time is up.
+inline void X11Pumpe(X11Verbindung& verbindung, std::int32_t millisekunden)
+{
     const std::int64_t ende = Libc::Millisekunden() + millisekunden;
-    while (Libc::Millisekunden() < ende) {
-        x.XSync(verbindung.Display(), 0);
-        const std::int64_t jetzt = Libc::Millisekunden();
-        const std::int32_t warte = verbindung.Vorbereiten(jetzt);
-        PollEintrag e{ verbindung.Deskriptor(), Libc::kPollIn, 0 };
-        Libc::Poll(&e, 1, warte < 0 ? 10 : std::min(warte, 10));
-        verbindung.Bereit(e.revents != 0, Libc::Millisekunden());
-    }
+    while (Libc::Millisekunden() < ende)
+        X11Runde(verbindung, 10);
 }
 
 // Runs a shell command while our loop turns, so windows see its input as it
@@ -97,7 +101,7 @@ inline bool FuehreAusX11(X11Verbindung& verbindung, const std::string& befehl)
         return false;
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0)
-        PumpeX11(verbindung, 5);
+        X11Pumpe(verbindung, 5);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -347,14 +347,9 @@ protected:
 
     void Pumpe(int millisekunden = 100)
     {
-        const auto& x = X11Einsprunge::Lade();
         const std::int64_t ende = Libc::Millisekunden() + millisekunden;
         while (Libc::Millisekunden() < ende) {
-            x.XSync(m_verbindung->Display(), 0);
-            const std::int32_t warte = m_verbindung->Vorbereiten(Libc::Millisekunden());
-            PollEintrag e{ m_verbindung->Deskriptor(), Libc::kPollIn, 0 };
-            Libc::Poll(&e, 1, warte < 0 ? 5 : std::min(warte, 5));
-            m_verbindung->Bereit(e.revents != 0, Libc::Millisekunden());
+            X11Runde(*m_verbindung, 5);
             m_io.poll();
             m_io.restart();
         }
