@@ -66,6 +66,7 @@ void TextAnsicht::Setze(double grenze)
         if (m_satz)
             InvalidateVisual();
         m_satz.reset();
+        m_zweiter.reset();
         ++m_satzStand;
         return;
     }
@@ -76,19 +77,40 @@ void TextAnsicht::Setze(double grenze)
                                   m_besitzer->FlowDirection() == FlowDirection::RightToLeft};
     const std::int64_t stand = m_besitzer->AnzeigeStand();
     const TextPuffer& puffer = m_besitzer->Puffer();
+    // A box that measures without a limit and arranges with one (centred,
+    // say) keeps a layout for each and brings each up to date by itself.
+    const bool getauscht = m_satz && !(m_satz->Fuer() == eingaben) && m_zweiter && m_zweiter->Fuer() == eingaben;
+    if (getauscht) {
+        std::swap(m_satz, m_zweiter);
+        std::swap(m_fuerStand, m_zweiterStand);
+        std::swap(m_fuerVersion, m_zweiterVersion);
+    }
     if (m_satz && m_satz->Fuer() == eingaben) {
-        if (stand == m_fuerStand)
+        if (stand == m_fuerStand && !getauscht)
             return;
         // The shown text follows the buffer unit for unit (a mask too) as
         // long as nothing but the buffer's version moved its stamp.
         std::int32_t anfang = 0, altesEnde = 0, neuesEnde = 0;
-        if ((stand ^ puffer.Version()) == (m_fuerStand ^ m_fuerVersion)
-            && puffer.GeaendertSeit(m_fuerVersion, anfang, altesEnde, neuesEnde))
-            m_satz->Aendere(m_besitzer->AnzeigeText(), anfang, altesEnde, neuesEnde);
-        else
-            m_satz->Setze(m_besitzer->AnzeigeText());
+        if (stand != m_fuerStand) {
+            if ((stand ^ puffer.Version()) == (m_fuerStand ^ m_fuerVersion)
+                && puffer.GeaendertSeit(m_fuerVersion, anfang, altesEnde, neuesEnde))
+                m_satz->Aendere(m_besitzer->AnzeigeText(), anfang, altesEnde, neuesEnde);
+            else
+                m_satz->Setze(m_besitzer->AnzeigeText());
+        }
     } else {
-        m_satz = std::make_unique<Absatzsatz>(std::move(eingaben), m_besitzer->AnzeigeText());
+        auto neu = std::make_unique<Absatzsatz>(eingaben, m_besitzer->AnzeigeText());
+        auto nurGrenze = eingaben;
+        if (m_satz)
+            nurGrenze.Grenze = m_satz->Fuer().Grenze;
+        if (m_satz && m_satz->Fuer() == nurGrenze) {
+            m_zweiter = std::move(m_satz);
+            m_zweiterStand = m_fuerStand;
+            m_zweiterVersion = m_fuerVersion;
+        } else {
+            m_zweiter.reset();
+        }
+        m_satz = std::move(neu);
     }
     ++s_formatierungen;
     ++m_satzStand;

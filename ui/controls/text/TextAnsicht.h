@@ -100,6 +100,10 @@ private:
     std::int64_t m_satzStand = 0;
     std::int64_t m_fuerStand = -1;
     std::int64_t m_fuerVersion = -1;
+    // The layout for the other width limit of measure and arrange.
+    std::unique_ptr<Absatzsatz> m_zweiter;
+    std::int64_t m_zweiterStand = -1;
+    std::int64_t m_zweiterVersion = -1;
     double m_fuerGrenze;
     std::pair<double, double> m_band{0, 0};
 

@@ -39,11 +39,10 @@ struct Aufbau {
     TextAnsicht& Ansicht() const { return Box->Ansicht(); }
 
     // The box's text laid out whole, as the view did before it kept
-    // paragraphs.
-    std::shared_ptr<const Text::TextLayout> Ganz() const
+    // paragraphs: at the width limit of the last arrange, or unlimited.
+    std::shared_ptr<const Text::TextLayout> Ganz(bool unbegrenzt = false) const
     {
-        const bool umbrechen = Box->TextWrapping() == UI::TextWrapping::Wrap;
-        const double grenze = umbrechen ? Ansicht().RenderWidth() - 1 : std::numeric_limits<double>::infinity();
+        const double grenze = unbegrenzt ? std::numeric_limits<double>::infinity() : Ansicht().Satz()->Fuer().Grenze;
         return Text::TextFormatierer(TestSchriften().get(), false)
             .Formatiere(Box->Puffer().Text(), TextElement::LoeseSchrift(*Box), Box->TextAlignment(),
                         TextElement::WirksameGroesse(*Box), grenze);
@@ -68,9 +67,16 @@ TEST(TextAnsichtTest, BearbeitenGleichtDemGanzenSatz)
     const Key tasten[] = {Key::Back, Key::Delete, Key::Enter, Key::Up, Key::Down, Key::Home, Key::End, Key::Left,
                           Key::Right, Key::Z, Key::Y};
     std::mt19937 zufall(46);
-    for (const auto umbruch : {UI::TextWrapping::NoWrap, UI::TextWrapping::Wrap}) {
-        SCOPED_TRACE(umbruch == UI::TextWrapping::Wrap ? "umbrochen" : "ohne Umbruch");
+    const std::pair<UI::TextWrapping, Text::TextAusrichtung> faelle[] = {
+        {UI::TextWrapping::NoWrap, Text::TextAusrichtung::Anfang},
+        {UI::TextWrapping::Wrap, Text::TextAusrichtung::Anfang},
+        {UI::TextWrapping::NoWrap, Text::TextAusrichtung::Mitte},
+    };
+    for (const auto& [umbruch, ausrichtung] : faelle) {
+        SCOPED_TRACE(testing::Message() << (umbruch == UI::TextWrapping::Wrap ? "umbrochen" : "ohne Umbruch")
+                                        << ", Ausrichtung " << int(ausrichtung));
         Aufbau a(Zeilen(12), umbruch);
+        a.Box->SetTextAlignment(ausrichtung);
         for (int bild = 0; bild < 40; ++bild) {
             const int schritte = bild % 9 == 8 ? 40 : 1 + int(zufall() % 4);
             for (int s = 0; s < schritte; ++s) {
@@ -109,8 +115,9 @@ TEST(TextAnsichtTest, BearbeitenGleichtDemGanzenSatz)
                     << "Caret " << i;
             }
             if (umbruch == UI::TextWrapping::NoWrap) {
-                EXPECT_EQ(a.Ansicht().DesiredSize().Width, ganz->Breite() + 1);
-                EXPECT_EQ(a.Ansicht().DesiredSize().Height, ganz->Hoehe());
+                const auto gemessen = a.Ganz(true);
+                EXPECT_EQ(a.Ansicht().DesiredSize().Width, gemessen->Breite() + 1);
+                EXPECT_EQ(a.Ansicht().DesiredSize().Height, gemessen->Hoehe());
             }
             if (testing::Test::HasFailure())
                 return;
@@ -119,20 +126,24 @@ TEST(TextAnsichtTest, BearbeitenGleichtDemGanzenSatz)
 }
 
 // A keystroke in a long text formats its own paragraph and maybe one
-// neighbour, not the text.
+// neighbour, not the text; a centred box, which measures unlimited and
+// arranges at its width, does so in both layouts.
 TEST(TextAnsichtTest, TastendruckSetztNurSeinenAbsatz)
 {
     ZERANT_BRAUCHT_SCHRIFTEN();
-    Aufbau a(Zeilen(2000), UI::TextWrapping::Wrap);
-    a.Box->Select(30000, 0);
-    a.Fenster->Bild();
-    for (const char16_t c : std::u16string(u"x\ry")) {
-        const auto vorher = Absatzsatz::Formatierungen();
-        a.Fenster->Sende(EingabeEreignis::Text(c, ModifierKeys::None, 0));
+    for (const auto ausrichtung : {Text::TextAusrichtung::Anfang, Text::TextAusrichtung::Mitte}) {
+        Aufbau a(Zeilen(2000), UI::TextWrapping::Wrap);
+        a.Box->SetTextAlignment(ausrichtung);
+        a.Box->Select(30000, 0);
         a.Fenster->Bild();
-        EXPECT_LE(Absatzsatz::Formatierungen() - vorher, 2);
+        for (const char16_t c : std::u16string(u"x\ry")) {
+            const auto vorher = Absatzsatz::Formatierungen();
+            a.Fenster->Sende(EingabeEreignis::Text(c, ModifierKeys::None, 0));
+            a.Fenster->Bild();
+            EXPECT_LE(Absatzsatz::Formatierungen() - vorher, 4) << int(ausrichtung);
+        }
+        EXPECT_EQ(a.Ansicht().Satz()->Absatzzahl(), 2002);
     }
-    EXPECT_EQ(a.Ansicht().Satz()->Absatzzahl(), 2002);
 }
 
 // Only lines near the viewport are drawn; a scroll far away draws the lines
