@@ -93,7 +93,8 @@ void Absatzsatz::Setze(std::u16string_view text)
         von = m_absaetze.back().Ende();
     } while (m_absaetze.back().Umbruch > 0);
     m_laenge = static_cast<std::int32_t>(text.size());
-    Fuege(0, m_absaetze.size());
+    m_versatz = 0;
+    Fuege(0, m_absaetze.size(), true);
 }
 
 void Absatzsatz::Aendere(std::u16string_view text, std::int32_t anfang, std::int32_t altesEnde,
@@ -112,7 +113,7 @@ void Absatzsatz::Aendere(std::u16string_view text, std::int32_t anfang, std::int
     const std::size_t erster = AbsatzBei(std::max(anfang - 1, 0));
     std::size_t weiter = AbsatzBei(altesEnde);
     std::vector<Absatz> neu;
-    std::int32_t von = m_absaetze[erster].Anfang;
+    std::int32_t von = AnfangVon(m_absaetze[erster]);
     while (true) {
         neu.push_back(Naechster(text, von));
         const Absatz& a = neu.back();
@@ -125,10 +126,24 @@ void Absatzsatz::Aendere(std::u16string_view text, std::int32_t anfang, std::int
             continue;
         // Behind the change the text is the old one: where an old paragraph
         // began, the rest is as it was.
-        while (weiter < m_absaetze.size() && m_absaetze[weiter].Anfang < von - delta)
+        while (weiter < m_absaetze.size() && AnfangVon(m_absaetze[weiter]) < von - delta)
             ++weiter;
-        if (weiter < m_absaetze.size() && m_absaetze[weiter].Anfang == von - delta)
+        if (weiter < m_absaetze.size() && AnfangVon(m_absaetze[weiter]) == von - delta)
             break;
+    }
+    // Only losing the widest line makes all widths count again.
+    bool breitesterWeg = false;
+    for (std::size_t i = erster; i < weiter; ++i)
+        breitesterWeg = breitesterWeg || m_absaetze[i].Breite >= m_breite;
+    // The starts behind the change move later, in one pending shift from
+    // the first paragraph behind it on: typing in one place shifts nothing.
+    // First that shift is made to begin where the old paragraphs go on.
+    if (m_versatz != 0) {
+        const std::size_t k = std::min(m_verschobenAb, m_absaetze.size());
+        for (std::size_t i = k; i < weiter; ++i)
+            m_absaetze[i].Anfang += m_versatz;
+        for (std::size_t i = weiter; i < k; ++i)
+            m_absaetze[i].Anfang -= m_versatz;
     }
     const auto alt = static_cast<std::ptrdiff_t>(weiter - erster);
     const auto n = static_cast<std::ptrdiff_t>(neu.size());
@@ -138,17 +153,15 @@ void Absatzsatz::Aendere(std::u16string_view text, std::int32_t anfang, std::int
         m_absaetze.insert(anf + alt, std::make_move_iterator(neu.begin() + alt), std::make_move_iterator(neu.end()));
     else
         m_absaetze.erase(anf + n, anf + alt);
-    if (delta != 0) {
-        for (std::size_t i = erster + std::size_t(n); i < m_absaetze.size(); ++i)
-            m_absaetze[i].Anfang += delta;
-    }
+    m_verschobenAb = erster + std::size_t(n);
+    m_versatz += delta;
     m_laenge = static_cast<std::int32_t>(text.size());
-    Fuege(erster, erster + std::size_t(n));
+    Fuege(erster, erster + std::size_t(n), breitesterWeg);
 }
 
 // Line numbers, the widest line and the line tops; the paragraphs in
 // [ab, bis) are new, those behind them kept their lines.
-void Absatzsatz::Fuege(std::size_t ab, std::size_t bis)
+void Absatzsatz::Fuege(std::size_t ab, std::size_t bis, bool alleBreiten)
 {
     m_gesamt.reset();
     std::int32_t zeile = 0;
@@ -165,9 +178,10 @@ void Absatzsatz::Fuege(std::size_t ab, std::size_t bis)
     }
     const Absatz& letzter = m_absaetze.back();
     m_zeilen = letzter.ErsteZeile + letzter.Zeilen();
-    m_breite = 0;
-    for (const Absatz& a : m_absaetze)
-        m_breite = std::max(m_breite, a.Breite);
+    if (alleBreiten)
+        m_breite = 0;
+    for (std::size_t i = alleBreiten ? 0 : ab; i < (alleBreiten ? m_absaetze.size() : bis); ++i)
+        m_breite = std::max(m_breite, m_absaetze[i].Breite);
     const double h = m_absaetze.front().Layout->Zeilen().front().Hoehe;
     if (h != m_zeilenhoehe) {
         m_zeilenhoehe = h;
@@ -180,8 +194,14 @@ void Absatzsatz::Fuege(std::size_t ab, std::size_t bis)
 std::size_t Absatzsatz::AbsatzBei(std::int32_t index) const
 {
     const auto it = std::upper_bound(m_absaetze.begin(), m_absaetze.end(), index,
-                                     [](std::int32_t i, const Absatz& a) { return i < a.Anfang; });
+                                     [this](std::int32_t i, const Absatz& a) { return i < AnfangVon(a); });
     return it == m_absaetze.begin() ? 0 : static_cast<std::size_t>(it - m_absaetze.begin()) - 1;
+}
+
+std::int32_t Absatzsatz::AnfangVon(const Absatz& a) const noexcept
+{
+    const auto i = static_cast<std::size_t>(&a - m_absaetze.data());
+    return a.Anfang + (i >= m_verschobenAb ? m_versatz : 0);
 }
 
 std::size_t Absatzsatz::AbsatzMitZeile(std::int32_t zeile) const
@@ -193,7 +213,7 @@ std::size_t Absatzsatz::AbsatzMitZeile(std::int32_t zeile) const
 
 std::int32_t Absatzsatz::Cp(const Absatz& a, std::int32_t index) const
 {
-    const std::int32_t u = std::clamp(index - a.Anfang, 0, a.Inhalt + a.Umbruch);
+    const std::int32_t u = std::clamp(index - AnfangVon(a), 0, a.Inhalt + a.Umbruch);
     if (u <= a.Inhalt)
         return a.Layout->Werte().Utf16ZuCp[std::size_t(u)];
     return a.Anzahl() + (u - a.Inhalt);
@@ -203,8 +223,8 @@ std::int32_t Absatzsatz::Einheit(const Absatz& a, std::int32_t cp) const
 {
     const std::int32_t n = a.Anzahl();
     if (cp <= n)
-        return a.Anfang + a.Layout->Werte().CpZuUtf16[std::size_t(cp)];
-    return a.Anfang + a.Inhalt + (cp - n);
+        return AnfangVon(a) + a.Layout->Werte().CpZuUtf16[std::size_t(cp)];
+    return AnfangVon(a) + a.Inhalt + (cp - n);
 }
 
 bool Absatzsatz::Clusteranfang(const Absatz& a, std::int32_t cp) const
@@ -453,7 +473,7 @@ const std::shared_ptr<const Text::TextLayout>& Absatzsatz::Gesamt() const
             d.CpZuUtf16.push_back(Einheit(a, c));
         }
         for (std::int32_t u = 0; u < a.Inhalt + a.Umbruch; ++u)
-            d.Utf16ZuCp.push_back(cps + Cp(a, a.Anfang + u));
+            d.Utf16ZuCp.push_back(cps + Cp(a, AnfangVon(a) + u));
         cps += n + a.Umbruch;
     }
     d.ClusterAnfang.push_back(1);

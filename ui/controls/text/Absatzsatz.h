@@ -86,7 +86,8 @@ public:
 
 private:
     struct Absatz {
-        // Code units from the text's start; the break's units follow the content.
+        // Code units from the text's start (see AnfangVon); the break's
+        // units follow the content.
         std::int32_t Anfang = 0;
         std::int32_t Inhalt = 0;
         // 0 only for the last paragraph; CR LF counts 2.
@@ -108,8 +109,10 @@ private:
 
     Absatz Naechster(std::u16string_view text, std::int32_t von) const;
     std::size_t AbsatzBei(std::int32_t index) const;
+    // A paragraph's start with the pending shift; a must be one of m_absaetze.
+    std::int32_t AnfangVon(const Absatz& a) const noexcept;
     std::size_t AbsatzMitZeile(std::int32_t zeile) const;
-    void Fuege(std::size_t ab, std::size_t bis);
+    void Fuege(std::size_t ab, std::size_t bis, bool alleBreiten);
 
     // Local code points: the content's, then the break's.
     std::int32_t Cp(const Absatz& a, std::int32_t index) const;
@@ -133,6 +136,9 @@ private:
     std::int32_t m_laenge = 0;
     double m_breite = 0;
     bool m_begrenzt = false;
+    // Starts from paragraph m_verschobenAb on lie m_versatz units later than stored.
+    std::size_t m_verschobenAb = 0;
+    std::int32_t m_versatz = 0;
     mutable std::shared_ptr<const Text::TextLayout> m_gesamt;
 };
 
