@@ -196,7 +196,8 @@ class Kasten final : public Zerant::UI::TextBoxBase {};
 // One typed letter and one Backspace at the start, middle or end of a
 // focused multi-line box 800 x 600 in a window, each with the frame that
 // follows it (layout pass and drawing); the text ends as it began, so every
-// round costs the same. A TextBox also keeps its Text property.
+// round costs the same. Unwrapped and wrapped at the box's width; a TextBox
+// also keeps its Text property.
 template <class Box>
 void TippenMitAnsicht(benchmark::State& state)
 {
@@ -214,6 +215,8 @@ void TippenMitAnsicht(benchmark::State& state)
     box->SetValue(TextElement::SchriftbibliothekProperty(), bibliothek);
     box->SetValue(TextElement::FontFamilyProperty(), std::string("DejaVu Sans"));
     box->SetAcceptsReturn(true);
+    if (state.range(2) != 0)
+        box->SetTextWrapping(TextWrapping::Wrap);
     auto wurzel = Neu<Fensterwurzel>(box);
     auto eingabe = std::make_shared<EingabeVerwaltung>(wurzel);
     box->SetzeTextVonAussen(vorlage);
@@ -290,12 +293,12 @@ int main(int argc, char** argv)
         ->ArgNames({"Einheiten", "Stelle"})
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Tippen mit Ansicht", TippenMitAnsicht<Kasten>)
-        ->ArgsProduct({{1024, 100 * 1024, 1024 * 1024}, {0, 1, 2}})
-        ->ArgNames({"Einheiten", "Stelle"})
+        ->ArgsProduct({{1024, 100 * 1024, 1024 * 1024}, {0, 1, 2}, {0, 1}})
+        ->ArgNames({"Einheiten", "Stelle", "Umbruch"})
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Tippen in TextBox", TippenMitAnsicht<Zerant::UI::TextBox>)
-        ->ArgsProduct({{1024, 100 * 1024, 1024 * 1024}, {1}})
-        ->ArgNames({"Einheiten", "Stelle"})
+        ->ArgsProduct({{1024, 100 * 1024, 1024 * 1024}, {1}, {0}})
+        ->ArgNames({"Einheiten", "Stelle", "Umbruch"})
         ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     Zerant::Bench::Zeitsammler sammler;
