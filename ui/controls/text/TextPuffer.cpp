@@ -115,7 +115,7 @@ std::int32_t TextPuffer::ErsetzeOhneProtokoll(std::int32_t anfang, std::int32_t 
     text = text.substr(0, std::size_t(n));
     const auto kopie = Abgesichert(text);
     Tausche(anfang, ende, text);
-    m_anker = m_caret = anfang + n;
+    m_anker = m_caret = Ausgerichtet(anfang + n);
     m_zusammenfassen = false;
     return n;
 }
@@ -189,7 +189,7 @@ bool TextPuffer::Wiederholen()
     ++m_stand;
     Tausche(e.Position, e.Position + e.EntferntLaenge,
             Zeichenspeicher().substr(std::size_t(e.EingefuegtAb), std::size_t(e.EingefuegtLaenge)));
-    m_anker = m_caret = e.Position + e.EingefuegtLaenge;
+    m_anker = m_caret = Ausgerichtet(e.Position + e.EingefuegtLaenge);
     m_zusammenfassen = false;
     return true;
 }
@@ -244,7 +244,8 @@ void TextPuffer::Aendere(std::int32_t anfang, std::int32_t ende, std::u16string_
     if (m_grenze > 0)
         Protokolliere(anfang, ende, text, art, rueckwaerts);
     Tausche(anfang, ende, text);
-    m_anker = m_caret = anfang + Einheitenzahl(text);
+    // Lone halves meeting at the seam make a pair: the caret goes before it.
+    m_anker = m_caret = Ausgerichtet(anfang + Einheitenzahl(text));
 }
 
 void TextPuffer::Protokolliere(std::int32_t anfang, std::int32_t ende, std::u16string_view text,

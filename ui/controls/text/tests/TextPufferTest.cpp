@@ -362,5 +362,38 @@ TEST(TextPuffer, GeaendertSeitUmfasstJedeAenderung)
     EXPECT_FALSE(p.GeaendertSeit(p.Version() + 1, a, alt, neu));
 }
 
+// Lone halves that an edit brings together form a pair; the caret never
+// stays between them (deleting what stood between, inserting one half
+// beside the other, redoing such an edit).
+TEST(TextPuffer, CaretNieZwischenZusammengefuegtenHaelften)
+{
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::int32_t anker, caret;
+        std::u16string neu;
+        std::u16string ergebnis;
+        std::int32_t erwartet;
+    } faelle[] = {
+        {"Tab dazwischen geloescht", u"a\xD83D\t\xDC4D" u"b", 2, 3, u"", u"a\U0001F44Db", 1},
+        {"hohe Haelfte davor gesetzt", u"\xDC4D", 0, 0, u"\xD83D", u"\U0001F44D", 0},
+        {"tiefe Haelfte dahinter bleibt dahinter", u"\xD83D", 1, 1, u"\xDC4D", u"\U0001F44D", 2},
+    };
+    for (const auto& f : faelle) {
+        TextPuffer p(f.text);
+        p.Waehle(f.anker, f.caret);
+        p.Ersetze(f.neu, Protokollart::Ersetzen);
+        EXPECT_EQ(p.Text(), f.ergebnis) << f.name;
+        EXPECT_EQ(p.Caret(), f.erwartet) << f.name;
+        EXPECT_EQ(p.Anker(), f.erwartet) << f.name;
+        ASSERT_TRUE(p.Rueckgaengig()) << f.name;
+        ASSERT_TRUE(p.Wiederholen()) << f.name;
+        EXPECT_EQ(p.Caret(), f.erwartet) << f.name << " nach Wiederholen";
+    }
+    TextPuffer p(u"\xDC4D");
+    EXPECT_EQ(p.ErsetzeOhneProtokoll(0, 0, u"\xD83D"), 1);
+    EXPECT_EQ(p.Caret(), 0);
+}
+
 }
 }
