@@ -4,12 +4,14 @@
 // UTF-16 text; and typing into a text buffer of 1 KB, 100 KB and 1 MB at its
 // start, middle and end (the buffer and its undo merge). Prints last one
 // line "ratio <ours / ICU>" for the forward cluster steps: lower is better.
-// Then one keystroke through a focused box in a window of the same sizes:
-// the text event, the buffer, the view's layout and a frame.
+// Then a letter and a Backspace through a focused box in a window of the
+// same sizes at the same places: the key events, the buffer, the view's
+// layout and a frame after each.
 #include "base/Datei.h"
 #include "base/Utf.h"
 #include "bench/Zeitsammler.h"
 #include "ui/controls/text/TextAnsicht.h"
+#include "ui/controls/text/TextBox.h"
 #include "ui/controls/text/TextBoxBase.h"
 #include "ui/controls/text/TextElement.h"
 #include "ui/controls/text/TextPuffer.h"
@@ -191,8 +193,12 @@ void Tippen(benchmark::State& state)
 
 class Kasten final : public Zerant::UI::TextBoxBase {};
 
-// One typed letter in the middle of a focused multi-line box 800 x 600 in
-// a window, with the frame that follows it: layout pass and drawing.
+// One typed letter and one Backspace at the start, middle or end of a
+// focused multi-line box 800 x 600 in a window, each with the frame that
+// follows it (layout pass and drawing); the text ends as it began, so every
+// round costs the same. Unwrapped and wrapped at the box's width; a TextBox
+// also keeps its Text property.
+template <class Box>
 void TippenMitAnsicht(benchmark::State& state)
 {
     using namespace Zerant::UI;
@@ -203,15 +209,18 @@ void TippenMitAnsicht(benchmark::State& state)
     while (vorlage.size() < std::size_t(state.range(0)))
         vorlage += Text();
     vorlage.resize(std::size_t(state.range(0)));
+    const auto stelle = std::int32_t(state.range(1) == 0 ? 0 : state.range(1) == 1 ? vorlage.size() / 2 : vorlage.size());
     const auto dispatcher = Dispatcher::Erzeuge();
-    auto box = Neu<Kasten>();
+    auto box = Neu<Box>();
     box->SetValue(TextElement::SchriftbibliothekProperty(), bibliothek);
     box->SetValue(TextElement::FontFamilyProperty(), std::string("DejaVu Sans"));
     box->SetAcceptsReturn(true);
+    if (state.range(2) != 0)
+        box->SetTextWrapping(TextWrapping::Wrap);
     auto wurzel = Neu<Fensterwurzel>(box);
     auto eingabe = std::make_shared<EingabeVerwaltung>(wurzel);
     box->SetzeTextVonAussen(vorlage);
-    box->Select(static_cast<std::int32_t>(vorlage.size() / 2), 0);
+    box->Select(stelle, 0);
     box->Focus();
     Graphics::DrawingContext kontext;
     auto liste = Graphics::DrawingList::CreateReusable();
@@ -226,8 +235,11 @@ void TippenMitAnsicht(benchmark::State& state)
     for (auto _ : state) {
         eingabe->Verarbeite(EingabeEreignis::Text('e', ModifierKeys::None, 0));
         bild();
+        eingabe->Verarbeite(EingabeEreignis::Taste(true, Key::Back, ModifierKeys::None, false, 0));
+        eingabe->Verarbeite(EingabeEreignis::Taste(false, Key::Back, ModifierKeys::None, false, 0));
+        bild();
     }
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(2 * state.iterations());
     wurzel->LoeseInhalt();
     dispatcher->Dispose();
 }
@@ -280,11 +292,13 @@ int main(int argc, char** argv)
         ->ArgsProduct({{1024, 100 * 1024, 1024 * 1024}, {0, 1, 2}})
         ->ArgNames({"Einheiten", "Stelle"})
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Tippen mit Ansicht", TippenMitAnsicht)
-        ->Arg(1024)
-        ->Arg(100 * 1024)
-        ->Arg(1024 * 1024)
-        ->ArgName("Einheiten")
+    benchmark::RegisterBenchmark("Tippen mit Ansicht", TippenMitAnsicht<Kasten>)
+        ->ArgsProduct({{1024, 100 * 1024, 1024 * 1024}, {0, 1, 2}, {0, 1}})
+        ->ArgNames({"Einheiten", "Stelle", "Umbruch"})
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Tippen in TextBox", TippenMitAnsicht<Zerant::UI::TextBox>)
+        ->ArgsProduct({{1024, 100 * 1024, 1024 * 1024}, {1}, {0}})
+        ->ArgNames({"Einheiten", "Stelle", "Umbruch"})
         ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     Zerant::Bench::Zeitsammler sammler;

@@ -6,7 +6,7 @@
 // the composition range stay within the text and off the second half of a
 // surrogate pair, a caret step or word step without Shift from a collapsed
 // selection lands on a cluster start, and the view's layout covers the
-// buffer's text after each frame.
+// buffer's text after each frame and equals one layout of the whole text.
 #include "base/Datei.h"
 #include "base/Utf.h"
 #include "ui/controls/text/TextAnsicht.h"
@@ -209,8 +209,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
             kontext.Open(liste);
             wurzel->Zeichne(&kontext);
             kontext.Close();
-            if (const auto& layout = box->Ansicht().Layout())
+            if (const auto& layout = box->Ansicht().Layout()) {
                 Pruefe(layout->Laenge() == box->Puffer().Laenge());
+                // Laid out paragraph by paragraph, it is the whole text's layout.
+                const auto& e = box->Ansicht().Satz()->Fuer();
+                const auto ganz = Text::TextFormatierer(e.Bibliothek.get(), e.RechtsNachLinks)
+                                      .Formatiere(box->AnzeigeText(), e.Schrift, e.Ausrichtung, e.Groesse, e.Grenze);
+                const auto& ist = layout->Werte();
+                const auto& soll = ganz->Werte();
+                Pruefe(ist.CaretAnfang == soll.CaretAnfang && ist.CaretEnde == soll.CaretEnde
+                       && ist.Utf16ZuCp == soll.Utf16ZuCp && ist.Zeilen.size() == soll.Zeilen.size()
+                       && ist.Breite == soll.Breite && ist.Hoehe == soll.Hoehe);
+                for (std::size_t z = 0; z < soll.Zeilen.size(); ++z)
+                    Pruefe(ist.Zeilen[z].X == soll.Zeilen[z].X && ist.Zeilen[z].Oben == soll.Zeilen[z].Oben
+                           && ist.Zeilen[z].Start == soll.Zeilen[z].Start && ist.Zeilen[z].Anzahl == soll.Zeilen[z].Anzahl);
+            }
             break;
         }
         }

@@ -2,12 +2,12 @@
 
 #include "ui/controls/text/TextBoxBase.h"
 #include "ui/controls/text/TextElement.h"
+#include "ui/framework/layout/ScrollViewer.h"
 #include "ui/graphics/Brush.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/PathBuilder.h"
 #include "ui/graphics/PathGeometry.h"
 #include "ui/text/faces/Schriftbibliothek.h"
-#include "ui/text/layout/TextZeichner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,66 +63,116 @@ void TextAnsicht::Setze(double grenze)
         return;
     auto schrift = TextElement::LoeseSchrift(*m_besitzer);
     if (!schrift) {
-        if (m_layout)
+        if (m_satz)
             InvalidateVisual();
-        m_layout.reset();
-        m_fuerSchrift.reset();
+        m_satz.reset();
+        m_zweiter.reset();
+        ++m_satzStand;
         return;
     }
-    const std::int64_t stand = m_besitzer->AnzeigeStand();
-    const double groesse = TextElement::WirksameGroesse(*m_besitzer);
-    const auto ausrichtung = m_besitzer->TextAlignment();
     if (!std::isnan(grenze))
         grenze = std::max(grenze, 0.0);
-    const bool rtl = m_besitzer->FlowDirection() == FlowDirection::RightToLeft;
-    if (m_layout && stand == m_fuerStand && schrift == m_fuerSchrift && groesse == m_fuerGroesse
-        && TextBlock::GleicheBreite(grenze, m_fuerGrenze) && ausrichtung == m_fuerAusrichtung && rtl == m_fuerRtl)
-        return;
-    auto bibliothek = TextElement::WirksameBibliothek(*m_besitzer);
-    const Text::TextFormatierer formatierer(bibliothek.get(), rtl);
+    Absatzsatz::Eingaben eingaben{TextElement::WirksameBibliothek(*m_besitzer), std::move(schrift),
+                                  TextElement::WirksameGroesse(*m_besitzer), grenze, m_besitzer->TextAlignment(),
+                                  m_besitzer->FlowDirection() == FlowDirection::RightToLeft};
+    const std::int64_t stand = m_besitzer->AnzeigeStand();
+    const TextPuffer& puffer = m_besitzer->Puffer();
+    // A box that measures without a limit and arranges with one (centred,
+    // say) keeps a layout for each and brings each up to date by itself.
+    const bool getauscht = m_satz && !(m_satz->Fuer() == eingaben) && m_zweiter && m_zweiter->Fuer() == eingaben;
+    if (getauscht) {
+        std::swap(m_satz, m_zweiter);
+        std::swap(m_fuerStand, m_zweiterStand);
+        std::swap(m_fuerVersion, m_zweiterVersion);
+    }
+    if (m_satz && m_satz->Fuer() == eingaben) {
+        if (stand == m_fuerStand && !getauscht)
+            return;
+        // The shown text follows the buffer unit for unit (a mask too) as
+        // long as nothing but the buffer's version moved its stamp.
+        std::int32_t anfang = 0, altesEnde = 0, neuesEnde = 0;
+        if (stand != m_fuerStand) {
+            if ((stand ^ puffer.Version()) == (m_fuerStand ^ m_fuerVersion)
+                && puffer.GeaendertSeit(m_fuerVersion, anfang, altesEnde, neuesEnde))
+                m_satz->Aendere(m_besitzer->AnzeigeText(), anfang, altesEnde, neuesEnde);
+            else
+                m_satz->Setze(m_besitzer->AnzeigeText());
+        }
+    } else {
+        auto neu = std::make_unique<Absatzsatz>(eingaben, m_besitzer->AnzeigeText());
+        auto nurGrenze = eingaben;
+        if (m_satz)
+            nurGrenze.Grenze = m_satz->Fuer().Grenze;
+        if (m_satz && m_satz->Fuer() == nurGrenze) {
+            m_zweiter = std::move(m_satz);
+            m_zweiterStand = m_fuerStand;
+            m_zweiterVersion = m_fuerVersion;
+        } else {
+            m_zweiter.reset();
+        }
+        m_satz = std::move(neu);
+    }
     ++s_formatierungen;
-    m_layout = formatierer.Formatiere(m_besitzer->AnzeigeText(), schrift, ausrichtung, groesse, grenze);
+    ++m_satzStand;
     m_fuerStand = stand;
-    m_fuerSchrift = std::move(schrift);
-    m_fuerGroesse = groesse;
+    m_fuerVersion = puffer.Version();
     m_fuerGrenze = grenze;
-    m_fuerAusrichtung = ausrichtung;
-    m_fuerRtl = rtl;
     InvalidateVisual();
+}
+
+const std::shared_ptr<const Text::TextLayout>& TextAnsicht::Layout() const
+{
+    static const std::shared_ptr<const Text::TextLayout> kKeins;
+    return m_satz ? m_satz->Gesamt() : kKeins;
 }
 
 const std::shared_ptr<const Text::TextLayout>& TextAnsicht::AktuellesLayout()
 {
+    AktuellerSatz();
+    return Layout();
+}
+
+const Absatzsatz* TextAnsicht::AktuellerSatz()
+{
     if (!std::isnan(m_fuerGrenze))
         Setze(m_fuerGrenze);
-    return m_layout;
+    return m_satz.get();
 }
 
 double TextAnsicht::ZeilenHoehe() const noexcept
 {
-    return m_layout && !m_layout->Zeilen().empty() ? m_layout->Zeilen().front().Hoehe : 0;
+    return m_satz ? m_satz->ZeileNr(0).Hoehe : 0;
 }
 
 Graphics::Rect TextAnsicht::CaretBei(std::int32_t i) const
 {
-    if (!m_layout || m_layout->Zeilen().empty())
+    if (!m_satz)
         return {};
-    const Graphics::Rect c = m_layout->Caret(std::clamp(i, 0, m_layout->Laenge()));
+    const Graphics::Rect c = m_satz->Caret(i);
     return {std::max(c.X - 0.5, 0.0), c.Y, 1, c.Height};
 }
 
 std::int32_t TextAnsicht::ZeileVon(std::int32_t i) const
 {
-    if (!m_layout || m_layout->Zeilen().empty())
-        return -1;
-    const auto& d = m_layout->Werte();
-    return m_layout->ZeileVonCp(d.Utf16ZuCp[static_cast<std::size_t>(std::clamp(i, 0, m_layout->Laenge()))]);
+    return m_satz ? m_satz->ZeileVon(i) : -1;
 }
 
 bool TextAnsicht::ZeileRechtsNachLinks(std::int32_t i) const
 {
     const std::int32_t zeile = ZeileVon(i);
-    return zeile >= 0 && m_layout->Zeilen()[static_cast<std::size_t>(zeile)].RechtsNachLinks;
+    return zeile >= 0 && m_satz->ZeileNr(zeile).RechtsNachLinks;
+}
+
+std::pair<double, double> TextAnsicht::Zeichenband(double rand) const
+{
+    const auto* bildlauf = dynamic_cast<const ScrollViewer*>(VisualParent());
+    if (bildlauf == nullptr || bildlauf->Content() != this)
+        return {-kUnendlich, kUnendlich};
+    const double oben = bildlauf->Offset().Y;
+    const double hoehe = bildlauf->Viewport().Height;
+    if (!(hoehe > 0) || !std::isfinite(hoehe) || !std::isfinite(oben))
+        return {-kUnendlich, kUnendlich};
+    return {oben - rand * hoehe, oben + hoehe + rand * hoehe};
 }
 
 Graphics::Size TextAnsicht::MeasureOverride(double width, double)
@@ -131,9 +181,9 @@ Graphics::Size TextAnsicht::MeasureOverride(double width, double)
         return {0, 0};
     Setze(m_besitzer->TextWrapping() == UI::TextWrapping::Wrap ? width - 1 : kUnendlich);
     m_caret->Measure(1, ZeilenHoehe());
-    if (!m_layout)
+    if (!m_satz)
         return {0, 0};
-    return {m_layout->Breite() + 1, m_layout->Hoehe()};
+    return {m_satz->Breite() + 1, m_satz->Hoehe()};
 }
 
 Graphics::Size TextAnsicht::ArrangeOverride(double width, double height)
@@ -144,18 +194,22 @@ Graphics::Size TextAnsicht::ArrangeOverride(double width, double height)
     Setze(begrenzt ? width - 1 : kUnendlich);
     const Graphics::Rect c = CaretBei(m_besitzer->Puffer().Caret());
     m_caret->Arrange(c.X, c.Y, c.Width, c.Height);
+    // A scroll moves the view: lines drawn so far may no longer cover it.
+    const auto [oben, unten] = Zeichenband(0);
+    if (m_satz && !(oben >= m_band.first && unten <= m_band.second))
+        InvalidateVisual();
     return {width, height};
 }
 
 void TextAnsicht::BaueAuswahl(std::int32_t anfang, std::int32_t ende)
 {
-    if (m_auswahlLayout == m_layout.get() && m_auswahlAnfang == anfang && m_auswahlEnde == ende)
+    if (m_auswahlSatz == m_satzStand && m_auswahlAnfang == anfang && m_auswahlEnde == ende)
         return;
-    m_auswahlLayout = m_layout.get();
+    m_auswahlSatz = m_satzStand;
     m_auswahlAnfang = anfang;
     m_auswahlEnde = ende;
     m_rechtecke.clear();
-    m_layout->Auswahl(anfang, ende, &m_rechtecke);
+    m_satz->Auswahl(anfang, ende, &m_rechtecke);
     m_auswahl.reset();
     if (m_rechtecke.empty())
         return;
@@ -172,9 +226,11 @@ void TextAnsicht::BaueAuswahl(std::int32_t anfang, std::int32_t ende)
 
 void TextAnsicht::OnRender(Graphics::DrawingContext& kontext)
 {
-    if (m_besitzer == nullptr || !m_layout)
+    if (m_besitzer == nullptr || !m_satz)
         return;
     TextBoxBase& box = *m_besitzer;
+    m_band = Zeichenband(1);
+    const auto zeichne = [&](const Pinsel& pinsel) { m_satz->Zeichne(kontext, pinsel, m_band.first, m_band.second); };
     const auto vorne = TextElement::WirksamerVordergrund(box);
 
     auto caret = box.CaretBrush();
@@ -190,13 +246,13 @@ void TextAnsicht::OnRender(Graphics::DrawingContext& kontext)
 
     if (const auto [anfang, laenge] = box.KompositionsBereich(); laenge > 0) {
         m_unterstrich.clear();
-        m_layout->Auswahl(anfang, anfang + laenge, &m_unterstrich);
+        m_satz->Auswahl(anfang, anfang + laenge, &m_unterstrich);
         for (const Graphics::Rect& r : m_unterstrich)
             kontext.DrawRectangle(vorne, nullptr, r.X, r.Y + r.Height - 1, r.Width, 1);
     }
 
     if (!auswahl) {
-        Text::TextZeichner::DrawTextLayout(&kontext, vorne, m_layout.get(), 0, 0);
+        zeichne(vorne);
         return;
     }
     static const Pinsel kAuswahl = std::make_shared<Graphics::SolidColorBrush>(Graphics::Color{255, 0, 0x78, 0xD4});
@@ -209,9 +265,9 @@ void TextAnsicht::OnRender(Graphics::DrawingContext& kontext)
     if (!(TryFindResource(TextBoxBase::AuswahlTextPinsel(), ausgewaehlt) && ausgewaehlt))
         ausgewaehlt = kAuswahlText;
     kontext.DrawGeometry(hinten, nullptr, auswahl);
-    Text::TextZeichner::DrawTextLayout(&kontext, vorne, m_layout.get(), 0, 0);
+    zeichne(vorne);
     kontext.PushClip(auswahl);
-    Text::TextZeichner::DrawTextLayout(&kontext, ausgewaehlt, m_layout.get(), 0, 0);
+    zeichne(ausgewaehlt);
     kontext.Pop();
 }
 

@@ -356,7 +356,7 @@ void TextBoxBase::BildlaufGeaendert()
 Graphics::Size TextBoxBase::ArrangeOverride(double width, double height)
 {
     const Graphics::Size groesse = Control::ArrangeOverride(width, height);
-    if (m_caretZeigen && m_bildlauf && m_ansicht->Layout()) {
+    if (m_caretZeigen && m_bildlauf && m_ansicht->Satz()) {
         m_caretZeigen = false;
         const Graphics::Rect c = m_ansicht->CaretBei(m_puffer.Caret());
         m_bildlauf->ScrollIntoView(c.X, c.Y, c.Width, c.Height);
@@ -468,7 +468,7 @@ void TextBoxBase::MeldeTexteingabe()
 Graphics::Rect TextBoxBase::ZeichenRechteck(std::int32_t i)
 {
     const std::int32_t n = m_puffer.Laenge();
-    if (n == 0 || !m_ansicht->AktuellesLayout())
+    if (n == 0 || !m_ansicht->AktuellerSatz())
         return {};
     i = std::clamp(i, 0, n - 1);
     const Graphics::Rect a = m_ansicht->CaretBei(i);
@@ -748,12 +748,12 @@ void TextBoxBase::Rand(bool ende, bool strg, bool umschalt)
     m_gewuenschtesX = kKeinX;
     const std::int32_t c = m_puffer.Caret();
     std::int32_t ziel;
-    const auto& layout = m_ansicht->AktuellesLayout();
+    const Absatzsatz* layout = m_ansicht->AktuellerSatz();
     const std::int32_t zeile = m_ansicht->ZeileVon(c);
     if (strg) {
         ziel = ende ? m_puffer.Laenge() : 0;
     } else if (layout && zeile >= 0) {
-        const Text::TextZeile& z = layout->Zeilen()[std::size_t(zeile)];
+        const Absatzsatz::Zeile z = layout->ZeileNr(zeile);
         const double unendlich = std::numeric_limits<double>::infinity();
         ziel = layout->IndexBei(ende != z.RechtsNachLinks ? unendlich : -unendlich, z.Oben + z.Hoehe / 2);
     } else {
@@ -765,24 +765,24 @@ void TextBoxBase::Rand(bool ende, bool strg, bool umschalt)
 void TextBoxBase::Senkrecht(std::int32_t schritt, bool umschalt)
 {
     UebernimmKomposition();
-    const auto& layout = m_ansicht->AktuellesLayout();
+    const Absatzsatz* layout = m_ansicht->AktuellerSatz();
     const std::int32_t zeile = m_ansicht->ZeileVon(m_puffer.Caret());
     if (!layout || zeile < 0)
         return;
     const std::int32_t zielzeile = zeile + schritt;
-    if (zielzeile < 0 || zielzeile >= static_cast<std::int32_t>(layout->Zeilen().size()))
+    if (zielzeile < 0 || zielzeile >= layout->Zeilenzahl())
         return;
     if (std::isnan(m_gewuenschtesX))
         m_gewuenschtesX = layout->Caret(m_puffer.Caret()).X;
-    const Text::TextZeile& z = layout->Zeilen()[std::size_t(zielzeile)];
+    const Absatzsatz::Zeile z = layout->ZeileNr(zielzeile);
     Ziel(layout->IndexBei(m_gewuenschtesX, z.Oben + z.Hoehe / 2), umschalt);
 }
 
 void TextBoxBase::Seite(bool runter, bool umschalt)
 {
     UebernimmKomposition();
-    const auto& layout = m_ansicht->AktuellesLayout();
-    if (!layout || layout->Zeilen().empty())
+    const Absatzsatz* layout = m_ansicht->AktuellerSatz();
+    if (!layout || layout->Zeilenzahl() == 0)
         return;
     double seite = m_bildlauf ? m_bildlauf->Viewport().Height : 0;
     if (!(seite > 0))
@@ -989,7 +989,7 @@ void TextBoxBase::Komposition(TextCompositionEventArgs& e)
 
 std::int32_t TextBoxBase::IndexBei(const PointerEventArgs& e)
 {
-    const auto& layout = m_ansicht->AktuellesLayout();
+    const Absatzsatz* layout = m_ansicht->AktuellerSatz();
     if (!layout)
         return 0;
     const Graphics::Point p = e.PositionIn(m_ansicht.get());

@@ -65,18 +65,20 @@ void TextPuffer::SetzeText(std::u16string_view text)
         n = IstHochSurrogat(text[std::size_t(kGroessteLaenge) - 1]) ? kGroessteLaenge - 1 : kGroessteLaenge;
     text = text.substr(0, n);
     const auto kopie = Abgesichert(text);
+    const auto alt = Laenge();
     m_text.Ersetze(0, m_text.Groesse(), Einheiten(text));
     m_anker = m_caret = 0;
     LeereProtokoll();
-    ++m_version;
+    Vermerke(0, alt, Laenge());
 }
 
 void TextPuffer::Leere() noexcept
 {
+    const auto alt = Laenge();
     m_text.Leere();
     m_anker = m_caret = 0;
     LeereProtokoll();
-    ++m_version;
+    Vermerke(0, alt, 0);
 }
 
 void TextPuffer::Waehle(std::int32_t anker, std::int32_t caret) noexcept
@@ -113,7 +115,7 @@ std::int32_t TextPuffer::ErsetzeOhneProtokoll(std::int32_t anfang, std::int32_t 
     text = text.substr(0, std::size_t(n));
     const auto kopie = Abgesichert(text);
     Tausche(anfang, ende, text);
-    m_anker = m_caret = anfang + n;
+    m_anker = m_caret = Ausgerichtet(anfang + n);
     m_zusammenfassen = false;
     return n;
 }
@@ -187,7 +189,7 @@ bool TextPuffer::Wiederholen()
     ++m_stand;
     Tausche(e.Position, e.Position + e.EntferntLaenge,
             Zeichenspeicher().substr(std::size_t(e.EingefuegtAb), std::size_t(e.EingefuegtLaenge)));
-    m_anker = m_caret = e.Position + e.EingefuegtLaenge;
+    m_anker = m_caret = Ausgerichtet(e.Position + e.EingefuegtLaenge);
     m_zusammenfassen = false;
     return true;
 }
@@ -242,7 +244,8 @@ void TextPuffer::Aendere(std::int32_t anfang, std::int32_t ende, std::u16string_
     if (m_grenze > 0)
         Protokolliere(anfang, ende, text, art, rueckwaerts);
     Tausche(anfang, ende, text);
-    m_anker = m_caret = anfang + Einheitenzahl(text);
+    // Lone halves meeting at the seam make a pair: the caret goes before it.
+    m_anker = m_caret = Ausgerichtet(anfang + Einheitenzahl(text));
 }
 
 void TextPuffer::Protokolliere(std::int32_t anfang, std::int32_t ende, std::u16string_view text,
@@ -363,7 +366,40 @@ void TextPuffer::LeereProtokoll() noexcept
 void TextPuffer::Tausche(std::int32_t anfang, std::int32_t ende, std::u16string_view text)
 {
     m_text.Ersetze(std::size_t(anfang), std::size_t(ende), Einheiten(text));
+    Vermerke(anfang, ende, Einheitenzahl(text));
+}
+
+void TextPuffer::Vermerke(std::int32_t anfang, std::int32_t ende, std::int32_t laenge) noexcept
+{
     ++m_version;
+    m_aenderungen[std::size_t(m_version) % kVermerkt] = {anfang, ende, laenge};
+}
+
+bool TextPuffer::GeaendertSeit(std::int64_t version, std::int32_t& anfang, std::int32_t& altesEnde,
+                               std::int32_t& neuesEnde) const noexcept
+{
+    if (version < 0 || version > m_version || m_version - version >= std::int64_t(kVermerkt))
+        return false;
+    // Each change widens the span: what lay behind it moves by its growth.
+    std::int32_t a = Laenge(), e = 0, wuchs = 0;
+    for (std::int64_t v = version + 1; v <= m_version; ++v) {
+        const Aenderung& x = m_aenderungen[std::size_t(v) % kVermerkt];
+        const std::int32_t d = x.Laenge - (x.Ende - x.Anfang);
+        if (v == version + 1) {
+            a = x.Anfang;
+            e = x.Ende + d;
+        } else {
+            a = std::min(a, x.Anfang);
+            e = std::max(e, x.Ende) + d;
+        }
+        wuchs += d;
+    }
+    if (version == m_version)
+        a = e = Laenge();
+    anfang = a;
+    altesEnde = e - wuchs;
+    neuesEnde = e;
+    return true;
 }
 
 }

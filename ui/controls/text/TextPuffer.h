@@ -8,6 +8,7 @@
 #include "base/Wischpuffer.h"
 #include "base/Wischtext.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -63,6 +64,12 @@ public:
     std::int32_t RueckgaengigGrenze() const noexcept { return m_grenze; }
     void SetRueckgaengigGrenze(std::int32_t wert);
     std::int64_t Version() const noexcept { return m_version; }
+    // The span that differs between the text at `version` and now: text
+    // before `anfang` and from `altesEnde` (then) or `neuesEnde` (now) on is
+    // the same. False when that version lies further back than the buffer
+    // keeps track of; a view then lays everything out again.
+    bool GeaendertSeit(std::int64_t version, std::int32_t& anfang, std::int32_t& altesEnde,
+                       std::int32_t& neuesEnde) const noexcept;
     bool Zusammenfassen() const noexcept { return m_zusammenfassen; }
     void SetZusammenfassen(bool wert) noexcept { m_zusammenfassen = wert; }
 
@@ -101,6 +108,15 @@ private:
     void VerwirfAelteste(std::int32_t anzahl);
     void LeereProtokoll() noexcept;
     void Tausche(std::int32_t anfang, std::int32_t ende, std::u16string_view text);
+    void Vermerke(std::int32_t anfang, std::int32_t ende, std::int32_t laenge) noexcept;
+
+    // Positions only, never text: the last changes, by version.
+    struct Aenderung {
+        std::int32_t Anfang = 0;
+        std::int32_t Ende = 0;
+        std::int32_t Laenge = 0;
+    };
+    static constexpr std::size_t kVermerkt = 32;
 
     Wischpuffer<char16_t> m_text;
     std::int32_t m_anker = 0;
@@ -112,6 +128,7 @@ private:
     Wischpuffer<Protokolleintrag> m_eintraege;
     std::int32_t m_stand = 0;
     Wischpuffer<char16_t> m_speicher;
+    std::array<Aenderung, kVermerkt> m_aenderungen{};
 };
 
 }

@@ -156,22 +156,27 @@ void TextLayout::Auswahl(std::int32_t start, std::int32_t ende, std::vector<Grap
         const TextZeile& z = m_d.Zeilen[zeile];
         const std::size_t ersteDerZeile = ziel->size();
         for (std::int32_t c = std::max(lo, z.Start); c < std::min(hi, z.Start + z.Anzahl); ++c) {
-            const double a = m_d.CaretAnfang[static_cast<std::size_t>(c)];
-            const double e = m_d.CaretEnde[static_cast<std::size_t>(c)];
-            if (!(e - a > 1e-6))
-                continue;
-            if (ziel->size() > ersteDerZeile) {
-                Graphics::Rect& letzte = ziel->back();
-                if (a <= letzte.X + letzte.Width + 1e-6 && e >= letzte.X - 1e-6) {
-                    const double links = std::min(letzte.X, a);
-                    letzte.Width = std::max(letzte.X + letzte.Width, e) - links;
-                    letzte.X = links;
-                    continue;
-                }
-            }
-            ziel->push_back({a, z.Oben, e - a, z.Hoehe});
+            FuegeAuswahlAn(*ziel, ersteDerZeile, m_d.CaretAnfang[static_cast<std::size_t>(c)],
+                           m_d.CaretEnde[static_cast<std::size_t>(c)], z.Oben, z.Hoehe);
         }
     }
+}
+
+void TextLayout::FuegeAuswahlAn(std::vector<Graphics::Rect>& ziel, std::size_t ersteDerZeile, double a, double e,
+                                double oben, double hoehe)
+{
+    if (!(e - a > 1e-6))
+        return;
+    if (ziel.size() > ersteDerZeile) {
+        Graphics::Rect& letzte = ziel.back();
+        if (a <= letzte.X + letzte.Width + 1e-6 && e >= letzte.X - 1e-6) {
+            const double links = std::min(letzte.X, a);
+            letzte.Width = std::max(letzte.X + letzte.Width, e) - links;
+            letzte.X = links;
+            return;
+        }
+    }
+    ziel.push_back({a, oben, e - a, hoehe});
 }
 
 }

@@ -100,6 +100,11 @@ public:
     std::int32_t IndexBei(double x, double y) const;
     // ArgumentNullException ("ziel") without a list.
     void Auswahl(std::int32_t start, std::int32_t ende, std::vector<Graphics::Rect>* ziel) const;
+    // One code point's span [links, rechts) of a line into the selection
+    // rectangles, joined with the line's last one (from index ersteDerZeile on)
+    // where they touch; empty spans are left out.
+    static void FuegeAuswahlAn(std::vector<Graphics::Rect>& ziel, std::size_t ersteDerZeile, double links,
+                               double rechts, double oben, double hoehe);
 
 private:
     std::int32_t CpVon(std::int32_t index) const;

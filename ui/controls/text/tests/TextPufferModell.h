@@ -157,7 +157,7 @@ struct TextPufferModell {
             Protokolliere(s, e, neu, art, rueck);
         Text.replace(std::size_t(s), std::size_t(e - s), neu);
         ++Version;
-        Anker = Caret = s + std::int32_t(neu.size());
+        Anker = Caret = Ausgerichtet(s + std::int32_t(neu.size()));
     }
 
     bool Ersetze(const std::u16string& t, Protokollart art)
@@ -181,7 +181,7 @@ struct TextPufferModell {
             neu.resize(std::size_t(Gekuerzt(t, std::max(Raum(s, e), 0))));
         Text.replace(std::size_t(s), std::size_t(e - s), neu);
         ++Version;
-        Anker = Caret = s + std::int32_t(neu.size());
+        Anker = Caret = Ausgerichtet(s + std::int32_t(neu.size()));
         Zusammenfassen = false;
         return std::int32_t(neu.size());
     }
@@ -223,7 +223,7 @@ struct TextPufferModell {
         const auto& e = Log[std::size_t(Stand++)];
         Text.replace(std::size_t(e.Position), e.Weg.size(), e.Neu);
         ++Version;
-        Anker = Caret = e.Position + std::int32_t(e.Neu.size());
+        Anker = Caret = Ausgerichtet(e.Position + std::int32_t(e.Neu.size()));
         Zusammenfassen = false;
         return true;
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace Zerant::UI {
 namespace {
@@ -310,6 +311,88 @@ TEST(TextPuffer, VeraltetesProtokollWirdVerworfen)
     q.ErsetzeOhneProtokoll(0, 10, u"");
     EXPECT_FALSE(q.Wiederholen());
     EXPECT_EQ(q.Laenge(), 0);
+}
+
+// What changed since a version: the text outside the span is the same then
+// and now, over random edits, undo and redo; the span of a single edit is
+// exactly that edit's, and a version too far back is refused.
+TEST(TextPuffer, GeaendertSeitUmfasstJedeAenderung)
+{
+    TextPuffer p(u"Hallo\nWelt\n");
+    std::int32_t a = 0, alt = 0, neu = 0;
+    const std::int64_t v = p.Version();
+    p.Waehle(6, 6);
+    p.Ersetze(u"schöne ", Protokollart::Tippen);
+    ASSERT_TRUE(p.GeaendertSeit(v, a, alt, neu));
+    EXPECT_EQ(std::tuple(a, alt, neu), std::tuple(6, 6, 13));
+    ASSERT_TRUE(p.GeaendertSeit(p.Version(), a, alt, neu));
+    EXPECT_EQ(alt, neu);
+
+    std::mt19937 zufall(46);
+    for (int runde = 0; runde < 300; ++runde) {
+        const std::u16string vorher(p.Text());
+        const std::int64_t stand = p.Version();
+        const int schritte = 1 + int(zufall() % 8);
+        for (int s = 0; s < schritte; ++s) {
+            const auto n = std::uint32_t(p.Laenge() + 1);
+            const auto x = std::int32_t(zufall() % n), y = std::int32_t(zufall() % n);
+            switch (zufall() % 4) {
+            case 0: p.Waehle(x, y); p.Ersetze(u"ab\n", Protokollart::Ersetzen); break;
+            case 1: p.ErsetzeOhneProtokoll(x, y, u"z"); break;
+            case 2: p.Rueckgaengig(); break;
+            default: p.Waehle(x, x); p.LoescheRueckwaerts(Loeschweite::Graphem); break;
+            }
+        }
+        const std::u16string_view jetzt = p.Text();
+        ASSERT_TRUE(p.GeaendertSeit(stand, a, alt, neu)) << runde;
+        ASSERT_LE(a, alt);
+        ASSERT_LE(a, neu);
+        ASSERT_LE(std::size_t(alt), vorher.size());
+        ASSERT_LE(std::size_t(neu), jetzt.size());
+        EXPECT_EQ(vorher.substr(0, std::size_t(a)), jetzt.substr(0, std::size_t(a))) << runde;
+        EXPECT_EQ(vorher.substr(std::size_t(alt)), jetzt.substr(std::size_t(neu))) << runde;
+        if (runde % 50 == 0)
+            p.SetzeText(u"neu\n");
+    }
+    const std::int64_t alt32 = p.Version();
+    for (int i = 0; i < 32; ++i)
+        p.Ersetze(u"x", Protokollart::Tippen);
+    EXPECT_FALSE(p.GeaendertSeit(alt32, a, alt, neu));
+    EXPECT_TRUE(p.GeaendertSeit(alt32 + 1, a, alt, neu));
+    EXPECT_FALSE(p.GeaendertSeit(p.Version() + 1, a, alt, neu));
+}
+
+// Lone halves that an edit brings together form a pair; the caret never
+// stays between them (deleting what stood between, inserting one half
+// beside the other, redoing such an edit).
+TEST(TextPuffer, CaretNieZwischenZusammengefuegtenHaelften)
+{
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::int32_t anker, caret;
+        std::u16string neu;
+        std::u16string ergebnis;
+        std::int32_t erwartet;
+    } faelle[] = {
+        {"Tab dazwischen geloescht", u"a\xD83D\t\xDC4D" u"b", 2, 3, u"", u"a\U0001F44Db", 1},
+        {"hohe Haelfte davor gesetzt", u"\xDC4D", 0, 0, u"\xD83D", u"\U0001F44D", 0},
+        {"tiefe Haelfte dahinter bleibt dahinter", u"\xD83D", 1, 1, u"\xDC4D", u"\U0001F44D", 2},
+    };
+    for (const auto& f : faelle) {
+        TextPuffer p(f.text);
+        p.Waehle(f.anker, f.caret);
+        p.Ersetze(f.neu, Protokollart::Ersetzen);
+        EXPECT_EQ(p.Text(), f.ergebnis) << f.name;
+        EXPECT_EQ(p.Caret(), f.erwartet) << f.name;
+        EXPECT_EQ(p.Anker(), f.erwartet) << f.name;
+        ASSERT_TRUE(p.Rueckgaengig()) << f.name;
+        ASSERT_TRUE(p.Wiederholen()) << f.name;
+        EXPECT_EQ(p.Caret(), f.erwartet) << f.name << " nach Wiederholen";
+    }
+    TextPuffer p(u"\xDC4D");
+    EXPECT_EQ(p.ErsetzeOhneProtokoll(0, 0, u"\xD83D"), 1);
+    EXPECT_EQ(p.Caret(), 0);
 }
 
 }
