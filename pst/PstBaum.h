@@ -72,6 +72,7 @@ private:
     std::unique_ptr<Seite> Teile(Seite& seite);
     std::unique_ptr<Seite> SetzeIn(Seite& seite, std::uint64_t key, std::vector<std::uint8_t>& eintrag);
     void SchreibeSeite(Seite& seite);
+    void SchreibeLauf();
     void Alle(Seite& seite, const std::function<bool(std::span<const std::uint8_t>)>& besuche, bool& weiter);
 
     const PstGeometrie* m_g;
@@ -80,6 +81,9 @@ private:
     std::function<std::uint64_t()> m_seitenBid;
     PstBaumArt m_art;
     std::unique_ptr<Seite> m_wurzel;
+    // Pages built by Schreibe and not yet written: adjacent places, in order.
+    std::vector<std::uint8_t> m_lauf;
+    std::uint64_t m_laufStart = 0;
 };
 
 }
