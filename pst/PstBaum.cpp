@@ -246,22 +246,6 @@ bool PstBaum::Entferne(Seite& seite, std::uint64_t key)
     return true;
 }
 
-void PstBaum::Alle(Seite& seite, const std::function<bool(std::span<const std::uint8_t>)>& besuche, bool& weiter)
-{
-    for (std::size_t i = 0; i < seite.Schluessel.size() && weiter; ++i) {
-        if (seite.Ebene == 0)
-            weiter = besuche(seite.Eintraege[i]);
-        else
-            Alle(KindSeite(seite, i), besuche, weiter);
-    }
-}
-
-void PstBaum::Alle(Seite& seite, const std::function<bool(std::span<const std::uint8_t>)>& besuche)
-{
-    bool weiter = true;
-    Alle(seite, besuche, weiter);
-}
-
 bool PstBaum::MarkiereIn(Seite& seite, std::uint64_t start, std::uint64_t ende)
 {
     bool drin = seite.Stelle >= 0 && static_cast<std::uint64_t>(seite.Stelle) >= start
