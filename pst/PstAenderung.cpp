@@ -433,13 +433,18 @@ void PstAenderung::GibUnterIn(std::uint64_t bid, const std::function<bool(std::u
     VerwirfSicht();
 }
 
+void PstAenderung::PruefeVerweis(std::uint64_t ib, std::uint64_t anzahl) const
+{
+    const std::uint64_t laenge = m_datei->Laenge();
+    if (ib > laenge || anzahl > laenge - ib)
+        throw InvalidDataException(fmt::format("Verweis ausserhalb der Datei (Stelle {}, {} Bytes).", ib, anzahl));
+}
+
 std::vector<std::uint8_t> PstAenderung::LiesGespeichert(std::span<const std::uint8_t> eintrag)
 {
     const std::uint64_t ib = Lies<std::uint64_t>(eintrag, 8);
     const std::uint16_t cb = Lies<std::uint16_t>(eintrag, 16);
-    const std::uint64_t laenge = m_datei->Laenge();
-    if (ib > laenge || cb > laenge - ib)
-        throw InvalidDataException(fmt::format("Verweis ausserhalb der Datei (Stelle {}, {} Bytes).", ib, cb));
+    PruefeVerweis(ib, cb);
     std::vector<std::uint8_t> bytes(cb);
     m_datei->LiesAn(ib, bytes);
     return bytes;

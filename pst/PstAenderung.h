@@ -95,6 +95,10 @@ public:
     void VerschiebeBlock(std::uint64_t bid);
 
 private:
+    // The collected block-tree entries, in the order given.
+    void VerschiebeBloecke(std::vector<std::vector<std::uint8_t>> eintraege);
+    void Umziehen(std::vector<std::uint8_t> eintrag, std::span<std::uint8_t> bytes, std::uint64_t neu);
+    void PruefeVerweis(std::uint64_t ib, std::uint64_t anzahl) const;
     PstAenderung() = default;
     void AusBaeumen();
     void LiesKarten();

@@ -15,6 +15,9 @@ namespace Zerant::Global::Office {
 namespace {
 
 constexpr std::uint32_t kZwischenGroesse = 24;
+// Pages of one commit mostly land side by side: written as one run each, up
+// to this size, rather than one call per page.
+constexpr std::size_t kLauf = 1 << 20;
 
 std::vector<std::uint8_t> ZwischenEintrag(std::uint64_t key, std::uint64_t bid, std::uint64_t ib)
 {
@@ -243,22 +246,6 @@ bool PstBaum::Entferne(Seite& seite, std::uint64_t key)
     return true;
 }
 
-void PstBaum::Alle(Seite& seite, const std::function<bool(std::span<const std::uint8_t>)>& besuche, bool& weiter)
-{
-    for (std::size_t i = 0; i < seite.Schluessel.size() && weiter; ++i) {
-        if (seite.Ebene == 0)
-            weiter = besuche(seite.Eintraege[i]);
-        else
-            Alle(KindSeite(seite, i), besuche, weiter);
-    }
-}
-
-void PstBaum::Alle(Seite& seite, const std::function<bool(std::span<const std::uint8_t>)>& besuche)
-{
-    bool weiter = true;
-    Alle(seite, besuche, weiter);
-}
-
 bool PstBaum::MarkiereIn(Seite& seite, std::uint64_t start, std::uint64_t ende)
 {
     bool drin = seite.Stelle >= 0 && static_cast<std::uint64_t>(seite.Stelle) >= start
@@ -309,16 +296,34 @@ void PstBaum::SchreibeSeite(Seite& seite)
     const std::uint32_t hoechst = seite.Ebene == 0 ? BlattMax() : ZwischenMax();
     const auto bytes = m_g->BaueSeite(knoten ? PstSeitentyp::kKnotenbaum : PstSeitentyp::kBlockbaum, seite.Ebene, groesse, hoechst,
         seite.Eintraege, stelle, bid);
-    m_strom->SchreibeAn(stelle, bytes);
+    if (!m_lauf.empty() && (stelle != m_laufStart + m_lauf.size() || m_lauf.size() >= kLauf))
+        SchreibeLauf();
+    if (m_lauf.empty())
+        m_laufStart = stelle;
+    m_lauf.insert(m_lauf.end(), bytes.begin(), bytes.end());
     seite.Stelle = static_cast<std::int64_t>(stelle);
     seite.Bid = bid;
     seite.Geaendert = false;
 }
 
+void PstBaum::SchreibeLauf()
+{
+    if (!m_lauf.empty())
+        m_strom->SchreibeAn(m_laufStart, m_lauf);
+    m_lauf.clear();
+}
+
 std::pair<std::uint64_t, std::uint64_t> PstBaum::Schreibe()
 {
-    if (m_wurzel->Geaendert)
-        SchreibeSeite(*m_wurzel);
+    try {
+        if (m_wurzel->Geaendert)
+            SchreibeSeite(*m_wurzel);
+    } catch (...) {
+        // The pages written so far are named by their parents in memory.
+        SchreibeLauf();
+        throw;
+    }
+    SchreibeLauf();
     return { m_wurzel->Bid, static_cast<std::uint64_t>(m_wurzel->Stelle) };
 }
 

@@ -52,8 +52,14 @@ public:
     bool Entferne(Seite& seite, std::uint64_t key);
     // The largest key (along the rightmost path), or none in an empty tree.
     std::optional<std::uint64_t> Letzter();
-    // Every leaf entry in key order until the visitor returns false.
-    void Alle(Seite& seite, const std::function<bool(std::span<const std::uint8_t>)>& besuche);
+    // Every leaf entry in key order until the visitor returns false. A
+    // template: compaction walks the whole block tree twice per step.
+    template <typename Besuche>
+    void Alle(Seite& seite, Besuche&& besuche)
+    {
+        bool weiter = true;
+        AlleIn(seite, besuche, weiter);
+    }
     bool MarkiereIn(Seite& seite, std::uint64_t start, std::uint64_t ende);
     // Root (BID, offset) after writing every changed page.
     std::pair<std::uint64_t, std::uint64_t> Schreibe();
@@ -72,7 +78,18 @@ private:
     std::unique_ptr<Seite> Teile(Seite& seite);
     std::unique_ptr<Seite> SetzeIn(Seite& seite, std::uint64_t key, std::vector<std::uint8_t>& eintrag);
     void SchreibeSeite(Seite& seite);
-    void Alle(Seite& seite, const std::function<bool(std::span<const std::uint8_t>)>& besuche, bool& weiter);
+    void SchreibeLauf();
+    template <typename Besuche>
+    void AlleIn(Seite& seite, Besuche& besuche, bool& weiter)
+    {
+        if (seite.Ebene == 0) {
+            for (std::size_t i = 0; i < seite.Schluessel.size() && weiter; ++i)
+                weiter = besuche(std::span<const std::uint8_t>(seite.Eintraege[i]));
+            return;
+        }
+        for (std::size_t i = 0; i < seite.Schluessel.size() && weiter; ++i)
+            AlleIn(KindSeite(seite, i), besuche, weiter);
+    }
 
     const PstGeometrie* m_g;
     PstStrom* m_strom;
@@ -80,6 +97,9 @@ private:
     std::function<std::uint64_t()> m_seitenBid;
     PstBaumArt m_art;
     std::unique_ptr<Seite> m_wurzel;
+    // Pages built by Schreibe and not yet written: adjacent places, in order.
+    std::vector<std::uint8_t> m_lauf;
+    std::uint64_t m_laufStart = 0;
 };
 
 }

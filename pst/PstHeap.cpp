@@ -6,6 +6,7 @@
 #include "pst/PstKnoten.h"
 #include "pst/PstVokabular.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <unordered_set>
 
@@ -92,8 +93,11 @@ std::vector<BthSatz> PstHeap::Baum(std::uint32_t hid) const
         if (groesse == 0)
             throw InvalidDataException(fmt::format("BTH in Knoten {:X} hat leere Datensätze.", m_knoten->Nid()));
         const auto bytes = Hole(at);
-        if (ebene == 0)
-            saetze.reserve(saetze.size() + bytes.size() / groesse);
+        // Reserving exactly per leaf would copy the whole vector for every
+        // leaf of a large table; doubling keeps the growth linear.
+        if (const std::size_t brauche = saetze.size() + bytes.size() / groesse;
+            ebene == 0 && brauche > saetze.capacity())
+            saetze.reserve(std::max(brauche, 2 * saetze.capacity()));
         for (std::size_t off = 0; off + groesse <= bytes.size(); off += groesse) {
             const auto satz = bytes.subspan(off, groesse);
             if (ebene > 0)

@@ -10,32 +10,88 @@
 #include "pst/PstPlatz.h"
 #include "pst/PstStrom.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace Zerant::Global::Office {
+
+namespace {
+
+// A region holds hundreds of small blocks: they are read a window at a time
+// and written in runs of adjacent new places, not one call per block.
+constexpr std::uint64_t kFenster = 1 << 20;
+
+}
+
+void PstAenderung::Umziehen(std::vector<std::uint8_t> eintrag, std::span<std::uint8_t> bytes, std::uint64_t neu)
+{
+    const PstGeometrie& g = *m_geometrie;
+    // Only the signature depends on the place; data, CRC and BID stay.
+    Zerant::Schreibe<std::uint16_t>(bytes, bytes.size() - g.Blockanhang + 2,
+        PstGeometrie::Signatur(neu, Lies<std::uint64_t>(eintrag, 0)));
+    const std::uint64_t alt = Lies<std::uint64_t>(eintrag, 8);
+    const std::uint64_t key = Lies<std::uint64_t>(eintrag, 0) & ~std::uint64_t { 1 };
+    Zerant::Schreibe<std::uint64_t>(eintrag, 8, neu);
+    m_bbt->Setze(key, std::move(eintrag));
+    m_platz->Freigeben(alt, bytes.size());
+    VerwirfSicht();
+}
 
 void PstAenderung::VerschiebeBlock(std::uint64_t bid)
 {
     Anfangen();
     const PstGeometrie& g = *m_geometrie;
-    const std::uint64_t key = bid & ~std::uint64_t { 1 };
-    std::vector<std::uint8_t> e = BlockEintragOderFehler(key, bid);
+    std::vector<std::uint8_t> e = BlockEintragOderFehler(bid & ~std::uint64_t { 1 }, bid);
     const std::uint64_t alt = Lies<std::uint64_t>(e, 8);
     const std::uint64_t platz = g.Platz(Lies<std::uint16_t>(e, 16));
-    const std::uint64_t laenge = m_datei->Laenge();
-    if (alt > laenge || platz > laenge - alt)
-        throw InvalidDataException(fmt::format("Verweis ausserhalb der Datei (Stelle {}, {} Bytes).", alt, platz));
+    PruefeVerweis(alt, platz);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(platz));
     m_datei->LiesAn(alt, bytes);
     const std::uint64_t neu = m_platz->Belege(platz, g.Einheit);
-    // Only the signature depends on the place; data, CRC and BID stay.
-    Zerant::Schreibe<std::uint16_t>(bytes, bytes.size() - g.Blockanhang + 2,
-        PstGeometrie::Signatur(neu, Lies<std::uint64_t>(e, 0)));
+    Umziehen(std::move(e), bytes, neu);
     Schreibe(neu, bytes);
-    Zerant::Schreibe<std::uint64_t>(e, 8, neu);
-    m_bbt->Setze(key, std::move(e));
-    m_platz->Freigeben(alt, platz);
-    VerwirfSicht();
+}
+
+void PstAenderung::VerschiebeBloecke(std::vector<std::vector<std::uint8_t>> eintraege)
+{
+    if (eintraege.empty())
+        return;
+    Anfangen();
+    const PstGeometrie& g = *m_geometrie;
+    std::vector<std::uint8_t> fenster;
+    std::uint64_t fensterStart = 0;
+    std::vector<std::uint8_t> lauf;
+    std::uint64_t laufStart = 0;
+    const auto schreibeLauf = [&] {
+        if (!lauf.empty())
+            Schreibe(laufStart, lauf);
+        lauf.clear();
+    };
+    try {
+        for (std::vector<std::uint8_t>& e : eintraege) {
+            const std::uint64_t alt = Lies<std::uint64_t>(e, 8);
+            const std::uint64_t platz = g.Platz(Lies<std::uint16_t>(e, 16));
+            PruefeVerweis(alt, platz);
+            if (alt < fensterStart || alt + platz > fensterStart + fenster.size()) {
+                fensterStart = alt;
+                fenster.resize(static_cast<std::size_t>(std::min(std::max(kFenster, platz), m_datei->Laenge() - alt)));
+                m_datei->LiesAn(fensterStart, fenster);
+            }
+            const std::uint64_t neu = m_platz->Belege(platz, g.Einheit);
+            if (!lauf.empty() && (neu != laufStart + lauf.size() || lauf.size() + platz > kFenster))
+                schreibeLauf();
+            if (lauf.empty())
+                laufStart = neu;
+            const auto von = fenster.begin() + static_cast<std::ptrdiff_t>(alt - fensterStart);
+            lauf.insert(lauf.end(), von, von + static_cast<std::ptrdiff_t>(platz));
+            Umziehen(std::move(e), std::span(lauf).last(static_cast<std::size_t>(platz)), neu);
+        }
+    } catch (...) {
+        // The tree already names the places of the blocks moved so far.
+        schreibeLauf();
+        throw;
+    }
+    schreibeLauf();
 }
 
 bool PstAenderung::LeereLetztenBereich()
@@ -46,20 +102,16 @@ bool PstAenderung::LeereLetztenBereich()
         return false;
     const std::uint64_t start = g.Anfang(n - 1);
     const std::uint64_t ende = start + g.Bereichsgroesse;
-    struct Block {
-        std::uint64_t Bid;
-        std::uint64_t Platz;
-    };
-    std::vector<Block> bloecke;
+    std::vector<std::vector<std::uint8_t>> bloecke;
+    std::vector<PstPlatz::Anfrage> anfragen;
     m_bbt->Alle(m_bbt->Wurzel(), [&](std::span<const std::uint8_t> e) {
         const std::uint64_t ib = Lies<std::uint64_t>(e, 8);
-        if (ib >= start && ib < ende)
-            bloecke.push_back({ Lies<std::uint64_t>(e, 0), g.Platz(Lies<std::uint16_t>(e, 16)) });
+        if (ib >= start && ib < ende) {
+            bloecke.emplace_back(e.begin(), e.end());
+            anfragen.push_back({ g.Platz(Lies<std::uint16_t>(e, 16)), g.Einheit });
+        }
         return true;
     });
-    std::vector<PstPlatz::Anfrage> anfragen;
-    for (const Block& b : bloecke)
-        anfragen.push_back({ b.Platz, g.Einheit });
     const std::uint64_t seiten = bloecke.size() + m_platz->BelegtIn(n - 1) / g.Seitengroesse + 64;
     for (std::uint64_t i = 0; i < seiten; ++i)
         anfragen.push_back({ g.Seitengroesse, g.Seitengroesse });
@@ -69,8 +121,7 @@ bool PstAenderung::LeereLetztenBereich()
     {
         m_platz->SetzeGrenze(start);
         auto grenzeFrei = BeimVerlassen([&] { m_platz->SetzeGrenze(std::nullopt); });
-        for (const Block& b : bloecke)
-            VerschiebeBlock(b.Bid);
+        VerschiebeBloecke(std::move(bloecke));
         m_nbt->MarkiereIn(m_nbt->Wurzel(), start, ende);
         m_bbt->MarkiereIn(m_bbt->Wurzel(), start, ende);
         // Either header of the two commits, synced or not, names a whole

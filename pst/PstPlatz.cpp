@@ -225,7 +225,7 @@ std::uint64_t PstPlatz::Belege(std::uint64_t groesse, std::uint64_t ausrichtung)
                 l.FehlEinheiten = einheiten;
             }
         }
-        if (i == m_cursor && PstKarten::Belegt(*m_g, m_karten[i]) == m_g->Bereichsgroesse)
+        if (i == m_cursor && BelegtGesamt(i) == m_g->Bereichsgroesse)
             ++m_cursor;
     }
     if (m_grenze)
@@ -261,18 +261,24 @@ bool PstPlatz::Passt(std::uint64_t grenze, const std::vector<Anfrage>& anfragen)
     return true;
 }
 
+std::uint64_t PstPlatz::BelegtGesamt(std::size_t bereich) const
+{
+    const Luecken& l = m_luecke.at(bereich);
+    if (l.Belegt == kUngezaehlt)
+        l.Belegt = PstKarten::Belegt(*m_g, m_karten.at(bereich));
+    return l.Belegt;
+}
+
 std::uint64_t PstPlatz::BelegtIn(std::size_t bereich) const
 {
-    const auto& karte = m_karten.at(bereich);
-    return PstKarten::Belegt(*m_g, karte)
-        - static_cast<std::uint64_t>(m_g->Seitengroesse) * m_g->Kartenseiten(bereich);
+    return BelegtGesamt(bereich) - static_cast<std::uint64_t>(m_g->Seitengroesse) * m_g->Kartenseiten(bereich);
 }
 
 std::uint64_t PstPlatz::Frei() const
 {
     std::uint64_t frei = 0;
-    for (const auto& karte : m_karten)
-        frei += m_g->Bereichsgroesse - PstKarten::Belegt(*m_g, karte);
+    for (std::size_t i = 0; i < m_karten.size(); ++i)
+        frei += m_g->Bereichsgroesse - BelegtGesamt(i);
     return frei;
 }
 

@@ -68,12 +68,16 @@ private:
     std::vector<std::vector<std::uint8_t>> m_karten;
     // Per region, reset whenever its map changes: the smallest requests (in
     // units) known to find no place there, unaligned and with one alignment
-    // (FehlSchritt 0: none known).
+    // (FehlSchritt 0: none known), and the occupied bytes once counted
+    // (every commit sums all regions for the header).
+    static constexpr std::uint64_t kUngezaehlt = std::numeric_limits<std::uint64_t>::max();
     struct Luecken {
         std::uint64_t Ungeteilt = std::numeric_limits<std::uint64_t>::max();
         std::uint64_t FehlSchritt = 0;
         std::uint64_t FehlEinheiten = 0;
+        mutable std::uint64_t Belegt = kUngezaehlt;
     };
+    std::uint64_t BelegtGesamt(std::size_t bereich) const;
     std::vector<Luecken> m_luecke;
     std::set<std::size_t> m_geaendert;
     std::set<std::size_t> m_neu;

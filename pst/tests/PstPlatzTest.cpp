@@ -176,15 +176,30 @@ TEST(PstPlatz, allocated_and_free_bytes_count_every_unit)
             }
         }
         const auto platz = PstPlatz::AusBaeumen(*g, g->Anfang(kBereiche), belegt);
-        std::uint64_t frei = 0;
-        for (std::size_t i = 0; i < kBereiche; ++i) {
-            std::uint64_t einsen = 0;
-            for (const std::uint8_t b : platz->Karte(i))
-                einsen += static_cast<std::uint64_t>(std::popcount(b));
-            EXPECT_EQ(platz->BelegtIn(i), einsen * g->Einheit - std::uint64_t { g->Seitengroesse } * g->Kartenseiten(i));
-            frei += g->Bereichsgroesse - einsen * g->Einheit;
+        const auto pruefe = [&] {
+            std::uint64_t frei = 0;
+            for (std::size_t i = 0; i < platz->Bereiche(); ++i) {
+                std::uint64_t einsen = 0;
+                for (const std::uint8_t b : platz->Karte(i))
+                    einsen += static_cast<std::uint64_t>(std::popcount(b));
+                EXPECT_EQ(platz->BelegtIn(i), einsen * g->Einheit - std::uint64_t { g->Seitengroesse } * g->Kartenseiten(i));
+                frei += g->Bereichsgroesse - einsen * g->Einheit;
+            }
+            EXPECT_EQ(platz->Frei(), frei);
+        };
+        pruefe();
+        // Counts taken once must follow every later change of a map.
+        for (int runde = 0; runde < 3; ++runde) {
+            const std::uint64_t neu = platz->Belege((1 + rng() % 20) * g->Einheit, g->Einheit);
+            pruefe();
+            const auto& [at, n] = belegt[rng() % belegt.size()];
+            platz->Freigeben(at, n);
+            platz->Freigeben(neu, g->Einheit);
+            platz->Uebernimm();
+            pruefe();
         }
-        EXPECT_EQ(platz->Frei(), frei);
+        platz->EntferneLetzten();
+        pruefe();
     }
 }
 
