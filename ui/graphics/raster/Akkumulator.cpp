@@ -38,7 +38,10 @@ float NichtNull(float summe) noexcept
 float GeradeUngerade(float summe) noexcept
 {
     float v = std::abs(summe);
-    v -= AbwaertsNichtnegativ(v * 0.5f) * 2;
+    // Below 2 the whole part of v / 2 is 0 and v stays as it is; outlines
+    // rarely wind deeper.
+    if (!(v < 2))
+        v -= AbwaertsNichtnegativ(v * 0.5f) * 2;
     return v > 1 ? 2 - v : v;
 }
 

@@ -944,8 +944,14 @@ void Rasterisierer::Mische(
     // Source-over of an opaque colour at full coverage ignores the
     // destination: the same word every time.
     const bool deckend = zeilenfarbe && farbe.A >= 1;
-    const std::uint32_t wort = Kanal(farbe.A * 255) << 24 | Kanal(farbe.R * 255) << 16 | Kanal(farbe.G * 255) << 8
-        | Kanal(farbe.B * 255);
+    // Formed only where it is stored, and once per colour: this runs for
+    // every row of every fill.
+    if (deckend && std::memcmp(&farbe, &m_wortFarbe, sizeof farbe) != 0) {
+        m_wortFarbe = farbe;
+        m_wort = Kanal(farbe.A * 255) << 24 | Kanal(farbe.R * 255) << 16 | Kanal(farbe.G * 255) << 8
+            | Kanal(farbe.B * 255);
+    }
+    const std::uint32_t wort = m_wort;
     const Mischen::Funktionen& mischen = Mischen::Gewaehlt();
     const bool tabelle = !zeilenfarbe && abtaster.IstVerlauf() && abtaster.Tabelle;
     for (const Lauf& lauf : laeufe) {
