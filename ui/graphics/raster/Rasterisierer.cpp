@@ -940,7 +940,11 @@ void Rasterisierer::Mische(
     // A colour that does not change along the row: solid paint, or a linear
     // gradient whose value depends on y alone (t = 0 * x + ... for every x).
     const bool zeilenfarbe = abtaster.Art == Abtaster::Einfarbig || (abtaster.Art == Abtaster::Linear && abtaster.P0 == 0);
-    const Farbwert farbe = zeilenfarbe ? abtaster.FarbeBei(static_cast<double>(x) + 0.5, y + 0.5) : Farbwert {};
+    Farbwert farbe;
+    if (abtaster.Art == Abtaster::Einfarbig)
+        farbe = abtaster.Farbe;
+    else if (zeilenfarbe)
+        farbe = abtaster.FarbeBei(static_cast<double>(x) + 0.5, y + 0.5);
     // Source-over of an opaque colour at full coverage ignores the
     // destination: the same word every time.
     const bool deckend = zeilenfarbe && farbe.A >= 1;
