@@ -199,7 +199,7 @@ void Akkumulator::Linie(float x0, float y0, float x1, float y1)
             const float fy = static_cast<float>(y);
             const float d = (std::min(fy + 1, y1) - std::max(fy, y0)) * dir;
             float* zeile = a + static_cast<std::ptrdiff_t>(y) * m_schritt;
-            Markiere(y, ia, ia + 1);
+            Markiere2(y, ia, ia + 1);
             zeile[ia] += d - d * m;
             zeile[ia + 1] += d * m;
         }
