@@ -38,7 +38,10 @@ float NichtNull(float summe) noexcept
 float GeradeUngerade(float summe) noexcept
 {
     float v = std::abs(summe);
-    v -= AbwaertsNichtnegativ(v * 0.5f) * 2;
+    // Below 2 the whole part of v / 2 is 0 and v stays as it is; outlines
+    // rarely wind deeper.
+    if (!(v < 2))
+        v -= AbwaertsNichtnegativ(v * 0.5f) * 2;
     return v > 1 ? 2 - v : v;
 }
 
@@ -196,7 +199,7 @@ void Akkumulator::Linie(float x0, float y0, float x1, float y1)
             const float fy = static_cast<float>(y);
             const float d = (std::min(fy + 1, y1) - std::max(fy, y0)) * dir;
             float* zeile = a + static_cast<std::ptrdiff_t>(y) * m_schritt;
-            Markiere(y, ia, ia + 1);
+            Markiere2(y, ia, ia + 1);
             zeile[ia] += d - d * m;
             zeile[ia + 1] += d * m;
         }

@@ -1,8 +1,9 @@
-#include "ui/graphics/raster/Mischen_p.h"
+#include "ui/graphics/raster/MischenSse2_p.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <cstdint>
 #include <cstring>
 #endif
 
@@ -12,7 +13,8 @@ namespace Zerant::UI::Raster::Mischen {
 
 namespace {
 
-// The last pixels of a row, fewer than eight.
+// The last pixels of a row, fewer than eight (the blending functions finish
+// with the inline four-pixel steps instead).
 const Funktionen& Rest() noexcept
 {
     return Sse2() ? *Sse2() : Referenz();
@@ -95,7 +97,7 @@ __attribute__((target("avx2"))) void Fest(
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel + i),
             _mm256_packus_epi16(_mm256_packs_epi32(p0, p1), _mm256_packs_epi32(p2, p3)));
     }
-    Rest().Fest(ziel + i, n - i, farbe, c);
+    Schmal::Fest(ziel + i, n - i, farbe, c);
 }
 
 __attribute__((target("avx2"))) void Werte(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
@@ -109,7 +111,7 @@ __attribute__((target("avx2"))) void Werte(std::uint32_t* ziel, std::size_t n, c
             w = MitMaske(w, maske + i);
         Acht(ziel + i, f, w);
     }
-    Rest().Werte(ziel + i, n - i, farbe, deckung ? deckung + i : nullptr, c, maske ? maske + i : nullptr);
+    Schmal::Werte(ziel + i, n - i, farbe, deckung ? deckung + i : nullptr, c, maske ? maske + i : nullptr);
 }
 
 __attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
@@ -128,7 +130,7 @@ __attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, c
             w = MitMaske(w, maske + i);
         Acht(ziel + i, f, w);
     }
-    Rest().Bytes(ziel + i, n - i, farbe, bytes + i, maske ? maske + i : nullptr);
+    Schmal::Bytes(ziel + i, n - i, farbe, bytes + i, maske ? maske + i : nullptr);
 }
 
 __attribute__((target("avx2"))) void Farben(std::uint32_t* ziel, std::size_t n, const Farbwert* farben,
@@ -142,18 +144,28 @@ __attribute__((target("avx2"))) void Farben(std::uint32_t* ziel, std::size_t n, 
         const Farbwert* f = farben + i;
         Acht(ziel + i, Farbe(f[0], f[4]), Farbe(f[1], f[5]), Farbe(f[2], f[6]), Farbe(f[3], f[7]), w);
     }
-    Rest().Farben(ziel + i, n - i, farben + i, deckung ? deckung + i : nullptr, c, maske ? maske + i : nullptr);
+    Schmal::Farben(ziel + i, n - i, farben + i, deckung ? deckung + i : nullptr, c, maske ? maske + i : nullptr);
 }
 
 __attribute__((target("avx2"))) void Fuelle(std::uint32_t* ziel, std::size_t n, std::uint32_t wort) noexcept
 {
     const __m256i v = _mm256_set1_epi32(static_cast<int>(wort));
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel + i), v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel + i + 8), v);
+    if (n < 8) {
+        Rest().Fuelle(ziel, n, wort);
+        return;
     }
-    Rest().Fuelle(ziel + i, n - i, wort);
+    // Stores that straddle cache lines cost twice: one unaligned store for
+    // the head, aligned ones from there, one more for the tail (the same
+    // word written twice is harmless).
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel), v);
+    std::size_t i = (32 - (reinterpret_cast<std::uintptr_t>(ziel) & 31)) / 4 % 8;
+    for (; i + 16 <= n; i += 16) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ziel + i), v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ziel + i + 8), v);
+    }
+    if (i + 8 <= n)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ziel + i), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel + n - 8), v);
 }
 
 __attribute__((target("avx2"))) void Kopiere(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n) noexcept

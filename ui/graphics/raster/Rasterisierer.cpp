@@ -940,12 +940,22 @@ void Rasterisierer::Mische(
     // A colour that does not change along the row: solid paint, or a linear
     // gradient whose value depends on y alone (t = 0 * x + ... for every x).
     const bool zeilenfarbe = abtaster.Art == Abtaster::Einfarbig || (abtaster.Art == Abtaster::Linear && abtaster.P0 == 0);
-    const Farbwert farbe = zeilenfarbe ? abtaster.FarbeBei(static_cast<double>(x) + 0.5, y + 0.5) : Farbwert {};
+    Farbwert farbe;
+    if (abtaster.Art == Abtaster::Einfarbig)
+        farbe = abtaster.Farbe;
+    else if (zeilenfarbe)
+        farbe = abtaster.FarbeBei(static_cast<double>(x) + 0.5, y + 0.5);
     // Source-over of an opaque colour at full coverage ignores the
     // destination: the same word every time.
     const bool deckend = zeilenfarbe && farbe.A >= 1;
-    const std::uint32_t wort = Kanal(farbe.A * 255) << 24 | Kanal(farbe.R * 255) << 16 | Kanal(farbe.G * 255) << 8
-        | Kanal(farbe.B * 255);
+    // Formed only where it is stored, and once per colour: this runs for
+    // every row of every fill.
+    if (deckend && std::memcmp(&farbe, &m_wortFarbe, sizeof farbe) != 0) {
+        m_wortFarbe = farbe;
+        m_wort = Kanal(farbe.A * 255) << 24 | Kanal(farbe.R * 255) << 16 | Kanal(farbe.G * 255) << 8
+            | Kanal(farbe.B * 255);
+    }
+    const std::uint32_t wort = m_wort;
     const Mischen::Funktionen& mischen = Mischen::Gewaehlt();
     const bool tabelle = !zeilenfarbe && abtaster.IstVerlauf() && abtaster.Tabelle;
     for (const Lauf& lauf : laeufe) {

@@ -140,6 +140,10 @@ private:
     // The colours of a stretch of gradient pixels, here rather than on the
     // stack so that no row clears them first.
     std::array<Farbwert, 64> m_verlaufsfarben;
+    // The opaque word of the last row colour filled (that colour is opaque,
+    // so the all-zero start matches none).
+    Farbwert m_wortFarbe;
+    std::uint32_t m_wort = 0;
 };
 
 }
