@@ -136,6 +136,10 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
             for (const auto s : offsets)
                 lookup.SubOffsets.push_back(LiesSubtabelle(leser, s, lookup.Type, kontextTyp));
             BaueDigest(leser, lookup, digestArbeit);
+            for (std::size_t w = 0; w < lookup.Digest.size(); ++w) {
+                if (lookup.Digest[w] != 0)
+                    lookup.Bloecke |= std::uint64_t(1) << w;
+            }
         }
 
         const std::size_t featureCount = leser.U16(featureList);
