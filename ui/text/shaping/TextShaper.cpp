@@ -145,9 +145,8 @@ void ShapeRun(std::span<const std::int32_t> codepoints, std::int32_t level, cons
 ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
                                      std::int32_t paragraphDirection, bool features)
 {
-    auto ergebnis = std::make_shared<std::vector<ShapedGlyph>>();
     if (codepoints.empty())
-        return ergebnis;
+        return std::make_shared<const std::vector<ShapedGlyph>>();
     const auto bidi = BidiAlgorithm::Resolve(codepoints, paragraphDirection);
     const auto& levels = *bidi.Levels;
 
@@ -178,6 +177,7 @@ ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, c
     std::size_t anzahl = 0;
     for (const auto& lauf : glyphen)
         anzahl += lauf.size();
+    auto ergebnis = std::make_shared<std::vector<ShapedGlyph>>();
     ergebnis->reserve(anzahl);
     for (const auto r : ReorderRuns(runLevels))
         ergebnis->insert(ergebnis->end(), glyphen[r].begin(), glyphen[r].end());
