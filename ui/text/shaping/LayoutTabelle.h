@@ -89,6 +89,9 @@ struct LayoutTabelle {
 
     std::vector<Lookup> Lookups;
     std::unordered_map<std::uint32_t, std::vector<std::uint16_t>> Features;
+    // Set by Lies, unique in the process (copies share it with the same
+    // features): the key of LookupsFuer's per-thread answers. 0 for none.
+    std::uint64_t Serie = 0;
 
     bool HasAny() const noexcept { return !Features.empty() && !Lookups.empty(); }
 
