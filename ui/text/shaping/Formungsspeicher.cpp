@@ -63,15 +63,62 @@ bool Formungsspeicher::Gleich(const std::vector<std::int32_t>& gespeichert,
     return std::equal(gespeichert.begin(), gespeichert.end(), codepoints.begin(), codepoints.end());
 }
 
-Formungsspeicher::Eintrag* Formungsspeicher::Finde(std::uint32_t streuwert, std::span<const std::int32_t> codepoints,
-                                                   std::int32_t richtung)
+Formungsspeicher::Formungsspeicher() noexcept
 {
-    for (std::size_t i = 0; i < m_used; ++i) {
-        auto& eintrag = m_entries[i];
+    m_eimer.fill(kKein);
+}
+
+std::int16_t Formungsspeicher::Finde(std::uint32_t streuwert, std::span<const std::int32_t> codepoints,
+                                     std::int32_t richtung) const
+{
+    for (auto platz = m_eimer[streuwert % kEimer]; platz != kKein; platz = m_kette[static_cast<std::size_t>(platz)]) {
+        const auto& eintrag = m_entries[static_cast<std::size_t>(platz)];
         if (eintrag.Streuwert == streuwert && eintrag.Richtung == richtung && Gleich(*eintrag.Codepoints, codepoints))
-            return &eintrag;
+            return platz;
     }
-    return nullptr;
+    return kKein;
+}
+
+void Formungsspeicher::Haenge(std::int16_t platz)
+{
+    const auto i = static_cast<std::size_t>(platz);
+    m_aelter[i] = m_juengster;
+    m_juenger[i] = kKein;
+    if (m_juengster != kKein)
+        m_juenger[static_cast<std::size_t>(m_juengster)] = platz;
+    else
+        m_aeltester = platz;
+    m_juengster = platz;
+}
+
+void Formungsspeicher::Loese(std::int16_t platz)
+{
+    const auto i = static_cast<std::size_t>(platz);
+    if (m_aelter[i] != kKein)
+        m_juenger[static_cast<std::size_t>(m_aelter[i])] = m_juenger[i];
+    else
+        m_aeltester = m_juenger[i];
+    if (m_juenger[i] != kKein)
+        m_aelter[static_cast<std::size_t>(m_juenger[i])] = m_aelter[i];
+    else
+        m_juengster = m_aelter[i];
+}
+
+void Formungsspeicher::LoeseAusEimer(std::int16_t platz)
+{
+    auto* zeiger = &m_eimer[m_entries[static_cast<std::size_t>(platz)].Streuwert % kEimer];
+    while (*zeiger != platz)
+        zeiger = &m_kette[static_cast<std::size_t>(*zeiger)];
+    *zeiger = m_kette[static_cast<std::size_t>(platz)];
+}
+
+void Formungsspeicher::Beruehre(std::int16_t platz)
+{
+    m_entries[static_cast<std::size_t>(platz)].Zeit = ++m_clock;
+    if (platz == m_juengster)
+        return;
+    Loese(platz);
+    Haenge(platz);
 }
 
 bool Formungsspeicher::Versuche(std::span<const std::int32_t> codepoints, std::int32_t richtung,
@@ -82,11 +129,11 @@ bool Formungsspeicher::Versuche(std::span<const std::int32_t> codepoints, std::i
         return false;
     const auto h = Streuwert(codepoints, richtung);
     const std::scoped_lock sperre(m_lock);
-    auto* eintrag = Finde(h, codepoints, richtung);
-    if (!eintrag)
+    const auto platz = Finde(h, codepoints, richtung);
+    if (platz == kKein)
         return false;
-    eintrag->Zeit = ++m_clock;
-    glyphen = eintrag->Glyphen;
+    Beruehre(platz);
+    glyphen = m_entries[static_cast<std::size_t>(platz)].Glyphen;
     return true;
 }
 
@@ -97,22 +144,24 @@ void Formungsspeicher::Merke(std::span<const std::int32_t> codepoints, std::int3
     const auto h = Streuwert(codepoints, richtung);
     auto kopie = std::make_shared<const std::vector<std::int32_t>>(codepoints.begin(), codepoints.end());
     const std::scoped_lock sperre(m_lock);
-    if (auto* eintrag = Finde(h, codepoints, richtung)) {
+    if (const auto platz = Finde(h, codepoints, richtung); platz != kKein) {
         // Another thread stored it meanwhile: its result stays.
-        eintrag->Zeit = ++m_clock;
+        Beruehre(platz);
         return;
     }
-    std::size_t platz = m_used;
+    std::int16_t platz = m_aeltester;
     if (m_used < kPlaetze) {
-        ++m_used;
+        platz = static_cast<std::int16_t>(m_used++);
     } else {
-        platz = 0;
-        for (std::size_t i = 1; i < kPlaetze; ++i) {
-            if (m_entries[i].Zeit < m_entries[platz].Zeit)
-                platz = i;
-        }
+        LoeseAusEimer(platz);
+        Loese(platz);
     }
-    m_entries[platz] = Eintrag{h, richtung, std::move(kopie), std::move(glyphen), ++m_clock};
+    const auto i = static_cast<std::size_t>(platz);
+    m_entries[i] = Eintrag{h, richtung, std::move(kopie), std::move(glyphen), ++m_clock};
+    auto& kopf = m_eimer[h % kEimer];
+    m_kette[i] = kopf;
+    kopf = platz;
+    Haenge(platz);
 }
 
 }

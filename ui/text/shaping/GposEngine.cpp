@@ -154,14 +154,9 @@ void GposEngine::ApplyInPlace(std::span<ShapedGlyph> glyphs, bool rightToLeft,
     m_tabelle.LookupsFuer(features, indexe);
     Kontext k{glyphs, rightToLeft};
     // Positioning never changes a glyph id, so the digest holds throughout.
-    if (glyphs.size() < LayoutTabelle::kDigestAb) {
-        for (const auto index : indexe)
-            ApplyLookup(k, index);
-        return;
-    }
-    std::array<std::uint64_t, 64> digest{};
+    Textdigest digest;
     for (const auto& glyph : glyphs)
-        LayoutTabelle::Merke(digest, glyph.Glyph);
+        digest.Merke(glyph.Glyph);
     for (const auto index : indexe) {
         if (index < m_tabelle.Lookups.size() && m_tabelle.Lookups[index].KannTreffen(digest))
             ApplyLookup(k, index);

@@ -18,14 +18,14 @@ struct GsubEngine::Kontext {
     std::vector<std::int32_t>* Cluster;
     std::int32_t Operationen = 0;
     std::int32_t Tiefe = 0;
-    // Of every glyph id the list held since the call began, for long
-    // lists only: a lookup it cannot hit is passed over.
-    std::array<std::uint64_t, 64>* Digest = nullptr;
+    // Of every glyph id the list held since the call began: a lookup it
+    // cannot hit is passed over.
+    Textdigest* Digest = nullptr;
 
     void Merke(std::int32_t glyph) noexcept
     {
         if (Digest)
-            LayoutTabelle::Merke(*Digest, glyph);
+            Digest->Merke(glyph);
     }
     void Setze(std::size_t p, std::int32_t glyph) noexcept
     {
@@ -67,12 +67,7 @@ void GsubEngine::ApplyInPlace(std::vector<std::int32_t>& glyphs, std::vector<std
     auto& indexe = LayoutTabelle::IndexPuffer();
     m_tabelle.LookupsFuer(features, indexe);
     Kontext k{glyphs, cluster};
-    if (glyphs.size() < LayoutTabelle::kDigestAb) {
-        for (const auto index : indexe)
-            ApplyLookup(k, index);
-        return;
-    }
-    std::array<std::uint64_t, 64> digest{};
+    Textdigest digest;
     k.Digest = &digest;
     for (const auto glyph : glyphs)
         k.Merke(glyph);

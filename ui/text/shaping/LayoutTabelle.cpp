@@ -4,6 +4,7 @@
 #include "ui/text/fonts/TrueTypeFont.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Zerant::Global::Text::Satz {
 
@@ -136,6 +137,10 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
             for (const auto s : offsets)
                 lookup.SubOffsets.push_back(LiesSubtabelle(leser, s, lookup.Type, kontextTyp));
             BaueDigest(leser, lookup, digestArbeit);
+            for (std::size_t w = 0; w < lookup.Digest.size(); ++w) {
+                if (lookup.Digest[w] != 0)
+                    lookup.Bloecke |= std::uint64_t(1) << w;
+            }
         }
 
         const std::size_t featureCount = leser.U16(featureList);
@@ -165,11 +170,30 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
     }
     if (!ergebnis.HasAny())
         return std::nullopt;
+    static std::atomic<std::uint64_t> serien{0};
+    ergebnis.Serie = ++serien;
     return ergebnis;
 }
 
 void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector<std::uint16_t>& indexe) const
 {
+    // Every shaping asks again for the same few feature lists; merging
+    // them anew cost about as much as positioning a short label.
+    struct Antwort {
+        std::uint64_t Serie = 0;
+        std::vector<std::uint32_t> Tags;
+        std::vector<std::uint16_t> Indexe;
+    };
+    thread_local std::array<Antwort, 4> antworten;
+    thread_local std::size_t naechste = 0;
+    if (Serie != 0) {
+        for (const auto& antwort : antworten) {
+            if (antwort.Serie == Serie && std::ranges::equal(antwort.Tags, tags)) {
+                indexe.assign(antwort.Indexe.begin(), antwort.Indexe.end());
+                return;
+            }
+        }
+    }
     indexe.clear();
     for (const auto tag : tags) {
         if (const auto feature = Features.find(tag); feature != Features.end())
@@ -177,6 +201,13 @@ void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector
     }
     std::sort(indexe.begin(), indexe.end());
     indexe.erase(std::unique(indexe.begin(), indexe.end()), indexe.end());
+    if (Serie != 0) {
+        auto& antwort = antworten[naechste];
+        naechste = (naechste + 1) % antworten.size();
+        antwort.Serie = Serie;
+        antwort.Tags.assign(tags.begin(), tags.end());
+        antwort.Indexe = indexe;
+    }
 }
 
 std::int32_t LayoutTabelle::CoverageIndex(const OpenTypeLeser& leser, const Subtabelle& s, std::int32_t glyph)

@@ -4,6 +4,7 @@
 // tag. The ScriptList is not read. Offsets are absolute in the font's bytes.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,6 +18,20 @@ class TrueTypeFont;
 }
 
 namespace Zerant::Global::Text::Satz {
+
+// The glyph ids modulo 4096 a text holds, or held: with the non-zero words
+// marked, so it is cheap enough for the shortest texts.
+struct Textdigest {
+    std::array<std::uint64_t, 64> Woerter{};
+    std::uint64_t Bloecke = 0;
+
+    void Merke(std::int32_t glyph) noexcept
+    {
+        const auto bit = static_cast<std::uint32_t>(glyph) & 4095U;
+        Woerter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+        Bloecke |= std::uint64_t(1) << (bit >> 6);
+    }
+};
 
 struct LayoutTabelle {
     // Limits against hostile fonts: subtables summed over all lookups, and
@@ -56,23 +71,16 @@ struct LayoutTabelle {
             return ((Digest[bit >> 6] >> (bit & 63)) & 1U) != 0;
         }
 
-        // Whether any glyph of a text with the digest `text` (its glyph
-        // ids modulo 4096, or more) can be hit: a lookup that cannot is
-        // passed over without visiting the glyphs.
-        bool KannTreffen(const std::array<std::uint64_t, 64>& text) const noexcept
-        {
-            std::uint64_t gemeinsam = 0;
-            for (std::size_t i = 0; i < Digest.size(); ++i)
-                gemeinsam |= Digest[i] & text[i];
-            return gemeinsam != 0;
-        }
+        // Digest words that are not zero, one bit each: with the text's
+        // own, most lookups that cannot hit are told apart in one step.
+        std::uint64_t Bloecke = 0;
+
+        // Whether any glyph of a text with the digest `text` can be hit: a
+        // lookup that cannot is passed over without visiting the glyphs.
+        bool KannTreffen(const Textdigest& text) const noexcept;
     };
 
-    // Texts shorter than this visit the glyphs of every lookup: for them
-    // that is cheaper than building and comparing digests.
-    static constexpr std::size_t kDigestAb = 32;
-
-    // Adds a glyph to a text's digest.
+    // Adds a glyph to a digest.
     static void Merke(std::array<std::uint64_t, 64>& digest, std::int32_t glyph) noexcept
     {
         const auto bit = static_cast<std::uint32_t>(glyph) & 4095U;
@@ -81,6 +89,9 @@ struct LayoutTabelle {
 
     std::vector<Lookup> Lookups;
     std::unordered_map<std::uint32_t, std::vector<std::uint16_t>> Features;
+    // Set by Lies, unique in the process (copies share it with the same
+    // features): the key of LookupsFuer's per-thread answers. 0 for none.
+    std::uint64_t Serie = 0;
 
     bool HasAny() const noexcept { return !Features.empty() && !Lookups.empty(); }
 
@@ -104,6 +115,16 @@ struct LayoutTabelle {
     // The coverage index of a glyph by the subtable's coverage at +2.
     static std::int32_t CoverageIndex(const Fonts::OpenTypeLeser& leser, const Subtabelle& s, std::int32_t glyph);
 };
+
+inline bool LayoutTabelle::Lookup::KannTreffen(const Textdigest& text) const noexcept
+{
+    for (auto gemeinsam = Bloecke & text.Bloecke; gemeinsam != 0; gemeinsam &= gemeinsam - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(gemeinsam));
+        if ((Digest[i] & text.Woerter[i]) != 0)
+            return true;
+    }
+    return false;
+}
 
 // Chained context format 3 (GSUB type 6, GPOS type 8): coverage lists for
 // backtrack, input and lookahead, then the nested lookup records.

@@ -145,9 +145,8 @@ void ShapeRun(std::span<const std::int32_t> codepoints, std::int32_t level, cons
 ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
                                      std::int32_t paragraphDirection, bool features)
 {
-    auto ergebnis = std::make_shared<std::vector<ShapedGlyph>>();
     if (codepoints.empty())
-        return ergebnis;
+        return std::make_shared<const std::vector<ShapedGlyph>>();
     const auto bidi = BidiAlgorithm::Resolve(codepoints, paragraphDirection);
     const auto& levels = *bidi.Levels;
 
@@ -178,6 +177,7 @@ ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, c
     std::size_t anzahl = 0;
     for (const auto& lauf : glyphen)
         anzahl += lauf.size();
+    auto ergebnis = std::make_shared<std::vector<ShapedGlyph>>();
     ergebnis->reserve(anzahl);
     for (const auto r : ReorderRuns(runLevels))
         ergebnis->insert(ergebnis->end(), glyphen[r].begin(), glyphen[r].end());
@@ -225,9 +225,35 @@ std::vector<std::size_t> TextShaper::ReorderRuns(std::span<const std::int32_t> l
 
 std::int32_t TextShaper::ResolveParagraphBaseDirection(std::span<const std::int32_t> codepoints)
 {
-    if (codepoints.empty())
-        return 0;
-    return (BidiAlgorithm::Resolve(codepoints, -1).ParagraphLevel & 1) != 0 ? 1 : 0;
+    // Rules P2 and P3 alone: the first strong character outside isolates
+    // decides, so most texts are settled by their first letter. Like the full
+    // algorithm this reads past paragraph separators.
+    std::int32_t isolate = 0;
+    for (const auto cp : codepoints) {
+        switch (BidiClassTable::Of(cp)) {
+        case BidiClass::LRI:
+        case BidiClass::RLI:
+        case BidiClass::FSI:
+            ++isolate;
+            break;
+        case BidiClass::PDI:
+            if (isolate > 0)
+                --isolate;
+            break;
+        case BidiClass::L:
+            if (isolate == 0)
+                return 0;
+            break;
+        case BidiClass::R:
+        case BidiClass::AL:
+            if (isolate == 0)
+                return 1;
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
 }
 
 bool TextShaper::IsCombining(std::int32_t codePoint) noexcept

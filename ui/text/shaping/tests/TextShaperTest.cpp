@@ -2,8 +2,10 @@
 #include "ui/text/shaping/tests/Schriften.h"
 
 #include "ui/text/shaping/TextShaper.h"
+#include "ui/text/unicode/BidiAlgorithm.h"
 
 #include <fribidi.h>
+#include <random>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -83,11 +85,58 @@ TEST(TextShaper, unmapped_code_points_give_glyph_zero)
     EXPECT_EQ((*glyphen)[0].XAdvance, font.AdvanceWidth(0));
 }
 
+std::int32_t VollerAlgorithmus(const std::vector<std::int32_t>& text)
+{
+    return BidiAlgorithm::Resolve(text, -1).ParagraphLevel & 1;
+}
+
 TEST(TextShaper, paragraph_direction_comes_from_the_first_strong_character)
 {
-    EXPECT_EQ(TextShaper::ResolveParagraphBaseDirection(std::vector<std::int32_t>{'1', 0x05D0, 'a'}), 1);
-    EXPECT_EQ(TextShaper::ResolveParagraphBaseDirection(std::vector<std::int32_t>{'a', 0x05D0}), 0);
-    EXPECT_EQ(TextShaper::ResolveParagraphBaseDirection({}), 0);
+    const struct {
+        std::vector<std::int32_t> Text;
+        std::int32_t Richtung;
+    } faelle[] = {
+        {{}, 0},
+        {{'1', 0x05D0, 'a'}, 1},
+        {{'a', 0x05D0}, 0},
+        {{' ', '!', 0x0661, 0x0627}, 1},
+        {{'1', '2', '.', ' '}, 0},
+        // Inside an isolate nothing counts, an unmatched PDI ends none.
+        {{0x2067, 'a', 0x2069, 0x05D0}, 1},
+        {{0x2069, 0x2066, 0x05D0, 0x2069, 'a'}, 0},
+        {{0x2068, 0x2067, 0x05D0, 0x2069, 'a', 0x2069, 0x0627}, 1},
+        {{0x2066, 0x05D0}, 0},
+        // Embeddings and overrides are not isolates: the letter behind counts.
+        {{0x202B, 'a', 0x202C}, 0},
+        {{0x202E, 0x05D0}, 1},
+        // A paragraph separator does not stop the search.
+        {{' ', 0x2029, 0x05D0}, 1},
+        {{-1, 0x110000, 0x05D0}, 0},
+    };
+    for (const auto& fall : faelle) {
+        EXPECT_EQ(TextShaper::ResolveParagraphBaseDirection(fall.Text), fall.Richtung);
+        EXPECT_EQ(VollerAlgorithmus(fall.Text), fall.Richtung);
+    }
+}
+
+TEST(TextShaper, paragraph_direction_matches_the_full_algorithm)
+{
+    // Each bidi class at least once; neutrals and isolate controls weigh
+    // more so the first strong character often sits deep in the text.
+    const std::int32_t vorrat[] = {'a', 0x05D0, 0x0627, '1', 0x0661, '$', '+', ',', 0x0300, 0x200B, 0x2029, '\t',
+        ' ', '!', 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069, 0x0378, -7, 0x110000};
+    std::vector<double> gewichte(std::size(vorrat), 1.0);
+    for (const std::size_t i : {3, 5, 8, 12, 13, 19, 20, 21, 22})
+        gewichte[i] = 4.0;
+    std::mt19937 zufall(45);
+    std::discrete_distribution<std::size_t> zeichen(gewichte.begin(), gewichte.end());
+    std::uniform_int_distribution<std::size_t> laenge(0, 16);
+    for (int i = 0; i < 20000; ++i) {
+        std::vector<std::int32_t> text(laenge(zufall));
+        for (auto& cp : text)
+            cp = vorrat[zeichen(zufall)];
+        ASSERT_EQ(TextShaper::ResolveParagraphBaseDirection(text), VollerAlgorithmus(text)) << "Text " << i;
+    }
 }
 
 // Mixed lines in one glyph per code point come out in fribidi's visual
