@@ -80,7 +80,7 @@ Graphics::Size DokumentAnsicht::MeasureOverride(double width, double)
     if (!std::isfinite(w))
         w = std::isfinite(dokument->PageWidth()) ? dokument->PageWidth() : kStandardbreite;
     if (!m_satz || m_fuerAenderungen != dokument->Aenderungen() || !TextBlock::GleicheBreite(m_fuerBreite, w)) {
-        m_satz = DokumentSatz::Setze(*this, *dokument, true, w);
+        m_satz = DokumentSatz::Setze(*this, *dokument, true, w, Vorlage());
         ++s_saetze;
         m_fuerAenderungen = dokument->Aenderungen();
         m_fuerBreite = w;

@@ -777,6 +777,16 @@ void RichTextBox::RtbFlaeche::OnRender(Graphics::DrawingContext& kontext)
     DokumentAnsicht::OnRender(kontext);
 }
 
+const DokumentSatz* RichTextBox::RtbFlaeche::Vorlage()
+{
+    if (m_besitzer == nullptr || m_besitzer->m_fremd) {
+        if (m_besitzer != nullptr)
+            m_besitzer->m_fremd = false;
+        return nullptr;
+    }
+    return Satz().get();
+}
+
 Graphics::Size RichTextBox::RtbFlaeche::MeasureOverride(double width, double height)
 {
     const Graphics::Size groesse = DokumentAnsicht::MeasureOverride(width, height);

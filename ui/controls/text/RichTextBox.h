@@ -165,6 +165,10 @@ private:
     std::int32_t m_letzteTippstelle = -1;
     std::optional<ZeichenFormat> m_tippformat;
     bool m_schreibt = false;
+    Schreibstand m_schreibstand;
+    // The document changed from outside since the surface last typeset it,
+    // so no block of that typesetting may be taken over.
+    bool m_fremd = false;
 
     std::weak_ptr<FlowDocument> m_abonniert;
     EreignisToken m_abo{};
@@ -206,6 +210,7 @@ class RichTextBox::RtbFlaeche final : public DokumentAnsicht {
 protected:
     void NachErzeugung() override;
     void OnRender(Graphics::DrawingContext& kontext) override;
+    const DokumentSatz* Vorlage() override;
     Graphics::Size MeasureOverride(double width, double height) override;
     Graphics::Size ArrangeOverride(double width, double height) override;
 
