@@ -45,6 +45,8 @@ protected:
     // unchanged top-level blocks may be taken over, or none. Only a subclass
     // that knows every change since replaced whole blocks may give one.
     virtual const DokumentSatz* Vorlage() { return nullptr; }
+    // The document's background over the view's size.
+    void ZeichneHintergrund(Graphics::DrawingContext& kontext) const;
 
 private:
     static inline std::int64_t s_saetze = 0;

@@ -622,6 +622,35 @@ void DokumentSatz::BaueSicht()
     });
 }
 
+bool DokumentSatz::GleichGezeichnet(const DokumentSatz& anderer, double y, double hoehe) const
+{
+    const auto gleich = [&](const Sicht::Spanne& a, const Sicht::Spanne& b, const auto& va, const auto& vb,
+                            const auto& vergleiche) {
+        const auto [aVon, aBis] = a.Bereich(y, hoehe);
+        const auto [bVon, bBis] = b.Bereich(y, hoehe);
+        if (aBis - aVon != bBis - bVon)
+            return false;
+        for (std::size_t i = 0; i < aBis - aVon; ++i)
+            if (!vergleiche(va[aVon + i], vb[bVon + i]))
+                return false;
+        return true;
+    };
+    return m_breite == anderer.m_breite
+        && gleich(m_sicht->Kaesten, anderer.m_sicht->Kaesten, m_kaesten, anderer.m_kaesten,
+            [](const SatzKasten& a, const SatzKasten& b) {
+                return a.Rechteck == b.Rechteck && a.Raender == b.Raender && a.Hintergrund == b.Hintergrund
+                    && a.Rand == b.Rand;
+            })
+        && gleich(m_sicht->Marken, anderer.m_sicht->Marken, m_marken, anderer.m_marken,
+            [](const SatzMarke& a, const SatzMarke& b) {
+                return a.Layout == b.Layout && a.Pinsel == b.Pinsel && a.X == b.X && a.Y == b.Y;
+            })
+        && gleich(m_sicht->Absaetze, anderer.m_sicht->Absaetze, m_absaetze, anderer.m_absaetze,
+            [](const SatzAbsatz& a, const SatzAbsatz& b) {
+                return a.Layout == b.Layout && a.X == b.X && a.Y == b.Y && a.Laeufe == b.Laeufe;
+            });
+}
+
 std::size_t DokumentSatz::Zeichne(
     Graphics::DrawingContext& kontext, double x, double y, double breite, double hoehe) const
 {

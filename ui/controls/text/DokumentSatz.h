@@ -112,6 +112,10 @@ public:
     // number of boxes, markers and paragraphs drawn.
     std::size_t Zeichne(Graphics::DrawingContext& kontext, double x, double y, double breite, double hoehe) const;
 
+    // Whether both results draw the same in the band of y from y to
+    // y + hoehe; may say no where they do.
+    bool GleichGezeichnet(const DokumentSatz& anderer, double y, double hoehe) const;
+
     const std::vector<SatzAbsatz>& Absaetze() const noexcept { return m_absaetze; }
     const std::vector<SatzKasten>& Kaesten() const noexcept { return m_kaesten; }
     const std::vector<SatzMarke>& Marken() const noexcept { return m_marken; }

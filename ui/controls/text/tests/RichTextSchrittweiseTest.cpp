@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <set>
@@ -239,6 +240,12 @@ TEST(RichTextSchrittweise, the_editor_places_caret_and_hits_as_after_a_fresh_typ
         m.In(*kopie);
         Editor f(kopie);
         ASSERT_EQ(Bild(*e.Box->Flaeche()->Satz(), false), Bild(*f.Box->Flaeche()->Satz(), false));
+        // Bands kept from earlier steps show what a fresh drawing shows.
+        f.Box->Waehle(e.Box->Anker(), e.Box->Caret(), false);
+        f.Fenster->Bild();
+        const auto bild = e.Fenster->Flaeche().Pixel();
+        const auto frisch = f.Fenster->Flaeche().Pixel();
+        ASSERT_TRUE(std::equal(bild.begin(), bild.end(), frisch.begin(), frisch.end()));
         for (std::int32_t p = 0; p <= m.Laenge(); ++p)
             ASSERT_EQ(e.Box->Flaeche()->CaretBei(p), f.Box->Flaeche()->CaretBei(p)) << p;
         for (double y = 0; y < e.Box->Flaeche()->Satz()->Hoehe() + 10; y += 7)
