@@ -174,6 +174,7 @@ void RichTextBox::DokumentGewechselt(const std::shared_ptr<FlowDocument>& alt, c
     if (m_flaeche)
         m_flaeche->SetDocument(neu);
     m_modell = RichTextModell::Aus(neu.get());
+    m_schreibstand = {};
     m_rueckgaengig.clear();
     m_wiederholen.clear();
     m_letzteTippstelle = -1;
