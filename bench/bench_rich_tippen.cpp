@@ -3,7 +3,9 @@
 // units with DejaVu Sans: one typed character in the middle paragraph, end
 // to end (the event with the step and the rewrite, layout with typesetting,
 // drawing the editor), and each part timed on its own (the model's step,
-// the rewrite of a document, typesetting, one 800 x 600 frame); the median
+// the rewrite of a document, typesetting, one 800 x 600 frame; the rewrite
+// keeps the blocks of unchanged paragraphs and typesetting takes over their
+// lines from the previous result, as the editor does); the median
 // of 200 keystrokes. Then the memory the undo list holds after 100
 // Backspaces in a body of 1 MB (1,000 paragraphs), counted as the text and
 // runs of paragraph copies the current model does not share, against the
@@ -111,6 +113,8 @@ void Tastendruck(const std::shared_ptr<Text::Schriftbibliothek>& schriften, int 
     std::vector<double> ganz, ereignis, layout, zeichnen, schritt, neu, satz, bild;
     auto doc = Neu<FlowDocument>();
     RichTextModell modell = box->Modell().Klone();
+    Schreibstand stand;
+    std::shared_ptr<const DokumentSatz> s;
     for (int k = 0; k < kTasten; ++k) {
         ganz.push_back(Ms([&] {
             ereignis.push_back(Ms([&] {
@@ -129,11 +133,11 @@ void Tastendruck(const std::shared_ptr<Text::Schriftbibliothek>& schriften, int 
             modell.Einfuegen(mitte + k, u"x", modell.FormatBei(mitte + k));
         }));
         neu.push_back(Ms([&] {
-            modell.In(*doc);
+            modell.In(*doc, stand);
             doc->Melde();
+            stand.Aenderungen = doc->Aenderungen();
         }));
-        std::shared_ptr<const DokumentSatz> s;
-        satz.push_back(Ms([&] { s = DokumentSatz::Setze(*box, *doc, true, kBreite); }));
+        satz.push_back(Ms([&] { s = DokumentSatz::Setze(*box, *doc, true, kBreite, s.get()); }));
         bild.push_back(Ms([&] {
             static const auto liste = Graphics::DrawingList::CreateReusable();
             Graphics::DrawingContext kontext;

@@ -80,7 +80,7 @@ Graphics::Size DokumentAnsicht::MeasureOverride(double width, double)
     if (!std::isfinite(w))
         w = std::isfinite(dokument->PageWidth()) ? dokument->PageWidth() : kStandardbreite;
     if (!m_satz || m_fuerAenderungen != dokument->Aenderungen() || !TextBlock::GleicheBreite(m_fuerBreite, w)) {
-        m_satz = DokumentSatz::Setze(*this, *dokument, true, w);
+        m_satz = DokumentSatz::Setze(*this, *dokument, true, w, Vorlage());
         ++s_saetze;
         m_fuerAenderungen = dokument->Aenderungen();
         m_fuerBreite = w;
@@ -125,11 +125,16 @@ Graphics::Size DokumentAnsicht::ArrangeOverride(double width, double height)
     return {width, height};
 }
 
-void DokumentAnsicht::OnRender(Graphics::DrawingContext& kontext)
+void DokumentAnsicht::ZeichneHintergrund(Graphics::DrawingContext& kontext) const
 {
     const auto dokument = Document();
     if (dokument && dokument->Background())
         kontext.DrawRectangle(dokument->Background(), nullptr, 0, 0, RenderWidth(), RenderHeight());
+}
+
+void DokumentAnsicht::OnRender(Graphics::DrawingContext& kontext)
+{
+    ZeichneHintergrund(kontext);
     if (m_satz)
         m_satz->Zeichne(kontext, 0, 0, RenderWidth(), RenderHeight());
 }

@@ -41,6 +41,12 @@ protected:
     bool BleibtUngespiegelt() const override { return true; }
     void SchreibrichtungGeaendert(UI::FlowDirection alt, UI::FlowDirection neu) override;
     std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+    // Asked just before the document is typeset anew: a result whose
+    // unchanged top-level blocks may be taken over, or none. Only a subclass
+    // that knows every change since replaced whole blocks may give one.
+    virtual const DokumentSatz* Vorlage() { return nullptr; }
+    // The document's background over the view's size.
+    void ZeichneHintergrund(Graphics::DrawingContext& kontext) const;
 
 private:
     static inline std::int64_t s_saetze = 0;

@@ -186,14 +186,31 @@ DokumentSatz::DokumentSatz(const FrameworkElement& host, const FlowDocument& dok
     m_pinsel = dokument.TryReadLocalValue(TextElement::ForegroundProperty(), eigen) && eigen
         ? eigen
         : TextElement::WirksamerVordergrund(host);
+    m_umgebung = {m_bibliothek, m_pinsel, host.GetValue(TextElement::ForegroundProperty()),
+        host.GetValue(TextElement::FontFamilyProperty()), host.GetValue(TextElement::FontVariationsProperty()),
+        host.GetValue(TextElement::FontSizeProperty()), host.GetValue(TextElement::FontWeightProperty()),
+        host.GetValue(TextElement::FontStretchProperty()), host.GetValue(TextElement::FontStyleProperty())};
 }
 
 std::shared_ptr<const DokumentSatz> DokumentSatz::Setze(
     const FrameworkElement& host, const FlowDocument& dokument, bool mitRand, double breite)
 {
+    return Setze(host, dokument, mitRand, breite, nullptr);
+}
+
+std::shared_ptr<const DokumentSatz> DokumentSatz::Setze(const FrameworkElement& host, const FlowDocument& dokument,
+    bool mitRand, double breite, const DokumentSatz* vorlage)
+{
     if (!std::isfinite(breite) || breite < 0)
         breite = 0;
     auto satz = std::make_shared<DokumentSatz>(host, dokument, nullptr);
+    if (vorlage && &vorlage->m_dokument == &dokument && vorlage->m_umgebung == satz->m_umgebung
+        && host.FlowDirection() != FlowDirection::RightToLeft) {
+        satz->m_vorlage = vorlage;
+        satz->m_vorlageIndex.reserve(vorlage->m_bloecke.size());
+        for (std::size_t i = 0; i < vorlage->m_bloecke.size(); ++i)
+            satz->m_vorlageIndex.emplace(vorlage->m_bloecke[i].Element.get(), i);
+    }
     const Thickness rand = mitRand ? dokument.PagePadding() : Thickness{};
     double y = rand.Top;
     satz->SetzeBloecke(dokument.Blocks(), 0, rand.Left, std::max(0.0, breite - rand.Left - rand.Right), y);
@@ -202,6 +219,8 @@ std::shared_ptr<const DokumentSatz> DokumentSatz::Setze(
     if (host.FlowDirection() == FlowDirection::RightToLeft)
         satz->Spiegle();
     satz->BaueSicht();
+    satz->m_vorlage = nullptr;
+    satz->m_vorlageIndex.clear();
     return satz;
 }
 
@@ -225,10 +244,73 @@ void DokumentSatz::SetzeBloecke(
             m_umbrueche.push_back(y);
         y += erster ? rand.Top : std::max(0.0, rand.Top - untenVorher);
         erster = false;
-        SetzeBlock(*block, tiefe, x + rand.Left, std::max(0.0, breite - rand.Left - rand.Right), y);
+        if (tiefe == 0)
+            SetzeOben(block, x + rand.Left, std::max(0.0, breite - rand.Left - rand.Right), y);
+        else
+            SetzeBlock(*block, tiefe, x + rand.Left, std::max(0.0, breite - rand.Left - rand.Right), y);
         y += rand.Bottom;
         untenVorher = rand.Bottom;
     }
+}
+
+void DokumentSatz::SetzeOben(const std::shared_ptr<Block>& block, double x, double breite, double& y)
+{
+    if (Uebernimm(block, x, breite, y))
+        return;
+    BlockStand stand{block, x, breite, y, 0, m_gemeinsam->Arbeit, {m_absaetze.size(), 0}, {m_kaesten.size(), 0},
+        {m_marken.size(), 0}, {m_eingebettete.size(), 0}, {m_umbrueche.size(), 0}, {m_zellen.size(), 0}};
+    SetzeBlock(*block, 0, x, breite, y);
+    stand.Unten = y;
+    stand.Arbeit = m_gemeinsam->Arbeit - stand.Arbeit;
+    stand.Absaetze.second = m_absaetze.size();
+    stand.Kaesten.second = m_kaesten.size();
+    stand.Marken.second = m_marken.size();
+    stand.Eingebettete.second = m_eingebettete.size();
+    stand.Umbrueche.second = m_umbrueche.size();
+    stand.Zellen.second = m_zellen.size();
+    m_bloecke.push_back(std::move(stand));
+}
+
+bool DokumentSatz::Uebernimm(const std::shared_ptr<Block>& block, double x, double breite, double& y)
+{
+    if (!m_vorlage)
+        return false;
+    const auto it = m_vorlageIndex.find(block.get());
+    if (it == m_vorlageIndex.end())
+        return false;
+    const BlockStand& alt = m_vorlage->m_bloecke[it->second];
+    const auto anzahl = [](const std::pair<std::size_t, std::size_t>& b) { return b.second - b.first; };
+    // A block the caps would cut is typeset, so that the cut falls where a
+    // fresh typesetting puts it.
+    if (alt.Element != block || alt.X != x || alt.Breite != breite || anzahl(alt.Eingebettete) != 0
+        || m_absaetze.size() + anzahl(alt.Absaetze) >= kAbsaetze || m_gemeinsam->Arbeit + alt.Arbeit >= kArbeit)
+        return false;
+    const double dy = y - alt.Oben;
+    BlockStand stand = alt;
+    stand.Oben = y;
+    const auto kopiere = [](const auto& von, auto& nach, std::pair<std::size_t, std::size_t>& bereich, auto schiebe) {
+        const std::size_t anfang = nach.size();
+        for (std::size_t i = bereich.first; i < bereich.second; ++i) {
+            nach.push_back(von[i]);
+            schiebe(nach.back());
+        }
+        bereich = {anfang, nach.size()};
+    };
+    kopiere(m_vorlage->m_absaetze, m_absaetze, stand.Absaetze, [dy](SatzAbsatz& a) {
+        a.Y += dy;
+        a.Block.Y += dy;
+    });
+    kopiere(m_vorlage->m_kaesten, m_kaesten, stand.Kaesten, [dy](SatzKasten& k) { k.Rechteck.Y += dy; });
+    kopiere(m_vorlage->m_marken, m_marken, stand.Marken, [dy](SatzMarke& m) { m.Y += dy; });
+    kopiere(m_vorlage->m_umbrueche, m_umbrueche, stand.Umbrueche, [dy](double& u) { u += dy; });
+    kopiere(m_vorlage->m_zellen, m_zellen, stand.Zellen,
+        [dy](std::pair<const TableCell*, Graphics::Rect>& z) { z.second.Y += dy; });
+    stand.Eingebettete = {m_eingebettete.size(), m_eingebettete.size()};
+    m_gemeinsam->Arbeit += alt.Arbeit;
+    y = alt.Unten + dy;
+    stand.Unten = y;
+    m_bloecke.push_back(std::move(stand));
+    return true;
 }
 
 void DokumentSatz::SetzeBlock(const Block& block, std::int32_t tiefe, double x, double breite, double& y)
@@ -538,6 +620,35 @@ void DokumentSatz::BaueSicht()
         Sicht::Spanne(m_marken.size(), [this](std::size_t i) { return MarkenRechteck(m_marken[i]); }),
         Sicht::Spanne(m_absaetze.size(), [this](std::size_t i) { return AbsatzRechteck(m_absaetze[i]); }),
     });
+}
+
+bool DokumentSatz::GleichGezeichnet(const DokumentSatz& anderer, double y, double hoehe) const
+{
+    const auto gleich = [&](const Sicht::Spanne& a, const Sicht::Spanne& b, const auto& va, const auto& vb,
+                            const auto& vergleiche) {
+        const auto [aVon, aBis] = a.Bereich(y, hoehe);
+        const auto [bVon, bBis] = b.Bereich(y, hoehe);
+        if (aBis - aVon != bBis - bVon)
+            return false;
+        for (std::size_t i = 0; i < aBis - aVon; ++i)
+            if (!vergleiche(va[aVon + i], vb[bVon + i]))
+                return false;
+        return true;
+    };
+    return m_breite == anderer.m_breite
+        && gleich(m_sicht->Kaesten, anderer.m_sicht->Kaesten, m_kaesten, anderer.m_kaesten,
+            [](const SatzKasten& a, const SatzKasten& b) {
+                return a.Rechteck == b.Rechteck && a.Raender == b.Raender && a.Hintergrund == b.Hintergrund
+                    && a.Rand == b.Rand;
+            })
+        && gleich(m_sicht->Marken, anderer.m_sicht->Marken, m_marken, anderer.m_marken,
+            [](const SatzMarke& a, const SatzMarke& b) {
+                return a.Layout == b.Layout && a.Pinsel == b.Pinsel && a.X == b.X && a.Y == b.Y;
+            })
+        && gleich(m_sicht->Absaetze, anderer.m_sicht->Absaetze, m_absaetze, anderer.m_absaetze,
+            [](const SatzAbsatz& a, const SatzAbsatz& b) {
+                return a.Layout == b.Layout && a.X == b.X && a.Y == b.Y && a.Laeufe == b.Laeufe;
+            });
 }
 
 std::size_t DokumentSatz::Zeichne(

@@ -7,6 +7,7 @@
 
 #include "ui/controls/text/FlowDocument.h"
 #include "ui/controls/text/Inline.h"
+#include "ui/controls/text/TextElement.h"
 #include "ui/framework/tree/Thickness.h"
 #include "ui/graphics/Rect.h"
 #include "ui/text/layout/TextFormatierer.h"
@@ -98,10 +99,22 @@ public:
     // that is negative or not finite counts as 0.
     static std::shared_ptr<const DokumentSatz> Setze(const FrameworkElement& host, const FlowDocument& dokument,
         bool mitRand, double breite);
+    // The same result, but a top-level block that vorlage placed at the same
+    // x and width for the same host values is taken over from it, moved to
+    // its new y, instead of being typeset again. The caller vouches that
+    // such a block was not changed since vorlage was made (blocks are
+    // replaced, never edited); blocks with embedded elements and right-to-
+    // left hosts are always typeset anew.
+    static std::shared_ptr<const DokumentSatz> Setze(const FrameworkElement& host, const FlowDocument& dokument,
+        bool mitRand, double breite, const DokumentSatz* vorlage);
 
     // Draws what touches the visible area (edges included); returns the
     // number of boxes, markers and paragraphs drawn.
     std::size_t Zeichne(Graphics::DrawingContext& kontext, double x, double y, double breite, double hoehe) const;
+
+    // Whether both results draw the same in the band of y from y to
+    // y + hoehe; may say no where they do.
+    bool GleichGezeichnet(const DokumentSatz& anderer, double y, double hoehe) const;
 
     const std::vector<SatzAbsatz>& Absaetze() const noexcept { return m_absaetze; }
     const std::vector<SatzKasten>& Kaesten() const noexcept { return m_kaesten; }
@@ -130,6 +143,40 @@ public:
 private:
     struct Sicht;
 
+    // The host's values every paragraph falls back on.
+    struct Umgebung {
+        std::shared_ptr<Text::Schriftbibliothek> Bibliothek;
+        PinselWert Pinsel;
+        PinselWert Vordergrund;
+        std::string Familie;
+        std::string Variationen;
+        double Groesse = 0;
+        std::int32_t Gewicht = 0;
+        std::int32_t Dehnung = 0;
+        FontStyle Stil{};
+
+        // An unset size is NaN, equal to itself here.
+        bool operator==(const Umgebung& o) const noexcept
+        {
+            return Bibliothek == o.Bibliothek && Pinsel == o.Pinsel && Vordergrund == o.Vordergrund
+                && Familie == o.Familie && Variationen == o.Variationen
+                && (Groesse == o.Groesse || (Groesse != Groesse && o.Groesse != o.Groesse)) && Gewicht == o.Gewicht
+                && Dehnung == o.Dehnung && Stil == o.Stil;
+        }
+    };
+
+    // What one top-level block placed: index ranges [von, bis) into the item
+    // lists, its top and bottom, and the work it counted.
+    struct BlockStand {
+        std::shared_ptr<const Block> Element;
+        double X = 0;
+        double Breite = 0;
+        double Oben = 0;
+        double Unten = 0;
+        std::size_t Arbeit = 0;
+        std::pair<std::size_t, std::size_t> Absaetze, Kaesten, Marken, Eingebettete, Umbrueche, Zellen;
+    };
+
     void SetzeBloecke(const BlockCollection& bloecke, std::int32_t tiefe, double x, double breite, double& y);
     void SetzeBlock(const Block& block, std::int32_t tiefe, double x, double breite, double& y);
     void SetzeAbsatz(const Paragraph& absatz, double blockX, double blockOben, double blockBreite, double x,
@@ -140,6 +187,8 @@ private:
     void Spiegle();
     bool Voll() const noexcept;
     void BaueSicht();
+    void SetzeOben(const std::shared_ptr<Block>& block, double x, double breite, double& y);
+    bool Uebernimm(const std::shared_ptr<Block>& block, double x, double breite, double& y);
 
     const FrameworkElement& m_host;
     const FlowDocument& m_dokument;
@@ -158,6 +207,10 @@ private:
     double m_breite = 0;
     double m_hoehe = 0;
     std::shared_ptr<const Sicht> m_sicht;
+    Umgebung m_umgebung;
+    std::vector<BlockStand> m_bloecke;
+    const DokumentSatz* m_vorlage = nullptr;
+    std::unordered_map<const Block*, std::size_t> m_vorlageIndex;
 };
 
 }

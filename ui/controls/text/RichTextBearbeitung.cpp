@@ -146,14 +146,16 @@ void RichTextBox::Schreibe()
         bool& b;
         ~Sperre() { b = false; }
     } sperre{m_schreibt = true};
-    m_modell.In(*dokument);
+    m_modell.In(*dokument, m_schreibstand);
     dokument->Melde();
+    m_schreibstand.Aenderungen = dokument->Aenderungen();
 }
 
 void RichTextBox::VonAussen()
 {
     if (m_schreibt)
         return;
+    m_fremd = true;
     m_modell = RichTextModell::Aus(Document().get());
     const std::int32_t n = m_modell.Laenge();
     Waehle(std::min(m_anker, n), std::min(m_caret, n), false);
@@ -172,6 +174,7 @@ void RichTextBox::DokumentGewechselt(const std::shared_ptr<FlowDocument>& alt, c
     if (m_flaeche)
         m_flaeche->SetDocument(neu);
     m_modell = RichTextModell::Aus(neu.get());
+    m_schreibstand = {};
     m_rueckgaengig.clear();
     m_wiederholen.clear();
     m_letzteTippstelle = -1;

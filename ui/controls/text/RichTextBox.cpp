@@ -669,6 +669,8 @@ void RichTextBox::RtbFlaeche::Trenne() noexcept
     m_besitzer = nullptr;
     if (m_strich)
         m_strich->Trenne();
+    for (const auto& streifen : m_streifen)
+        streifen->Trenne();
 }
 
 void RichTextBox::RtbFlaeche::NachErzeugung()
@@ -774,19 +776,82 @@ void RichTextBox::RtbFlaeche::OnRender(Graphics::DrawingContext& kontext)
             }
         }
     }
-    DokumentAnsicht::OnRender(kontext);
+    // The text is drawn by the bands, above the selection.
+    ZeichneHintergrund(kontext);
+}
+
+void RichTextBox::RtbFlaeche::Gleiche(const std::shared_ptr<const DokumentSatz>& alt)
+{
+    const auto& satz = Satz();
+    const double hoehe = satz ? satz->Hoehe() : 0;
+    const auto anzahl = std::isfinite(hoehe) && hoehe > 0
+        ? static_cast<std::size_t>(std::ceil(std::min(hoehe, 1e9) / Streifen::kHoehe))
+        : 0;
+    for (; m_streifen.size() > anzahl; m_streifen.pop_back()) {
+        RemoveVisualChild(m_streifen.back().get());
+        m_streifen.back()->Trenne();
+    }
+    for (const auto& streifen : m_streifen)
+        if (!alt || !satz || !satz->GleichGezeichnet(*alt, streifen->Oben(), Streifen::kHoehe))
+            streifen->InvalidateVisual();
+    // Bands go below the hosted elements and the caret.
+    while (m_streifen.size() < anzahl) {
+        auto streifen = Neu<Streifen>(this, m_streifen.size());
+        InsertVisualChild(static_cast<std::int32_t>(m_streifen.size()), streifen);
+        m_streifen.push_back(std::move(streifen));
+    }
+}
+
+Graphics::Rect RichTextBox::Streifen::Zeichenbereich() const
+{
+    const double breite = m_flaeche ? m_flaeche->RenderWidth() : 0;
+    return {-kRand, Oben(), breite + 2 * kRand, kHoehe};
+}
+
+void RichTextBox::Streifen::OnRender(Graphics::DrawingContext& kontext)
+{
+    if (m_flaeche == nullptr || !m_flaeche->Satz())
+        return;
+    // Clipped to the band, so that a line across two bands is drawn once.
+    const Graphics::Rect r = Zeichenbereich();
+    kontext.PushClip(r.X, r.Y, r.Width, r.Height);
+    m_flaeche->Satz()->Zeichne(kontext, 0, Oben(), m_flaeche->RenderWidth(), kHoehe);
+    kontext.Pop();
+}
+
+const DokumentSatz* RichTextBox::RtbFlaeche::Vorlage()
+{
+    if (m_besitzer == nullptr || m_besitzer->m_fremd) {
+        if (m_besitzer != nullptr)
+            m_besitzer->m_fremd = false;
+        return nullptr;
+    }
+    return Satz().get();
 }
 
 Graphics::Size RichTextBox::RtbFlaeche::MeasureOverride(double width, double height)
 {
+    const std::shared_ptr<const DokumentSatz> alt = Satz();
     const Graphics::Size groesse = DokumentAnsicht::MeasureOverride(width, height);
+    if (Satz() != alt)
+        Gleiche(alt);
     m_strich->Measure(groesse.Width, groesse.Height);
+    for (const auto& streifen : m_streifen)
+        streifen->Measure(groesse.Width, Streifen::kHoehe);
     return groesse;
 }
 
 Graphics::Size RichTextBox::RtbFlaeche::ArrangeOverride(double width, double height)
 {
+    const bool breiter = width != m_streifenBreite;
+    m_streifenBreite = width;
     const Graphics::Size groesse = DokumentAnsicht::ArrangeOverride(width, height);
+    for (const auto& streifen : m_streifen) {
+        streifen->Arrange(0, 0, width, height);
+        // The bands draw what touches the surface's width.
+        if (breiter)
+            streifen->InvalidateVisual();
+    }
     const Graphics::Rect c = m_besitzer ? CaretBei(m_besitzer->m_caret) : Graphics::Rect{};
     m_strich->Arrange(c.X, c.Y, c.Width, c.Height);
     return groesse;

@@ -42,6 +42,7 @@ class RichTextBox : public Control {
 
     class RtbFlaeche;
     class CaretStrich;
+    class Streifen;
     class CaretTakt;
 
     struct Bearbeitungsschritt {
@@ -165,6 +166,10 @@ private:
     std::int32_t m_letzteTippstelle = -1;
     std::optional<ZeichenFormat> m_tippformat;
     bool m_schreibt = false;
+    Schreibstand m_schreibstand;
+    // The document changed from outside since the surface last typeset it,
+    // so no block of that typesetting may be taken over.
+    bool m_fremd = false;
 
     std::weak_ptr<FlowDocument> m_abonniert;
     EreignisToken m_abo{};
@@ -206,12 +211,48 @@ class RichTextBox::RtbFlaeche final : public DokumentAnsicht {
 protected:
     void NachErzeugung() override;
     void OnRender(Graphics::DrawingContext& kontext) override;
+    const DokumentSatz* Vorlage() override;
     Graphics::Size MeasureOverride(double width, double height) override;
     Graphics::Size ArrangeOverride(double width, double height) override;
 
 private:
+    // After a new typesetting: as many bands as the height needs, and only
+    // those whose drawing differs are recorded again.
+    void Gleiche(const std::shared_ptr<const DokumentSatz>& alt);
+
     RichTextBox* m_besitzer;
     std::shared_ptr<CaretStrich> m_strich;
+    std::vector<std::shared_ptr<Streifen>> m_streifen;
+    double m_streifenBreite = -1;
+};
+
+// The document's text in one band of the surface's height, a visual child
+// of its own: a frame records only the bands it shows, and a step only the
+// bands it changed.
+class RichTextBox::Streifen final : public FrameworkElement {
+    ZERANT_TYP(RichTextBox::Streifen, FrameworkElement)
+
+    static constexpr double kHoehe = 256;
+    // Ink may reach this far to the sides of the surface.
+    static constexpr double kRand = 100'000;
+
+    Streifen(const RtbFlaeche* flaeche, std::size_t index) noexcept
+        : m_flaeche(flaeche)
+        , m_index(index)
+    {
+    }
+    void Trenne() noexcept { m_flaeche = nullptr; }
+    double Oben() const noexcept { return static_cast<double>(m_index) * kHoehe; }
+
+protected:
+    void OnRender(Graphics::DrawingContext& kontext) override;
+    bool HitTestCore(double, double) override { return false; }
+    bool BleibtUngespiegelt() const override { return true; }
+    Graphics::Rect Zeichenbereich() const override;
+
+private:
+    const RtbFlaeche* m_flaeche;
+    std::size_t m_index;
 };
 
 class RichTextBox::CaretStrich final : public FrameworkElement {

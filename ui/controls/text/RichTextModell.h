@@ -19,6 +19,7 @@
 
 namespace Zerant::UI {
 
+class Block;
 class FlowDocument;
 
 using AbsatzAktion = std::function<void(EditAbsatz&)>;
@@ -138,6 +139,20 @@ private:
     std::size_t m_stelle = 0;
 };
 
+// What the last write put into a document: each top-level block with the
+// paragraphs it was made from. Holding them keeps them shared, so a change
+// copies them first and an unchanged address means unchanged content.
+struct Schreibstand {
+    struct Gruppe {
+        std::vector<std::shared_ptr<const EditAbsatz>> Absaetze;
+        std::shared_ptr<Block> Element;
+    };
+    const FlowDocument* Dokument = nullptr;
+    // The document's change counter as the writer left it.
+    std::int32_t Aenderungen = 0;
+    std::vector<Gruppe> Gruppen;
+};
+
 class RichTextModell {
 public:
     // Positions an insertion may make the model reach.
@@ -196,6 +211,10 @@ public:
     // empty paragraph.
     static RichTextModell Aus(const FlowDocument* dokument);
     void In(FlowDocument& dokument) const;
+    // The same document as In, but when the document is still as stand left
+    // it, the blocks whose paragraphs are unchanged are kept and only the
+    // others are built anew.
+    void In(FlowDocument& dokument, Schreibstand& stand) const;
 
 private:
     explicit RichTextModell(AbsatzListe absaetze) noexcept

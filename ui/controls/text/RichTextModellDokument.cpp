@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <unordered_map>
+#include <utility>
 
 namespace Zerant::UI {
 
@@ -358,10 +360,17 @@ public:
     // end, so that the document reports no change per row and cell.
     void Schliesse()
     {
+        for (auto& b : Nimm())
+            m_dokument.Blocks().Add(std::move(b));
+    }
+
+    std::int32_t Bloecke() const noexcept { return m_entwurf->Blocks().Count(); }
+
+    std::vector<std::shared_ptr<Block>> Nimm()
+    {
         std::vector<std::shared_ptr<Block>> bloecke(m_entwurf->Blocks().begin(), m_entwurf->Blocks().end());
         m_entwurf->Blocks().Clear();
-        for (auto& b : bloecke)
-            m_dokument.Blocks().Add(std::move(b));
+        return bloecke;
     }
 
 private:
@@ -450,6 +459,61 @@ private:
     std::vector<OffeneListe> m_listen;
 };
 
+// Which paragraphs begin a top-level block, decided as Schreiber does it,
+// without building anything.
+class Gruppierung {
+public:
+    bool Beginnt(const EditAbsatz& a)
+    {
+        if (a.Zelle) {
+            const bool neu = !m_tabelle || a.Zelle->Tabelle.get() != m_quelle;
+            m_tabelle = true;
+            m_quelle = a.Zelle->Tabelle.get();
+            m_listen.clear();
+            return neu;
+        }
+        if (m_tabelle) {
+            m_tabelle = false;
+            m_quelle = nullptr;
+            m_listen.clear();
+        }
+        if (a.Liste == TextMarkerStyle::None) {
+            m_listen.clear();
+            return true;
+        }
+        while (!m_listen.empty()
+            && (m_listen.back().first > a.Ebene || (m_listen.back().first == a.Ebene && m_listen.back().second != a.Liste)))
+            m_listen.pop_back();
+        const bool neu = m_listen.empty();
+        if (neu || m_listen.back().first < a.Ebene)
+            m_listen.emplace_back(a.Ebene, a.Liste);
+        return neu;
+    }
+
+private:
+    bool m_tabelle = false;
+    const TabellenFormat* m_quelle = nullptr;
+    std::vector<std::pair<std::int32_t, TextMarkerStyle>> m_listen;
+};
+
+bool GleicheAbsaetze(const Schreibstand::Gruppe& a, const Schreibstand::Gruppe& b) noexcept
+{
+    return std::equal(a.Absaetze.begin(), a.Absaetze.end(), b.Absaetze.begin(), b.Absaetze.end());
+}
+
+// The document still holds exactly the blocks the last write left.
+bool Unveraendert(const FlowDocument& dokument, const Schreibstand& stand)
+{
+    if (stand.Dokument != &dokument || stand.Aenderungen != dokument.Aenderungen()
+        || stand.Gruppen.size() != static_cast<std::size_t>(dokument.Blocks().Count()))
+        return false;
+    std::size_t i = 0;
+    for (const auto& b : dokument.Blocks())
+        if (b != stand.Gruppen[i++].Element)
+            return false;
+    return true;
+}
+
 }
 
 RichTextModell RichTextModell::Aus(const FlowDocument* dokument)
@@ -466,11 +530,76 @@ RichTextModell RichTextModell::Aus(const FlowDocument* dokument)
 
 void RichTextModell::In(FlowDocument& dokument) const
 {
+    Schreibstand stand;
+    In(dokument, stand);
+}
+
+void RichTextModell::In(FlowDocument& dokument, Schreibstand& stand) const
+{
+    const bool vorher = Unveraendert(dokument, stand);
+    std::vector<Schreibstand::Gruppe> gruppen;
+    Gruppierung g;
+    for (const auto& teil : m_absaetze.m_teile)
+        for (const auto& a : *teil) {
+            if (g.Beginnt(*a) || gruppen.empty())
+                gruppen.emplace_back();
+            gruppen.back().Absaetze.push_back(a);
+        }
+    stand.Dokument = nullptr;
+
+    std::vector<std::shared_ptr<Block>> bloecke;
+    bool einzeln = vorher;
+    if (einzeln) {
+        std::unordered_map<const EditAbsatz*, std::size_t> alt;
+        for (std::size_t i = 0; i < stand.Gruppen.size(); ++i)
+            alt.emplace(stand.Gruppen[i].Absaetze.front().get(), i);
+        for (auto& gruppe : gruppen) {
+            const auto it = alt.find(gruppe.Absaetze.front().get());
+            if (it != alt.end() && GleicheAbsaetze(stand.Gruppen[it->second], gruppe)) {
+                gruppe.Element = std::move(stand.Gruppen[it->second].Element);
+                alt.erase(it);
+            } else {
+                Schreiber s(dokument);
+                for (const auto& a : gruppe.Absaetze)
+                    s.Absatz(*a);
+                auto neu = s.Nimm();
+                if (neu.size() != 1) {
+                    einzeln = false;
+                    break;
+                }
+                gruppe.Element = std::move(neu.front());
+            }
+            bloecke.push_back(gruppe.Element);
+        }
+    }
+    if (!einzeln) {
+        // Every paragraph anew; the grouping is kept only when each group
+        // gave one block, as it always should.
+        bloecke.clear();
+        Schreiber s(dokument);
+        bool passt = true;
+        for (auto& gruppe : gruppen) {
+            const std::int32_t vor = s.Bloecke();
+            for (const auto& a : gruppe.Absaetze)
+                s.Absatz(*a);
+            passt = passt && s.Bloecke() == vor + 1;
+        }
+        bloecke = s.Nimm();
+        passt = passt && bloecke.size() == gruppen.size();
+        for (std::size_t i = 0; i < gruppen.size(); ++i)
+            gruppen[i].Element = passt ? bloecke[i] : nullptr;
+        if (!passt)
+            gruppen.clear();
+    }
+    stand.Gruppen.clear();
     dokument.Blocks().Clear();
-    Schreiber s(dokument);
-    for (const EditAbsatz& a : m_absaetze)
-        s.Absatz(a);
-    s.Schliesse();
+    for (auto& b : bloecke)
+        dokument.Blocks().Add(std::move(b));
+    if (!gruppen.empty() || m_absaetze.Count() == 0) {
+        stand.Gruppen = std::move(gruppen);
+        stand.Dokument = &dokument;
+        stand.Aenderungen = dokument.Aenderungen();
+    }
 }
 
 }
