@@ -1,6 +1,7 @@
 #include "ui/controls/text/InlineCollection.h"
 
 #include "base/Exception.h"
+#include "ui/controls/text/FlowDocument.h"
 #include "ui/controls/text/TextBlock.h"
 
 #include <algorithm>
@@ -80,6 +81,8 @@ void InlineCollection::MeldeAenderung() const
         x->MeldeLayout();
     else if (m_besitzer.LaufzeitTyp().IstGleichOderAbgeleitet(TextBlock::kTyp))
         static_cast<TextBlock&>(m_besitzer).InlinesGeaendert();
+    else if (m_besitzer.LaufzeitTyp().IstGleichOderAbgeleitet(Paragraph::kTyp))
+        static_cast<const Paragraph&>(m_besitzer).MeldeAenderung();
 }
 
 void Span::Sammle(std::u16string& text, std::vector<InlineLauf>& laeufe, std::int32_t& zaehler) const

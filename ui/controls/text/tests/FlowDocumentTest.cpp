@@ -295,6 +295,10 @@ TEST(FlowDocument, PropertiesValidateAndReportOnce)
     span->SetTextDecorations(TextDecorations::Underline);
     lauf2->SetText("im Punkt");
     EXPECT_EQ(meldungen, vorInlines + 5);
+    // Inlines added to or taken from a paragraph in the document count too.
+    absatz->Inlines().Add(Neu<UI::Run>());
+    imPunkt->Inlines().RemoveAt(0);
+    EXPECT_EQ(meldungen, vorInlines + 7);
 }
 
 }
