@@ -206,6 +206,19 @@ std::shared_ptr<T> Neu(Argumente&&... argumente)
     return objekt;
 }
 
+// The object as a T when its run-time type is T or derived from it.
+template <typename T>
+const T* AlsTyp(const ZerantObject& x) noexcept
+{
+    return x.LaufzeitTyp().IstGleichOderAbgeleitet(T::kTyp) ? static_cast<const T*>(&x) : nullptr;
+}
+
+template <typename T>
+const T* AlsTyp(const ZerantObject* x) noexcept
+{
+    return x ? AlsTyp<T>(*x) : nullptr;
+}
+
 // --- ZerantObject templates ---
 
 template <typename T>

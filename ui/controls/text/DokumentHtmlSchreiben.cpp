@@ -14,12 +14,6 @@ namespace Zerant::UI {
 
 namespace {
 
-template <typename T>
-const T* Als(const ZerantObject& x) noexcept
-{
-    return x.LaufzeitTyp().IstGleichOderAbgeleitet(T::kTyp) ? static_cast<const T*>(&x) : nullptr;
-}
-
 const Graphics::SolidColorBrush* Einfarbig(const std::shared_ptr<const Graphics::Brush>& b) noexcept
 {
     return b && b->Art() == Graphics::BrushArt::Solid ? static_cast<const Graphics::SolidColorBrush*>(b.get()) : nullptr;
@@ -46,11 +40,11 @@ public:
 private:
     void Block(const UI::Block& block, std::int32_t tiefe)
     {
-        if (const auto* p = Als<Paragraph>(block))
+        if (const auto* p = AlsTyp<Paragraph>(block))
             Absatz(*p);
-        else if (const auto* list = Als<List>(block))
+        else if (const auto* list = AlsTyp<List>(block))
             Liste(*list, tiefe + 1);
-        else if (const auto* table = Als<Table>(block))
+        else if (const auto* table = AlsTyp<Table>(block))
             Tabelle(*table, tiefe + 1);
     }
 
@@ -99,7 +93,7 @@ private:
             const BlockCollection& blocks = item->Blocks();
             std::int32_t erster = 0;
             if (blocks.Count() > 0) {
-                if (const auto* p = Als<Paragraph>(*blocks[0])) {
+                if (const auto* p = AlsTyp<Paragraph>(*blocks[0])) {
                     Inlines(p->Inlines(), 0);
                     erster = 1;
                 }
@@ -154,7 +148,7 @@ private:
 
     void Inline(const UI::Inline& x, std::int32_t tiefe)
     {
-        if (const auto* run = Als<Run>(x)) {
+        if (const auto* run = AlsTyp<Run>(x)) {
             Formatiert(x, [&] {
                 const std::string text = HtmlWerte::Maskiert(run->Text());
                 for (const char c : text) {
@@ -164,16 +158,16 @@ private:
                         Aus += c;
                 }
             });
-        } else if (Als<LineBreak>(x)) {
+        } else if (AlsTyp<LineBreak>(x)) {
             Aus += "<br>";
-        } else if (const auto* link = Als<Hyperlink>(x)) {
+        } else if (const auto* link = AlsTyp<Hyperlink>(x)) {
             const auto uri = link->NavigateUri();
             Aus += "<a";
             Attribut("href", uri ? HtmlWerte::Maskiert(uri->Text()) : std::string());
             Aus += '>';
             Inlines(link->Inlines(), tiefe + 1);
             Aus += "</a>";
-        } else if (const auto* span = Als<Span>(x)) {
+        } else if (const auto* span = AlsTyp<Span>(x)) {
             Formatiert(x, [&] { Inlines(span->Inlines(), tiefe + 1); });
         }
     }

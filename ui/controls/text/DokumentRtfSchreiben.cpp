@@ -23,12 +23,6 @@ const T* Genau(const ZerantObject& x) noexcept
     return &x.LaufzeitTyp() == &T::kTyp ? static_cast<const T*>(&x) : nullptr;
 }
 
-template <typename T>
-const T* Als(const ZerantObject& x) noexcept
-{
-    return x.LaufzeitTyp().IstGleichOderAbgeleitet(T::kTyp) ? static_cast<const T*>(&x) : nullptr;
-}
-
 const Graphics::SolidColorBrush* Einfarbig(const std::shared_ptr<const Graphics::Brush>& b) noexcept
 {
     return b && b->Art() == Graphics::BrushArt::Solid ? static_cast<const Graphics::SolidColorBrush*>(b.get()) : nullptr;
@@ -176,7 +170,7 @@ private:
                 Rumpf += '}';
             } else if (Genau<LineBreak>(*x)) {
                 Rumpf += "\\line ";
-            } else if (const auto* span = Als<Span>(*x)) {
+            } else if (const auto* span = AlsTyp<Span>(*x)) {
                 Rumpf += '{';
                 Formatworte(*x);
                 Inlines(span->Inlines(), tiefe + 1);

@@ -10,12 +10,6 @@ namespace Zerant::UI {
 
 namespace {
 
-template <typename T>
-const T* Als(const ZerantObject& x) noexcept
-{
-    return x.LaufzeitTyp().IstGleichOderAbgeleitet(T::kTyp) ? static_cast<const T*>(&x) : nullptr;
-}
-
 // A level of nesting: a block, a list item or a table cell. One walk up the
 // class chain: insertion asks this of every ancestor.
 bool IstEbene(const ZerantObject& x) noexcept
@@ -58,7 +52,7 @@ FlowDocument* Dokument(const ZerantObject& x) noexcept
 {
     const ZerantObject* o = &x;
     for (std::int32_t i = 0; o && i <= kAufwaerts; ++i) {
-        if (const auto* d = Als<FlowDocument>(*o))
+        if (const auto* d = AlsTyp<FlowDocument>(*o))
             return const_cast<FlowDocument*>(d);
         o = Eltern(*o);
     }
@@ -79,14 +73,14 @@ std::int32_t Tiefe(const ZerantObject& x) noexcept
 std::vector<Block*> Kinder(const ZerantObject& x)
 {
     std::vector<Block*> kinder;
-    if (const auto* list = Als<List>(x)) {
+    if (const auto* list = AlsTyp<List>(x)) {
         for (const auto& item : list->ListItems())
             HaengeAn(kinder, item->Blocks());
-    } else if (const auto* item = Als<ListItem>(x)) {
+    } else if (const auto* item = AlsTyp<ListItem>(x)) {
         HaengeAn(kinder, item->Blocks());
-    } else if (const auto* cell = Als<TableCell>(x)) {
+    } else if (const auto* cell = AlsTyp<TableCell>(x)) {
         HaengeAn(kinder, cell->Blocks());
-    } else if (const auto* table = Als<Table>(x)) {
+    } else if (const auto* table = AlsTyp<Table>(x)) {
         for (const auto& gruppe : table->RowGroups()) {
             for (const auto& row : gruppe->Rows()) {
                 for (const auto& c : row->Cells())

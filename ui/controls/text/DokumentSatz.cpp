@@ -18,12 +18,6 @@ namespace {
 constexpr double kUnendlich = std::numeric_limits<double>::infinity();
 constexpr std::int32_t kInlineEbenen = 65;
 
-template <typename T>
-const T* Als(const ZerantObject* x) noexcept
-{
-    return x && x->LaufzeitTyp().IstGleichOderAbgeleitet(T::kTyp) ? static_cast<const T*>(x) : nullptr;
-}
-
 // The first local value on the element and its ancestors up to the document,
 // then on the document.
 template <typename T>
@@ -43,7 +37,7 @@ bool SucheInline(const Inline* stueck, const ZerantProperty<T>& p, T& wert)
     for (std::int32_t i = 0; stueck != nullptr && i < kInlineEbenen; ++i) {
         if (stueck->TryReadLocalValue(p, wert))
             return true;
-        stueck = Als<Inline>(stueck->Parent());
+        stueck = AlsTyp<Inline>(stueck->Parent());
     }
     return false;
 }
@@ -65,7 +59,7 @@ auto ErsterBlockwert(const Paragraph& absatz, const FlowDocument& dokument, Lese
 {
     const ZerantObject* o = &absatz;
     for (std::int32_t i = 0; o != nullptr && o != &dokument && i < Dokumente::kAufwaerts; ++i) {
-        if (const Block* b = Als<Block>(o))
+        if (const Block* b = AlsTyp<Block>(o))
             if (auto w = lesen(*b))
                 return *w;
         o = Dokumente::Eltern(*o);
@@ -332,13 +326,13 @@ void DokumentSatz::SetzeBlock(const Block& block, std::int32_t tiefe, double x, 
     y += rahmen.Top + innen.Top;
     const double innenX = x + rahmen.Left + innen.Left;
     const double innenBreite = std::max(0.0, breite - rahmen.Waagrecht() - innen.Waagrecht());
-    if (const auto* absatz = Als<Paragraph>(&block)) {
+    if (const auto* absatz = AlsTyp<Paragraph>(&block)) {
         SetzeAbsatz(*absatz, x, oben, breite, innenX, innenBreite, y);
-    } else if (const auto* liste = Als<List>(&block)) {
+    } else if (const auto* liste = AlsTyp<List>(&block)) {
         SetzeListe(*liste, tiefe, innenX, innenBreite, y);
-    } else if (const auto* tabelle = Als<Table>(&block)) {
+    } else if (const auto* tabelle = AlsTyp<Table>(&block)) {
         SetzeTabelle(*tabelle, tiefe, innenX, innenBreite, y);
-    } else if (const auto* behaelter = Als<BlockUIContainer>(&block)) {
+    } else if (const auto* behaelter = AlsTyp<BlockUIContainer>(&block)) {
         if (auto kind = behaelter->Child()) {
             kind->Measure(innenBreite, kUnendlich);
             const double h = kind->DesiredSize().Height;
@@ -356,7 +350,7 @@ Text::AbsatzForm DokumentSatz::Form(const Paragraph& absatz, const FlowDocument&
     Text::AbsatzForm form;
     const double hoehe = ErsterBlockwert(absatz, dokument, [](const auto& b) -> std::optional<double> {
         const double h = b.LineHeight();
-        return std::isnan(h) && !Als<FlowDocument>(&b) ? std::nullopt : std::optional<double>(h);
+        return std::isnan(h) && !AlsTyp<FlowDocument>(&b) ? std::nullopt : std::optional<double>(h);
     });
     form.Zeilenhoehe = std::isnan(hoehe) ? 0 : hoehe;
     const auto stapel = ErsterBlockwert(absatz, dokument, [](const auto& b) -> std::optional<LineStackingStrategy> { return b.LineStackingStrategy(); });

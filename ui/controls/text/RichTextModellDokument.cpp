@@ -20,12 +20,6 @@ namespace Zerant::UI {
 
 namespace {
 
-template <typename T>
-const T* Als(const ZerantObject& x) noexcept
-{
-    return x.LaufzeitTyp().IstGleichOderAbgeleitet(T::kTyp) ? static_cast<const T*>(&x) : nullptr;
-}
-
 // The element's own values over a base; inlines add decorations, background,
 // baseline and link, so formats cascade down the inline tree.
 ZeichenFormat Format(const ZerantObject& element, ZeichenFormat f)
@@ -45,13 +39,13 @@ ZeichenFormat Format(const ZerantObject& element, ZeichenFormat f)
     std::shared_ptr<const Graphics::Brush> farbe;
     if (element.TryReadLocalValue(TextElement::ForegroundProperty(), farbe) && farbe)
         f.Farbe = std::move(farbe);
-    if (const auto* x = Als<Inline>(element)) {
+    if (const auto* x = AlsTyp<Inline>(element)) {
         f.Linien = f.Linien | x->TextDecorations();
         if (auto hintergrund = x->Background())
             f.Hintergrund = std::move(hintergrund);
         if (x->BaselineAlignment() != BaselineAlignment::Baseline)
             f.Lage = x->BaselineAlignment();
-        if (const auto* link = Als<Hyperlink>(element)) {
+        if (const auto* link = AlsTyp<Hyperlink>(element)) {
             if (auto uri = link->NavigateUri())
                 f.Verweis = std::move(uri);
         }
@@ -71,7 +65,7 @@ void Formatiere(ZerantObject& element, const ZeichenFormat& f)
         element.SetValue(TextElement::FontStyleProperty(), *f.Stil);
     if (f.Farbe)
         element.SetValue(TextElement::ForegroundProperty(), f.Farbe);
-    if (Als<Inline>(element)) {
+    if (AlsTyp<Inline>(element)) {
         auto& x = static_cast<Inline&>(element);
         if (f.Linien != TextDecorations::None)
             x.SetTextDecorations(f.Linien);
@@ -116,21 +110,21 @@ public:
         for (const auto& block : blocks) {
             if (!Zaehle())
                 return;
-            if (const auto* p = Als<Paragraph>(*block)) {
+            if (const auto* p = AlsTyp<Paragraph>(*block)) {
                 Absatz(*p, art, ebene, zelle);
-            } else if (const auto* liste = Als<List>(*block)) {
+            } else if (const auto* liste = AlsTyp<List>(*block)) {
                 const TextMarkerStyle innen
                     = liste->MarkerStyle() == TextMarkerStyle::None ? TextMarkerStyle::Disc : liste->MarkerStyle();
                 const std::int32_t tiefer
                     = art == TextMarkerStyle::None ? ebene : std::min(ebene + 1, EditAbsatz::kHoechstEbene);
                 for (const auto& item : liste->ListItems())
                     Lies(item->Blocks(), innen, tiefer, tiefe + 1, zelle);
-            } else if (const auto* tabelle = Als<Table>(*block)) {
+            } else if (const auto* tabelle = AlsTyp<Table>(*block)) {
                 if (zelle)
                     InnereTabelle(*tabelle, ebene, tiefe, zelle);
                 else
                     LiesTabelle(*tabelle, tiefe);
-            } else if (Als<BlockUIContainer>(*block)) {
+            } else if (AlsTyp<BlockUIContainer>(*block)) {
                 EditAbsatz a;
                 a.Ebene = ebene;
                 a.Zelle = zelle;
@@ -181,7 +175,7 @@ private:
             return;
         for (const auto& x : inlines) {
             ZeichenFormat f = Format(*x, basis);
-            if (const auto* run = Als<Run>(*x)) {
+            if (const auto* run = AlsTyp<Run>(*x)) {
                 std::u16string text = Utf8ZuUtf16(run->Text());
                 if (text.empty())
                     continue;
@@ -190,10 +184,10 @@ private:
                 std::replace(text.begin(), text.end(), u'\n', EditAbsatz::kZeilenumbruch);
                 a.Text += text;
                 a.Laeufe.push_back({ static_cast<std::int32_t>(text.size()), std::move(f) });
-            } else if (Als<LineBreak>(*x)) {
+            } else if (AlsTyp<LineBreak>(*x)) {
                 a.Text += EditAbsatz::kZeilenumbruch;
                 a.Laeufe.push_back({ 1, std::move(f) });
-            } else if (const auto* span = Als<Span>(*x)) {
+            } else if (const auto* span = AlsTyp<Span>(*x)) {
                 LiesInlines(span->Inlines(), a, f, tiefe + 1);
             }
         }

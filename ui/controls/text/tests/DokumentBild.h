@@ -14,12 +14,6 @@
 
 namespace Zerant::UI::Testbild {
 
-template <typename T>
-const T* Als(const ZerantObject& x)
-{
-    return x.LaufzeitTyp().IstGleichOderAbgeleitet(T::kTyp) ? static_cast<const T*>(&x) : nullptr;
-}
-
 // A compact picture of a document: P(...) paragraphs with their settings,
 // "text" runs with their local formatting, / line breaks, <uri>(...) links,
 // L{style,start}[I[...]...] lists, T{spacing}[R[C{spans,border}[...]]]
@@ -37,7 +31,7 @@ public:
 private:
     void Block(const UI::Block& b)
     {
-        if (const auto* p = Als<Paragraph>(b)) {
+        if (const auto* p = AlsTyp<Paragraph>(b)) {
             Aus += "P";
             std::string e;
             if (const auto a = p->TextAlignment())
@@ -55,7 +49,7 @@ private:
             Aus += "(";
             Inlines(p->Inlines());
             Aus += ")";
-        } else if (const auto* list = Als<List>(b)) {
+        } else if (const auto* list = AlsTyp<List>(b)) {
             Aus += fmt::format("L{{{},{}}}[", static_cast<int>(list->MarkerStyle()), list->StartIndex());
             for (const auto& item : list->ListItems()) {
                 Aus += "I[";
@@ -63,7 +57,7 @@ private:
                 Aus += "]";
             }
             Aus += "]";
-        } else if (const auto* table = Als<Table>(b)) {
+        } else if (const auto* table = AlsTyp<Table>(b)) {
             Aus += fmt::format("T{{{}}}[", table->CellSpacing());
             for (const auto& gruppe : table->RowGroups()) {
                 for (const auto& row : gruppe->Rows()) {
@@ -82,7 +76,7 @@ private:
                 }
             }
             Aus += "]";
-        } else if (const auto* c = Als<BlockUIContainer>(b)) {
+        } else if (const auto* c = AlsTyp<BlockUIContainer>(b)) {
             const auto* image = dynamic_cast<const Image*>(c->Child().get());
             Aus += image ? fmt::format("IMG{{{},{},{}}}", image->Width(), image->Height(), image->Automation().Name())
                          : "UI";
@@ -92,11 +86,11 @@ private:
     void Inlines(const InlineCollection& inlines)
     {
         for (const auto& x : inlines) {
-            if (const auto* run = Als<Run>(*x)) {
+            if (const auto* run = AlsTyp<Run>(*x)) {
                 Aus += "\"" + run->Text() + "\"" + Format(*run);
-            } else if (Als<LineBreak>(*x)) {
+            } else if (AlsTyp<LineBreak>(*x)) {
                 Aus += "/";
-            } else if (const auto* link = Als<Hyperlink>(*x)) {
+            } else if (const auto* link = AlsTyp<Hyperlink>(*x)) {
                 Aus += "<" + (link->NavigateUri() ? link->NavigateUri()->Text() : std::string()) + ">(";
                 Inlines(link->Inlines());
                 Aus += ")";

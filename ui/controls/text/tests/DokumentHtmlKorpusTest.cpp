@@ -34,12 +34,6 @@ const std::string kOrakel = std::string(ZERANT_SOURCE_DIR) + "/ui/controls/text/
 // and links, as flat ODF text written by hand.
 const fs::path kBuerodokumente = fs::path(ZERANT_SOURCE_DIR) / "ui/controls/text/tests/libreoffice";
 
-template <typename T>
-const T* Als(const ZerantObject& x)
-{
-    return x.LaufzeitTyp().IstGleichOderAbgeleitet(T::kTyp) ? static_cast<const T*>(&x) : nullptr;
-}
-
 std::string Ausgabe(const std::string& befehl)
 {
     std::string aus;
@@ -66,14 +60,14 @@ public:
     void Bloecke(const BlockCollection& blocks, int listen)
     {
         for (const auto& b : blocks) {
-            if (const auto* p = Als<Paragraph>(*b)) {
+            if (const auto* p = AlsTyp<Paragraph>(*b)) {
                 Absatz(*p);
-            } else if (const auto* list = Als<List>(*b)) {
+            } else if (const auto* list = AlsTyp<List>(*b)) {
                 L.push_back(fmt::format("L {} {} {} {}", listen + 1, static_cast<int>(list->MarkerStyle()),
                     list->StartIndex(), list->ListItems().Count()));
                 for (const auto& item : list->ListItems())
                     Bloecke(item->Blocks(), listen + 1);
-            } else if (const auto* table = Als<Table>(*b)) {
+            } else if (const auto* table = AlsTyp<Table>(*b)) {
                 std::string zeile = "T ";
                 bool ersteZeile = true;
                 for (const auto& gruppe : table->RowGroups()) {
@@ -102,7 +96,7 @@ private:
     void Inlines(const InlineCollection& inlines, const std::string& link, std::vector<Zeichen>& aus)
     {
         for (const auto& x : inlines) {
-            if (const auto* run = Als<Run>(*x)) {
+            if (const auto* run = AlsTyp<Run>(*x)) {
                 std::int32_t gewicht = 400;
                 run->TryReadLocalValue(TextElement::FontWeightProperty(), gewicht);
                 FontStyle stil = FontStyle::Normal;
@@ -110,11 +104,11 @@ private:
                 const std::string text = run->Text();
                 for (std::size_t i = 0; i < text.size();)
                     aus.push_back({ LiesCodepunkt(text, i), gewicht >= 600, stil == FontStyle::Italic, link });
-            } else if (Als<LineBreak>(*x)) {
+            } else if (AlsTyp<LineBreak>(*x)) {
                 aus.push_back({ U'\n', false, false, link });
-            } else if (const auto* h = Als<Hyperlink>(*x)) {
+            } else if (const auto* h = AlsTyp<Hyperlink>(*x)) {
                 Inlines(h->Inlines(), h->NavigateUri() ? h->NavigateUri()->Text() : link, aus);
-            } else if (const auto* span = Als<Span>(*x)) {
+            } else if (const auto* span = AlsTyp<Span>(*x)) {
                 Inlines(span->Inlines(), link, aus);
             }
         }

@@ -22,7 +22,6 @@
 namespace Zerant::UI {
 namespace {
 
-using Testbild::Als;
 using Testbild::Beschreibe;
 
 std::string Lies(std::string_view html, const DokumentHtml::Aufloeser& aufloeser = {})

@@ -17,7 +17,7 @@ namespace Zerant::UI {
 namespace {
 
 namespace fs = std::filesystem;
-using Testbild::Als;
+
 using Testbild::Beschreibe;
 
 const fs::path kKorpus = fs::path(ZERANT_SOURCE_DIR) / "ui/controls/text/tests/rtf";
@@ -197,17 +197,17 @@ public:
     void Bloecke(const BlockCollection& blocks)
     {
         for (const auto& b : blocks) {
-            if (const auto* p = Als<Paragraph>(*b))
+            if (const auto* p = AlsTyp<Paragraph>(*b))
                 Inlines(p->Inlines(), false, false);
-            else if (const auto* list = Als<List>(*b)) {
+            else if (const auto* list = AlsTyp<List>(*b)) {
                 for (const auto& item : list->ListItems())
                     Bloecke(item->Blocks());
-            } else if (const auto* table = Als<Table>(*b)) {
+            } else if (const auto* table = AlsTyp<Table>(*b)) {
                 for (const auto& gruppe : table->RowGroups())
                     for (const auto& row : gruppe->Rows())
                         for (const auto& cell : row->Cells())
                             for (const auto& z : cell->Blocks())
-                                if (const auto* p = Als<Paragraph>(*z))
+                                if (const auto* p = AlsTyp<Paragraph>(*z))
                                     Inlines(p->Inlines(), false, false);
             }
         }
@@ -221,7 +221,7 @@ private:
             const bool f = x->TryReadLocalValue(TextElement::FontWeightProperty(), gewicht) ? gewicht >= 600 : fett;
             FontStyle stil {};
             const bool k = x->TryReadLocalValue(TextElement::FontStyleProperty(), stil) ? stil == FontStyle::Italic : kursiv;
-            if (const auto* run = Als<Run>(*x)) {
+            if (const auto* run = AlsTyp<Run>(*x)) {
                 for (const char c : run->Text()) {
                     if (static_cast<unsigned char>(c) > ' ') {
                         Aus += c;
@@ -231,7 +231,7 @@ private:
                             Aus += '/';
                     }
                 }
-            } else if (const auto* span = Als<Span>(*x)) {
+            } else if (const auto* span = AlsTyp<Span>(*x)) {
                 Inlines(span->Inlines(), f, k);
             }
         }
