@@ -23,7 +23,7 @@
 #include "ui/graphics/DrawingList.h"
 #include "ui/text/faces/Schriftbibliothek.h"
 
-#include "fuzz/Bytefolge.h"
+#include "fuzz/Texteingabe.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,65 +40,16 @@ namespace {
 using namespace Zerant;
 using namespace Zerant::UI;
 
-void Pruefe(bool bedingung)
-{
-    if (!bedingung)
-        std::abort();
-}
+using Fuzz::Pruefe;
 
-class Ablage final : public IHostAblage {
+class Leser : public Fuzz::Texteingabeleser {
 public:
-    std::optional<std::string> Text;
-    std::map<std::string, std::string> Formate;
-    bool SchreibeText(const std::string& text) override
-    {
-        Text = text;
-        Formate.clear();
-        return true;
-    }
-    bool SchreibeFormate(const std::string& text, const std::vector<std::pair<std::string, std::string>>& formate) override
-    {
-        SchreibeText(text);
-        for (const auto& [name, inhalt] : formate)
-            Formate[name] = inhalt;
-        return true;
-    }
-    std::optional<std::string> LeseText() override { return Text; }
-    std::optional<std::string> LeseFormat(const std::string& format) override
-    {
-        const auto it = Formate.find(format);
-        return it == Formate.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-};
-
-const std::shared_ptr<Text::Schriftbibliothek>& Schriften()
-{
-    static const std::shared_ptr<Text::Schriftbibliothek> b = [] {
-        auto bib = std::make_shared<Text::Schriftbibliothek>(Text::Schriftbibliothek::kStandardDateigroesse, 10, 20);
-        for (const char* d : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                 "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                 "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"})
-            if (std::filesystem::exists(d))
-                bib->Registriere(AlsBytes(LiesDatei(d)), d, 1, true);
-        return bib;
-    }();
-    return b;
-}
-
-class Leser : public Zerant::Fuzz::Bytefolge {
-public:
-    using Bytefolge::Bytefolge;
+    using Texteingabeleser::Texteingabeleser;
     std::u16string Einheiten()
     {
         static constexpr char16_t kAlphabet[] = {u'a', u' ', u'.', u'\n', u'\r', 0x0301, 0x200D, 0xD83D, 0xDC4D,
             0x2028, 0xDDE9, 0x05D0, 0x0915, 0x094D, 0xAC00, u'\t'};
-        std::u16string t;
-        const std::size_t n = Byte() % 24;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint8_t b = Byte();
-            t.push_back(b < 240 ? kAlphabet[b % 16] : static_cast<char16_t>(Byte() << 8 | Byte()));
-        }
-        return t;
+        return Texteingabeleser::Einheiten(kAlphabet);
     }
     // Markup bytes: HTML or RTF pieces, or anything.
     std::string Auszeichnung()
@@ -142,14 +93,13 @@ void PruefeModell(const RichTextBox& box)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse)
 {
     Leser l(daten, groesse);
-    const auto dispatcher = Dispatcher::Erzeuge();
     auto box = Neu<RichTextBox>();
-    box->SetValue(TextElement::SchriftbibliothekProperty(), Schriften());
+    box->SetValue(TextElement::SchriftbibliothekProperty(), Fuzz::Texteingabeschriften());
     box->SetValue(TextElement::FontFamilyProperty(), std::string("DejaVu Sans"));
-    auto wurzel = Neu<Fensterwurzel>(box);
-    auto eingabe = std::make_shared<EingabeVerwaltung>(wurzel);
-    auto ablage = std::make_shared<Ablage>();
-    eingabe->SetAblage(ablage);
+    Fuzz::Texteingabefenster fenster(box);
+    const auto& wurzel = fenster.Wurzel;
+    const auto& eingabe = fenster.Eingabe;
+    const auto& ablage = fenster.Ablage;
     box->Focus();
     Graphics::DrawingContext kontext;
     auto liste = Graphics::DrawingList::CreateReusable();
@@ -265,6 +215,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
         PruefeModell(*box);
     }
     wurzel->LoeseInhalt();
-    dispatcher->Dispose();
+    fenster.Dispatcher->Dispose();
     return 0;
 }
