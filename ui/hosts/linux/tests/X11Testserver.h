@@ -90,6 +90,30 @@ inline void X11Pumpe(X11Verbindung& verbindung, std::int32_t millisekunden)
         X11Runde(verbindung, 10);
 }
 
+// Starts a client with its input from ein and its output into aus (both
+// left alone when empty) and its error output gone when stumm; -1 when it
+// cannot start.
+inline pid_t StarteKlient(const std::vector<std::string>& argumente, const std::string& ein,
+    const std::string& aus, bool stumm)
+{
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    if (!ein.empty())
+        posix_spawn_file_actions_addopen(&aktionen, 0, ein.c_str(), O_RDONLY, 0);
+    if (!aus.empty())
+        posix_spawn_file_actions_addopen(&aktionen, 1, aus.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (stumm)
+        posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : argumente)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &aktionen, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&aktionen);
+    return rc == 0 ? pid : -1;
+}
+
 // Runs a shell command while our loop turns, so windows see its input as it
 // comes; true when it exits with 0.
 inline bool FuehreAusX11(X11Verbindung& verbindung, const std::string& befehl)

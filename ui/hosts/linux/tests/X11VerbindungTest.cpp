@@ -63,27 +63,13 @@ protected:
         m_verbindung->Bereit(eintrag.revents != 0, Libc::Millisekunden());
     }
 
+    // xclip -quiet talks about every request it serves: stumm sends that away.
     pid_t Starte(const std::vector<std::string>& argumente, const std::string& ein, const std::string& aus,
         bool stumm = false)
     {
-        posix_spawn_file_actions_t aktionen;
-        posix_spawn_file_actions_init(&aktionen);
-        if (!ein.empty())
-            posix_spawn_file_actions_addopen(&aktionen, 0, ein.c_str(), O_RDONLY, 0);
-        if (!aus.empty())
-            posix_spawn_file_actions_addopen(&aktionen, 1, aus.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        // xclip -quiet talks about every request it serves.
-        if (stumm)
-            posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv;
-        for (const std::string& a : argumente)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        const int rc = posix_spawnp(&pid, argv[0], &aktionen, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&aktionen);
-        EXPECT_EQ(rc, 0) << argumente[0];
-        return rc == 0 ? pid : -1;
+        const pid_t pid = StarteKlient(argumente, ein, aus, stumm);
+        EXPECT_NE(pid, -1) << argumente[0];
+        return pid;
     }
 
     // Runs a reading client while our loop serves its requests.
