@@ -1,8 +1,10 @@
 // The rich-text editor in an X11 window on a real Xvfb: keys and text
-// come from xdotool over XTEST, the clipboard is read and served by xclip.
+// come from xdotool over XTEST, the clipboard is read and served by xclip,
+// and the word processor reads what we copy.
 #include "base/Utf.h"
 #include "ui/controls/text/DokumentHtml.h"
 #include "ui/controls/text/RichTextBox.h"
+#include "ui/controls/text/tests/Buerotext.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
@@ -12,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <signal.h>
@@ -236,6 +240,78 @@ TEST_F(RichTextBoxX11Test, xclip_reads_our_rtf_and_html_and_a_served_rtf_pastes_
     EXPECT_TRUE(zelle);
     // xclip answers every target with its one content, so an offer of HTML
     // alone cannot be staged with it; the headless tests cover that order.
+}
+
+namespace {
+
+bool Enthaelt(const std::string& text, const std::string& teil)
+{
+    return text.find(teil) != std::string::npos;
+}
+
+// The text inside elements of the tag, tags within them dropped.
+std::vector<std::string> TexteIn(const std::string& html, const std::string& tag)
+{
+    std::vector<std::string> aus;
+    for (std::size_t i = 0; (i = html.find("<" + tag, i)) != std::string::npos; ++i) {
+        const char nach = i + tag.size() + 1 < html.size() ? html[i + tag.size() + 1] : '\0';
+        if (nach != '>' && nach != ' ')
+            continue;
+        const std::size_t ende = html.find("</" + tag + ">", i);
+        std::string text;
+        bool inTag = false;
+        for (std::size_t k = html.find('>', i) + 1; k < std::min(ende, html.size()); ++k) {
+            if (html[k] == '<' || html[k] == '>')
+                inTag = html[k] == '<';
+            else if (!inTag)
+                text += html[k];
+        }
+        aus.push_back(text);
+    }
+    return aus;
+}
+
+bool EinsEnthaelt(const std::vector<std::string>& texte, const std::string& teil)
+{
+    return std::any_of(texte.begin(), texte.end(), [&](const std::string& t) { return Enthaelt(t, teil); });
+}
+
+}
+
+TEST_F(RichTextBoxX11Test, the_word_processor_reads_our_copied_rtf_and_html_with_their_structure)
+{
+    namespace fs = std::filesystem;
+    m_box->SetDocument(DokumentHtml::Lies("<p>vor <b>fettes</b> nach</p><ul><li>Eintrag</li></ul>"
+                                          "<table><tr><td>Zelle1</td><td>Zelle2</td></tr></table>"));
+    Pumpe();
+    Xdotool("key --delay 20 ctrl+a ctrl+c");
+    Pumpe();
+    const fs::path ordner = m_ordner;
+    const fs::path rtf = ordner / "kopie_rtf.rtf";
+    const fs::path html = ordner / "kopie_html.html";
+    std::ofstream(rtf, std::ios::binary) << Lies("text/rtf");
+    std::ofstream(html, std::ios::binary) << Lies("text/html");
+    const fs::path ziel = ordner / "gewandelt";
+    fs::create_directories(ziel);
+    ASSERT_TRUE(Buero::Wandle({ rtf, html }, "html:HTML", ziel, ordner / "profil"));
+    for (const fs::path& quelle : { rtf, html }) {
+        const std::string aus = Buero::Datei(Buero::Ergebnis(ziel, quelle, ".html"));
+        SCOPED_TRACE(quelle.filename().string() + ":\n" + aus);
+        ASSERT_FALSE(aus.empty());
+        EXPECT_TRUE(EinsEnthaelt(TexteIn(aus, "b"), "fettes") || EinsEnthaelt(TexteIn(aus, "strong"), "fettes"));
+        EXPECT_FALSE(EinsEnthaelt(TexteIn(aus, "b"), "vor")) << "bold only over its range";
+        // Our RTF marks a list paragraph with pntext alone, which the word
+        // processor takes as fallback text: there the item arrives as a
+        // plain paragraph.
+        if (quelle == html)
+            EXPECT_TRUE(EinsEnthaelt(TexteIn(aus, "li"), "Eintrag"));
+        else
+            EXPECT_TRUE(EinsEnthaelt(TexteIn(aus, "p"), "Eintrag"));
+        const std::vector<std::string> zellen = TexteIn(aus, "td");
+        EXPECT_TRUE(EinsEnthaelt(zellen, "Zelle1"));
+        EXPECT_TRUE(EinsEnthaelt(zellen, "Zelle2"));
+        EXPECT_FALSE(EinsEnthaelt(zellen, "Eintrag"));
+    }
 }
 
 TEST_F(RichTextBoxX11Test, tab_walks_table_cells_and_adds_a_row_from_the_last)
