@@ -238,8 +238,6 @@ TEST_F(RichTextBoxX11Test, xclip_reads_our_rtf_and_html_and_a_served_rtf_pastes_
     }
     EXPECT_TRUE(liste);
     EXPECT_TRUE(zelle);
-    // xclip answers every target with its one content, so an offer of HTML
-    // alone cannot be staged with it; the headless tests cover that order.
 }
 
 namespace {
@@ -312,6 +310,31 @@ TEST_F(RichTextBoxX11Test, the_word_processor_reads_our_copied_rtf_and_html_with
         EXPECT_TRUE(EinsEnthaelt(zellen, "Zelle2"));
         EXPECT_FALSE(EinsEnthaelt(zellen, "Eintrag"));
     }
+}
+
+TEST_F(RichTextBoxX11Test, a_fragment_offered_only_as_html_pastes_with_its_structure)
+{
+    const std::string ein = m_ordner + "/fragment";
+    std::ofstream(ein, std::ios::binary)
+        << "<meta charset=\"utf-8\"><b>dick</b><ul><li>Eintrag</li></ul>"
+           "<table><tr><td>A</td><td>B</td></tr></table>";
+    const std::string skript = std::string(ZERANT_SOURCE_DIR) + "/ui/hosts/linux/tests/html_eigner.py";
+    m_kinder.push_back(Starte({ "/usr/bin/python3", skript, "dick Eintrag A B" }, ein, "/dev/null"));
+    Pumpe(800);
+    Xdotool("key --delay 20 ctrl+v");
+    Pumpe();
+    const RichTextModell& m = m_box->Modell();
+    EXPECT_EQ(Text().rfind("dick", 0), 0u) << Text();
+    EXPECT_TRUE(m.FormatBei(1).Fett());
+    bool liste = false;
+    std::string zellen;
+    for (const EditAbsatz& a : m.Absaetze()) {
+        liste |= a.Liste != TextMarkerStyle::None;
+        if (a.Zelle != nullptr)
+            zellen += Zerant::Utf16ZuUtf8(a.Text);
+    }
+    EXPECT_TRUE(liste) << Text();
+    EXPECT_EQ(zellen, "AB") << Text();
 }
 
 TEST_F(RichTextBoxX11Test, tab_walks_table_cells_and_adds_a_row_from_the_last)
