@@ -1,6 +1,7 @@
 // The rich-text editor in an X11 window on a real Xvfb: keys and text
 // come from xdotool over XTEST, the clipboard is read and served by xclip,
-// and the word processor reads what we copy.
+// the word processor reads what we copy, and import's screenshots are
+// compared with our surface and with goldens.
 #include "base/Utf.h"
 #include "ui/controls/text/DokumentHtml.h"
 #include "ui/controls/text/RichTextBox.h"
@@ -11,6 +12,7 @@
 #include "ui/hosts/linux/X11Fenster.h"
 #include "ui/hosts/linux/X11Verbindung.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
+#include "ui/graphics/imaging/PngDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,56 @@ protected:
         Pumpe(500);
     }
 
+    // The window as the server shows it, against our surface and
+    // ui/hosts/linux/tests/golden/<name>.png (ZERANT_GOLDEN_NEU=1 writes it);
+    // the screenshot stays in the temp folder for a person to look at.
+    void PruefeBildschirm(const std::string& name)
+    {
+        namespace fs = std::filesystem;
+        using Zerant::Global::Imaging::PngDecoder;
+        // Past the blinking, so the caret is in the same state every run.
+        Pumpe(static_cast<int>(RichTextBox::kBlinkdauer) + 600);
+        const fs::path ordner = fs::temp_directory_path() / "zerant-bildschirm";
+        fs::create_directories(ordner);
+        const fs::path bild = ordner / (name + "-" + std::to_string(::getpid()) + ".png");
+        const fs::path behalten = ordner / (name + ".png");
+        const std::string befehl = "import -display " + m_server->display + " -window "
+            + std::to_string(m_fenster->Id()) + " '" + bild.string() + "'";
+        ASSERT_EQ(std::system(befehl.c_str()), 0) << befehl;
+        const auto lese = [](const fs::path& pfad) {
+            const std::string png = Buero::Datei(pfad);
+            return PngDecoder::Decode(std::vector<std::uint8_t>(png.begin(), png.end()));
+        };
+        const auto schirm = lese(bild);
+        fs::rename(bild, behalten);
+        const Raster::PixelFlaeche& flaeche = *m_bindung->Darstellung().Flaeche();
+        ASSERT_EQ(schirm.Width(), flaeche.Breite()) << behalten;
+        ASSERT_EQ(schirm.Height(), flaeche.Hoehe()) << behalten;
+
+        const fs::path golden = fs::path(ZERANT_SOURCE_DIR) / "ui/hosts/linux/tests/golden" / (name + ".png");
+        const char* neu = std::getenv("ZERANT_GOLDEN_NEU");
+        if (neu != nullptr && std::string(neu) == "1")
+            fs::copy_file(behalten, golden, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(fs::exists(golden)) << "Kein Golden " << golden << " (ZERANT_GOLDEN_NEU=1 schreibt es)";
+        const auto soll = lese(golden);
+        ASSERT_EQ(soll.Width(), schirm.Width());
+        ASSERT_EQ(soll.Height(), schirm.Height());
+
+        const auto rgb = [](const auto& rgba, std::size_t i) {
+            const auto* p = &rgba[i * 4];
+            return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        };
+        int andersAlsFlaeche = 0, andersAlsGolden = 0;
+        const std::size_t pixel = static_cast<std::size_t>(schirm.Width()) * static_cast<std::size_t>(schirm.Height());
+        for (std::size_t i = 0; i < pixel; ++i) {
+            const std::uint32_t gesehen = rgb(schirm.Rgba(), i);
+            andersAlsFlaeche += gesehen != (flaeche.Pixel()[i] & 0xFFFFFFu);
+            andersAlsGolden += gesehen != rgb(soll.Rgba(), i);
+        }
+        EXPECT_EQ(andersAlsFlaeche, 0) << behalten << " gegen unsere Fläche";
+        EXPECT_EQ(andersAlsGolden, 0) << behalten << " gegen " << golden;
+    }
+
     std::string Text() const
     {
         const RichTextModell& m = m_box->Modell();
@@ -187,6 +239,7 @@ TEST_F(RichTextBoxX11Test, typing_formats_lists_and_undo_from_xdotool)
     ASSERT_EQ(m.Absaetze().Count(), 2);
     EXPECT_EQ(m.Absaetze()[1].Liste, TextMarkerStyle::Disc);
     EXPECT_EQ(m.Absaetze()[1].Ebene, 1);
+    PruefeBildschirm("richtextbox_x11_liste");
 
     Xdotool("key --delay 20 shift+Tab ctrl+z");
     Pumpe();
@@ -205,6 +258,7 @@ TEST_F(RichTextBoxX11Test, typing_formats_lists_and_undo_from_xdotool)
     Pumpe();
     EXPECT_EQ(m_box->Anker(), 0);
     EXPECT_GT(m_box->Caret(), 6);
+    PruefeBildschirm("richtextbox_x11_auswahl");
 }
 
 TEST_F(RichTextBoxX11Test, xclip_reads_our_rtf_and_html_and_a_served_rtf_pastes_with_its_structure)
