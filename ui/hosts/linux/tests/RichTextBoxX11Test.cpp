@@ -1,19 +1,25 @@
 // The rich-text editor in an X11 window on a real Xvfb: keys and text
-// come from xdotool over XTEST, the clipboard is read and served by xclip.
+// come from xdotool over XTEST, the clipboard is read and served by xclip,
+// the word processor reads what we copy, and import's screenshots are
+// compared with our surface and with goldens.
 #include "base/Utf.h"
 #include "ui/controls/text/DokumentHtml.h"
 #include "ui/controls/text/RichTextBox.h"
+#include "ui/controls/text/tests/Buerotext.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/X11Fenster.h"
 #include "ui/hosts/linux/X11Verbindung.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
+#include "ui/graphics/imaging/PngDecoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <signal.h>
@@ -138,6 +144,56 @@ protected:
         Pumpe(500);
     }
 
+    // The window as the server shows it, against our surface and
+    // ui/hosts/linux/tests/golden/<name>.png (ZERANT_GOLDEN_NEU=1 writes it);
+    // the screenshot stays in the temp folder for a person to look at.
+    void PruefeBildschirm(const std::string& name)
+    {
+        namespace fs = std::filesystem;
+        using Zerant::Global::Imaging::PngDecoder;
+        // Past the blinking, so the caret is in the same state every run.
+        Pumpe(static_cast<int>(RichTextBox::kBlinkdauer) + 600);
+        const fs::path ordner = fs::temp_directory_path() / "zerant-bildschirm";
+        fs::create_directories(ordner);
+        const fs::path bild = ordner / (name + "-" + std::to_string(::getpid()) + ".png");
+        const fs::path behalten = ordner / (name + ".png");
+        const std::string befehl = "import -display " + m_server->display + " -window "
+            + std::to_string(m_fenster->Id()) + " '" + bild.string() + "'";
+        ASSERT_EQ(std::system(befehl.c_str()), 0) << befehl;
+        const auto lese = [](const fs::path& pfad) {
+            const std::string png = Buero::Datei(pfad);
+            return PngDecoder::Decode(std::vector<std::uint8_t>(png.begin(), png.end()));
+        };
+        const auto schirm = lese(bild);
+        fs::rename(bild, behalten);
+        const Raster::PixelFlaeche& flaeche = *m_bindung->Darstellung().Flaeche();
+        ASSERT_EQ(schirm.Width(), flaeche.Breite()) << behalten;
+        ASSERT_EQ(schirm.Height(), flaeche.Hoehe()) << behalten;
+
+        const fs::path golden = fs::path(ZERANT_SOURCE_DIR) / "ui/hosts/linux/tests/golden" / (name + ".png");
+        const char* neu = std::getenv("ZERANT_GOLDEN_NEU");
+        if (neu != nullptr && std::string(neu) == "1")
+            fs::copy_file(behalten, golden, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(fs::exists(golden)) << "Kein Golden " << golden << " (ZERANT_GOLDEN_NEU=1 schreibt es)";
+        const auto soll = lese(golden);
+        ASSERT_EQ(soll.Width(), schirm.Width());
+        ASSERT_EQ(soll.Height(), schirm.Height());
+
+        const auto rgb = [](const auto& rgba, std::size_t i) {
+            const auto* p = &rgba[i * 4];
+            return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        };
+        int andersAlsFlaeche = 0, andersAlsGolden = 0;
+        const std::size_t pixel = static_cast<std::size_t>(schirm.Width()) * static_cast<std::size_t>(schirm.Height());
+        for (std::size_t i = 0; i < pixel; ++i) {
+            const std::uint32_t gesehen = rgb(schirm.Rgba(), i);
+            andersAlsFlaeche += gesehen != (flaeche.Pixel()[i] & 0xFFFFFFu);
+            andersAlsGolden += gesehen != rgb(soll.Rgba(), i);
+        }
+        EXPECT_EQ(andersAlsFlaeche, 0) << behalten << " gegen unsere Fläche";
+        EXPECT_EQ(andersAlsGolden, 0) << behalten << " gegen " << golden;
+    }
+
     std::string Text() const
     {
         const RichTextModell& m = m_box->Modell();
@@ -171,6 +227,7 @@ TEST_F(RichTextBoxX11Test, typing_formats_lists_and_undo_from_xdotool)
     ASSERT_EQ(m.Absaetze().Count(), 2);
     EXPECT_EQ(m.Absaetze()[1].Liste, TextMarkerStyle::Disc);
     EXPECT_EQ(m.Absaetze()[1].Ebene, 1);
+    PruefeBildschirm("richtextbox_x11_liste");
 
     Xdotool("key --delay 20 shift+Tab ctrl+z");
     Pumpe();
@@ -189,6 +246,7 @@ TEST_F(RichTextBoxX11Test, typing_formats_lists_and_undo_from_xdotool)
     Pumpe();
     EXPECT_EQ(m_box->Anker(), 0);
     EXPECT_GT(m_box->Caret(), 6);
+    PruefeBildschirm("richtextbox_x11_auswahl");
 }
 
 TEST_F(RichTextBoxX11Test, xclip_reads_our_rtf_and_html_and_a_served_rtf_pastes_with_its_structure)
@@ -222,8 +280,103 @@ TEST_F(RichTextBoxX11Test, xclip_reads_our_rtf_and_html_and_a_served_rtf_pastes_
     }
     EXPECT_TRUE(liste);
     EXPECT_TRUE(zelle);
-    // xclip answers every target with its one content, so an offer of HTML
-    // alone cannot be staged with it; the headless tests cover that order.
+}
+
+namespace {
+
+bool Enthaelt(const std::string& text, const std::string& teil)
+{
+    return text.find(teil) != std::string::npos;
+}
+
+// The text inside elements of the tag, tags within them dropped.
+std::vector<std::string> TexteIn(const std::string& html, const std::string& tag)
+{
+    std::vector<std::string> aus;
+    for (std::size_t i = 0; (i = html.find("<" + tag, i)) != std::string::npos; ++i) {
+        const char nach = i + tag.size() + 1 < html.size() ? html[i + tag.size() + 1] : '\0';
+        if (nach != '>' && nach != ' ')
+            continue;
+        const std::size_t ende = html.find("</" + tag + ">", i);
+        std::string text;
+        bool inTag = false;
+        for (std::size_t k = html.find('>', i) + 1; k < std::min(ende, html.size()); ++k) {
+            if (html[k] == '<' || html[k] == '>')
+                inTag = html[k] == '<';
+            else if (!inTag)
+                text += html[k];
+        }
+        aus.push_back(text);
+    }
+    return aus;
+}
+
+bool EinsEnthaelt(const std::vector<std::string>& texte, const std::string& teil)
+{
+    return std::any_of(texte.begin(), texte.end(), [&](const std::string& t) { return Enthaelt(t, teil); });
+}
+
+}
+
+TEST_F(RichTextBoxX11Test, the_word_processor_reads_our_copied_rtf_and_html_with_their_structure)
+{
+    namespace fs = std::filesystem;
+    m_box->SetDocument(DokumentHtml::Lies("<p>vor <b>fettes</b> nach</p><ul><li>Eintrag</li></ul>"
+                                          "<table><tr><td>Zelle1</td><td>Zelle2</td></tr></table>"));
+    Pumpe();
+    Xdotool("key --delay 20 ctrl+a ctrl+c");
+    Pumpe();
+    const fs::path ordner = m_ordner;
+    const fs::path rtf = ordner / "kopie_rtf.rtf";
+    const fs::path html = ordner / "kopie_html.html";
+    std::ofstream(rtf, std::ios::binary) << Lies("text/rtf");
+    std::ofstream(html, std::ios::binary) << Lies("text/html");
+    const fs::path ziel = ordner / "gewandelt";
+    fs::create_directories(ziel);
+    ASSERT_TRUE(Buero::Wandle({ rtf, html }, "html:HTML", ziel, ordner / "profil"));
+    for (const fs::path& quelle : { rtf, html }) {
+        const std::string aus = Buero::Datei(Buero::Ergebnis(ziel, quelle, ".html"));
+        SCOPED_TRACE(quelle.filename().string() + ":\n" + aus);
+        ASSERT_FALSE(aus.empty());
+        EXPECT_TRUE(EinsEnthaelt(TexteIn(aus, "b"), "fettes") || EinsEnthaelt(TexteIn(aus, "strong"), "fettes"));
+        EXPECT_FALSE(EinsEnthaelt(TexteIn(aus, "b"), "vor")) << "bold only over its range";
+        // Our RTF marks a list paragraph with pntext alone, which the word
+        // processor takes as fallback text: there the item arrives as a
+        // plain paragraph.
+        if (quelle == html)
+            EXPECT_TRUE(EinsEnthaelt(TexteIn(aus, "li"), "Eintrag"));
+        else
+            EXPECT_TRUE(EinsEnthaelt(TexteIn(aus, "p"), "Eintrag"));
+        const std::vector<std::string> zellen = TexteIn(aus, "td");
+        EXPECT_TRUE(EinsEnthaelt(zellen, "Zelle1"));
+        EXPECT_TRUE(EinsEnthaelt(zellen, "Zelle2"));
+        EXPECT_FALSE(EinsEnthaelt(zellen, "Eintrag"));
+    }
+}
+
+TEST_F(RichTextBoxX11Test, a_fragment_offered_only_as_html_pastes_with_its_structure)
+{
+    const std::string ein = m_ordner + "/fragment";
+    std::ofstream(ein, std::ios::binary)
+        << "<meta charset=\"utf-8\"><b>dick</b><ul><li>Eintrag</li></ul>"
+           "<table><tr><td>A</td><td>B</td></tr></table>";
+    const std::string skript = std::string(ZERANT_SOURCE_DIR) + "/ui/hosts/linux/tests/html_eigner.py";
+    m_kinder.push_back(Starte({ "/usr/bin/python3", skript, "dick Eintrag A B" }, ein, "/dev/null"));
+    Pumpe(800);
+    Xdotool("key --delay 20 ctrl+v");
+    Pumpe();
+    const RichTextModell& m = m_box->Modell();
+    EXPECT_EQ(Text().rfind("dick", 0), 0u) << Text();
+    EXPECT_TRUE(m.FormatBei(1).Fett());
+    bool liste = false;
+    std::string zellen;
+    for (const EditAbsatz& a : m.Absaetze()) {
+        liste |= a.Liste != TextMarkerStyle::None;
+        if (a.Zelle != nullptr)
+            zellen += Zerant::Utf16ZuUtf8(a.Text);
+    }
+    EXPECT_TRUE(liste) << Text();
+    EXPECT_EQ(zellen, "AB") << Text();
 }
 
 TEST_F(RichTextBoxX11Test, tab_walks_table_cells_and_adds_a_row_from_the_last)
