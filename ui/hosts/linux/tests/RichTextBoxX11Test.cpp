@@ -11,6 +11,7 @@
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/X11Fenster.h"
 #include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/tests/X11Bildschirm.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 #include "ui/graphics/imaging/PngDecoder.h"
 
@@ -149,49 +150,10 @@ protected:
     // the screenshot stays in the temp folder for a person to look at.
     void PruefeBildschirm(const std::string& name)
     {
-        namespace fs = std::filesystem;
-        using Zerant::Global::Imaging::PngDecoder;
         // Past the blinking, so the caret is in the same state every run.
         Pumpe(static_cast<int>(RichTextBox::kBlinkdauer) + 600);
-        const fs::path ordner = fs::temp_directory_path() / "zerant-bildschirm";
-        fs::create_directories(ordner);
-        const fs::path bild = ordner / (name + "-" + std::to_string(::getpid()) + ".png");
-        const fs::path behalten = ordner / (name + ".png");
-        const std::string befehl = "import -display " + m_server->display + " -window "
-            + std::to_string(m_fenster->Id()) + " '" + bild.string() + "'";
-        ASSERT_EQ(std::system(befehl.c_str()), 0) << befehl;
-        const auto lese = [](const fs::path& pfad) {
-            const std::string png = Buero::Datei(pfad);
-            return PngDecoder::Decode(std::vector<std::uint8_t>(png.begin(), png.end()));
-        };
-        const auto schirm = lese(bild);
-        fs::rename(bild, behalten);
-        const Raster::PixelFlaeche& flaeche = *m_bindung->Darstellung().Flaeche();
-        ASSERT_EQ(schirm.Width(), flaeche.Breite()) << behalten;
-        ASSERT_EQ(schirm.Height(), flaeche.Hoehe()) << behalten;
-
-        const fs::path golden = fs::path(ZERANT_SOURCE_DIR) / "ui/hosts/linux/tests/golden" / (name + ".png");
-        const char* neu = std::getenv("ZERANT_GOLDEN_NEU");
-        if (neu != nullptr && std::string(neu) == "1")
-            fs::copy_file(behalten, golden, fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(fs::exists(golden)) << "Kein Golden " << golden << " (ZERANT_GOLDEN_NEU=1 schreibt es)";
-        const auto soll = lese(golden);
-        ASSERT_EQ(soll.Width(), schirm.Width());
-        ASSERT_EQ(soll.Height(), schirm.Height());
-
-        const auto rgb = [](const auto& rgba, std::size_t i) {
-            const auto* p = &rgba[i * 4];
-            return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-        };
-        int andersAlsFlaeche = 0, andersAlsGolden = 0;
-        const std::size_t pixel = static_cast<std::size_t>(schirm.Width()) * static_cast<std::size_t>(schirm.Height());
-        for (std::size_t i = 0; i < pixel; ++i) {
-            const std::uint32_t gesehen = rgb(schirm.Rgba(), i);
-            andersAlsFlaeche += gesehen != (flaeche.Pixel()[i] & 0xFFFFFFu);
-            andersAlsGolden += gesehen != rgb(soll.Rgba(), i);
-        }
-        EXPECT_EQ(andersAlsFlaeche, 0) << behalten << " gegen unsere Fläche";
-        EXPECT_EQ(andersAlsGolden, 0) << behalten << " gegen " << golden;
+        PruefeX11Bildschirm(m_server->display, m_fenster->Id(), *m_bindung->Darstellung().Flaeche(),
+            std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/hosts/linux/tests/golden" / (name + ".png"));
     }
 
     std::string Text() const

@@ -12,6 +12,7 @@
 #include "ui/graphics/imaging/PngDecoder.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/Fensterbindung.h"
+#include "ui/hosts/linux/tests/X11Bildschirm.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 
 #include <gtest/gtest.h>
@@ -69,46 +70,9 @@ protected:
     // of that name (ZERANT_GOLDEN_NEU=1 writes it).
     void PruefeBildschirm(const X11Fenster& fenster, const Raster::PixelFlaeche& flaeche, const std::string& name)
     {
-        using Zerant::Global::Imaging::PngDecoder;
-        // Taken under a name of this process, then kept under its own: test
-        // runs of two builds may overlap.
-        const fs::path ordner = fs::temp_directory_path() / "zerant-bildschirm";
-        fs::create_directories(ordner);
-        const fs::path bild = ordner / (name + "-" + std::to_string(::getpid()) + ".png");
-        const fs::path behalten = ordner / (name + ".png");
-        const std::string befehl = "import -display " + m_server->display + " -window "
-            + std::to_string(fenster.Id()) + " '" + bild.string() + "'";
-        ASSERT_EQ(std::system(befehl.c_str()), 0) << befehl;
-        const std::string png = Datei(bild);
-        const auto schirm = PngDecoder::Decode(std::vector<std::uint8_t>(png.begin(), png.end()));
-        fs::rename(bild, behalten);
-        ASSERT_EQ(schirm.Width(), kBreite) << behalten;
-        ASSERT_EQ(schirm.Height(), kHoehe) << behalten;
         ASSERT_EQ(flaeche.Breite(), kBreite);
         ASSERT_EQ(flaeche.Hoehe(), kHoehe);
-
-        const fs::path golden = kGoldens / (name + ".png");
-        const char* neu = std::getenv("ZERANT_GOLDEN_NEU");
-        if (neu != nullptr && std::string(neu) == "1")
-            fs::copy_file(behalten, golden, fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(fs::exists(golden)) << "Kein Golden " << golden << " (ZERANT_GOLDEN_NEU=1 schreibt es)";
-        const std::string goldenPng = Datei(golden);
-        const auto soll = PngDecoder::Decode(std::vector<std::uint8_t>(goldenPng.begin(), goldenPng.end()));
-        ASSERT_EQ(soll.Width(), kBreite);
-        ASSERT_EQ(soll.Height(), kHoehe);
-
-        const auto rgb = [](const auto& rgba, int i) {
-            const auto* p = &rgba[static_cast<std::size_t>(i) * 4];
-            return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-        };
-        int andersAlsFlaeche = 0, andersAlsGolden = 0;
-        for (int i = 0; i < kBreite * kHoehe; ++i) {
-            const std::uint32_t gesehen = rgb(schirm.Rgba(), i);
-            andersAlsFlaeche += gesehen != (flaeche.Pixel()[static_cast<std::size_t>(i)] & 0xFFFFFFu);
-            andersAlsGolden += gesehen != rgb(soll.Rgba(), i);
-        }
-        EXPECT_EQ(andersAlsFlaeche, 0) << behalten << " gegen unsere Fläche";
-        EXPECT_EQ(andersAlsGolden, 0) << behalten << " gegen " << golden;
+        PruefeX11Bildschirm(m_server->display, fenster.Id(), flaeche, kGoldens / (name + ".png"));
     }
 
     std::unique_ptr<EigenerServer> m_server;

@@ -12,6 +12,7 @@
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/tests/X11Bildschirm.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 
 #include <gtest/gtest.h>
@@ -161,43 +162,12 @@ protected:
     // (ZERANT_GOLDEN_NEU=1 writes it).
     void PruefeBildschirm(const std::string& name)
     {
-        using Zerant::Global::Imaging::PngDecoder;
         Pumpe(100);
-        const std::filesystem::path bild = std::filesystem::temp_directory_path()
-            / ("zerant-textbox-" + std::to_string(::getpid()) + ".png");
-        ASSERT_EQ(Befehl("import -display " + m_server->display + " -window " + Id() + " '" + bild.string() + "'"), 0);
-        const auto lese = [](const std::filesystem::path& pfad) {
-            std::ifstream ein(pfad, std::ios::binary);
-            const std::vector<std::uint8_t> daten((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
-            return PngDecoder::Decode(daten);
-        };
-        const std::filesystem::path golden
-            = std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/hosts/linux/tests/golden" / (name + ".png");
-        const char* neu = std::getenv("ZERANT_GOLDEN_NEU");
-        if (neu && std::string(neu) == "1") {
-            std::filesystem::create_directories(golden.parent_path());
-            std::filesystem::copy_file(bild, golden, std::filesystem::copy_options::overwrite_existing);
-        }
-        const auto schirm = lese(bild);
-        ASSERT_TRUE(std::filesystem::exists(golden)) << "Kein Golden " << golden << " (ZERANT_GOLDEN_NEU=1 schreibt es)";
-        const auto soll = lese(golden);
-        ASSERT_EQ(schirm.Width(), kBreite);
-        ASSERT_EQ(schirm.Height(), kHoehe);
-        ASSERT_EQ(soll.Width(), kBreite);
-        ASSERT_EQ(soll.Height(), kHoehe);
         const Raster::PixelFlaeche& flaeche = *m_bindung->Darstellung().Flaeche();
-        int andersAlsFlaeche = 0, andersAlsGolden = 0;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(kBreite * kHoehe); ++i) {
-            const auto* p = &schirm.Rgba()[i * 4];
-            const auto* q = &soll.Rgba()[i * 4];
-            const std::uint32_t gesehen = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-            andersAlsFlaeche += gesehen != (flaeche.Pixel()[i] & 0xFFFFFFu);
-            andersAlsGolden += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
-        }
-        EXPECT_EQ(andersAlsFlaeche, 0) << name << ": gegen unsere Fläche";
-        EXPECT_EQ(andersAlsGolden, 0) << name << ": gegen das Golden, Aufnahme in " << bild;
-        if (andersAlsGolden == 0)
-            std::filesystem::remove(bild);
+        ASSERT_EQ(flaeche.Breite(), kBreite);
+        ASSERT_EQ(flaeche.Hoehe(), kHoehe);
+        PruefeX11Bildschirm(m_server->display, m_fenster->Id(),
+            flaeche, std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/hosts/linux/tests/golden" / (name + ".png"));
     }
 
     static constexpr int kBreite = 240;
