@@ -4,6 +4,7 @@
 // from a small alphabet of the interesting code units.
 
 #include "base/Datei.h"
+#include "ui/controls/text/TextElement.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/HostDienste.h"
@@ -68,13 +69,20 @@ inline const std::shared_ptr<UI::Text::Schriftbibliothek>& Texteingabeschriften(
     return b;
 }
 
-// An element as the focused content of a window root with its input manager.
+// A text control in the fuzz fonts as the focused content of a window root
+// with its input manager.
 struct Texteingabefenster {
-    explicit Texteingabefenster(std::shared_ptr<UI::UIElement> inhalt)
-        : Wurzel(UI::Neu<UI::Fensterwurzel>(std::move(inhalt)))
+    explicit Texteingabefenster(const std::shared_ptr<UI::UIElement>& inhalt)
+        : Wurzel(UI::Neu<UI::Fensterwurzel>((Schriftsatz(*inhalt), inhalt)))
         , Eingabe(std::make_shared<UI::EingabeVerwaltung>(Wurzel))
     {
         Eingabe->SetAblage(Ablage);
+        inhalt->Focus();
+    }
+    static void Schriftsatz(UI::UIElement& inhalt)
+    {
+        inhalt.SetValue(UI::TextElement::SchriftbibliothekProperty(), Texteingabeschriften());
+        inhalt.SetValue(UI::TextElement::FontFamilyProperty(), std::string("DejaVu Sans"));
     }
     std::shared_ptr<UI::Dispatcher> Dispatcher = UI::Dispatcher::Erzeuge();
     std::shared_ptr<UI::Fensterwurzel> Wurzel;

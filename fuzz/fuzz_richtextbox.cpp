@@ -94,13 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
 {
     Leser l(daten, groesse);
     auto box = Neu<RichTextBox>();
-    box->SetValue(TextElement::SchriftbibliothekProperty(), Fuzz::Texteingabeschriften());
-    box->SetValue(TextElement::FontFamilyProperty(), std::string("DejaVu Sans"));
     Fuzz::Texteingabefenster fenster(box);
     const auto& wurzel = fenster.Wurzel;
     const auto& eingabe = fenster.Eingabe;
     const auto& ablage = fenster.Ablage;
-    box->Focus();
     Graphics::DrawingContext kontext;
     auto liste = Graphics::DrawingList::CreateReusable();
     std::int64_t jetzt = 0;
