@@ -15,6 +15,8 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <vector>
@@ -261,6 +263,14 @@ void Unsere(benchmark::State& state)
     Zerant::UI::Raster::PixelFlaeche flaeche(kB, kH);
     Zerant::UI::Raster::Rasterisierer r;
     r.Zeichne(liste.get(), &flaeche, flaeche.Gesamt(), 1);
+    // With ZERANT_RASTER_PRUEFSUMME set, the first frame's FNV-1a hash goes
+    // to stderr, so that a speed change can show it left every pixel alone.
+    if (std::getenv("ZERANT_RASTER_PRUEFSUMME")) {
+        std::uint64_t h = 14'695'981'039'346'656'037u;
+        for (const std::uint32_t p : flaeche.Pixel())
+            h = (h ^ p) * 1'099'511'628'211u;
+        std::fprintf(stderr, "Pruefsumme %d %016llx\n", static_cast<int>(state.range(0)), static_cast<unsigned long long>(h));
+    }
     const long vorher = Zerant::Test::Allokationen();
     for (auto _ : state)
         r.Zeichne(liste.get(), &flaeche, flaeche.Gesamt(), 1);
