@@ -768,11 +768,38 @@ void Rasterisierer::Fuelle(const Konturen& konturen, std::int32_t regel, PixelRe
     }
     if (m_zeile.size() < breite)
         m_zeile = std::vector<float>(breite);
-    const std::int32_t anzahl = LegeKantenAn(konturen);
-    const std::int32_t baender = Baender(rect, anzahl);
     const float* px = konturen.X();
     const float* py = konturen.Y();
     const float links = static_cast<float>(rect.X);
+    const auto deckeZeilen = [&](std::int32_t y, std::int32_t zeilen) {
+        for (std::int32_t r = 0; r < zeilen; ++r) {
+            const std::span<float> deckung = std::span<float>(m_zeile).first(breite);
+            if (maskenZiel) {
+                m_akkumulator.Deckung(r, regel, deckung);
+                SchreibeMaske(y + r, rect.X, deckung, *maskenZiel);
+            } else {
+                Mische(y + r, rect.X, m_akkumulator.Laeufe(r, regel, deckung), deckung.data(), *abtaster);
+            }
+        }
+    };
+    if (rect.Hoehe <= kBand) {
+        // One band (a button, a stroked outline, a glyph): every edge in
+        // outline order is what the band's active list would hold. The
+        // accumulator itself drops the horizontal, NaN and outside ones.
+        const auto oben = static_cast<float>(rect.Y);
+        m_akkumulator.Beginne(rect.Breite, rect.Hoehe);
+        for (const Kontur& k : konturen.Liste()) {
+            for (std::int32_t j = 0; j < k.Anzahl; ++j) {
+                const auto a = static_cast<std::size_t>(k.Start + j);
+                const auto b = static_cast<std::size_t>(j + 1 == k.Anzahl ? k.Start : k.Start + j + 1);
+                m_akkumulator.Kante(px[a] - links, py[a] - oben, px[b] - links, py[b] - oben);
+            }
+        }
+        deckeZeilen(rect.Y, rect.Hoehe);
+        return;
+    }
+    const std::int32_t anzahl = LegeKantenAn(konturen);
+    const std::int32_t baender = Baender(rect, anzahl);
     std::size_t aktiv = 0;
     for (std::int32_t band = 0; band < baender; ++band) {
         const std::int32_t y = rect.Y + band * kBand;
@@ -807,15 +834,7 @@ void Rasterisierer::Fuelle(const Konturen& konturen, std::int32_t regel, PixelRe
             const auto a = static_cast<std::size_t>(m_kanteStart[id]), b = static_cast<std::size_t>(m_kanteEnde[id]);
             m_akkumulator.Kante(px[a] - links, py[a] - oben, px[b] - links, py[b] - oben);
         }
-        for (std::int32_t r = 0; r < zeilen; ++r) {
-            const std::span<float> deckung = std::span<float>(m_zeile).first(breite);
-            if (maskenZiel) {
-                m_akkumulator.Deckung(r, regel, deckung);
-                SchreibeMaske(y + r, rect.X, deckung, *maskenZiel);
-            } else {
-                Mische(y + r, rect.X, m_akkumulator.Laeufe(r, regel, deckung), deckung.data(), *abtaster);
-            }
-        }
+        deckeZeilen(y, zeilen);
     }
 }
 
