@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace Zerant::UI::Raster {
 
@@ -56,27 +57,25 @@ Akkumulator::Akkumulator()
 
 void Akkumulator::Beginne(std::int32_t breite, std::int32_t hoehe)
 {
-    // Clear what the previous block touched, in its own layout.
-    for (std::int32_t r = 0; r < m_hoehe; ++r) {
-        std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(r) * m_worte;
-        float* zeile = m_zellen.data() + static_cast<std::ptrdiff_t>(r) * m_schritt;
-        for (std::int32_t w = 0; w < m_worte; ++w) {
-            for (std::uint64_t bits = worte[w]; bits != 0; bits &= bits - 1) {
-                const std::int32_t von = (w * 64 + std::countr_zero(bits)) * kBlock;
-                if (von + kBlock <= m_schritt)
-                    std::fill_n(zeile + von, kBlock, 0.0f);
-                else
-                    std::fill(zeile + von, zeile + m_schritt, 0.0f);
-            }
-            worte[w] = 0;
-        }
+    // Clear what the previous block touched and the run sweep left, in its
+    // own layout (the sweep leaves no word set in the rows it read).
+    const auto worte = static_cast<std::size_t>(m_hoehe) * static_cast<std::size_t>(m_worte);
+    for (std::size_t i = 0; i < worte; ++i) {
+        if (m_beruehrt[i] == 0)
+            continue;
+        const auto r = static_cast<std::ptrdiff_t>(i / static_cast<std::size_t>(m_worte));
+        const auto w = static_cast<std::int32_t>(i % static_cast<std::size_t>(m_worte));
+        float* zeile = m_zellen.data() + r * m_schritt;
+        for (std::uint64_t bits = std::exchange(m_beruehrt[i], 0); bits != 0; bits &= bits - 1)
+            std::fill_n(zeile + (w * 64 + std::countr_zero(bits)) * kBlock, kBlock, 0.0f);
     }
     m_breite = breite;
     m_hoehe = hoehe;
     constexpr std::int32_t kGanzeFloats = 16'777'216;
     m_breiteF = breite <= kGanzeFloats ? static_cast<float>(breite) : -1.0f;
     m_hoeheF = hoehe <= kGanzeFloats ? static_cast<float>(hoehe) : -1.0f;
-    m_schritt = breite + 2;
+    // Two cells past the row (see Linie), rounded up to whole blocks.
+    m_schritt = (breite + 2 + kBlock - 1) / kBlock * kBlock;
     m_worte = (m_schritt + kBlock * 64 - 1) / (kBlock * 64);
     // One spare cell after the last row (see Linie).
     const auto noetig = static_cast<std::size_t>(hoehe) * static_cast<std::size_t>(m_schritt) + 1;
@@ -285,8 +284,8 @@ std::span<const Lauf> Akkumulator::Laeufe(std::int32_t zeile, std::int32_t regel
 template <typename Wert>
 void Akkumulator::LaeufeMit(std::int32_t zeile, std::span<float> ziel, Wert wert)
 {
-    const float* a = m_zellen.data() + static_cast<std::ptrdiff_t>(zeile) * m_schritt;
-    const std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(zeile) * m_worte;
+    float* a = m_zellen.data() + static_cast<std::ptrdiff_t>(zeile) * m_schritt;
+    std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(zeile) * m_worte;
     float* z = ziel.data();
     // Appends a run, joining it to the last one when both are constant with
     // the same value or both computed. Beginne made room for every run.
@@ -300,42 +299,46 @@ void Akkumulator::LaeufeMit(std::int32_t zeile, std::span<float> ziel, Wert wert
     };
     float summe = 0;
     std::int32_t spalte = 0;
-    for (std::int32_t w = 0; w < m_worte && spalte < m_breite; ++w) {
-        for (std::uint64_t bits = worte[w]; bits != 0; bits &= bits - 1) {
+    // Every touched block is read once and cleared behind: the next block of
+    // rows starts from zero cells without Beginne visiting them again.
+    for (std::int32_t w = 0; w < m_worte; ++w) {
+        for (std::uint64_t bits = std::exchange(worte[w], 0); bits != 0; bits &= bits - 1) {
             const std::int32_t von = (w * 64 + std::countr_zero(bits)) * kBlock;
-            if (von >= m_breite)
-                break;
+            static_assert(kBlock == 4);
+            float* b = a + von;
+            if (von >= m_breite) {
+                // Cells past the row hold no coverage of it.
+                std::fill_n(b, kBlock, 0.0f);
+                continue;
+            }
             // Untouched cells are zero: the sum, and so the coverage, holds.
             if (von > spalte)
                 haenge(spalte, von, wert(summe), true);
-            const std::int32_t bis = std::min(von + kBlock, m_breite);
-            summe += a[von];
+            // Whole blocks fit in a row; of the last one only the columns
+            // before breite are stored, and the sum is not needed after it.
+            summe += b[0];
             const float erster = wert(summe);
+            summe += b[1];
+            const float v1 = wert(summe);
+            summe += b[2];
+            const float v2 = wert(summe);
+            summe += b[3];
+            const float v3 = wert(summe);
+            std::fill_n(b, kBlock, 0.0f);
+            const std::int32_t n = std::min(kBlock, m_breite - von);
             z[von] = erster;
-            bool gleich = true;
-            if (bis == von + 4) {
-                static_assert(kBlock == 4);
-                summe += a[von + 1];
-                const float v1 = wert(summe);
-                summe += a[von + 2];
-                const float v2 = wert(summe);
-                summe += a[von + 3];
-                const float v3 = wert(summe);
+            if (n > 1)
                 z[von + 1] = v1;
+            if (n > 2)
                 z[von + 2] = v2;
+            if (n > 3)
                 z[von + 3] = v3;
-                gleich = v1 == erster && v2 == erster && v3 == erster;
-            } else {
-                for (std::int32_t c = von + 1; c < bis; ++c) {
-                    summe += a[c];
-                    const float v = wert(summe);
-                    z[c] = v;
-                    gleich = gleich && v == erster;
-                }
-            }
+            const std::int32_t bis = von + n;
+            const bool gleich
+                = erster == erster && (n < 2 || v1 == erster) && (n < 3 || v2 == erster) && (n < 4 || v3 == erster);
             // A block of one value (an edge on a pixel border) joins the runs
             // of constant coverage.
-            haenge(von, bis, erster, gleich && erster == erster);
+            haenge(von, bis, erster, gleich);
             spalte = bis;
         }
     }

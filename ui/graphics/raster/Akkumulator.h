@@ -8,7 +8,8 @@
 // whole); a bit per block records which ones an edge touched. Between
 // touched blocks the running sum cannot change, so a row is read as runs of
 // constant coverage and short computed stretches, and only touched blocks
-// are cleared for the next block of rows.
+// are cleared for the next block of rows (by the run sweep as it reads them,
+// else by Beginne).
 
 #include <cstdint>
 #include <span>
@@ -49,7 +50,7 @@ public:
     void Deckung(std::int32_t zeile, std::int32_t regel, std::span<float> ziel) const;
     // The same coverage as runs in ascending order covering 0..breite; ziel
     // receives the values of the computed runs only. The span stays valid
-    // until the next call.
+    // until the next call. The row is read once: its cells are zero after.
     std::span<const Lauf> Laeufe(std::int32_t zeile, std::int32_t regel, std::span<float> ziel);
 
     static constexpr std::int32_t kBlock = 4;
