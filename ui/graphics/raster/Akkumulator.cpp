@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace Zerant::UI::Raster {
@@ -173,6 +174,27 @@ void Akkumulator::Waagerecht(double x0, double y0, double x1, double y1)
     Linie(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1));
 }
 
+void Akkumulator::Senkrecht(float x, float y0, float y1, float dir) noexcept
+{
+    // The general steps of Linie with x constant: one cell pair, and so one
+    // pair of bits, in every row.
+    const std::int32_t ia = Abwaerts(x);
+    const float m = (x + x) * 0.5f - static_cast<float>(ia);
+    const auto b0 = static_cast<std::uint32_t>(ia) / kBlock, b1 = static_cast<std::uint32_t>(ia + 1) / kBlock;
+    const std::uint64_t m0 = std::uint64_t { 1 } << (b0 % 64), m1 = std::uint64_t { 1 } << (b1 % 64);
+    const std::int32_t ende = std::min(m_hoehe, Aufwaerts(y1));
+    float* zeile = m_zellen.data() + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(y0)) * m_schritt + ia;
+    std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(y0)) * m_worte;
+    for (auto y = static_cast<std::int32_t>(y0); y < ende; ++y, zeile += m_schritt, worte += m_worte) {
+        const float fy = static_cast<float>(y);
+        const float d = (std::min(fy + 1, y1) - std::max(fy, y0)) * dir;
+        worte[b0 / 64] |= m0;
+        worte[b1 / 64] |= m1;
+        zeile[0] += d - d * m;
+        zeile[1] += d * m;
+    }
+}
+
 void Akkumulator::Linie(float x0, float y0, float x1, float y1)
 {
     if (y0 == y1)
@@ -186,24 +208,13 @@ void Akkumulator::Linie(float x0, float y0, float x1, float y1)
     x1 = xs[1 - auf];
     y0 = ys[auf];
     y1 = ys[1 - auf];
+    if (x0 == x1) {
+        Senkrecht(x0, y0, y1, dir);
+        return;
+    }
     float* a = m_zellen.data();
     // All coordinates are inside the block here: 0 <= x <= breite, 0 <= y <= hoehe.
     const std::int32_t ende = std::min(m_hoehe, Aufwaerts(y1));
-    if (x0 == x1) {
-        // A vertical edge (the sides of rectangles and of their strokes) stays
-        // in one cell pair: the general steps below with x constant.
-        const std::int32_t ia = Abwaerts(x0);
-        const float m = (x0 + x0) * 0.5f - static_cast<float>(ia);
-        for (auto y = static_cast<std::int32_t>(y0); y < ende; ++y) {
-            const float fy = static_cast<float>(y);
-            const float d = (std::min(fy + 1, y1) - std::max(fy, y0)) * dir;
-            float* zeile = a + static_cast<std::ptrdiff_t>(y) * m_schritt;
-            Markiere2(y, ia, ia + 1);
-            zeile[ia] += d - d * m;
-            zeile[ia + 1] += d * m;
-        }
-        return;
-    }
     const float dxdy = (x1 - x0) / (y1 - y0);
     const float breite = static_cast<float>(m_breite);
     float x = x0;
@@ -326,13 +337,18 @@ void Akkumulator::LaeufeMit(std::int32_t zeile, std::span<float> ziel, Wert wert
             const float v3 = wert(summe);
             std::fill_n(b, kBlock, 0.0f);
             const std::int32_t n = std::min(kBlock, m_breite - von);
-            z[von] = erster;
-            if (n > 1)
-                z[von + 1] = v1;
-            if (n > 2)
-                z[von + 2] = v2;
-            if (n > 3)
-                z[von + 3] = v3;
+            if (n == kBlock) {
+                // One store for the four: the blend reads them as one vector,
+                // which four single stores would stall.
+                const float v[kBlock] = { erster, v1, v2, v3 };
+                std::memcpy(z + von, v, sizeof v);
+            } else {
+                z[von] = erster;
+                if (n > 1)
+                    z[von + 1] = v1;
+                if (n > 2)
+                    z[von + 2] = v2;
+            }
             const std::int32_t bis = von + n;
             const bool gleich
                 = erster == erster && (n < 2 || v1 == erster) && (n < 3 || v2 == erster) && (n < 4 || v3 == erster);

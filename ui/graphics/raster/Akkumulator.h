@@ -40,8 +40,14 @@ public:
     {
         if (x0 >= 0 && x0 <= m_breiteF && x1 >= 0 && x1 <= m_breiteF && y0 >= 0 && y0 <= m_hoeheF && y1 >= 0
             && y1 <= m_hoeheF) {
-            if (y0 != y1)
-                Linie(x0, y0, x1, y1);
+            // Vertical edges (the sides of rectangles and of their strokes)
+            // take a path of their own without the general setup.
+            if (y0 != y1) {
+                if (x0 == x1)
+                    Senkrecht(x0, std::min(y0, y1), std::max(y0, y1), y0 > y1 ? -1.0f : 1.0f);
+                else
+                    Linie(x0, y0, x1, y1);
+            }
             return;
         }
         Kante(static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1));
@@ -58,6 +64,8 @@ public:
 private:
     void Waagerecht(double x0, double y0, double x1, double y1);
     void Linie(float x0, float y0, float x1, float y1);
+    // A vertical edge at x from y0 down to y1 > y0, dir = +-1.
+    void Senkrecht(float x, float y0, float y1, float dir) noexcept;
     template <typename Wert>
     void LaeufeMit(std::int32_t zeile, std::span<float> ziel, Wert wert);
     inline void Markiere(std::int32_t zeile, std::int32_t von, std::int32_t bis) noexcept;
