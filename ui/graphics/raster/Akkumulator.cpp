@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Zerant::UI::Raster {
 
 namespace {
@@ -58,6 +62,8 @@ Akkumulator::Akkumulator()
 
 void Akkumulator::Beginne(std::int32_t breite, std::int32_t hoehe)
 {
+    // Pieces never added belong to the block now given up.
+    m_stuecke = 0;
     // Clear what the previous block touched and the run sweep left, in its
     // own layout (the sweep leaves no word set in the rows it read).
     const auto worte = static_cast<std::size_t>(m_hoehe) * static_cast<std::size_t>(m_worte);
@@ -176,8 +182,10 @@ void Akkumulator::Waagerecht(double x0, double y0, double x1, double y1)
 
 void Akkumulator::Senkrecht(float x, float y0, float y1, float dir) noexcept
 {
-    // The general steps of Linie with x constant: one cell pair, and so one
-    // pair of bits, in every row.
+    // The pieces of Linie with x constant stay in one cell pair, and so one
+    // pair of bits, in every row: added at once, after the pieces before it.
+    if (m_stuecke > 0)
+        Verteile();
     const std::int32_t ia = Abwaerts(x);
     const float m = (x + x) * 0.5f - static_cast<float>(ia);
     const auto b0 = static_cast<std::uint32_t>(ia) / kBlock, b1 = static_cast<std::uint32_t>(ia + 1) / kBlock;
@@ -199,8 +207,8 @@ void Akkumulator::Linie(float x0, float y0, float x1, float y1)
 {
     if (y0 == y1)
         return;
-    // Up or down, one or two columns: coin tosses along an outline, so the
-    // choices index small tables instead of branching.
+    // Up or down: coin tosses along an outline, so the choice indexes small
+    // tables instead of branching.
     const auto auf = static_cast<std::size_t>(y0 > y1);
     const float dir = kRichtung[auf];
     const float xs[2] = { x0, x1 }, ys[2] = { y0, y1 };
@@ -212,7 +220,6 @@ void Akkumulator::Linie(float x0, float y0, float x1, float y1)
         Senkrecht(x0, y0, y1, dir);
         return;
     }
-    float* a = m_zellen.data();
     // All coordinates are inside the block here: 0 <= x <= breite, 0 <= y <= hoehe.
     const std::int32_t ende = std::min(m_hoehe, Aufwaerts(y1));
     const float dxdy = (x1 - x0) / (y1 - y0);
@@ -222,47 +229,126 @@ void Akkumulator::Linie(float x0, float y0, float x1, float y1)
         const float fy = static_cast<float>(y);
         const float dy = std::min(fy + 1, y1) - std::max(fy, y0);
         const float xn = std::clamp(x + dxdy * dy, 0.0f, breite);
-        const float d = dy * dir;
-        const float xa = std::min(x, xn), xb = std::max(x, xn);
-        const std::int32_t ia = Abwaerts(xa);
-        const std::int32_t ib = Aufwaerts(xb);
-        float* zeile = a + static_cast<std::ptrdiff_t>(y) * m_schritt;
-        const float s = 1 / (xb - xa);
-        const float fa = xa - static_cast<float>(ia);
-        const float a0 = 0.5f * s * (1 - fa) * (1 - fa);
-        const float fb = xb - static_cast<float>(ib) + 1;
-        const float am = 0.5f * s * fb * fb;
-        if (ib <= ia + 2) {
-            // Most pieces of short edges cross one or two columns; both
-            // forms are computed and one is chosen, the choice being hard to
-            // predict. The one-column form adds nothing to its third cell
-            // (a spare cell follows the last row).
-            const bool eins = ib <= ia + 1;
-            const float m = (x + xn) * 0.5f - static_cast<float>(ia);
-            const float dm = d * m;
-            const float v[2][3] = { { d * a0, (1 - a0 - am) * d, d * am }, { d - dm, dm, 0.0f } };
-            const float* w = v[static_cast<std::size_t>(eins)];
-            zeile[ia] += w[0];
-            zeile[ia + 1] += w[1];
-            zeile[ia + 2] += w[2];
-            Markiere2(y, ia, ia + 2 - static_cast<std::int32_t>(eins));
-        } else {
-            Markiere(y, ia, ib);
-            const float a1 = s * (1.5f - fa);
-            zeile[ia] += d * a0;
-            zeile[ia + 1] += (a1 - a0) * d;
-            for (std::int32_t c = ia + 2; c <= ib - 2; ++c)
-                zeile[c] += d * s;
-            const float a2 = static_cast<float>(ib - ia - 3) * s + a1;
-            zeile[ib - 1] += (1 - a2 - am) * d;
-            zeile[ib] += d * am;
-        }
+        Stueck(x, xn, dy * dir, y);
         x = xn;
     }
 }
 
-void Akkumulator::Deckung(std::int32_t zeile, std::int32_t regel, std::span<float> ziel) const
+void Akkumulator::Stueck(float x, float xn, float d, std::int32_t y) noexcept
 {
+    if (m_stuecke == kStuecke)
+        Verteile();
+    const auto i = static_cast<std::size_t>(m_stuecke++);
+    m_stueckX[i] = x;
+    m_stueckXn[i] = xn;
+    m_stueckD[i] = d;
+    m_stueckY[i] = y;
+}
+
+void Akkumulator::Breit(float* zeile, std::int32_t y, std::int32_t ia, std::int32_t ib, float d, float s, float fa,
+    float a0, float am) noexcept
+{
+    Markiere(y, ia, ib);
+    const float a1 = s * (1.5f - fa);
+    zeile[ia] += d * a0;
+    zeile[ia + 1] += (a1 - a0) * d;
+    for (std::int32_t c = ia + 2; c <= ib - 2; ++c)
+        zeile[c] += d * s;
+    const float a2 = static_cast<float>(ib - ia - 3) * s + a1;
+    zeile[ib - 1] += (1 - a2 - am) * d;
+    zeile[ib] += d * am;
+}
+
+void Akkumulator::Verteile() noexcept
+{
+    // Each piece covers the row y from x to xn with height d. Its areas are
+    // formed four pieces at a time with the same single-precision steps as
+    // one at a time (so the same floats), and added in the order the pieces
+    // came, which keeps every cell's sum as it was.
+    float* a = m_zellen.data();
+    const std::int32_t n = m_stuecke;
+    m_stuecke = 0;
+    for (std::int32_t i = 0; i < n; i += 4) {
+        alignas(16) float w0[4], w1[4], w2[4], ss[4], fas[4], a0s[4], ams[4];
+        alignas(16) std::int32_t ias[4], ibs[4];
+#if defined(__SSE2__)
+        const __m128 x = _mm_load_ps(m_stueckX.data() + i), xn = _mm_load_ps(m_stueckXn.data() + i);
+        const __m128 d = _mm_load_ps(m_stueckD.data() + i);
+        const __m128 eins = _mm_set1_ps(1), halb = _mm_set1_ps(0.5f);
+        // std::min(x, xn) and std::max(x, xn), operand for operand.
+        const __m128 xa = _mm_min_ps(xn, x), xb = _mm_max_ps(xn, x);
+        const __m128i ia = _mm_cvttps_epi32(xa);
+        const __m128i tb = _mm_cvttps_epi32(xb);
+        const __m128i ib = _mm_sub_epi32(tb, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(tb), xb)));
+        const __m128 s = _mm_div_ps(eins, _mm_sub_ps(xb, xa));
+        const __m128 fa = _mm_sub_ps(xa, _mm_cvtepi32_ps(ia));
+        const __m128 a0 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(halb, s), _mm_sub_ps(eins, fa)), _mm_sub_ps(eins, fa));
+        const __m128 fb = _mm_add_ps(_mm_sub_ps(xb, _mm_cvtepi32_ps(ib)), eins);
+        const __m128 am = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(halb, s), fb), fb);
+        const __m128 m = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(x, xn), halb), _mm_cvtepi32_ps(ia));
+        const __m128 dm = _mm_mul_ps(d, m);
+        // One column (ib <= ia + 1) or two.
+        const __m128 einzeln = _mm_castsi128_ps(_mm_cmplt_epi32(ib, _mm_add_epi32(ia, _mm_set1_epi32(2))));
+        const auto wahl = [einzeln](__m128 ja, __m128 nein) {
+            return _mm_or_ps(_mm_and_ps(einzeln, ja), _mm_andnot_ps(einzeln, nein));
+        };
+        _mm_store_ps(w0, wahl(_mm_sub_ps(d, dm), _mm_mul_ps(d, a0)));
+        _mm_store_ps(w1, wahl(dm, _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(eins, a0), am), d)));
+        _mm_store_ps(w2, _mm_andnot_ps(einzeln, _mm_mul_ps(d, am)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ias), ia);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ibs), ib);
+        _mm_store_ps(ss, s);
+        _mm_store_ps(fas, fa);
+        _mm_store_ps(a0s, a0);
+        _mm_store_ps(ams, am);
+#else
+        for (std::int32_t j = 0; j < 4; ++j) {
+            const auto k = static_cast<std::size_t>(i + j);
+            const float x = m_stueckX[k], xn = m_stueckXn[k], d = m_stueckD[k];
+            const float xa = std::min(x, xn), xb = std::max(x, xn);
+            const std::int32_t ia = Abwaerts(xa), ib = Aufwaerts(xb);
+            const float s = 1 / (xb - xa);
+            const float fa = xa - static_cast<float>(ia);
+            const float a0 = 0.5f * s * (1 - fa) * (1 - fa);
+            const float fb = xb - static_cast<float>(ib) + 1;
+            const float am = 0.5f * s * fb * fb;
+            const float m = (x + xn) * 0.5f - static_cast<float>(ia);
+            const float dm = d * m;
+            const bool einzeln = ib <= ia + 1;
+            w0[j] = einzeln ? d - dm : d * a0;
+            w1[j] = einzeln ? dm : (1 - a0 - am) * d;
+            w2[j] = einzeln ? 0.0f : d * am;
+            ias[j] = ia;
+            ibs[j] = ib;
+            ss[j] = s;
+            fas[j] = fa;
+            a0s[j] = a0;
+            ams[j] = am;
+        }
+#endif
+        for (std::int32_t j = 0; j < std::min(4, n - i); ++j) {
+            const std::int32_t y = m_stueckY[static_cast<std::size_t>(i + j)];
+            const std::int32_t ia = ias[j], ib = ibs[j];
+            float* zeile = a + static_cast<std::ptrdiff_t>(y) * m_schritt;
+            if (ib <= ia + 2) {
+                // One or two columns, nearly every piece of a short edge; the
+                // one-column form adds nothing to its third cell (a spare cell
+                // follows the last row).
+                zeile[ia] += w0[j];
+                zeile[ia + 1] += w1[j];
+                zeile[ia + 2] += w2[j];
+                Markiere2(y, ia, std::max(ib, ia + 1));
+            } else {
+                Breit(zeile, y, ia, ib, m_stueckD[static_cast<std::size_t>(i + j)], ss[j], fas[j], a0s[j], ams[j]);
+            }
+        }
+    }
+}
+
+void Akkumulator::Deckung(std::int32_t zeile, std::int32_t regel, std::span<float> ziel)
+{
+    if (m_stuecke > 0)
+        Verteile();
     const float* a = m_zellen.data() + static_cast<std::ptrdiff_t>(zeile) * m_schritt;
     float summe = 0;
     if (regel == 1) {
@@ -284,6 +370,8 @@ namespace Zerant::UI::Raster {
 
 std::span<const Lauf> Akkumulator::Laeufe(std::int32_t zeile, std::int32_t regel, std::span<float> ziel)
 {
+    if (m_stuecke > 0)
+        Verteile();
     // Lambdas, not function pointers: one instantiation per rule, inlined.
     if (regel == 1)
         LaeufeMit(zeile, ziel, [](float summe) { return NichtNull(summe); });

@@ -11,6 +11,7 @@
 // are cleared for the next block of rows (by the run sweep as it reads them,
 // else by Beginne).
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -53,7 +54,7 @@ public:
         Kante(static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1));
     }
     // Coverage of one row in 0..1 under the fill rule (1 non-zero, else even-odd).
-    void Deckung(std::int32_t zeile, std::int32_t regel, std::span<float> ziel) const;
+    void Deckung(std::int32_t zeile, std::int32_t regel, std::span<float> ziel);
     // The same coverage as runs in ascending order covering 0..breite; ziel
     // receives the values of the computed runs only. The span stays valid
     // until the next call. The row is read once: its cells are zero after.
@@ -66,6 +67,12 @@ private:
     void Linie(float x0, float y0, float x1, float y1);
     // A vertical edge at x from y0 down to y1 > y0, dir = +-1.
     void Senkrecht(float x, float y0, float y1, float dir) noexcept;
+    // Edges are cut into pieces of one row each, which are added to the
+    // cells in batches (before any row is read).
+    void Stueck(float x, float xn, float d, std::int32_t y) noexcept;
+    void Verteile() noexcept;
+    void Breit(float* zeile, std::int32_t y, std::int32_t ia, std::int32_t ib, float d, float s, float fa, float a0,
+        float am) noexcept;
     template <typename Wert>
     void LaeufeMit(std::int32_t zeile, std::span<float> ziel, Wert wert);
     inline void Markiere(std::int32_t zeile, std::int32_t von, std::int32_t bis) noexcept;
@@ -82,6 +89,14 @@ private:
     float m_hoeheF = -1;
     std::int32_t m_schritt = 2;
     std::int32_t m_worte = 1; // bit words per row
+    // Pieces waiting to be added: a row, its x at the top and the bottom and
+    // its signed height; room for a last partial group of four.
+    static constexpr std::int32_t kStuecke = 128;
+    alignas(16) std::array<float, kStuecke + 4> m_stueckX {};
+    alignas(16) std::array<float, kStuecke + 4> m_stueckXn {};
+    alignas(16) std::array<float, kStuecke + 4> m_stueckD {};
+    std::array<std::int32_t, kStuecke> m_stueckY {};
+    std::int32_t m_stuecke = 0;
 };
 
 }
