@@ -20,6 +20,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Zerant::UI::Raster {
 
 using Graphics::DrawingCommandKind;
@@ -61,6 +65,14 @@ void KopiereBild(const Abtaster& a, std::int32_t x, std::int32_t y, std::uint32_
     }
     for (; i < n; ++i)
         KopiereWort(quelle[s.Breite - 1], ziel[i]);
+}
+
+// The blending variant, chosen once per process: Mische runs for every row
+// of every fill, where asking for it each time shows.
+const Mischen::Funktionen& Mischung() noexcept
+{
+    static const Mischen::Funktionen& gewaehlt = Mischen::Gewaehlt();
+    return gewaehlt;
 }
 
 std::uint64_t Pixelzahl(const PixelFlaeche& f) noexcept
@@ -119,7 +131,33 @@ bool Rasterisierer::Grenzen(const Konturen& k, PixelRechteck& g) noexcept
     const float* x = k.X();
     const float* y = k.Y();
     float minX = x[0], maxX = x[0], minY = y[0], maxY = y[0];
-    for (std::int32_t i = 1; i < k.Punktzahl(); ++i) {
+    std::int32_t i = 1;
+#if defined(__SSE2__)
+    // Four lanes that each start from the first point and take
+    // std::min(m, v) = v < m ? v : m as minps(v, m) does: a NaN point is
+    // passed over and a NaN first point stays, in every lane as in one.
+    // Bounds of whole pixels do not see the sign of a zero.
+    __m128 kx = _mm_set1_ps(minX), hx = kx, ky = _mm_set1_ps(minY), hy = ky;
+    for (; i + 4 <= k.Punktzahl(); i += 4) {
+        const __m128 vx = _mm_loadu_ps(x + i), vy = _mm_loadu_ps(y + i);
+        kx = _mm_min_ps(vx, kx);
+        hx = _mm_max_ps(vx, hx);
+        ky = _mm_min_ps(vy, ky);
+        hy = _mm_max_ps(vy, hy);
+    }
+    alignas(16) float l[4][4];
+    _mm_store_ps(l[0], kx);
+    _mm_store_ps(l[1], hx);
+    _mm_store_ps(l[2], ky);
+    _mm_store_ps(l[3], hy);
+    for (int j = 0; j < 4; ++j) {
+        minX = std::min(minX, l[0][j]);
+        maxX = std::max(maxX, l[1][j]);
+        minY = std::min(minY, l[2][j]);
+        maxY = std::max(maxY, l[3][j]);
+    }
+#endif
+    for (; i < k.Punktzahl(); ++i) {
         minX = std::min(minX, x[i]);
         maxX = std::max(maxX, x[i]);
         minY = std::min(minY, y[i]);
@@ -373,7 +411,7 @@ void Rasterisierer::Verschmelze(const PixelFlaeche& ebene, PixelRechteck rect, G
         // A plain opacity layer: whole rows at a time.
         if (!(opazitaet > 0))
             return;
-        const Mischen::Funktionen& mischen = Mischen::Gewaehlt();
+        const Mischen::Funktionen& mischen = Mischung();
         for (std::int32_t y = rect.Y; y < rect.Unten(); ++y)
             mischen.Ebene(ziel.data() + static_cast<std::size_t>(y - m_ziel.UrsprungY) * zb
                     + static_cast<std::size_t>(rect.X - m_ziel.UrsprungX),
@@ -589,7 +627,7 @@ void Rasterisierer::MischeGlyphe(const GlyphMaske& m, PixelRechteck rect, std::i
     // What Mische does with the mask rows as coverage, without the rows.
     if (m_wartende > 0)
         Materialisiere();
-    const Mischen::Funktionen& mischen = Mischen::Gewaehlt();
+    const Mischen::Funktionen& mischen = Mischung();
     PixelFlaeche& flaeche = *m_ziel.Flaeche;
     for (std::int32_t y = rect.Y; y < rect.Unten(); ++y) {
         const std::uint8_t* quelle = m.Maske.data() + static_cast<std::ptrdiff_t>(y - py - m.Y) * m.Breite + (rect.X - px - m.X);
@@ -975,7 +1013,7 @@ void Rasterisierer::Mische(
             | Kanal(farbe.B * 255);
     }
     const std::uint32_t wort = m_wort;
-    const Mischen::Funktionen& mischen = Mischen::Gewaehlt();
+    const Mischen::Funktionen& mischen = Mischung();
     const bool tabelle = !zeilenfarbe && abtaster.IstVerlauf() && abtaster.Tabelle;
     for (const Lauf& lauf : laeufe) {
         const auto von = static_cast<std::size_t>(lauf.Von), bis = static_cast<std::size_t>(lauf.Bis);

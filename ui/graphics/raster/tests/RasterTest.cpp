@@ -344,6 +344,44 @@ Konturen Strich(const std::shared_ptr<PathGeometry>& g, PenLineJoin join, PenLin
     return ziel;
 }
 
+TEST(Rasterisierer, bounds_pass_over_nan_points_wherever_they_are)
+{
+    // The bounds are folded several points at a time: a NaN point first, in
+    // the middle of a step or in the tail must give what one point at a time
+    // gives (a NaN first point leaves its NaN, every later one is passed over).
+    const auto einzeln = [](const Konturen& k) {
+        float minX = k.X()[0], maxX = minX, minY = k.Y()[0], maxY = minY;
+        for (std::int32_t i = 1; i < k.Punktzahl(); ++i) {
+            minX = std::min(minX, k.X()[i]);
+            maxX = std::max(maxX, k.X()[i]);
+            minY = std::min(minY, k.Y()[i]);
+            maxY = std::max(maxY, k.Y()[i]);
+        }
+        const auto ganz = [](float v) { return std::isnan(v) ? 0 : static_cast<std::int32_t>(v); };
+        const std::int32_t x = ganz(std::floor(minX)), y = ganz(std::floor(minY));
+        return PixelRechteck { x, y, ganz(std::ceil(maxX)) - x, ganz(std::ceil(maxY)) - y };
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (std::int32_t n = 1; n <= 14; ++n) {
+        for (std::int32_t stelle = -1; stelle < n; ++stelle) {
+            for (bool inX : { true, false }) {
+                Konturen k;
+                for (std::int32_t i = 0; i < n; ++i) {
+                    // Extremes in the middle, in every lane.
+                    const float x = static_cast<float>((i * 7 + 3) % 13) * 1.5f - 3.2f;
+                    const float y = 10.3f - static_cast<float>((i * 5 + 4) % 13) * 0.7f;
+                    k.Punkt(i == stelle && inX ? nan : x, i == stelle && !inX ? nan : y);
+                }
+                k.BeendeKontur(0, true);
+                PixelRechteck g;
+                const PixelRechteck erwartet = einzeln(k);
+                EXPECT_EQ(Rasterisierer::Grenzen(k, g), erwartet.Breite > 0 && erwartet.Hoehe > 0) << n << " " << stelle;
+                EXPECT_EQ(g, erwartet) << n << " points, NaN at " << stelle << (inX ? " in x" : " in y");
+            }
+        }
+    }
+}
+
 TEST(Strichzieher, pieces_for_joins_caps_and_dashes)
 {
     const auto ecke = PathBuilder().MoveTo(0, 0).LineTo(10, 0).LineTo(10, 10).Build(FillRule::Nonzero);
