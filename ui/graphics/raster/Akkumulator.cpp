@@ -224,8 +224,15 @@ void Akkumulator::Linie(float x0, float y0, float x1, float y1)
     const std::int32_t ende = std::min(m_hoehe, Aufwaerts(y1));
     const float dxdy = (x1 - x0) / (y1 - y0);
     const float breite = static_cast<float>(m_breite);
+    const auto erste = static_cast<std::int32_t>(y0);
+    if (ende == erste + 1) {
+        // Within one row (most pieces of a stroked curve): the loop's
+        // min(fy + 1, y1) - max(fy, y0) is y1 - y0.
+        Stueck(x0, std::clamp(x0 + dxdy * (y1 - y0), 0.0f, breite), (y1 - y0) * dir, erste);
+        return;
+    }
     float x = x0;
-    for (auto y = static_cast<std::int32_t>(y0); y < ende; ++y) {
+    for (auto y = erste; y < ende; ++y) {
         const float fy = static_cast<float>(y);
         const float dy = std::min(fy + 1, y1) - std::max(fy, y0);
         const float xn = std::clamp(x + dxdy * dy, 0.0f, breite);
