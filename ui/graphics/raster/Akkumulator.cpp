@@ -333,7 +333,9 @@ void Akkumulator::Verteile() noexcept
             ams[j] = am;
         }
 #endif
-        for (std::int32_t j = 0; j < std::min(4, n - i); ++j) {
+        const std::int32_t gruppe = std::min(4, n - i);
+#pragma GCC unroll 4
+        for (std::int32_t j = 0; j < gruppe; ++j) {
             const std::int32_t y = m_stueckY[static_cast<std::size_t>(i + j)];
             const std::int32_t ia = ias[j], ib = ibs[j];
             float* zeile = a + static_cast<std::ptrdiff_t>(y) * m_schritt;
