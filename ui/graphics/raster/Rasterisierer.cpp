@@ -42,7 +42,7 @@ constexpr std::uint64_t kMaxEbenePixel = 8'388'608;
 
 // A 1:1 image row at full coverage; source columns outside the image repeat
 // its border pixels as every filter would.
-void KopiereBild(const Abtaster& a, std::int32_t x, std::int32_t y, std::uint32_t* ziel, std::size_t n,
+[[gnu::noinline]] void KopiereBild(const Abtaster& a, std::int32_t x, std::int32_t y, std::uint32_t* ziel, std::size_t n,
     const Mischen::Funktionen& mischen) noexcept
 {
     using Mischen::KopiereWort;
@@ -936,7 +936,9 @@ void Eintraege(const Abtaster& a, const Verlaufstabelle& tabelle, std::int32_t x
     }
 }
 
-void MischeVerlauf(std::uint32_t* zeile, std::int32_t x, std::int32_t y, std::size_t von, std::size_t bis,
+// Out of line, like KopiereBild: inlined, their buffers and registers
+// would weigh on every row of solid paint that Mische blends.
+[[gnu::noinline]] void MischeVerlauf(std::uint32_t* zeile, std::int32_t x, std::int32_t y, std::size_t von, std::size_t bis,
     const float* deckung, float wert, const std::uint8_t* maske, const Abtaster& abtaster,
     const Mischen::Funktionen& mischen, std::array<Farbwert, kStueck>& stueck) noexcept
 {
