@@ -184,13 +184,15 @@ void Akkumulator::Senkrecht(float x, float y0, float y1, float dir) noexcept
 {
     // The pieces of Linie with x constant stay in one cell pair, and so one
     // pair of bits, in every row: added at once, after the pieces before it.
+    const std::int32_t ende = std::min(m_hoehe, Aufwaerts(y1));
+    if (static_cast<std::int32_t>(y0) >= ende)
+        return;
     if (m_stuecke > 0)
         Verteile();
     const std::int32_t ia = Abwaerts(x);
     const float m = (x + x) * 0.5f - static_cast<float>(ia);
     const auto b0 = static_cast<std::uint32_t>(ia) / kBlock, b1 = static_cast<std::uint32_t>(ia + 1) / kBlock;
     const std::uint64_t m0 = std::uint64_t { 1 } << (b0 % 64), m1 = std::uint64_t { 1 } << (b1 % 64);
-    const std::int32_t ende = std::min(m_hoehe, Aufwaerts(y1));
     float* zeile = m_zellen.data() + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(y0)) * m_schritt + ia;
     std::uint64_t* worte = m_beruehrt.data() + static_cast<std::ptrdiff_t>(static_cast<std::int32_t>(y0)) * m_worte;
     for (auto y = static_cast<std::int32_t>(y0); y < ende; ++y, zeile += m_schritt, worte += m_worte) {

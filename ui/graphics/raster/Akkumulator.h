@@ -11,6 +11,7 @@
 // are cleared for the next block of rows (by the run sweep as it reads them,
 // else by Beginne).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
