@@ -1,6 +1,7 @@
 #include "ui/graphics/raster/Strichzieher.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -57,6 +58,7 @@ void Strichzieher::Erzeuge(const Konturen& quelle, const Graphics::Pen& pen, Kon
     m_breite = breite;
     if (!(m_h > 0))
         return;
+    m_seiten = Seiten();
     double summe = 0;
     for (double d : pen.DashArray())
         summe += d;
@@ -222,7 +224,7 @@ void Strichzieher::Viereck(Punkt a, Punkt b, Punkt u)
     const Punkt d { -u.Y * m_h, u.X * m_h };
     const Punkt q[4] = { { a.X + d.X, a.Y + d.Y }, { b.X + d.X, b.Y + d.Y }, { b.X - d.X, b.Y - d.Y },
         { a.X - d.X, a.Y - d.Y } };
-    Polygon(q, 4);
+    Polygon<4>(q);
 }
 
 void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt)
@@ -236,7 +238,7 @@ void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt)
     if (glatt || m_pen->LineJoin() == PenLineJoin::Round) {
         // The outer corner turns with the segments, toward the side of o
         // (also through a reversal, where c has no sign to tell).
-        const double betrag = std::atan2(std::abs(c), s);
+        const double betrag = Winkel(std::abs(c), s);
         Sektor(p1, r, o < 0 ? betrag : -betrag);
         return;
     }
@@ -249,27 +251,59 @@ void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt)
             if (cosinus > 1e-12 && m_pen->MiterLimit() >= 1 / cosinus) {
                 const double l = m_h / cosinus;
                 const Punkt stueck[4] = { p1, r, { p1.X + w.X / b * l, p1.Y + w.Y / b * l }, q };
-                Polygon(stueck, 4);
+                Polygon<4>(stueck);
                 return;
             }
         }
     }
     const Punkt dreieck[3] = { p1, r, q };
-    Polygon(dreieck, 3);
+    Polygon<3>(dreieck);
 }
 
 void Strichzieher::Sektor(Punkt p1, Punkt r, double winkel)
 {
     // As many sides as the same arc of a round piece has.
-    const int seiten = std::max(1, static_cast<int>(std::ceil(Seiten() * std::abs(winkel) / (2 * std::numbers::pi))));
+    const int seiten = std::max(1, static_cast<int>(std::ceil(m_seiten * std::abs(winkel) / (2 * std::numbers::pi))));
     const double dx = r.X - p1.X, dy = r.Y - p1.Y;
-    m_sektor.resize(static_cast<std::size_t>(seiten) + 2);
+    const auto anzahl = static_cast<std::size_t>(seiten) + 2;
+    if (m_sektor.size() < anzahl)
+        m_sektor.resize(anzahl);
     m_sektor[0] = p1;
     for (int i = 0; i <= seiten; ++i) {
-        const double w = winkel * i / seiten, cw = std::cos(w), sw = std::sin(w);
+        const double w = winkel * i / seiten;
+        // cos(+-0) is 1 and sin(+-0) is +-0, exactly.
+        const Punkt d = w == 0 ? Punkt { 1, w } : Drehung(w);
+        const double cw = d.X, sw = d.Y;
         m_sektor[static_cast<std::size_t>(i) + 1] = { p1.X + dx * cw - dy * sw, p1.Y + dx * sw + dy * cw };
     }
     Polygon(m_sektor.data(), seiten + 2);
+}
+
+namespace {
+
+std::size_t Fach(std::uint64_t a, std::uint64_t b, std::size_t faecher) noexcept
+{
+    return static_cast<std::size_t>(((a ^ b * 0x9e3779b97f4a7c15u) * 0xff51afd7ed558ccdu) >> 40) & (faecher - 1);
+}
+
+}
+
+double Strichzieher::Winkel(double y, double x) noexcept
+{
+    const auto a = std::bit_cast<std::uint64_t>(y), b = std::bit_cast<std::uint64_t>(x);
+    Gemerkt& g = m_winkel[Fach(a, b, kGemerkt)];
+    if (!g.Da || g.A != a || g.B != b)
+        g = { a, b, { std::atan2(y, x), 0 }, true };
+    return g.Wert.X;
+}
+
+Strichzieher::Punkt Strichzieher::Drehung(double w) noexcept
+{
+    const auto a = std::bit_cast<std::uint64_t>(w);
+    Gemerkt& g = m_drehungen[Fach(a, 0, kGemerkt)];
+    if (!g.Da || g.A != a)
+        g = { a, 0, { std::cos(w), std::sin(w) }, true };
+    return g.Wert;
 }
 
 void Strichzieher::Kappe(Punkt p, Punkt richtung)
@@ -292,7 +326,7 @@ void Strichzieher::Punktkappe(Punkt p)
     case PenLineCap::Square: {
         const double h = m_h;
         const Punkt q[4] = { { p.X - h, p.Y - h }, { p.X + h, p.Y - h }, { p.X + h, p.Y + h }, { p.X - h, p.Y + h } };
-        Polygon(q, 4);
+        Polygon<4>(q);
         break;
     }
     case PenLineCap::Round:
@@ -313,7 +347,7 @@ int Strichzieher::Seiten() const
 
 void Strichzieher::Kreis(Punkt mitte)
 {
-    const int seiten = Seiten();
+    const int seiten = m_seiten;
     if (Voll())
         return;
     if (seiten != m_kreisSeiten) {
@@ -324,29 +358,58 @@ void Strichzieher::Kreis(Punkt mitte)
         }
         m_kreisSeiten = seiten;
     }
-    const std::int32_t start = m_ziel->Punktzahl();
-    for (const Punkt& w : m_kreis)
-        m_ziel->Punkt(static_cast<float>(mitte.X + m_h * w.X), static_cast<float>(mitte.Y + m_h * w.Y));
-    m_ziel->BeendeKontur(start, true);
+    const Konturen::Figur f = m_ziel->GeschlosseneFigur(seiten);
+    for (int i = 0; i < seiten; ++i) {
+        const Punkt w = m_kreis[static_cast<std::size_t>(i)];
+        f.X[i] = static_cast<float>(mitte.X + m_h * w.X);
+        f.Y[i] = static_cast<float>(mitte.Y + m_h * w.Y);
+        f.Glatt[i] = 0;
+    }
+}
+
+namespace {
+
+// The piece's points in the order that winds it the common way.
+template <int N>
+void Schreibe(const Punkt* punkte, int n, Konturen::Figur f) noexcept
+{
+    if constexpr (N > 0)
+        n = N;
+    double s = 0;
+#pragma GCC unroll 4
+    for (int i = 0; i < n; ++i) {
+        const Punkt a = punkte[i], b = punkte[i + 1 == n ? 0 : i + 1];
+        s += a.X * b.Y - b.X * a.Y;
+    }
+    // The order by index arithmetic: which way a piece winds is a coin toss.
+    const int rueckwaerts = static_cast<int>(!(s >= 0));
+#pragma GCC unroll 4
+    for (int i = 0; i < n; ++i) {
+        const Punkt p = punkte[i + rueckwaerts * (n - 1 - 2 * i)];
+        f.X[i] = static_cast<float>(p.X);
+        f.Y[i] = static_cast<float>(p.Y);
+        f.Glatt[i] = 0;
+    }
+}
+
+}
+
+template <int N>
+void Strichzieher::Polygon(const Punkt* punkte)
+{
+    if (!Voll())
+        Schreibe<N>(punkte, N, m_ziel->GeschlosseneFigur(N));
 }
 
 void Strichzieher::Polygon(const Punkt* punkte, int anzahl)
 {
-    double s = 0;
-    for (int i = 0; i < anzahl; ++i) {
-        const Punkt a = punkte[i], b = punkte[i + 1 == anzahl ? 0 : i + 1];
-        s += a.X * b.Y - b.X * a.Y;
-    }
-    if (Voll())
-        return;
-    const std::int32_t start = m_ziel->Punktzahl();
-    // The order by index arithmetic: which way a piece winds is a coin toss.
-    const int rueckwaerts = static_cast<int>(!(s >= 0));
-    for (int i = 0; i < anzahl; ++i) {
-        const Punkt p = punkte[i + rueckwaerts * (anzahl - 1 - 2 * i)];
-        m_ziel->Punkt(static_cast<float>(p.X), static_cast<float>(p.Y));
-    }
-    m_ziel->BeendeKontur(start, true);
+    // Most round pieces have one side or two.
+    if (anzahl == 3)
+        Polygon<3>(punkte);
+    else if (anzahl == 4)
+        Polygon<4>(punkte);
+    else if (!Voll())
+        Schreibe<0>(punkte, anzahl, m_ziel->GeschlosseneFigur(anzahl));
 }
 
 bool Strichzieher::Voll()

@@ -56,10 +56,19 @@ private:
     // The round outer wedge at p1 from the outer corner r, turning by winkel.
     void Sektor(Punkt p1, Punkt r, double winkel);
     int Seiten() const;
+    // atan2(y, x) and the cosine and sine of w, remembered by the bits of
+    // their arguments: one shape drawn at many places (every button of a
+    // toolbar) bends by the same few angles, and the results stay those of
+    // the library functions bit for bit.
+    double Winkel(double y, double x) noexcept;
+    Punkt Drehung(double w) noexcept;
     void Kappe(Punkt p, Punkt richtung);
     void Punktkappe(Punkt p);
     void Kreis(Punkt mitte);
     void Polygon(const Punkt* punkte, int anzahl);
+    // The same for a piece of N points.
+    template <int N>
+    void Polygon(const Punkt* punkte);
     bool Voll();
 
     Linie m_punkte;
@@ -74,6 +83,16 @@ private:
     // cos and sin of the angles of the last round piece's side count.
     std::vector<Punkt> m_kreis;
     int m_kreisSeiten = 0;
+    // Seiten() of the stroke being made.
+    int m_seiten = 8;
+    struct Gemerkt {
+        std::uint64_t A = 0, B = 0;
+        Punkt Wert;
+        bool Da = false;
+    };
+    static constexpr std::size_t kGemerkt = 512;
+    std::vector<Gemerkt> m_winkel = std::vector<Gemerkt>(kGemerkt);
+    std::vector<Gemerkt> m_drehungen = std::vector<Gemerkt>(kGemerkt);
     Konturen* m_ziel = nullptr;
     const Graphics::Pen* m_pen = nullptr;
     double m_h = 0;
