@@ -263,8 +263,21 @@ void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt)
 void Strichzieher::Sektor(Punkt p1, Punkt r, double winkel)
 {
     // As many sides as the same arc of a round piece has.
-    const int seiten = std::max(1, static_cast<int>(std::ceil(m_seiten * std::abs(winkel) / (2 * std::numbers::pi))));
+    constexpr double kVoll = 2 * std::numbers::pi;
+    const double anteil = m_seiten * std::abs(winkel);
     const double dx = r.X - p1.X, dy = r.Y - p1.Y;
+    if (anteil < kVoll) {
+        // One side (the quotient is below 1): the turn of a chord vertex
+        // inside a curve, and no division waited for. winkel * 0 / 1 and
+        // winkel * 1 / 1 are what the loop below forms.
+        const double w0 = winkel * 0;
+        const Punkt d = Drehung(winkel);
+        const Punkt stueck[3] = { p1, { p1.X + dx * 1 - dy * w0, p1.Y + dx * w0 + dy * 1 },
+            { p1.X + dx * d.X - dy * d.Y, p1.Y + dx * d.Y + dy * d.X } };
+        Polygon<3>(stueck);
+        return;
+    }
+    const int seiten = std::max(1, static_cast<int>(std::ceil(anteil / kVoll)));
     const auto anzahl = static_cast<std::size_t>(seiten) + 2;
     if (m_sektor.size() < anzahl)
         m_sektor.resize(anzahl);
