@@ -326,6 +326,10 @@ TEST(Abflacher, figures_limits_and_subdivision)
     // A NaN control point: 1000 NaN points, then refused; a huge one is bounded.
     EXPECT_FALSE(Abflacher::Flache(*PathBuilder().MoveTo(0, 0).CubicTo(kNaN, 0, 1, 1, 2, 2).Build(FillRule::Nonzero), {}, k));
     EXPECT_EQ(k.Punktzahl(), 0);
+    // A NaN only in a lone MoveTo goes with that point; in a later figure it refuses all.
+    ASSERT_TRUE(Abflacher::Flache(*PathBuilder().MoveTo(kNaN, 0).MoveTo(0, 0).LineTo(1, 1).Build(FillRule::Nonzero), {}, k));
+    EXPECT_EQ(k.Liste(), (std::vector<Kontur> { { 0, 2, false } }));
+    EXPECT_FALSE(Abflacher::Flache(*PathBuilder().MoveTo(0, 0).LineTo(1, 1).MoveTo(2, 2).LineTo(kNaN, 3).Build(FillRule::Nonzero), {}, k));
     ASSERT_TRUE(Abflacher::Flache(*PathBuilder().MoveTo(0, 0).CubicTo(1e300, 0, 1, 1, 2, 2).Build(FillRule::Nonzero), {}, k));
     EXPECT_EQ(k.Punktzahl(), 1001);
     EXPECT_EQ(k.X()[1], 10'000'000);
