@@ -14,13 +14,13 @@ namespace {
 
 using Punkt = Graphics::Point;
 
-double Abstand(Punkt a, Punkt b) noexcept
+double Abstand(const Punkt& a, const Punkt& b) noexcept
 {
     const double dx = b.X - a.X, dy = b.Y - a.Y;
     return std::sqrt(dx * dx + dy * dy);
 }
 
-Punkt Richtung(Punkt a, Punkt b) noexcept
+Punkt Richtung(const Punkt& a, const Punkt& b) noexcept
 {
     const double l = Abstand(a, b);
     return { (b.X - a.X) / l, (b.Y - a.Y) / l };
@@ -214,12 +214,12 @@ void Strichzieher::Stricheln(bool geschlossen)
         Polylinie(m_erster, false);
 }
 
-void Strichzieher::Viereck(Punkt a, Punkt b)
+void Strichzieher::Viereck(const Punkt& a, const Punkt& b)
 {
     Viereck(a, b, Richtung(a, b));
 }
 
-void Strichzieher::Viereck(Punkt a, Punkt b, Punkt u)
+void Strichzieher::Viereck(const Punkt& a, const Punkt& b, const Punkt& u)
 {
     const Punkt d { -u.Y * m_h, u.X * m_h };
     const Punkt q[4] = { { a.X + d.X, a.Y + d.Y }, { b.X + d.X, b.Y + d.Y }, { b.X - d.X, b.Y - d.Y },
@@ -227,7 +227,7 @@ void Strichzieher::Viereck(Punkt a, Punkt b, Punkt u)
     Polygon<4>(q);
 }
 
-void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt)
+void Strichzieher::Verbindung(const Punkt& p1, const Punkt& e, const Punkt& g, bool glatt)
 {
     const double c = e.X * g.Y - e.Y * g.X;
     const double s = e.X * g.X + e.Y * g.Y;
@@ -260,7 +260,7 @@ void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt)
     Polygon<3>(dreieck);
 }
 
-void Strichzieher::Sektor(Punkt p1, Punkt r, double winkel)
+void Strichzieher::Sektor(const Punkt& p1, const Punkt& r, double winkel)
 {
     // As many sides as the same arc of a round piece has.
     constexpr double kVoll = 2 * std::numbers::pi;
@@ -319,7 +319,7 @@ Strichzieher::Punkt Strichzieher::Drehung(double w) noexcept
     return g.Wert;
 }
 
-void Strichzieher::Kappe(Punkt p, Punkt richtung)
+void Strichzieher::Kappe(const Punkt& p, const Punkt& richtung)
 {
     switch (m_pen->LineCap()) {
     case PenLineCap::Square:
@@ -333,7 +333,7 @@ void Strichzieher::Kappe(Punkt p, Punkt richtung)
     }
 }
 
-void Strichzieher::Punktkappe(Punkt p)
+void Strichzieher::Punktkappe(const Punkt& p)
 {
     switch (m_pen->LineCap()) {
     case PenLineCap::Square: {
@@ -358,7 +358,7 @@ int Strichzieher::Seiten() const
     return n < 8 ? 8 : n > 256 ? 256 : static_cast<int>(n);
 }
 
-void Strichzieher::Kreis(Punkt mitte)
+void Strichzieher::Kreis(const Punkt& mitte)
 {
     const int seiten = m_seiten;
     if (Voll())

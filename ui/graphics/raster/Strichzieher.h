@@ -47,14 +47,14 @@ private:
     // Strokes a dash just collected; the first dash of a closed figure waits
     // for the last one, which it continues across the start point.
     void EndeStrich();
-    void Viereck(Punkt a, Punkt b);
+    void Viereck(const Punkt& a, const Punkt& b);
     // u is the direction from a to b.
-    void Viereck(Punkt a, Punkt b, Punkt u);
+    void Viereck(const Punkt& a, const Punkt& b, const Punkt& u);
     // The join at p1 between segments of directions e (in) and g (out);
     // glatt for a vertex inside a curve, which always bends round.
-    void Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt);
+    void Verbindung(const Punkt& p1, const Punkt& e, const Punkt& g, bool glatt);
     // The round outer wedge at p1 from the outer corner r, turning by winkel.
-    void Sektor(Punkt p1, Punkt r, double winkel);
+    void Sektor(const Punkt& p1, const Punkt& r, double winkel);
     int Seiten() const;
     // atan2(y, x) and the cosine and sine of w, remembered by the bits of
     // their arguments: one shape drawn at many places (every button of a
@@ -62,9 +62,9 @@ private:
     // the library functions bit for bit.
     double Winkel(double y, double x) noexcept;
     Punkt Drehung(double w) noexcept;
-    void Kappe(Punkt p, Punkt richtung);
-    void Punktkappe(Punkt p);
-    void Kreis(Punkt mitte);
+    void Kappe(const Punkt& p, const Punkt& richtung);
+    void Punktkappe(const Punkt& p);
+    void Kreis(const Punkt& mitte);
     void Polygon(const Punkt* punkte, int anzahl);
     // The same for a piece of N points.
     template <int N>
