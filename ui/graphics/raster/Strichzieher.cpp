@@ -304,18 +304,18 @@ std::size_t Fach(std::uint64_t a, std::uint64_t b, std::size_t faecher) noexcept
 double Strichzieher::Winkel(double y, double x) noexcept
 {
     const auto a = std::bit_cast<std::uint64_t>(y), b = std::bit_cast<std::uint64_t>(x);
-    Gemerkt& g = m_winkel[Fach(a, b, kGemerkt)];
-    if (!g.Da || g.A != a || g.B != b)
-        g = { a, b, { std::atan2(y, x), 0 }, true };
-    return g.Wert.X;
+    GemerkterWinkel& g = m_winkel[Fach(a, b, kGemerkt)];
+    if (g.Y != a || g.X != b)
+        g = { a, b, std::atan2(y, x) };
+    return g.Wert;
 }
 
 Strichzieher::Punkt Strichzieher::Drehung(double w) noexcept
 {
     const auto a = std::bit_cast<std::uint64_t>(w);
-    Gemerkt& g = m_drehungen[Fach(a, 0, kGemerkt)];
-    if (!g.Da || g.A != a)
-        g = { a, 0, { std::cos(w), std::sin(w) }, true };
+    GemerkteDrehung& g = m_drehungen[Fach(a, 0, kGemerkt)];
+    if (g.W != a)
+        g = { a, { std::cos(w), std::sin(w) } };
     return g.Wert;
 }
 

@@ -85,14 +85,19 @@ private:
     int m_kreisSeiten = 0;
     // Seiten() of the stroke being made.
     int m_seiten = 8;
-    struct Gemerkt {
-        std::uint64_t A = 0, B = 0;
-        Punkt Wert;
-        bool Da = false;
+    // Every entry is right from the start: atan2(0, 0) is 0, cos 0 is 1
+    // and sin 0 is 0.
+    struct GemerkterWinkel {
+        std::uint64_t Y = 0, X = 0;
+        double Wert = 0;
     };
-    static constexpr std::size_t kGemerkt = 512;
-    std::vector<Gemerkt> m_winkel = std::vector<Gemerkt>(kGemerkt);
-    std::vector<Gemerkt> m_drehungen = std::vector<Gemerkt>(kGemerkt);
+    struct GemerkteDrehung {
+        std::uint64_t W = 0;
+        Punkt Wert { 1, 0 };
+    };
+    static constexpr std::size_t kGemerkt = 256;
+    std::vector<GemerkterWinkel> m_winkel = std::vector<GemerkterWinkel>(kGemerkt);
+    std::vector<GemerkteDrehung> m_drehungen = std::vector<GemerkteDrehung>(kGemerkt);
     Konturen* m_ziel = nullptr;
     const Graphics::Pen* m_pen = nullptr;
     double m_h = 0;
