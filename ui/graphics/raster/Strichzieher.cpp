@@ -394,15 +394,29 @@ void Schreibe(const Punkt* punkte, int n, Konturen::Figur f) noexcept
         const Punkt a = punkte[i], b = punkte[i + 1 == n ? 0 : i + 1];
         s += a.X * b.Y - b.X * a.Y;
     }
-    // The order by index arithmetic: which way a piece winds is a coin toss.
-    const int rueckwaerts = static_cast<int>(!(s >= 0));
-#pragma GCC unroll 4
-    for (int i = 0; i < n; ++i) {
-        const Punkt p = punkte[i + rueckwaerts * (n - 1 - 2 * i)];
+    const auto punkt = [&](int i, const Punkt& p) {
         f.X[i] = static_cast<float>(p.X);
         f.Y[i] = static_cast<float>(p.Y);
         f.Glatt[i] = 0;
+    };
+    if constexpr (N > 0) {
+        // The pieces of one figure mostly wind alike (the quadrilaterals
+        // always): a branch lets the stores go ahead of the sum.
+        if (s >= 0) {
+#pragma GCC unroll 4
+            for (int i = 0; i < N; ++i)
+                punkt(i, punkte[i]);
+        } else {
+#pragma GCC unroll 4
+            for (int i = 0; i < N; ++i)
+                punkt(i, punkte[N - 1 - i]);
+        }
+        return;
     }
+    // The order by index arithmetic: which way a larger piece winds is a coin toss.
+    const int rueckwaerts = static_cast<int>(!(s >= 0));
+    for (int i = 0; i < n; ++i)
+        punkt(i, punkte[i + rueckwaerts * (n - 1 - 2 * i)]);
 }
 
 }
