@@ -67,10 +67,15 @@ void Strichzieher::Erzeuge(const Konturen& quelle, const Graphics::Pen& pen, Kon
     const float* y = quelle.Y();
     const std::uint8_t* glatt = quelle.Glatt();
     for (const Kontur& k : quelle.Liste()) {
+        // Copied without repeated points, as Entdopple leaves them.
         m_punkte.Leere();
-        for (std::int32_t i = k.Start; i < k.Start + k.Anzahl; ++i)
-            m_punkte.Dazu({ x[i], y[i] }, glatt[i]);
-        Entdopple(m_punkte);
+        for (std::int32_t i = k.Start; i < k.Start + k.Anzahl; ++i) {
+            const Punkt q { x[i], y[i] };
+            if (m_punkte.p.empty() || Abstand(m_punkte.p.back(), q) > 1e-9)
+                m_punkte.Dazu(q, glatt[i]);
+            else
+                m_punkte.glatt.back() &= glatt[i];
+        }
         if (k.Geschlossen && m_punkte.p.size() > 1 && Abstand(m_punkte.p.back(), m_punkte.p.front()) <= 1e-9) {
             m_punkte.p.pop_back();
             m_punkte.glatt.pop_back();
