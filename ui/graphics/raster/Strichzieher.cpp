@@ -58,7 +58,11 @@ void Strichzieher::Erzeuge(const Konturen& quelle, const Graphics::Pen& pen, Kon
     m_breite = breite;
     if (!(m_h > 0))
         return;
-    m_seiten = Seiten();
+    // Strokes of one width follow each other (every ring of a toolbar).
+    if (m_h != m_seitenFuer) {
+        m_seiten = Seiten();
+        m_seitenFuer = m_h;
+    }
     double summe = 0;
     for (double d : pen.DashArray())
         summe += d;

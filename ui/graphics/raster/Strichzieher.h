@@ -83,8 +83,9 @@ private:
     // cos and sin of the angles of the last round piece's side count.
     std::vector<Punkt> m_kreis;
     int m_kreisSeiten = 0;
-    // Seiten() of the stroke being made.
+    // Seiten() of the stroke being made, and the half width it is for.
     int m_seiten = 8;
+    double m_seitenFuer = -1;
     // Every entry is right from the start: atan2(0, 0) is 0, cos 0 is 1
     // and sin 0 is 0.
     struct GemerkterWinkel {
