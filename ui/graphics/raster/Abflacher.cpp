@@ -14,35 +14,44 @@ namespace {
 
 constexpr double kGrenze = 10'000'000;
 
-void Fuege(Konturen& ziel, Point p, bool glatt = false)
-{
-    // NaN passes the clamp and is caught after the walk.
-    auto klemme = [](double v) { return std::isnan(v) ? v : std::clamp(v, -kGrenze, kGrenze); };
-    ziel.Punkt(static_cast<float>(klemme(p.X)), static_cast<float>(klemme(p.Y)), glatt);
-}
+// Writes the flattened points. A NaN coordinate passes the clamp; it is
+// noted for the figure being written, and one that is kept rejects the
+// whole geometry at the end (a lone MoveTo point is dropped with its NaN).
+struct Schreiber {
+    Konturen& ziel;
+    bool nan = false;
+    bool nanFigur = false;
+
+    void operator()(Point p, bool glatt = false)
+    {
+        nanFigur |= std::isnan(p.X) || std::isnan(p.Y);
+        ziel.Punkt(static_cast<float>(std::clamp(p.X, -kGrenze, kGrenze)),
+            static_cast<float>(std::clamp(p.Y, -kGrenze, kGrenze)), glatt);
+    }
+};
 
 double Laenge(double x, double y) noexcept
 {
     return std::sqrt(x * x + y * y);
 }
 
-void Quadratisch(Konturen& ziel, Point p0, Point p1, Point p2)
+void Quadratisch(Schreiber& fuege, Point p0, Point p1, Point p2)
 {
     const double v = Laenge(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y) / 0.4;
     const int n = Abflacher::Teile(v);
     for (int i = 1; i <= n; ++i) {
-        Fuege(ziel, Graphics::QuadratischerPunkt(p0, p1, p2, static_cast<double>(i) / n), i < n);
+        fuege(Graphics::QuadratischerPunkt(p0, p1, p2, static_cast<double>(i) / n), i < n);
     }
 }
 
-void Kubisch(Konturen& ziel, Point p0, Point p1, Point p2, Point p3)
+void Kubisch(Schreiber& fuege, Point p0, Point p1, Point p2, Point p3)
 {
     const double l1 = Laenge(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y);
     const double l2 = Laenge(p1.X - 2 * p2.X + p3.X, p1.Y - 2 * p2.Y + p3.Y);
     const double v = (std::isnan(l1) || std::isnan(l2) ? l1 + l2 : std::max(l1, l2)) * 0.75 / 0.1;
     const int n = Abflacher::Teile(v);
     for (int i = 1; i <= n; ++i) {
-        Fuege(ziel, Graphics::KubischerPunkt(p0, p1, p2, p3, static_cast<double>(i) / n), i < n);
+        fuege(Graphics::KubischerPunkt(p0, p1, p2, p3, static_cast<double>(i) / n), i < n);
     }
 }
 
@@ -59,6 +68,7 @@ int Abflacher::Teile(double v) noexcept
 bool Abflacher::Flache(const Graphics::PathGeometry& geometrie, const Graphics::Matrix& m, Konturen& ziel)
 {
     ziel.Leere();
+    Schreiber fuege { ziel };
     const auto punkte = geometrie.Points();
     std::size_t i = 0;
     auto naechster = [&] {
@@ -76,6 +86,8 @@ bool Abflacher::Flache(const Graphics::PathGeometry& geometrie, const Graphics::
             ziel.BeendeKontur(start, geschlossen);
         else
             ziel.Kuerze(start);
+        fuege.nan |= segment && fuege.nanFigur;
+        fuege.nanFigur = false;
         offen = false;
     };
     // A segment after Close without MoveTo (only possible for geometries
@@ -84,7 +96,7 @@ bool Abflacher::Flache(const Graphics::PathGeometry& geometrie, const Graphics::
         if (offen)
             return;
         start = ziel.Punktzahl();
-        Fuege(ziel, aktuell);
+        fuege(aktuell);
         offen = true;
         segment = false;
     };
@@ -94,20 +106,20 @@ bool Abflacher::Flache(const Graphics::PathGeometry& geometrie, const Graphics::
             beende(false);
             start = ziel.Punktzahl();
             aktuell = naechster();
-            Fuege(ziel, aktuell);
+            fuege(aktuell);
             offen = true;
             segment = false;
             break;
         case PathVerb::LineTo:
             SichereOffen();
             aktuell = naechster();
-            Fuege(ziel, aktuell);
+            fuege(aktuell);
             segment = true;
             break;
         case PathVerb::QuadraticTo: {
             SichereOffen();
             const Point q = naechster(), e = naechster();
-            Quadratisch(ziel, aktuell, q, e);
+            Quadratisch(fuege, aktuell, q, e);
             aktuell = e;
             segment = true;
             break;
@@ -115,7 +127,7 @@ bool Abflacher::Flache(const Graphics::PathGeometry& geometrie, const Graphics::
         case PathVerb::CubicTo: {
             SichereOffen();
             const Point q1 = naechster(), q2 = naechster(), e = naechster();
-            Kubisch(ziel, aktuell, q1, q2, e);
+            Kubisch(fuege, aktuell, q1, q2, e);
             aktuell = e;
             segment = true;
             break;
@@ -130,15 +142,9 @@ bool Abflacher::Flache(const Graphics::PathGeometry& geometrie, const Graphics::
         }
     }
     beende(false);
-    if (ziel.Punktzahl() == 0)
+    if (ziel.Punktzahl() == 0 || fuege.nan) {
+        ziel.Leere();
         return false;
-    const float* x = ziel.X();
-    const float* y = ziel.Y();
-    for (std::int32_t k = 0; k < ziel.Punktzahl(); ++k) {
-        if (std::isnan(x[k]) || std::isnan(y[k])) {
-            ziel.Leere();
-            return false;
-        }
     }
     return true;
 }

@@ -66,11 +66,15 @@ bool Abtaster::Erzeuge(const Graphics::Brush* brush, const Matrix& m, Abtaster& 
     a = Abtaster {};
     if (brush == nullptr)
         return false;
+    if (brush->Art() == Graphics::BrushArt::Solid) {
+        a.Farbe = Vormultipliziert(static_cast<const Graphics::SolidColorBrush&>(*brush).Color());
+        return true;
+    }
+    // Only gradients need the inverse.
     Matrix n;
     const bool invertierbar = m.TryInvert(n);
     switch (brush->Art()) {
-    case Graphics::BrushArt::Solid:
-        a.Farbe = Vormultipliziert(static_cast<const Graphics::SolidColorBrush&>(*brush).Color());
+    case Graphics::BrushArt::Solid: // above
         return true;
     case Graphics::BrushArt::LinearGradient: {
         const auto& g = static_cast<const Graphics::LinearGradientBrush&>(*brush);

@@ -10,17 +10,14 @@ Konturen::Konturen()
     m_liste.reserve(16);
 }
 
-void Konturen::Wachse()
+void Konturen::Wachse(std::size_t mindestens)
 {
-    m_x.resize(2 * m_x.size());
-    m_y.resize(2 * m_y.size());
-    m_glatt.resize(2 * m_glatt.size());
-}
-
-void Konturen::BeendeKontur(std::int32_t start, bool geschlossen)
-{
-    if (start < m_punktzahl)
-        m_liste.push_back({ start, m_punktzahl - start, geschlossen });
+    std::size_t n = m_x.size();
+    while (n < mindestens)
+        n *= 2;
+    m_x.resize(n);
+    m_y.resize(n);
+    m_glatt.resize(n);
 }
 
 }

@@ -29,14 +29,35 @@ public:
     {
         const auto n = static_cast<std::size_t>(m_punktzahl);
         if (n == m_x.size())
-            Wachse();
+            Wachse(n + 1);
         m_x[n] = x;
         m_y[n] = y;
         m_glatt[n] = glatt;
         return ++m_punktzahl;
     }
     // Finishes the figure that began at start; nothing when it has no point.
-    void BeendeKontur(std::int32_t start, bool geschlossen);
+    void BeendeKontur(std::int32_t start, bool geschlossen)
+    {
+        if (start < m_punktzahl)
+            m_liste.push_back({ start, m_punktzahl - start, geschlossen });
+    }
+    // Adds a closed figure of anzahl > 0 points whose coordinates and curve
+    // marks the caller writes through the returned arrays: what anzahl calls
+    // of Punkt and one of BeendeKontur give, without a check per point.
+    struct Figur {
+        float* X;
+        float* Y;
+        std::uint8_t* Glatt;
+    };
+    Figur GeschlosseneFigur(std::int32_t anzahl)
+    {
+        const auto start = static_cast<std::size_t>(m_punktzahl);
+        if (m_x.size() - start < static_cast<std::size_t>(anzahl))
+            Wachse(start + static_cast<std::size_t>(anzahl));
+        m_liste.push_back({ m_punktzahl, anzahl, true });
+        m_punktzahl += anzahl;
+        return { m_x.data() + start, m_y.data() + start, m_glatt.data() + start };
+    }
     void Leere() noexcept
     {
         m_punktzahl = 0;
@@ -52,7 +73,8 @@ public:
     const std::vector<Kontur>& Liste() const noexcept { return m_liste; }
 
 private:
-    void Wachse();
+    // Doubles the arrays until they hold mindestens points.
+    void Wachse(std::size_t mindestens);
 
     std::vector<float> m_x;
     std::vector<float> m_y;

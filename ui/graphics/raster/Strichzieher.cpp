@@ -1,6 +1,7 @@
 #include "ui/graphics/raster/Strichzieher.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -13,13 +14,13 @@ namespace {
 
 using Punkt = Graphics::Point;
 
-double Abstand(Punkt a, Punkt b) noexcept
+double Abstand(const Punkt& a, const Punkt& b) noexcept
 {
     const double dx = b.X - a.X, dy = b.Y - a.Y;
     return std::sqrt(dx * dx + dy * dy);
 }
 
-Punkt Richtung(Punkt a, Punkt b) noexcept
+Punkt Richtung(const Punkt& a, const Punkt& b) noexcept
 {
     const double l = Abstand(a, b);
     return { (b.X - a.X) / l, (b.Y - a.Y) / l };
@@ -57,6 +58,11 @@ void Strichzieher::Erzeuge(const Konturen& quelle, const Graphics::Pen& pen, Kon
     m_breite = breite;
     if (!(m_h > 0))
         return;
+    // Strokes of one width follow each other (every ring of a toolbar).
+    if (m_h != m_seitenFuer) {
+        m_seiten = Seiten();
+        m_seitenFuer = m_h;
+    }
     double summe = 0;
     for (double d : pen.DashArray())
         summe += d;
@@ -65,10 +71,15 @@ void Strichzieher::Erzeuge(const Konturen& quelle, const Graphics::Pen& pen, Kon
     const float* y = quelle.Y();
     const std::uint8_t* glatt = quelle.Glatt();
     for (const Kontur& k : quelle.Liste()) {
+        // Copied without repeated points, as Entdopple leaves them.
         m_punkte.Leere();
-        for (std::int32_t i = k.Start; i < k.Start + k.Anzahl; ++i)
-            m_punkte.Dazu({ x[i], y[i] }, glatt[i]);
-        Entdopple(m_punkte);
+        for (std::int32_t i = k.Start; i < k.Start + k.Anzahl; ++i) {
+            const Punkt q { x[i], y[i] };
+            if (m_punkte.p.empty() || Abstand(m_punkte.p.back(), q) > 1e-9)
+                m_punkte.Dazu(q, glatt[i]);
+            else
+                m_punkte.glatt.back() &= glatt[i];
+        }
         if (k.Geschlossen && m_punkte.p.size() > 1 && Abstand(m_punkte.p.back(), m_punkte.p.front()) <= 1e-9) {
             m_punkte.p.pop_back();
             m_punkte.glatt.pop_back();
@@ -212,20 +223,20 @@ void Strichzieher::Stricheln(bool geschlossen)
         Polylinie(m_erster, false);
 }
 
-void Strichzieher::Viereck(Punkt a, Punkt b)
+void Strichzieher::Viereck(const Punkt& a, const Punkt& b)
 {
     Viereck(a, b, Richtung(a, b));
 }
 
-void Strichzieher::Viereck(Punkt a, Punkt b, Punkt u)
+void Strichzieher::Viereck(const Punkt& a, const Punkt& b, const Punkt& u)
 {
     const Punkt d { -u.Y * m_h, u.X * m_h };
     const Punkt q[4] = { { a.X + d.X, a.Y + d.Y }, { b.X + d.X, b.Y + d.Y }, { b.X - d.X, b.Y - d.Y },
         { a.X - d.X, a.Y - d.Y } };
-    Polygon(q, 4);
+    Polygon<4>(q);
 }
 
-void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt)
+void Strichzieher::Verbindung(const Punkt& p1, const Punkt& e, const Punkt& g, bool glatt)
 {
     const double c = e.X * g.Y - e.Y * g.X;
     const double s = e.X * g.X + e.Y * g.Y;
@@ -236,7 +247,7 @@ void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt)
     if (glatt || m_pen->LineJoin() == PenLineJoin::Round) {
         // The outer corner turns with the segments, toward the side of o
         // (also through a reversal, where c has no sign to tell).
-        const double betrag = std::atan2(std::abs(c), s);
+        const double betrag = Winkel(std::abs(c), s);
         Sektor(p1, r, o < 0 ? betrag : -betrag);
         return;
     }
@@ -249,30 +260,75 @@ void Strichzieher::Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt)
             if (cosinus > 1e-12 && m_pen->MiterLimit() >= 1 / cosinus) {
                 const double l = m_h / cosinus;
                 const Punkt stueck[4] = { p1, r, { p1.X + w.X / b * l, p1.Y + w.Y / b * l }, q };
-                Polygon(stueck, 4);
+                Polygon<4>(stueck);
                 return;
             }
         }
     }
     const Punkt dreieck[3] = { p1, r, q };
-    Polygon(dreieck, 3);
+    Polygon<3>(dreieck);
 }
 
-void Strichzieher::Sektor(Punkt p1, Punkt r, double winkel)
+void Strichzieher::Sektor(const Punkt& p1, const Punkt& r, double winkel)
 {
     // As many sides as the same arc of a round piece has.
-    const int seiten = std::max(1, static_cast<int>(std::ceil(Seiten() * std::abs(winkel) / (2 * std::numbers::pi))));
+    constexpr double kVoll = 2 * std::numbers::pi;
+    const double anteil = m_seiten * std::abs(winkel);
     const double dx = r.X - p1.X, dy = r.Y - p1.Y;
-    m_sektor.resize(static_cast<std::size_t>(seiten) + 2);
+    if (anteil < kVoll) {
+        // One side (the quotient is below 1): the turn of a chord vertex
+        // inside a curve, and no division waited for. winkel * 0 / 1 and
+        // winkel * 1 / 1 are what the loop below forms.
+        const double w0 = winkel * 0;
+        const Punkt d = Drehung(winkel);
+        const Punkt stueck[3] = { p1, { p1.X + dx * 1 - dy * w0, p1.Y + dx * w0 + dy * 1 },
+            { p1.X + dx * d.X - dy * d.Y, p1.Y + dx * d.Y + dy * d.X } };
+        Polygon<3>(stueck);
+        return;
+    }
+    const int seiten = std::max(1, static_cast<int>(std::ceil(anteil / kVoll)));
+    const auto anzahl = static_cast<std::size_t>(seiten) + 2;
+    if (m_sektor.size() < anzahl)
+        m_sektor.resize(anzahl);
     m_sektor[0] = p1;
     for (int i = 0; i <= seiten; ++i) {
-        const double w = winkel * i / seiten, cw = std::cos(w), sw = std::sin(w);
+        const double w = winkel * i / seiten;
+        // cos(+-0) is 1 and sin(+-0) is +-0, exactly.
+        const Punkt d = w == 0 ? Punkt { 1, w } : Drehung(w);
+        const double cw = d.X, sw = d.Y;
         m_sektor[static_cast<std::size_t>(i) + 1] = { p1.X + dx * cw - dy * sw, p1.Y + dx * sw + dy * cw };
     }
     Polygon(m_sektor.data(), seiten + 2);
 }
 
-void Strichzieher::Kappe(Punkt p, Punkt richtung)
+namespace {
+
+std::size_t Fach(std::uint64_t a, std::uint64_t b, std::size_t faecher) noexcept
+{
+    return static_cast<std::size_t>(((a ^ b * 0x9e3779b97f4a7c15u) * 0xff51afd7ed558ccdu) >> 40) & (faecher - 1);
+}
+
+}
+
+double Strichzieher::Winkel(double y, double x) noexcept
+{
+    const auto a = std::bit_cast<std::uint64_t>(y), b = std::bit_cast<std::uint64_t>(x);
+    GemerkterWinkel& g = m_winkel[Fach(a, b, kGemerkt)];
+    if (g.Y != a || g.X != b)
+        g = { a, b, std::atan2(y, x) };
+    return g.Wert;
+}
+
+Strichzieher::Punkt Strichzieher::Drehung(double w) noexcept
+{
+    const auto a = std::bit_cast<std::uint64_t>(w);
+    GemerkteDrehung& g = m_drehungen[Fach(a, 0, kGemerkt)];
+    if (g.W != a)
+        g = { a, { std::cos(w), std::sin(w) } };
+    return g.Wert;
+}
+
+void Strichzieher::Kappe(const Punkt& p, const Punkt& richtung)
 {
     switch (m_pen->LineCap()) {
     case PenLineCap::Square:
@@ -286,13 +342,13 @@ void Strichzieher::Kappe(Punkt p, Punkt richtung)
     }
 }
 
-void Strichzieher::Punktkappe(Punkt p)
+void Strichzieher::Punktkappe(const Punkt& p)
 {
     switch (m_pen->LineCap()) {
     case PenLineCap::Square: {
         const double h = m_h;
         const Punkt q[4] = { { p.X - h, p.Y - h }, { p.X + h, p.Y - h }, { p.X + h, p.Y + h }, { p.X - h, p.Y + h } };
-        Polygon(q, 4);
+        Polygon<4>(q);
         break;
     }
     case PenLineCap::Round:
@@ -311,9 +367,9 @@ int Strichzieher::Seiten() const
     return n < 8 ? 8 : n > 256 ? 256 : static_cast<int>(n);
 }
 
-void Strichzieher::Kreis(Punkt mitte)
+void Strichzieher::Kreis(const Punkt& mitte)
 {
-    const int seiten = Seiten();
+    const int seiten = m_seiten;
     if (Voll())
         return;
     if (seiten != m_kreisSeiten) {
@@ -324,29 +380,72 @@ void Strichzieher::Kreis(Punkt mitte)
         }
         m_kreisSeiten = seiten;
     }
-    const std::int32_t start = m_ziel->Punktzahl();
-    for (const Punkt& w : m_kreis)
-        m_ziel->Punkt(static_cast<float>(mitte.X + m_h * w.X), static_cast<float>(mitte.Y + m_h * w.Y));
-    m_ziel->BeendeKontur(start, true);
+    const Konturen::Figur f = m_ziel->GeschlosseneFigur(seiten);
+    for (int i = 0; i < seiten; ++i) {
+        const Punkt w = m_kreis[static_cast<std::size_t>(i)];
+        f.X[i] = static_cast<float>(mitte.X + m_h * w.X);
+        f.Y[i] = static_cast<float>(mitte.Y + m_h * w.Y);
+        f.Glatt[i] = 0;
+    }
+}
+
+namespace {
+
+// The piece's points in the order that winds it the common way.
+template <int N>
+void Schreibe(const Punkt* punkte, int n, Konturen::Figur f) noexcept
+{
+    if constexpr (N > 0)
+        n = N;
+    double s = 0;
+#pragma GCC unroll 4
+    for (int i = 0; i < n; ++i) {
+        const Punkt a = punkte[i], b = punkte[i + 1 == n ? 0 : i + 1];
+        s += a.X * b.Y - b.X * a.Y;
+    }
+    const auto punkt = [&](int i, const Punkt& p) {
+        f.X[i] = static_cast<float>(p.X);
+        f.Y[i] = static_cast<float>(p.Y);
+        f.Glatt[i] = 0;
+    };
+    if constexpr (N > 0) {
+        // The pieces of one figure mostly wind alike (the quadrilaterals
+        // always): a branch lets the stores go ahead of the sum.
+        if (s >= 0) {
+#pragma GCC unroll 4
+            for (int i = 0; i < N; ++i)
+                punkt(i, punkte[i]);
+        } else {
+#pragma GCC unroll 4
+            for (int i = 0; i < N; ++i)
+                punkt(i, punkte[N - 1 - i]);
+        }
+        return;
+    }
+    // The order by index arithmetic: which way a larger piece winds is a coin toss.
+    const int rueckwaerts = static_cast<int>(!(s >= 0));
+    for (int i = 0; i < n; ++i)
+        punkt(i, punkte[i + rueckwaerts * (n - 1 - 2 * i)]);
+}
+
+}
+
+template <int N>
+void Strichzieher::Polygon(const Punkt* punkte)
+{
+    if (!Voll())
+        Schreibe<N>(punkte, N, m_ziel->GeschlosseneFigur(N));
 }
 
 void Strichzieher::Polygon(const Punkt* punkte, int anzahl)
 {
-    double s = 0;
-    for (int i = 0; i < anzahl; ++i) {
-        const Punkt a = punkte[i], b = punkte[i + 1 == anzahl ? 0 : i + 1];
-        s += a.X * b.Y - b.X * a.Y;
-    }
-    if (Voll())
-        return;
-    const std::int32_t start = m_ziel->Punktzahl();
-    // The order by index arithmetic: which way a piece winds is a coin toss.
-    const int rueckwaerts = static_cast<int>(!(s >= 0));
-    for (int i = 0; i < anzahl; ++i) {
-        const Punkt p = punkte[i + rueckwaerts * (anzahl - 1 - 2 * i)];
-        m_ziel->Punkt(static_cast<float>(p.X), static_cast<float>(p.Y));
-    }
-    m_ziel->BeendeKontur(start, true);
+    // Most round pieces have one side or two.
+    if (anzahl == 3)
+        Polygon<3>(punkte);
+    else if (anzahl == 4)
+        Polygon<4>(punkte);
+    else if (!Voll())
+        Schreibe<0>(punkte, anzahl, m_ziel->GeschlosseneFigur(anzahl));
 }
 
 bool Strichzieher::Voll()

@@ -47,19 +47,28 @@ private:
     // Strokes a dash just collected; the first dash of a closed figure waits
     // for the last one, which it continues across the start point.
     void EndeStrich();
-    void Viereck(Punkt a, Punkt b);
+    void Viereck(const Punkt& a, const Punkt& b);
     // u is the direction from a to b.
-    void Viereck(Punkt a, Punkt b, Punkt u);
+    void Viereck(const Punkt& a, const Punkt& b, const Punkt& u);
     // The join at p1 between segments of directions e (in) and g (out);
     // glatt for a vertex inside a curve, which always bends round.
-    void Verbindung(Punkt p1, Punkt e, Punkt g, bool glatt);
+    void Verbindung(const Punkt& p1, const Punkt& e, const Punkt& g, bool glatt);
     // The round outer wedge at p1 from the outer corner r, turning by winkel.
-    void Sektor(Punkt p1, Punkt r, double winkel);
+    void Sektor(const Punkt& p1, const Punkt& r, double winkel);
     int Seiten() const;
-    void Kappe(Punkt p, Punkt richtung);
-    void Punktkappe(Punkt p);
-    void Kreis(Punkt mitte);
+    // atan2(y, x) and the cosine and sine of w, remembered by the bits of
+    // their arguments: one shape drawn at many places (every button of a
+    // toolbar) bends by the same few angles, and the results stay those of
+    // the library functions bit for bit.
+    double Winkel(double y, double x) noexcept;
+    Punkt Drehung(double w) noexcept;
+    void Kappe(const Punkt& p, const Punkt& richtung);
+    void Punktkappe(const Punkt& p);
+    void Kreis(const Punkt& mitte);
     void Polygon(const Punkt* punkte, int anzahl);
+    // The same for a piece of N points.
+    template <int N>
+    void Polygon(const Punkt* punkte);
     bool Voll();
 
     Linie m_punkte;
@@ -74,6 +83,22 @@ private:
     // cos and sin of the angles of the last round piece's side count.
     std::vector<Punkt> m_kreis;
     int m_kreisSeiten = 0;
+    // Seiten() of the stroke being made, and the half width it is for.
+    int m_seiten = 8;
+    double m_seitenFuer = -1;
+    // Every entry is right from the start: atan2(0, 0) is 0, cos 0 is 1
+    // and sin 0 is 0.
+    struct GemerkterWinkel {
+        std::uint64_t Y = 0, X = 0;
+        double Wert = 0;
+    };
+    struct GemerkteDrehung {
+        std::uint64_t W = 0;
+        Punkt Wert { 1, 0 };
+    };
+    static constexpr std::size_t kGemerkt = 256;
+    std::vector<GemerkterWinkel> m_winkel = std::vector<GemerkterWinkel>(kGemerkt);
+    std::vector<GemerkteDrehung> m_drehungen = std::vector<GemerkteDrehung>(kGemerkt);
     Konturen* m_ziel = nullptr;
     const Graphics::Pen* m_pen = nullptr;
     double m_h = 0;

@@ -326,6 +326,10 @@ TEST(Abflacher, figures_limits_and_subdivision)
     // A NaN control point: 1000 NaN points, then refused; a huge one is bounded.
     EXPECT_FALSE(Abflacher::Flache(*PathBuilder().MoveTo(0, 0).CubicTo(kNaN, 0, 1, 1, 2, 2).Build(FillRule::Nonzero), {}, k));
     EXPECT_EQ(k.Punktzahl(), 0);
+    // A NaN only in a lone MoveTo goes with that point; in a later figure it refuses all.
+    ASSERT_TRUE(Abflacher::Flache(*PathBuilder().MoveTo(kNaN, 0).MoveTo(0, 0).LineTo(1, 1).Build(FillRule::Nonzero), {}, k));
+    EXPECT_EQ(k.Liste(), (std::vector<Kontur> { { 0, 2, false } }));
+    EXPECT_FALSE(Abflacher::Flache(*PathBuilder().MoveTo(0, 0).LineTo(1, 1).MoveTo(2, 2).LineTo(kNaN, 3).Build(FillRule::Nonzero), {}, k));
     ASSERT_TRUE(Abflacher::Flache(*PathBuilder().MoveTo(0, 0).CubicTo(1e300, 0, 1, 1, 2, 2).Build(FillRule::Nonzero), {}, k));
     EXPECT_EQ(k.Punktzahl(), 1001);
     EXPECT_EQ(k.X()[1], 10'000'000);
@@ -439,6 +443,44 @@ TEST(Strichzieher, curves_bend_round_and_end_flat)
                 ASSERT_LE(vorn, 1e-3) << static_cast<int>(join) << " point " << i;
                 ASSERT_LE(hinten, 1e-3) << static_cast<int>(join) << " point " << i;
             }
+        }
+    }
+}
+
+// The stroker remembers angles and round pieces between strokes: a stroke
+// made after others of other widths and joins is the very one a fresh
+// stroker makes, point for point.
+TEST(Strichzieher, a_used_stroker_makes_what_a_fresh_one_makes)
+{
+    const auto rund = PathGeometry::RoundedRectangle(10.5, 8.5, 150, 28, 4, 4);
+    const auto bogen = PathBuilder().MoveTo(10, 10).CubicTo(60, 90, 120, -30, 150, 60).LineTo(100, 100).Build(FillRule::Nonzero);
+    struct Fall {
+        std::shared_ptr<PathGeometry> figur;
+        PenLineJoin join;
+        PenLineCap cap;
+        std::vector<double> muster;
+        double breite;
+    };
+    const Fall faelle[] = {
+        { rund, PenLineJoin::Miter, PenLineCap::Flat, {}, 1 },
+        { bogen, PenLineJoin::Round, PenLineCap::Round, {}, 40 },
+        { rund, PenLineJoin::Bevel, PenLineCap::Square, { 2, 1.5 }, 3.5 },
+        { bogen, PenLineJoin::Miter, PenLineCap::Round, { 0, 2 }, 7 },
+        { rund, PenLineJoin::Round, PenLineCap::Flat, {}, 12 },
+    };
+    Strichzieher gebraucht;
+    for (int runde = 0; runde < 2; ++runde) {
+        for (const Fall& f : faelle) {
+            Konturen quelle, frisch, wieder;
+            ASSERT_TRUE(Abflacher::Flache(*f.figur, Matrix { 0.8, 0.6, -0.6, 0.8, 300, 50 }, quelle));
+            const Pen pen(Farbe(255, 0, 0, 0), f.breite, f.join, f.cap, 10, f.muster, 0.3);
+            Strichzieher().Erzeuge(quelle, pen, frisch, f.breite);
+            gebraucht.Erzeuge(quelle, pen, wieder, f.breite);
+            ASSERT_EQ(wieder.Liste(), frisch.Liste()) << f.breite;
+            ASSERT_GT(frisch.Punktzahl(), 0);
+            const auto n = static_cast<std::size_t>(frisch.Punktzahl()) * sizeof(float);
+            EXPECT_EQ(std::memcmp(wieder.X(), frisch.X(), n), 0) << f.breite;
+            EXPECT_EQ(std::memcmp(wieder.Y(), frisch.Y(), n), 0) << f.breite;
         }
     }
 }
