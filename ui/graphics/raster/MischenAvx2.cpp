@@ -50,21 +50,32 @@ __attribute__((target("avx2"))) inline __m256i Bei(__m256 f, __m256i d, __m256 c
 // within each 128-bit half, so the four unpacked vectors hold the pixel
 // pairs (0, 4), (1, 5), (2, 6), (3, 7), and packing them back restores the
 // order. fj holds the colours of pixels j and j + 4.
-__attribute__((target("avx2"))) inline void Acht(
-    std::uint32_t* ziel, __m256 f0, __m256 f1, __m256 f2, __m256 f3, __m256 c) noexcept
+__attribute__((target("avx2"))) inline __m256i Acht(
+    __m256i v, __m256 f0, __m256 f1, __m256 f2, __m256 f3, __m256 c, __m256 gueltig) noexcept
 {
-    const __m256 gueltig = _mm256_cmp_ps(c, _mm256_set1_ps(kSchwelle), _CMP_NLT_UQ);
-    if (_mm256_movemask_ps(gueltig) == 0)
-        return;
     const __m256i null = _mm256_setzero_si256();
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ziel));
     const __m256i lo = _mm256_unpacklo_epi8(v, null), hi = _mm256_unpackhi_epi8(v, null);
     const __m256i p0 = Bei(f0, _mm256_unpacklo_epi16(lo, null), _mm256_shuffle_ps(c, c, 0x00));
     const __m256i p1 = Bei(f1, _mm256_unpackhi_epi16(lo, null), _mm256_shuffle_ps(c, c, 0x55));
     const __m256i p2 = Bei(f2, _mm256_unpacklo_epi16(hi, null), _mm256_shuffle_ps(c, c, 0xaa));
     const __m256i p3 = Bei(f3, _mm256_unpackhi_epi16(hi, null), _mm256_shuffle_ps(c, c, 0xff));
     const __m256i neu = _mm256_packus_epi16(_mm256_packs_epi32(p0, p1), _mm256_packs_epi32(p2, p3));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel), _mm256_blendv_epi8(v, neu, _mm256_castps_si256(gueltig)));
+    return _mm256_blendv_epi8(v, neu, _mm256_castps_si256(gueltig));
+}
+
+__attribute__((target("avx2"))) inline __m256 Gueltig(__m256 c) noexcept
+{
+    return _mm256_cmp_ps(c, _mm256_set1_ps(kSchwelle), _CMP_NLT_UQ);
+}
+
+__attribute__((target("avx2"))) inline void Acht(
+    std::uint32_t* ziel, __m256 f0, __m256 f1, __m256 f2, __m256 f3, __m256 c) noexcept
+{
+    const __m256 gueltig = Gueltig(c);
+    if (_mm256_movemask_ps(gueltig) == 0)
+        return;
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ziel));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel), Acht(v, f0, f1, f2, f3, c, gueltig));
 }
 
 __attribute__((target("avx2"))) inline void Acht(std::uint32_t* ziel, __m256 f, __m256 c) noexcept
@@ -114,10 +125,27 @@ __attribute__((target("avx2"))) void Werte(std::uint32_t* ziel, std::size_t n, c
     Schmal::Werte(ziel + i, n - i, farbe, deckung ? deckung + i : nullptr, c, maske ? maske + i : nullptr);
 }
 
-__attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
-    const std::uint8_t* bytes, const std::uint8_t* maske) noexcept
+// The n < 8 bytes from p, zero above. Glyph mask rows end anywhere, so
+// eight bytes are read at once only where `ende` (past the last byte the
+// caller owns) leaves room.
+inline std::uint64_t Bis8(const std::uint8_t* p, std::size_t n, const std::uint8_t* ende) noexcept
 {
-    const __m256 f = Farbe(farbe);
+    std::uint64_t acht = 0;
+    if (ende - p >= 8) {
+        std::memcpy(&acht, p, sizeof acht);
+        return acht & ((std::uint64_t { 1 } << (8 * n)) - 1);
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        acht |= std::uint64_t { p[j] } << (8 * j);
+    return acht;
+}
+
+// Bytes, the last fewer than eight pixels as one masked step instead of a
+// pixel at a time: glyph rows are mostly shorter than eight.
+__attribute__((target("avx2"))) inline void BytesZeile(std::uint32_t* ziel, std::size_t n, __m256 f,
+    const std::uint8_t* bytes, const std::uint8_t* maske, const std::uint8_t* bytesEnde,
+    const std::uint8_t* maskenEnde) noexcept
+{
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t acht;
@@ -130,7 +158,49 @@ __attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, c
             w = MitMaske(w, maske + i);
         Acht(ziel + i, f, w);
     }
-    Schmal::Bytes(ziel + i, n - i, farbe, bytes + i, maske ? maske + i : nullptr);
+    if (i == n)
+        return;
+    const std::size_t rest = n - i;
+    const std::uint64_t acht = Bis8(bytes + i, rest, bytesEnde);
+    if (acht == 0)
+        return;
+    const __m256i b = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(acht)));
+    __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(b), _mm256_set1_ps(kEinDurch255));
+    if (maske) {
+        const auto m = static_cast<long long>(Bis8(maske + i, rest, maskenEnde));
+        w = _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(m))),
+                              _mm256_set1_ps(kEinDurch255)),
+            w);
+    }
+    // Lanes past the row have coverage 0, so they keep the (unloaded) word
+    // and are not stored.
+    const __m256 gueltig = Gueltig(w);
+    if (_mm256_movemask_ps(gueltig) == 0)
+        return;
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int* z = reinterpret_cast<int*>(ziel + i);
+    _mm256_maskstore_epi32(z, lanes, Acht(_mm256_maskload_epi32(z, lanes), f, f, f, f, w, gueltig));
+}
+
+__attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
+    const std::uint8_t* bytes, const std::uint8_t* maske) noexcept
+{
+    BytesZeile(ziel, n, Farbe(farbe), bytes, maske, bytes + n, maske ? maske + n : nullptr);
+}
+
+__attribute__((target("avx2"))) void Bytefeld(std::uint32_t* ziel, std::ptrdiff_t zielSchritt, std::size_t breite,
+    std::size_t hoehe, const Farbwert& farbe, const std::uint8_t* bytes, std::ptrdiff_t bytesSchritt,
+    const std::uint8_t* maske, std::ptrdiff_t maskenSchritt) noexcept
+{
+    if (breite == 0 || hoehe == 0)
+        return;
+    const __m256 f = Farbe(farbe);
+    const auto letzte = static_cast<std::ptrdiff_t>(hoehe - 1);
+    const std::uint8_t* bytesEnde = bytes + letzte * bytesSchritt + breite;
+    const std::uint8_t* maskenEnde = maske ? maske + letzte * maskenSchritt + breite : nullptr;
+    JeZeile([=](std::uint32_t* z, std::size_t n, const std::uint8_t* b, const std::uint8_t* m)
+                __attribute__((target("avx2"))) { BytesZeile(z, n, f, b, m, bytesEnde, maskenEnde); },
+        ziel, zielSchritt, breite, hoehe, bytes, bytesSchritt, maske, maskenSchritt);
 }
 
 __attribute__((target("avx2"))) void Farben(std::uint32_t* ziel, std::size_t n, const Farbwert* farben,
@@ -250,7 +320,7 @@ __attribute__((target("avx2"))) void Eintraege(
     Rest().Eintraege(k + i, n - i, v, px + static_cast<double>(i));
 }
 
-constexpr Funktionen kAvx2 { "AVX2", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Ebene, Eintraege };
+constexpr Funktionen kAvx2 { "AVX2", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Ebene, Eintraege, Bytefeld };
 
 }
 
