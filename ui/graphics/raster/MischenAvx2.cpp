@@ -3,6 +3,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #endif
@@ -182,6 +183,93 @@ __attribute__((target("avx2"))) inline void BytesZeile(std::uint32_t* ziel, std:
     _mm256_maskstore_epi32(z, lanes, Acht(_mm256_maskload_epi32(z, lanes), f, f, f, f, w, gueltig));
 }
 
+// Text mostly lands on a plain background, where a pixel's blend depends on
+// its coverage byte alone: per thread, the blend of one colour over one
+// background word at each of the 256 bytes, made by the same steps.
+struct Grundtafel {
+    alignas(32) std::uint32_t Wort[256];
+    Farbwert Farbe;
+    std::uint32_t Grund = 0;
+    bool Gueltig = false;
+};
+
+struct Gesehen {
+    Farbwert Farbe;
+    std::uint32_t Grund = 0;
+    bool Gesetzt = false;
+};
+
+thread_local Grundtafel t_tafel;
+thread_local Gesehen t_zuletzt;
+
+bool GleicheFarbe(const Farbwert& a, const Farbwert& b) noexcept
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The table for the colour over the word at the mask's first pixel, made
+// only when the mask before began on the same word in the same colour (so a
+// varied background does not make one per glyph); null without one.
+__attribute__((target("avx2"))) const Grundtafel* TafelFuer(const Farbwert& farbe, __m256 f, std::uint32_t grund) noexcept
+{
+    Grundtafel& t = t_tafel;
+    if (t.Gueltig && t.Grund == grund && GleicheFarbe(t.Farbe, farbe))
+        return &t;
+    Gesehen& z = t_zuletzt;
+    if (!z.Gesetzt || z.Grund != grund || !GleicheFarbe(z.Farbe, farbe)) {
+        z = { farbe, grund, true };
+        return nullptr;
+    }
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(grund));
+    for (int b = 0; b < 256; b += 8) {
+        const __m256i bytes = _mm256_add_epi32(_mm256_set1_epi32(b), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(kEinDurch255));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(t.Wort + b), Acht(v, f, f, f, f, w, Gueltig(w)));
+    }
+    t.Farbe = farbe;
+    t.Grund = grund;
+    t.Gueltig = true;
+    return &t;
+}
+
+// BytesZeile without a clip mask, eight pixels that all hold the table's
+// background taken from the table.
+__attribute__((target("avx2"))) inline void TafelZeile(std::uint32_t* ziel, std::size_t n, __m256 f,
+    const std::uint8_t* bytes, const std::uint8_t* bytesEnde, const Grundtafel& t) noexcept
+{
+    const __m256i grund = _mm256_set1_epi32(static_cast<int>(t.Grund));
+    const auto* worte = reinterpret_cast<const int*>(t.Wort);
+    for (std::size_t i = 0; i < n; i += 8) {
+        const std::size_t rest = std::min<std::size_t>(8, n - i);
+        std::uint64_t acht;
+        if (rest == 8)
+            std::memcpy(&acht, bytes + i, sizeof acht);
+        else
+            acht = Bis8(bytes + i, rest, bytesEnde);
+        if (acht == 0)
+            continue;
+        const __m256i b = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(acht)));
+        // Lanes past the row count as background and are not stored.
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* z = reinterpret_cast<int*>(ziel + i);
+        const __m256i v = rest == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(z)) : _mm256_maskload_epi32(z, lanes);
+        __m256i neu;
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi32(v, grund), _mm256_xor_si256(lanes, _mm256_set1_epi32(-1)))) == -1) {
+            neu = _mm256_i32gather_epi32(worte, b, 4);
+        } else {
+            const __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(b), _mm256_set1_ps(kEinDurch255));
+            const __m256 gueltig = Gueltig(w);
+            if (_mm256_movemask_ps(gueltig) == 0)
+                continue;
+            neu = Acht(v, f, f, f, f, w, gueltig);
+        }
+        if (rest == 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(z), neu);
+        else
+            _mm256_maskstore_epi32(z, lanes, neu);
+    }
+}
+
 __attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
     const std::uint8_t* bytes, const std::uint8_t* maske) noexcept
 {
@@ -198,6 +286,14 @@ __attribute__((target("avx2"))) void Bytefeld(std::uint32_t* ziel, std::ptrdiff_
     const auto letzte = static_cast<std::ptrdiff_t>(hoehe - 1);
     const std::uint8_t* bytesEnde = bytes + letzte * bytesSchritt + breite;
     const std::uint8_t* maskenEnde = maske ? maske + letzte * maskenSchritt + breite : nullptr;
+    if (!maske) {
+        if (const Grundtafel* t = TafelFuer(farbe, f, *ziel)) {
+            JeZeile([=](std::uint32_t* z, std::size_t n, const std::uint8_t* b, const std::uint8_t*)
+                        __attribute__((target("avx2"))) { TafelZeile(z, n, f, b, bytesEnde, *t); },
+                ziel, zielSchritt, breite, hoehe, bytes, bytesSchritt, nullptr, 0);
+            return;
+        }
+    }
     JeZeile([=](std::uint32_t* z, std::size_t n, const std::uint8_t* b, const std::uint8_t* m)
                 __attribute__((target("avx2"))) { BytesZeile(z, n, f, b, m, bytesEnde, maskenEnde); },
         ziel, zielSchritt, breite, hoehe, bytes, bytesSchritt, maske, maskenSchritt);
