@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #endif
 
 namespace Zerant::UI::Raster::Mischen {
@@ -183,62 +185,72 @@ __attribute__((target("avx2"))) inline void BytesZeile(std::uint32_t* ziel, std:
     _mm256_maskstore_epi32(z, lanes, Acht(_mm256_maskload_epi32(z, lanes), f, f, f, f, w, gueltig));
 }
 
-// Text mostly lands on a plain background, where a pixel's blend depends on
-// its coverage byte alone: per thread, the blend of one colour over one
-// background word at each of the 256 bytes, made by the same steps.
-struct Grundtafel {
-    alignas(32) std::uint32_t Wort[256];
+// Text mostly lands on a plain background, or on one that is plain along
+// each row (a vertical gradient), and there a pixel's blend depends on its
+// coverage byte alone. Per thread and colour: tables of the blends over one
+// background word at each of the 256 bytes, made by the same steps, four
+// ways in each of 16 sets by that word. A table is made at a word's second
+// sighting in its set, so rows over varied pixels do not make one each.
+struct Grundtafeln {
+    static constexpr std::size_t kSaetze = 16, kWege = 4;
+    alignas(32) std::uint32_t Wort[kSaetze][kWege][256];
+    std::uint32_t Grund[kSaetze][kWege] = {};
+    std::uint32_t Gesehen[kSaetze] = {};
+    std::uint8_t Belegt[kSaetze] = {};
+    std::uint8_t Naechster[kSaetze] = {};
+    bool GesehenGilt[kSaetze] = {};
     Farbwert Farbe;
-    std::uint32_t Grund = 0;
-    bool Gueltig = false;
 };
 
-struct Gesehen {
-    Farbwert Farbe;
-    std::uint32_t Grund = 0;
-    bool Gesetzt = false;
-};
+thread_local std::unique_ptr<Grundtafeln> t_tafeln;
 
-thread_local Grundtafel t_tafel;
-thread_local Gesehen t_zuletzt;
-
-bool GleicheFarbe(const Farbwert& a, const Farbwert& b) noexcept
+// The tables of this thread for the colour; a new colour empties them.
+Grundtafeln& TafelnFuer(const Farbwert& farbe)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    if (!t_tafeln)
+        t_tafeln = std::make_unique<Grundtafeln>();
+    Grundtafeln& t = *t_tafeln;
+    if (std::memcmp(&t.Farbe, &farbe, sizeof farbe) != 0) {
+        t.Farbe = farbe;
+        std::fill(std::begin(t.Belegt), std::end(t.Belegt), std::uint8_t { 0 });
+        std::fill(std::begin(t.GesehenGilt), std::end(t.GesehenGilt), false);
+    }
+    return t;
 }
 
-// The table for the colour over the word at the mask's first pixel, made
-// only when the mask before began on the same word in the same colour (so a
-// varied background does not make one per glyph); null without one.
-__attribute__((target("avx2"))) const Grundtafel* TafelFuer(const Farbwert& farbe, __m256 f, std::uint32_t grund) noexcept
+// The blends over the word grund, or null while it has no table.
+__attribute__((target("avx2"))) const std::uint32_t* TafelFuer(Grundtafeln& t, __m256 f, std::uint32_t grund) noexcept
 {
-    Grundtafel& t = t_tafel;
-    if (t.Gueltig && t.Grund == grund && GleicheFarbe(t.Farbe, farbe))
-        return &t;
-    Gesehen& z = t_zuletzt;
-    if (!z.Gesetzt || z.Grund != grund || !GleicheFarbe(z.Farbe, farbe)) {
-        z = { farbe, grund, true };
+    const std::size_t satz = (grund * 0x9e37'79b1u) >> 28;
+    for (std::size_t weg = 0; weg < Grundtafeln::kWege; ++weg)
+        if ((t.Belegt[satz] >> weg & 1) && t.Grund[satz][weg] == grund)
+            return t.Wort[satz][weg];
+    if (!t.GesehenGilt[satz] || t.Gesehen[satz] != grund) {
+        t.Gesehen[satz] = grund;
+        t.GesehenGilt[satz] = true;
         return nullptr;
     }
+    t.GesehenGilt[satz] = false;
+    const std::size_t weg = t.Naechster[satz]++ % Grundtafeln::kWege;
+    std::uint32_t* worte = t.Wort[satz][weg];
     const __m256i v = _mm256_set1_epi32(static_cast<int>(grund));
     for (int b = 0; b < 256; b += 8) {
         const __m256i bytes = _mm256_add_epi32(_mm256_set1_epi32(b), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         const __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(kEinDurch255));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(t.Wort + b), Acht(v, f, f, f, f, w, Gueltig(w)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(worte + b), Acht(v, f, f, f, f, w, Gueltig(w)));
     }
-    t.Farbe = farbe;
-    t.Grund = grund;
-    t.Gueltig = true;
-    return &t;
+    t.Grund[satz][weg] = grund;
+    t.Belegt[satz] = static_cast<std::uint8_t>(t.Belegt[satz] | 1u << weg);
+    return worte;
 }
 
-// BytesZeile without a clip mask, eight pixels that all hold the table's
-// background taken from the table.
+// BytesZeile without a clip mask, eight pixels that all hold the word
+// grund taken from its table.
 __attribute__((target("avx2"))) inline void TafelZeile(std::uint32_t* ziel, std::size_t n, __m256 f,
-    const std::uint8_t* bytes, const std::uint8_t* bytesEnde, const Grundtafel& t) noexcept
+    const std::uint8_t* bytes, const std::uint8_t* bytesEnde, std::uint32_t grundwort, const std::uint32_t* tafel) noexcept
 {
-    const __m256i grund = _mm256_set1_epi32(static_cast<int>(t.Grund));
-    const auto* worte = reinterpret_cast<const int*>(t.Wort);
+    const __m256i grund = _mm256_set1_epi32(static_cast<int>(grundwort));
+    const auto* worte = reinterpret_cast<const int*>(tafel);
     for (std::size_t i = 0; i < n; i += 8) {
         const std::size_t rest = std::min<std::size_t>(8, n - i);
         std::uint64_t acht;
@@ -287,12 +299,29 @@ __attribute__((target("avx2"))) void Bytefeld(std::uint32_t* ziel, std::ptrdiff_
     const std::uint8_t* bytesEnde = bytes + letzte * bytesSchritt + breite;
     const std::uint8_t* maskenEnde = maske ? maske + letzte * maskenSchritt + breite : nullptr;
     if (!maske) {
-        if (const Grundtafel* t = TafelFuer(farbe, f, *ziel)) {
-            JeZeile([=](std::uint32_t* z, std::size_t n, const std::uint8_t* b, const std::uint8_t*)
-                        __attribute__((target("avx2"))) { TafelZeile(z, n, f, b, bytesEnde, *t); },
-                ziel, zielSchritt, breite, hoehe, bytes, bytesSchritt, nullptr, 0);
-            return;
+        Grundtafeln& t = TafelnFuer(farbe);
+        const std::uint32_t oben = *ziel, unten = ziel[letzte * zielSchritt];
+        // A mask that begins and ends on one word is taken as lying on a
+        // plain background: one table for all its rows.
+        if (oben == unten) {
+            if (const std::uint32_t* tafel = TafelFuer(t, f, oben)) {
+                JeZeile([=](std::uint32_t* z, std::size_t n, const std::uint8_t* b, const std::uint8_t*)
+                            __attribute__((target("avx2"))) { TafelZeile(z, n, f, b, bytesEnde, oben, tafel); },
+                    ziel, zielSchritt, breite, hoehe, bytes, bytesSchritt, nullptr, 0);
+                return;
+            }
         }
+        // Otherwise each row by the word at its first pixel.
+        JeZeile([=, &t](std::uint32_t* z, std::size_t n, const std::uint8_t* b, const std::uint8_t*)
+                    __attribute__((target("avx2"))) {
+                        const std::uint32_t grund = *z;
+                        if (const std::uint32_t* tafel = TafelFuer(t, f, grund))
+                            TafelZeile(z, n, f, b, bytesEnde, grund, tafel);
+                        else
+                            BytesZeile(z, n, f, b, nullptr, bytesEnde, nullptr);
+                    },
+            ziel, zielSchritt, breite, hoehe, bytes, bytesSchritt, nullptr, 0);
+        return;
     }
     JeZeile([=](std::uint32_t* z, std::size_t n, const std::uint8_t* b, const std::uint8_t* m)
                 __attribute__((target("avx2"))) { BytesZeile(z, n, f, b, m, bytesEnde, maskenEnde); },
