@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <memory>
 
 namespace Zerant::Global::Text {
 
@@ -44,8 +44,9 @@ std::vector<ScriptRun> ScriptItemizer::Itemize(std::span<const std::int32_t> cod
     // closing bracket find its entry without scanning.
     std::size_t ersterGemeinsamer = 0;
     // Made at the first bracket: most texts have none, and 64 empty vectors
-    // cost more to set up and tear down than the rest of a short label.
-    std::optional<std::array<std::vector<std::size_t>, Detail::kKlammerPaarAnzahl>> paare;
+    // (even inside an empty optional, which zeroes them) cost more to set up
+    // and tear down than the rest of a short label.
+    std::unique_ptr<std::array<std::vector<std::size_t>, Detail::kKlammerPaarAnzahl>> paare;
 
     // Labels and shaping runs are short; only long texts take the heap.
     std::array<Script, 256> kurz;
@@ -64,7 +65,9 @@ std::vector<ScriptRun> ScriptItemizer::Itemize(std::span<const std::int32_t> cod
             Script s = skripte[static_cast<std::size_t>(i)];
             if (Detail::IstKlammer(cp)) {
                 const std::int32_t schluessel = Detail::KlammerSchluessel(cp);
-                auto& positionenJePaar = paare ? *paare : paare.emplace();
+                if (!paare)
+                    paare = std::make_unique<std::array<std::vector<std::size_t>, Detail::kKlammerPaarAnzahl>>();
+                auto& positionenJePaar = *paare;
                 auto& eigene = positionenJePaar[static_cast<std::size_t>(schluessel / 2)];
                 if (schluessel % 2 == 0) {
                     eigene.push_back(stapel.size());
