@@ -5,6 +5,8 @@
 
 #include "base/RecordText.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Zerant::UI::Raster {
@@ -56,8 +58,108 @@ Glyphencache::Glyphencache(std::int64_t budget)
 void Glyphencache::Leere()
 {
     m_index.clear();
-    m_liste.clear();
+    m_plaetze.clear();
+    m_frei.clear();
+    m_juengster = m_aeltester = -1;
+    m_anzahl = 0;
     m_belegt = 0;
+}
+
+namespace {
+
+// The key's hash for the index: cheaper than GlyphSchluessel::Hash and equal
+// for equal keys (+0 and -0 alike; NaN scales never reach the cache).
+std::size_t Streue(const GlyphSchluessel& k) noexcept
+{
+    const auto bits = [](double v) { return v == 0 ? std::uint64_t { 0 } : std::bit_cast<std::uint64_t>(v); };
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(k.Schrift);
+    h = (h ^ static_cast<std::uint32_t>(k.Glyphe) ^ std::uint64_t { static_cast<std::uint32_t>(k.StufeX) } << 32)
+        * 0x9e37'79b9'7f4a'7c15u;
+    h = (h ^ bits(k.Sx)) * 0xbf58'476d'1ce4'e5b9u;
+    h = (h ^ bits(k.Sy)) * 0x94d0'49bb'1331'11ebu;
+    return static_cast<std::size_t>(h ^ h >> 29);
+}
+
+}
+
+std::size_t Glyphencache::IndexVon(std::int32_t platz) const noexcept
+{
+    const std::size_t maske = m_index.size() - 1;
+    std::size_t i = m_plaetze[static_cast<std::size_t>(platz)].Streuwert & maske;
+    while (m_index[i] != platz)
+        i = (i + 1) & maske;
+    return i;
+}
+
+void Glyphencache::Haenge(std::int32_t platz) noexcept
+{
+    Platz& p = m_plaetze[static_cast<std::size_t>(platz)];
+    p.Juenger = -1;
+    p.Aelter = m_juengster;
+    if (m_juengster >= 0)
+        m_plaetze[static_cast<std::size_t>(m_juengster)].Juenger = platz;
+    m_juengster = platz;
+    if (m_aeltester < 0)
+        m_aeltester = platz;
+}
+
+void Glyphencache::Loese(std::int32_t platz) noexcept
+{
+    Platz& p = m_plaetze[static_cast<std::size_t>(platz)];
+    if (p.Juenger >= 0)
+        m_plaetze[static_cast<std::size_t>(p.Juenger)].Aelter = p.Aelter;
+    else
+        m_juengster = p.Aelter;
+    if (p.Aelter >= 0)
+        m_plaetze[static_cast<std::size_t>(p.Aelter)].Juenger = p.Juenger;
+    else
+        m_aeltester = p.Juenger;
+}
+
+// Drops the least recently used mask; its index entry goes by backward
+// shifting, so probes never meet a gap inside a cluster.
+void Glyphencache::Verdraenge()
+{
+    const std::int32_t platz = m_aeltester;
+    Loese(platz);
+    const std::size_t maske = m_index.size() - 1;
+    std::size_t i = IndexVon(platz);
+    for (std::size_t j = i;;) {
+        m_index[i] = -1;
+        for (;;) {
+            j = (j + 1) & maske;
+            if (m_index[j] < 0) {
+                Platz& p = m_plaetze[static_cast<std::size_t>(platz)];
+                m_belegt -= Kosten(p.Maske);
+                p.Maske = GlyphMaske {};
+                m_frei.push_back(platz);
+                --m_anzahl;
+                return;
+            }
+            const std::size_t heim = m_plaetze[static_cast<std::size_t>(m_index[j])].Streuwert & maske;
+            // The entry at j may stay when its home lies cyclically in (i, j].
+            if (i <= j ? (i < heim && heim <= j) : (i < heim || heim <= j))
+                continue;
+            break;
+        }
+        m_index[i] = m_index[j];
+        i = j;
+    }
+}
+
+void Glyphencache::Wachse()
+{
+    std::vector<std::int32_t> index(std::max<std::size_t>(64, m_index.size() * 2), -1);
+    const std::size_t maske = index.size() - 1;
+    for (const std::int32_t platz : m_index) {
+        if (platz < 0)
+            continue;
+        std::size_t i = m_plaetze[static_cast<std::size_t>(platz)].Streuwert & maske;
+        while (index[i] >= 0)
+            i = (i + 1) & maske;
+        index[i] = platz;
+    }
+    m_index = std::move(index);
 }
 
 const GlyphMaske* Glyphencache::Hole(const std::shared_ptr<const Graphics::IGlyphTypeface>& schrift,
@@ -67,31 +169,52 @@ const GlyphMaske* Glyphencache::Hole(const std::shared_ptr<const Graphics::IGlyp
     if (!(std::abs(sx) * upem <= 256) || !(std::abs(sy) * upem <= 256))
         return nullptr;
     const GlyphSchluessel schluessel { schrift.get(), glyphe, sx, sy, stufeX };
-    const GlyphMaske* eintrag;
-    if (auto it = m_index.find(schluessel); it != m_index.end()) {
-        if (it->second != m_liste.begin())
-            m_liste.splice(m_liste.begin(), m_liste, it->second);
-        eintrag = &*it->second;
-    } else {
-        GlyphMaske neu = Rastere(schluessel);
-        neu.Halter = schrift;
-        const std::int64_t kosten = Kosten(neu);
-        if (m_budget >= kosten) {
-            while (m_belegt + kosten > m_budget) {
-                m_belegt -= Kosten(m_liste.back());
-                m_index.erase(m_liste.back().Schluessel);
-                m_liste.pop_back();
+    const std::size_t streuwert = Streue(schluessel);
+    if (!m_index.empty()) {
+        const std::size_t maske = m_index.size() - 1;
+        for (std::size_t i = streuwert & maske; m_index[i] >= 0; i = (i + 1) & maske) {
+            const std::int32_t platz = m_index[i];
+            Platz& p = m_plaetze[static_cast<std::size_t>(platz)];
+            if (p.Streuwert != streuwert || !(p.Maske.Schluessel == schluessel))
+                continue;
+            if (platz != m_juengster) {
+                Loese(platz);
+                Haenge(platz);
             }
-            m_liste.push_front(std::move(neu));
-            m_index.emplace(schluessel, m_liste.begin());
-            m_belegt += kosten;
-            eintrag = &m_liste.front();
-        } else {
-            m_einmal = std::move(neu);
-            eintrag = &m_einmal;
+            return p.Maske.ZuGross ? nullptr : &p.Maske;
         }
     }
-    return eintrag->ZuGross ? nullptr : eintrag;
+    GlyphMaske neu = Rastere(schluessel);
+    neu.Halter = schrift;
+    const std::int64_t kosten = Kosten(neu);
+    if (m_budget < kosten) {
+        m_einmal = std::move(neu);
+        return m_einmal.ZuGross ? nullptr : &m_einmal;
+    }
+    while (m_belegt + kosten > m_budget)
+        Verdraenge();
+    if ((m_anzahl + 1) * 2 > m_index.size())
+        Wachse();
+    std::int32_t platz;
+    if (!m_frei.empty()) {
+        platz = m_frei.back();
+        m_frei.pop_back();
+    } else {
+        platz = static_cast<std::int32_t>(m_plaetze.size());
+        m_plaetze.emplace_back();
+    }
+    Platz& p = m_plaetze[static_cast<std::size_t>(platz)];
+    p.Maske = std::move(neu);
+    p.Streuwert = streuwert;
+    const std::size_t maske = m_index.size() - 1;
+    std::size_t i = streuwert & maske;
+    while (m_index[i] >= 0)
+        i = (i + 1) & maske;
+    m_index[i] = platz;
+    Haenge(platz);
+    ++m_anzahl;
+    m_belegt += kosten;
+    return p.Maske.ZuGross ? nullptr : &p.Maske;
 }
 
 GlyphMaske Glyphencache::Rastere(const GlyphSchluessel& schluessel)

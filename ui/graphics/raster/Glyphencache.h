@@ -7,10 +7,8 @@
 #include "ui/graphics/raster/Konturen.h"
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace Zerant::UI::Raster {
@@ -55,12 +53,32 @@ public:
 
     std::int64_t Budget() const noexcept { return m_budget; }
     std::int64_t Belegt() const noexcept { return m_belegt; }
-    std::size_t Anzahl() const noexcept { return m_liste.size(); }
+    std::size_t Anzahl() const noexcept { return m_anzahl; }
 
 private:
-    using Liste = std::list<GlyphMaske>;
-    std::unordered_map<GlyphSchluessel, Liste::iterator, Graphics::WertHash<GlyphSchluessel>> m_index;
-    Liste m_liste;
+    // A mask in its slot, linked from the youngest to the oldest by last use.
+    struct Platz {
+        GlyphMaske Maske;
+        std::size_t Streuwert = 0;
+        std::int32_t Juenger = -1;
+        std::int32_t Aelter = -1;
+    };
+
+    // Where the index holds the slot (which must be in it).
+    std::size_t IndexVon(std::int32_t platz) const noexcept;
+    void Haenge(std::int32_t platz) noexcept;
+    void Loese(std::int32_t platz) noexcept;
+    void Verdraenge();
+    void Wachse();
+
+    // Open addressing with linear probing over slot numbers (-1: free), at
+    // most half full; a frame looks up every glyph it draws.
+    std::vector<std::int32_t> m_index;
+    std::vector<Platz> m_plaetze;
+    std::vector<std::int32_t> m_frei;
+    std::int32_t m_juengster = -1;
+    std::int32_t m_aeltester = -1;
+    std::size_t m_anzahl = 0;
     std::int64_t m_budget;
     std::int64_t m_belegt = 0;
     GlyphMaske m_einmal;

@@ -85,6 +85,12 @@ struct Funktionen {
     void (*Ebene)(std::uint32_t* ziel, const std::uint32_t* quelle, std::size_t n, float f) noexcept;
     // The table entries of the pixels px, px + 1, ..., px + n - 1.
     void (*Eintraege)(std::uint32_t* k, std::size_t n, const Zeilenverlauf& v, double px) noexcept;
+    // Bytes over the rows of a glyph mask, in one call: row r blends
+    // bytes + r * bytesSchritt (and maske + r * maskenSchritt) onto
+    // ziel + r * zielSchritt, as Bytes does.
+    void (*Bytefeld)(std::uint32_t* ziel, std::ptrdiff_t zielSchritt, std::size_t breite, std::size_t hoehe,
+        const Farbwert& farbe, const std::uint8_t* bytes, std::ptrdiff_t bytesSchritt, const std::uint8_t* maske,
+        std::ptrdiff_t maskenSchritt) noexcept;
 };
 
 // The fastest variant this processor runs.

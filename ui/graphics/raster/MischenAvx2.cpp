@@ -3,8 +3,11 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #endif
 
 namespace Zerant::UI::Raster::Mischen {
@@ -50,21 +53,32 @@ __attribute__((target("avx2"))) inline __m256i Bei(__m256 f, __m256i d, __m256 c
 // within each 128-bit half, so the four unpacked vectors hold the pixel
 // pairs (0, 4), (1, 5), (2, 6), (3, 7), and packing them back restores the
 // order. fj holds the colours of pixels j and j + 4.
-__attribute__((target("avx2"))) inline void Acht(
-    std::uint32_t* ziel, __m256 f0, __m256 f1, __m256 f2, __m256 f3, __m256 c) noexcept
+__attribute__((target("avx2"))) inline __m256i Acht(
+    __m256i v, __m256 f0, __m256 f1, __m256 f2, __m256 f3, __m256 c, __m256 gueltig) noexcept
 {
-    const __m256 gueltig = _mm256_cmp_ps(c, _mm256_set1_ps(kSchwelle), _CMP_NLT_UQ);
-    if (_mm256_movemask_ps(gueltig) == 0)
-        return;
     const __m256i null = _mm256_setzero_si256();
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ziel));
     const __m256i lo = _mm256_unpacklo_epi8(v, null), hi = _mm256_unpackhi_epi8(v, null);
     const __m256i p0 = Bei(f0, _mm256_unpacklo_epi16(lo, null), _mm256_shuffle_ps(c, c, 0x00));
     const __m256i p1 = Bei(f1, _mm256_unpackhi_epi16(lo, null), _mm256_shuffle_ps(c, c, 0x55));
     const __m256i p2 = Bei(f2, _mm256_unpacklo_epi16(hi, null), _mm256_shuffle_ps(c, c, 0xaa));
     const __m256i p3 = Bei(f3, _mm256_unpackhi_epi16(hi, null), _mm256_shuffle_ps(c, c, 0xff));
     const __m256i neu = _mm256_packus_epi16(_mm256_packs_epi32(p0, p1), _mm256_packs_epi32(p2, p3));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel), _mm256_blendv_epi8(v, neu, _mm256_castps_si256(gueltig)));
+    return _mm256_blendv_epi8(v, neu, _mm256_castps_si256(gueltig));
+}
+
+__attribute__((target("avx2"))) inline __m256 Gueltig(__m256 c) noexcept
+{
+    return _mm256_cmp_ps(c, _mm256_set1_ps(kSchwelle), _CMP_NLT_UQ);
+}
+
+__attribute__((target("avx2"))) inline void Acht(
+    std::uint32_t* ziel, __m256 f0, __m256 f1, __m256 f2, __m256 f3, __m256 c) noexcept
+{
+    const __m256 gueltig = Gueltig(c);
+    if (_mm256_movemask_ps(gueltig) == 0)
+        return;
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ziel));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ziel), Acht(v, f0, f1, f2, f3, c, gueltig));
 }
 
 __attribute__((target("avx2"))) inline void Acht(std::uint32_t* ziel, __m256 f, __m256 c) noexcept
@@ -114,10 +128,27 @@ __attribute__((target("avx2"))) void Werte(std::uint32_t* ziel, std::size_t n, c
     Schmal::Werte(ziel + i, n - i, farbe, deckung ? deckung + i : nullptr, c, maske ? maske + i : nullptr);
 }
 
-__attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
-    const std::uint8_t* bytes, const std::uint8_t* maske) noexcept
+// The n < 8 bytes from p, zero above. Glyph mask rows end anywhere, so
+// eight bytes are read at once only where `ende` (past the last byte the
+// caller owns) leaves room.
+inline std::uint64_t Bis8(const std::uint8_t* p, std::size_t n, const std::uint8_t* ende) noexcept
 {
-    const __m256 f = Farbe(farbe);
+    std::uint64_t acht = 0;
+    if (ende - p >= 8) {
+        std::memcpy(&acht, p, sizeof acht);
+        return acht & ((std::uint64_t { 1 } << (8 * n)) - 1);
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        acht |= std::uint64_t { p[j] } << (8 * j);
+    return acht;
+}
+
+// Bytes, the last fewer than eight pixels as one masked step instead of a
+// pixel at a time: glyph rows are mostly shorter than eight.
+__attribute__((target("avx2"))) inline void BytesZeile(std::uint32_t* ziel, std::size_t n, __m256 f,
+    const std::uint8_t* bytes, const std::uint8_t* maske, const std::uint8_t* bytesEnde,
+    const std::uint8_t* maskenEnde) noexcept
+{
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t acht;
@@ -130,7 +161,171 @@ __attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, c
             w = MitMaske(w, maske + i);
         Acht(ziel + i, f, w);
     }
-    Schmal::Bytes(ziel + i, n - i, farbe, bytes + i, maske ? maske + i : nullptr);
+    if (i == n)
+        return;
+    const std::size_t rest = n - i;
+    const std::uint64_t acht = Bis8(bytes + i, rest, bytesEnde);
+    if (acht == 0)
+        return;
+    const __m256i b = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(acht)));
+    __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(b), _mm256_set1_ps(kEinDurch255));
+    if (maske) {
+        const auto m = static_cast<long long>(Bis8(maske + i, rest, maskenEnde));
+        w = _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(m))),
+                              _mm256_set1_ps(kEinDurch255)),
+            w);
+    }
+    // Lanes past the row have coverage 0, so they keep the (unloaded) word
+    // and are not stored.
+    const __m256 gueltig = Gueltig(w);
+    if (_mm256_movemask_ps(gueltig) == 0)
+        return;
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int* z = reinterpret_cast<int*>(ziel + i);
+    _mm256_maskstore_epi32(z, lanes, Acht(_mm256_maskload_epi32(z, lanes), f, f, f, f, w, gueltig));
+}
+
+// Text mostly lands on a plain background, or on one that is plain along
+// each row (a vertical gradient), and there a pixel's blend depends on its
+// coverage byte alone. Per thread and colour: tables of the blends over one
+// background word at each of the 256 bytes, made by the same steps, four
+// ways in each of 16 sets by that word. A table is made at a word's second
+// sighting in its set, so rows over varied pixels do not make one each.
+struct Grundtafeln {
+    static constexpr std::size_t kSaetze = 16, kWege = 4;
+    alignas(32) std::uint32_t Wort[kSaetze][kWege][256];
+    std::uint32_t Grund[kSaetze][kWege] = {};
+    std::uint32_t Gesehen[kSaetze] = {};
+    std::uint8_t Belegt[kSaetze] = {};
+    std::uint8_t Naechster[kSaetze] = {};
+    bool GesehenGilt[kSaetze] = {};
+    Farbwert Farbe;
+};
+
+thread_local std::unique_ptr<Grundtafeln> t_tafeln;
+
+// The tables of this thread for the colour; a new colour empties them.
+Grundtafeln& TafelnFuer(const Farbwert& farbe)
+{
+    if (!t_tafeln)
+        t_tafeln = std::make_unique<Grundtafeln>();
+    Grundtafeln& t = *t_tafeln;
+    if (std::memcmp(&t.Farbe, &farbe, sizeof farbe) != 0) {
+        t.Farbe = farbe;
+        std::fill(std::begin(t.Belegt), std::end(t.Belegt), std::uint8_t { 0 });
+        std::fill(std::begin(t.GesehenGilt), std::end(t.GesehenGilt), false);
+    }
+    return t;
+}
+
+// The blends over the word grund, or null while it has no table.
+__attribute__((target("avx2"))) const std::uint32_t* TafelFuer(Grundtafeln& t, __m256 f, std::uint32_t grund) noexcept
+{
+    const std::size_t satz = (grund * 0x9e37'79b1u) >> 28;
+    for (std::size_t weg = 0; weg < Grundtafeln::kWege; ++weg)
+        if ((t.Belegt[satz] >> weg & 1) && t.Grund[satz][weg] == grund)
+            return t.Wort[satz][weg];
+    if (!t.GesehenGilt[satz] || t.Gesehen[satz] != grund) {
+        t.Gesehen[satz] = grund;
+        t.GesehenGilt[satz] = true;
+        return nullptr;
+    }
+    t.GesehenGilt[satz] = false;
+    const std::size_t weg = t.Naechster[satz]++ % Grundtafeln::kWege;
+    std::uint32_t* worte = t.Wort[satz][weg];
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(grund));
+    for (int b = 0; b < 256; b += 8) {
+        const __m256i bytes = _mm256_add_epi32(_mm256_set1_epi32(b), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(kEinDurch255));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(worte + b), Acht(v, f, f, f, f, w, Gueltig(w)));
+    }
+    t.Grund[satz][weg] = grund;
+    t.Belegt[satz] = static_cast<std::uint8_t>(t.Belegt[satz] | 1u << weg);
+    return worte;
+}
+
+// BytesZeile without a clip mask, eight pixels that all hold the word
+// grund taken from its table.
+__attribute__((target("avx2"))) inline void TafelZeile(std::uint32_t* ziel, std::size_t n, __m256 f,
+    const std::uint8_t* bytes, const std::uint8_t* bytesEnde, std::uint32_t grundwort, const std::uint32_t* tafel) noexcept
+{
+    const __m256i grund = _mm256_set1_epi32(static_cast<int>(grundwort));
+    const auto* worte = reinterpret_cast<const int*>(tafel);
+    for (std::size_t i = 0; i < n; i += 8) {
+        const std::size_t rest = std::min<std::size_t>(8, n - i);
+        std::uint64_t acht;
+        if (rest == 8)
+            std::memcpy(&acht, bytes + i, sizeof acht);
+        else
+            acht = Bis8(bytes + i, rest, bytesEnde);
+        if (acht == 0)
+            continue;
+        const __m256i b = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(acht)));
+        // Lanes past the row count as background and are not stored.
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(rest)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* z = reinterpret_cast<int*>(ziel + i);
+        const __m256i v = rest == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(z)) : _mm256_maskload_epi32(z, lanes);
+        __m256i neu;
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi32(v, grund), _mm256_xor_si256(lanes, _mm256_set1_epi32(-1)))) == -1) {
+            neu = _mm256_i32gather_epi32(worte, b, 4);
+        } else {
+            const __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(b), _mm256_set1_ps(kEinDurch255));
+            const __m256 gueltig = Gueltig(w);
+            if (_mm256_movemask_ps(gueltig) == 0)
+                continue;
+            neu = Acht(v, f, f, f, f, w, gueltig);
+        }
+        if (rest == 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(z), neu);
+        else
+            _mm256_maskstore_epi32(z, lanes, neu);
+    }
+}
+
+__attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
+    const std::uint8_t* bytes, const std::uint8_t* maske) noexcept
+{
+    BytesZeile(ziel, n, Farbe(farbe), bytes, maske, bytes + n, maske ? maske + n : nullptr);
+}
+
+__attribute__((target("avx2"))) void Bytefeld(std::uint32_t* ziel, std::ptrdiff_t zielSchritt, std::size_t breite,
+    std::size_t hoehe, const Farbwert& farbe, const std::uint8_t* bytes, std::ptrdiff_t bytesSchritt,
+    const std::uint8_t* maske, std::ptrdiff_t maskenSchritt) noexcept
+{
+    if (breite == 0 || hoehe == 0)
+        return;
+    const __m256 f = Farbe(farbe);
+    const auto letzte = static_cast<std::ptrdiff_t>(hoehe - 1);
+    const std::uint8_t* bytesEnde = bytes + letzte * bytesSchritt + breite;
+    const std::uint8_t* maskenEnde = maske ? maske + letzte * maskenSchritt + breite : nullptr;
+    if (!maske) {
+        Grundtafeln& t = TafelnFuer(farbe);
+        const std::uint32_t oben = *ziel, unten = ziel[letzte * zielSchritt];
+        // A mask that begins and ends on one word is taken as lying on a
+        // plain background: one table for all its rows.
+        if (oben == unten) {
+            if (const std::uint32_t* tafel = TafelFuer(t, f, oben)) {
+                JeZeile([=](std::uint32_t* z, std::size_t n, const std::uint8_t* b, const std::uint8_t*)
+                            __attribute__((target("avx2"))) { TafelZeile(z, n, f, b, bytesEnde, oben, tafel); },
+                    ziel, zielSchritt, breite, hoehe, bytes, bytesSchritt, nullptr, 0);
+                return;
+            }
+        }
+        // Otherwise each row by the word at its first pixel.
+        JeZeile([=, &t](std::uint32_t* z, std::size_t n, const std::uint8_t* b, const std::uint8_t*)
+                    __attribute__((target("avx2"))) {
+                        const std::uint32_t grund = *z;
+                        if (const std::uint32_t* tafel = TafelFuer(t, f, grund))
+                            TafelZeile(z, n, f, b, bytesEnde, grund, tafel);
+                        else
+                            BytesZeile(z, n, f, b, nullptr, bytesEnde, nullptr);
+                    },
+            ziel, zielSchritt, breite, hoehe, bytes, bytesSchritt, nullptr, 0);
+        return;
+    }
+    JeZeile([=](std::uint32_t* z, std::size_t n, const std::uint8_t* b, const std::uint8_t* m)
+                __attribute__((target("avx2"))) { BytesZeile(z, n, f, b, m, bytesEnde, maskenEnde); },
+        ziel, zielSchritt, breite, hoehe, bytes, bytesSchritt, maske, maskenSchritt);
 }
 
 __attribute__((target("avx2"))) void Farben(std::uint32_t* ziel, std::size_t n, const Farbwert* farben,
@@ -250,7 +445,7 @@ __attribute__((target("avx2"))) void Eintraege(
     Rest().Eintraege(k + i, n - i, v, px + static_cast<double>(i));
 }
 
-constexpr Funktionen kAvx2 { "AVX2", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Ebene, Eintraege };
+constexpr Funktionen kAvx2 { "AVX2", Fest, Werte, Bytes, Farben, Fuelle, Kopiere, Ebene, Eintraege, Bytefeld };
 
 }
 

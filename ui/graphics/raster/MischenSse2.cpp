@@ -103,7 +103,16 @@ void Eintraege(std::uint32_t* k, std::size_t n, const Zeilenverlauf& v, double p
         k[i] = Eintrag(v, px + static_cast<double>(i));
 }
 
-constexpr Funktionen kSse2 { "SSE2", Schmal::Fest, Schmal::Werte, Schmal::Bytes, Schmal::Farben, Fuelle, Kopiere, Ebene, Eintraege };
+void Bytefeld(std::uint32_t* ziel, std::ptrdiff_t zielSchritt, std::size_t breite, std::size_t hoehe,
+    const Farbwert& farbe, const std::uint8_t* bytes, std::ptrdiff_t bytesSchritt, const std::uint8_t* maske,
+    std::ptrdiff_t maskenSchritt) noexcept
+{
+    JeZeile([&](std::uint32_t* z, std::size_t n, const std::uint8_t* b,
+                const std::uint8_t* m) { Schmal::Bytes(z, n, farbe, b, m); },
+        ziel, zielSchritt, breite, hoehe, bytes, bytesSchritt, maske, maskenSchritt);
+}
+
+constexpr Funktionen kSse2 { "SSE2", Schmal::Fest, Schmal::Werte, Schmal::Bytes, Schmal::Farben, Fuelle, Kopiere, Ebene, Eintraege, Bytefeld };
 
 }
 

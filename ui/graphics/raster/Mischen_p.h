@@ -29,4 +29,17 @@ inline std::uint32_t Eintrag(const Zeilenverlauf& v, double px) noexcept
 const Funktionen* Sse2() noexcept;
 const Funktionen* Avx2() noexcept;
 
+// Funktionen::Bytefeld over a row function of the form of Bytes.
+template <class Zeile>
+inline void JeZeile(Zeile zeile, std::uint32_t* ziel, std::ptrdiff_t zielSchritt, std::size_t breite,
+    std::size_t hoehe, const std::uint8_t* bytes, std::ptrdiff_t bytesSchritt, const std::uint8_t* maske,
+    std::ptrdiff_t maskenSchritt) noexcept
+{
+    for (std::size_t r = 0; r < hoehe; ++r, ziel += zielSchritt, bytes += bytesSchritt) {
+        zeile(ziel, breite, bytes, maske);
+        if (maske)
+            maske += maskenSchritt;
+    }
+}
+
 }

@@ -627,17 +627,16 @@ void Rasterisierer::MischeGlyphe(const GlyphMaske& m, PixelRechteck rect, std::i
     // What Mische does with the mask rows as coverage, without the rows.
     if (m_wartende > 0)
         Materialisiere();
-    const Mischen::Funktionen& mischen = Mischung();
     PixelFlaeche& flaeche = *m_ziel.Flaeche;
-    for (std::int32_t y = rect.Y; y < rect.Unten(); ++y) {
-        const std::uint8_t* quelle = m.Maske.data() + static_cast<std::ptrdiff_t>(y - py - m.Y) * m.Breite + (rect.X - px - m.X);
-        std::uint32_t* zeile = flaeche.Pixel().data()
-            + static_cast<std::ptrdiff_t>(y - m_ziel.UrsprungY) * flaeche.Breite() + (rect.X - m_ziel.UrsprungX);
-        const std::uint8_t* maske = m_maske ? m_maske->data()
-                + static_cast<std::ptrdiff_t>(y - m_bereich.Y) * m_bereich.Breite + (rect.X - m_bereich.X)
-                                            : nullptr;
-        mischen.Bytes(zeile, static_cast<std::size_t>(rect.Breite), farbe, quelle, maske);
-    }
+    const std::int32_t y = rect.Y;
+    const std::uint8_t* quelle = m.Maske.data() + static_cast<std::ptrdiff_t>(y - py - m.Y) * m.Breite + (rect.X - px - m.X);
+    std::uint32_t* zeile = flaeche.Pixel().data()
+        + static_cast<std::ptrdiff_t>(y - m_ziel.UrsprungY) * flaeche.Breite() + (rect.X - m_ziel.UrsprungX);
+    const std::uint8_t* maske = m_maske ? m_maske->data()
+            + static_cast<std::ptrdiff_t>(y - m_bereich.Y) * m_bereich.Breite + (rect.X - m_bereich.X)
+                                        : nullptr;
+    Mischung().Bytefeld(zeile, flaeche.Breite(), static_cast<std::size_t>(rect.Breite),
+        static_cast<std::size_t>(rect.Hoehe), farbe, quelle, m.Breite, maske, m_bereich.Breite);
 }
 
 void Rasterisierer::ZeichneFarbig(const Matrix& glyphMatrix, const Graphics::Brush& brush)

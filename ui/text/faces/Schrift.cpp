@@ -324,9 +324,8 @@ ShapedGlyphs Schrift::Forme(std::span<const std::int32_t> codepoints, bool recht
     ShapedGlyphs ergebnis;
     if (m_formungsspeicher.Versuche(codepoints, richtung, ergebnis))
         return ergebnis;
-    const std::vector<std::int32_t> kopie(codepoints.begin(), codepoints.end());
-    ergebnis = FormeNeu(kopie, rechtsNachLinks);
-    m_formungsspeicher.Merke(kopie, richtung, ergebnis);
+    ergebnis = FormeNeu(codepoints, rechtsNachLinks);
+    m_formungsspeicher.Merke(codepoints, richtung, ergebnis);
     return ergebnis;
 }
 

@@ -162,6 +162,13 @@ void TrueTypeFont::ReadHeaderValues()
     m_descender = S16(m_data, hhea + 6);
     m_numberOfHMetrics = U16(m_data, hhea + 34);
     m_numGlyphs = U16(m_data, maxp + 4);
+    const auto offsetOf = [this](std::string_view tag) {
+        const auto it = m_tables.find(TagBytes(tag));
+        return it == m_tables.end() ? -1 : it->second.Offset;
+    };
+    m_hmtx = offsetOf("hmtx");
+    m_glyf = offsetOf("glyf");
+    m_loca = offsetOf("loca");
     if (m_unitsPerEm == 0)
         throw InvalidDataException("sfnt: unitsPerEm ist 0.");
 }
@@ -345,12 +352,10 @@ std::int32_t TrueTypeFont::GidForCodepoint(std::int32_t codePoint) const noexcep
 
 std::uint16_t TrueTypeFont::AdvanceWidth(std::int32_t glyphId) const noexcept
 {
-    std::int32_t hmtx = 0;
-    std::int32_t length = 0;
-    if (glyphId < 0 || glyphId >= m_numGlyphs || !TryGetTable("hmtx", hmtx, length) || m_numberOfHMetrics == 0)
+    if (glyphId < 0 || glyphId >= m_numGlyphs || m_hmtx < 0 || m_numberOfHMetrics == 0)
         return 0;
     const std::int64_t index = glyphId < m_numberOfHMetrics ? glyphId : m_numberOfHMetrics - 1;
-    const std::int64_t at = std::int64_t(hmtx) + 4 * index;
+    const std::int64_t at = std::int64_t(m_hmtx) + 4 * index;
     if (!InData(m_data, at, 2))
         return 0;
     return Detail::Load<std::uint16_t, Endian::Big>(m_data.data() + at);
@@ -360,11 +365,9 @@ bool TrueTypeFont::TryGlyphLocation(std::int32_t glyphId, std::int32_t& offset, 
 {
     offset = 0;
     length = 0;
-    std::int32_t glyf = 0;
-    std::int32_t loca = 0;
-    std::int32_t unused = 0;
-    if (glyphId < 0 || glyphId >= m_numGlyphs || !TryGetTable("glyf", glyf, unused)
-        || !TryGetTable("loca", loca, unused))
+    const std::int32_t glyf = m_glyf;
+    const std::int32_t loca = m_loca;
+    if (glyphId < 0 || glyphId >= m_numGlyphs || glyf < 0 || loca < 0)
         return false;
     const auto entry = [&](std::int64_t index) -> std::int64_t {
         if (m_indexToLocFormat == 0) {

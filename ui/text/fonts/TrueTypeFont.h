@@ -112,6 +112,10 @@ private:
     std::int32_t m_yMin = 0;
     std::int32_t m_xMax = 0;
     std::int32_t m_yMax = 0;
+    // Offsets of the tables every glyph lookup reads, found once (-1: absent).
+    std::int32_t m_hmtx = -1;
+    std::int32_t m_glyf = -1;
+    std::int32_t m_loca = -1;
     bool m_checkCmapOnly = false;
     mutable std::once_flag m_kerningBuilt;
     mutable std::shared_ptr<const GlyphKerning> m_kerning;

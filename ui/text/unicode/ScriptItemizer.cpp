@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace Zerant::Global::Text {
 
@@ -42,9 +43,18 @@ std::vector<ScriptRun> ScriptItemizer::Itemize(std::span<const std::int32_t> cod
     // script once; and the stack positions of each pair's entries let a
     // closing bracket find its entry without scanning.
     std::size_t ersterGemeinsamer = 0;
-    std::array<std::vector<std::size_t>, Detail::kKlammerPaarAnzahl> positionenJePaar;
+    // Made at the first bracket: most texts have none, and 64 empty vectors
+    // (even inside an empty optional, which zeroes them) cost more to set up
+    // and tear down than the rest of a short label.
+    std::unique_ptr<std::array<std::vector<std::size_t>, Detail::kKlammerPaarAnzahl>> paare;
 
-    std::vector<Script> skripte(codepoints.size());
+    // Labels and shaping runs are short; only long texts take the heap.
+    std::array<Script, 256> kurz;
+    std::vector<Script> lang;
+    if (codepoints.size() > kurz.size())
+        lang.resize(codepoints.size());
+    const std::span<Script> skripte
+        = lang.empty() ? std::span<Script>(kurz).first(codepoints.size()) : std::span<Script>(lang);
     Detail::ScriptsOf(codepoints, skripte);
 
     for (std::int32_t start = 0; start < laenge;) {
@@ -55,6 +65,9 @@ std::vector<ScriptRun> ScriptItemizer::Itemize(std::span<const std::int32_t> cod
             Script s = skripte[static_cast<std::size_t>(i)];
             if (Detail::IstKlammer(cp)) {
                 const std::int32_t schluessel = Detail::KlammerSchluessel(cp);
+                if (!paare)
+                    paare = std::make_unique<std::array<std::vector<std::size_t>, Detail::kKlammerPaarAnzahl>>();
+                auto& positionenJePaar = *paare;
                 auto& eigene = positionenJePaar[static_cast<std::size_t>(schluessel / 2)];
                 if (schluessel % 2 == 0) {
                     eigene.push_back(stapel.size());

@@ -39,6 +39,22 @@ TEST(ScriptItemizer, CommonAndInheritedJoinTheRunAroundThem)
     EXPECT_EQ((ScriptRun{1, 2, S::Greek}).ToString(), "ScriptRun { Start = 1, Length = 2, Script = Greek }");
 }
 
+TEST(ScriptItemizer, LongTextsCutAsShortOnes)
+{
+    // Around the length up to which the scripts are kept on the stack: Latin
+    // and an opener, Greek, and the closer, which finds its opener from the
+    // far end of the text, ends the Greek run and then stays Common.
+    for (const std::size_t n : {255u, 256u, 257u, 600u}) {
+        Liste text(n / 2, 'a');
+        text.push_back('(');
+        text.resize(n - 1, 0x3B1);
+        text.push_back(')');
+        const auto latein = static_cast<std::int32_t>(n / 2) + 1, ende = static_cast<std::int32_t>(n) - 1;
+        const std::vector<ScriptRun> runs{{0, latein, S::Latin}, {latein, ende - latein, S::Greek}, {ende, 1, S::Common}};
+        EXPECT_EQ(ScriptItemizer::Itemize(text), runs) << n;
+    }
+}
+
 TEST(ArabicJoiner, FormsFromJoiningTypes)
 {
     using F = JoiningForm;
