@@ -29,9 +29,11 @@ public:
         std::uint64_t Bid = 0;
         bool Geaendert = true;
         std::vector<std::uint64_t> Schluessel;
-        // A leaf entry as stored; an intermediate entry (key, child BID, child
-        // offset), empty while its child has never been written.
-        std::vector<std::vector<std::uint8_t>> Eintraege;
+        // The entries side by side, one per key, as stored: a leaf's entries,
+        // or an intermediate page's (key, child BID, child offset), zero while
+        // the child has never been written. One buffer per page rather than
+        // an allocation per entry: walks read them in a row.
+        std::vector<std::uint8_t> Eintraege;
         std::vector<std::unique_ptr<Seite>> Kinder;
     };
 
@@ -76,15 +78,19 @@ private:
     Seite& KindSeite(Seite& seite, std::size_t index);
     static std::ptrdiff_t Kind(const Seite& seite, std::uint64_t key);
     std::unique_ptr<Seite> Teile(Seite& seite);
-    std::unique_ptr<Seite> SetzeIn(Seite& seite, std::uint64_t key, std::vector<std::uint8_t>& eintrag);
+    std::unique_ptr<Seite> SetzeIn(Seite& seite, std::uint64_t key, std::span<const std::uint8_t> eintrag);
+    std::size_t Groesse(const Seite& seite) const noexcept;
+    std::span<std::uint8_t> Eintrag(Seite& seite, std::size_t index) const noexcept;
     void SchreibeSeite(Seite& seite);
     void SchreibeLauf();
     template <typename Besuche>
     void AlleIn(Seite& seite, Besuche& besuche, bool& weiter)
     {
         if (seite.Ebene == 0) {
+            const std::size_t groesse = BlattGroesse();
+            const std::span<const std::uint8_t> alle(seite.Eintraege);
             for (std::size_t i = 0; i < seite.Schluessel.size() && weiter; ++i)
-                weiter = besuche(std::span<const std::uint8_t>(seite.Eintraege[i]));
+                weiter = besuche(alle.subspan(i * groesse, groesse));
             return;
         }
         for (std::size_t i = 0; i < seite.Schluessel.size() && weiter; ++i)

@@ -69,18 +69,30 @@ std::vector<std::uint8_t> PstGeometrie::BaueSeite(std::uint8_t ptype, std::uint8
 {
     if (entries.size() > cEntMax || static_cast<std::uint64_t>(entries.size()) * cbEnt > Eintragsbereich)
         throw ArgumentOutOfRangeException("entries");
-    std::vector<std::uint8_t> page(Seitengroesse, 0);
+    std::vector<std::uint8_t> flach(entries.size() * cbEnt, 0);
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const auto& entry = entries[k];
-        std::copy_n(entry.begin(), std::min<std::size_t>(entry.size(), cbEnt), page.begin() + static_cast<std::ptrdiff_t>(k * cbEnt));
+        std::copy_n(entry.begin(), std::min<std::size_t>(entry.size(), cbEnt), flach.begin() + static_cast<std::ptrdiff_t>(k * cbEnt));
     }
+    return BaueSeite(ptype, cLevel, cbEnt, cEntMax, flach, entries.size(), ib, bid);
+}
+
+std::vector<std::uint8_t> PstGeometrie::BaueSeite(std::uint8_t ptype, std::uint8_t cLevel, std::uint8_t cbEnt,
+    std::uint32_t cEntMax, std::span<const std::uint8_t> flach, std::size_t anzahl, std::uint64_t ib,
+    std::uint64_t bid) const
+{
+    if (anzahl > cEntMax || static_cast<std::uint64_t>(anzahl) * cbEnt > Eintragsbereich
+        || flach.size() != anzahl * cbEnt)
+        throw ArgumentOutOfRangeException("entries");
+    std::vector<std::uint8_t> page(Seitengroesse, 0);
+    std::copy(flach.begin(), flach.end(), page.begin());
     if (Gross) {
-        Schreibe<std::uint16_t>(page, 4056, static_cast<std::uint16_t>(entries.size()));
+        Schreibe<std::uint16_t>(page, 4056, static_cast<std::uint16_t>(anzahl));
         Schreibe<std::uint16_t>(page, 4058, static_cast<std::uint16_t>(cEntMax));
         page[4060] = cbEnt;
         page[4061] = cLevel;
     } else {
-        page[488] = static_cast<std::uint8_t>(entries.size());
+        page[488] = static_cast<std::uint8_t>(anzahl);
         page[489] = static_cast<std::uint8_t>(cEntMax);
         page[490] = cbEnt;
         page[491] = cLevel;
