@@ -164,6 +164,7 @@ std::unique_ptr<PstBaum::Seite> PstBaum::Teile(Seite& seite)
     auto neu = std::make_unique<Seite>();
     neu->Ebene = seite.Ebene;
     neu->Geaendert = true;
+    seite.Spanne.Bekannt = false;
     const auto ab = static_cast<std::ptrdiff_t>(behalte);
     neu->Schluessel.assign(seite.Schluessel.begin() + ab, seite.Schluessel.end());
     seite.Schluessel.resize(behalte);
@@ -181,6 +182,7 @@ std::unique_ptr<PstBaum::Seite> PstBaum::Teile(Seite& seite)
 std::unique_ptr<PstBaum::Seite> PstBaum::SetzeIn(Seite& seite, std::uint64_t key, std::span<const std::uint8_t> eintrag)
 {
     seite.Geaendert = true;
+    seite.Spanne.Bekannt = false;
     if (seite.Ebene == 0) {
         const auto it = std::lower_bound(seite.Schluessel.begin(), seite.Schluessel.end(), key);
         const auto at = static_cast<std::size_t>(it - seite.Schluessel.begin());
@@ -239,7 +241,8 @@ bool PstBaum::Entferne(Seite& seite, std::uint64_t key)
         seite.Schluessel.erase(it);
         seite.Eintraege.erase(seite.Eintraege.begin() + at, seite.Eintraege.begin() + at + BlattGroesse());
         seite.Geaendert = true;
-            return true;
+        seite.Spanne.Bekannt = false;
+        return true;
     }
     const std::ptrdiff_t i = Kind(seite, key);
     if (i < 0)
@@ -249,6 +252,7 @@ bool PstBaum::Entferne(Seite& seite, std::uint64_t key)
     if (!Entferne(kind, key))
         return false;
     seite.Geaendert = true;
+    seite.Spanne.Bekannt = false;
     if (!kind.Schluessel.empty()) {
         seite.Schluessel[index] = kind.Schluessel.front();
         return true;
@@ -260,6 +264,34 @@ bool PstBaum::Entferne(Seite& seite, std::uint64_t key)
     seite.Eintraege.erase(seite.Eintraege.begin() + at, seite.Eintraege.begin() + at + kZwischenGroesse);
     seite.Kinder.erase(seite.Kinder.begin() + i);
     return true;
+}
+
+const PstBaum::Seite::Stellen& PstBaum::Spanne(Seite& seite)
+{
+    Seite::Stellen& s = seite.Spanne;
+    if (s.Bekannt)
+        return s;
+    s = Seite::Stellen {};
+    const auto nimm = [&](std::uint64_t kleinste, std::uint64_t groesste) {
+        s.Kleinste = s.Leer ? kleinste : std::min(s.Kleinste, kleinste);
+        s.Groesste = s.Leer ? groesste : std::max(s.Groesste, groesste);
+        s.Leer = false;
+    };
+    if (seite.Ebene == 0) {
+        const std::size_t groesse = BlattGroesse();
+        for (std::size_t i = 0; i < seite.Schluessel.size(); ++i) {
+            const std::uint64_t ib = Zerant::Lies<std::uint64_t>(seite.Eintraege, i * groesse + 8);
+            nimm(ib, ib);
+        }
+    } else {
+        for (std::size_t i = 0; i < seite.Schluessel.size(); ++i) {
+            const Seite::Stellen& k = Spanne(KindSeite(seite, i));
+            if (!k.Leer)
+                nimm(k.Kleinste, k.Groesste);
+        }
+    }
+    s.Bekannt = true;
+    return s;
 }
 
 bool PstBaum::MarkiereIn(Seite& seite, std::uint64_t start, std::uint64_t ende)

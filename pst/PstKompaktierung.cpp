@@ -11,6 +11,7 @@
 #include "pst/PstStrom.h"
 
 #include <algorithm>
+#include <limits>
 #include <fmt/format.h>
 
 namespace Zerant::Global::Office {
@@ -104,12 +105,9 @@ bool PstAenderung::LeereLetztenBereich()
     const std::uint64_t ende = start + g.Bereichsgroesse;
     std::vector<std::vector<std::uint8_t>> bloecke;
     std::vector<PstPlatz::Anfrage> anfragen;
-    m_bbt->Alle(m_bbt->Wurzel(), [&](std::span<const std::uint8_t> e) {
-        const std::uint64_t ib = Lies<std::uint64_t>(e, 8);
-        if (ib >= start && ib < ende) {
-            bloecke.emplace_back(e.begin(), e.end());
-            anfragen.push_back({ g.Platz(Lies<std::uint16_t>(e, 16)), g.Einheit });
-        }
+    m_bbt->AlleMitStelle(start, ende - 1, [&](std::span<const std::uint8_t> e) {
+        bloecke.emplace_back(e.begin(), e.end());
+        anfragen.push_back({ g.Platz(Lies<std::uint16_t>(e, 16)), g.Einheit });
         return true;
     });
     const std::uint64_t seiten = bloecke.size() + m_platz->BelegtIn(n - 1) / g.Seitengroesse + 64;
@@ -132,9 +130,9 @@ bool PstAenderung::LeereLetztenBereich()
     }
 
     bool frei = Lies<std::uint64_t>(m_kopf, 224) < start && Lies<std::uint64_t>(m_kopf, 240) < start;
-    m_bbt->Alle(m_bbt->Wurzel(), [&](std::span<const std::uint8_t> e) {
-        frei = frei && Lies<std::uint64_t>(e, 8) < start;
-        return frei;
+    m_bbt->AlleMitStelle(start, std::numeric_limits<std::uint64_t>::max(), [&](std::span<const std::uint8_t>) {
+        frei = false;
+        return false;
     });
     if (!frei) {
         Sync();
