@@ -127,13 +127,22 @@ void PstKarten::Markiere(
     const std::uint64_t end = (offset + length + g.Einheit - 1) / g.Einheit;
     if (end > static_cast<std::uint64_t>(map.size()) * 8)
         throw ArgumentOutOfRangeException("length");
-    for (std::uint64_t bit = first; bit < end; ++bit) {
+    // Bit by bit up to a byte boundary, then whole bytes: a block of 8 KiB
+    // covers 128 units.
+    const auto setze = [&](std::uint64_t bit) {
         const auto mask = static_cast<std::uint8_t>(0x80 >> (bit % 8));
         if (set)
             map[bit / 8] |= mask;
         else
             map[bit / 8] &= static_cast<std::uint8_t>(~mask);
-    }
+    };
+    std::uint64_t bit = first;
+    for (; bit < end && bit % 8 != 0; ++bit)
+        setze(bit);
+    const std::uint64_t ganze = (end - bit) / 8;
+    std::fill_n(map.begin() + static_cast<std::ptrdiff_t>(bit / 8), ganze, set ? 0xFF : 0x00);
+    for (bit += ganze * 8; bit < end; ++bit)
+        setze(bit);
 }
 
 namespace {
