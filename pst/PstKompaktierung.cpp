@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <fmt/format.h>
 
 namespace Zerant::Global::Office {
@@ -59,9 +60,17 @@ void PstAenderung::VerschiebeBloecke(std::vector<std::vector<std::uint8_t>> eint
         return;
     Anfangen();
     const PstGeometrie& g = *m_geometrie;
-    std::vector<std::uint8_t> fenster;
+    // Read over at once, so neither buffer is cleared first or grown block
+    // by block.
+    std::unique_ptr<std::uint8_t[]> fensterSpeicher;
+    std::size_t kapazitaet = 0;
+    std::span<std::uint8_t> fenster;
     std::uint64_t fensterStart = 0;
+    std::uint64_t gesamt = 0;
+    for (const std::vector<std::uint8_t>& e : eintraege)
+        gesamt += g.Platz(Lies<std::uint16_t>(e, 16));
     std::vector<std::uint8_t> lauf;
+    lauf.reserve(static_cast<std::size_t>(std::min(gesamt, kFenster)));
     std::uint64_t laufStart = 0;
     const auto schreibeLauf = [&] {
         if (!lauf.empty())
@@ -75,7 +84,12 @@ void PstAenderung::VerschiebeBloecke(std::vector<std::vector<std::uint8_t>> eint
             PruefeVerweis(alt, platz);
             if (alt < fensterStart || alt + platz > fensterStart + fenster.size()) {
                 fensterStart = alt;
-                fenster.resize(static_cast<std::size_t>(std::min(std::max(kFenster, platz), m_datei->Laenge() - alt)));
+                const auto n = static_cast<std::size_t>(std::min(std::max(kFenster, platz), m_datei->Laenge() - alt));
+                if (n > kapazitaet) {
+                    fensterSpeicher = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+                    kapazitaet = n;
+                }
+                fenster = std::span(fensterSpeicher.get(), n);
                 m_datei->LiesAn(fensterStart, fenster);
             }
             const std::uint64_t neu = m_platz->Belege(platz, g.Einheit);
