@@ -83,7 +83,7 @@ std::vector<std::uint8_t> PstGeometrie::BaueSeite(std::uint8_t ptype, std::uint8
 {
     if (anzahl > cEntMax || static_cast<std::uint64_t>(anzahl) * cbEnt > Eintragsbereich
         || flach.size() != anzahl * cbEnt)
-        throw ArgumentOutOfRangeException("entries");
+        throw ArgumentOutOfRangeException("flach");
     std::vector<std::uint8_t> page(Seitengroesse, 0);
     std::copy(flach.begin(), flach.end(), page.begin());
     if (Gross) {
