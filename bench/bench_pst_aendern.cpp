@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 
 using namespace Zerant::Global::Office;
 namespace fs = std::filesystem;
@@ -52,6 +53,27 @@ fs::path Datei(std::size_t n)
 }
 
 using Zerant::Test::Nachrichten;
+
+// User and system CPU of this process in ms: the syncs wait without either.
+struct CpuZeit {
+    double Nutzer = 0;
+    double System = 0;
+
+    static CpuZeit Jetzt()
+    {
+        rusage r {};
+        ::getrusage(RUSAGE_SELF, &r);
+        const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+        return { ms(r.ru_utime), ms(r.ru_stime) };
+    }
+    CpuZeit operator-(const CpuZeit& b) const { return { Nutzer - b.Nutzer, System - b.System }; }
+    CpuZeit& operator+=(const CpuZeit& b)
+    {
+        Nutzer += b.Nutzer;
+        System += b.System;
+        return *this;
+    }
+};
 
 void KleineTransaktion(benchmark::State& state)
 {
@@ -101,13 +123,19 @@ void Kompaktierung(benchmark::State& state)
     const double vorher = static_cast<double>(fs::file_size(luecken));
     double frei = 0;
     std::size_t schritte = 0;
+    CpuZeit cpu;
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(luecken, pfad, fs::copy_options::overwrite_existing);
+        // A file being compacted lies on disk already: the copy's dirty
+        // pages would otherwise be flushed by the step's first sync.
+        PstAenderStrom::Oeffne(pfad)->Synchronisiere();
         state.ResumeTiming();
+        const CpuZeit beginn = CpuZeit::Jetzt();
         auto a = PstAenderung::Oeffne(PstAenderStrom::Oeffne(pfad));
         while (a->LeereLetztenBereich())
             ++schritte;
+        cpu += CpuZeit::Jetzt() - beginn;
     }
     {
         auto a = PstAenderung::Oeffne(PstAenderStrom::Oeffne(luecken));
@@ -118,6 +146,8 @@ void Kompaktierung(benchmark::State& state)
     state.counters["MB_nachher"] = static_cast<double>(fs::file_size(pfad)) / 1e6;
     state.counters["Frei_Anteil"] = frei / vorher;
     state.counters["Schritte"] = static_cast<double>(schritte) / static_cast<double>(state.iterations());
+    state.counters["Nutzer_ms"] = cpu.Nutzer / static_cast<double>(state.iterations());
+    state.counters["System_ms"] = cpu.System / static_cast<double>(state.iterations());
     state.SetLabel(state.range(0) == 1 ? "frei vorn" : "frei verstreut");
 }
 

@@ -9,14 +9,17 @@ baue_bench() {
   cmake --build "$BUILD" --target "$1" >/dev/null
 }
 
-# cp_ms <from> <to>: prints how long cp takes, synced before and after, in ms
-# (at least 1, so a ratio can divide by it).
+# cp_ms <from> <to>: prints how long cp takes with the copy synced, in ms (at
+# least 1, so a ratio can divide by it). Everything is flushed before the
+# clock starts; after cp only the copy is synced (coreutils sync with a file
+# name: fsync of that file), as our writers and editors sync only their own
+# file. A system-wide sync would also wait for other programs' dirty data.
 cp_ms() {
   local t0 t1 ms
   sync
   t0=$(date +%s%N)
   cp "$1" "$2" || return
-  sync
+  sync "$2"
   t1=$(date +%s%N)
   ms=$(( (t1 - t0) / 1000000 ))
   [ "$ms" -gt 0 ] || ms=1

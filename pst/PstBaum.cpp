@@ -19,13 +19,16 @@ constexpr std::uint32_t kZwischenGroesse = 24;
 // to this size, rather than one call per page.
 constexpr std::size_t kLauf = 1 << 20;
 
-std::vector<std::uint8_t> ZwischenEintrag(std::uint64_t key, std::uint64_t bid, std::uint64_t ib)
+void ZwischenEintrag(std::span<std::uint8_t> e, std::uint64_t key, std::uint64_t bid, std::uint64_t ib)
 {
-    std::vector<std::uint8_t> e(kZwischenGroesse);
     Schreibe<std::uint64_t>(e, 0, key);
     Schreibe<std::uint64_t>(e, 8, bid);
     Schreibe<std::uint64_t>(e, 16, ib);
-    return e;
+}
+
+std::ptrdiff_t Bytes(std::size_t eintraege, std::size_t groesse)
+{
+    return static_cast<std::ptrdiff_t>(eintraege * groesse);
 }
 
 }
@@ -57,6 +60,17 @@ std::uint32_t PstBaum::ZwischenMax() const noexcept
     return m_g->Eintragsbereich / kZwischenGroesse;
 }
 
+std::size_t PstBaum::Groesse(const Seite& seite) const noexcept
+{
+    return seite.Ebene == 0 ? BlattGroesse() : kZwischenGroesse;
+}
+
+std::span<std::uint8_t> PstBaum::Eintrag(Seite& seite, std::size_t index) const noexcept
+{
+    const std::size_t groesse = Groesse(seite);
+    return std::span(seite.Eintraege).subspan(index * groesse, groesse);
+}
+
 std::unique_ptr<PstBaum::Seite> PstBaum::Lies(std::uint64_t offset)
 {
     const bool knoten = m_art == PstBaumArt::Knoten;
@@ -78,16 +92,16 @@ std::unique_ptr<PstBaum::Seite> PstBaum::Lies(std::uint64_t offset)
     seite->Bid = Zerant::Lies<std::uint64_t>(bytes, m_g->Anhangstelle + 8);
     seite->Geaendert = false;
     const std::span<const std::uint8_t> s(bytes);
+    seite->Schluessel.reserve(aufbau.Eintraege);
     for (std::uint32_t i = 0; i < aufbau.Eintraege; ++i) {
-        const auto e = Teil(s, static_cast<std::size_t>(i) * groesse, groesse);
-        std::uint64_t key = Zerant::Lies<std::uint64_t>(e, 0);
+        std::uint64_t key = Zerant::Lies<std::uint64_t>(s, static_cast<std::size_t>(i) * groesse);
         key = knoten ? (key & 0xFFFFFFFFu) : (key & ~std::uint64_t { 1 });
         // Binary search and the copy-on-write rewrite rely on the order.
         if (!seite->Schluessel.empty() && key <= seite->Schluessel.back())
             throw InvalidDataException(fmt::format("Die Baumseite an Stelle {} ist nicht geordnet.", offset));
         seite->Schluessel.push_back(key);
-        seite->Eintraege.emplace_back(e.begin(), e.end());
     }
+    seite->Eintraege.assign(bytes.begin(), bytes.begin() + Bytes(aufbau.Eintraege, groesse));
     if (seite->Ebene > 0)
         seite->Kinder.resize(seite->Schluessel.size());
     return seite;
@@ -97,7 +111,7 @@ PstBaum::Seite& PstBaum::KindSeite(Seite& seite, std::size_t index)
 {
     auto& kind = seite.Kinder.at(index);
     if (!kind) {
-        const auto& e = seite.Eintraege[index];
+        const auto e = Eintrag(seite, index);
         auto neu = Lies(Zerant::Lies<std::uint64_t>(e, 16));
         // Levels fall by one on every step down, so a walk ends after at most
         // sixteen pages and a page can never be its own descendant.
@@ -127,7 +141,8 @@ std::optional<std::vector<std::uint8_t>> PstBaum::Hole(std::uint64_t key)
     const auto it = std::lower_bound(seite->Schluessel.begin(), seite->Schluessel.end(), key);
     if (it == seite->Schluessel.end() || *it != key)
         return std::nullopt;
-    return seite->Eintraege[static_cast<std::size_t>(it - seite->Schluessel.begin())];
+    const auto e = Eintrag(*seite, static_cast<std::size_t>(it - seite->Schluessel.begin()));
+    return std::vector<std::uint8_t>(e.begin(), e.end());
 }
 
 std::optional<std::uint64_t> PstBaum::Letzter()
@@ -149,12 +164,13 @@ std::unique_ptr<PstBaum::Seite> PstBaum::Teile(Seite& seite)
     auto neu = std::make_unique<Seite>();
     neu->Ebene = seite.Ebene;
     neu->Geaendert = true;
+    seite.Spanne.Bekannt = false;
     const auto ab = static_cast<std::ptrdiff_t>(behalte);
     neu->Schluessel.assign(seite.Schluessel.begin() + ab, seite.Schluessel.end());
     seite.Schluessel.resize(behalte);
-    neu->Eintraege.assign(std::make_move_iterator(seite.Eintraege.begin() + ab),
-        std::make_move_iterator(seite.Eintraege.end()));
-    seite.Eintraege.resize(behalte);
+    const std::ptrdiff_t bytes = Bytes(behalte, Groesse(seite));
+    neu->Eintraege.assign(seite.Eintraege.begin() + bytes, seite.Eintraege.end());
+    seite.Eintraege.resize(static_cast<std::size_t>(bytes));
     if (seite.Ebene > 0) {
         neu->Kinder.assign(
             std::make_move_iterator(seite.Kinder.begin() + ab), std::make_move_iterator(seite.Kinder.end()));
@@ -163,18 +179,19 @@ std::unique_ptr<PstBaum::Seite> PstBaum::Teile(Seite& seite)
     return neu;
 }
 
-std::unique_ptr<PstBaum::Seite> PstBaum::SetzeIn(Seite& seite, std::uint64_t key, std::vector<std::uint8_t>& eintrag)
+std::unique_ptr<PstBaum::Seite> PstBaum::SetzeIn(Seite& seite, std::uint64_t key, std::span<const std::uint8_t> eintrag)
 {
     seite.Geaendert = true;
+    seite.Spanne.Bekannt = false;
     if (seite.Ebene == 0) {
         const auto it = std::lower_bound(seite.Schluessel.begin(), seite.Schluessel.end(), key);
-        const auto at = it - seite.Schluessel.begin();
+        const auto at = static_cast<std::size_t>(it - seite.Schluessel.begin());
         if (it != seite.Schluessel.end() && *it == key) {
-            seite.Eintraege[static_cast<std::size_t>(at)] = std::move(eintrag);
+            std::copy(eintrag.begin(), eintrag.end(), Eintrag(seite, at).begin());
             return nullptr;
         }
         seite.Schluessel.insert(it, key);
-        seite.Eintraege.insert(seite.Eintraege.begin() + at, std::move(eintrag));
+        seite.Eintraege.insert(seite.Eintraege.begin() + Bytes(at, eintrag.size()), eintrag.begin(), eintrag.end());
         return seite.Schluessel.size() > BlattMax() ? Teile(seite) : nullptr;
     }
     const auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, Kind(seite, key)));
@@ -184,7 +201,7 @@ std::unique_ptr<PstBaum::Seite> PstBaum::SetzeIn(Seite& seite, std::uint64_t key
     if (geschwister) {
         const auto at = static_cast<std::ptrdiff_t>(i + 1);
         seite.Schluessel.insert(seite.Schluessel.begin() + at, geschwister->Schluessel.front());
-        seite.Eintraege.insert(seite.Eintraege.begin() + at, std::vector<std::uint8_t> {});
+        seite.Eintraege.insert(seite.Eintraege.begin() + Bytes(i + 1, kZwischenGroesse), kZwischenGroesse, 0);
         seite.Kinder.insert(seite.Kinder.begin() + at, std::move(geschwister));
     }
     return seite.Schluessel.size() > ZwischenMax() ? Teile(seite) : nullptr;
@@ -208,7 +225,7 @@ void PstBaum::Setze(std::uint64_t key, std::vector<std::uint8_t> eintrag)
     auto wurzel = std::make_unique<Seite>();
     wurzel->Ebene = static_cast<std::uint8_t>(m_wurzel->Ebene + 1);
     wurzel->Schluessel = { m_wurzel->Schluessel.front(), geschwister->Schluessel.front() };
-    wurzel->Eintraege.resize(2);
+    wurzel->Eintraege.resize(2 * kZwischenGroesse);
     wurzel->Kinder.push_back(std::move(m_wurzel));
     wurzel->Kinder.push_back(std::move(geschwister));
     m_wurzel = std::move(wurzel);
@@ -220,10 +237,11 @@ bool PstBaum::Entferne(Seite& seite, std::uint64_t key)
         const auto it = std::lower_bound(seite.Schluessel.begin(), seite.Schluessel.end(), key);
         if (it == seite.Schluessel.end() || *it != key)
             return false;
-        const auto at = it - seite.Schluessel.begin();
+        const auto at = Bytes(static_cast<std::size_t>(it - seite.Schluessel.begin()), BlattGroesse());
         seite.Schluessel.erase(it);
-        seite.Eintraege.erase(seite.Eintraege.begin() + at);
+        seite.Eintraege.erase(seite.Eintraege.begin() + at, seite.Eintraege.begin() + at + BlattGroesse());
         seite.Geaendert = true;
+        seite.Spanne.Bekannt = false;
         return true;
     }
     const std::ptrdiff_t i = Kind(seite, key);
@@ -234,6 +252,7 @@ bool PstBaum::Entferne(Seite& seite, std::uint64_t key)
     if (!Entferne(kind, key))
         return false;
     seite.Geaendert = true;
+    seite.Spanne.Bekannt = false;
     if (!kind.Schluessel.empty()) {
         seite.Schluessel[index] = kind.Schluessel.front();
         return true;
@@ -241,9 +260,38 @@ bool PstBaum::Entferne(Seite& seite, std::uint64_t key)
     if (kind.Stelle >= 0)
         m_platz->Freigeben(static_cast<std::uint64_t>(kind.Stelle), m_g->Seitengroesse);
     seite.Schluessel.erase(seite.Schluessel.begin() + i);
-    seite.Eintraege.erase(seite.Eintraege.begin() + i);
+    const auto at = Bytes(index, kZwischenGroesse);
+    seite.Eintraege.erase(seite.Eintraege.begin() + at, seite.Eintraege.begin() + at + kZwischenGroesse);
     seite.Kinder.erase(seite.Kinder.begin() + i);
     return true;
+}
+
+const PstBaum::Seite::Stellen& PstBaum::Spanne(Seite& seite)
+{
+    Seite::Stellen& s = seite.Spanne;
+    if (s.Bekannt)
+        return s;
+    s = Seite::Stellen {};
+    const auto nimm = [&](std::uint64_t kleinste, std::uint64_t groesste) {
+        s.Kleinste = s.Leer ? kleinste : std::min(s.Kleinste, kleinste);
+        s.Groesste = s.Leer ? groesste : std::max(s.Groesste, groesste);
+        s.Leer = false;
+    };
+    if (seite.Ebene == 0) {
+        const std::size_t groesse = BlattGroesse();
+        for (std::size_t i = 0; i < seite.Schluessel.size(); ++i) {
+            const std::uint64_t ib = Zerant::Lies<std::uint64_t>(seite.Eintraege, i * groesse + 8);
+            nimm(ib, ib);
+        }
+    } else {
+        for (std::size_t i = 0; i < seite.Schluessel.size(); ++i) {
+            const Seite::Stellen& k = Spanne(KindSeite(seite, i));
+            if (!k.Leer)
+                nimm(k.Kleinste, k.Groesste);
+        }
+    }
+    s.Bekannt = true;
+    return s;
 }
 
 bool PstBaum::MarkiereIn(Seite& seite, std::uint64_t start, std::uint64_t ende)
@@ -284,7 +332,7 @@ void PstBaum::SchreibeSeite(Seite& seite)
                 continue;
             if (kind->Geaendert)
                 SchreibeSeite(*kind);
-            seite.Eintraege[i] = ZwischenEintrag(seite.Schluessel[i], kind->Bid, static_cast<std::uint64_t>(kind->Stelle));
+            ZwischenEintrag(Eintrag(seite, i), seite.Schluessel[i], kind->Bid, static_cast<std::uint64_t>(kind->Stelle));
         }
     }
     if (seite.Stelle >= 0)
@@ -295,7 +343,7 @@ void PstBaum::SchreibeSeite(Seite& seite)
     const std::uint8_t groesse = static_cast<std::uint8_t>(seite.Ebene == 0 ? BlattGroesse() : kZwischenGroesse);
     const std::uint32_t hoechst = seite.Ebene == 0 ? BlattMax() : ZwischenMax();
     const auto bytes = m_g->BaueSeite(knoten ? PstSeitentyp::kKnotenbaum : PstSeitentyp::kBlockbaum, seite.Ebene, groesse, hoechst,
-        seite.Eintraege, stelle, bid);
+        seite.Eintraege, seite.Schluessel.size(), stelle, bid);
     if (!m_lauf.empty() && (stelle != m_laufStart + m_lauf.size() || m_lauf.size() >= kLauf))
         SchreibeLauf();
     if (m_lauf.empty())

@@ -69,18 +69,30 @@ std::vector<std::uint8_t> PstGeometrie::BaueSeite(std::uint8_t ptype, std::uint8
 {
     if (entries.size() > cEntMax || static_cast<std::uint64_t>(entries.size()) * cbEnt > Eintragsbereich)
         throw ArgumentOutOfRangeException("entries");
-    std::vector<std::uint8_t> page(Seitengroesse, 0);
+    std::vector<std::uint8_t> flach(entries.size() * cbEnt, 0);
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const auto& entry = entries[k];
-        std::copy_n(entry.begin(), std::min<std::size_t>(entry.size(), cbEnt), page.begin() + static_cast<std::ptrdiff_t>(k * cbEnt));
+        std::copy_n(entry.begin(), std::min<std::size_t>(entry.size(), cbEnt), flach.begin() + static_cast<std::ptrdiff_t>(k * cbEnt));
     }
+    return BaueSeite(ptype, cLevel, cbEnt, cEntMax, flach, entries.size(), ib, bid);
+}
+
+std::vector<std::uint8_t> PstGeometrie::BaueSeite(std::uint8_t ptype, std::uint8_t cLevel, std::uint8_t cbEnt,
+    std::uint32_t cEntMax, std::span<const std::uint8_t> flach, std::size_t anzahl, std::uint64_t ib,
+    std::uint64_t bid) const
+{
+    if (anzahl > cEntMax || static_cast<std::uint64_t>(anzahl) * cbEnt > Eintragsbereich
+        || flach.size() != anzahl * cbEnt)
+        throw ArgumentOutOfRangeException("flach");
+    std::vector<std::uint8_t> page(Seitengroesse, 0);
+    std::copy(flach.begin(), flach.end(), page.begin());
     if (Gross) {
-        Schreibe<std::uint16_t>(page, 4056, static_cast<std::uint16_t>(entries.size()));
+        Schreibe<std::uint16_t>(page, 4056, static_cast<std::uint16_t>(anzahl));
         Schreibe<std::uint16_t>(page, 4058, static_cast<std::uint16_t>(cEntMax));
         page[4060] = cbEnt;
         page[4061] = cLevel;
     } else {
-        page[488] = static_cast<std::uint8_t>(entries.size());
+        page[488] = static_cast<std::uint8_t>(anzahl);
         page[489] = static_cast<std::uint8_t>(cEntMax);
         page[490] = cbEnt;
         page[491] = cLevel;
@@ -115,13 +127,22 @@ void PstKarten::Markiere(
     const std::uint64_t end = (offset + length + g.Einheit - 1) / g.Einheit;
     if (end > static_cast<std::uint64_t>(map.size()) * 8)
         throw ArgumentOutOfRangeException("length");
-    for (std::uint64_t bit = first; bit < end; ++bit) {
+    // Bit by bit up to a byte boundary, then whole bytes: a block of 8 KiB
+    // covers 128 units.
+    const auto setze = [&](std::uint64_t bit) {
         const auto mask = static_cast<std::uint8_t>(0x80 >> (bit % 8));
         if (set)
             map[bit / 8] |= mask;
         else
             map[bit / 8] &= static_cast<std::uint8_t>(~mask);
-    }
+    };
+    std::uint64_t bit = first;
+    for (; bit < end && bit % 8 != 0; ++bit)
+        setze(bit);
+    const std::uint64_t ganze = (end - bit) / 8;
+    std::fill_n(map.begin() + static_cast<std::ptrdiff_t>(bit / 8), ganze, set ? 0xFF : 0x00);
+    for (bit += ganze * 8; bit < end; ++bit)
+        setze(bit);
 }
 
 namespace {

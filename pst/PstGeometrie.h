@@ -51,6 +51,10 @@ public:
     std::vector<std::uint8_t> BaueSeite(std::uint8_t ptype, std::uint8_t cLevel, std::uint8_t cbEnt,
         std::uint32_t cEntMax, std::span<const std::vector<std::uint8_t>> entries, std::uint64_t ib,
         std::uint64_t bid) const;
+    // The same from `anzahl` entries of cbEnt bytes each, side by side.
+    std::vector<std::uint8_t> BaueSeite(std::uint8_t ptype, std::uint8_t cLevel, std::uint8_t cbEnt,
+        std::uint32_t cEntMax, std::span<const std::uint8_t> flach, std::size_t anzahl, std::uint64_t ib,
+        std::uint64_t bid) const;
     void Anhang(std::span<std::uint8_t> page, std::uint8_t ptype, std::uint16_t wSig, std::uint64_t bid) const;
 
     // The signature of a B-tree or DList page from its offset and BID.

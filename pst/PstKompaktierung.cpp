@@ -11,6 +11,8 @@
 #include "pst/PstStrom.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <fmt/format.h>
 
 namespace Zerant::Global::Office {
@@ -58,9 +60,17 @@ void PstAenderung::VerschiebeBloecke(std::vector<std::vector<std::uint8_t>> eint
         return;
     Anfangen();
     const PstGeometrie& g = *m_geometrie;
-    std::vector<std::uint8_t> fenster;
+    // Read over at once, so neither buffer is cleared first or grown block
+    // by block.
+    std::unique_ptr<std::uint8_t[]> fensterSpeicher;
+    std::size_t kapazitaet = 0;
+    std::span<std::uint8_t> fenster;
     std::uint64_t fensterStart = 0;
+    std::uint64_t gesamt = 0;
+    for (const std::vector<std::uint8_t>& e : eintraege)
+        gesamt += g.Platz(Lies<std::uint16_t>(e, 16));
     std::vector<std::uint8_t> lauf;
+    lauf.reserve(static_cast<std::size_t>(std::min(gesamt, kFenster)));
     std::uint64_t laufStart = 0;
     const auto schreibeLauf = [&] {
         if (!lauf.empty())
@@ -74,7 +84,12 @@ void PstAenderung::VerschiebeBloecke(std::vector<std::vector<std::uint8_t>> eint
             PruefeVerweis(alt, platz);
             if (alt < fensterStart || alt + platz > fensterStart + fenster.size()) {
                 fensterStart = alt;
-                fenster.resize(static_cast<std::size_t>(std::min(std::max(kFenster, platz), m_datei->Laenge() - alt)));
+                const auto n = static_cast<std::size_t>(std::min(std::max(kFenster, platz), m_datei->Laenge() - alt));
+                if (n > kapazitaet) {
+                    fensterSpeicher = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+                    kapazitaet = n;
+                }
+                fenster = std::span(fensterSpeicher.get(), n);
                 m_datei->LiesAn(fensterStart, fenster);
             }
             const std::uint64_t neu = m_platz->Belege(platz, g.Einheit);
@@ -104,12 +119,9 @@ bool PstAenderung::LeereLetztenBereich()
     const std::uint64_t ende = start + g.Bereichsgroesse;
     std::vector<std::vector<std::uint8_t>> bloecke;
     std::vector<PstPlatz::Anfrage> anfragen;
-    m_bbt->Alle(m_bbt->Wurzel(), [&](std::span<const std::uint8_t> e) {
-        const std::uint64_t ib = Lies<std::uint64_t>(e, 8);
-        if (ib >= start && ib < ende) {
-            bloecke.emplace_back(e.begin(), e.end());
-            anfragen.push_back({ g.Platz(Lies<std::uint16_t>(e, 16)), g.Einheit });
-        }
+    m_bbt->AlleMitStelle(start, ende - 1, [&](std::span<const std::uint8_t> e) {
+        bloecke.emplace_back(e.begin(), e.end());
+        anfragen.push_back({ g.Platz(Lies<std::uint16_t>(e, 16)), g.Einheit });
         return true;
     });
     const std::uint64_t seiten = bloecke.size() + m_platz->BelegtIn(n - 1) / g.Seitengroesse + 64;
@@ -132,9 +144,9 @@ bool PstAenderung::LeereLetztenBereich()
     }
 
     bool frei = Lies<std::uint64_t>(m_kopf, 224) < start && Lies<std::uint64_t>(m_kopf, 240) < start;
-    m_bbt->Alle(m_bbt->Wurzel(), [&](std::span<const std::uint8_t> e) {
-        frei = frei && Lies<std::uint64_t>(e, 8) < start;
-        return frei;
+    m_bbt->AlleMitStelle(start, std::numeric_limits<std::uint64_t>::max(), [&](std::span<const std::uint8_t>) {
+        frei = false;
+        return false;
     });
     if (!frei) {
         Sync();

@@ -164,6 +164,8 @@ std::int64_t PstPlatz::Suche(
     const std::uint64_t bits = w.Bits();
     if (einheiten == 0 || einheiten > bits)
         return -1;
+    if (einheiten % 8 == 0 && ausrichtung % 8 == 0)
+        return SucheBytes(karte, einheiten / 8, ausrichtung / 8, einheit);
     // First fit: the lowest aligned start whose units are all free. A set
     // unit inside a candidate rules out every start up to it.
     std::uint64_t frei = w.Naechste(0, false);
@@ -175,6 +177,33 @@ std::int64_t PstPlatz::Suche(
         if (belegt >= start + einheiten)
             return static_cast<std::int64_t>(start * einheit);
         frei = w.Naechste(belegt, false);
+    }
+    return -1;
+}
+
+std::int64_t PstPlatz::SucheBytes(
+    std::span<const std::uint8_t> karte, std::uint64_t bytes, std::uint64_t ausrichtung, std::uint64_t einheit)
+{
+    // Whole map bytes at byte-aligned starts, as B-tree pages ask: the same
+    // first fit, where a candidate is a run of zero bytes and memchr skips
+    // the taken ones, however many small gaps lie between them.
+    const std::uint8_t* anfang = karte.data();
+    const std::uint64_t n = karte.size();
+    std::uint64_t ab = 0;
+    while (ab < n) {
+        const void* null = std::memchr(anfang + ab, 0, static_cast<std::size_t>(n - ab));
+        if (!null)
+            return -1;
+        const auto frei = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(null) - anfang);
+        const std::uint64_t start = (frei + ausrichtung - 1) / ausrichtung * ausrichtung;
+        if (start > n - bytes)
+            return -1;
+        std::uint64_t i = start;
+        while (i < start + bytes && anfang[i] == 0)
+            ++i;
+        if (i == start + bytes)
+            return static_cast<std::int64_t>(start * 8 * einheit);
+        ab = i + 1;
     }
     return -1;
 }
@@ -199,8 +228,10 @@ std::uint64_t PstPlatz::Belege(std::uint64_t groesse, std::uint64_t ausrichtung)
         const std::uint64_t offset = m_g->Anfang(i) + static_cast<std::uint64_t>(p);
         PstKarten::Markiere(*m_g, m_karten[i], static_cast<std::uint64_t>(p), groesse, true);
         m_luecke[i] = Luecken {};
-        m_geaendert.insert(i);
-        m_frisch.insert_or_assign(offset, groesse);
+        if (!m_probe) {
+            m_geaendert.insert(i);
+            m_frisch.insert_or_assign(offset, groesse);
+        }
         return offset;
     };
     for (std::size_t i = m_cursor; i < m_karten.size(); ++i) {
@@ -247,6 +278,7 @@ bool PstPlatz::Passt(std::uint64_t grenze, const std::vector<Anfrage>& anfragen)
     probe.m_luecke = m_luecke;
     probe.m_cursor = m_cursor;
     probe.m_grenze = grenze;
+    probe.m_probe = true;
     std::vector<Anfrage> sortiert = anfragen;
     std::stable_sort(sortiert.begin(), sortiert.end(),
         [](const Anfrage& a, const Anfrage& b) { return a.Groesse > b.Groesse; });

@@ -62,6 +62,8 @@ public:
         std::uint64_t ausrichtung, std::uint64_t einheit);
 
 private:
+    static std::int64_t SucheBytes(std::span<const std::uint8_t> karte, std::uint64_t bytes,
+        std::uint64_t ausrichtung, std::uint64_t einheit);
     void NeuerBereich();
 
     const PstGeometrie* m_g;
@@ -86,6 +88,8 @@ private:
     std::map<std::uint64_t, std::uint64_t> m_frisch;
     std::size_t m_cursor = 0;
     std::optional<std::uint64_t> m_grenze;
+    // The scratch copy of a trial: nothing of it is written or freed.
+    bool m_probe = false;
 };
 
 }

@@ -24,6 +24,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fmt/format.h>
+#include <limits>
+#include <map>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/wait.h>
@@ -264,6 +266,60 @@ TEST(PstBaum, splits_raises_lowers_separators_removes_and_writes_once)
         return true;
     });
     EXPECT_EQ(alle, (std::vector<std::uint64_t> { 4, 36, 68, 100, 132, 164, 196, 228 }));
+}
+
+TEST(PstBaum, offset_queries_agree_with_a_full_walk_after_every_change)
+{
+    // Each page remembers its offsets' range; a range not forgotten on some
+    // change would hide a block from compaction.
+    const PstGeometrie& g = PstGeometrie::Normal;
+    PstSpeicherStrom strom;
+    auto platz = PstPlatz::AusBaeumen(g, g.Anfang(1), {});
+    std::uint64_t bids = 0x100;
+    PstBaum baum(g, strom, *platz, [&] { return bids++; }, PstBaumArt::Block);
+    baum.SetzeWurzel(std::make_unique<PstBaum::Seite>());
+    std::mt19937 rng(1512);
+    std::map<std::uint64_t, std::uint64_t> stellen;
+    const auto setze = [&](std::uint64_t key, std::uint64_t ib) {
+        Bytes e(24, 0);
+        Schreibe<std::uint64_t>(e, 0, key);
+        Schreibe<std::uint64_t>(e, 8, ib);
+        baum.Setze(key, e);
+        stellen[key] = ib;
+    };
+    const auto pruefe = [&](std::uint64_t von, std::uint64_t bis, std::size_t hoechstens) {
+        std::vector<std::uint64_t> erwartet;
+        for (const auto& [key, ib] : stellen)
+            if (ib >= von && ib <= bis && erwartet.size() < hoechstens)
+                erwartet.push_back(key);
+        std::vector<std::uint64_t> gefunden;
+        baum.AlleMitStelle(von, bis, [&](std::span<const std::uint8_t> e) {
+            gefunden.push_back(Lies<std::uint64_t>(e, 0));
+            return gefunden.size() < hoechstens;
+        });
+        ASSERT_EQ(gefunden, erwartet) << von << " bis " << bis;
+    };
+    setze(4, std::numeric_limits<std::uint64_t>::max());
+    for (int schritt = 0; schritt < 3000; ++schritt) {
+        const unsigned wahl = rng() % 10;
+        if (wahl < 6 || stellen.size() < 10) {
+            setze(4 * (1 + rng() % 1500), rng() % 100000);
+        } else if (wahl < 9) {
+            auto it = stellen.begin();
+            std::advance(it, static_cast<std::ptrdiff_t>(rng() % stellen.size()));
+            ASSERT_TRUE(baum.Entferne(baum.Wurzel(), it->first));
+            stellen.erase(it);
+        } else {
+            baum.Schreibe();
+        }
+        const std::uint64_t von = rng() % 100000;
+        pruefe(von, von + rng() % 3000, std::numeric_limits<std::size_t>::max());
+        if (schritt % 50 == 0) {
+            pruefe(0, std::numeric_limits<std::uint64_t>::max(), 1 + rng() % 5);
+            pruefe(99990, std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::size_t>::max());
+        }
+    }
+    EXPECT_GE(baum.Wurzel().Ebene, 2);
 }
 
 // ---------------------------------------------------------------------------
