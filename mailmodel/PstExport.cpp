@@ -18,6 +18,7 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 #include <mutex>
+#include <optional>
 
 namespace Zerant::Mail::Modell {
 
@@ -160,16 +161,29 @@ public:
     Vorleser& operator=(const Vorleser&) = delete;
 
     // The next message in tree order; the reader's failure at its place.
-    MapiMessage Naechste()
+    // The one written before goes back to the reader, which made it: freed
+    // there, its memory returns to that thread's arena without a lock taken
+    // against the reader's allocations.
+    MapiMessage Naechste(std::optional<MapiMessage> geschrieben)
     {
         std::unique_lock sperre(m_mutex);
-        m_da.wait(sperre, [&] { return !m_fertig.empty() || m_fehler; });
+        if (geschrieben)
+            m_zurueck.push_back(std::move(*geschrieben));
+        if (m_fertig.empty() && !m_fehler) {
+            m_schreiberWartet = true;
+            m_da.wait(sperre, [&] { return !m_fertig.empty() || m_fehler; });
+            m_schreiberWartet = false;
+        }
         if (m_fertig.empty())
             std::rethrow_exception(m_fehler);
         MapiMessage mail = std::move(m_fertig.front());
         m_fertig.pop_front();
+        // The reader, once it waits for room, is woken only when half the
+        // queue is free again: one switch for many messages, not one each.
+        const bool wecken = m_leserWartet && m_fertig.size() <= kVoraus / 2;
         sperre.unlock();
-        m_platz.notify_one();
+        if (wecken)
+            m_platz.notify_one();
         return mail;
     }
 
@@ -193,12 +207,19 @@ private:
     bool Lies(const PstExport::Bild::Zweig& ordner)
     {
         for (const Eintrag& e : ordner.Nachrichten) {
+            std::vector<MapiMessage> weg;
             {
                 std::unique_lock sperre(m_mutex);
-                m_platz.wait(sperre, [&] { return m_halt || m_fertig.size() < kVoraus; });
+                if (!m_halt && m_fertig.size() >= kVoraus) {
+                    m_leserWartet = true;
+                    m_platz.wait(sperre, [&] { return m_halt || m_fertig.size() <= kVoraus / 2; });
+                    m_leserWartet = false;
+                }
                 if (m_halt)
                     return false;
+                weg.swap(m_zurueck);
             }
+            weg.clear();
             std::unique_lock<std::recursive_mutex> datei;
             std::shared_ptr<PstDateiAblage> ablage;
             if (m_bild.HatDatei) {
@@ -208,11 +229,14 @@ private:
             }
             MapiMessage mail = MapiVon(e);
             datei = {};
+            bool wecken = false;
             {
                 std::scoped_lock sperre(m_mutex);
                 m_fertig.push_back(std::move(mail));
+                wecken = m_schreiberWartet;
             }
-            m_da.notify_one();
+            if (wecken)
+                m_da.notify_one();
         }
         for (const auto& unter : ordner.Unter)
             if (!Lies(unter))
@@ -234,24 +258,28 @@ private:
     std::condition_variable m_da;
     std::condition_variable m_platz;
     std::deque<MapiMessage> m_fertig;
+    std::vector<MapiMessage> m_zurueck;
     std::exception_ptr m_fehler;
     bool m_halt = false;
+    bool m_leserWartet = false;
+    bool m_schreiberWartet = false;
     // Last, so it is joined before the rest goes.
     std::jthread m_faden;
 };
 
 std::size_t SchreibeOrdner(const PstExport::Bild::Zweig& ordner, PstZielordner& eltern, PstSchreiber& pst,
-    Vorleser& vorleser, bool oben)
+    Vorleser& vorleser, std::optional<MapiMessage>& geschrieben, bool oben)
 {
     PstZielordner& ziel = oben && ordner.Art == Ordnerart::Geloescht ? pst.GeloeschteElemente()
                                                                        : pst.Ordner(&eltern, ordner.Name, "IPF.Note");
     for (std::size_t i = 0; i < ordner.Nachrichten.size(); ++i) {
-        const MapiMessage mail = vorleser.Naechste();
+        MapiMessage mail = vorleser.Naechste(std::move(geschrieben));
         pst.Nachricht(&ziel, &mail);
+        geschrieben = std::move(mail);
     }
     std::size_t anzahl = ordner.Nachrichten.size();
     for (const auto& unter : ordner.Unter)
-        anzahl += SchreibeOrdner(unter, ziel, pst, vorleser, false);
+        anzahl += SchreibeOrdner(unter, ziel, pst, vorleser, geschrieben, false);
     return anzahl;
 }
 
@@ -275,9 +303,10 @@ std::shared_ptr<const PstExport::Bild> PstExport::Schnappschuss(const std::share
 std::size_t PstExport::Schreibe(const Bild& bild, PstSchreiber& pst)
 {
     Vorleser vorleser(bild);
+    std::optional<MapiMessage> geschrieben;
     std::size_t anzahl = 0;
     for (const auto& o : bild.Ordner)
-        anzahl += SchreibeOrdner(o, pst.Postfach(), pst, vorleser, true);
+        anzahl += SchreibeOrdner(o, pst.Postfach(), pst, vorleser, geschrieben, true);
     return anzahl;
 }
 
