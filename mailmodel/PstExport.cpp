@@ -5,6 +5,7 @@
 #include "base/Exception.h"
 #include "mailmodel/MapiAdressen.h"
 #include "mailmodel/PstDateiAblage.h"
+#include "pst/PstHintergrundStrom.h"
 #include "pst/PstSchreibStrom.h"
 #include "pst/PstSchreiber.h"
 
@@ -316,13 +317,15 @@ std::size_t PstExport::Schreibe(const Bild& bild, const std::filesystem::path& p
     // failed export must neither look complete nor replace the user's file.
     std::filesystem::path neu = pfad;
     neu += ".neu";
-    auto strom = Global::Office::PstSchreibStrom::Erzeuge(neu);
+    // Writing the file's bytes overlaps building the next messages.
+    auto strom = std::make_shared<Global::Office::PstHintergrundStrom>(Global::Office::PstSchreibStrom::Erzeuge(neu));
     std::size_t anzahl = 0;
     try {
         PstSchreiber pst(strom, Global::Office::PstStromBesitz::Geliehen, bild.Name);
         try {
             anzahl = Schreibe(bild, pst);
             pst.Abschliessen();
+            strom->Synchronisiere();
         } catch (const std::exception&) {
             // Closed first, so the writer's own finishing fails at once.
             strom->Schliesse();
