@@ -43,41 +43,42 @@ void PstHintergrundStrom::Laufe()
         std::exception_ptr fehler;
         if (!m_fehler) {
             try {
-                m_ziel->SchreibeAn(stueck.Offset, stueck.Bytes);
+                const std::span<const std::uint8_t> bytes(stueck.Bytes);
+                for (const Teil& t : stueck.Teile)
+                    m_ziel->SchreibeAn(t.Offset, bytes.subspan(t.Start, t.Laenge));
             } catch (const std::exception&) {
                 fehler = std::current_exception();
             }
         }
         stueck.Bytes.clear();
+        stueck.Teile.clear();
         sperre.lock();
         m_schreibt = false;
         if (fehler && !m_fehler)
             m_fehler = fehler;
-        m_frei.push_back(std::move(stueck.Bytes));
+        m_frei.push_back(std::move(stueck));
         m_platz.notify_all();
     }
 }
 
 void PstHintergrundStrom::Abgeben()
 {
-    if (m_offen.Bytes.empty())
+    if (m_offen.Teile.empty())
         return;
-    std::vector<std::uint8_t> naechste;
+    Stueck naechste;
     {
         std::unique_lock sperre(m_mutex);
         m_platz.wait(sperre, [&] { return m_warten.size() < kWartendHoechstens || m_fehler; });
         if (m_fehler)
             std::rethrow_exception(m_fehler);
-        const std::uint64_t ende = m_offen.Offset + m_offen.Bytes.size();
         m_warten.push_back(std::move(m_offen));
-        m_offen = Stueck { ende, {} };
         if (!m_frei.empty()) {
             naechste = std::move(m_frei.back());
             m_frei.pop_back();
         }
     }
     m_arbeit.notify_one();
-    m_offen.Bytes = std::move(naechste);
+    m_offen = std::move(naechste);
     m_offen.Bytes.reserve(kStueck);
 }
 
@@ -94,16 +95,18 @@ void PstHintergrundStrom::SchreibeAn(std::uint64_t offset, std::span<const std::
 {
     if (m_geschlossen)
         throw ObjectDisposedException("PstHintergrundStrom");
-    if (offset != m_offen.Offset + m_offen.Bytes.size() || m_offen.Bytes.size() + data.size() > kStueck) {
-        Abgeben();
-        m_offen.Offset = offset;
-    }
     if (data.size() >= kStueck) {
         // Too large for a piece: written as it is, after all before it.
         Warte();
         m_ziel->SchreibeAn(offset, data);
-        m_offen.Offset = offset + data.size();
     } else {
+        if (m_offen.Bytes.size() + data.size() > kStueck)
+            Abgeben();
+        auto& teile = m_offen.Teile;
+        if (!teile.empty() && teile.back().Offset + teile.back().Laenge == offset)
+            teile.back().Laenge += data.size();
+        else
+            teile.push_back(Teil { offset, m_offen.Bytes.size(), data.size() });
         m_offen.Bytes.insert(m_offen.Bytes.end(), data.begin(), data.end());
     }
     m_laenge = std::max<std::uint64_t>(m_laenge, offset + data.size());
@@ -134,7 +137,7 @@ void PstHintergrundStrom::Schliesse() noexcept
         // What waits is still written, as the file under it writes out its
         // buffer when closed; a failure there shows only in Synchronisiere.
         std::scoped_lock sperre(m_mutex);
-        if (!m_offen.Bytes.empty())
+        if (!m_offen.Teile.empty())
             m_warten.push_back(std::move(m_offen));
         m_halt = true;
     }

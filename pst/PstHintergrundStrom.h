@@ -37,9 +37,17 @@ public:
     void Synchronisiere() override;
 
 private:
-    struct Stueck {
+    // The bytes of several writes, each run of adjoining ones a part: the
+    // writer's blocks leave gaps for alignment, and a piece handed on per
+    // gap would wake the thread for every few blocks.
+    struct Teil {
         std::uint64_t Offset = 0;
+        std::size_t Start = 0;
+        std::size_t Laenge = 0;
+    };
+    struct Stueck {
         std::vector<std::uint8_t> Bytes;
+        std::vector<Teil> Teile;
     };
 
     void Laufe();
@@ -56,7 +64,7 @@ private:
     std::condition_variable m_platz;
     std::deque<Stueck> m_warten;
     // Emptied pieces come back, so their memory is reused.
-    std::vector<std::vector<std::uint8_t>> m_frei;
+    std::vector<Stueck> m_frei;
     bool m_schreibt = false;
     bool m_halt = false;
     std::exception_ptr m_fehler;

@@ -48,14 +48,14 @@ TEST(PstHintergrundStrom, TheFileHoldsEveryWriteInOrderAndReadsSeeThemAtOnce)
         strom.SchreibeAn(at, b);
         soll.SchreibeAn(at, b);
     };
-    // Appends across many 1 MiB pieces (more than ever wait at once), a
-    // piece larger than one, a jump past the end, and overwrites of bytes
-    // handed on long before: the last write of a byte wins.
+    // Appends with small gaps across many 1 MiB pieces (more than ever wait
+    // at once), a piece larger than one, a jump past the end, and overwrites
+    // of bytes handed on long before: the last write of a byte wins.
     std::uint64_t at = 0;
     for (std::uint32_t i = 0; i < 3000; ++i) {
         const auto b = Muster(512 + (i * 977) % 8192, i);
         schreibe(at, b);
-        at += b.size();
+        at += b.size() + (i % 7 == 0 ? 64 : 0);
     }
     schreibe(at, Muster(3 * 1024 * 1024 + 17, 7));
     schreibe(soll.Laenge() + 4096, Muster(100, 8));
