@@ -6,6 +6,7 @@
 #include "mailmodel/MapiAdressen.h"
 #include "mailmodel/PstDateiAblage.h"
 #include "pst/PstHintergrundStrom.h"
+#include "pst/PstRohKopie.h"
 #include "pst/PstSchreibStrom.h"
 #include "pst/PstSchreiber.h"
 
@@ -20,6 +21,7 @@
 #include <asio/use_awaitable.hpp>
 #include <mutex>
 #include <optional>
+#include <variant>
 
 namespace Zerant::Mail::Modell {
 
@@ -139,6 +141,13 @@ PstExport::Bild::Zweig OrdnerBild(const Mailordner& o)
     return bild;
 }
 
+// A message as the reader hands it on: as stored in the data file where a
+// copy of the stored blocks writes the same, else its MAPI form.
+struct Geladen {
+    const Eintrag* Quelle = nullptr;
+    std::variant<MapiMessage, Global::Office::PstRohNachricht> Inhalt;
+};
+
 // Reads the messages' MAPI forms on a thread of its own, a few ahead of the
 // writer, in the order the writer takes them: reading and writing each take
 // about half the time. Holds the data file's lock across the reads of one
@@ -165,19 +174,21 @@ public:
     // The one written before goes back to the reader, which made it: freed
     // there, its memory returns to that thread's arena without a lock taken
     // against the reader's allocations.
-    MapiMessage Naechste(std::optional<MapiMessage> geschrieben)
+    Geladen Naechste(std::optional<Geladen> geschrieben)
     {
         std::unique_lock sperre(m_mutex);
         if (geschrieben)
             m_zurueck.push_back(std::move(*geschrieben));
         if (m_fertig.empty() && !m_fehler) {
+            // Likewise the writer, once it waits, until half the queue is
+            // read or the reader is through.
             m_schreiberWartet = true;
-            m_da.wait(sperre, [&] { return !m_fertig.empty() || m_fehler; });
+            m_da.wait(sperre, [&] { return m_fertig.size() >= kVoraus / 2 || m_ende || m_fehler; });
             m_schreiberWartet = false;
         }
         if (m_fertig.empty())
             std::rethrow_exception(m_fehler);
-        MapiMessage mail = std::move(m_fertig.front());
+        Geladen mail = std::move(m_fertig.front());
         m_fertig.pop_front();
         // The reader, once it waits for room, is woken only when half the
         // queue is free again: one switch for many messages, not one each.
@@ -197,6 +208,11 @@ private:
             for (const auto& o : m_bild.Ordner)
                 if (!Lies(o))
                     return;
+            {
+                std::scoped_lock sperre(m_mutex);
+                m_ende = true;
+            }
+            m_da.notify_one();
         } catch (const ObjectDisposedException&) {
             Scheitere(std::make_exception_ptr(InvalidOperationException(
                 "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt.")));
@@ -208,7 +224,7 @@ private:
     bool Lies(const PstExport::Bild::Zweig& ordner)
     {
         for (const Eintrag& e : ordner.Nachrichten) {
-            std::vector<MapiMessage> weg;
+            std::vector<Geladen> weg;
             {
                 std::unique_lock sperre(m_mutex);
                 if (!m_halt && m_fertig.size() >= kVoraus) {
@@ -221,20 +237,12 @@ private:
                 weg.swap(m_zurueck);
             }
             weg.clear();
-            std::unique_lock<std::recursive_mutex> datei;
-            std::shared_ptr<PstDateiAblage> ablage;
-            if (m_bild.HatDatei) {
-                ablage = m_bild.Datei.lock();
-                if (ablage)
-                    datei = ablage->Sperre();
-            }
-            MapiMessage mail = MapiVon(e);
-            datei = {};
+            Geladen mail = Lade(e);
             bool wecken = false;
             {
                 std::scoped_lock sperre(m_mutex);
                 m_fertig.push_back(std::move(mail));
-                wecken = m_schreiberWartet;
+                wecken = m_schreiberWartet && m_fertig.size() >= kVoraus / 2;
             }
             if (wecken)
                 m_da.notify_one();
@@ -245,6 +253,41 @@ private:
         return true;
     }
 
+    // Under the data file's lock. Damaged stored data is left to the usual
+    // path, which reads what it can.
+    Geladen Lade(const Eintrag& e) const
+    {
+        std::unique_lock<std::recursive_mutex> datei;
+        std::shared_ptr<PstDateiAblage> ablage;
+        if (m_bild.HatDatei) {
+            ablage = m_bild.Datei.lock();
+            if (ablage)
+                datei = ablage->Sperre();
+        }
+        if (ablage && e.Quelle->HatKennung()) {
+            try {
+                if (const auto quelle = ablage->Datei())
+                    if (auto roh = Global::Office::PstRohKopie::Lies(*quelle, e.Quelle->Kennung());
+                        roh && roh->KennzeichenOrt.has_value() == e.Gekennzeichnet)
+                        return Geladen { &e, std::move(*roh) };
+            } catch (const InvalidDataException&) {
+            }
+        }
+        return Geladen { &e, MapiVon(e) };
+    }
+
+public:
+    // The message the usual way, when its stored copy did not fit after all.
+    MapiMessage Form(const Eintrag& e) const
+    {
+        std::unique_lock<std::recursive_mutex> datei;
+        if (m_bild.HatDatei)
+            if (const auto ablage = m_bild.Datei.lock())
+                datei = ablage->Sperre();
+        return MapiVon(e);
+    }
+
+private:
     void Scheitere(std::exception_ptr fehler)
     {
         {
@@ -258,24 +301,30 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_da;
     std::condition_variable m_platz;
-    std::deque<MapiMessage> m_fertig;
-    std::vector<MapiMessage> m_zurueck;
+    std::deque<Geladen> m_fertig;
+    std::vector<Geladen> m_zurueck;
     std::exception_ptr m_fehler;
     bool m_halt = false;
     bool m_leserWartet = false;
     bool m_schreiberWartet = false;
+    bool m_ende = false;
     // Last, so it is joined before the rest goes.
     std::jthread m_faden;
 };
 
 std::size_t SchreibeOrdner(const PstExport::Bild::Zweig& ordner, PstZielordner& eltern, PstSchreiber& pst,
-    Vorleser& vorleser, std::optional<MapiMessage>& geschrieben, bool oben)
+    Vorleser& vorleser, std::optional<Geladen>& geschrieben, bool oben)
 {
     PstZielordner& ziel = oben && ordner.Art == Ordnerart::Geloescht ? pst.GeloeschteElemente()
                                                                        : pst.Ordner(&eltern, ordner.Name, "IPF.Note");
     for (std::size_t i = 0; i < ordner.Nachrichten.size(); ++i) {
-        MapiMessage mail = vorleser.Naechste(std::move(geschrieben));
-        pst.Nachricht(&ziel, &mail);
+        Geladen mail = vorleser.Naechste(std::move(geschrieben));
+        if (auto* roh = std::get_if<Global::Office::PstRohNachricht>(&mail.Inhalt)) {
+            if (!pst.NachrichtRoh(&ziel, *roh, mail.Quelle->Gelesen, mail.Quelle->Gekennzeichnet))
+                mail.Inhalt = vorleser.Form(*mail.Quelle);
+        }
+        if (const auto* form = std::get_if<MapiMessage>(&mail.Inhalt))
+            pst.Nachricht(&ziel, form);
         geschrieben = std::move(mail);
     }
     std::size_t anzahl = ordner.Nachrichten.size();
@@ -304,7 +353,7 @@ std::shared_ptr<const PstExport::Bild> PstExport::Schnappschuss(const std::share
 std::size_t PstExport::Schreibe(const Bild& bild, PstSchreiber& pst)
 {
     Vorleser vorleser(bild);
-    std::optional<MapiMessage> geschrieben;
+    std::optional<Geladen> geschrieben;
     std::size_t anzahl = 0;
     for (const auto& o : bild.Ordner)
         anzahl += SchreibeOrdner(o, pst.Postfach(), pst, vorleser, geschrieben, true);
