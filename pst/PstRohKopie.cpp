@@ -12,6 +12,8 @@
 #include "pst/PstVokabular.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <set>
 
 namespace Zerant::Global::Office {
@@ -27,11 +29,23 @@ bool TextBleibt(std::span<const std::uint8_t> b)
 {
     if (b.size() % 2 != 0)
         return false;
-    // Most text has neither NUL nor surrogates: one pass without branches.
+    // Most text has neither NUL nor surrogates: four units at a time, a lane
+    // found zero in the units or in their surrogate bits ends the fast pass.
+    constexpr std::uint64_t kEins = 0x0001000100010001;
+    constexpr std::uint64_t kHoch = 0x8000800080008000;
+    auto nullSpur = [](std::uint64_t x) { return ((x - kEins) & ~x & kHoch) != 0; };
     bool auffaellig = false;
-    for (std::size_t i = 0; i < b.size(); i += 2) {
+    std::size_t i = 0;
+    for (; i + 8 <= b.size() && !auffaellig; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, b.data() + i, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            x = __builtin_bswap64(x);
+        auffaellig = nullSpur(x) || nullSpur((x & 0xF800F800F800F800) ^ 0xD800D800D800D800);
+    }
+    for (; i < b.size() && !auffaellig; i += 2) {
         const unsigned u = b[i] | (b[i + 1] << 8);
-        auffaellig |= (u == 0) | ((u & 0xF800) == 0xD800);
+        auffaellig = u == 0 || (u & 0xF800) == 0xD800;
     }
     if (!auffaellig)
         return true;

@@ -9,6 +9,7 @@
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
 #include "pst/PstRohKopie.h"
+#include "pst/PstRohWert.h"
 #include "pst/PstSchreiber.h"
 #include "pst/PstVokabular.h"
 #include "pst/PstWert.h"
@@ -43,6 +44,28 @@ MapiAttachment Anlage(std::size_t groesse)
 {
     return MapiAttachment(MapiPropertyListe { Prop(0x3701, MapiTyp::kBinaer, AlsBytes(std::vector<std::uint8_t>(groesse, 7))),
         Prop(0x3707, MapiTyp::kUnicode, std::string("anlage.bin")), Prop(0x3705, MapiTyp::kInt32, std::int32_t { 1 }) });
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes Utf16(std::string_view ascii)
+{
+    Bytes out;
+    for (const char c : ascii)
+        out.insert(out.end(), { static_cast<std::uint8_t>(c), 0 });
+    return out;
+}
+
+// Stored as given, past the writer's own encoding.
+PstRohWert Roh(Bytes b)
+{
+    return PstRohWert { std::make_shared<const Bytes>(std::move(b)) };
 }
 
 std::string Text(const MapiPropertyListe& liste)
@@ -89,7 +112,7 @@ TEST(PstRohKopie, ACopyAsStoredReadsBackAsTheMessageWrittenTheUsualWay)
         // flag, read and unread.
         const std::string lang(20000, 'x');
         for (int i = 0; i < 6; ++i) {
-            MapiPropertyListe p { Prop(0x0037, MapiTyp::kUnicode, "Betreff " + std::to_string(i) + " äß"),
+            MapiPropertyListe p { Prop(0x0037, MapiTyp::kUnicode, "Betreff " + std::to_string(i) + " äß 😀"),
                 Prop(0x1000, MapiTyp::kUnicode, i % 2 ? lang : std::string("kurz")),
                 Prop(0x0E07, MapiTyp::kInt32, std::int32_t { i % 2 }),
                 Prop(0x0039, MapiTyp::kZeit, DateTime(2024, 5, 1 + i, 10, 0, 0, 0, DateTimeKind::Utc)),
@@ -173,7 +196,18 @@ TEST(PstRohKopie, WhatACopyAsStoredWouldChangeIsLeftToTheUsualPath)
     };
     const MapiPropertyListe basis { Prop(0x0037, MapiTyp::kUnicode, std::string("Betreff")),
         Prop(0x0E07, MapiTyp::kInt32, std::int32_t { 0 }) };
+    auto mit = [&](MapiProperty p) {
+        MapiPropertyListe l = basis;
+        l.push_back(std::move(p));
+        return l;
+    };
     const std::vector<Fall> faelle {
+        // Text the usual path would read otherwise: a lone surrogate (late
+        // and early in the text), a NUL, a subject without its marker.
+        { "Einzelnes Surrogat", mit(Prop(0x1000, MapiTyp::kUnicode, Roh(Utf16("abcdefghij") + Bytes { 0x00, 0xD8, 'x', 0 } + Utf16("klmnopqr")))), {} },
+        { "Surrogat am Anfang", mit(Prop(0x1000, MapiTyp::kUnicode, Roh(Bytes { 0x00, 0xDC, 'x', 0 }))), {} },
+        { "NUL im Text", mit(Prop(0x1000, MapiTyp::kUnicode, Roh(Utf16("abcdefgh") + Bytes { 0, 0 } + Utf16("ij")))), {} },
+        { "Betreff ohne Marke", { Prop(0x0037, MapiTyp::kUnicode, Roh(Utf16("Betreff"))), Prop(0x0E07, MapiTyp::kInt32, std::int32_t { 0 }) }, {} },
         // Rebuilt with its own names and sizes.
         { "Eingebettet", basis,
             { std::make_shared<MapiAttachment>(
