@@ -119,7 +119,10 @@ HeapOrt OrtIn(const PstKnoten& knoten, std::span<const std::uint8_t> wert)
     return HeapOrt { 0, 0, 0 };
 }
 
-std::optional<PstRohKnoten> Kopie(const PstKnoten& knoten, int tiefe)
+// The node's blocks and subnodes; the nodes read for the first level are
+// kept in kinder, so the checks below read no block twice.
+std::optional<PstRohKnoten> Kopie(
+    const PstKnoten& knoten, int tiefe, std::vector<std::shared_ptr<const PstKnoten>>* kinder = nullptr)
 {
     if (tiefe > PstRohKopie::kHoechsteTiefe)
         return std::nullopt;
@@ -130,12 +133,16 @@ std::optional<PstRohKnoten> Kopie(const PstKnoten& knoten, int tiefe)
     for (const auto& [nid, eintrag] : knoten.Unter())
         unter.push_back(eintrag);
     std::sort(unter.begin(), unter.end(), [](const NbtEintrag& a, const NbtEintrag& b) { return a.Nid < b.Nid; });
+    out.Unter.reserve(unter.size());
     for (const NbtEintrag& e : unter) {
-        auto kind = Kopie(PstKnoten(knoten.Ndb(), e), tiefe + 1);
-        if (!kind)
+        auto kind = std::make_shared<const PstKnoten>(knoten.Ndb(), e);
+        auto kopie = Kopie(*kind, tiefe + 1);
+        if (!kopie)
             return std::nullopt;
-        kind->Nid = e.Nid;
-        out.Unter.push_back(std::move(*kind));
+        kopie->Nid = e.Nid;
+        out.Unter.push_back(std::move(*kopie));
+        if (kinder)
+            kinder->push_back(std::move(kind));
     }
     return out;
 }
@@ -244,9 +251,18 @@ std::optional<PstRohNachricht> PstRohKopie::Lies(const PstDatei& datei, std::uin
     if (!knoten)
         return std::nullopt;
 
-    auto kopie = Kopie(*knoten, 0);
+    std::vector<std::shared_ptr<const PstKnoten>> kinder;
+    auto kopie = Kopie(*knoten, 0, &kinder);
     if (!kopie)
         return std::nullopt;
+    // Sorted by nid like the copy's subnodes.
+    auto kind = [&](std::uint32_t nid) -> std::pair<const PstKnoten*, const PstRohKnoten*> {
+        const auto it = std::lower_bound(kopie->Unter.begin(), kopie->Unter.end(), nid,
+            [](const PstRohKnoten& u, std::uint32_t n) { return u.Nid < n; });
+        if (it == kopie->Unter.end() || it->Nid != nid)
+            return { nullptr, nullptr };
+        return { kinder[static_cast<std::size_t>(it - kopie->Unter.begin())].get(), &*it };
+    };
     static const std::set<std::uint32_t> kInhalt(
         PstSchreiber::InhaltsSpalten().begin(), PstSchreiber::InhaltsSpalten().end());
     const MsgNamen& namen = datei.Namen();
@@ -290,9 +306,9 @@ std::optional<PstRohNachricht> PstRohKopie::Lies(const PstDatei& datei, std::uin
         return std::nullopt;
 
     // Recipients and attachments: only what the usual path writes back alike.
-    if (const auto tabelle = knoten->Unterknoten(PstNid::kEmpfaenger); tabelle && !TabelleBleibt(*tabelle))
+    if (const auto* tabelle = kind(PstNid::kEmpfaenger).first; tabelle && !TabelleBleibt(*tabelle))
         return std::nullopt;
-    if (const auto tabelle = knoten->Unterknoten(PstNid::kAnlagen)) {
+    if (const auto* tabelle = kind(PstNid::kAnlagen).first) {
         const auto& erlaubt = PstNachrichtBau::AnlagenSpalten();
         for (const std::uint32_t tag : Spalten(*tabelle))
             if (std::find(erlaubt.begin(), erlaubt.end(), tag) == erlaubt.end()
@@ -302,10 +318,8 @@ std::optional<PstRohNachricht> PstRohKopie::Lies(const PstDatei& datei, std::uin
         if (!kennungen)
             return std::nullopt;
         for (const std::uint32_t k : *kennungen) {
-            const auto it = std::lower_bound(kopie->Unter.begin(), kopie->Unter.end(), k,
-                [](const PstRohKnoten& u, std::uint32_t nid) { return u.Nid < nid; });
-            const auto anlage = knoten->Unterknoten(k);
-            if (!anlage || it == kopie->Unter.end() || it->Nid != k || !AnlageBleibt(*anlage, *it))
+            const auto [anlage, anlageKopie] = kind(k);
+            if (!anlage || !AnlageBleibt(*anlage, *anlageKopie))
                 return std::nullopt;
         }
         out.HatAnlagen = !kennungen->empty();
