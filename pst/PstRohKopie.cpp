@@ -12,6 +12,7 @@
 #include "pst/PstVokabular.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <set>
@@ -196,9 +197,82 @@ bool JedeEigenschaft(const PstKnoten& knoten, const PstRohKnoten& kopie, F f)
     return true;
 }
 
+enum class Befund { Bleibt, Anders, Unbekannt };
+
+// TabelleBleibt for the common table, its rows and values in the heap, read
+// in place; Unbekannt for any other, which the general reader takes.
+Befund TabelleImHeap(const PstKnoten& knoten, std::vector<std::uint32_t>& kennungen)
+{
+    const PstHeap heap(knoten);
+    const auto info = PstLtp::TcInfo(heap);
+    const std::size_t bitmapStart = Lies<std::uint16_t>(info, 6);
+    const std::size_t zeilenGroesse = Lies<std::uint16_t>(info, 8);
+    const auto hidRowIndex = Lies<std::uint32_t>(info, 10);
+    const auto hnidRows = Lies<std::uint32_t>(info, 14);
+    if (hnidRows == 0 || zeilenGroesse == 0)
+        return Befund::Unbekannt;
+    if ((hnidRows & 0x1F) != 0)
+        return Befund::Unbekannt;
+    const std::span<const std::uint8_t> matrix = heap.Hole(hnidRows);
+    for (const BthSatz& satz : heap.Baum(hidRowIndex)) {
+        if (satz.Schluessel.size() != 4 || (satz.Daten.size() != 2 && satz.Daten.size() != 4))
+            return Befund::Unbekannt;
+        const std::size_t index = satz.Daten.size() == 2 ? Lies<std::uint16_t>(satz.Daten, 0) : Lies<std::uint32_t>(satz.Daten, 0);
+        if (matrix.size() / zeilenGroesse < index + 1)
+            return Befund::Unbekannt;
+        const auto zeile = matrix.subspan(index * zeilenGroesse, zeilenGroesse);
+        for (std::size_t c = 0; c < info[1]; ++c) {
+            const auto d = info.subspan(22 + 8 * c, 8);
+            const std::uint32_t tag = Lies<std::uint32_t>(d, 0);
+            const auto id = static_cast<std::uint16_t>(tag >> 16);
+            const auto type = static_cast<std::uint16_t>(tag & 0xFFFF);
+            const std::size_t ibData = Lies<std::uint16_t>(d, 4);
+            const std::size_t cbData = d[6];
+            const std::size_t bitByte = bitmapStart + d[7] / 8;
+            if (std::find(std::begin(kZeilenSpalten), std::end(kZeilenSpalten), tag) != std::end(kZeilenSpalten))
+                continue;
+            if (bitByte >= zeilenGroesse || !(zeile[bitByte] & (0x80 >> (d[7] % 8))))
+                continue;
+            if (ibData + cbData > zeilenGroesse)
+                return Befund::Unbekannt;
+            const auto zelle = zeile.subspan(ibData, cbData);
+            std::array<std::uint8_t, 4> vier {};
+            std::span<const std::uint8_t> wert;
+            if (PstLtp::Inline(type)) {
+                std::copy_n(zelle.begin(), std::min<std::size_t>(cbData, 4), vier.begin());
+                wert = vier;
+            } else if (PstLtp::Acht(type)) {
+                wert = zelle;
+            } else {
+                if (cbData != 4)
+                    return Befund::Unbekannt;
+                const auto hnid = Lies<std::uint32_t>(zelle, 0);
+                if ((hnid & 0x1F) != 0)
+                    return Befund::Unbekannt;
+                wert = heap.Hole(hnid);
+            }
+            if (id >= 0x8000 || !WertBleibt(id, type, wert))
+                return Befund::Anders;
+        }
+        kennungen.push_back(Lies<std::uint32_t>(satz.Schluessel, 0));
+    }
+    return Befund::Bleibt;
+}
+
 // A table whose cells all come back unchanged; its rows' ids.
 std::optional<std::vector<std::uint32_t>> TabelleBleibt(const PstKnoten& knoten)
 {
+    {
+        std::vector<std::uint32_t> kennungen;
+        switch (TabelleImHeap(knoten, kennungen)) {
+        case Befund::Bleibt:
+            return kennungen;
+        case Befund::Anders:
+            return std::nullopt;
+        case Befund::Unbekannt:
+            break;
+        }
+    }
     std::vector<std::uint32_t> kennungen;
     for (const PstZeile& zeile : PstLtp::Tabelle(knoten, PstLtp::Werte::Roh)) {
         for (const MapiProperty& p : zeile.Zellen) {

@@ -193,6 +193,7 @@ TEST(PstRohKopie, WhatACopyAsStoredWouldChangeIsLeftToTheUsualPath)
         const char* Name;
         MapiPropertyListe Eigenschaften;
         MapiAnlagenListe Anlagen;
+        MapiEmpfaengerListe Empfaenger = {};
     };
     const MapiPropertyListe basis { Prop(0x0037, MapiTyp::kUnicode, std::string("Betreff")),
         Prop(0x0E07, MapiTyp::kInt32, std::int32_t { 0 }) };
@@ -208,6 +209,8 @@ TEST(PstRohKopie, WhatACopyAsStoredWouldChangeIsLeftToTheUsualPath)
         { "Surrogat am Anfang", mit(Prop(0x1000, MapiTyp::kUnicode, Roh(Bytes { 0x00, 0xDC, 'x', 0 }))), {} },
         { "NUL im Text", mit(Prop(0x1000, MapiTyp::kUnicode, Roh(Utf16("abcdefgh") + Bytes { 0, 0 } + Utf16("ij")))), {} },
         { "Betreff ohne Marke", { Prop(0x0037, MapiTyp::kUnicode, Roh(Utf16("Betreff"))), Prop(0x0E07, MapiTyp::kInt32, std::int32_t { 0 }) }, {} },
+        { "Empfänger mit einzelnem Surrogat", basis, {},
+            { MapiPropertyListe { Prop(0x3001, MapiTyp::kUnicode, Roh(Utf16("Name") + Bytes { 0x00, 0xDC })) } } },
         // Rebuilt with its own names and sizes.
         { "Eingebettet", basis,
             { std::make_shared<MapiAttachment>(
@@ -222,7 +225,7 @@ TEST(PstRohKopie, WhatACopyAsStoredWouldChangeIsLeftToTheUsualPath)
         auto pst = PstSchreiber::Erzeuge(quelle, "Quelle");
         auto& ordner = pst->Ordner(&pst->Postfach(), "Posteingang", "IPF.Note");
         for (const auto& f : faelle) {
-            const MapiMessage m(f.Eigenschaften, MapiEmpfaengerListe {}, f.Anlagen);
+            const MapiMessage m(f.Eigenschaften, f.Empfaenger, f.Anlagen);
             nids.push_back(pst->Nachricht(&ordner, &m));
         }
         const MapiMessage schlicht(basis, MapiEmpfaengerListe {}, MapiAnlagenListe {});
