@@ -5,6 +5,8 @@
 #include "base/Exception.h"
 #include "mailmodel/MapiAdressen.h"
 #include "mailmodel/PstDateiAblage.h"
+#include "pst/PstHintergrundStrom.h"
+#include "pst/PstRohKopie.h"
 #include "pst/PstSchreibStrom.h"
 #include "pst/PstSchreiber.h"
 
@@ -18,6 +20,8 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 #include <mutex>
+#include <optional>
+#include <variant>
 
 namespace Zerant::Mail::Modell {
 
@@ -137,6 +141,13 @@ PstExport::Bild::Zweig OrdnerBild(const Mailordner& o)
     return bild;
 }
 
+// A message as the reader hands it on: as stored in the data file where a
+// copy of the stored blocks writes the same, else its MAPI form.
+struct Geladen {
+    const Eintrag* Quelle = nullptr;
+    std::variant<MapiMessage, Global::Office::PstRohNachricht> Inhalt;
+};
+
 // Reads the messages' MAPI forms on a thread of its own, a few ahead of the
 // writer, in the order the writer takes them: reading and writing each take
 // about half the time. Holds the data file's lock across the reads of one
@@ -160,16 +171,31 @@ public:
     Vorleser& operator=(const Vorleser&) = delete;
 
     // The next message in tree order; the reader's failure at its place.
-    MapiMessage Naechste()
+    // The one written before goes back to the reader, which made it: freed
+    // there, its memory returns to that thread's arena without a lock taken
+    // against the reader's allocations.
+    Geladen Naechste(std::optional<Geladen> geschrieben)
     {
         std::unique_lock sperre(m_mutex);
-        m_da.wait(sperre, [&] { return !m_fertig.empty() || m_fehler; });
+        if (geschrieben)
+            m_zurueck.push_back(std::move(*geschrieben));
+        if (m_fertig.empty() && !m_fehler) {
+            // Likewise the writer, once it waits, until half the queue is
+            // read or the reader is through.
+            m_schreiberWartet = true;
+            m_da.wait(sperre, [&] { return m_fertig.size() >= kVoraus / 2 || m_ende || m_fehler; });
+            m_schreiberWartet = false;
+        }
         if (m_fertig.empty())
             std::rethrow_exception(m_fehler);
-        MapiMessage mail = std::move(m_fertig.front());
+        Geladen mail = std::move(m_fertig.front());
         m_fertig.pop_front();
+        // The reader, once it waits for room, is woken only when half the
+        // queue is free again: one switch for many messages, not one each.
+        const bool wecken = m_leserWartet && m_fertig.size() <= kVoraus / 2;
         sperre.unlock();
-        m_platz.notify_one();
+        if (wecken)
+            m_platz.notify_one();
         return mail;
     }
 
@@ -182,6 +208,11 @@ private:
             for (const auto& o : m_bild.Ordner)
                 if (!Lies(o))
                     return;
+            {
+                std::scoped_lock sperre(m_mutex);
+                m_ende = true;
+            }
+            m_da.notify_one();
         } catch (const ObjectDisposedException&) {
             Scheitere(std::make_exception_ptr(InvalidOperationException(
                 "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt.")));
@@ -193,26 +224,28 @@ private:
     bool Lies(const PstExport::Bild::Zweig& ordner)
     {
         for (const Eintrag& e : ordner.Nachrichten) {
+            std::vector<Geladen> weg;
             {
                 std::unique_lock sperre(m_mutex);
-                m_platz.wait(sperre, [&] { return m_halt || m_fertig.size() < kVoraus; });
+                if (!m_halt && m_fertig.size() >= kVoraus) {
+                    m_leserWartet = true;
+                    m_platz.wait(sperre, [&] { return m_halt || m_fertig.size() <= kVoraus / 2; });
+                    m_leserWartet = false;
+                }
                 if (m_halt)
                     return false;
+                weg.swap(m_zurueck);
             }
-            std::unique_lock<std::recursive_mutex> datei;
-            std::shared_ptr<PstDateiAblage> ablage;
-            if (m_bild.HatDatei) {
-                ablage = m_bild.Datei.lock();
-                if (ablage)
-                    datei = ablage->Sperre();
-            }
-            MapiMessage mail = MapiVon(e);
-            datei = {};
+            weg.clear();
+            Geladen mail = Lade(e);
+            bool wecken = false;
             {
                 std::scoped_lock sperre(m_mutex);
                 m_fertig.push_back(std::move(mail));
+                wecken = m_schreiberWartet && m_fertig.size() >= kVoraus / 2;
             }
-            m_da.notify_one();
+            if (wecken)
+                m_da.notify_one();
         }
         for (const auto& unter : ordner.Unter)
             if (!Lies(unter))
@@ -220,6 +253,41 @@ private:
         return true;
     }
 
+    // Under the data file's lock. Damaged stored data is left to the usual
+    // path, which reads what it can.
+    Geladen Lade(const Eintrag& e) const
+    {
+        std::unique_lock<std::recursive_mutex> datei;
+        std::shared_ptr<PstDateiAblage> ablage;
+        if (m_bild.HatDatei) {
+            ablage = m_bild.Datei.lock();
+            if (ablage)
+                datei = ablage->Sperre();
+        }
+        if (ablage && e.Quelle->HatKennung()) {
+            try {
+                if (const auto quelle = ablage->Datei())
+                    if (auto roh = Global::Office::PstRohKopie::Lies(*quelle, e.Quelle->Kennung());
+                        roh && roh->KennzeichenOrt.has_value() == e.Gekennzeichnet)
+                        return Geladen { &e, std::move(*roh) };
+            } catch (const InvalidDataException&) {
+            }
+        }
+        return Geladen { &e, MapiVon(e) };
+    }
+
+public:
+    // The message the usual way, when its stored copy did not fit after all.
+    MapiMessage Form(const Eintrag& e) const
+    {
+        std::unique_lock<std::recursive_mutex> datei;
+        if (m_bild.HatDatei)
+            if (const auto ablage = m_bild.Datei.lock())
+                datei = ablage->Sperre();
+        return MapiVon(e);
+    }
+
+private:
     void Scheitere(std::exception_ptr fehler)
     {
         {
@@ -233,25 +301,35 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_da;
     std::condition_variable m_platz;
-    std::deque<MapiMessage> m_fertig;
+    std::deque<Geladen> m_fertig;
+    std::vector<Geladen> m_zurueck;
     std::exception_ptr m_fehler;
     bool m_halt = false;
+    bool m_leserWartet = false;
+    bool m_schreiberWartet = false;
+    bool m_ende = false;
     // Last, so it is joined before the rest goes.
     std::jthread m_faden;
 };
 
 std::size_t SchreibeOrdner(const PstExport::Bild::Zweig& ordner, PstZielordner& eltern, PstSchreiber& pst,
-    Vorleser& vorleser, bool oben)
+    Vorleser& vorleser, std::optional<Geladen>& geschrieben, bool oben)
 {
     PstZielordner& ziel = oben && ordner.Art == Ordnerart::Geloescht ? pst.GeloeschteElemente()
                                                                        : pst.Ordner(&eltern, ordner.Name, "IPF.Note");
     for (std::size_t i = 0; i < ordner.Nachrichten.size(); ++i) {
-        const MapiMessage mail = vorleser.Naechste();
-        pst.Nachricht(&ziel, &mail);
+        Geladen mail = vorleser.Naechste(std::move(geschrieben));
+        if (auto* roh = std::get_if<Global::Office::PstRohNachricht>(&mail.Inhalt)) {
+            if (!pst.NachrichtRoh(&ziel, *roh, mail.Quelle->Gelesen, mail.Quelle->Gekennzeichnet))
+                mail.Inhalt = vorleser.Form(*mail.Quelle);
+        }
+        if (const auto* form = std::get_if<MapiMessage>(&mail.Inhalt))
+            pst.Nachricht(&ziel, form);
+        geschrieben = std::move(mail);
     }
     std::size_t anzahl = ordner.Nachrichten.size();
     for (const auto& unter : ordner.Unter)
-        anzahl += SchreibeOrdner(unter, ziel, pst, vorleser, false);
+        anzahl += SchreibeOrdner(unter, ziel, pst, vorleser, geschrieben, false);
     return anzahl;
 }
 
@@ -275,9 +353,10 @@ std::shared_ptr<const PstExport::Bild> PstExport::Schnappschuss(const std::share
 std::size_t PstExport::Schreibe(const Bild& bild, PstSchreiber& pst)
 {
     Vorleser vorleser(bild);
+    std::optional<Geladen> geschrieben;
     std::size_t anzahl = 0;
     for (const auto& o : bild.Ordner)
-        anzahl += SchreibeOrdner(o, pst.Postfach(), pst, vorleser, true);
+        anzahl += SchreibeOrdner(o, pst.Postfach(), pst, vorleser, geschrieben, true);
     return anzahl;
 }
 
@@ -287,13 +366,15 @@ std::size_t PstExport::Schreibe(const Bild& bild, const std::filesystem::path& p
     // failed export must neither look complete nor replace the user's file.
     std::filesystem::path neu = pfad;
     neu += ".neu";
-    auto strom = Global::Office::PstSchreibStrom::Erzeuge(neu);
+    // Writing the file's bytes overlaps building the next messages.
+    auto strom = std::make_shared<Global::Office::PstHintergrundStrom>(Global::Office::PstSchreibStrom::Erzeuge(neu));
     std::size_t anzahl = 0;
     try {
         PstSchreiber pst(strom, Global::Office::PstStromBesitz::Geliehen, bild.Name);
         try {
             anzahl = Schreibe(bild, pst);
             pst.Abschliessen();
+            strom->Synchronisiere();
         } catch (const std::exception&) {
             // Closed first, so the writer's own finishing fails at once.
             strom->Schliesse();

@@ -9,6 +9,7 @@
 #include "pst/PstLtpSchreiber.h"
 #include "pst/PstNachrichtBau.h"
 #include "pst/PstNdbSchreiber.h"
+#include "pst/PstRohKopie.h"
 #include "pst/PstRohWert.h"
 #include "pst/PstSchreibStrom.h"
 #include "pst/PstVokabular.h"
@@ -155,14 +156,20 @@ std::uint32_t PstSchreiber::Nachricht(PstZielordner* ordner, const IMapiMessage*
     ++m_naechsteNachricht;
     m_ndb->Vergeben(nid);
     m_ndb->Knoten(NbtEintrag { nid, gebaut.BidDaten, gebaut.BidUnter, ordner->m_nid });
+    Zeile(*ordner, nid, gebaut.Eigenschaften);
+    return nid;
+}
+
+void PstSchreiber::Zeile(PstZielordner& ordner, std::uint32_t nid, const MapiPropertyListe& eigenschaften)
+{
     // Only the cells of the contents table's columns are kept until the end,
     // already encoded: a few dozen bytes per message.
     static const std::set<std::uint32_t> kSpalten(OrdnerInhalt().begin(), OrdnerInhalt().end());
     std::map<std::uint32_t, const MapiProperty*> zellen;
-    for (const auto& p : gebaut.Eigenschaften)
+    for (const auto& p : eigenschaften)
         if (kSpalten.contains(p.Tag()))
             zellen[p.Tag()] = &p;
-    std::vector<std::uint8_t>& z = ordner->m_zeilen;
+    std::vector<std::uint8_t>& z = ordner.m_zeilen;
     auto haenge = [&z](std::uint32_t v) {
         for (int k = 0; k < 4; ++k)
             z.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
@@ -182,11 +189,91 @@ std::uint32_t PstSchreiber::Nachricht(PstZielordner* ordner, const IMapiMessage*
         haenge(static_cast<std::uint32_t>(bytes.size()));
         z.insert(z.end(), bytes.begin(), bytes.end());
     }
-    ++ordner->m_anzahl;
+    ++ordner.m_anzahl;
     if (z.size() >= kStueck)
-        Auslagern(*ordner);
-    if ((PstWert::Zahl(gebaut.Eigenschaften, 0x0E07) & 0x01) == 0)
-        ++ordner->m_ungelesen;
+        Auslagern(ordner);
+    if ((PstWert::Zahl(eigenschaften, 0x0E07) & 0x01) == 0)
+        ++ordner.m_ungelesen;
+}
+
+namespace {
+
+// The node and its subnodes as blocks of the new file; false, writing
+// nothing, when a block is larger than the new file's blocks hold.
+bool Passt(const PstRohKnoten& knoten, std::uint32_t nutzlast)
+{
+    for (const auto& b : knoten.Bloecke)
+        if (b.size() > nutzlast)
+            return false;
+    return std::all_of(knoten.Unter.begin(), knoten.Unter.end(), [&](const auto& u) { return Passt(u, nutzlast); });
+}
+
+NbtEintrag Kopiere(PstBlockZiel& ziel, const PstRohKnoten& knoten)
+{
+    std::vector<NbtEintrag> unter;
+    unter.reserve(knoten.Unter.size());
+    for (const auto& u : knoten.Unter)
+        unter.push_back(Kopiere(ziel, u));
+    const std::uint64_t daten = PstBlockSchreiber::Daten(ziel, knoten.Bloecke);
+    return NbtEintrag { knoten.Nid, daten, PstBlockSchreiber::Unterknoten(ziel, std::move(unter)), 0 };
+}
+
+void Setze(std::vector<std::vector<std::uint8_t>>& bloecke, const HeapOrt& ort, std::int32_t wert)
+{
+    Zerant::Schreibe<std::uint32_t>(bloecke.at(ort.Block), ort.Start, static_cast<std::uint32_t>(wert));
+}
+
+}
+
+std::optional<std::uint32_t> PstSchreiber::NachrichtRoh(
+    PstZielordner* ordner, PstRohNachricht& mail, bool gelesen, bool gekennzeichnet)
+{
+    if (!ordner)
+        throw ArgumentNullException("ordner");
+    PruefeOffen();
+    if (mail.KennzeichenOrt.has_value() != gekennzeichnet || !Passt(mail.Knoten, PstBlockSchreiber::BlockNutzlast(*m_ndb)))
+        return std::nullopt;
+    // Numbered in the order the usual path would number them, so the name
+    // map comes out the same either way.
+    for (const auto& [id, name] : mail.Namen)
+        if (m_namen.Nummer(name) != id)
+            return std::nullopt;
+
+    PstBlockZiel& ziel = *m_ndb;
+    const std::uint64_t vorher = ziel.KodierteBytes();
+    std::vector<NbtEintrag> unter;
+    unter.reserve(mail.Knoten.Unter.size());
+    for (const auto& u : mail.Knoten.Unter)
+        unter.push_back(Kopiere(ziel, u));
+    // The size as the usual path measures it: the encoded bytes of the
+    // subnodes' data and the property context's own.
+    std::uint64_t gesamt = ziel.KodierteBytes() - vorher;
+    for (const auto& b : mail.Knoten.Bloecke)
+        gesamt += b.size();
+    const auto groesse = static_cast<std::int32_t>(std::min<std::uint64_t>(gesamt, 2'147'483'647));
+    std::int32_t flags = gelesen ? mail.Flags | MapiNachrichtFlag::kGelesen : mail.Flags & ~MapiNachrichtFlag::kGelesen;
+    if (mail.HatAnlagen)
+        flags |= 0x10;
+    Setze(mail.Knoten.Bloecke, mail.FlagsOrt, flags);
+    Setze(mail.Knoten.Bloecke, mail.GroesseOrt, groesse);
+    if (mail.KennzeichenOrt)
+        Setze(mail.Knoten.Bloecke, *mail.KennzeichenOrt, 2);
+    const std::uint64_t daten = PstBlockSchreiber::Daten(ziel, mail.Knoten.Bloecke);
+    const std::uint64_t bidUnter = PstBlockSchreiber::Unterknoten(ziel, std::move(unter));
+
+    const std::uint32_t nid = m_naechsteNachricht * 32 + 4;
+    ++m_naechsteNachricht;
+    m_ndb->Vergeben(nid);
+    m_ndb->Knoten(NbtEintrag { nid, daten, bidUnter, ordner->m_nid });
+    for (MapiProperty& p : mail.Spalten) {
+        if (p.PropertyId == MapiId::kMessageFlags)
+            p.Value = flags;
+        else if (p.PropertyId == MapiId::kMessageSize)
+            p.Value = groesse;
+        else if (p.PropertyId == MapiId::kFlagStatus)
+            p.Value = std::int32_t { 2 };
+    }
+    Zeile(*ordner, nid, mail.Spalten);
     return nid;
 }
 

@@ -15,12 +15,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Zerant::Global::Office {
 
 class PstNachrichtBau;
+struct PstRohNachricht;
 class PstNdbSchreiber;
 class PstStrom;
 
@@ -67,6 +69,11 @@ public:
 
     PstZielordner& Ordner(PstZielordner* eltern, const std::string& name, const std::string& klasse);
     std::uint32_t Nachricht(PstZielordner* ordner, const IMapiMessage* mail);
+    // A message copied as stored, with the read and follow-up state given;
+    // nothing is written and nullopt returned when the copy would differ from
+    // the message written the usual way (its follow-up state cannot be set in
+    // place, or the new file numbers a named property otherwise).
+    std::optional<std::uint32_t> NachrichtRoh(PstZielordner* ordner, PstRohNachricht& mail, bool gelesen, bool gekennzeichnet);
     // A second call does nothing.
     void Abschliessen();
 
@@ -75,6 +82,7 @@ public:
 
 private:
     void PruefeOffen() const;
+    void Zeile(PstZielordner& ordner, std::uint32_t nid, const MapiPropertyListe& eigenschaften);
     void Auslagern(PstZielordner& ordner);
     void Einlesen(const std::pair<std::uint64_t, std::uint32_t>& stueck, std::vector<std::uint8_t>& puffer);
     void Schreibe(PstZielordner& ordner, std::uint32_t eltern);
