@@ -33,13 +33,10 @@ std::uint32_t BisVier(std::span<const std::uint8_t> bytes)
     return zahl;
 }
 
-// A variable-size value; read in place where it lies in the heap itself,
-// copied only out of a subnode (whose blocks the lookup does not keep).
+// A variable-size value, decoded straight from the block it lies in.
 std::optional<MapiWert> VariabelAus(const PstHeap& heap, std::uint16_t id, std::uint16_t type, std::uint32_t hnid)
 {
-    if (Knotentyp(hnid) == PstKnotentyp::kHeap)
-        return PstLtp::Variabel(id, type, heap.Hole(hnid));
-    return PstLtp::Variabel(id, type, heap.HoleHnid(hnid));
+    return PstLtp::Variabel(id, type, heap.SiehHnid(hnid).Bytes);
 }
 
 std::uint32_t Platz(std::span<const std::uint8_t> bytes)
@@ -334,6 +331,7 @@ std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, Werte werte, const
             continue;
         const auto zeile = bloecke[block].subspan(reihe * zeilenGroesse, zeilenGroesse);
         PstZeile row { v.kennung, {} };
+        row.Zellen.reserve(spaltenListe.size());
         for (const Spalte& s : spaltenListe) {
             const std::size_t bitByte = bitmapStart + s.iBit / 8;
             if (bitByte >= zeilenGroesse || !(zeile[bitByte] & (0x80 >> (s.iBit % 8)))
