@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <fmt/format.h>
 
 namespace Zerant::Global::Office {
@@ -324,14 +325,19 @@ std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, Werte werte, const
     }
 
     out.reserve(verweise.size());
+    // A row's cells are gathered here first and then moved into a vector of
+    // their exact number: grown cell by cell, each row's vector would be
+    // reallocated several times, and reserved for every column, a large
+    // table with mostly empty columns would take several times its memory.
+    MapiPropertyListe zellen;
+    zellen.reserve(spaltenListe.size());
     for (const Verweis& v : verweise) {
         const std::size_t block = proBlock == 0 ? 0 : v.index / proBlock;
         const std::size_t reihe = proBlock == 0 ? v.index : v.index % proBlock;
         if (block >= bloecke.size() || bloecke[block].size() / zeilenGroesse < reihe + 1)
             continue;
         const auto zeile = bloecke[block].subspan(reihe * zeilenGroesse, zeilenGroesse);
-        PstZeile row { v.kennung, {} };
-        row.Zellen.reserve(spaltenListe.size());
+        zellen.clear();
         for (const Spalte& s : spaltenListe) {
             const std::size_t bitByte = bitmapStart + s.iBit / 8;
             if (bitByte >= zeilenGroesse || !(zeile[bitByte] & (0x80 >> (s.iBit % 8)))
@@ -352,8 +358,11 @@ std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, Werte werte, const
                 value = VariabelAus(heap, s.id, s.type, Lies<std::uint32_t>(zelle, 0));
             }
             if (value)
-                row.Zellen.push_back(MapiProperty { s.id, s.type, std::move(*value), std::nullopt });
+                zellen.push_back(MapiProperty { s.id, s.type, std::move(*value), std::nullopt });
         }
+        PstZeile row { v.kennung, {} };
+        row.Zellen.reserve(zellen.size());
+        std::move(zellen.begin(), zellen.end(), std::back_inserter(row.Zellen));
         out.push_back(std::move(row));
     }
     return out;
