@@ -319,20 +319,24 @@ std::optional<PstNdb::Fund> PstNdb::SucheEintrag(std::uint64_t wurzel, std::uint
     // every page above it routes there, so the result is that of a full
     // descent from the root, damaged trees included.
     const Blattweg& letzter = *LetzterWeg(baum, true);
-    std::array<Stufe, kHoechsteBaumtiefe> weg;
+    const bool gemerkt = letzter.Tiefe >= 0 && letzter.Wurzel == wurzel;
     int anfang = 0;
-    if (letzter.Tiefe >= 0 && letzter.Wurzel == wurzel) {
+    if (gemerkt) {
         int t = letzter.Tiefe;
         while (t > 0 && !(gesucht >= letzter.Stufen[static_cast<std::size_t>(t)].Ab
                    && gesucht < letzter.Stufen[static_cast<std::size_t>(t)].Bis))
             --t;
         if (t == letzter.Tiefe) {
-            const auto page = letzter.Stufen[static_cast<std::size_t>(t)].Seite;
+            const auto& page = letzter.Stufen[static_cast<std::size_t>(t)].Seite;
             return imBlatt(page, Aufbau(*page));
         }
-        std::copy_n(letzter.Stufen.begin(), t + 1, weg.begin());
         anfang = t;
     }
+    // Only a descent needs the way down (set up here, not for a hit in the
+    // remembered leaf, where clearing it was most of a lookup's cost).
+    std::array<Stufe, kHoechsteBaumtiefe> weg;
+    if (gemerkt)
+        std::copy_n(letzter.Stufen.begin(), anfang + 1, weg.begin());
 
     std::uint64_t ab = 0;
     std::uint64_t bis = std::numeric_limits<std::uint64_t>::max();
