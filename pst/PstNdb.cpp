@@ -101,15 +101,26 @@ PstNdb::Blattweg* PstNdb::LetzterWeg(PstBaumArt baum, bool anlegen) const
         std::uint64_t Ndb = 0;
         std::array<Blattweg, 2> Wege;
     };
-    thread_local std::array<Platz, kWegePlaetze> plaetze;
-    thread_local std::size_t naechster = 0;
+    // A reader may still look up or be disposed as its thread ends, after
+    // the places are gone (a file held by another object of the thread);
+    // it then remembers nothing. The flag has no destructor, so it outlasts
+    // them.
+    thread_local bool vorbei = false;
+    struct Plaetze {
+        std::array<Platz, kWegePlaetze> Liste;
+        std::size_t Naechster = 0;
+        ~Plaetze() { vorbei = true; }
+    };
+    if (vorbei)
+        return nullptr;
+    thread_local Plaetze plaetze;
     const std::size_t art = baum == PstBaumArt::Knoten ? 0 : 1;
-    for (Platz& p : plaetze)
+    for (Platz& p : plaetze.Liste)
         if (p.Ndb == m_kennung)
             return &p.Wege[art];
     if (!anlegen)
         return nullptr;
-    Platz& neu = plaetze[naechster++ % kWegePlaetze];
+    Platz& neu = plaetze.Liste[plaetze.Naechster++ % kWegePlaetze];
     neu = Platz {};
     neu.Ndb = m_kennung;
     return &neu.Wege[art];
@@ -318,16 +329,16 @@ std::optional<PstNdb::Fund> PstNdb::SucheEintrag(std::uint64_t wurzel, std::uint
     // leads to, its leaf most often. The keys a page serves are exactly those
     // every page above it routes there, so the result is that of a full
     // descent from the root, damaged trees included.
-    const Blattweg& letzter = *LetzterWeg(baum, true);
-    const bool gemerkt = letzter.Tiefe >= 0 && letzter.Wurzel == wurzel;
+    const Blattweg* letzter = LetzterWeg(baum, true);
+    const bool gemerkt = letzter && letzter->Tiefe >= 0 && letzter->Wurzel == wurzel;
     int anfang = 0;
     if (gemerkt) {
-        int t = letzter.Tiefe;
-        while (t > 0 && !(gesucht >= letzter.Stufen[static_cast<std::size_t>(t)].Ab
-                   && gesucht < letzter.Stufen[static_cast<std::size_t>(t)].Bis))
+        int t = letzter->Tiefe;
+        while (t > 0 && !(gesucht >= letzter->Stufen[static_cast<std::size_t>(t)].Ab
+                   && gesucht < letzter->Stufen[static_cast<std::size_t>(t)].Bis))
             --t;
-        if (t == letzter.Tiefe) {
-            const auto& page = letzter.Stufen[static_cast<std::size_t>(t)].Seite;
+        if (t == letzter->Tiefe) {
+            const auto& page = letzter->Stufen[static_cast<std::size_t>(t)].Seite;
             return imBlatt(page, Aufbau(*page));
         }
         anfang = t;
@@ -336,7 +347,7 @@ std::optional<PstNdb::Fund> PstNdb::SucheEintrag(std::uint64_t wurzel, std::uint
     // remembered leaf, where clearing it was most of a lookup's cost).
     std::array<Stufe, kHoechsteBaumtiefe> weg;
     if (gemerkt)
-        std::copy_n(letzter.Stufen.begin(), anfang + 1, weg.begin());
+        std::copy_n(letzter->Stufen.begin(), anfang + 1, weg.begin());
 
     std::uint64_t ab = 0;
     std::uint64_t bis = std::numeric_limits<std::uint64_t>::max();
@@ -364,10 +375,11 @@ std::optional<PstNdb::Fund> PstNdb::SucheEintrag(std::uint64_t wurzel, std::uint
         if (aufbau.Ebene == 0) {
             // Asked for anew: a read on the way down may have gone through
             // another reader on this thread and taken the place.
-            Blattweg& neu = *LetzterWeg(baum, true);
-            neu.Wurzel = wurzel;
-            neu.Tiefe = tiefe;
-            std::copy_n(weg.begin(), tiefe + 1, neu.Stufen.begin());
+            if (Blattweg* neu = LetzterWeg(baum, true)) {
+                neu->Wurzel = wurzel;
+                neu->Tiefe = tiefe;
+                std::copy_n(weg.begin(), tiefe + 1, neu->Stufen.begin());
+            }
             return imBlatt(page, aufbau);
         }
         // The child is the one before the first entry with a larger key;

@@ -107,7 +107,7 @@ private:
 
     PstNdb();
     // This thread's last descent in one tree (nodes, blocks) of this reader;
-    // null when it has none and anlegen is false.
+    // null when it has none and anlegen is false, or the thread is ending.
     Blattweg* LetzterWeg(PstBaumArt baum, bool anlegen) const;
     void VergissWege() const noexcept;
     static std::unique_ptr<PstNdb> LiesKopf(std::shared_ptr<PstStrom> strom);

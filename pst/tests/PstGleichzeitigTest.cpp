@@ -105,3 +105,18 @@ TEST(PstGleichzeitig, readers_on_several_threads_read_what_one_thread_reads)
         f.join();
     EXPECT_EQ(falsch.load(), 0u);
 }
+
+TEST(PstGleichzeitig, a_file_let_go_as_its_thread_ends_is_closed_cleanly)
+{
+    // A file held by an object of the thread's own is let go after what the
+    // thread remembered of its lookups is gone (objects of a thread end in
+    // the reverse order of their making); disposing it must not touch that.
+    std::thread([] {
+        thread_local std::shared_ptr<PstDatei> halter;
+        halter = PstDatei::Oeffne(Fixture("ex-small.ost"));
+        std::unordered_set<std::uint32_t> besucht;
+        std::vector<std::uint32_t> nids;
+        Sammle(*halter, PstOrdner(*halter, PstNid::kWurzelordner), besucht, nids);
+        EXPECT_FALSE(nids.empty());
+    }).join();
+}
