@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <iterator>
 #include <fmt/format.h>
 
 namespace Zerant::Global::Office {
@@ -325,23 +324,26 @@ std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, Werte werte, const
     }
 
     out.reserve(verweise.size());
-    // A row's cells are gathered here first and then moved into a vector of
-    // their exact number: grown cell by cell, each row's vector would be
-    // reallocated several times, and reserved for every column, a large
-    // table with mostly empty columns would take several times its memory.
-    MapiPropertyListe zellen;
-    zellen.reserve(spaltenListe.size());
+    const auto vorhanden = [&](std::span<const std::uint8_t> zeile, const Spalte& s) {
+        const std::size_t bitByte = bitmapStart + s.iBit / 8;
+        return bitByte < zeilenGroesse && (zeile[bitByte] & (0x80 >> (s.iBit % 8))) && s.ibData + s.cbData <= zeilenGroesse;
+    };
     for (const Verweis& v : verweise) {
         const std::size_t block = proBlock == 0 ? 0 : v.index / proBlock;
         const std::size_t reihe = proBlock == 0 ? v.index : v.index % proBlock;
         if (block >= bloecke.size() || bloecke[block].size() / zeilenGroesse < reihe + 1)
             continue;
         const auto zeile = bloecke[block].subspan(reihe * zeilenGroesse, zeilenGroesse);
-        zellen.clear();
+        // Reserved for the cells the row has: grown cell by cell, each row's
+        // vector would be reallocated several times, and reserved for every
+        // column, a large table with mostly empty columns would take several
+        // times its memory.
+        PstZeile row { v.kennung, {} };
+        MapiPropertyListe& zellen = row.Zellen;
+        zellen.reserve(static_cast<std::size_t>(
+            std::count_if(spaltenListe.begin(), spaltenListe.end(), [&](const Spalte& s) { return vorhanden(zeile, s); })));
         for (const Spalte& s : spaltenListe) {
-            const std::size_t bitByte = bitmapStart + s.iBit / 8;
-            if (bitByte >= zeilenGroesse || !(zeile[bitByte] & (0x80 >> (s.iBit % 8)))
-                || s.ibData + s.cbData > zeilenGroesse)
+            if (!vorhanden(zeile, s))
                 continue;
             const auto zelle = zeile.subspan(s.ibData, s.cbData);
             std::optional<MapiWert> value;
@@ -360,9 +362,6 @@ std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, Werte werte, const
             if (value)
                 zellen.push_back(MapiProperty { s.id, s.type, std::move(*value), std::nullopt });
         }
-        PstZeile row { v.kennung, {} };
-        row.Zellen.reserve(zellen.size());
-        std::move(zellen.begin(), zellen.end(), std::back_inserter(row.Zellen));
         out.push_back(std::move(row));
     }
     return out;
