@@ -5,7 +5,8 @@
 # the two independent peer readers (pffexport, readpst, the latter also with
 # -j 0) exporting the same files. Prints each time in ms and our peak memory,
 # per file "ratio_<file> <ours / faster peer>", and last "ratio <ours / faster
-# peer>" on the generated file.
+# peer>" on the generated file. Ours reads each folder's messages on the
+# threads of the pool; the time on one thread is printed too.
 set -euo pipefail
 source "$(dirname "$0")/gemeinsam.sh"
 DATEI=${ZERANT_PST_DATEI:-$(ls -S "$ROOT"/../shared/fixtures/pst/*.?st | head -1)}
@@ -37,16 +38,17 @@ bestzeit() {
 # miss <name> <file> <rounds>: our time and peak memory and the peers' times;
 # prints them and "ratio_<name> <ours / faster peer>".
 miss() {
-  local name=$1 datei=$2 runden=$3 ours rss pff rp rp0
+  local name=$1 datei=$2 runden=$3 ours ours1 rss pff rp rp0
   ZERANT_PST_DATEI="$datei" /usr/bin/time -f "%M" -o "$TMP/rss" "$BUILD/bench/bench_pst" \
     --benchmark_min_time=1 --benchmark_format=csv 2>/dev/null >"$TMP/ours.csv"
   ours=$(awk -F, '/LiesAlles/ { print $3 }' "$TMP/ours.csv")
+  ours1=$(awk -F, '/Nacheinander/ { print $3 }' "$TMP/ours.csv")
   rss=$(cat "$TMP/rss")
   pff=$(bestzeit "$runden" pffexport -q -t "$TMP/out/x" "$datei")
   rp=$(bestzeit "$runden" readpst -q -S -D -o "$TMP/out" "$datei")
   rp0=$(bestzeit "$runden" readpst -q -j 0 -S -D -o "$TMP/out" "$datei")
   echo "Datei: $datei ($(stat -c %s "$datei") Bytes)"
-  echo "zerant: $ours ms, höchstens $rss kB"
+  echo "zerant: $ours ms, höchstens $rss kB (auf einem Faden: $ours1 ms)"
   echo "pffexport: $pff ms"
   echo "readpst: $rp ms"
   echo "readpst -j 0: $rp0 ms"

@@ -1,6 +1,7 @@
 #pragma once
 // An opened PST or OST file with its folders and messages, read on demand.
-// A file and what was made from it are used from one thread at a time.
+// A file, its folders and its messages may be read on several threads at
+// once (what is read lazily is read once); disposing it waits for no reader.
 // A file is always held by a shared_ptr, and its folders and messages keep it
 // alive, so a reader may go on with them after the file's owner has let it go.
 

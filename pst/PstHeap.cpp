@@ -53,19 +53,23 @@ std::span<const std::uint8_t> PstHeap::Hole(std::uint32_t hid) const
     return std::span<const std::uint8_t>(m_knoten->Bloecke()[ort.Block]).subspan(ort.Start, ort.Laenge);
 }
 
-std::vector<std::uint8_t> PstHeap::HoleHnid(std::uint32_t hnid) const
+PstHeap::HnidSicht PstHeap::SiehHnid(std::uint32_t hnid) const
 {
     if (hnid == 0)
         return {};
-    if (Knotentyp(hnid) == PstKnotentyp::kHeap) {
-        const auto bytes = Hole(hnid);
-        return { bytes.begin(), bytes.end() };
-    }
-    const auto unter = m_knoten->Unterknoten(hnid);
+    if (Knotentyp(hnid) == PstKnotentyp::kHeap)
+        return { nullptr, Hole(hnid) };
+    auto unter = m_knoten->Unterknoten(hnid);
     if (!unter)
         throw InvalidDataException(fmt::format("Unterknoten {:X} fehlt in Knoten {:X}.", hnid, m_knoten->Nid()));
     const auto bytes = unter->AmStueck();
-    return { bytes.begin(), bytes.end() };
+    return { std::move(unter), bytes };
+}
+
+std::vector<std::uint8_t> PstHeap::HoleHnid(std::uint32_t hnid) const
+{
+    const HnidSicht sicht = SiehHnid(hnid);
+    return { sicht.Bytes.begin(), sicht.Bytes.end() };
 }
 
 std::vector<BthSatz> PstHeap::Baum(std::uint32_t hid) const

@@ -3,6 +3,7 @@
 // values addressed by HNIDs (a HID or a subnode), and the B-tree on heap.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,13 @@ public:
     std::span<const std::uint8_t> Hole(std::uint32_t hid) const;
     HeapOrt Ort(std::uint32_t hid) const;
     std::vector<std::uint8_t> HoleHnid(std::uint32_t hnid) const;
+    // The bytes HoleHnid copies, as a view: into the node's own blocks, or
+    // into the subnode's, which Halter then keeps alive.
+    struct HnidSicht {
+        std::shared_ptr<const PstKnoten> Halter;
+        std::span<const std::uint8_t> Bytes;
+    };
+    HnidSicht SiehHnid(std::uint32_t hnid) const;
     // All leaf records of the BTH whose header is at hid, in stored order.
     std::vector<BthSatz> Baum(std::uint32_t hid) const;
 

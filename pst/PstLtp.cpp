@@ -33,13 +33,10 @@ std::uint32_t BisVier(std::span<const std::uint8_t> bytes)
     return zahl;
 }
 
-// A variable-size value; read in place where it lies in the heap itself,
-// copied only out of a subnode (whose blocks the lookup does not keep).
+// A variable-size value, decoded straight from the block it lies in.
 std::optional<MapiWert> VariabelAus(const PstHeap& heap, std::uint16_t id, std::uint16_t type, std::uint32_t hnid)
 {
-    if (Knotentyp(hnid) == PstKnotentyp::kHeap)
-        return PstLtp::Variabel(id, type, heap.Hole(hnid));
-    return PstLtp::Variabel(id, type, heap.HoleHnid(hnid));
+    return PstLtp::Variabel(id, type, heap.SiehHnid(hnid).Bytes);
 }
 
 std::uint32_t Platz(std::span<const std::uint8_t> bytes)
@@ -327,17 +324,26 @@ std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, Werte werte, const
     }
 
     out.reserve(verweise.size());
+    const auto vorhanden = [&](std::span<const std::uint8_t> zeile, const Spalte& s) {
+        const std::size_t bitByte = bitmapStart + s.iBit / 8;
+        return bitByte < zeilenGroesse && (zeile[bitByte] & (0x80 >> (s.iBit % 8))) && s.ibData + s.cbData <= zeilenGroesse;
+    };
     for (const Verweis& v : verweise) {
         const std::size_t block = proBlock == 0 ? 0 : v.index / proBlock;
         const std::size_t reihe = proBlock == 0 ? v.index : v.index % proBlock;
         if (block >= bloecke.size() || bloecke[block].size() / zeilenGroesse < reihe + 1)
             continue;
         const auto zeile = bloecke[block].subspan(reihe * zeilenGroesse, zeilenGroesse);
+        // Reserved for the cells the row has: grown cell by cell, each row's
+        // vector would be reallocated several times, and reserved for every
+        // column, a large table with mostly empty columns would take several
+        // times its memory.
         PstZeile row { v.kennung, {} };
+        MapiPropertyListe& zellen = row.Zellen;
+        zellen.reserve(static_cast<std::size_t>(
+            std::count_if(spaltenListe.begin(), spaltenListe.end(), [&](const Spalte& s) { return vorhanden(zeile, s); })));
         for (const Spalte& s : spaltenListe) {
-            const std::size_t bitByte = bitmapStart + s.iBit / 8;
-            if (bitByte >= zeilenGroesse || !(zeile[bitByte] & (0x80 >> (s.iBit % 8)))
-                || s.ibData + s.cbData > zeilenGroesse)
+            if (!vorhanden(zeile, s))
                 continue;
             const auto zelle = zeile.subspan(s.ibData, s.cbData);
             std::optional<MapiWert> value;
@@ -354,7 +360,7 @@ std::vector<PstZeile> PstLtp::Zeilen(const PstKnoten& knoten, Werte werte, const
                 value = VariabelAus(heap, s.id, s.type, Lies<std::uint32_t>(zelle, 0));
             }
             if (value)
-                row.Zellen.push_back(MapiProperty { s.id, s.type, std::move(*value), std::nullopt });
+                zellen.push_back(MapiProperty { s.id, s.type, std::move(*value), std::nullopt });
         }
         out.push_back(std::move(row));
     }

@@ -77,6 +77,55 @@ private:
     const char* m_art;
 };
 
+namespace {
+
+std::atomic<std::uint64_t> g_naechsteKennung { 1 };
+
+}
+
+PstNdb::PstNdb()
+    : m_kennung(g_naechsteKennung.fetch_add(1, std::memory_order_relaxed))
+{
+}
+
+// Each thread remembers the last descents in the few readers it used last, so
+// readers on several threads neither share nor lock them, and a thread that
+// switches between an editor's view and its file keeps both.
+namespace {
+constexpr std::size_t kWegePlaetze = 4;
+}
+
+PstNdb::Blattweg* PstNdb::LetzterWeg(PstBaumArt baum, bool anlegen) const
+{
+    struct Platz {
+        std::uint64_t Ndb = 0;
+        std::array<Blattweg, 2> Wege;
+    };
+    // A reader may still look up or be disposed as its thread ends, after
+    // the places are gone (a file held by another object of the thread);
+    // it then remembers nothing. The flag has no destructor, so it outlasts
+    // them.
+    thread_local bool vorbei = false;
+    struct Plaetze {
+        std::array<Platz, kWegePlaetze> Liste;
+        std::size_t Naechster = 0;
+        ~Plaetze() { vorbei = true; }
+    };
+    if (vorbei)
+        return nullptr;
+    thread_local Plaetze plaetze;
+    const std::size_t art = baum == PstBaumArt::Knoten ? 0 : 1;
+    for (Platz& p : plaetze.Liste)
+        if (p.Ndb == m_kennung)
+            return &p.Wege[art];
+    if (!anlegen)
+        return nullptr;
+    Platz& neu = plaetze.Liste[plaetze.Naechster++ % kWegePlaetze];
+    neu = Platz {};
+    neu.Ndb = m_kennung;
+    return &neu.Wege[art];
+}
+
 std::unique_ptr<PstNdb> PstNdb::LiesKopf(std::shared_ptr<PstStrom> strom)
 {
     if (!strom)
@@ -136,6 +185,16 @@ std::unique_ptr<PstNdb> PstNdb::Oeffne(std::shared_ptr<PstStrom> strom, std::uin
 PstNdb::~PstNdb()
 {
     Dispose();
+    VergissWege();
+}
+
+void PstNdb::VergissWege() const noexcept
+{
+    // The pages this thread remembers go with the reader; other threads'
+    // are let go when they next need the place.
+    for (PstBaumArt baum : { PstBaumArt::Knoten, PstBaumArt::Block })
+        if (Blattweg* weg = LetzterWeg(baum, false))
+            *weg = Blattweg {};
 }
 
 void PstNdb::Dispose() noexcept
@@ -151,15 +210,22 @@ std::uint64_t PstNdb::DateiLaenge(bool frisch) const
     // Asking the stream is a system call per read; the remembered length is
     // asked for anew whenever a read would leave it (the editor's view grows
     // the file) or the stream cannot deliver (the file shrank).
+    if (const std::uint64_t bekannt = m_laenge.load(std::memory_order_acquire); !frisch && bekannt != 0)
+        return bekannt;
     std::scoped_lock lock(*m_lock);
-    if (frisch || !m_laenge)
-        m_laenge = m_strom->Laenge();
-    return *m_laenge;
+    const std::uint64_t laenge = m_strom->Laenge();
+    m_laenge.store(laenge, std::memory_order_release);
+    return laenge;
 }
 
 std::vector<std::uint8_t> PstNdb::Lies(std::uint64_t offset, std::uint64_t count) const
 {
-    std::scoped_lock lock(*m_lock);
+    // A stream that allows it is read outside the lock, so readers on several
+    // threads overlap their system calls and copies (the length is still
+    // asked for under it).
+    std::unique_lock lock(*m_lock, std::defer_lock);
+    if (!m_strom->GleichzeitigLesbar())
+        lock.lock();
     const auto ausserhalb = [&](std::uint64_t laenge) {
         return count > kHoechsteLesung || offset > laenge || count > laenge - offset;
     };
@@ -263,24 +329,25 @@ std::optional<PstNdb::Fund> PstNdb::SucheEintrag(std::uint64_t wurzel, std::uint
     // leads to, its leaf most often. The keys a page serves are exactly those
     // every page above it routes there, so the result is that of a full
     // descent from the root, damaged trees included.
-    Blattweg& letzter = m_blatt[knoten ? 0 : 1];
-    std::array<Stufe, kHoechsteBaumtiefe> weg;
+    const Blattweg* letzter = LetzterWeg(baum, true);
+    const bool gemerkt = letzter && letzter->Tiefe >= 0 && letzter->Wurzel == wurzel;
     int anfang = 0;
-    {
-        std::scoped_lock lock(*m_lock);
-        if (letzter.Tiefe >= 0 && letzter.Wurzel == wurzel) {
-            int t = letzter.Tiefe;
-            while (t > 0 && !(gesucht >= letzter.Stufen[static_cast<std::size_t>(t)].Ab
-                       && gesucht < letzter.Stufen[static_cast<std::size_t>(t)].Bis))
-                --t;
-            if (t == letzter.Tiefe) {
-                const auto page = letzter.Stufen[static_cast<std::size_t>(t)].Seite;
-                return imBlatt(page, Aufbau(*page));
-            }
-            std::copy_n(letzter.Stufen.begin(), t + 1, weg.begin());
-            anfang = t;
+    if (gemerkt) {
+        int t = letzter->Tiefe;
+        while (t > 0 && !(gesucht >= letzter->Stufen[static_cast<std::size_t>(t)].Ab
+                   && gesucht < letzter->Stufen[static_cast<std::size_t>(t)].Bis))
+            --t;
+        if (t == letzter->Tiefe) {
+            const auto& page = letzter->Stufen[static_cast<std::size_t>(t)].Seite;
+            return imBlatt(page, Aufbau(*page));
         }
+        anfang = t;
     }
+    // Only a descent needs the way down (set up here, not for a hit in the
+    // remembered leaf, where clearing it was most of a lookup's cost).
+    std::array<Stufe, kHoechsteBaumtiefe> weg;
+    if (gemerkt)
+        std::copy_n(letzter->Stufen.begin(), anfang + 1, weg.begin());
 
     std::uint64_t ab = 0;
     std::uint64_t bis = std::numeric_limits<std::uint64_t>::max();
@@ -306,11 +373,12 @@ std::optional<PstNdb::Fund> PstNdb::SucheEintrag(std::uint64_t wurzel, std::uint
         const std::span<const std::uint8_t> bytes(*page);
         const SeitenAufbau aufbau = Aufbau(bytes);
         if (aufbau.Ebene == 0) {
-            {
-                std::scoped_lock lock(*m_lock);
-                letzter.Wurzel = wurzel;
-                letzter.Tiefe = tiefe;
-                std::copy_n(weg.begin(), tiefe + 1, letzter.Stufen.begin());
+            // Asked for anew: a read on the way down may have gone through
+            // another reader on this thread and taken the place.
+            if (Blattweg* neu = LetzterWeg(baum, true)) {
+                neu->Wurzel = wurzel;
+                neu->Tiefe = tiefe;
+                std::copy_n(weg.begin(), tiefe + 1, neu->Stufen.begin());
             }
             return imBlatt(page, aufbau);
         }

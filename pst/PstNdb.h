@@ -1,14 +1,15 @@
 #pragma once
 // The node and block database of an open PST or OST file: the header, the
 // node and block B-trees, blocks, data trees and subnode trees. Read-only;
-// safe for concurrent readers (one lock around the page cache and every
-// positioned read).
+// safe for concurrent readers (one lock around the page cache, and around
+// every positioned read of a stream that cannot read on several threads).
 
 #include "pst/NbtEintrag.h"
 #include "pst/PstGeometrie.h"
 #include "pst/PstVokabular.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -104,7 +105,11 @@ private:
         std::array<Stufe, kHoechsteBaumtiefe> Stufen;
     };
 
-    PstNdb() = default;
+    PstNdb();
+    // This thread's last descent in one tree (nodes, blocks) of this reader;
+    // null when it has none and anlegen is false, or the thread is ending.
+    Blattweg* LetzterWeg(PstBaumArt baum, bool anlegen) const;
+    void VergissWege() const noexcept;
     static std::unique_ptr<PstNdb> LiesKopf(std::shared_ptr<PstStrom> strom);
     std::uint64_t DateiLaenge(bool frisch) const;
     std::optional<Fund> SucheEintrag(std::uint64_t wurzel, std::uint64_t key, PstBaumArt baum) const;
@@ -121,8 +126,9 @@ private:
     std::uint64_t m_bbtWurzel = 0;
     bool m_ost = false;
     std::shared_ptr<std::recursive_mutex> m_lock = std::make_shared<std::recursive_mutex>();
-    // The stream's length as last asked for, under m_lock (see DateiLaenge).
-    mutable std::optional<std::uint64_t> m_laenge;
+    // The stream's length as last asked for (0 before that), asked for under
+    // m_lock (see DateiLaenge).
+    mutable std::atomic<std::uint64_t> m_laenge { 0 };
     struct SeitenSchluessel {
         std::size_t operator()(const std::pair<std::uint64_t, bool>& k) const noexcept
         {
@@ -132,8 +138,8 @@ private:
     mutable std::unordered_map<std::pair<std::uint64_t, bool>, std::shared_ptr<const std::vector<std::uint8_t>>,
         SeitenSchluessel>
         m_seiten;
-    // Per tree (nodes, blocks), under m_lock.
-    mutable std::array<Blattweg, 2> m_blatt;
+    // Names this reader among the descents each thread remembers.
+    std::uint64_t m_kennung;
 };
 
 }

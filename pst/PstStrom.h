@@ -25,6 +25,8 @@ public:
     virtual void SetzeLaenge(std::uint64_t laenge);
     // Everything written so far reaches the disk; IOException on failure.
     virtual void Synchronisiere() {}
+    // Whether LiesAn may run on several threads at once without a lock.
+    virtual bool GleichzeitigLesbar() const noexcept { return false; }
 };
 
 class PstSpeicherStrom final : public PstStrom {
@@ -59,6 +61,8 @@ public:
     void LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
     void SchreibeAn(std::uint64_t offset, std::span<const std::uint8_t> data) override;
     void Schliesse() noexcept override;
+    // Positioned reads share no file position.
+    bool GleichzeitigLesbar() const noexcept override { return true; }
 
 private:
     PstDateiStrom(int fd, std::filesystem::path path);

@@ -2,11 +2,37 @@
 
 #include "base/Utf.h"
 
+#include "base/Prozessor.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace Zerant::Global::Office {
+
+namespace {
+
+#if defined(__x86_64__)
+// Sixteen ASCII units per step; returns how many units it took.
+__attribute__((target("avx2"))) std::size_t AsciiAvx2(const std::uint8_t* von, char* nach, std::size_t einheiten) noexcept
+{
+    const __m256i maske = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    std::size_t i = 0;
+    for (; i + 16 <= einheiten; i += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(von + 2 * i));
+        if (!_mm256_testz_si256(v, maske))
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(nach + i),
+            _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+    }
+    return i;
+}
+#endif
+
+}
 
 std::u16string Utf16LeEinheiten(std::span<const std::uint8_t> bytes)
 {
@@ -18,15 +44,19 @@ std::u16string Utf16LeEinheiten(std::span<const std::uint8_t> bytes)
 
 std::string Utf16LeZuUtf8(std::span<const std::uint8_t> bytes)
 {
-    // Most stored text is ASCII: those units become their low bytes, eight
-    // at a time, without the detour through a u16string. The first other
-    // unit hands the rest to the general conversion; a surrogate pair never
-    // starts with an ASCII unit, so the split keeps every pair whole.
+    // Most stored text is ASCII: those units become their low bytes, sixteen
+    // or eight at a time, without the detour through a u16string. The first
+    // other unit hands the rest to the general conversion; a surrogate pair
+    // never starts with an ASCII unit, so the split keeps every pair whole.
     const std::size_t einheiten = bytes.size() / 2;
     std::string out(einheiten, '\0');
     const std::uint8_t* von = bytes.data();
     char* nach = out.data();
     std::size_t i = 0;
+#if defined(__x86_64__)
+    if (HatAvx2())
+        i = AsciiAvx2(von, nach, einheiten);
+#endif
 #if defined(__SSE2__)
     const __m128i maske = _mm_set1_epi16(static_cast<short>(0xFF80));
     const __m128i null = _mm_setzero_si128();

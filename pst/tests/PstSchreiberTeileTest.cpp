@@ -237,12 +237,12 @@ TEST(PstSchreiberTeile, utf16_of_ascii_and_of_text_with_a_non_ascii_character_an
 
 TEST(PstSchreiberTeile, utf16le_to_utf8_matches_the_general_conversion_wherever_ascii_ends)
 {
-    // The ASCII run is taken eight units at a time; whatever follows it
+    // The ASCII run is taken sixteen or eight units at a time; whatever follows it
     // (non-ASCII, a pair, a lone surrogate, a unit with a high byte only,
     // an odd last byte) must come out as the general conversion makes it.
     const std::vector<std::vector<std::uint8_t>> schwanz { { 0xE4, 0x00 }, { 0x3D, 0xD8, 0x00, 0xDE },
         { 0x00, 0xD8 }, { 0x00, 0xDC, 0x41, 0x00 }, { 0x41, 0x01 }, { 0x80, 0x00 }, { 0x41 }, {} };
-    for (std::size_t n : { 0, 1, 7, 8, 9, 15, 16, 17, 40 })
+    for (std::size_t n : { 0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 40 })
         for (const auto& s : schwanz) {
             std::vector<std::uint8_t> bytes;
             for (std::size_t i = 0; i < n; ++i) {
