@@ -184,6 +184,11 @@ ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, c
     return ergebnis;
 }
 
+bool TextShaper::TrenntVorLeerzeichen(const Fonts::TrueTypeFont& font)
+{
+    return MotorSpeicher::Hole(font).LeerzeichenTrennt(kStandardGsub, kStandardGpos);
+}
+
 void TextShaper::MitVorschub(std::span<const std::int32_t> glyphs, const Fonts::TrueTypeFont& font,
                              std::vector<ShapedGlyph>& ergebnis)
 {
