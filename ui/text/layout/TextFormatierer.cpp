@@ -5,6 +5,7 @@
 #include "ui/text/shaping/TextShaper.h"
 #include "ui/text/unicode/BidiAlgorithm.h"
 #include "ui/text/unicode/Graphemgrenzen.h"
+#include "ui/text/unicode/ScriptTable.h"
 
 #include "base/Exception.h"
 #include "base/RecordText.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 
 namespace Zerant::UI::Text {
@@ -550,10 +552,7 @@ Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
     return abs;
 }
 
-}
-
-double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<const Schrift>& schrift,
-                               double groesse) const
+void PruefeBreite(std::u16string_view text, const std::shared_ptr<const Schrift>& schrift, double groesse)
 {
     if (!schrift)
         throw ArgumentNullException("schrift");
@@ -561,6 +560,14 @@ double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<c
         throw ArgumentOutOfRangeException("groesse", "Die Grösse muss grösser als 0 und höchstens 1e6 sein.");
     if (text.size() >= static_cast<std::size_t>(INT32_MAX))
         throw ArgumentOutOfRangeException("text", "Der Text ist zu lang.");
+}
+
+}
+
+double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<const Schrift>& schrift,
+                               double groesse) const
+{
+    PruefeBreite(text, schrift, groesse);
     const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), schrift, groesse, 0};
     // A cut asks for many widths in a row: the arrays keep their room (not
     // that of a long text), and no face outlives the call.
@@ -773,6 +780,123 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     d.Breite = breiteste;
     d.Hoehe = y;
     return std::make_shared<const TextLayout>(std::move(d));
+}
+
+
+Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16string_view text,
+                               std::u16string_view ende, std::shared_ptr<const Schrift> schrift, double groesse)
+    : m_formatierer(formatierer), m_text(text), m_ende(ende), m_schrift(std::move(schrift)), m_groesse(groesse)
+{
+    PruefeBreite(text, m_schrift, groesse);
+    PruefeBreite(ende, m_schrift, groesse);
+    using Global::Text::Script;
+    using Global::Text::ScriptTable;
+    const auto echt = [](Script s) { return s != Script::Common && s != Script::Inherited; };
+    const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), m_schrift, groesse, 0};
+    Arbeit a;
+    Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_formatierer.Bibliothek(), false, false);
+    m_cpVonEinheit = std::move(a.D.Utf16ZuCp);
+    if (m_formatierer.RechtsNachLinks())
+        return;
+    // The ending must be its own clusters in the same face, of no script,
+    // and not end in white space (which Breite would leave out with the
+    // spaces before it).
+    const TextAbschnitt endabschnitt{static_cast<std::int32_t>(ende.size()), m_schrift, groesse, 0};
+    Arbeit e;
+    Bereite(e, ende, std::span<const TextAbschnitt>(&endabschnitt, 1), m_formatierer.Bibliothek(), false, false);
+    if (e.Cps.empty() || Zeilenumbruch::IstLeerraum(e.Cps.back()))
+        return;
+    for (std::size_t i = 0; i < e.Cps.size(); ++i) {
+        const std::int32_t cp = e.Cps[i];
+        if (!NurLinksNachRechts(cp) || !OhneGraphemregeln(cp) || cp == 0x0D || cp == 0x0A
+            || e.D.HarterUmbruch[i] || e.Schriften[i] != m_schrift.get() || echt(ScriptTable::Of(cp)))
+            return;
+    }
+    // The text's first paragraph, measured as Breite measures it: a
+    // beginning of the text is then shaped alike up to its last space when
+    // both are one run of one script, in the same face at level 0.
+    const auto n = static_cast<std::int32_t>(a.Cps.size());
+    std::int32_t grenze = 0;
+    if (n > 0)
+        Miss(a, 0, false);
+    std::optional<Script> skript;
+    for (; grenze < n; ++grenze) {
+        const auto i = static_cast<std::size_t>(grenze);
+        const std::int32_t cp = a.Cps[i];
+        if (!NurLinksNachRechts(cp) || a.D.HarterUmbruch[i] || a.Schriften[i] != m_schrift.get() || a.Stufen[i] != 0)
+            break;
+        const Script s = ScriptTable::Of(cp);
+        if (echt(s)) {
+            if (skript && *skript != s)
+                break;
+            skript = s;
+        }
+    }
+    if (!skript) {
+        // The script of the text's run comes from its first letter, which
+        // must take the common shaping too.
+        for (std::int32_t i = grenze; i < n; ++i) {
+            const std::int32_t cp = a.Cps[static_cast<std::size_t>(i)];
+            if (echt(ScriptTable::Of(cp))) {
+                if (!NurLinksNachRechts(cp))
+                    return;
+                break;
+            }
+        }
+    }
+    m_schnellBis = grenze;
+    m_endeCps = std::move(e.Cps);
+    m_cps.assign(a.Cps.begin(), a.Cps.begin() + grenze);
+    m_summe.resize(static_cast<std::size_t>(grenze) + 1);
+    m_stelle.resize(static_cast<std::size_t>(grenze) + 1);
+    const bool trennt = Global::Text::Satz::TextShaper::TrenntVorLeerzeichen(*m_schrift->Font());
+    double summe = 0;
+    std::int32_t stelle = 0;
+    for (std::int32_t i = 0; i < grenze; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        m_summe[k] = summe;
+        m_stelle[k] = stelle;
+        summe += a.Vorschub[k];
+        if (trennt && m_cps[k] == 0x20)
+            stelle = i;
+    }
+    m_summe[static_cast<std::size_t>(grenze)] = summe;
+    m_stelle[static_cast<std::size_t>(grenze)] = stelle;
+}
+
+bool Anfangsbreiten::Schnell(std::size_t laenge) const
+{
+    return laenge < m_cpVonEinheit.size() && m_cpVonEinheit[laenge] <= m_schnellBis;
+}
+
+double Anfangsbreiten::Breite(std::size_t laenge) const
+{
+    if (laenge > m_text.size())
+        throw ArgumentOutOfRangeException("laenge", "Die Länge ist grösser als der Text.");
+    if (!Schnell(laenge)) {
+        m_kandidat.assign(m_text.substr(0, laenge));
+        m_kandidat += m_ende;
+        return m_formatierer.Breite(m_kandidat, m_schrift, m_groesse);
+    }
+    // The advances of the rest from the last space on, added to the text's
+    // sum before it in the order Breite adds them.
+    const auto k = static_cast<std::size_t>(m_cpVonEinheit[laenge]);
+    const auto p = static_cast<std::size_t>(m_stelle[k]);
+    m_rest.assign(m_cps.begin() + static_cast<std::ptrdiff_t>(p), m_cps.begin() + static_cast<std::ptrdiff_t>(k));
+    m_rest.insert(m_rest.end(), m_endeCps.begin(), m_endeCps.end());
+    const auto glyphen = m_schrift->Forme(m_rest, false);
+    const double skala = m_groesse / m_schrift->EinheitenJeEm();
+    m_vorschub.assign(m_rest.size(), 0);
+    for (const auto& g : *glyphen) {
+        if (g.Cluster >= 0 && static_cast<std::size_t>(g.Cluster) < m_rest.size())
+            m_vorschub[static_cast<std::size_t>(g.Cluster)] += g.XAdvance * skala;
+    }
+    double w = m_summe[p];
+    for (const double v : m_vorschub)
+        w += v;
+    double breiteste = 0;
+    breiteste = std::max(breiteste, w);
+    return breiteste;
 }
 
 }
