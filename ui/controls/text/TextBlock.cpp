@@ -213,13 +213,13 @@ TextBlock::Kuerzung TextBlock::Kuerze(const Text::TextFormatierer& formatierer, 
     const std::shared_ptr<const Text::Schrift>& schrift, double groesse, double breite, bool mitLayout)
 {
     // Each round asks only for the candidate's width, which the formatter
-    // works out exactly as a layout of it would have it; only the winner
-    // is laid out.
+    // works out exactly as a layout of it would have it, mostly from the
+    // text's own shaping; only the winner is laid out.
     constexpr std::size_t kNurEllipse = std::u16string_view::npos;
     std::size_t besteEnde = kNurEllipse;
     std::size_t unten = 0;
     std::size_t oben = text.size();
-    std::u16string kandidat;
+    const Text::Anfangsbreiten breiten(formatierer, text, kEllipse, schrift, groesse);
     for (int runde = 0; runde < kKuerzungsrunden; ++runde) {
         std::size_t mitte = (unten + oben + 1) / 2;
         if (mitte < text.size() && IstTiefSurrogat(text[mitte]))
@@ -230,9 +230,7 @@ TextBlock::Kuerzung TextBlock::Kuerze(const Text::TextFormatierer& formatierer, 
         // White space is never a surrogate, so stepping by units is safe.
         while (ende > 0 && IstLeerraum(text[ende - 1]))
             --ende;
-        kandidat.assign(text.substr(0, ende));
-        kandidat += kEllipse;
-        if (formatierer.Breite(kandidat, schrift, groesse) <= breite) {
+        if (breiten.Breite(ende) <= breite) {
             besteEnde = ende;
             unten = mitte;
         } else {
