@@ -111,6 +111,17 @@ struct Lauf {
     std::int32_t Stufe;
 };
 
+// A run's glyphs that a cut search put together for the text it is about
+// to lay out, exactly what its face gives; taken instead of asking the
+// face while the search lives.
+struct Vorformung {
+    const Anfangsbreiten* Von = nullptr;
+    const Text::Schrift* Schriftzeiger = nullptr;
+    std::vector<std::int32_t> Cps;
+    Global::Text::Satz::ShapedGlyphs Glyphen;
+};
+thread_local Vorformung t_vorformung;
+
 struct Arbeit {
     std::vector<std::int32_t> Cps;
     std::vector<std::int32_t> Abschnitt;
@@ -149,9 +160,12 @@ struct Arbeit {
     Global::Text::Satz::ShapedGlyphs Forme(const Lauf& lauf) const
     {
         const auto& schrift = Schriften[static_cast<std::size_t>(lauf.Anfang)];
-        return schrift->Forme(std::span<const std::int32_t>(Cps).subspan(static_cast<std::size_t>(lauf.Anfang),
-                                                                          static_cast<std::size_t>(lauf.Ende - lauf.Anfang)),
-                              (lauf.Stufe & 1) != 0);
+        const auto cps = std::span<const std::int32_t>(Cps).subspan(static_cast<std::size_t>(lauf.Anfang),
+                                                                    static_cast<std::size_t>(lauf.Ende - lauf.Anfang));
+        const bool rtl = (lauf.Stufe & 1) != 0;
+        if (schrift == t_vorformung.Schriftzeiger && !rtl && std::ranges::equal(cps, t_vorformung.Cps))
+            return t_vorformung.Glyphen;
+        return schrift->Forme(cps, rtl);
     }
 
     double Skala(std::int32_t c) const
@@ -552,6 +566,27 @@ Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
     return abs;
 }
 
+// As Formatiere sums them: each paragraph one line without its trailing
+// white space, added up in text order; the widest.
+double Breitester(Arbeit& a, bool rechtsNachLinks)
+{
+    double breiteste = 0;
+    for (std::int32_t p0 = 0;;) {
+        const Absatz abs = Miss(a, p0, rechtsNachLinks);
+        std::int32_t v = abs.Ende;
+        while (v > p0 && a.IstLeer(v - 1))
+            --v;
+        double w = 0;
+        for (std::int32_t i = p0; i < v; ++i)
+            w += a.Vorschub[static_cast<std::size_t>(i)];
+        breiteste = std::max(breiteste, w);
+        if (abs.Umbruch == 0)
+            break;
+        p0 = abs.Voll;
+    }
+    return breiteste;
+}
+
 void PruefeBreite(std::u16string_view text, const std::shared_ptr<const Schrift>& schrift, double groesse)
 {
     if (!schrift)
@@ -583,23 +618,7 @@ double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<c
         }
     } freigabe{a};
     Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_bibliothek, false, false);
-    // As Formatiere sums them: each paragraph one line without its
-    // trailing white space, added up in text order.
-    double breiteste = 0;
-    for (std::int32_t p0 = 0;;) {
-        const Absatz abs = Miss(a, p0, m_rechtsNachLinks);
-        std::int32_t v = abs.Ende;
-        while (v > p0 && a.IstLeer(v - 1))
-            --v;
-        double w = 0;
-        for (std::int32_t i = p0; i < v; ++i)
-            w += a.Vorschub[static_cast<std::size_t>(i)];
-        breiteste = std::max(breiteste, w);
-        if (abs.Umbruch == 0)
-            break;
-        p0 = abs.Voll;
-    }
-    return breiteste;
+    return Breitester(a, m_rechtsNachLinks);
 }
 
 std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_view text,
@@ -795,6 +814,7 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
     const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), m_schrift, groesse, 0};
     Arbeit a;
     Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_formatierer.Bibliothek(), false, false);
+    m_ganz = Breitester(a, m_formatierer.RechtsNachLinks());
     m_cpVonEinheit = std::move(a.D.Utf16ZuCp);
     if (m_formatierer.RechtsNachLinks())
         return;
@@ -812,13 +832,11 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
             || e.D.HarterUmbruch[i] || e.Schriften[i] != m_schrift.get() || echt(ScriptTable::Of(cp)))
             return;
     }
-    // The text's first paragraph, measured as Breite measures it: a
-    // beginning of the text is then shaped alike up to its last space when
-    // both are one run of one script, in the same face at level 0.
+    // The text's first paragraph as Breite measured it: a beginning of the
+    // text is shaped alike up to its last space when both are one run of
+    // one script, in the same face at level 0.
     const auto n = static_cast<std::int32_t>(a.Cps.size());
     std::int32_t grenze = 0;
-    if (n > 0)
-        Miss(a, 0, false);
     std::optional<Script> skript;
     for (; grenze < n; ++grenze) {
         const auto i = static_cast<std::size_t>(grenze);
@@ -862,6 +880,58 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
     }
     m_summe[static_cast<std::size_t>(grenze)] = summe;
     m_stelle[static_cast<std::size_t>(grenze)] = stelle;
+    if (grenze > 0) {
+        // The glyphs of the run the beginnings lie in, for Glyphen.
+        std::int32_t ende = 1;
+        while (ende < n && !a.D.HarterUmbruch[static_cast<std::size_t>(ende)] && a.Gleich(0, ende))
+            ++ende;
+        m_glyphen = a.Forme({0, ende, 0});
+    }
+}
+
+Anfangsbreiten::~Anfangsbreiten()
+{
+    if (t_vorformung.Von == this)
+        t_vorformung = {};
+}
+
+Global::Text::Satz::ShapedGlyphs Anfangsbreiten::Glyphen(std::size_t laenge) const
+{
+    if (laenge > m_text.size() || !Schnell(laenge))
+        return nullptr;
+    // By the split before the space, the run's glyphs start with those of
+    // the text before it.
+    const auto k = static_cast<std::size_t>(m_cpVonEinheit[laenge]);
+    const auto p = static_cast<std::int32_t>(m_stelle[k]);
+    m_rest.assign(m_cps.begin() + p, m_cps.begin() + static_cast<std::ptrdiff_t>(k));
+    m_rest.insert(m_rest.end(), m_endeCps.begin(), m_endeCps.end());
+    const auto rest = m_schrift->Forme(m_rest, false);
+    auto glyphen = std::make_shared<std::vector<Global::Text::Satz::ShapedGlyph>>();
+    if (p > 0) {
+        auto vorn = m_glyphen->begin();
+        while (vorn != m_glyphen->end() && vorn->Cluster < p)
+            ++vorn;
+        glyphen->assign(m_glyphen->begin(), vorn);
+    }
+    glyphen->reserve(glyphen->size() + rest->size());
+    for (auto g : *rest) {
+        g.Cluster += p;
+        glyphen->push_back(g);
+    }
+    return glyphen;
+}
+
+void Anfangsbreiten::Vorformen(std::size_t laenge) const
+{
+    auto glyphen = Glyphen(laenge);
+    if (!glyphen)
+        return;
+    const auto k = static_cast<std::size_t>(m_cpVonEinheit[laenge]);
+    t_vorformung.Von = this;
+    t_vorformung.Schriftzeiger = m_schrift.get();
+    t_vorformung.Cps.assign(m_cps.begin(), m_cps.begin() + static_cast<std::ptrdiff_t>(k));
+    t_vorformung.Cps.insert(t_vorformung.Cps.end(), m_endeCps.begin(), m_endeCps.end());
+    t_vorformung.Glyphen = std::move(glyphen);
 }
 
 bool Anfangsbreiten::Schnell(std::size_t laenge) const

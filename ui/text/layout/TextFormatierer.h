@@ -88,6 +88,12 @@ class Anfangsbreiten {
 public:
     Anfangsbreiten(const TextFormatierer& formatierer, std::u16string_view text, std::u16string_view ende,
                    std::shared_ptr<const Schrift> schrift, double groesse);
+    ~Anfangsbreiten();
+    Anfangsbreiten(const Anfangsbreiten&) = delete;
+    Anfangsbreiten& operator=(const Anfangsbreiten&) = delete;
+
+    // Breite (text) itself.
+    double Ganz() const noexcept { return m_ganz; }
 
     // `laenge` in UTF-16 units, at most the text's and not inside a
     // surrogate pair.
@@ -95,6 +101,12 @@ public:
     // Whether Breite (laenge) shapes only the rest after a space or from
     // the start, without asking the formatter.
     bool Schnell(std::size_t laenge) const;
+    // Where Schnell holds, the glyphs the face gives for the beginning with
+    // the ending, put together from the text's and the rest's; else null.
+    Global::Text::Satz::ShapedGlyphs Glyphen(std::size_t laenge) const;
+    // Lets this thread's next layouts of the beginning with the ending take
+    // Glyphen instead of shaping it, for as long as this object lives.
+    void Vorformen(std::size_t laenge) const;
 
 private:
     TextFormatierer m_formatierer;
@@ -102,6 +114,8 @@ private:
     std::u16string m_ende;
     std::shared_ptr<const Schrift> m_schrift;
     double m_groesse = 0;
+    double m_ganz = 0;
+    Global::Text::Satz::ShapedGlyphs m_glyphen;
     // Code points of the text up to where the shortcut holds, with the
     // index of each UTF-16 unit's code point.
     std::vector<std::int32_t> m_cps;

@@ -2,7 +2,8 @@
 // text's shaping, against Breite of each candidate shaped afresh: for every
 // beginning of every text of a corpus (list labels, Latin with kerning and
 // ligature pairs, Hebrew, Arabic, mixed scripts, marks, brackets) in
-// several faces and both directions, equal bit for bit.
+// several faces and both directions, equal bit for bit; and the glyphs put
+// together for a layout equal the face's own.
 #include "ui/text/layout/TextFormatierer.h"
 
 #include "ui/text/faces/Schriftbibliothek.h"
@@ -54,6 +55,14 @@ std::vector<std::u16string> Korpus()
     return texte;
 }
 
+std::vector<std::int32_t> Codepunkte(std::u16string_view text)
+{
+    std::vector<std::int32_t> cps;
+    for (std::size_t i = 0; i < text.size();)
+        cps.push_back(static_cast<std::int32_t>(LiesCodepunkt(text, i)));
+    return cps;
+}
+
 std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
 TEST(Anfangsbreiten, every_beginning_equals_breite_of_the_candidate_bit_for_bit)
@@ -91,6 +100,10 @@ TEST(Anfangsbreiten, every_beginning_equals_breite_of_the_candidate_bit_for_bit)
                             << schrift->Familie() << (rtl ? " rtl " : " ltr ") << (b ? "mit" : "ohne")
                             << " Bibliothek: \"" << Utf16ZuUtf8(kandidat) << "\"";
                         ++alle;
+                        if (const auto glyphen = breiten.Glyphen(l)) {
+                            ASSERT_EQ(*glyphen, *schrift->Forme(Codepunkte(kandidat), false))
+                                << schrift->Familie() << ": \"" << Utf16ZuUtf8(kandidat) << "\"";
+                        }
                         if (breiten.Schnell(l)) {
                             ++schnell;
                             geteilt += kandidat.find(u' ') != std::u16string::npos;
