@@ -566,6 +566,19 @@ Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
     return abs;
 }
 
+// A cut asks for many widths in a row: a thread's arrays for them keep
+// their room (not that of a long text), and no face outlives the call.
+struct Freigabe {
+    Arbeit& A;
+    ~Freigabe()
+    {
+        A.Ersatz.clear();
+        A.Abschnitte = {};
+        if (A.Cps.capacity() > kBehalteneLaenge)
+            A = Arbeit{};
+    }
+};
+
 // As Formatiere sums them: each paragraph one line without its trailing
 // white space, added up in text order; the widest.
 double Breitester(Arbeit& a, bool rechtsNachLinks)
@@ -604,19 +617,9 @@ double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<c
 {
     PruefeBreite(text, schrift, groesse);
     const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), schrift, groesse, 0};
-    // A cut asks for many widths in a row: the arrays keep their room (not
-    // that of a long text), and no face outlives the call.
-    thread_local Arbeit a;
-    struct Freigabe {
-        Arbeit& A;
-        ~Freigabe()
-        {
-            A.Ersatz.clear();
-            A.Abschnitte = {};
-            if (A.Cps.capacity() > kBehalteneLaenge)
-                A = Arbeit{};
-        }
-    } freigabe{a};
+    thread_local Arbeit arbeit;
+    const Freigabe freigabe{arbeit};
+    auto& a = arbeit;
     Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_bibliothek, false, false);
     return Breitester(a, m_rechtsNachLinks);
 }
@@ -812,17 +815,19 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
     using Global::Text::ScriptTable;
     const auto echt = [](Script s) { return s != Script::Common && s != Script::Inherited; };
     const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), m_schrift, groesse, 0};
-    Arbeit a;
+    thread_local Arbeit arbeit, endarbeit;
+    const Freigabe freigabe{arbeit}, endfreigabe{endarbeit};
+    auto& a = arbeit;
     Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_formatierer.Bibliothek(), false, false);
     m_ganz = Breitester(a, m_formatierer.RechtsNachLinks());
-    m_cpVonEinheit = std::move(a.D.Utf16ZuCp);
+    m_cpVonEinheit = a.D.Utf16ZuCp;
     if (m_formatierer.RechtsNachLinks())
         return;
     // The ending must be its own clusters in the same face, of no script,
     // and not end in white space (which Breite would leave out with the
     // spaces before it).
     const TextAbschnitt endabschnitt{static_cast<std::int32_t>(ende.size()), m_schrift, groesse, 0};
-    Arbeit e;
+    auto& e = endarbeit;
     Bereite(e, ende, std::span<const TextAbschnitt>(&endabschnitt, 1), m_formatierer.Bibliothek(), false, false);
     if (e.Cps.empty() || Zeilenumbruch::IstLeerraum(e.Cps.back()))
         return;
@@ -863,7 +868,7 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
         }
     }
     m_schnellBis = grenze;
-    m_endeCps = std::move(e.Cps);
+    m_endeCps = e.Cps;
     m_cps.assign(a.Cps.begin(), a.Cps.begin() + grenze);
     m_summe.resize(static_cast<std::size_t>(grenze) + 1);
     m_stelle.resize(static_cast<std::size_t>(grenze) + 1);
