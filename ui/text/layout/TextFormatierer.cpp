@@ -412,12 +412,9 @@ constexpr bool OhneGraphemregeln(std::int32_t c) noexcept
     return (c >= 0 && c < 0x300) || (c >= 0x2010 && c < 0x2028);
 }
 
-// No code point here is of a right-to-left, Arabic-number or explicit bidi
-// class, so a paragraph of them is left to right at level 0 throughout.
-constexpr bool NurLinksNachRechts(std::int32_t c) noexcept
-{
-    return (c >= 0 && c < 0x590) || (c >= 0x2010 && c < 0x2028);
-}
+using Global::Text::Satz::TextShaper;
+
+constexpr auto NurLinksNachRechts = TextShaper::NurLinksNachRechts;
 
 // Everything before the lines, in a fresh or a used Arbeit: code points,
 // clusters, sections, faces and empty per-code-point arrays. Break classes
@@ -872,7 +869,7 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
     m_cps.assign(a.Cps.begin(), a.Cps.begin() + grenze);
     m_summe.resize(static_cast<std::size_t>(grenze) + 1);
     m_stelle.resize(static_cast<std::size_t>(grenze) + 1);
-    const bool trennt = Global::Text::Satz::TextShaper::TrenntVorLeerzeichen(*m_schrift->Font());
+    const bool trennt = TextShaper::TrenntVorLeerzeichen(*m_schrift->Font());
     double summe = 0;
     std::int32_t stelle = 0;
     for (std::int32_t i = 0; i < grenze; ++i) {
