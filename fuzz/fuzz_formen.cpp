@@ -1,6 +1,7 @@
 // Text shaped with a font from the input: ShapeVisual with its shapers,
 // GSUB, GPOS, kerning and marks on the way. Every cluster must lie in the
-// text. Input: direction (1 byte), features flag (1 byte), the number of
+// text; where the font's space is said to split the shaping, the text made
+// printable ASCII must shape as its pieces before each space do. Input: direction (1 byte), features flag (1 byte), the number of
 // code points n (1 byte), n code points of 3 bytes each (big-endian), then
 // the font file.
 #include "ui/text/shaping/TextShaper.h"
@@ -44,5 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
     }
     (void)Text::Satz::TextShaper::ResolveParagraphBaseDirection(text);
+    if (!Text::Satz::TextShaper::TrenntVorLeerzeichen(*font))
+        return 0;
+    // One script at level 0: printable ASCII, one in four a space.
+    for (auto& cp : text)
+        cp = cp % 4 == 0 ? 0x20 : 0x21 + cp % 0x5E;
+    const auto ganz = Text::Satz::TextShaper::ShapeVisual(text, *font, 0, true);
+    for (std::size_t stelle = 1; stelle < n; ++stelle) {
+        if (text[stelle] != 0x20)
+            continue;
+        const std::span<const std::int32_t> alle(text);
+        auto geteilt = *Text::Satz::TextShaper::ShapeVisual(alle.first(stelle), *font, 0, true);
+        const auto rest = Text::Satz::TextShaper::ShapeVisual(alle.subspan(stelle), *font, 0, true);
+        for (auto g : *rest) {
+            g.Cluster += static_cast<std::int32_t>(stelle);
+            geteilt.push_back(g);
+        }
+        if (geteilt != *ganz)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Zerant::UI {
 
@@ -206,20 +207,21 @@ std::shared_ptr<const Text::TextLayout> TextBlock::Ellipse(const Text::TextForma
 TextBlock::Kuerzung TextBlock::KuerzeMitEllipse(const Text::TextFormatierer& formatierer, std::u16string_view text,
     const std::shared_ptr<const Text::Schrift>& schrift, double groesse, double breite)
 {
-    return Kuerze(formatierer, text, schrift, groesse, breite, true);
+    const Text::Anfangsbreiten breiten(formatierer, text, kEllipse, schrift, groesse);
+    return Kuerze(formatierer, text, breiten, schrift, groesse, breite, true);
 }
 
 TextBlock::Kuerzung TextBlock::Kuerze(const Text::TextFormatierer& formatierer, std::u16string_view text,
-    const std::shared_ptr<const Text::Schrift>& schrift, double groesse, double breite, bool mitLayout)
+    const Text::Anfangsbreiten& breiten, const std::shared_ptr<const Text::Schrift>& schrift, double groesse,
+    double breite, bool mitLayout)
 {
     // Each round asks only for the candidate's width, which the formatter
-    // works out exactly as a layout of it would have it; only the winner
-    // is laid out.
+    // works out exactly as a layout of it would have it, mostly from the
+    // text's own shaping; only the winner is laid out.
     constexpr std::size_t kNurEllipse = std::u16string_view::npos;
     std::size_t besteEnde = kNurEllipse;
     std::size_t unten = 0;
     std::size_t oben = text.size();
-    std::u16string kandidat;
     for (int runde = 0; runde < kKuerzungsrunden; ++runde) {
         std::size_t mitte = (unten + oben + 1) / 2;
         if (mitte < text.size() && IstTiefSurrogat(text[mitte]))
@@ -230,9 +232,7 @@ TextBlock::Kuerzung TextBlock::Kuerze(const Text::TextFormatierer& formatierer, 
         // White space is never a surrogate, so stepping by units is safe.
         while (ende > 0 && IstLeerraum(text[ende - 1]))
             --ende;
-        kandidat.assign(text.substr(0, ende));
-        kandidat += kEllipse;
-        if (formatierer.Breite(kandidat, schrift, groesse) <= breite) {
+        if (breiten.Breite(ende) <= breite) {
             besteEnde = ende;
             unten = mitte;
         } else {
@@ -247,6 +247,8 @@ TextBlock::Kuerzung TextBlock::Kuerze(const Text::TextFormatierer& formatierer, 
     }
     beste.Text.assign(text.substr(0, besteEnde));
     beste.Text += kEllipse;
+    // Its layouts, here or by the caller, take the glyphs the search has.
+    breiten.Vorformen(besteEnde);
     if (mitLayout)
         beste.Layout = Formatiere(formatierer, beste.Text, schrift, Text::TextAusrichtung::Anfang, groesse, kUnendlich);
     return beste;
@@ -375,10 +377,12 @@ void TextBlock::LegeText(double breite)
     Kuerzung kurz;
     // Whether the text is cut depends on its width alone (the same at any
     // alignment without a width); its layout would only be thrown away.
-    if (begrenzt && kuerzung == UI::TextTrimming::CharacterEllipsis
-        && formatierer.Breite(m_text16, schrift, groesse) > breite) {
+    std::optional<Text::Anfangsbreiten> breiten;
+    if (begrenzt && kuerzung == UI::TextTrimming::CharacterEllipsis)
+        breiten.emplace(formatierer, m_text16, kEllipse, schrift, groesse);
+    if (breiten && breiten->Ganz() > breite) {
         const bool links = LinksInKraft();
-        kurz = Kuerze(formatierer, m_text16, schrift, groesse, breite, links);
+        kurz = Kuerze(formatierer, m_text16, *breiten, schrift, groesse, breite, links);
         angezeigt = kurz.Text;
         layout = links ? kurz.Layout : Formatiere(formatierer, kurz.Text, schrift, ausrichtung, groesse, breite);
     } else {

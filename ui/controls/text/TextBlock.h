@@ -140,10 +140,12 @@ protected:
 private:
     static inline std::atomic<std::int64_t> s_formatierungen{0};
 
-    // Without mitLayout the winner's layout is left out (null) unless it is
-    // the ellipsis alone.
+    // `breiten` of the text with the ellipsis, by the same formatter, face
+    // and size. Without mitLayout the winner's layout is left out (null)
+    // unless it is the ellipsis alone.
     static Kuerzung Kuerze(const Text::TextFormatierer& formatierer, std::u16string_view text,
-        const std::shared_ptr<const Text::Schrift>& schrift, double groesse, double breite, bool mitLayout);
+        const Text::Anfangsbreiten& breiten, const std::shared_ptr<const Text::Schrift>& schrift, double groesse,
+        double breite, bool mitLayout);
     void TextGeaendert(const std::string& neu);
     // Alignment 0, or start in a left-to-right element.
     bool LinksInKraft() const;

@@ -5,6 +5,7 @@
 #include "ui/text/shaping/TextShaper.h"
 #include "ui/text/unicode/BidiAlgorithm.h"
 #include "ui/text/unicode/Graphemgrenzen.h"
+#include "ui/text/unicode/ScriptTable.h"
 
 #include "base/Exception.h"
 #include "base/RecordText.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 
 namespace Zerant::UI::Text {
@@ -109,6 +111,17 @@ struct Lauf {
     std::int32_t Stufe;
 };
 
+// A run's glyphs that a cut search put together for the text it is about
+// to lay out, exactly what its face gives; taken instead of asking the
+// face while the search lives.
+struct Vorformung {
+    const Anfangsbreiten* Von = nullptr;
+    const Text::Schrift* Schriftzeiger = nullptr;
+    std::vector<std::int32_t> Cps;
+    Global::Text::Satz::ShapedGlyphs Glyphen;
+};
+thread_local Vorformung t_vorformung;
+
 struct Arbeit {
     std::vector<std::int32_t> Cps;
     std::vector<std::int32_t> Abschnitt;
@@ -147,9 +160,12 @@ struct Arbeit {
     Global::Text::Satz::ShapedGlyphs Forme(const Lauf& lauf) const
     {
         const auto& schrift = Schriften[static_cast<std::size_t>(lauf.Anfang)];
-        return schrift->Forme(std::span<const std::int32_t>(Cps).subspan(static_cast<std::size_t>(lauf.Anfang),
-                                                                          static_cast<std::size_t>(lauf.Ende - lauf.Anfang)),
-                              (lauf.Stufe & 1) != 0);
+        const auto cps = std::span<const std::int32_t>(Cps).subspan(static_cast<std::size_t>(lauf.Anfang),
+                                                                    static_cast<std::size_t>(lauf.Ende - lauf.Anfang));
+        const bool rtl = (lauf.Stufe & 1) != 0;
+        if (schrift == t_vorformung.Schriftzeiger && !rtl && std::ranges::equal(cps, t_vorformung.Cps))
+            return t_vorformung.Glyphen;
+        return schrift->Forme(cps, rtl);
     }
 
     double Skala(std::int32_t c) const
@@ -396,12 +412,9 @@ constexpr bool OhneGraphemregeln(std::int32_t c) noexcept
     return (c >= 0 && c < 0x300) || (c >= 0x2010 && c < 0x2028);
 }
 
-// No code point here is of a right-to-left, Arabic-number or explicit bidi
-// class, so a paragraph of them is left to right at level 0 throughout.
-constexpr bool NurLinksNachRechts(std::int32_t c) noexcept
-{
-    return (c >= 0 && c < 0x590) || (c >= 0x2010 && c < 0x2028);
-}
+using Global::Text::Satz::TextShaper;
+
+constexpr auto NurLinksNachRechts = TextShaper::NurLinksNachRechts;
 
 // Everything before the lines, in a fresh or a used Arbeit: code points,
 // clusters, sections, faces and empty per-code-point arrays. Break classes
@@ -550,37 +563,26 @@ Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
     return abs;
 }
 
-}
+// A cut asks for many widths in a row: a thread's arrays for them keep
+// their room (not that of a long text), and no face outlives the call.
+struct Freigabe {
+    Arbeit& A;
+    ~Freigabe()
+    {
+        A.Ersatz.clear();
+        A.Abschnitte = {};
+        if (A.Cps.capacity() > kBehalteneLaenge)
+            A = Arbeit{};
+    }
+};
 
-double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<const Schrift>& schrift,
-                               double groesse) const
+// As Formatiere sums them: each paragraph one line without its trailing
+// white space, added up in text order; the widest.
+double Breitester(Arbeit& a, bool rechtsNachLinks)
 {
-    if (!schrift)
-        throw ArgumentNullException("schrift");
-    if (!std::isfinite(groesse) || groesse <= 0 || groesse > 1e6)
-        throw ArgumentOutOfRangeException("groesse", "Die Grösse muss grösser als 0 und höchstens 1e6 sein.");
-    if (text.size() >= static_cast<std::size_t>(INT32_MAX))
-        throw ArgumentOutOfRangeException("text", "Der Text ist zu lang.");
-    const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), schrift, groesse, 0};
-    // A cut asks for many widths in a row: the arrays keep their room (not
-    // that of a long text), and no face outlives the call.
-    thread_local Arbeit a;
-    struct Freigabe {
-        Arbeit& A;
-        ~Freigabe()
-        {
-            A.Ersatz.clear();
-            A.Abschnitte = {};
-            if (A.Cps.capacity() > kBehalteneLaenge)
-                A = Arbeit{};
-        }
-    } freigabe{a};
-    Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_bibliothek, false, false);
-    // As Formatiere sums them: each paragraph one line without its
-    // trailing white space, added up in text order.
     double breiteste = 0;
     for (std::int32_t p0 = 0;;) {
-        const Absatz abs = Miss(a, p0, m_rechtsNachLinks);
+        const Absatz abs = Miss(a, p0, rechtsNachLinks);
         std::int32_t v = abs.Ende;
         while (v > p0 && a.IstLeer(v - 1))
             --v;
@@ -593,6 +595,30 @@ double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<c
         p0 = abs.Voll;
     }
     return breiteste;
+}
+
+void PruefeBreite(std::u16string_view text, const std::shared_ptr<const Schrift>& schrift, double groesse)
+{
+    if (!schrift)
+        throw ArgumentNullException("schrift");
+    if (!std::isfinite(groesse) || groesse <= 0 || groesse > 1e6)
+        throw ArgumentOutOfRangeException("groesse", "Die Grösse muss grösser als 0 und höchstens 1e6 sein.");
+    if (text.size() >= static_cast<std::size_t>(INT32_MAX))
+        throw ArgumentOutOfRangeException("text", "Der Text ist zu lang.");
+}
+
+}
+
+double TextFormatierer::Breite(std::u16string_view text, const std::shared_ptr<const Schrift>& schrift,
+                               double groesse) const
+{
+    PruefeBreite(text, schrift, groesse);
+    const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), schrift, groesse, 0};
+    thread_local Arbeit arbeit;
+    const Freigabe freigabe{arbeit};
+    auto& a = arbeit;
+    Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_bibliothek, false, false);
+    return Breitester(a, m_rechtsNachLinks);
 }
 
 std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_view text,
@@ -773,6 +799,176 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     d.Breite = breiteste;
     d.Hoehe = y;
     return std::make_shared<const TextLayout>(std::move(d));
+}
+
+
+Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16string_view text,
+                               std::u16string_view ende, std::shared_ptr<const Schrift> schrift, double groesse)
+    : m_formatierer(formatierer), m_text(text), m_ende(ende), m_schrift(std::move(schrift)), m_groesse(groesse)
+{
+    PruefeBreite(text, m_schrift, groesse);
+    PruefeBreite(ende, m_schrift, groesse);
+    using Global::Text::Script;
+    using Global::Text::ScriptTable;
+    const auto echt = [](Script s) { return s != Script::Common && s != Script::Inherited; };
+    const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), m_schrift, groesse, 0};
+    thread_local Arbeit arbeit, endarbeit;
+    const Freigabe freigabe{arbeit}, endfreigabe{endarbeit};
+    auto& a = arbeit;
+    Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_formatierer.Bibliothek(), false, false);
+    m_ganz = Breitester(a, m_formatierer.RechtsNachLinks());
+    m_cpVonEinheit = a.D.Utf16ZuCp;
+    if (m_formatierer.RechtsNachLinks())
+        return;
+    // The ending must be its own clusters in the same face, of no script,
+    // and not end in white space (which Breite would leave out with the
+    // spaces before it).
+    const TextAbschnitt endabschnitt{static_cast<std::int32_t>(ende.size()), m_schrift, groesse, 0};
+    auto& e = endarbeit;
+    Bereite(e, ende, std::span<const TextAbschnitt>(&endabschnitt, 1), m_formatierer.Bibliothek(), false, false);
+    if (e.Cps.empty() || Zeilenumbruch::IstLeerraum(e.Cps.back()))
+        return;
+    for (std::size_t i = 0; i < e.Cps.size(); ++i) {
+        const std::int32_t cp = e.Cps[i];
+        if (!NurLinksNachRechts(cp) || !OhneGraphemregeln(cp) || cp == 0x0D || cp == 0x0A
+            || e.D.HarterUmbruch[i] || e.Schriften[i] != m_schrift.get() || echt(ScriptTable::Of(cp)))
+            return;
+    }
+    // The text's first paragraph as Breite measured it: a beginning of the
+    // text is shaped alike up to its last space when both are one run of
+    // one script, in the same face at level 0.
+    const auto n = static_cast<std::int32_t>(a.Cps.size());
+    std::int32_t grenze = 0;
+    std::optional<Script> skript;
+    for (; grenze < n; ++grenze) {
+        const auto i = static_cast<std::size_t>(grenze);
+        const std::int32_t cp = a.Cps[i];
+        if (!NurLinksNachRechts(cp) || a.D.HarterUmbruch[i] || a.Schriften[i] != m_schrift.get() || a.Stufen[i] != 0)
+            break;
+        const Script s = ScriptTable::Of(cp);
+        if (echt(s)) {
+            if (skript && *skript != s)
+                break;
+            skript = s;
+        }
+    }
+    if (!skript) {
+        // The script of the text's run comes from its first letter, which
+        // must take the common shaping too.
+        for (std::int32_t i = grenze; i < n; ++i) {
+            const std::int32_t cp = a.Cps[static_cast<std::size_t>(i)];
+            if (echt(ScriptTable::Of(cp))) {
+                if (!NurLinksNachRechts(cp))
+                    return;
+                break;
+            }
+        }
+    }
+    m_schnellBis = grenze;
+    m_endeCps = e.Cps;
+    m_cps.assign(a.Cps.begin(), a.Cps.begin() + grenze);
+    m_summe.resize(static_cast<std::size_t>(grenze) + 1);
+    m_stelle.resize(static_cast<std::size_t>(grenze) + 1);
+    const bool trennt = TextShaper::TrenntVorLeerzeichen(*m_schrift->Font());
+    double summe = 0;
+    std::int32_t stelle = 0;
+    for (std::int32_t i = 0; i < grenze; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        m_summe[k] = summe;
+        m_stelle[k] = stelle;
+        summe += a.Vorschub[k];
+        if (trennt && m_cps[k] == 0x20)
+            stelle = i;
+    }
+    m_summe[static_cast<std::size_t>(grenze)] = summe;
+    m_stelle[static_cast<std::size_t>(grenze)] = stelle;
+    if (grenze > 0) {
+        // The glyphs of the run the beginnings lie in, for Glyphen.
+        std::int32_t ende = 1;
+        while (ende < n && !a.D.HarterUmbruch[static_cast<std::size_t>(ende)] && a.Gleich(0, ende))
+            ++ende;
+        m_glyphen = a.Forme({0, ende, 0});
+    }
+}
+
+Anfangsbreiten::~Anfangsbreiten()
+{
+    if (t_vorformung.Von == this)
+        t_vorformung = {};
+}
+
+Global::Text::Satz::ShapedGlyphs Anfangsbreiten::Glyphen(std::size_t laenge) const
+{
+    if (laenge > m_text.size() || !Schnell(laenge))
+        return nullptr;
+    // By the split before the space, the run's glyphs start with those of
+    // the text before it.
+    const auto k = static_cast<std::size_t>(m_cpVonEinheit[laenge]);
+    const auto p = static_cast<std::int32_t>(m_stelle[k]);
+    m_rest.assign(m_cps.begin() + p, m_cps.begin() + static_cast<std::ptrdiff_t>(k));
+    m_rest.insert(m_rest.end(), m_endeCps.begin(), m_endeCps.end());
+    const auto rest = m_schrift->Forme(m_rest, false);
+    auto glyphen = std::make_shared<std::vector<Global::Text::Satz::ShapedGlyph>>();
+    if (p > 0) {
+        auto vorn = m_glyphen->begin();
+        while (vorn != m_glyphen->end() && vorn->Cluster < p)
+            ++vorn;
+        glyphen->assign(m_glyphen->begin(), vorn);
+    }
+    glyphen->reserve(glyphen->size() + rest->size());
+    for (auto g : *rest) {
+        g.Cluster += p;
+        glyphen->push_back(g);
+    }
+    return glyphen;
+}
+
+void Anfangsbreiten::Vorformen(std::size_t laenge) const
+{
+    auto glyphen = Glyphen(laenge);
+    if (!glyphen)
+        return;
+    const auto k = static_cast<std::size_t>(m_cpVonEinheit[laenge]);
+    t_vorformung.Von = this;
+    t_vorformung.Schriftzeiger = m_schrift.get();
+    t_vorformung.Cps.assign(m_cps.begin(), m_cps.begin() + static_cast<std::ptrdiff_t>(k));
+    t_vorformung.Cps.insert(t_vorformung.Cps.end(), m_endeCps.begin(), m_endeCps.end());
+    t_vorformung.Glyphen = std::move(glyphen);
+}
+
+bool Anfangsbreiten::Schnell(std::size_t laenge) const
+{
+    return laenge < m_cpVonEinheit.size() && m_cpVonEinheit[laenge] <= m_schnellBis;
+}
+
+double Anfangsbreiten::Breite(std::size_t laenge) const
+{
+    if (laenge > m_text.size())
+        throw ArgumentOutOfRangeException("laenge", "Die Länge ist grösser als der Text.");
+    if (!Schnell(laenge)) {
+        m_kandidat.assign(m_text.substr(0, laenge));
+        m_kandidat += m_ende;
+        return m_formatierer.Breite(m_kandidat, m_schrift, m_groesse);
+    }
+    // The advances of the rest from the last space on, added to the text's
+    // sum before it in the order Breite adds them.
+    const auto k = static_cast<std::size_t>(m_cpVonEinheit[laenge]);
+    const auto p = static_cast<std::size_t>(m_stelle[k]);
+    m_rest.assign(m_cps.begin() + static_cast<std::ptrdiff_t>(p), m_cps.begin() + static_cast<std::ptrdiff_t>(k));
+    m_rest.insert(m_rest.end(), m_endeCps.begin(), m_endeCps.end());
+    const auto glyphen = m_schrift->Forme(m_rest, false);
+    const double skala = m_groesse / m_schrift->EinheitenJeEm();
+    m_vorschub.assign(m_rest.size(), 0);
+    for (const auto& g : *glyphen) {
+        if (g.Cluster >= 0 && static_cast<std::size_t>(g.Cluster) < m_rest.size())
+            m_vorschub[static_cast<std::size_t>(g.Cluster)] += g.XAdvance * skala;
+    }
+    double w = m_summe[p];
+    for (const double v : m_vorschub)
+        w += v;
+    double breiteste = 0;
+    breiteste = std::max(breiteste, w);
+    return breiteste;
 }
 
 }

@@ -425,3 +425,96 @@ void GposEngine::ApplyNestedRecords(Kontext& k, std::size_t records, std::size_t
 }
 
 }
+
+namespace Zerant::Global::Text::Satz {
+
+bool GposEngine::Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> features) const
+{
+    if (IsMark(glyph))
+        return true;
+    const OpenTypeLeser leser(m_data, OpenTypeLeser::kLeseGrenze);
+    // The fields ApplyValueRecord moves the glyphs by.
+    const auto bewegt = [&](std::size_t record, std::uint16_t valueFormat) {
+        std::size_t feld = record;
+        for (std::uint16_t bit = 1; bit <= 4; bit <<= 1) {
+            if ((valueFormat & bit) == 0)
+                continue;
+            if (leser.S16(feld) != 0)
+                return true;
+            feld += 2;
+        }
+        return false;
+    };
+    try {
+        for (const auto index : m_tabelle.Erreichbar(leser, features, 8, false)) {
+            const auto& lookup = m_tabelle.Lookups[index];
+            const auto typ = lookup.Type;
+            if (typ != 2 && typ != 4 && typ != 6 && typ != 8)
+                continue;
+            // A pair that takes the glyph as its second with nothing to
+            // move still passes it over as a first glyph.
+            bool zuerst = false;
+            for (const auto& s : lookup.SubOffsets)
+                zuerst = zuerst || !s.HatCoverage || LayoutTabelle::CoverageIndex(leser, s, glyph) >= 0;
+            for (const auto& s : lookup.SubOffsets) {
+                const auto format = leser.U16(s.Offset);
+                if (typ == 8) {
+                    if (format != 3)
+                        continue;
+                    const auto kette = KettenFormat3::Lies(leser, s.Offset);
+                    for (std::size_t r = 0; r < kette.RecordAnzahl; ++r) {
+                        if (leser.U16(kette.Records + 4 * r) >= kette.Input)
+                            return true;
+                    }
+                    if (kette.HaeltVorigen(leser, glyph))
+                        return true;
+                    continue;
+                }
+                if (!s.HatCoverage)
+                    return true;
+                // A mark looks back for the glyph it attaches to.
+                if (typ != 2) {
+                    if (LayoutTabelle::CoverageIndex(leser, s, glyph) >= 0)
+                        return true;
+                    continue;
+                }
+                const auto valueFormat1 = leser.U16(s.Offset + 4);
+                const auto valueFormat2 = leser.U16(s.Offset + 6);
+                const std::size_t groesse1 = ValueRecordSize(valueFormat1);
+                const std::size_t groesse2 = ValueRecordSize(valueFormat2);
+                if (format == 1) {
+                    const std::size_t saetze = leser.U16(s.Offset + 8);
+                    const std::size_t schritt = 2 + groesse1 + groesse2;
+                    for (std::size_t i = 0; i < saetze; ++i) {
+                        const std::size_t pairSet = s.Offset + leser.U16(s.Offset + 10 + 2 * i);
+                        const std::size_t anzahl = leser.U16(pairSet);
+                        for (std::size_t m = 0; m < anzahl; ++m) {
+                            if (leser.U16(pairSet + 2 + m * schritt) == glyph)
+                                return true;
+                        }
+                    }
+                } else if (format == 2) {
+                    const std::int32_t c2 =
+                        PairClass(s.Offset + leser.U16(s.Offset + 10), s.KlassenFeld2, glyph, s.KlassenSortiert);
+                    const std::size_t class1Count = leser.U16(s.Offset + 12);
+                    const std::size_t class2Count = leser.U16(s.Offset + 14);
+                    if (static_cast<std::size_t>(c2) >= class2Count)
+                        continue;
+                    if (valueFormat2 != 0 && zuerst)
+                        return true;
+                    for (std::size_t c1 = 0; c1 < class1Count; ++c1) {
+                        const std::size_t record =
+                            s.Offset + 16 + (c1 * class2Count + static_cast<std::size_t>(c2)) * (groesse1 + groesse2);
+                        if (bewegt(record, valueFormat1) || bewegt(record + groesse1, valueFormat2))
+                            return true;
+                    }
+                }
+            }
+        }
+    } catch (const OpenTypeBereich&) {
+        return true;
+    }
+    return false;
+}
+
+}

@@ -37,6 +37,14 @@ public:
     void ApplyInPlace(std::span<ShapedGlyph> glyphs, bool rightToLeft, std::span<const std::uint32_t> features) const;
 
     bool HasAny() const noexcept { return m_tabelle.HasAny(); }
+    // Whether a glyph at some position can be drawn by the features'
+    // lookups (or those their contexts nest) into a match that also holds
+    // the glyph before it: as a mark, as the second glyph of a pair that
+    // moves a glyph or passes it over, as a context glyph after the first
+    // input glyph, or as a first input glyph with a backtrack. True also
+    // when the table cannot be read through, or when a context's nested
+    // record lies beyond its input.
+    bool Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> features) const;
     // GDEF class 3.
     bool IsMark(std::int32_t glyph) const noexcept
     {

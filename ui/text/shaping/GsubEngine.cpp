@@ -330,3 +330,118 @@ void GsubEngine::ApplyNestedLookups(Kontext& k, std::size_t records, std::size_t
 }
 
 }
+
+namespace Zerant::Global::Text::Satz {
+
+namespace {
+
+// A rule's nested records must stay on its input glyphs; several records
+// of which one may add or remove glyphs shift the later ones.
+bool RecordsBleibenInnen(const OpenTypeLeser& leser, const LayoutTabelle& tabelle, std::size_t records,
+                         std::size_t anzahl, std::size_t input)
+{
+    for (std::size_t r = 0; r < anzahl; ++r) {
+        if (leser.U16(records + 4 * r) >= input)
+            return false;
+        if (anzahl < 2)
+            continue;
+        const std::size_t index = leser.U16(records + 4 * r + 2);
+        if (index < tabelle.Lookups.size()) {
+            const auto typ = tabelle.Lookups[index].Type;
+            if (typ == 2 || typ == 4 || typ == 6)
+                return false;
+        }
+    }
+    return true;
+}
+
+}
+
+bool GsubEngine::Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> features,
+                        std::vector<std::int32_t>& wird) const
+{
+    const OpenTypeLeser leser(m_data, OpenTypeLeser::kLeseGrenze);
+    try {
+        for (const auto index : m_tabelle.Erreichbar(leser, features, 6, true)) {
+            const auto& lookup = m_tabelle.Lookups[index];
+            const auto typ = lookup.Type;
+            if (typ != 1 && typ != 2 && typ != 4 && typ != 6)
+                continue;
+            for (const auto& s : lookup.SubOffsets) {
+                const auto format = leser.U16(s.Offset);
+                if (typ == 6 && format == 3) {
+                    const auto kette = KettenFormat3::Lies(leser, s.Offset);
+                    if (kette.Input == 0)
+                        continue;
+                    if (!RecordsBleibenInnen(leser, m_tabelle, kette.Records, kette.RecordAnzahl, kette.Input)
+                        || kette.HaeltVorigen(leser, glyph))
+                        return true;
+                    continue;
+                }
+                if (!s.HatCoverage)
+                    return true;
+                const std::int32_t gedeckt = LayoutTabelle::CoverageIndex(leser, s, glyph);
+                if (typ == 1 && gedeckt >= 0) {
+                    if (format == 1)
+                        wird.push_back((glyph + leser.S16(s.Offset + 4)) & 0xFFFF);
+                    else if (format == 2 && gedeckt < leser.U16(s.Offset + 4))
+                        wird.push_back(leser.U16(s.Offset + 6 + 2 * std::size_t(gedeckt)));
+                } else if (typ == 2 && gedeckt >= 0 && format == 1 && gedeckt < leser.U16(s.Offset + 4)) {
+                    // Removing the glyph would bring the next one beside
+                    // the glyph before it.
+                    const std::size_t q = s.Offset + leser.U16(s.Offset + 6 + 2 * std::size_t(gedeckt));
+                    if (leser.U16(q) == 0)
+                        return true;
+                    wird.push_back(leser.U16(q + 2));
+                } else if (typ == 4 && format == 1) {
+                    const std::size_t saetze = leser.U16(s.Offset + 4);
+                    for (std::size_t i = 0; i < saetze; ++i) {
+                        const std::size_t set = s.Offset + leser.U16(s.Offset + 6 + 2 * i);
+                        const std::size_t anzahl = leser.U16(set);
+                        for (std::size_t m = 0; m < anzahl; ++m) {
+                            const std::size_t lig = set + leser.U16(set + 2 + 2 * m);
+                            if (static_cast<std::int32_t>(i) == gedeckt)
+                                wird.push_back(leser.U16(lig));
+                            const std::size_t c = leser.U16(lig + 2);
+                            for (std::size_t k = 1; k < c; ++k) {
+                                if (leser.U16(lig + 4 + 2 * (k - 1)) == glyph)
+                                    return true;
+                            }
+                        }
+                    }
+                } else if (typ == 6 && (format == 1 || format == 2)) {
+                    // Format 1 compares glyph ids, format 2 the classes of
+                    // the three class definitions.
+                    std::int32_t werte[3] = {glyph, glyph, glyph};
+                    if (format == 2) {
+                        for (std::size_t d = 0; d < 3; ++d)
+                            werte[d] = leser.ClassOf(s.Offset + leser.U16(s.Offset + 4 + 2 * d), glyph,
+                                                     s.KlassenSortiert);
+                    }
+                    const bool kreuzt = KettenRegel::Jede(leser, s.Offset, [&](const KettenRegel& regel) {
+                        if (regel.Input == 0)
+                            return false;
+                        if (regel.Backtrack > 0 && gedeckt >= 0)
+                            return true;
+                        const std::pair<std::size_t, std::size_t> folgen[] = {{regel.BacktrackWerte, regel.Backtrack},
+                            {regel.InputWerte, regel.Input - 1}, {regel.LookaheadWerte, regel.Lookahead}};
+                        for (std::size_t f = 0; f < 3; ++f) {
+                            for (std::size_t b = 0; b < folgen[f].second; ++b) {
+                                if (leser.U16(folgen[f].first + 2 * b) == werte[f])
+                                    return true;
+                            }
+                        }
+                        return !RecordsBleibenInnen(leser, m_tabelle, regel.Records, regel.RecordAnzahl, regel.Input);
+                    });
+                    if (kreuzt)
+                        return true;
+                }
+            }
+        }
+    } catch (const OpenTypeBereich&) {
+        return true;
+    }
+    return false;
+}
+
+}

@@ -42,6 +42,17 @@ public:
 
     bool HasAny() const noexcept { return m_tabelle.HasAny(); }
 
+    // Whether a glyph at some position can be drawn by the features'
+    // lookups (or those their contexts nest) into a match that also holds
+    // the glyph before it: as a ligature component, a context glyph after
+    // the first input glyph, a first input glyph with a backtrack, or by
+    // being removed. Appends to `wird` every glyph a subtable starting at it
+    // can put in its place. True also when the table cannot be read
+    // through, or when a context could reach past its own glyphs (a nested
+    // record beyond the input, or several nested records of which one can
+    // change the glyph count).
+    bool Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> features, std::vector<std::int32_t>& wird) const;
+
 private:
     struct Kontext;
 

@@ -210,6 +210,46 @@ void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector
     }
 }
 
+std::vector<std::uint16_t> LayoutTabelle::Erreichbar(const OpenTypeLeser& leser, std::span<const std::uint32_t> tags,
+                                                     std::int32_t kontextTyp, bool mitRegeln) const
+{
+    std::vector<std::uint16_t> offen;
+    LookupsFuer(tags, offen);
+    std::vector<bool> gesehen(Lookups.size(), false);
+    std::vector<std::uint16_t> ergebnis;
+    const auto records = [&](std::size_t q, std::size_t anzahl) {
+        for (std::size_t r = 0; r < anzahl; ++r)
+            offen.push_back(leser.U16(q + 4 * r + 2));
+    };
+    while (!offen.empty()) {
+        const auto index = offen.back();
+        offen.pop_back();
+        if (index >= Lookups.size() || gesehen[index])
+            continue;
+        gesehen[index] = true;
+        ergebnis.push_back(index);
+        const auto& lookup = Lookups[index];
+        if (lookup.Type != kontextTyp)
+            continue;
+        for (const auto& s : lookup.SubOffsets) {
+            const auto format = leser.U16(s.Offset);
+            if (format == 3) {
+                const auto kette = KettenFormat3::Lies(leser, s.Offset);
+                records(kette.Records, kette.RecordAnzahl);
+                continue;
+            }
+            if (mitRegeln) {
+                KettenRegel::Jede(leser, s.Offset, [&](const KettenRegel& regel) {
+                    records(regel.Records, regel.RecordAnzahl);
+                    return false;
+                });
+            }
+        }
+    }
+    std::sort(ergebnis.begin(), ergebnis.end());
+    return ergebnis;
+}
+
 std::int32_t LayoutTabelle::CoverageIndex(const OpenTypeLeser& leser, const Subtabelle& s, std::int32_t glyph)
 {
     if (s.HatCoverage)
@@ -233,6 +273,61 @@ KettenFormat3 KettenFormat3::Lies(const OpenTypeLeser& leser, std::size_t s)
     kette.RecordAnzahl = leser.U16(q);
     kette.Records = q + 2;
     return kette;
+}
+
+bool KettenFormat3::HaeltVorigen(const OpenTypeLeser& leser, std::int32_t glyph) const
+{
+    for (std::size_t i = 0; i < Backtrack; ++i) {
+        if (Gedeckt(leser, BacktrackListe, i, glyph))
+            return true;
+    }
+    for (std::size_t i = 0; i < Lookahead; ++i) {
+        if (Gedeckt(leser, LookaheadListe, i, glyph))
+            return true;
+    }
+    for (std::size_t i = 0; i < Input; ++i) {
+        if ((i > 0 || Backtrack > 0) && Gedeckt(leser, InputListe, i, glyph))
+            return true;
+    }
+    return false;
+}
+
+KettenRegel KettenRegel::Lies(const OpenTypeLeser& leser, std::size_t q)
+{
+    KettenRegel regel;
+    regel.Backtrack = leser.U16(q);
+    regel.BacktrackWerte = q + 2;
+    q = regel.BacktrackWerte + 2 * regel.Backtrack;
+    regel.Input = leser.U16(q);
+    regel.InputWerte = q + 2;
+    q = regel.InputWerte + 2 * (regel.Input > 0 ? regel.Input - 1 : 0);
+    regel.Lookahead = leser.U16(q);
+    regel.LookaheadWerte = q + 2;
+    q = regel.LookaheadWerte + 2 * regel.Lookahead;
+    regel.RecordAnzahl = leser.U16(q);
+    regel.Records = q + 2;
+    return regel;
+}
+
+bool KettenRegel::Jede(const OpenTypeLeser& leser, std::size_t s, const std::function<bool(const KettenRegel&)>& tue)
+{
+    const auto format = leser.U16(s);
+    if (format != 1 && format != 2)
+        return false;
+    const std::size_t saetze = leser.U16(s + (format == 1 ? 4 : 10));
+    const std::size_t erster = s + (format == 1 ? 6 : 12);
+    for (std::size_t i = 0; i < saetze; ++i) {
+        const std::size_t versatz = leser.U16(erster + 2 * i);
+        if (format == 2 && versatz == 0)
+            continue;
+        const std::size_t set = s + versatz;
+        const std::size_t regeln = leser.U16(set);
+        for (std::size_t r = 0; r < regeln; ++r) {
+            if (tue(Lies(leser, set + leser.U16(set + 2 + 2 * r))))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool KettenFormat3::Gedeckt(const OpenTypeLeser& leser, std::size_t liste, std::size_t i, std::int32_t glyph) const

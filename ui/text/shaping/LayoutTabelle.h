@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -112,6 +113,12 @@ struct LayoutTabelle {
     // The lookups of the requested features, ascending, each once.
     void LookupsFuer(std::span<const std::uint32_t> tags, std::vector<std::uint16_t>& indexe) const;
 
+    // The lookups of the features and every lookup their chained contexts
+    // (type `kontextTyp`; formats 1 and 2 only `mitRegeln`) nest, each once,
+    // ascending. Throws OpenTypeBereich on damaged data.
+    std::vector<std::uint16_t> Erreichbar(const Fonts::OpenTypeLeser& leser, std::span<const std::uint32_t> tags,
+                                          std::int32_t kontextTyp, bool mitRegeln) const;
+
     // The coverage index of a glyph by the subtable's coverage at +2.
     static std::int32_t CoverageIndex(const Fonts::OpenTypeLeser& leser, const Subtabelle& s, std::int32_t glyph);
 };
@@ -163,8 +170,33 @@ struct KettenFormat3 {
         return true;
     }
 
+    // Whether a glyph can be one of the context's glyphs that hold the one
+    // before a match's start too: a backtrack, lookahead or later input
+    // glyph, or the first input glyph when there is a backtrack.
+    bool HaeltVorigen(const Fonts::OpenTypeLeser& leser, std::int32_t glyph) const;
+
 private:
     bool Gedeckt(const Fonts::OpenTypeLeser& leser, std::size_t liste, std::size_t i, std::int32_t glyph) const;
+};
+
+// One rule of a chained context format 1 or 2 (glyph ids or classes):
+// backtrack, input from the second glyph, lookahead, then the records.
+struct KettenRegel {
+    std::size_t Backtrack = 0;
+    std::size_t BacktrackWerte = 0;
+    // With the first glyph, which the rule does not list.
+    std::size_t Input = 0;
+    std::size_t InputWerte = 0;
+    std::size_t Lookahead = 0;
+    std::size_t LookaheadWerte = 0;
+    std::size_t Records = 0;
+    std::size_t RecordAnzahl = 0;
+
+    static KettenRegel Lies(const Fonts::OpenTypeLeser& leser, std::size_t q);
+    // Calls `tue` for every rule of the format 1 or 2 subtable at `s` until
+    // it returns true; whether one did.
+    static bool Jede(const Fonts::OpenTypeLeser& leser, std::size_t s,
+                     const std::function<bool(const KettenRegel&)>& tue);
 };
 
 // One level of nested lookups for the scope, also when it is left by a

@@ -2,7 +2,10 @@
 
 #include "ui/text/shaping/ArabicShaper.h"
 
+#include "ui/text/fonts/GlyphKerning.h"
 #include "ui/text/fonts/TrueTypeFont.h"
+
+#include <algorithm>
 
 namespace Zerant::Global::Text::Satz {
 
@@ -57,6 +60,38 @@ const Fonts::GlyphBoundsReader& MotorEintrag::Umrisse() const
             std::shared_ptr<const Fonts::TrueTypeFont>(), &m_font));
     });
     return *m_umrisse;
+}
+
+bool MotorEintrag::LeerzeichenTrennt(std::span<const std::uint32_t> gsub, std::span<const std::uint32_t> gpos) const
+{
+    std::call_once(m_leerzeichenGeprueft, [&] {
+        // Without a GPOS engine the legacy pairs kern, which cannot be
+        // listed; with any, no glyph is free.
+        if (!m_gpos) {
+            const auto kerning = m_font.Kerning([this] { return Fonts::GlyphKerning::Build(m_font); });
+            if (kerning && kerning->HasAny())
+                return;
+        }
+        // The space and every glyph the substitutions can put in its place.
+        constexpr std::size_t kHoechstens = 64;
+        std::vector<std::int32_t> glyphen{Glyph(0x20)};
+        std::vector<std::int32_t> wird;
+        for (std::size_t i = 0; i < glyphen.size(); ++i) {
+            wird.clear();
+            if (m_gsub && m_gsub->Kreuzt(glyphen[i], gsub, wird))
+                return;
+            if (m_gpos && m_gpos->Kreuzt(glyphen[i], gpos))
+                return;
+            for (const auto g : wird) {
+                if (std::find(glyphen.begin(), glyphen.end(), g) == glyphen.end())
+                    glyphen.push_back(g);
+            }
+            if (glyphen.size() > kHoechstens)
+                return;
+        }
+        m_leerzeichenTrennt = true;
+    });
+    return m_leerzeichenTrennt;
 }
 
 const MotorEintrag& MotorSpeicher::Hole(const Fonts::TrueTypeFont& font)

@@ -14,6 +14,7 @@
 #include "ui/text/fonts/GlyphSubstitution.h"
 
 #include <memory>
+#include <span>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +49,13 @@ public:
     // The "mark" attachments for the Arabic and Thai shapers, or null.
     const MarkPositioning* Marken() const;
     const Fonts::GlyphBoundsReader& Umrisse() const;
+    // Whether no lookup of the features and no kerning pair can draw the
+    // space's glyph, or a glyph the substitutions put in its place, into a
+    // match with the glyph before it: then shaping a left to right run
+    // splits before every space. Only the space is asked, as labels break
+    // into words there and few glyphs are checked quickly. Answered once,
+    // so callers pass the same features.
+    bool LeerzeichenTrennt(std::span<const std::uint32_t> gsub, std::span<const std::uint32_t> gpos) const;
 
 private:
     static constexpr std::int32_t kNominalBis = 0x1000;
@@ -64,6 +72,8 @@ private:
     mutable std::shared_ptr<const MarkPositioning> m_marken;
     mutable std::once_flag m_umrisseGebaut;
     mutable std::unique_ptr<const Fonts::GlyphBoundsReader> m_umrisse;
+    mutable std::once_flag m_leerzeichenGeprueft;
+    mutable bool m_leerzeichenTrennt = false;
 };
 
 class MotorSpeicher {

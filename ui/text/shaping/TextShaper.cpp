@@ -147,6 +147,12 @@ ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, c
 {
     if (codepoints.empty())
         return std::make_shared<const std::vector<ShapedGlyph>>();
+    // Most labels: one run at level 0, known without the bidi algorithm.
+    if (paragraphDirection != 1 && std::all_of(codepoints.begin(), codepoints.end(), NurLinksNachRechts)) {
+        auto glyphen = std::make_shared<std::vector<ShapedGlyph>>();
+        ShapeRun(codepoints, 0, font, features, *glyphen);
+        return glyphen;
+    }
     const auto bidi = BidiAlgorithm::Resolve(codepoints, paragraphDirection);
     const auto& levels = *bidi.Levels;
 
@@ -182,6 +188,11 @@ ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, c
     for (const auto r : ReorderRuns(runLevels))
         ergebnis->insert(ergebnis->end(), glyphen[r].begin(), glyphen[r].end());
     return ergebnis;
+}
+
+bool TextShaper::TrenntVorLeerzeichen(const Fonts::TrueTypeFont& font)
+{
+    return MotorSpeicher::Hole(font).LeerzeichenTrennt(kStandardGsub, kStandardGpos);
 }
 
 void TextShaper::MitVorschub(std::span<const std::int32_t> glyphs, const Fonts::TrueTypeFont& font,

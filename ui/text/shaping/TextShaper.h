@@ -29,8 +29,24 @@ public:
     static ShapedGlyphs ShapeVisual(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
                                     std::int32_t paragraphDirection, bool features);
 
+    // Whether ShapeVisual at level 0 splits before every space of a text of
+    // one script without bidi format controls: its glyphs are those of the
+    // text before the space shaped alone, followed by those of the text
+    // from the space on shaped alone (clusters moved by the split). True
+    // when no lookup or kerning pair can draw the space's glyph (or what
+    // replaces it) into a match with the glyph before it.
+    static bool TrenntVorLeerzeichen(const Fonts::TrueTypeFont& font);
+
     // 1 when the detected paragraph level is odd, else 0.
     static std::int32_t ResolveParagraphBaseDirection(std::span<const std::int32_t> codepoints);
+
+    // No code point below U+0590 or from U+2010 to U+2027 is of a right to
+    // left, Arabic number or explicit bidi class, so a paragraph of them is
+    // left to right at level 0 throughout.
+    static constexpr bool NurLinksNachRechts(std::int32_t c) noexcept
+    {
+        return (c >= 0 && c < 0x590) || (c >= 0x2010 && c < 0x2028);
+    }
 
     // U+200D, or General_Category Mn, Mc or Me.
     static bool IsCombining(std::int32_t codePoint) noexcept;
