@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <mutex>
+#include <shared_mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +68,7 @@ PstDateiStrom::~PstDateiStrom()
 
 std::uint64_t PstDateiStrom::Laenge() const
 {
+    std::shared_lock lock(m_fdSperre);
     if (m_fd < 0)
         throw ObjectDisposedException("PstDateiStrom");
     struct stat info {};
@@ -76,6 +79,7 @@ std::uint64_t PstDateiStrom::Laenge() const
 
 void PstDateiStrom::LiesAn(std::uint64_t offset, std::span<std::uint8_t> buffer)
 {
+    std::shared_lock lock(m_fdSperre);
     if (m_fd < 0)
         throw ObjectDisposedException("PstDateiStrom");
     std::size_t done = 0;
@@ -99,6 +103,7 @@ void PstDateiStrom::SchreibeAn(std::uint64_t, std::span<const std::uint8_t>)
 
 void PstDateiStrom::Schliesse() noexcept
 {
+    std::unique_lock lock(m_fdSperre);
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <shared_mutex>
 #include <span>
 #include <vector>
 
@@ -67,6 +68,10 @@ public:
 private:
     PstDateiStrom(int fd, std::filesystem::path path);
 
+    // Reads on other threads hold it shared while they use the descriptor,
+    // so closing never frees a number a read is still passing to the system
+    // (which could by then name another file).
+    mutable std::shared_mutex m_fdSperre;
     int m_fd;
     std::filesystem::path m_path;
 };

@@ -2,20 +2,24 @@
 // threads at once, each thread switching between more readers than it
 // remembers B-tree descents for, read exactly what one thread alone reads.
 
+#include "base/Exception.h"
 #include "pst/PstDatei.h"
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
+#include "pst/PstStrom.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
+using namespace Zerant;
 using namespace Zerant::Global::Office;
 
 namespace {
@@ -119,4 +123,43 @@ TEST(PstGleichzeitig, a_file_let_go_as_its_thread_ends_is_closed_cleanly)
         Sammle(*halter, PstOrdner(*halter, PstNid::kWurzelordner), besucht, nids);
         EXPECT_FALSE(nids.empty());
     }).join();
+}
+
+TEST(PstGleichzeitig, closing_while_others_read_never_reads_another_file)
+{
+    // Reads on other threads run outside any reader lock; a close in between
+    // must not free the descriptor under a read, or the number, given at
+    // once to the next file opened, would read that file's bytes.
+    const auto pfad = Fixture("ex-small.ost");
+    const auto andere = Fixture("ex-sample.ost");
+    for (int runde = 0; runde < 20; ++runde) {
+        const auto strom = PstDateiStrom::ZumLesen(pfad);
+        std::vector<std::uint8_t> erwartet(4096);
+        strom->LiesAn(0, erwartet);
+        std::atomic<bool> los { false };
+        std::atomic<int> falsch { 0 };
+        std::vector<std::thread> faeden;
+        for (int f = 0; f < 3; ++f)
+            faeden.emplace_back([&] {
+                while (!los)
+                    std::this_thread::yield();
+                std::vector<std::uint8_t> gelesen(erwartet.size());
+                for (;;) {
+                    try {
+                        strom->LiesAn(0, gelesen);
+                    } catch (const ObjectDisposedException&) {
+                        return;
+                    }
+                    if (gelesen != erwartet)
+                        ++falsch;
+                }
+            });
+        los = true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        strom->Schliesse();
+        const auto neu = PstDateiStrom::ZumLesen(andere);
+        for (std::thread& f : faeden)
+            f.join();
+        EXPECT_EQ(falsch.load(), 0) << "Runde " << runde;
+    }
 }
