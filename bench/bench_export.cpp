@@ -1,5 +1,5 @@
-// Exports an account opened from a data file into a new data file and
-// prints the time of the export alone (opening the account not counted).
+// Exports an account opened read-only from a data file into a new data file
+// and prints the time of the export alone (opening the account not counted).
 //   bench_export <source.pst> <target.pst>
 
 #include "mailmodel/PstAblage.h"

@@ -36,6 +36,9 @@ constexpr std::uint16_t kMessageFlags = 0x0E07;
 constexpr std::uint16_t kFlagStatus = 0x1090;
 constexpr std::int32_t kGelesen = 0x01;
 constexpr std::int32_t kGekennzeichnet = 2;
+// Readers of a read-only file, which they read at once; more only take
+// cores from the writer and its background stream.
+constexpr std::size_t kLeserOhneBearbeiter = 3;
 
 // One message as the model showed it when the export began: the states the
 // UI thread changes. Its envelope and loaders are set before a message joins
@@ -126,6 +129,9 @@ struct PstExport::Bild {
     // Its lock is held across the reads of one message; none without a data file.
     std::weak_ptr<PstDateiAblage> Datei;
     bool HatDatei = false;
+    // Threads reading the messages: one for an editor, whose lock they would
+    // only queue on, or for a store of another kind.
+    std::size_t Leser = 1;
 };
 
 namespace {
@@ -145,21 +151,88 @@ PstExport::Bild::Zweig OrdnerBild(const Mailordner& o)
 // copy of the stored blocks writes the same, else its MAPI form.
 struct Geladen {
     const Eintrag* Quelle = nullptr;
+    // The reader that made it.
+    std::size_t Leser = 0;
     std::variant<MapiMessage, Global::Office::PstRohNachricht> Inhalt;
 };
 
-// Reads the messages' MAPI forms on a thread of its own, a few ahead of the
-// writer, in the order the writer takes them: reading and writing each take
-// about half the time. Holds the data file's lock across the reads of one
-// message, so no edit on the UI thread makes the view stale in between.
+// Reads the messages' MAPI forms on threads of their own, a window ahead of
+// the writer, which takes them in tree order: reading takes about half the
+// time, and one reader alone sets the pace. Each reader holds the data
+// file's lock across the reads of one message, so no edit on the UI thread
+// makes the view stale in between; an editor's lock admits one reader at a
+// time, so only a read-only file gets more than one.
 class Vorleser {
 public:
-    explicit Vorleser(const PstExport::Bild& bild)
+    Vorleser(const PstExport::Bild& bild, std::size_t leser)
         : m_bild(bild)
-        , m_faden([this] { Laufe(); })
+        , m_zurueck(leser)
     {
+        for (const auto& o : bild.Ordner)
+            Sammle(o);
+        m_faeden.reserve(leser);
+        try {
+            for (std::size_t i = 0; i < leser; ++i)
+                m_faeden.emplace_back([this, i] { Laufe(i); });
+        } catch (...) {
+            Halt();
+            throw;
+        }
     }
-    ~Vorleser()
+    ~Vorleser() { Halt(); }
+    Vorleser(const Vorleser&) = delete;
+    Vorleser& operator=(const Vorleser&) = delete;
+
+    // The next message in tree order; a reader's failure at its place.
+    // The one written before goes back to the reader that made it: freed
+    // there, its memory returns to that thread's arena without a lock taken
+    // against the reader's allocations.
+    Geladen Naechste(std::optional<Geladen> geschrieben)
+    {
+        std::unique_lock sperre(m_mutex);
+        if (geschrieben)
+            m_zurueck[geschrieben->Leser].push_back(std::move(*geschrieben));
+        if (m_bereit == m_genommen) {
+            // The writer, once it waits, sleeps until a few are read or
+            // nothing more comes.
+            m_schreiberWartet = true;
+            m_da.wait(sperre, [&] { return SchreiberDarf(); });
+            m_schreiberWartet = false;
+        }
+        Platz& platz = m_plaetze[m_genommen % kFenster];
+        ++m_genommen;
+        if (platz.Fehler)
+            std::rethrow_exception(platz.Fehler);
+        Geladen mail = std::move(*platz.Mail);
+        platz.Mail.reset();
+        // Readers waiting for room are woken only when half the window is
+        // free again: one switch for many messages, not one each.
+        const bool wecken = m_leserWarten > 0 && m_vergeben - m_genommen <= kFenster / 2;
+        sperre.unlock();
+        if (wecken)
+            m_platz.notify_all();
+        return mail;
+    }
+
+    // The message the usual way, when its stored copy did not fit after all.
+    MapiMessage Form(const Eintrag& e) const
+    {
+        std::unique_lock<std::recursive_mutex> datei;
+        if (m_bild.HatDatei)
+            if (const auto ablage = m_bild.Datei.lock())
+                datei = ablage->Sperre();
+        return MapiVon(e);
+    }
+
+private:
+    // Wide, so the readers stay ahead and the writer seldom waits: each wait
+    // costs a switch, and on a busy machine the time until it runs again.
+    // It holds at most this many messages, whatever the account's size.
+    static constexpr std::size_t kFenster = 256;
+    // A writer that waits is woken as soon as a few are ready.
+    static constexpr std::size_t kWeckeSchreiber = 16;
+
+    void Halt()
     {
         {
             std::scoped_lock sperre(m_mutex);
@@ -167,95 +240,100 @@ public:
         }
         m_platz.notify_all();
     }
-    Vorleser(const Vorleser&) = delete;
-    Vorleser& operator=(const Vorleser&) = delete;
 
-    // The next message in tree order; the reader's failure at its place.
-    // The one written before goes back to the reader, which made it: freed
-    // there, its memory returns to that thread's arena without a lock taken
-    // against the reader's allocations.
-    Geladen Naechste(std::optional<Geladen> geschrieben)
+    struct Platz {
+        std::optional<Geladen> Mail;
+        std::exception_ptr Fehler;
+    };
+
+    void Sammle(const PstExport::Bild::Zweig& ordner)
     {
-        std::unique_lock sperre(m_mutex);
-        if (geschrieben)
-            m_zurueck.push_back(std::move(*geschrieben));
-        if (m_fertig.empty() && !m_fehler) {
-            // Likewise the writer, once it waits, until half the queue is
-            // read or the reader is through.
-            m_schreiberWartet = true;
-            m_da.wait(sperre, [&] { return m_fertig.size() >= kVoraus / 2 || m_ende || m_fehler; });
-            m_schreiberWartet = false;
-        }
-        if (m_fertig.empty())
-            std::rethrow_exception(m_fehler);
-        Geladen mail = std::move(m_fertig.front());
-        m_fertig.pop_front();
-        // The reader, once it waits for room, is woken only when half the
-        // queue is free again: one switch for many messages, not one each.
-        const bool wecken = m_leserWartet && m_fertig.size() <= kVoraus / 2;
-        sperre.unlock();
-        if (wecken)
-            m_platz.notify_one();
-        return mail;
+        if (!ordner.Nachrichten.empty())
+            m_folge.push_back(&ordner);
+        for (const auto& unter : ordner.Unter)
+            Sammle(unter);
     }
 
-private:
-    static constexpr std::size_t kVoraus = 32;
-
-    void Laufe()
+    bool SchreiberDarf() const
     {
-        try {
-            for (const auto& o : m_bild.Ordner)
-                if (!Lies(o))
-                    return;
-            {
-                std::scoped_lock sperre(m_mutex);
-                m_ende = true;
-            }
-            m_da.notify_one();
-        } catch (const ObjectDisposedException&) {
-            Scheitere(std::make_exception_ptr(InvalidOperationException(
-                "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt.")));
-        } catch (const std::exception&) {
-            Scheitere(std::current_exception());
-        }
+        return m_bereit > m_genommen
+            && (m_bereit - m_genommen >= kWeckeSchreiber || (m_keineMehr && m_bereit == m_vergeben));
     }
 
-    bool Lies(const PstExport::Bild::Zweig& ordner)
+    // Under m_mutex: the next message to read and its place in tree order,
+    // once the window has room for it; none when all are taken or the
+    // export ends.
+    std::optional<std::pair<std::size_t, const Eintrag*>> Vergib(std::unique_lock<std::mutex>& sperre)
     {
-        for (const Eintrag& e : ordner.Nachrichten) {
+        if (!m_halt && !m_keineMehr && m_vergeben - m_genommen >= kFenster) {
+            ++m_leserWarten;
+            m_platz.wait(sperre, [&] { return m_halt || m_keineMehr || m_vergeben - m_genommen <= kFenster / 2; });
+            --m_leserWarten;
+        }
+        if (m_halt || m_keineMehr)
+            return std::nullopt;
+        while (m_ordner < m_folge.size() && m_nachricht == m_folge[m_ordner]->Nachrichten.size()) {
+            ++m_ordner;
+            m_nachricht = 0;
+        }
+        if (m_ordner == m_folge.size()) {
+            m_keineMehr = true;
+            return std::nullopt;
+        }
+        return std::pair { m_vergeben++, &m_folge[m_ordner]->Nachrichten[m_nachricht++] };
+    }
+
+    void Laufe(std::size_t leser)
+    {
+        for (;;) {
             std::vector<Geladen> weg;
+            std::optional<std::pair<std::size_t, const Eintrag*>> auftrag;
             {
                 std::unique_lock sperre(m_mutex);
-                if (!m_halt && m_fertig.size() >= kVoraus) {
-                    m_leserWartet = true;
-                    m_platz.wait(sperre, [&] { return m_halt || m_fertig.size() <= kVoraus / 2; });
-                    m_leserWartet = false;
-                }
-                if (m_halt)
-                    return false;
-                weg.swap(m_zurueck);
+                auftrag = Vergib(sperre);
+                weg.swap(m_zurueck[leser]);
             }
             weg.clear();
-            Geladen mail = Lade(e);
+            if (!auftrag) {
+                // The last one out may be what the writer waits for.
+                std::scoped_lock sperre(m_mutex);
+                if (m_schreiberWartet && SchreiberDarf())
+                    m_da.notify_one();
+                return;
+            }
+            Platz fertig;
+            try {
+                fertig.Mail = Lade(*auftrag->second, leser);
+            } catch (const ObjectDisposedException&) {
+                fertig.Fehler = std::make_exception_ptr(InvalidOperationException(
+                    "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt."));
+            } catch (const std::exception&) {
+                fertig.Fehler = std::current_exception();
+            }
             bool wecken = false;
             {
                 std::scoped_lock sperre(m_mutex);
-                m_fertig.push_back(std::move(mail));
-                wecken = m_schreiberWartet && m_fertig.size() >= kVoraus / 2;
+                const bool gescheitert = fertig.Fehler != nullptr;
+                m_plaetze[auftrag->first % kFenster] = std::move(fertig);
+                m_gelesen[auftrag->first % kFenster] = true;
+                // Ready up to the first place still being read.
+                while (m_bereit < m_vergeben && m_gelesen[m_bereit % kFenster]) {
+                    m_gelesen[m_bereit % kFenster] = false;
+                    ++m_bereit;
+                }
+                // Nothing after a failure is written, so nothing more is read.
+                if (gescheitert)
+                    m_keineMehr = true;
+                wecken = m_schreiberWartet && SchreiberDarf();
             }
             if (wecken)
                 m_da.notify_one();
         }
-        for (const auto& unter : ordner.Unter)
-            if (!Lies(unter))
-                return false;
-        return true;
     }
 
     // Under the data file's lock. Damaged stored data is left to the usual
     // path, which reads what it can.
-    Geladen Lade(const Eintrag& e) const
+    Geladen Lade(const Eintrag& e, std::size_t leser) const
     {
         std::unique_lock<std::recursive_mutex> datei;
         std::shared_ptr<PstDateiAblage> ablage;
@@ -269,47 +347,36 @@ private:
                 if (const auto quelle = ablage->Datei())
                     if (auto roh = Global::Office::PstRohKopie::Lies(*quelle, e.Quelle->Kennung());
                         roh && roh->KennzeichenOrt.has_value() == e.Gekennzeichnet)
-                        return Geladen { &e, std::move(*roh) };
+                        return Geladen { &e, leser, std::move(*roh) };
             } catch (const InvalidDataException&) {
             }
         }
-        return Geladen { &e, MapiVon(e) };
-    }
-
-public:
-    // The message the usual way, when its stored copy did not fit after all.
-    MapiMessage Form(const Eintrag& e) const
-    {
-        std::unique_lock<std::recursive_mutex> datei;
-        if (m_bild.HatDatei)
-            if (const auto ablage = m_bild.Datei.lock())
-                datei = ablage->Sperre();
-        return MapiVon(e);
-    }
-
-private:
-    void Scheitere(std::exception_ptr fehler)
-    {
-        {
-            std::scoped_lock sperre(m_mutex);
-            m_fehler = std::move(fehler);
-        }
-        m_da.notify_one();
+        return Geladen { &e, leser, MapiVon(e) };
     }
 
     const PstExport::Bild& m_bild;
+    // The folders with messages, in the writer's order.
+    std::vector<const PstExport::Bild::Zweig*> m_folge;
     std::mutex m_mutex;
     std::condition_variable m_da;
     std::condition_variable m_platz;
-    std::deque<Geladen> m_fertig;
-    std::vector<Geladen> m_zurueck;
-    std::exception_ptr m_fehler;
+    // Message i of the tree order, once read, at place i % kFenster.
+    std::vector<Platz> m_plaetze = std::vector<Platz>(kFenster);
+    std::vector<bool> m_gelesen = std::vector<bool>(kFenster);
+    // Per reader, what the writer is through with.
+    std::vector<std::vector<Geladen>> m_zurueck;
+    std::size_t m_ordner = 0;
+    std::size_t m_nachricht = 0;
+    // Counts in tree order: given to a reader, read without a gap, written.
+    std::size_t m_vergeben = 0;
+    std::size_t m_bereit = 0;
+    std::size_t m_genommen = 0;
+    std::size_t m_leserWarten = 0;
     bool m_halt = false;
-    bool m_leserWartet = false;
+    bool m_keineMehr = false;
     bool m_schreiberWartet = false;
-    bool m_ende = false;
-    // Last, so it is joined before the rest goes.
-    std::jthread m_faden;
+    // Last, so they are joined before the rest goes.
+    std::vector<std::jthread> m_faeden;
 };
 
 std::size_t SchreibeOrdner(const PstExport::Bild::Zweig& ordner, PstZielordner& eltern, PstSchreiber& pst,
@@ -346,13 +413,15 @@ std::shared_ptr<const PstExport::Bild> PstExport::Schnappschuss(const std::share
     if (auto datei = konto->DateiAblage()) {
         bild->Datei = datei;
         bild->HatDatei = true;
+        if (!datei->HatBearbeiter())
+            bild->Leser = kLeserOhneBearbeiter;
     }
     return bild;
 }
 
 std::size_t PstExport::Schreibe(const Bild& bild, PstSchreiber& pst)
 {
-    Vorleser vorleser(bild);
+    Vorleser vorleser(bild, bild.Leser);
     std::optional<Geladen> geschrieben;
     std::size_t anzahl = 0;
     for (const auto& o : bild.Ordner)

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <future>
 #include <set>
+#include <thread>
 
 namespace Zerant::Mail::Modell {
 namespace {
@@ -89,6 +90,38 @@ std::vector<std::string> SichtbareZeilen(const fs::path& datei, const Konto& kon
         out.push_back(zeile);
     }
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A data file of generated messages in an inbox and, from the thousandth
+// on, in a subfolder of it.
+void Erzeuge(const fs::path& pfad, int anzahl)
+{
+    auto pst = Global::Office::PstSchreiber::Erzeuge(pfad, "Quelle");
+    auto* ordner = &pst->Ordner(&pst->Postfach(), "Posteingang", "IPF.Note");
+    for (int i = 0; i < anzahl; ++i) {
+        if (i == 1000)
+            ordner = &pst->Ordner(ordner, "Unterordner", "IPF.Note");
+        const Global::Office::MapiMessage mail({ TextWert(0x0037, "Nachricht " + std::to_string(i)),
+                                                   TextWert(0x1000, std::string(500, 'a' + i % 26)),
+                                                   TextWert(0x0C1A, "Absender"), TextWert(0x0C1F, "a@example.org"),
+                                                   ZahlWert(0x0E07, i % 2) },
+            {}, {});
+        pst->Nachricht(ordner, &mail);
+    }
+    pst->Abschliessen();
+}
+
+// Each folder's messages in the order the file lists them, with the node
+// ids the writer gave them.
+std::string Reihenfolge(const Konto& konto)
+{
+    std::string out;
+    for (const auto& o : konto.AlleOrdner()) {
+        out += o->Name() + "\n";
+        for (const auto& n : o->Nachrichten())
+            out += "  " + std::to_string(n->Kennung()) + " " + n->Betreff() + "\n";
+    }
     return out;
 }
 
@@ -225,20 +258,25 @@ TEST(PstExport, AFailedExportLeavesTheOldFileAndNoHalfWrittenOne)
     TempDir dir("zt-export");
     const fs::path quelle = dir.Pfad / "quelle.pst";
     fs::copy_file(fs::path(ZERANT_FIXTURES_DIR) / "pst" / "ex-mailbox-unicode.pst", quelle);
-    const auto konto = PstAblage::Oeffne(quelle, false);
     const fs::path ziel = dir.Pfad / "export.pst";
     ErsetzeAtomar(ziel, std::string_view("alt"));
-    // The account closes before its messages could be read.
-    konto->Schliesse();
-    try {
-        PstExport::Schreibe(konto, ziel);
-        ADD_FAILURE() << "exported a closed account";
-    } catch (const InvalidOperationException& e) {
-        EXPECT_EQ(std::string(e.what()),
-            "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt.");
+    // Through the editor and read-only, whose messages are read on several threads.
+    for (const bool nurLesen : { false, true }) {
+        const auto geschlossen = PstAblage::Oeffne(quelle, nurLesen);
+        // The account closes before its messages could be read.
+        geschlossen->Schliesse();
+        try {
+            PstExport::Schreibe(geschlossen, ziel);
+            ADD_FAILURE() << "exported a closed account, nurLesen " << nurLesen;
+        } catch (const InvalidOperationException& e) {
+            EXPECT_EQ(std::string(e.what()),
+                "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt.");
+        }
+        EXPECT_EQ(LiesDatei(ziel), "alt");
+        EXPECT_FALSE(fs::exists(dir.Pfad / "export.pst.neu"));
     }
-    EXPECT_EQ(LiesDatei(ziel), "alt");
-    EXPECT_FALSE(fs::exists(dir.Pfad / "export.pst.neu"));
+    const auto konto = PstAblage::Oeffne(quelle, false);
+    konto->Schliesse();
     // Nor is there a file when there was none before.
     EXPECT_THROW(PstExport::Schreibe(konto, dir.Pfad / "neu.pst"), InvalidOperationException);
     EXPECT_FALSE(fs::exists(dir.Pfad / "neu.pst"));
@@ -252,20 +290,8 @@ TEST(PstExport, TheUiThreadMayChangeTheAccountWhileThePoolExports)
 {
     TempDir dir("zt-export");
     const fs::path quelle = dir.Pfad / "quelle.pst";
-    {
-        // Enough messages that the export is still running while the UI thread works.
-        auto pst = Global::Office::PstSchreiber::Erzeuge(quelle, "Quelle");
-        auto& eingang = pst->Ordner(&pst->Postfach(), "Posteingang", "IPF.Note");
-        for (int i = 0; i < 2000; ++i) {
-            const Global::Office::MapiMessage mail({ TextWert(0x0037, "Nachricht " + std::to_string(i)),
-                                                       TextWert(0x1000, std::string(500, 'a' + i % 26)),
-                                                       TextWert(0x0C1A, "Absender"), TextWert(0x0C1F, "a@example.org"),
-                                                       ZahlWert(0x0E07, i % 2) },
-                {}, {});
-            pst->Nachricht(&eingang, &mail);
-        }
-        pst->Abschliessen();
-    }
+    // Enough messages that the export is still running while the UI thread works.
+    Erzeuge(quelle, 2000);
     const auto konto = PstAblage::Oeffne(quelle, false);
     const std::size_t anzahl = Anzahl(*konto);
     ASSERT_EQ(anzahl, 2000u);
@@ -305,6 +331,52 @@ TEST(PstExport, TheUiThreadMayChangeTheAccountWhileThePoolExports)
         EXPECT_EQ(Erwartet(PeerDump(ziel)), vorherPeer);
     }
     konto->Schliesse();
+}
+
+// A read-only file is read on several threads at once; the writer still
+// takes the messages in tree order, so the file is the one a single reader
+// gives: the same order and node ids.
+TEST(PstExport, SeveralReadersWriteTheFileOneReaderWrites)
+{
+    TempDir dir("zt-export");
+    const fs::path quelle = dir.Pfad / "quelle.pst";
+    Erzeuge(quelle, 2500);
+    const fs::path kopie = dir.Pfad / "kopie.pst";
+    fs::copy_file(quelle, kopie);
+    const auto einer = PstAblage::Oeffne(kopie, false);
+    const auto mehrere = PstAblage::Oeffne(quelle, true);
+    ASSERT_EQ(Anzahl(*mehrere), 2500u);
+    const fs::path zielEiner = dir.Pfad / "einer.pst";
+    const fs::path zielMehrere = dir.Pfad / "mehrere.pst";
+    EXPECT_EQ(PstExport::Schreibe(einer, zielEiner), 2500u);
+    EXPECT_EQ(LaufeSynchron(PstExport::SchreibeAsync(mehrere, zielMehrere)), 2500u);
+    const std::string erwartet = Reihenfolge(*PstAblage::Oeffne(zielEiner, true));
+    EXPECT_NE(erwartet.find("Unterordner\n"), std::string::npos);
+    EXPECT_EQ(Reihenfolge(*PstAblage::Oeffne(zielMehrere, true)), erwartet);
+    EXPECT_EQ(Erwartet(Dump(*PstAblage::Oeffne(zielMehrere, true))), Erwartet(Dump(*mehrere)));
+    einer->Schliesse();
+
+    // Closed while its readers run: the export ends with the failure, or was
+    // through before, and leaves no unfinished file either way.
+    const fs::path ziel = dir.Pfad / "export.pst";
+    asio::io_context ui;
+    auto fertig = asio::co_spawn(ui, PstExport::SchreibeAsync(mehrere, ziel), asio::use_future);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    mehrere->Schliesse();
+    while (fertig.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        ui.poll();
+        ui.restart();
+    }
+    ui.poll();
+    try {
+        EXPECT_EQ(fertig.get(), 2500u);
+        EXPECT_EQ(Reihenfolge(*PstAblage::Oeffne(ziel, true)), erwartet);
+    } catch (const InvalidOperationException& e) {
+        EXPECT_EQ(std::string(e.what()),
+            "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt.");
+        EXPECT_FALSE(fs::exists(ziel));
+    }
+    EXPECT_FALSE(fs::exists(dir.Pfad / "export.pst.neu"));
 }
 
 }
