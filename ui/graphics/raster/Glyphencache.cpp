@@ -23,12 +23,6 @@ std::int64_t Kosten(const GlyphMaske& m) noexcept
 
 }
 
-bool GlyphSchluessel::operator==(const GlyphSchluessel& o) const noexcept
-{
-    return Schrift == o.Schrift && Glyphe == o.Glyphe && Graphics::GleichWert(Sx, o.Sx)
-        && Graphics::GleichWert(Sy, o.Sy) && StufeX == o.StufeX;
-}
-
 std::size_t GlyphSchluessel::Hash() const noexcept
 {
     std::size_t h = std::hash<const void*> {}(Schrift);

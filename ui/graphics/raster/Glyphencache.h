@@ -5,6 +5,7 @@
 #include "ui/graphics/raster/Akkumulator.h"
 #include "ui/graphics/IGlyphTypeface.h"
 #include "ui/graphics/raster/Konturen.h"
+#include "ui/graphics/Wertgleichheit.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,12 @@ struct GlyphSchluessel {
     double Sy = 0;
     std::int32_t StufeX = 0;
 
-    bool operator==(const GlyphSchluessel& other) const noexcept;
+    // Inline: every glyph a frame draws compares its key at least once.
+    bool operator==(const GlyphSchluessel& o) const noexcept
+    {
+        return Schrift == o.Schrift && Glyphe == o.Glyphe && Graphics::GleichWert(Sx, o.Sx)
+            && Graphics::GleichWert(Sy, o.Sy) && StufeX == o.StufeX;
+    }
     std::size_t Hash() const noexcept;
     std::string ToString() const;
 };

@@ -566,17 +566,23 @@ void Rasterisierer::ZeichneGlyphen(const Graphics::GlyphRun& run, const Graphics
     const double s = run.EmSize() / upem;
     const auto glyphen = run.GlyphIndices();
     const auto positionen = run.Positions();
+    const bool farbig = schrift->HatFarbglyphen();
+    // The scale part is the same for every glyph of the run; only the
+    // offsets differ, computed as the full product would.
+    Matrix glyphMatrix = Matrix { s, 0, 0, -s, 0, 0 } * m_matrix;
     for (std::size_t i = 0; i < glyphen.size(); ++i) {
-        const Matrix glyphMatrix
-            = Matrix { s, 0, 0, -s, run.OriginX() + positionen[i].X, run.OriginY() + positionen[i].Y } * m_matrix;
-        if (schrift->TryGetFarbebenen(glyphen[i], m_farbebenen)) {
-            ZeichneFarbig(glyphMatrix, brush);
-            continue;
-        }
-        Graphics::Farbbild farbbild;
-        if (schrift->TryGetFarbbild(glyphen[i], farbbild, pixelJeEm) && farbbild.Bild) {
-            ZeichneFarbbild(farbbild, glyphMatrix);
-            continue;
+        const double gx = run.OriginX() + positionen[i].X, gy = run.OriginY() + positionen[i].Y;
+        glyphMatrix.OffsetX = gx * m_matrix.M11 + gy * m_matrix.M21 + m_matrix.OffsetX;
+        glyphMatrix.OffsetY = gx * m_matrix.M12 + gy * m_matrix.M22 + m_matrix.OffsetY;
+        if (farbig) {
+            if (schrift->TryGetFarbebenen(glyphen[i], m_farbebenen)) {
+                ZeichneFarbig(glyphMatrix, brush);
+                continue;
+            }
+            if (schrift->TryGetFarbbild(glyphen[i], m_farbbild, pixelJeEm) && m_farbbild.Bild) {
+                ZeichneFarbbild(m_farbbild, glyphMatrix);
+                continue;
+            }
         }
         if (cachePfad && ZeichneMaske(schrift, glyphen[i], glyphMatrix, abtaster))
             continue;
