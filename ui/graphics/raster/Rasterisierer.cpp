@@ -599,10 +599,16 @@ bool Rasterisierer::ZeichneMaske(const std::shared_ptr<const Graphics::IGlyphTyp
     const double ox = glyphMatrix.OffsetX, oy = glyphMatrix.OffsetY;
     if (!(std::abs(ox) <= 10'000'000) || !(std::abs(oy) <= 10'000'000))
         return false;
-    const auto q = static_cast<std::int32_t>(std::floor(ox * 4 + 0.5));
-    const auto px = static_cast<std::int32_t>(std::floor(q * 0.25));
-    const std::int32_t stufe = q - 4 * px;
-    const auto py = static_cast<std::int32_t>(std::floor(oy + 0.5));
+    // std::floor is a library call without SSE4.1; within the bounds above
+    // truncating and stepping down gives the same whole numbers.
+    const auto abgerundet = [](double v) noexcept {
+        const auto i = static_cast<std::int32_t>(v);
+        return v < i ? i - 1 : i;
+    };
+    const std::int32_t q = abgerundet(ox * 4 + 0.5);
+    const std::int32_t px = q >> 2;
+    const std::int32_t stufe = q & 3;
+    const std::int32_t py = abgerundet(oy + 0.5);
     const GlyphMaske* m = m_cache->Hole(schrift, glyphe, stufe, glyphMatrix.M11, glyphMatrix.M22);
     if (!m)
         return false;
