@@ -178,6 +178,13 @@ const GlyphMaske* Glyphencache::Hole(const std::shared_ptr<const Graphics::IGlyp
             return p.Maske.ZuGross ? nullptr : &p.Maske;
         }
     }
+    return Lege(schrift, schluessel, streuwert);
+}
+
+// Kept apart so that a hit, the common case, sets up no mask on the stack.
+[[gnu::noinline]] const GlyphMaske* Glyphencache::Lege(const std::shared_ptr<const Graphics::IGlyphTypeface>& schrift,
+    const GlyphSchluessel& schluessel, std::size_t streuwert)
+{
     GlyphMaske neu = Rastere(schluessel);
     neu.Halter = schrift;
     const std::int64_t kosten = Kosten(neu);

@@ -76,6 +76,9 @@ private:
     void Loese(std::int32_t platz) noexcept;
     void Verdraenge();
     void Wachse();
+    // Hole's miss: rasterises and files the mask.
+    const GlyphMaske* Lege(const std::shared_ptr<const Graphics::IGlyphTypeface>& schrift,
+        const GlyphSchluessel& schluessel, std::size_t streuwert);
 
     // Open addressing with linear probing over slot numbers (-1: free), at
     // most half full; a frame looks up every glyph it draws.
