@@ -52,6 +52,9 @@ public:
     // Empties the list, then appends the glyph's layers in painting order;
     // true when at least one was appended.
     virtual bool TryGetFarbebenen(std::int32_t glyphIndex, std::vector<Farbebene>& ebenen) const;
+    // False only when no glyph has colour layers or a bitmap, so that a run
+    // can skip asking for each glyph; true when the typeface cannot tell.
+    virtual bool HatFarbglyphen() const { return true; }
 };
 
 }

@@ -23,12 +23,6 @@ std::int64_t Kosten(const GlyphMaske& m) noexcept
 
 }
 
-bool GlyphSchluessel::operator==(const GlyphSchluessel& o) const noexcept
-{
-    return Schrift == o.Schrift && Glyphe == o.Glyphe && Graphics::GleichWert(Sx, o.Sx)
-        && Graphics::GleichWert(Sy, o.Sy) && StufeX == o.StufeX;
-}
-
 std::size_t GlyphSchluessel::Hash() const noexcept
 {
     std::size_t h = std::hash<const void*> {}(Schrift);
@@ -184,6 +178,13 @@ const GlyphMaske* Glyphencache::Hole(const std::shared_ptr<const Graphics::IGlyp
             return p.Maske.ZuGross ? nullptr : &p.Maske;
         }
     }
+    return Lege(schrift, schluessel, streuwert);
+}
+
+// Kept apart so that a hit, the common case, sets up no mask on the stack.
+[[gnu::noinline]] const GlyphMaske* Glyphencache::Lege(const std::shared_ptr<const Graphics::IGlyphTypeface>& schrift,
+    const GlyphSchluessel& schluessel, std::size_t streuwert)
+{
     GlyphMaske neu = Rastere(schluessel);
     neu.Halter = schrift;
     const std::int64_t kosten = Kosten(neu);

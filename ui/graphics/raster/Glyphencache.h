@@ -5,6 +5,7 @@
 #include "ui/graphics/raster/Akkumulator.h"
 #include "ui/graphics/IGlyphTypeface.h"
 #include "ui/graphics/raster/Konturen.h"
+#include "ui/graphics/Wertgleichheit.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,12 @@ struct GlyphSchluessel {
     double Sy = 0;
     std::int32_t StufeX = 0;
 
-    bool operator==(const GlyphSchluessel& other) const noexcept;
+    // Inline: every glyph a frame draws compares its key at least once.
+    bool operator==(const GlyphSchluessel& o) const noexcept
+    {
+        return Schrift == o.Schrift && Glyphe == o.Glyphe && Graphics::GleichWert(Sx, o.Sx)
+            && Graphics::GleichWert(Sy, o.Sy) && StufeX == o.StufeX;
+    }
     std::size_t Hash() const noexcept;
     std::string ToString() const;
 };
@@ -70,6 +76,9 @@ private:
     void Loese(std::int32_t platz) noexcept;
     void Verdraenge();
     void Wachse();
+    // Hole's miss: rasterises and files the mask.
+    const GlyphMaske* Lege(const std::shared_ptr<const Graphics::IGlyphTypeface>& schrift,
+        const GlyphSchluessel& schluessel, std::size_t streuwert);
 
     // Open addressing with linear probing over slot numbers (-1: free), at
     // most half full; a frame looks up every glyph it draws.

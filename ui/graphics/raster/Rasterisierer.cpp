@@ -566,17 +566,23 @@ void Rasterisierer::ZeichneGlyphen(const Graphics::GlyphRun& run, const Graphics
     const double s = run.EmSize() / upem;
     const auto glyphen = run.GlyphIndices();
     const auto positionen = run.Positions();
+    const bool farbig = schrift->HatFarbglyphen();
+    // The scale part is the same for every glyph of the run; only the
+    // offsets differ, computed as the full product would.
+    Matrix glyphMatrix = Matrix { s, 0, 0, -s, 0, 0 } * m_matrix;
     for (std::size_t i = 0; i < glyphen.size(); ++i) {
-        const Matrix glyphMatrix
-            = Matrix { s, 0, 0, -s, run.OriginX() + positionen[i].X, run.OriginY() + positionen[i].Y } * m_matrix;
-        if (schrift->TryGetFarbebenen(glyphen[i], m_farbebenen)) {
-            ZeichneFarbig(glyphMatrix, brush);
-            continue;
-        }
-        Graphics::Farbbild farbbild;
-        if (schrift->TryGetFarbbild(glyphen[i], farbbild, pixelJeEm) && farbbild.Bild) {
-            ZeichneFarbbild(farbbild, glyphMatrix);
-            continue;
+        const double gx = run.OriginX() + positionen[i].X, gy = run.OriginY() + positionen[i].Y;
+        glyphMatrix.OffsetX = gx * m_matrix.M11 + gy * m_matrix.M21 + m_matrix.OffsetX;
+        glyphMatrix.OffsetY = gx * m_matrix.M12 + gy * m_matrix.M22 + m_matrix.OffsetY;
+        if (farbig) {
+            if (schrift->TryGetFarbebenen(glyphen[i], m_farbebenen)) {
+                ZeichneFarbig(glyphMatrix, brush);
+                continue;
+            }
+            if (schrift->TryGetFarbbild(glyphen[i], m_farbbild, pixelJeEm) && m_farbbild.Bild) {
+                ZeichneFarbbild(m_farbbild, glyphMatrix);
+                continue;
+            }
         }
         if (cachePfad && ZeichneMaske(schrift, glyphen[i], glyphMatrix, abtaster))
             continue;
@@ -593,10 +599,16 @@ bool Rasterisierer::ZeichneMaske(const std::shared_ptr<const Graphics::IGlyphTyp
     const double ox = glyphMatrix.OffsetX, oy = glyphMatrix.OffsetY;
     if (!(std::abs(ox) <= 10'000'000) || !(std::abs(oy) <= 10'000'000))
         return false;
-    const auto q = static_cast<std::int32_t>(std::floor(ox * 4 + 0.5));
-    const auto px = static_cast<std::int32_t>(std::floor(q * 0.25));
-    const std::int32_t stufe = q - 4 * px;
-    const auto py = static_cast<std::int32_t>(std::floor(oy + 0.5));
+    // std::floor is a library call without SSE4.1; within the bounds above
+    // truncating and stepping down gives the same whole numbers.
+    const auto abgerundet = [](double v) noexcept {
+        const auto i = static_cast<std::int32_t>(v);
+        return v < i ? i - 1 : i;
+    };
+    const std::int32_t q = abgerundet(ox * 4 + 0.5);
+    const std::int32_t px = q >> 2;
+    const std::int32_t stufe = q & 3;
+    const std::int32_t py = abgerundet(oy + 0.5);
     const GlyphMaske* m = m_cache->Hole(schrift, glyphe, stufe, glyphMatrix.M11, glyphMatrix.M22);
     if (!m)
         return false;

@@ -126,6 +126,7 @@ private:
     std::size_t m_maskenAnzahl = 0;
     std::vector<std::unique_ptr<PixelFlaeche>> m_ebenen;
     std::vector<Graphics::Farbebene> m_farbebenen;
+    Graphics::Farbbild m_farbbild;
     std::vector<float> m_zeile;
     Konturen m_konturen;
     Konturen m_umriss;

@@ -124,6 +124,7 @@ public:
     bool TryGetFarbbild(std::int32_t glyphIndex, Graphics::Farbbild& bild, double pixelsPerEm) const override;
     // The smallest strike has an image for the glyph.
     bool HatFarbbild(std::int32_t glyphIndex) const;
+    bool HatFarbglyphen() const override { return Farbart() != 0 || !Stufen().empty(); }
     // A colour channel 0..1 as a byte, rounded half to even.
     static std::uint8_t Byte(double wert) noexcept;
     static Graphics::Color Farbe(double r, double g, double b, double a) noexcept;

@@ -1166,6 +1166,31 @@ TEST(Glyphencache, runs_snap_to_quarter_pixels_and_fall_back_to_outlines)
     }, 0, &gedreht);
     EXPECT_EQ(gedreht.Cache()->Anzahl(), 0u);
 }
+TEST(Glyphencache, origins_left_of_the_surface_snap_as_the_others_do)
+{
+    // A run 8 pixels further right and down must show the same pixels
+    // moved by 8: rounding to quarter pixels and rows goes down, also
+    // for origins left of or above the surface.
+    const auto schrift = std::make_shared<Quadrate>();
+    const std::int32_t glyphen[] = { 1 };
+    for (const Point ort : { Point { -3.3, 5.4 }, Point { -2.625, 4.5 }, Point { -0.125, 3.5 }, Point { -4.0, 9.49 },
+             Point { -7.874, 2.51 } }) {
+        const auto male = [&](double dx) {
+            const Point positionen[] = { { ort.X + dx, ort.Y + dx } };
+            const auto run = std::make_shared<GlyphRun>(schrift, glyphen, positionen, 100, 0, 0);
+            return Male(32, 32, [&](DrawingContext& dc) { dc.DrawGlyphRun(Farbe(255, 0, 0, 0), run); });
+        };
+        const auto a = male(0), b = male(8);
+        bool gezeichnet = false;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                ASSERT_EQ(Pixel(*a, x, y), Pixel(*b, x + 8, y + 8)) << ort.X << " " << ort.Y << " @" << x << "," << y;
+                gezeichnet |= Pixel(*a, x, y) != 0;
+            }
+        EXPECT_TRUE(gezeichnet) << ort.X;
+    }
+}
+
 TEST(Abtaster, whole_pixel_image_path_reads_what_every_filter_reads)
 {
     std::vector<std::uint32_t> pixel(7 * 5);

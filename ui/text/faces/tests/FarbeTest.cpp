@@ -136,6 +136,25 @@ TEST(SchriftFarbe, strike_choice)
     EXPECT_EQ(Schrift::Stufe({}, 12), 0);
 }
 
+// The rasterizer skips the per-glyph colour lookups of a face that says it
+// has none, so a face with layers or bitmaps must never say so.
+TEST(SchriftFarbe, a_face_tells_whether_any_glyph_has_colour)
+{
+    const struct {
+        std::filesystem::path Datei;
+        bool Farbig;
+    } faelle[] = {
+        {kDejaVu, false},
+        {kEmoji, true},
+        {Farbschriften().empty() ? std::filesystem::path{} : Farbschriften() / "colr0.ttf", true},
+    };
+    for (const auto& f : faelle) {
+        if (f.Datei.empty() || !std::filesystem::exists(f.Datei))
+            continue;
+        EXPECT_EQ(Schrift::Laden(LiesDatei(f.Datei))->HatFarbglyphen(), f.Farbig) << f.Datei;
+    }
+}
+
 TEST(SchriftFarbe, emoji_bitmaps_are_placed_in_font_units_and_cached)
 {
     if (!std::filesystem::exists(kEmoji))
