@@ -57,6 +57,9 @@ struct LayoutTabelle {
         std::int32_t KlassenFeld2 = -1;
         // Pair adjustment: the engine's header read once, -1 for none.
         std::int32_t PaarKopf = -1;
+        // Ligature substitution: the engine's unpacked ligature sets, -1
+        // for none.
+        std::int32_t Ligaturen = -1;
     };
 
     struct Lookup {
