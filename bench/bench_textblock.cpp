@@ -207,6 +207,17 @@ public:
         }
     }
 
+    // FNV-1a over the drawn pixels, to show that a change leaves them alone.
+    std::uint64_t Pruefsumme() const
+    {
+        std::uint64_t h = 0xCBF29CE484222325ULL;
+        for (const auto p : m_flaeche.Pixel()) {
+            h ^= p;
+            h *= 0x100000001B3ULL;
+        }
+        return h;
+    }
+
     bool AlleSchnell() const
     {
         return std::all_of(m_kinder.begin(), m_kinder.end(),
@@ -421,6 +432,20 @@ int main(int argc, char** argv)
     g_labels = Labels();
     g_zellen = Zellen();
     const fs::path privat = Zerant::Bench::PrivateSchriften(std::span(&kDejaVu, 1));
+
+    // ZERANT_BENCH_PRUEFSUMME: only the checksums of one cold label and cell
+    // frame, nothing measured.
+    if (std::getenv("ZERANT_BENCH_PRUEFSUMME")) {
+        for (const bool zellen : {false, true}) {
+            Unser unser(zellen ? kKalender : kListe, zellen, NeueBibliothek());
+            unser.Baue();
+            unser.Bild();
+            std::printf("%s %016llx\n", zellen ? "cells" : "labels",
+                        static_cast<unsigned long long>(unser.Pruefsumme()));
+        }
+        fs::remove_all(privat);
+        return 0;
+    }
 
     using Lauf_t = void (*)(benchmark::State&);
     const std::pair<const char*, Lauf_t> laeufe[] = {

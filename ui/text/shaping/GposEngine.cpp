@@ -92,6 +92,12 @@ void GposEngine::UnpackPairClasses()
             continue;
         for (auto& s : lookup.SubOffsets) {
             try {
+                m_paarKoepfe.push_back(LiesPaarKopf(leser, s.Offset));
+                s.PaarKopf = static_cast<std::int32_t>(m_paarKoepfe.size() - 1);
+            } catch (const OpenTypeBereich&) {
+                // Applying it reads the header as it is.
+            }
+            try {
                 if (!s.KlassenSortiert || leser.U16(s.Offset) != 2)
                     continue;
                 s.KlassenFeld1 = entpacke(s.Offset + leser.U16(s.Offset + 8));
@@ -103,6 +109,23 @@ void GposEngine::UnpackPairClasses()
             }
         }
     }
+}
+
+GposEngine::PaarKopf GposEngine::LiesPaarKopf(const OpenTypeLeser& leser, std::size_t offset)
+{
+    PaarKopf kopf;
+    kopf.Format = leser.U16(offset);
+    kopf.ValueFormat1 = leser.U16(offset + 4);
+    kopf.ValueFormat2 = leser.U16(offset + 6);
+    if (kopf.Format == 1) {
+        kopf.Anzahl1 = leser.U16(offset + 8);
+    } else if (kopf.Format == 2) {
+        kopf.KlassenDef1 = offset + leser.U16(offset + 8);
+        kopf.KlassenDef2 = offset + leser.U16(offset + 10);
+        kopf.Anzahl1 = leser.U16(offset + 12);
+        kopf.Anzahl2 = leser.U16(offset + 14);
+    }
+    return kopf;
 }
 
 std::int32_t GposEngine::PairClass(std::size_t classDef, std::int32_t feld, std::int32_t glyph, bool sortiert) const
@@ -264,15 +287,20 @@ std::int32_t GposEngine::ApplyPair(Kontext& k, const Subtabelle& s, std::size_t 
     const std::int32_t index = Coverage(s, k.Glyphen[i].Glyph);
     if (index < 0)
         return 0;
-    const auto format = leser.U16(s.Offset);
-    const auto valueFormat1 = leser.U16(s.Offset + 4);
-    const auto valueFormat2 = leser.U16(s.Offset + 6);
+    // Kerning runs this for most glyphs of a text: the fixed fields come
+    // from the header read when the engine was built. Nothing changes
+    // before every read has passed, so the order of reads does not matter.
+    const PaarKopf kopf =
+        s.PaarKopf >= 0 ? m_paarKoepfe[static_cast<std::size_t>(s.PaarKopf)] : LiesPaarKopf(leser, s.Offset);
+    const auto format = kopf.Format;
+    const auto valueFormat1 = kopf.ValueFormat1;
+    const auto valueFormat2 = kopf.ValueFormat2;
     const std::size_t groesse1 = ValueRecordSize(valueFormat1);
     const std::size_t groesse2 = ValueRecordSize(valueFormat2);
     const std::int32_t zweite = k.Glyphen[i + 1].Glyph;
     std::size_t record = 0;
     if (format == 1) {
-        if (index >= leser.U16(s.Offset + 8))
+        if (index >= kopf.Anzahl1)
             return 0;
         const std::size_t pairSet = s.Offset + leser.U16(s.Offset + 10 + 2 * std::size_t(index));
         const std::size_t anzahl = leser.U16(pairSet);
@@ -295,11 +323,10 @@ std::int32_t GposEngine::ApplyPair(Kontext& k, const Subtabelle& s, std::size_t 
         if (record == 0)
             return 0;
     } else if (format == 2) {
-        const std::int32_t c1 =
-            PairClass(s.Offset + leser.U16(s.Offset + 8), s.KlassenFeld1, k.Glyphen[i].Glyph, s.KlassenSortiert);
-        const std::int32_t c2 = PairClass(s.Offset + leser.U16(s.Offset + 10), s.KlassenFeld2, zweite, s.KlassenSortiert);
-        const std::int32_t class1Count = leser.U16(s.Offset + 12);
-        const std::int32_t class2Count = leser.U16(s.Offset + 14);
+        const std::int32_t c1 = PairClass(kopf.KlassenDef1, s.KlassenFeld1, k.Glyphen[i].Glyph, s.KlassenSortiert);
+        const std::int32_t c2 = PairClass(kopf.KlassenDef2, s.KlassenFeld2, zweite, s.KlassenSortiert);
+        const std::int32_t class1Count = kopf.Anzahl1;
+        const std::int32_t class2Count = kopf.Anzahl2;
         if (c1 >= class1Count || c2 >= class2Count)
             return 0;
         record = s.Offset + 16 + (std::size_t(c1) * std::size_t(class2Count) + std::size_t(c2)) * (groesse1 + groesse2);

@@ -66,6 +66,20 @@ private:
         std::size_t Anfang = 0;
         std::size_t Anzahl = 0;
     };
+    // The fixed fields of a pair adjustment subtable. Format 1: Anzahl1 is
+    // the PairSet count; format 2: the class definitions (absolute) and the
+    // class counts.
+    struct PaarKopf {
+        std::uint16_t Format = 0;
+        std::uint16_t ValueFormat1 = 0;
+        std::uint16_t ValueFormat2 = 0;
+        std::uint16_t Anzahl1 = 0;
+        std::uint16_t Anzahl2 = 0;
+        std::size_t KlassenDef1 = 0;
+        std::size_t KlassenDef2 = 0;
+    };
+    static PaarKopf LiesPaarKopf(const Fonts::OpenTypeLeser& leser, std::size_t offset);
+
     // Glyph classes unpacked over all fields, at most this many.
     static constexpr std::size_t kKlassenWerteGrenze = std::size_t(1) << 18;
 
@@ -89,6 +103,7 @@ private:
     std::vector<std::uint8_t> m_klassen;
     std::vector<KlassenFeld> m_klassenFelder;
     std::vector<std::uint16_t> m_klassenWerte;
+    std::vector<PaarKopf> m_paarKoepfe;
 };
 
 }

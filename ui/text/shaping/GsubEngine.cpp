@@ -47,7 +47,57 @@ std::unique_ptr<const GsubEngine> GsubEngine::Build(const Fonts::TrueTypeFont& f
     auto tabelle = LayoutTabelle::Lies(font, "GSUB", 7, 6);
     if (!tabelle)
         return nullptr;
-    return std::unique_ptr<const GsubEngine>(new GsubEngine(font.Data(), std::move(*tabelle)));
+    auto engine = std::unique_ptr<GsubEngine>(new GsubEngine(font.Data(), std::move(*tabelle)));
+    engine->UnpackLigatures();
+    return engine;
+}
+
+// Every glyph a ligature lookup covers tries its whole set, component by
+// component; a subtable that cannot be read through, or that would pass the
+// limit, stays with reading its bytes at each use.
+void GsubEngine::UnpackLigatures()
+{
+    const OpenTypeLeser leser(m_data, OpenTypeLeser::kLeseGrenze);
+    for (auto& lookup : m_tabelle.Lookups) {
+        if (lookup.Type != 4)
+            continue;
+        for (auto& s : lookup.SubOffsets) {
+            const auto grenzen = m_satzGrenzen.size();
+            const auto ligaturen = m_ligaturen.size();
+            const auto komponenten = m_komponenten.size();
+            try {
+                if (leser.U16(s.Offset) != 1)
+                    continue;
+                const std::size_t saetze = leser.U16(s.Offset + 4);
+                if (m_satzGrenzen.size() + saetze + 1 > kLigaturenGrenze)
+                    throw OpenTypeBereich{};
+                LigaturSaetze eintrag{m_satzGrenzen.size(), saetze};
+                for (std::size_t i = 0; i < saetze; ++i) {
+                    m_satzGrenzen.push_back(static_cast<std::uint32_t>(m_ligaturen.size()));
+                    const std::size_t set = s.Offset + leser.U16(s.Offset + 6 + 2 * i);
+                    const std::size_t anzahl = leser.U16(set);
+                    for (std::size_t m = 0; m < anzahl; ++m) {
+                        const std::size_t lig = set + leser.U16(set + 2 + 2 * m);
+                        const std::size_t c = leser.U16(lig + 2);
+                        if (m_ligaturen.size() >= kLigaturenGrenze || m_komponenten.size() + c > kLigaturenGrenze)
+                            throw OpenTypeBereich{};
+                        Ligatur ligatur{leser.U16(lig), static_cast<std::uint16_t>(c),
+                                        static_cast<std::uint32_t>(m_komponenten.size())};
+                        for (std::size_t j = 1; j < c; ++j)
+                            m_komponenten.push_back(leser.U16(lig + 4 + 2 * (j - 1)));
+                        m_ligaturen.push_back(ligatur);
+                    }
+                }
+                m_satzGrenzen.push_back(static_cast<std::uint32_t>(m_ligaturen.size()));
+                m_ligaturSaetze.push_back(eintrag);
+                s.Ligaturen = static_cast<std::int32_t>(m_ligaturSaetze.size() - 1);
+            } catch (const OpenTypeBereich&) {
+                m_satzGrenzen.resize(grenzen);
+                m_ligaturen.resize(ligaturen);
+                m_komponenten.resize(komponenten);
+            }
+        }
+    }
 }
 
 std::vector<std::int32_t> GsubEngine::ApplyTracked(std::span<const std::int32_t> glyphs,
@@ -176,8 +226,51 @@ std::int32_t GsubEngine::ApplyMultiple(Kontext& k, const LayoutTabelle::Subtabel
     return g > 0 ? static_cast<std::int32_t>(g) : 1;
 }
 
+std::int32_t GsubEngine::ApplyUnpackedLigature(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const
+{
+    const auto& saetze = m_ligaturSaetze[static_cast<std::size_t>(s.Ligaturen)];
+    const std::int32_t index = Coverage(s, k.Glyphen[p]);
+    if (index < 0 || static_cast<std::size_t>(index) >= saetze.Anzahl)
+        return 0;
+    const std::size_t satz = saetze.Anfang + static_cast<std::size_t>(index);
+    for (std::size_t m = m_satzGrenzen[satz]; m < m_satzGrenzen[satz + 1]; ++m) {
+        const auto& ligatur = m_ligaturen[m];
+        const std::size_t c = ligatur.Anzahl;
+        if (c == 0 || p + c > k.Glyphen.size())
+            continue;
+        bool passt = true;
+        for (std::size_t i = 1; i < c && passt; ++i)
+            passt = k.Glyphen[p + i] == m_komponenten[ligatur.Komponenten + i - 1];
+        if (!passt)
+            continue;
+        Verbinde(k, p, ligatur.Glyph, c);
+        return 1;
+    }
+    return 0;
+}
+
+// The c glyphs from p become the ligature glyph, with the smallest of
+// their clusters.
+void GsubEngine::Verbinde(Kontext& k, std::size_t p, std::int32_t glyph, std::size_t c) const
+{
+    k.Setze(p, glyph);
+    k.Glyphen.erase(k.Glyphen.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                    k.Glyphen.begin() + static_cast<std::ptrdiff_t>(p + c));
+    if (k.Cluster) {
+        auto& cluster = *k.Cluster;
+        std::int32_t kleinster = cluster[p];
+        for (std::size_t i = 1; i < c; ++i)
+            kleinster = std::min(kleinster, cluster[p + i]);
+        cluster[p] = kleinster;
+        cluster.erase(cluster.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                      cluster.begin() + static_cast<std::ptrdiff_t>(p + c));
+    }
+}
+
 std::int32_t GsubEngine::ApplyLigature(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const
 {
+    if (s.Ligaturen >= 0)
+        return ApplyUnpackedLigature(k, s, p);
     const OpenTypeLeser leser(m_data);
     if (leser.U16(s.Offset) != 1)
         return 0;
@@ -196,19 +289,7 @@ std::int32_t GsubEngine::ApplyLigature(Kontext& k, const LayoutTabelle::Subtabel
             passt = k.Glyphen[p + i] == leser.U16(lig + 4 + 2 * (i - 1));
         if (!passt)
             continue;
-        const std::int32_t glyph = leser.U16(lig);
-        k.Setze(p, glyph);
-        k.Glyphen.erase(k.Glyphen.begin() + static_cast<std::ptrdiff_t>(p + 1),
-                        k.Glyphen.begin() + static_cast<std::ptrdiff_t>(p + c));
-        if (k.Cluster) {
-            auto& cluster = *k.Cluster;
-            std::int32_t kleinster = cluster[p];
-            for (std::size_t i = 1; i < c; ++i)
-                kleinster = std::min(kleinster, cluster[p + i]);
-            cluster[p] = kleinster;
-            cluster.erase(cluster.begin() + static_cast<std::ptrdiff_t>(p + 1),
-                          cluster.begin() + static_cast<std::ptrdiff_t>(p + c));
-        }
+        Verbinde(k, p, leser.U16(lig), c);
         return 1;
     }
     return 0;

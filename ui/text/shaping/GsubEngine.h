@@ -74,8 +74,32 @@ private:
     void ApplyNestedLookups(Kontext& k, std::size_t records, std::size_t count, std::size_t p) const;
     std::int32_t Coverage(const LayoutTabelle::Subtabelle& s, std::int32_t glyph) const;
 
+    // Ligature sets unpacked once, so that trying a glyph's ligatures reads
+    // no font bytes: set i of a subtable holds m_ligaturen[m_satzGrenzen[
+    // Anfang + i] .. m_satzGrenzen[Anfang + i + 1]), in table order.
+    struct Ligatur {
+        std::uint16_t Glyph = 0;
+        std::uint16_t Anzahl = 0;
+        // The components after the first, at m_komponenten[Komponenten].
+        std::uint32_t Komponenten = 0;
+    };
+    struct LigaturSaetze {
+        std::size_t Anfang = 0;
+        std::size_t Anzahl = 0;
+    };
+    // Set bounds, ligatures and components over all subtables, each at most
+    // this many.
+    static constexpr std::size_t kLigaturenGrenze = std::size_t(1) << 18;
+    void UnpackLigatures();
+    std::int32_t ApplyUnpackedLigature(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const;
+    void Verbinde(Kontext& k, std::size_t p, std::int32_t glyph, std::size_t c) const;
+
     std::span<const std::uint8_t> m_data;
     LayoutTabelle m_tabelle;
+    std::vector<LigaturSaetze> m_ligaturSaetze;
+    std::vector<std::uint32_t> m_satzGrenzen;
+    std::vector<Ligatur> m_ligaturen;
+    std::vector<std::uint16_t> m_komponenten;
 };
 
 }

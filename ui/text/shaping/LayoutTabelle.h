@@ -55,6 +55,11 @@ struct LayoutTabelle {
         // class definitions, -1 for none.
         std::int32_t KlassenFeld1 = -1;
         std::int32_t KlassenFeld2 = -1;
+        // Pair adjustment: the engine's header read once, -1 for none.
+        std::int32_t PaarKopf = -1;
+        // Ligature substitution: the engine's unpacked ligature sets, -1
+        // for none.
+        std::int32_t Ligaturen = -1;
     };
 
     struct Lookup {

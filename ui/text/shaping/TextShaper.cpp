@@ -274,6 +274,10 @@ bool TextShaper::IsCombining(std::int32_t codePoint) noexcept
 
 bool TextShaper::IsInvisibleFormatControl(std::int32_t codePoint) noexcept
 {
+    // Every text's characters come here; the explicit embeddings and
+    // isolates all lie at U+202A and above, so most never reach the table.
+    if (codePoint < 0x202A)
+        return false;
     switch (BidiClassTable::Of(codePoint)) {
     case BidiClass::LRE:
     case BidiClass::LRO:

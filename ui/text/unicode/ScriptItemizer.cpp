@@ -57,6 +57,26 @@ std::vector<ScriptRun> ScriptItemizer::Itemize(std::span<const std::int32_t> cod
         = lang.empty() ? std::span<Script>(kurz).first(codepoints.size()) : std::span<Script>(lang);
     Detail::ScriptsOf(codepoints, skripte);
 
+    // With one script besides Common and Inherited no run can end early and
+    // a bracket can only pass that script on: most labels are one run.
+    Script einzige = Script::Common;
+    bool gemischt = false;
+    for (const auto s : skripte) {
+        if (IstGemeinsam(s))
+            continue;
+        if (IstGemeinsam(einzige)) {
+            einzige = s;
+        } else if (s != einzige) {
+            gemischt = true;
+            break;
+        }
+    }
+    if (!gemischt) {
+        if (laenge > 0)
+            runs.push_back({0, laenge, einzige});
+        return runs;
+    }
+
     for (std::int32_t start = 0; start < laenge;) {
         Script runScript = Script::Common;
         std::int32_t i = start;

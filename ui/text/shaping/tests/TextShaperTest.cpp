@@ -228,5 +228,19 @@ TEST(TextShaper, without_features_latin_keeps_nominal_glyphs_and_advances)
     }
 }
 
+
+// The shaper drops exactly the explicit embeddings, overrides and isolates,
+// by FriBidi's classes over the whole code space, and nothing beyond it.
+TEST(TextShaper, invisible_format_controls_are_the_explicit_bidi_classes)
+{
+    for (std::int32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        const auto typ = fribidi_get_bidi_type(static_cast<FriBidiChar>(cp));
+        const bool explizit = FRIBIDI_IS_EXPLICIT(typ) || FRIBIDI_IS_ISOLATE(typ);
+        ASSERT_EQ(TextShaper::IsInvisibleFormatControl(cp), explizit) << std::hex << cp;
+    }
+    EXPECT_FALSE(TextShaper::IsInvisibleFormatControl(-1));
+    EXPECT_FALSE(TextShaper::IsInvisibleFormatControl(0x110000 + 0x202A));
+}
+
 }
 }

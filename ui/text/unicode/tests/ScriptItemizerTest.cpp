@@ -31,6 +31,12 @@ TEST(ScriptItemizer, CommonAndInheritedJoinTheRunAroundThem)
         // The opener takes Hebrew, the script that follows it; its closer
         // therefore ends the Latin run, and examined again as the start of
         // the next run it finds its opener gone and stays Common.
+        // One script besides Common and Inherited, brackets of their own
+        // script included: one run.
+        {"nur Marken", {0x0301, 0x0302}, {{0, 2, S::Common}}},
+        {"Klammern um Latein", {'(', 'a', ')', ' ', '1'}, {{0, 5, S::Latin}}},
+        {"tibetische Klammern", {0x0F3A, 0x0F40, 0x0F3B, '.'}, {{0, 4, S::Tibetan}}},
+        {"tibetische Klammern ohne Buchstaben", {'(', 0x0F3A, 0x0F3B, ')'}, {{0, 4, S::Tibetan}}},
         {"Öffner vor der ersten Schrift", {'(', 0x5D0, 'a', ')'}, {{0, 2, S::Hebrew}, {2, 1, S::Latin}, {3, 1, S::Common}}},
     };
     for (const auto& f : faelle) {
