@@ -10,6 +10,8 @@
 #include "ui/graphics/raster/tests/FreeTypeSchrift.h"
 #include "base/testing/Allokationszaehler.h"
 
+#include "bench/Pruefsumme.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -263,14 +265,10 @@ void Unsere(benchmark::State& state)
     Zerant::UI::Raster::PixelFlaeche flaeche(kB, kH);
     Zerant::UI::Raster::Rasterisierer r;
     r.Zeichne(liste.get(), &flaeche, flaeche.Gesamt(), 1);
-    // With ZERANT_RASTER_PRUEFSUMME set, the first frame's FNV-1a hash goes
-    // to stderr, so that a speed change can show it left every pixel alone.
-    if (std::getenv("ZERANT_RASTER_PRUEFSUMME")) {
-        std::uint64_t h = 14'695'981'039'346'656'037u;
-        for (const std::uint32_t p : flaeche.Pixel())
-            h = (h ^ p) * 1'099'511'628'211u;
-        std::fprintf(stderr, "Pruefsumme %d %016llx\n", static_cast<int>(state.range(0)), static_cast<unsigned long long>(h));
-    }
+    // With ZERANT_BENCH_PRUEFSUMME set, the first frame's hash goes to stderr.
+    if (std::getenv("ZERANT_BENCH_PRUEFSUMME"))
+        std::fprintf(stderr, "Pruefsumme %d %016llx\n", static_cast<int>(state.range(0)),
+            static_cast<unsigned long long>(Zerant::Bench::Pruefsumme(flaeche.Pixel())));
     const long vorher = Zerant::Test::Allokationen();
     for (auto _ : state)
         r.Zeichne(liste.get(), &flaeche, flaeche.Gesamt(), 1);

@@ -10,6 +10,7 @@
 // of a cell frame with new digits); the last line is "ratio <ours / Pango,
 // cold>", the geometric mean of labels and cells.
 #include "bench/PrivateSchriften.h"
+#include "bench/Pruefsumme.h"
 #include "bench/Zeitsammler.h"
 
 #include "base/testing/Allokationszaehler.h"
@@ -170,17 +171,6 @@ public:
         m_kontext.Close();
         std::fill(m_flaeche.Pixel().begin(), m_flaeche.Pixel().end(), 0xFFFFFFFFu);
         m_raster.Zeichne(m_liste.get(), &m_flaeche, m_flaeche.Gesamt(), 1);
-        // With ZERANT_RASTER_PRUEFSUMME set, the first frame's FNV-1a hash of
-        // each kind goes to stderr, so that a speed change can show it left
-        // every pixel alone.
-        static bool gedruckt[2] = {};
-        if (!gedruckt[m_zellen] && std::getenv("ZERANT_RASTER_PRUEFSUMME")) {
-            gedruckt[m_zellen] = true;
-            std::uint64_t h = 14'695'981'039'346'656'037u;
-            for (const std::uint32_t p : m_flaeche.Pixel())
-                h = (h ^ p) * 1'099'511'628'211u;
-            std::fprintf(stderr, "Pruefsumme %d %016llx\n", m_zellen ? 1 : 0, static_cast<unsigned long long>(h));
-        }
     }
 
     // The same inputs again: every element measured, arranged and drawn anew.
@@ -207,16 +197,7 @@ public:
         }
     }
 
-    // FNV-1a over the drawn pixels, to show that a change leaves them alone.
-    std::uint64_t Pruefsumme() const
-    {
-        std::uint64_t h = 0xCBF29CE484222325ULL;
-        for (const auto p : m_flaeche.Pixel()) {
-            h ^= p;
-            h *= 0x100000001B3ULL;
-        }
-        return h;
-    }
+    std::uint64_t Pruefsumme() const { return Zerant::Bench::Pruefsumme(m_flaeche.Pixel()); }
 
     bool AlleSchnell() const
     {
