@@ -443,7 +443,6 @@ std::size_t PstExport::Schreibe(const Bild& bild, const std::filesystem::path& p
         try {
             anzahl = Schreibe(bild, pst);
             pst.Abschliessen();
-            strom->Synchronisiere();
         } catch (const std::exception&) {
             // Closed first, so the writer's own finishing fails at once.
             strom->Schliesse();

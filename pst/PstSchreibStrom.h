@@ -24,6 +24,7 @@ public:
     void Schliesse() noexcept override;
     // Writes out the buffer and syncs the file; IOException on failure.
     void Sichere();
+    void Synchronisiere() override { Sichere(); }
 
 private:
     PstSchreibStrom(int fd, std::filesystem::path path);

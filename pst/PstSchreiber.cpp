@@ -496,8 +496,7 @@ void PstSchreiber::Abschliessen()
     starts[4] = m_naechsteNachricht;
     starts[8] = 0x8000;
     m_ndb->Abschliessen(starts, m_naechsterOrdner + m_naechsteNachricht - 0x10000);
-    if (auto* datei = dynamic_cast<PstSchreibStrom*>(m_ziel.get()))
-        datei->Sichere();
+    m_ziel->Synchronisiere();
     if (m_besitzt)
         m_ziel->Schliesse();
     if (!m_neu.empty()) {
