@@ -82,16 +82,6 @@ PstZielZeile AlsZeile(const MapiPropertyListe& liste, std::uint32_t kennung)
     return z;
 }
 
-void SyncVerzeichnis(const std::filesystem::path& path)
-{
-    const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }
 
 std::unique_ptr<PstSchreiber> PstSchreiber::Erzeuge(const std::filesystem::path& path, const std::string& name)
@@ -504,7 +494,7 @@ void PstSchreiber::Abschliessen()
         std::filesystem::rename(m_neu, m_pfad, ec);
         if (ec)
             WirfDateifehler(ec.value(), m_pfad, "Schreiben");
-        SyncVerzeichnis(m_pfad);
+        SynchronisiereVerzeichnis(m_pfad);
     }
 }
 
