@@ -50,6 +50,13 @@ struct Eintrag {
     bool Gekennzeichnet = false;
 };
 
+// What a reader that finds the account closed reports.
+InvalidOperationException KontoGeschlossen()
+{
+    return InvalidOperationException(
+        "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt.");
+}
+
 Eintrag EintragVon(const std::shared_ptr<const Nachricht>& n)
 {
     return { n, n->Gelesen(), n->Gekennzeichnet() };
@@ -221,7 +228,11 @@ public:
         if (m_bild.HatDatei)
             if (const auto ablage = m_bild.Datei.lock())
                 datei = ablage->Sperre();
-        return MapiVon(e);
+        try {
+            return MapiVon(e);
+        } catch (const ObjectDisposedException&) {
+            throw KontoGeschlossen();
+        }
     }
 
 private:
@@ -305,8 +316,7 @@ private:
             try {
                 fertig.Mail = Lade(*auftrag->second, leser);
             } catch (const ObjectDisposedException&) {
-                fertig.Fehler = std::make_exception_ptr(InvalidOperationException(
-                    "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt."));
+                fertig.Fehler = std::make_exception_ptr(KontoGeschlossen());
             } catch (const std::exception&) {
                 fertig.Fehler = std::current_exception();
             }
