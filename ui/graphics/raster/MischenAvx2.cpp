@@ -282,6 +282,71 @@ __attribute__((target("avx2"))) inline void TafelZeile(std::uint32_t* ziel, std:
     }
 }
 
+// Up to eight pixels of a glyph row without a clip mask, their coverage
+// bytes in acht: the table's words where every pixel holds grund, else the
+// blend. lanes marks the pixels that belong to the row, voll that all do.
+__attribute__((target("avx2"))) inline void GlyphSchritt(std::uint32_t* z, std::uint64_t acht, __m256i lanes,
+    bool voll, __m256 f, __m256i grund, const int* worte) noexcept
+{
+    if (acht == 0)
+        return;
+    const __m256i b = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(acht)));
+    int* p = reinterpret_cast<int*>(z);
+    const __m256i v = voll ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)) : _mm256_maskload_epi32(p, lanes);
+    __m256i neu;
+    if (worte && _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi32(v, grund), _mm256_xor_si256(lanes, _mm256_set1_epi32(-1)))) == -1) {
+        neu = _mm256_i32gather_epi32(worte, b, 4);
+    } else {
+        // A byte is at least 1 / 255, above kSchwelle: only the lanes past
+        // the row keep their word.
+        const __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(b), _mm256_set1_ps(kEinDurch255));
+        neu = Acht(v, f, f, f, f, w, Gueltig(w));
+    }
+    if (voll)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), neu);
+    else
+        _mm256_maskstore_epi32(p, lanes, neu);
+}
+
+// A glyph mask of at most 16 columns without a clip mask, text's usual
+// case: its one or two steps per row, their lanes and the choice of table
+// made once for the mask rather than per row.
+__attribute__((target("avx2"))) void SchmalesFeld(std::uint32_t* ziel, std::ptrdiff_t zielSchritt, std::size_t breite,
+    std::size_t hoehe, __m256 f, Grundtafeln& t, const std::uint8_t* bytes, std::ptrdiff_t bytesSchritt,
+    const std::uint8_t* bytesEnde) noexcept
+{
+    const std::size_t n0 = std::min<std::size_t>(breite, 8), n1 = breite - n0;
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i lanes0 = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n0)), iota);
+    const __m256i lanes1 = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n1)), iota);
+    const auto bits = [](std::size_t n) { return n == 8 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << (8 * n)) - 1; };
+    const std::uint64_t bits0 = bits(n0), bits1 = bits(n1);
+    const auto lies = [bytesEnde](const std::uint8_t* p, std::size_t n, std::uint64_t maske) noexcept {
+        if (bytesEnde - p < 8)
+            return Bis8(p, n, bytesEnde);
+        std::uint64_t acht;
+        std::memcpy(&acht, p, sizeof acht);
+        return acht & maske;
+    };
+    // As Bytefeld: a mask that begins and ends on one word is taken as lying
+    // on a plain background, otherwise each row goes by its first pixel.
+    const std::uint32_t oben = *ziel;
+    const std::uint32_t* fest = oben == ziel[static_cast<std::ptrdiff_t>(hoehe - 1) * zielSchritt] ? TafelFuer(t, f, oben) : nullptr;
+    for (std::size_t r = 0; r < hoehe; ++r, ziel += zielSchritt, bytes += bytesSchritt) {
+        std::uint32_t grund = oben;
+        const std::uint32_t* tafel = fest;
+        if (!tafel) {
+            grund = *ziel;
+            tafel = TafelFuer(t, f, grund);
+        }
+        const auto* worte = reinterpret_cast<const int*>(tafel);
+        const __m256i g = _mm256_set1_epi32(static_cast<int>(grund));
+        GlyphSchritt(ziel, lies(bytes, n0, bits0), lanes0, n0 == 8, f, g, worte);
+        if (n1 > 0)
+            GlyphSchritt(ziel + 8, lies(bytes + 8, n1, bits1), lanes1, n1 == 8, f, g, worte);
+    }
+}
+
 __attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
     const std::uint8_t* bytes, const std::uint8_t* maske) noexcept
 {
@@ -300,6 +365,10 @@ __attribute__((target("avx2"))) void Bytefeld(std::uint32_t* ziel, std::ptrdiff_
     const std::uint8_t* maskenEnde = maske ? maske + letzte * maskenSchritt + breite : nullptr;
     if (!maske) {
         Grundtafeln& t = TafelnFuer(farbe);
+        if (breite <= 16) {
+            SchmalesFeld(ziel, zielSchritt, breite, hoehe, f, t, bytes, bytesSchritt, bytesEnde);
+            return;
+        }
         const std::uint32_t oben = *ziel, unten = ziel[letzte * zielSchritt];
         // A mask that begins and ends on one word is taken as lying on a
         // plain background: one table for all its rows.
