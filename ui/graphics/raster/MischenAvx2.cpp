@@ -381,6 +381,20 @@ __attribute__((target("avx2"))) void SchmalesFeld(std::uint32_t* ziel, std::ptrd
         }
     }
     const __m256i lanes0 = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n0)), iota);
+    // The common case, one table for the whole mask and one step per row,
+    // in loops of their own without the choices per row.
+    if (fest && n1 == 0) {
+        const __m256i g = _mm256_set1_epi32(static_cast<int>(erstes));
+        const auto* worte = reinterpret_cast<const int*>(fest);
+        if (n0 == 8) {
+            for (; r < hoehe; ++r, ziel += zielSchritt, bytes += bytesSchritt)
+                GlyphSchritt(ziel, lies(bytes, 8, bits0), lanes0, true, f, g, worte);
+        } else {
+            for (; r < hoehe; ++r, ziel += zielSchritt, bytes += bytesSchritt)
+                GlyphSchritt(ziel, lies(bytes, n0, bits0), lanes0, false, f, g, worte);
+        }
+        return;
+    }
     const __m256i lanes1 = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n1)), iota);
     for (; r < hoehe; ++r, ziel += zielSchritt, bytes += bytesSchritt) {
         std::uint32_t grund;
