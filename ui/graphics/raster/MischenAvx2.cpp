@@ -200,6 +200,9 @@ struct Grundtafeln {
     std::uint8_t Naechster[kSaetze] = {};
     bool GesehenGilt[kSaetze] = {};
     Farbwert Farbe;
+    // The table last handed out, asked for again by most glyphs of a text.
+    std::uint32_t LetzterGrund = 0;
+    const std::uint32_t* Letzte = nullptr;
 };
 
 thread_local std::unique_ptr<Grundtafeln> t_tafeln;
@@ -214,17 +217,21 @@ Grundtafeln& TafelnFuer(const Farbwert& farbe)
         t.Farbe = farbe;
         std::fill(std::begin(t.Belegt), std::end(t.Belegt), std::uint8_t { 0 });
         std::fill(std::begin(t.GesehenGilt), std::end(t.GesehenGilt), false);
+        t.Letzte = nullptr;
     }
     return t;
 }
 
-// The blends over the word grund, or null while it has no table.
-__attribute__((target("avx2"))) const std::uint32_t* TafelFuer(Grundtafeln& t, __m256 f, std::uint32_t grund) noexcept
+// TafelFuer past the table last handed out.
+__attribute__((target("avx2"))) const std::uint32_t* SucheTafel(Grundtafeln& t, __m256 f, std::uint32_t grund) noexcept
 {
     const std::size_t satz = (grund * 0x9e37'79b1u) >> 28;
     for (std::size_t weg = 0; weg < Grundtafeln::kWege; ++weg)
-        if ((t.Belegt[satz] >> weg & 1) && t.Grund[satz][weg] == grund)
-            return t.Wort[satz][weg];
+        if ((t.Belegt[satz] >> weg & 1) && t.Grund[satz][weg] == grund) {
+            t.LetzterGrund = grund;
+            t.Letzte = t.Wort[satz][weg];
+            return t.Letzte;
+        }
     if (!t.GesehenGilt[satz] || t.Gesehen[satz] != grund) {
         t.Gesehen[satz] = grund;
         t.GesehenGilt[satz] = true;
@@ -241,7 +248,18 @@ __attribute__((target("avx2"))) const std::uint32_t* TafelFuer(Grundtafeln& t, _
     }
     t.Grund[satz][weg] = grund;
     t.Belegt[satz] = static_cast<std::uint8_t>(t.Belegt[satz] | 1u << weg);
+    // The way may have held the table last handed out.
+    t.LetzterGrund = grund;
+    t.Letzte = worte;
     return worte;
+}
+
+// The blends over the word grund, or null while it has no table.
+__attribute__((target("avx2"))) inline const std::uint32_t* TafelFuer(Grundtafeln& t, __m256 f, std::uint32_t grund) noexcept
+{
+    if (t.Letzte && t.LetzterGrund == grund)
+        return t.Letzte;
+    return SucheTafel(t, f, grund);
 }
 
 // BytesZeile without a clip mask, eight pixels that all hold the word
