@@ -21,6 +21,7 @@
 #include "ui/framework/layout/UniformGrid.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/DrawingList.h"
+#include "ui/graphics/raster/Mischen.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/graphics/raster/Rasterisierer.h"
 #include "ui/text/faces/Schriftbibliothek.h"
@@ -169,7 +170,9 @@ public:
         m_kontext.Open(m_liste);
         m_gitter->Zeichne(&m_kontext);
         m_kontext.Close();
-        std::fill(m_flaeche.Pixel().begin(), m_flaeche.Pixel().end(), 0xFFFFFFFFu);
+        // The rasterizer's own row fill, as Pango's side clears with cairo_paint.
+        const auto pixel = m_flaeche.Pixel();
+        Raster::Mischen::Gewaehlt().Fuelle(pixel.data(), pixel.size(), 0xFFFFFFFFu);
         m_raster.Zeichne(m_liste.get(), &m_flaeche, m_flaeche.Gesamt(), 1);
     }
 

@@ -159,9 +159,6 @@ void Glyphencache::Wachse()
 const GlyphMaske* Glyphencache::Hole(const std::shared_ptr<const Graphics::IGlyphTypeface>& schrift,
     std::int32_t glyphe, std::int32_t stufeX, double sx, double sy)
 {
-    const double upem = schrift->EinheitenJeEm();
-    if (!(std::abs(sx) * upem <= 256) || !(std::abs(sy) * upem <= 256))
-        return nullptr;
     const GlyphSchluessel schluessel { schrift.get(), glyphe, sx, sy, stufeX };
     const std::size_t streuwert = Streue(schluessel);
     if (!m_index.empty()) {
@@ -172,12 +169,26 @@ const GlyphMaske* Glyphencache::Hole(const std::shared_ptr<const Graphics::IGlyp
             if (p.Streuwert != streuwert || !(p.Maske.Schluessel == schluessel))
                 continue;
             if (platz != m_juengster) {
-                Loese(platz);
-                Haenge(platz);
+                // Not the youngest, so it has a younger neighbour: moved to
+                // the front without the general unlinking.
+                Platz& juenger = m_plaetze[static_cast<std::size_t>(p.Juenger)];
+                juenger.Aelter = p.Aelter;
+                if (p.Aelter >= 0)
+                    m_plaetze[static_cast<std::size_t>(p.Aelter)].Juenger = p.Juenger;
+                else
+                    m_aeltester = p.Juenger;
+                p.Juenger = -1;
+                p.Aelter = m_juengster;
+                m_plaetze[static_cast<std::size_t>(m_juengster)].Juenger = platz;
+                m_juengster = platz;
             }
             return p.Maske.ZuGross ? nullptr : &p.Maske;
         }
     }
+    // Only keys within the size limit are filed, so a hit needs no test.
+    const double upem = schrift->EinheitenJeEm();
+    if (!(std::abs(sx) * upem <= 256) || !(std::abs(sy) * upem <= 256))
+        return nullptr;
     return Lege(schrift, schluessel, streuwert);
 }
 

@@ -200,6 +200,9 @@ struct Grundtafeln {
     std::uint8_t Naechster[kSaetze] = {};
     bool GesehenGilt[kSaetze] = {};
     Farbwert Farbe;
+    // The table last handed out, asked for again by most glyphs of a text.
+    std::uint32_t LetzterGrund = 0;
+    const std::uint32_t* Letzte = nullptr;
 };
 
 thread_local std::unique_ptr<Grundtafeln> t_tafeln;
@@ -214,17 +217,21 @@ Grundtafeln& TafelnFuer(const Farbwert& farbe)
         t.Farbe = farbe;
         std::fill(std::begin(t.Belegt), std::end(t.Belegt), std::uint8_t { 0 });
         std::fill(std::begin(t.GesehenGilt), std::end(t.GesehenGilt), false);
+        t.Letzte = nullptr;
     }
     return t;
 }
 
-// The blends over the word grund, or null while it has no table.
-__attribute__((target("avx2"))) const std::uint32_t* TafelFuer(Grundtafeln& t, __m256 f, std::uint32_t grund) noexcept
+// TafelFuer past the table last handed out.
+__attribute__((target("avx2"))) const std::uint32_t* SucheTafel(Grundtafeln& t, __m256 f, std::uint32_t grund) noexcept
 {
     const std::size_t satz = (grund * 0x9e37'79b1u) >> 28;
     for (std::size_t weg = 0; weg < Grundtafeln::kWege; ++weg)
-        if ((t.Belegt[satz] >> weg & 1) && t.Grund[satz][weg] == grund)
-            return t.Wort[satz][weg];
+        if ((t.Belegt[satz] >> weg & 1) && t.Grund[satz][weg] == grund) {
+            t.LetzterGrund = grund;
+            t.Letzte = t.Wort[satz][weg];
+            return t.Letzte;
+        }
     if (!t.GesehenGilt[satz] || t.Gesehen[satz] != grund) {
         t.Gesehen[satz] = grund;
         t.GesehenGilt[satz] = true;
@@ -241,7 +248,18 @@ __attribute__((target("avx2"))) const std::uint32_t* TafelFuer(Grundtafeln& t, _
     }
     t.Grund[satz][weg] = grund;
     t.Belegt[satz] = static_cast<std::uint8_t>(t.Belegt[satz] | 1u << weg);
+    // The way may have held the table last handed out.
+    t.LetzterGrund = grund;
+    t.Letzte = worte;
     return worte;
+}
+
+// The blends over the word grund, or null while it has no table.
+__attribute__((target("avx2"))) inline const std::uint32_t* TafelFuer(Grundtafeln& t, __m256 f, std::uint32_t grund) noexcept
+{
+    if (t.Letzte && t.LetzterGrund == grund)
+        return t.Letzte;
+    return SucheTafel(t, f, grund);
 }
 
 // BytesZeile without a clip mask, eight pixels that all hold the word
@@ -282,6 +300,130 @@ __attribute__((target("avx2"))) inline void TafelZeile(std::uint32_t* ziel, std:
     }
 }
 
+// The new words of up to eight pixels v of a glyph mask without a clip
+// mask at the coverage bytes b: the table's words where every pixel holds
+// grund, else the blend. lanes marks the pixels of the mask; the others
+// have coverage 0 and keep their word.
+__attribute__((target("avx2"))) inline __m256i GlyphWorte(
+    __m256i v, __m256i b, __m256i lanes, __m256 f, __m256i grund, const int* worte) noexcept
+{
+    if (worte && _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi32(v, grund), _mm256_xor_si256(lanes, _mm256_set1_epi32(-1)))) == -1)
+        return _mm256_i32gather_epi32(worte, b, 4);
+    const __m256 w = _mm256_mul_ps(_mm256_cvtepi32_ps(b), _mm256_set1_ps(kEinDurch255));
+    return Acht(v, f, f, f, f, w, Gueltig(w));
+}
+
+__attribute__((target("avx2"))) inline __m256i AlsLanes(std::uint64_t acht) noexcept
+{
+    return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(acht)));
+}
+
+// Up to eight pixels of one glyph row, their coverage bytes in acht; voll:
+// all eight belong to the row.
+__attribute__((target("avx2"))) inline void GlyphSchritt(std::uint32_t* z, std::uint64_t acht, __m256i lanes,
+    bool voll, __m256 f, __m256i grund, const int* worte) noexcept
+{
+    if (acht == 0)
+        return;
+    int* p = reinterpret_cast<int*>(z);
+    const __m256i v = voll ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)) : _mm256_maskload_epi32(p, lanes);
+    const __m256i neu = GlyphWorte(v, AlsLanes(acht), lanes, f, grund, worte);
+    if (voll)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), neu);
+    else
+        _mm256_maskstore_epi32(p, lanes, neu);
+}
+
+// Two rows of at most four pixels in one step, the upper one in the low
+// half; acht holds their bytes, the upper row's in the low four.
+__attribute__((target("avx2"))) inline void Zeilenpaar(std::uint32_t* oben, std::uint32_t* unten, std::uint64_t acht,
+    __m128i lanes, __m256 f, __m256i grund, const int* worte) noexcept
+{
+    if (acht == 0)
+        return;
+    int* p0 = reinterpret_cast<int*>(oben);
+    int* p1 = reinterpret_cast<int*>(unten);
+    const __m256i v = _mm256_set_m128i(_mm_maskload_epi32(p1, lanes), _mm_maskload_epi32(p0, lanes));
+    const __m256i neu = GlyphWorte(v, AlsLanes(acht), _mm256_set_m128i(lanes, lanes), f, grund, worte);
+    _mm_maskstore_epi32(p0, lanes, _mm256_castsi256_si128(neu));
+    _mm_maskstore_epi32(p1, lanes, _mm256_extracti128_si256(neu, 1));
+}
+
+// A glyph mask of at most 16 columns without a clip mask, text's usual
+// case: one or two steps per row, or one per two rows of at most four
+// pixels, their lanes and the choice of table made once for the mask
+// rather than per row.
+__attribute__((target("avx2"))) void SchmalesFeld(std::uint32_t* ziel, std::ptrdiff_t zielSchritt, std::size_t breite,
+    std::size_t hoehe, __m256 f, Grundtafeln& t, const std::uint8_t* bytes, std::ptrdiff_t bytesSchritt,
+    const std::uint8_t* bytesEnde) noexcept
+{
+    const std::size_t n0 = std::min<std::size_t>(breite, 8), n1 = breite - n0;
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const auto bits = [](std::size_t n) { return n == 8 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << (8 * n)) - 1; };
+    const std::uint64_t bits0 = bits(n0), bits1 = bits(n1);
+    // A read that would pass the mask's end takes the mask's last eight
+    // bytes, shifted, where the mask holds that many.
+    const bool langeMaske = bytesEnde - bytes >= 8;
+    const auto lies = [bytesEnde, langeMaske](const std::uint8_t* p, std::size_t n, std::uint64_t maske) noexcept {
+        std::uint64_t acht;
+        const std::ptrdiff_t ueber = p + 8 - bytesEnde;
+        if (ueber <= 0) {
+            std::memcpy(&acht, p, sizeof acht);
+            return acht & maske;
+        }
+        if (!langeMaske)
+            return Bis8(p, n, bytesEnde);
+        std::memcpy(&acht, bytesEnde - 8, sizeof acht);
+        return acht >> (8 * ueber) & maske;
+    };
+    // As Bytefeld: a mask that begins and ends on one word is taken as lying
+    // on a plain background, otherwise each row goes by its first pixel.
+    const std::uint32_t erstes = *ziel;
+    const std::uint32_t* fest = erstes == ziel[static_cast<std::ptrdiff_t>(hoehe - 1) * zielSchritt] ? TafelFuer(t, f, erstes) : nullptr;
+    const auto tafel = [&](const std::uint32_t* z, std::uint32_t& grund) __attribute__((target("avx2"))) {
+        if (fest) {
+            grund = erstes;
+            return reinterpret_cast<const int*>(fest);
+        }
+        grund = *z;
+        return reinterpret_cast<const int*>(TafelFuer(t, f, grund));
+    };
+    std::size_t r = 0;
+    if (breite <= 4) {
+        const __m128i lanes = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int>(breite)));
+        for (; r + 2 <= hoehe; r += 2, ziel += 2 * zielSchritt, bytes += 2 * bytesSchritt) {
+            std::uint32_t grund;
+            const int* worte = tafel(ziel, grund);
+            const std::uint64_t acht = lies(bytes, n0, bits0) | lies(bytes + bytesSchritt, n0, bits0) << 32;
+            Zeilenpaar(ziel, ziel + zielSchritt, acht, lanes, f, _mm256_set1_epi32(static_cast<int>(grund)), worte);
+        }
+    }
+    const __m256i lanes0 = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n0)), iota);
+    // The common case, one table for the whole mask and one step per row,
+    // in loops of their own without the choices per row.
+    if (fest && n1 == 0) {
+        const __m256i g = _mm256_set1_epi32(static_cast<int>(erstes));
+        const auto* worte = reinterpret_cast<const int*>(fest);
+        if (n0 == 8) {
+            for (; r < hoehe; ++r, ziel += zielSchritt, bytes += bytesSchritt)
+                GlyphSchritt(ziel, lies(bytes, 8, bits0), lanes0, true, f, g, worte);
+        } else {
+            for (; r < hoehe; ++r, ziel += zielSchritt, bytes += bytesSchritt)
+                GlyphSchritt(ziel, lies(bytes, n0, bits0), lanes0, false, f, g, worte);
+        }
+        return;
+    }
+    const __m256i lanes1 = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n1)), iota);
+    for (; r < hoehe; ++r, ziel += zielSchritt, bytes += bytesSchritt) {
+        std::uint32_t grund;
+        const int* worte = tafel(ziel, grund);
+        const __m256i g = _mm256_set1_epi32(static_cast<int>(grund));
+        GlyphSchritt(ziel, lies(bytes, n0, bits0), lanes0, n0 == 8, f, g, worte);
+        if (n1 > 0)
+            GlyphSchritt(ziel + 8, lies(bytes + 8, n1, bits1), lanes1, n1 == 8, f, g, worte);
+    }
+}
+
 __attribute__((target("avx2"))) void Bytes(std::uint32_t* ziel, std::size_t n, const Farbwert& farbe,
     const std::uint8_t* bytes, const std::uint8_t* maske) noexcept
 {
@@ -300,6 +442,10 @@ __attribute__((target("avx2"))) void Bytefeld(std::uint32_t* ziel, std::ptrdiff_
     const std::uint8_t* maskenEnde = maske ? maske + letzte * maskenSchritt + breite : nullptr;
     if (!maske) {
         Grundtafeln& t = TafelnFuer(farbe);
+        if (breite <= 16) {
+            SchmalesFeld(ziel, zielSchritt, breite, hoehe, f, t, bytes, bytesSchritt, bytesEnde);
+            return;
+        }
         const std::uint32_t oben = *ziel, unten = ziel[letzte * zielSchritt];
         // A mask that begins and ends on one word is taken as lying on a
         // plain background: one table for all its rows.

@@ -36,10 +36,17 @@ TEST(Mischen, a_whole_mask_blends_as_its_rows_do)
             schlicht[i] = i % 7 == 4 ? zufaellig[i] : hintergrund;
             zeilen[i] = i % 7 == 4 ? zufaellig[i] : hintergrund + static_cast<std::uint32_t>(i / schritt) * 0x01010101u;
         }
-        // Coverage as glyph edges have it: empty, full and partial bytes.
-        std::vector<std::uint8_t> bytes(breite * kHoehe), clip(maskenSchritt * kHoehe);
-        for (auto& b : bytes)
-            b = zufall() % 3 == 0 ? 0 : zufall() % 3 == 0 ? 255 : byte();
+        // Coverage as glyph edges have it: empty, full and partial bytes;
+        // rows a few bytes apart, as in a mask cut at the clip, with
+        // columns between them that must not show. The last row ends the
+        // array, so no step may read past it.
+        const std::size_t bytesSchritt = breite + 3;
+        std::vector<std::uint8_t> bytes((kHoehe - 1) * bytesSchritt + breite), clip(maskenSchritt * kHoehe);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = i % bytesSchritt >= breite ? 255
+                : zufall() % 3 == 0                ? 0
+                : zufall() % 3 == 0                ? 255
+                                                   : byte();
         for (auto& b : clip)
             b = zufall() % 4 == 0 ? 0 : byte();
         for (int runde = 0; runde < 12; ++runde) {
@@ -48,15 +55,15 @@ TEST(Mischen, a_whole_mask_blends_as_its_rows_do)
             const auto& grund = runde < 4 ? zufaellig : runde < 8 ? schlicht : zeilen;
             auto erwartet = grund;
             for (std::size_t r = 0; r < kHoehe; ++r)
-                referenz.Bytes(erwartet.data() + r * schritt + kRand, breite, farbe, bytes.data() + r * breite,
+                referenz.Bytes(erwartet.data() + r * schritt + kRand, breite, farbe, bytes.data() + r * bytesSchritt,
                     maske ? maske + r * maskenSchritt : nullptr);
             for (const auto* f : varianten) {
-                // The mask's last row ends the array, so no step may read past it.
                 std::vector<std::uint8_t> genau(bytes);
                 for (int mal = 0; mal < 3; ++mal) {
                     auto ziel = grund;
                     f->Bytefeld(ziel.data() + kRand, static_cast<std::ptrdiff_t>(schritt), breite, kHoehe, farbe,
-                        genau.data(), static_cast<std::ptrdiff_t>(breite), maske, static_cast<std::ptrdiff_t>(maskenSchritt));
+                        genau.data(), static_cast<std::ptrdiff_t>(bytesSchritt), maske,
+                        static_cast<std::ptrdiff_t>(maskenSchritt));
                     ASSERT_EQ(ziel, erwartet) << f->Name << ", Breite " << breite << ", Runde " << runde << ", Mal " << mal;
                 }
             }
