@@ -18,7 +18,7 @@ namespace {
 constexpr int kMaxArbeiter = 4;
 // Bands per taker: a worker that wakes late on a busy machine leaves its
 // share to the others instead of holding the job up.
-constexpr std::int64_t kBaenderJeTeilnehmer = 2;
+constexpr std::int64_t kBaenderJeTeilnehmer = 4;
 
 enum Zustand : std::uint32_t { kNeu, kStartet, kLaeuft, kAus };
 

@@ -19,8 +19,10 @@ struct Bandauftrag {
 
 class Bandarbeiter {
 public:
-    // Below this many pixels waking the workers costs more than they save.
-    static constexpr std::uint64_t kAbPixel = 262'144;
+    // Below this many pixels (2 MiB of target, one core's L2 cache here) one
+    // thread copies about as fast: waking the workers costs 10-60 us, and
+    // the rows stay in the drawing thread's cache for what is drawn next.
+    static constexpr std::uint64_t kAbPixel = 524'288;
 
     // Runs all rows of auftrag and returns when every one is done. Starts the
     // workers on first use; the caller runs every row itself where there are

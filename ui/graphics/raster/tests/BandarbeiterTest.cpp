@@ -139,13 +139,13 @@ const std::vector<Bildfall>& Bildfaelle()
         // A full 1080p surface.
         { 1920, 1080, 1920, 1080, 0, 0, { 0, 0, 1920, 1080 }, true },
         // Odd sizes at an odd offset under an odd clip.
-        { 1100, 600, 1001, 523, 3, 7, { 5, 2, 1037, 591 }, true },
+        { 1300, 700, 1201, 601, 3, 7, { 5, 2, 1237, 691 }, true },
         // Translucent words blended over the ground, the image partly outside.
-        { 800, 500, 777, 401, -13, -5, { 0, 0, 800, 500 }, false },
-        { 900, 700, 851, 650, 31, 17, { 40, 30, 811, 631 }, false },
+        { 1000, 700, 977, 651, -13, -5, { 0, 0, 1000, 700 }, false },
+        { 1000, 800, 951, 750, 31, 17, { 40, 30, 911, 731 }, false },
         // Two and three rows: fewer bands than takers.
-        { 140'000, 2, 140'000, 2, 0, 0, { 0, 0, 140'000, 2 }, true },
-        { 100'000, 4, 99'999, 3, 1, 1, { 0, 0, 100'000, 4 }, false },
+        { 270'000, 2, 270'000, 2, 0, 0, { 0, 0, 270'000, 2 }, true },
+        { 200'000, 4, 199'999, 3, 1, 1, { 0, 0, 200'000, 4 }, false },
     };
     return faelle;
 }
