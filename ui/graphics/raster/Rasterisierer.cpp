@@ -543,9 +543,18 @@ void Rasterisierer::ZeichneBild(const Graphics::DrawingCommand& c)
     const PixelRechteck rect = grenzen.Schnitt(m_grenze);
     if (rect.IstLeer())
         return;
-    const Matrix bildMatrix = Matrix::CreateScale(1.0 / bild->PixelWidth(), 1.0 / bild->PixelHeight()) * c.Transform * m_matrix;
+    // Drawn at its pixel size and on whole pixels the scale is exactly 1,
+    // which 1 / w * w need not be (w = 850): one width in nine would miss
+    // the 1:1 copy. Anywhere else the product stays as it was.
+    const Matrix& t = c.Transform;
     Abtaster abtaster;
-    if (!Abtaster::ErzeugeBild(*bild, bildMatrix, c.Scaling, abtaster))
+    const bool pixelgross = t.M11 == bild->PixelWidth() && t.M22 == bild->PixelHeight() && t.M12 == 0 && t.M21 == 0
+        && Abtaster::ErzeugeBild(*bild, Matrix { 1, 0, 0, 1, t.OffsetX, t.OffsetY } * m_matrix, c.Scaling, abtaster)
+        && abtaster.Ganzzahlig;
+    if (!pixelgross
+        && !Abtaster::ErzeugeBild(*bild,
+            Matrix::CreateScale(1.0 / bild->PixelWidth(), 1.0 / bild->PixelHeight()) * t * m_matrix, c.Scaling,
+            abtaster))
         return;
     // A large 1:1 copy straight into the target, no clip mask and no layer
     // open or pending: the rows Fuelle would copy one by one go to the band

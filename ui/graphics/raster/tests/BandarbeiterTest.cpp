@@ -133,15 +133,14 @@ bool Gleich(const PixelFlaeche& a, const PixelFlaeche& b)
 
 const std::vector<Bildfall>& Bildfaelle()
 {
-    // Image widths and heights w with (1 / w) * w == 1 exactly: others miss
-    // the 1:1 path already when the draw's matrix is inverted.
     static const std::vector<Bildfall> faelle {
         // A full 1080p surface.
         { 1920, 1080, 1920, 1080, 0, 0, { 0, 0, 1920, 1080 }, true },
         // Odd sizes at an odd offset under an odd clip.
         { 1300, 700, 1201, 601, 3, 7, { 5, 2, 1237, 691 }, true },
-        // Translucent words blended over the ground, the image partly outside.
-        { 1000, 700, 977, 651, -13, -5, { 0, 0, 1000, 700 }, false },
+        // Translucent words blended over the ground, the image partly outside
+        // (and a width where 1 / 998 * 998 is not 1).
+        { 1000, 700, 998, 651, -13, -5, { 0, 0, 1000, 700 }, false },
         { 1000, 800, 951, 750, 31, 17, { 40, 30, 911, 731 }, false },
         // Two and three rows: fewer bands than takers.
         { 270'000, 2, 270'000, 2, 0, 0, { 0, 0, 270'000, 2 }, true },
