@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,7 +66,11 @@ TEST(Bandarbeiter, workers_take_part_where_there_are_cores)
     z.Mal = std::vector<std::atomic<int>>(64);
     z.Pause = std::chrono::milliseconds(2);
     Bandarbeiter::Verteile({ Zeilenzaehler::Arbeit, &z, 0, 64 });
-    const int kerne = static_cast<int>(std::thread::hardware_concurrency());
+    // The cores this process may run on, as under taskset.
+    cpu_set_t erlaubt;
+    CPU_ZERO(&erlaubt);
+    ASSERT_EQ(sched_getaffinity(0, sizeof erlaubt, &erlaubt), 0);
+    const int kerne = std::min(CPU_COUNT(&erlaubt), static_cast<int>(std::thread::hardware_concurrency()));
     if (kerne < 2)
         GTEST_SKIP() << "ein Kern: keine Arbeiter";
     EXPECT_EQ(Bandarbeiter::Arbeiter(), std::min(4, kerne - 1));
@@ -166,9 +171,6 @@ TEST(Bandarbeiter, threaded_image_copy_equals_one_thread_copy)
         if (f.deckend) {
             EXPECT_TRUE(Gleich(*flaeche, *erwartet)) << "Fall " << i;
         }
-    }
-    if (std::thread::hardware_concurrency() > 1) {
-        EXPECT_GT(Bandarbeiter::Arbeiter(), 0);
     }
 }
 
