@@ -2,6 +2,7 @@
 
 #include "base/Bereinigung.h"
 #include "ui/graphics/raster/Abflacher.h"
+#include "ui/graphics/raster/Bandarbeiter.h"
 #include "ui/graphics/BitmapSource.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/GlyphRun.h"
@@ -65,6 +66,25 @@ constexpr std::uint64_t kMaxEbenePixel = 8'388'608;
     }
     for (; i < n; ++i)
         KopiereWort(quelle[s.Breite - 1], ziel[i]);
+}
+
+// Rows of one 1:1 image draw at full coverage, for the band workers.
+struct Bildzeilen {
+    const Abtaster* Quelle;
+    std::uint32_t* Spalte; // column X of the target's top row
+    std::ptrdiff_t Schritt;
+    std::int32_t UrsprungY;
+    std::int32_t X;
+    std::size_t Breite;
+    const Mischen::Funktionen* Mischung;
+};
+
+void KopiereBildzeilen(const void* daten, std::int32_t von, std::int32_t bis) noexcept
+{
+    const auto& z = *static_cast<const Bildzeilen*>(daten);
+    for (std::int32_t y = von; y < bis; ++y)
+        KopiereBild(*z.Quelle, z.X, y, z.Spalte + static_cast<std::ptrdiff_t>(y - z.UrsprungY) * z.Schritt, z.Breite,
+            *z.Mischung);
 }
 
 // The blending variant, chosen once per process: Mische runs for every row
@@ -523,10 +543,31 @@ void Rasterisierer::ZeichneBild(const Graphics::DrawingCommand& c)
     const PixelRechteck rect = grenzen.Schnitt(m_grenze);
     if (rect.IstLeer())
         return;
-    const Matrix bildMatrix = Matrix::CreateScale(1.0 / bild->PixelWidth(), 1.0 / bild->PixelHeight()) * c.Transform * m_matrix;
+    // Drawn at its pixel size and on whole pixels the scale is exactly 1,
+    // which 1 / w * w need not be (w = 850): one width in nine would miss
+    // the 1:1 copy. Anywhere else the product stays as it was.
+    const Matrix& t = c.Transform;
     Abtaster abtaster;
-    if (!Abtaster::ErzeugeBild(*bild, bildMatrix, c.Scaling, abtaster))
+    const bool pixelgross = t.M11 == bild->PixelWidth() && t.M22 == bild->PixelHeight() && t.M12 == 0 && t.M21 == 0
+        && Abtaster::ErzeugeBild(*bild, Matrix { 1, 0, 0, 1, t.OffsetX, t.OffsetY } * m_matrix, c.Scaling, abtaster)
+        && abtaster.Ganzzahlig;
+    if (!pixelgross
+        && !Abtaster::ErzeugeBild(*bild,
+            Matrix::CreateScale(1.0 / bild->PixelWidth(), 1.0 / bild->PixelHeight()) * t * m_matrix, c.Scaling,
+            abtaster))
         return;
+    // A large 1:1 copy straight into the target, no clip mask and no layer
+    // open or pending: the rows Fuelle would copy one by one go to the band
+    // workers, the same bytes.
+    if (abtaster.Ganzzahlig && !m_maske && m_wartende == 0 && (m_stapelAnzahl == 0 || m_stapel[0].Ziel == m_ziel)
+        && static_cast<std::uint64_t>(rect.Breite) * static_cast<std::uint64_t>(rect.Hoehe) >= Bandarbeiter::kAbPixel
+        && GanzzahligesRechteck(m_konturen, grenzen)) {
+        PixelFlaeche& flaeche = *m_ziel.Flaeche;
+        const Bildzeilen zeilen { &abtaster, flaeche.Pixel().data() + (rect.X - m_ziel.UrsprungX), flaeche.Breite(),
+            m_ziel.UrsprungY, rect.X, static_cast<std::size_t>(rect.Breite), &Mischung() };
+        Bandarbeiter::Verteile({ KopiereBildzeilen, &zeilen, rect.Y, rect.Unten() });
+        return;
+    }
     Fuelle(m_konturen, 1, rect, &abtaster, nullptr);
 }
 
