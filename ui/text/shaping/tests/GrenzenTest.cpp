@@ -144,5 +144,23 @@ TEST(Grenzen, gdef_classes_over_65536_glyphs_mark_nothing)
     }
 }
 
+TEST(Grenzen, gdef_class_list_past_glyph_65535_marks_the_glyphs_below)
+{
+    const std::vector<std::uint8_t> einzeln = {0, 1, 0, 8, 0, 4, 0, 10, 0, 1, 0, 1, 0, 1};
+    const auto gpos = Layout({{"kern", {0}}}, {Lookup{1, {einzeln}, 0}});
+    // ClassDef format 1 from glyph 65534: four marks, two of them past the
+    // last glyph id.
+    BeWriter gdef;
+    gdef.U32(0x00010000).U16(12).U16(0).U16(0).U16(0);
+    gdef.U16(1).U16(65534).U16(4).U16(3).U16(3).U16(3).U16(3);
+    const auto font = Schrift({{"GPOS", gpos}, {"GDEF", gdef.Take()}});
+    const auto engine = GposEngine::Build(*font);
+    ASSERT_TRUE(engine);
+    EXPECT_FALSE(engine->IsMark(65533));
+    EXPECT_TRUE(engine->IsMark(65534));
+    EXPECT_TRUE(engine->IsMark(65535));
+    EXPECT_FALSE(engine->IsMark(65536));
+}
+
 }
 }
