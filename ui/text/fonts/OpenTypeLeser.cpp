@@ -280,9 +280,11 @@ bool OpenTypeLeser::KlassenFeld(std::size_t classDef, std::int32_t erster, std::
 {
     const std::int64_t letzter = std::int64_t(erster) + std::int64_t(klassen.size()) - 1;
     return FuerKlassenBereiche(classDef, [&](std::int32_t start, std::int32_t ende, std::uint16_t klasse) {
-        const auto wert = static_cast<T>(std::min<std::uint32_t>(klasse, std::numeric_limits<T>::max()));
-        for (std::int64_t g = std::max(start, erster); g <= std::min<std::int64_t>(ende, letzter); ++g)
-            klassen[static_cast<std::size_t>(g - erster)] = wert;
+        const std::int64_t von = std::max(start, erster);
+        const std::int64_t bis = std::min<std::int64_t>(ende, letzter);
+        if (von <= bis)
+            std::fill(klassen.begin() + (von - erster), klassen.begin() + (bis - erster + 1),
+                      static_cast<T>(std::min<std::uint32_t>(klasse, std::numeric_limits<T>::max())));
     });
 }
 
