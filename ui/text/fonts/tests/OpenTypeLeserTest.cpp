@@ -56,7 +56,8 @@ TEST(OpenTypeLeser, class_definitions_read_as_a_map_and_into_a_field)
         {"format 1, only class 0", Format1(3, {0, 0}), Klassen{}},
         {"format 1 past glyph 65535", Format1(65533, {3, 3, 3, 3, 3}), ueber65535},
         {"format 1 cut short", Gekuerzt(Format1(3, {1, 2})), std::nullopt},
-        {"format 2 sorted", Format2({{2, 4, 1}, {5, 5, 0}, {8, 9, 2}}), Klassen{{2, 1}, {3, 1}, {4, 1}, {8, 2}, {9, 2}}},
+        {"format 2 sorted", Format2({{2, 4, 1}, {5, 5, 0}, {8, 9, 2}}),
+         Klassen{{2, 1}, {3, 1}, {4, 1}, {8, 2}, {9, 2}}},
         // Later ranges over earlier ones, class 0 over none, a reversed
         // range ignored.
         {"format 2 overlapping", Format2({{2, 6, 3}, {4, 5, 2}, {6, 7, 0}, {9, 2, 1}}),
