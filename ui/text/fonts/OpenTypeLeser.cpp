@@ -1,5 +1,7 @@
 #include "ui/text/fonts/OpenTypeLeser.h"
 
+#include <algorithm>
+
 namespace Zerant::Global::Fonts {
 
 std::uint32_t OpenTypeLeser::Tag(std::size_t offset) const
@@ -206,39 +208,87 @@ bool OpenTypeLeser::ClassDefSortiert(std::size_t classDef) const
     return BereicheSortiert(classDef + 4, U16(classDef + 2));
 }
 
-std::unordered_map<std::int32_t, std::int32_t> OpenTypeLeser::ClassDefMap(std::size_t classDef) const
+// Every read is checked and counted, and the limit applied, before the
+// first call, so the calls read the bytes unchecked and a failure leaves
+// nothing half done.
+template <typename Tue>
+bool OpenTypeLeser::FuerKlassenBereiche(std::size_t classDef, Tue&& tue) const
 {
-    std::unordered_map<std::int32_t, std::int32_t> klassen;
     const auto format = U16(classDef);
     if (format == 1) {
         const std::int32_t start = U16(classDef + 2);
         const std::size_t anzahl = U16(classDef + 4);
+        const std::size_t werte = classDef + 6;
+        if (werte > m_data.size() || (m_data.size() - werte) / 2 < anzahl)
+            throw OpenTypeBereich{};
+        Verbrauche(anzahl);
+        bool eine = false;
+        for (std::size_t i = 0; i < anzahl && !eine; ++i)
+            eine = RohU16(werte + 2 * i) != 0;
+        if (!eine)
+            return false;
         for (std::size_t i = 0; i < anzahl; ++i) {
-            const std::int32_t klasse = U16(classDef + 6 + 2 * i);
+            const auto klasse = RohU16(werte + 2 * i);
+            const std::int32_t glyph = start + static_cast<std::int32_t>(i);
             if (klasse != 0)
-                klassen[start + static_cast<std::int32_t>(i)] = klasse;
+                tue(glyph, glyph, klasse);
         }
-    } else if (format == 2) {
-        const std::size_t anzahl = U16(classDef + 2);
-        std::size_t summe = 0;
-        for (std::size_t i = 0; i < anzahl; ++i) {
-            const std::size_t record = classDef + 4 + 6 * i;
-            const std::int32_t start = U16(record);
-            const std::int32_t ende = U16(record + 2);
-            const std::int32_t klasse = U16(record + 4);
-            if (klasse == 0 || ende < start)
-                continue;
-            summe += static_cast<std::size_t>(ende - start + 1);
-            if (summe > kGlyphenGrenze) {
-                klassen.clear();
-                break;
-            }
-            Verbrauche(static_cast<std::size_t>(ende - start));
-            for (std::int32_t g = start; g <= ende; ++g)
-                klassen[g] = klasse;
-        }
+        return true;
     }
+    if (format != 2)
+        return false;
+    const std::size_t anzahl = U16(classDef + 2);
+    const std::size_t records = classDef + 4;
+    std::size_t summe = 0;
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        const std::size_t record = records + 6 * i;
+        const std::int32_t start = U16(record);
+        const std::int32_t ende = U16(record + 2);
+        const std::int32_t klasse = U16(record + 4);
+        if (klasse == 0 || ende < start)
+            continue;
+        summe += static_cast<std::size_t>(ende - start + 1);
+        if (summe > kGlyphenGrenze)
+            return false;
+        Verbrauche(static_cast<std::size_t>(ende - start));
+    }
+    if (summe == 0)
+        return false;
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        const std::size_t record = records + 6 * i;
+        const std::int32_t start = RohU16(record);
+        const std::int32_t ende = RohU16(record + 2);
+        const auto klasse = RohU16(record + 4);
+        if (klasse != 0 && ende >= start)
+            tue(start, ende, klasse);
+    }
+    return true;
+}
+
+std::unordered_map<std::int32_t, std::int32_t> OpenTypeLeser::ClassDefMap(std::size_t classDef) const
+{
+    std::unordered_map<std::int32_t, std::int32_t> klassen;
+    FuerKlassenBereiche(classDef, [&](std::int32_t start, std::int32_t ende, std::uint16_t klasse) {
+        for (std::int32_t g = start; g <= ende; ++g)
+            klassen[g] = klasse;
+    });
     return klassen;
 }
+
+template <typename T>
+bool OpenTypeLeser::KlassenFeld(std::size_t classDef, std::int32_t erster, std::span<T> klassen) const
+{
+    const std::int64_t letzter = std::int64_t(erster) + std::int64_t(klassen.size()) - 1;
+    return FuerKlassenBereiche(classDef, [&](std::int32_t start, std::int32_t ende, std::uint16_t klasse) {
+        const std::int64_t von = std::max(start, erster);
+        const std::int64_t bis = std::min<std::int64_t>(ende, letzter);
+        if (von <= bis)
+            std::fill(klassen.begin() + (von - erster), klassen.begin() + (bis - erster + 1),
+                      static_cast<T>(std::min<std::uint32_t>(klasse, std::numeric_limits<T>::max())));
+    });
+}
+
+template bool OpenTypeLeser::KlassenFeld(std::size_t, std::int32_t, std::span<std::uint8_t>) const;
+template bool OpenTypeLeser::KlassenFeld(std::size_t, std::int32_t, std::span<std::uint16_t>) const;
 
 }

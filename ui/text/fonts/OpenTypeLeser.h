@@ -77,6 +77,13 @@ public:
     // earlier ones. Ranges of more than kGlyphenGrenze glyphs in all leave it
     // empty.
     std::unordered_map<std::int32_t, std::int32_t> ClassDefMap(std::size_t classDef) const;
+    // The classes ClassDefMap gives, written into `klassen` for the glyphs
+    // from `erster` on (glyphs beyond it are left out; a class above T's
+    // range is cut to its largest value): a few steps a glyph, no map.
+    // False, with `klassen` untouched, where ClassDefMap is empty; throws
+    // OpenTypeBereich where it throws.
+    template <typename T>
+    bool KlassenFeld(std::size_t classDef, std::int32_t erster, std::span<T> klassen) const;
 
     // The lookup indexes of every FeatureRecord (of the FeatureList at
     // `featureList`) whose tag passes `passt`, each once, in the order first
@@ -135,6 +142,13 @@ private:
     static constexpr std::size_t kKeinBereich = std::numeric_limits<std::size_t>::max();
     std::size_t BereichMit(std::size_t records, std::size_t anzahl, std::int32_t glyph, bool sortiert) const;
     bool BereicheSortiert(std::size_t records, std::size_t anzahl) const;
+    // Calls `tue(erster, letzter, klasse)` for the glyphs of a class
+    // definition with a class other than 0, in table order (format 1 glyph
+    // by glyph). False, having called nothing, when there are none, for an
+    // unknown format, and when they hold more than kGlyphenGrenze glyphs in
+    // all.
+    template <typename Tue>
+    bool FuerKlassenBereiche(std::size_t classDef, Tue&& tue) const;
     // For searches that checked their whole array first.
     std::uint16_t RohU16(std::size_t offset) const noexcept
     {

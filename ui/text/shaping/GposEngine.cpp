@@ -81,9 +81,15 @@ void GposEngine::UnpackPairClasses()
         if (m_klassenWerte.size() + n > kKlassenWerteGrenze)
             return -1;
         KlassenFeld feld{erster, m_klassenWerte.size(), n};
-        for (std::size_t i = 0; i < n; ++i)
-            m_klassenWerte.push_back(
-                static_cast<std::uint16_t>(leser.ClassOf(classDef, erster + static_cast<std::int32_t>(i), true)));
+        // Sorted ranges do not overlap, so the field holds what ClassOf
+        // finds for each glyph.
+        m_klassenWerte.resize(feld.Anfang + n, 0);
+        try {
+            leser.KlassenFeld(classDef, erster, std::span(m_klassenWerte).subspan(feld.Anfang, n));
+        } catch (const OpenTypeBereich&) {
+            m_klassenWerte.resize(feld.Anfang);
+            throw;
+        }
         m_klassenFelder.push_back(feld);
         return static_cast<std::int32_t>(m_klassenFelder.size() - 1);
     };
@@ -150,12 +156,11 @@ void GposEngine::ReadGdefClasses(const Fonts::TrueTypeFont& font)
         const std::size_t classDef = leser.U16(g + 4);
         if (classDef == 0)
             return;
-        const auto klassen = leser.ClassDefMap(g + classDef);
-        if (klassen.empty())
-            return;
-        m_klassen.assign(65536, 0);
-        for (const auto& [glyph, klasse] : klassen)
-            m_klassen[std::size_t(glyph)] = static_cast<std::uint8_t>(std::min(klasse, 255));
+        // Glyph ids are 16-bit: a format 1 list reaching past 65535 names
+        // no glyph there.
+        std::vector<std::uint8_t> klassen(65536, 0);
+        if (leser.KlassenFeld<std::uint8_t>(g + classDef, 0, klassen))
+            m_klassen = std::move(klassen);
     } catch (const OpenTypeBereich&) {
         // A damaged class definition: no glyph is a mark.
         m_klassen.clear();
@@ -233,7 +238,7 @@ std::int32_t GposEngine::ApplySubtable(Kontext& k, std::int32_t typ, const Subta
 
 std::int32_t GposEngine::Coverage(const Subtabelle& s, std::int32_t glyph) const
 {
-    return LayoutTabelle::CoverageIndex(OpenTypeLeser(m_data), s, glyph);
+    return m_tabelle.Deckung(m_data, s, glyph);
 }
 
 // XPlacement, YPlacement and XAdvance; YAdvance and device tables are not

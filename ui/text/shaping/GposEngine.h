@@ -6,9 +6,10 @@
 // No script or language selection, no lookup flags; cursive attachment,
 // mark-to-ligature and context positioning leave the glyphs unchanged.
 //
-// Immutable after Build and shared by all threads: the state of one call
-// lives on the caller's stack. It reads the font's bytes in place and must
-// not outlive the font.
+// Immutable after Build, but for the coverage indexes its table publishes on
+// first use, and shared by all threads: the state of one call lives on the
+// caller's stack. It reads the font's bytes in place and must not outlive
+// the font.
 
 #include "ui/text/shaping/LayoutTabelle.h"
 #include "ui/text/shaping/ShapedGlyph.h"

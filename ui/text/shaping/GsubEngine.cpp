@@ -174,7 +174,7 @@ std::int32_t GsubEngine::ApplySubtable(Kontext& k, std::int32_t typ, const Layou
 
 std::int32_t GsubEngine::Coverage(const LayoutTabelle::Subtabelle& s, std::int32_t glyph) const
 {
-    return LayoutTabelle::CoverageIndex(OpenTypeLeser(m_data), s, glyph);
+    return m_tabelle.Deckung(m_data, s, glyph);
 }
 
 std::int32_t GsubEngine::ApplySingle(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const

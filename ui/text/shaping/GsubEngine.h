@@ -5,10 +5,11 @@
 // lookup flags, no GDEF: every glyph takes part in every match. A cluster
 // map (one source index per glyph) is kept in step with the glyphs.
 //
-// Immutable after Build and shared by all threads: the state of one call
-// (cluster map, operation counter, nesting depth) lives on the caller's
-// stack. The engine reads the font's bytes in place, so it must not outlive
-// the font (the per-font store keeps it in the font).
+// Immutable after Build, but for the coverage indexes its table publishes on
+// first use, and shared by all threads: the state of one call (cluster map,
+// operation counter, nesting depth) lives on the caller's stack. The engine
+// reads the font's bytes in place, so it must not outlive the font (the
+// per-font store keeps it in the font).
 
 #include "ui/text/shaping/LayoutTabelle.h"
 

@@ -170,6 +170,12 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
     }
     if (!ergebnis.HasAny())
         return std::nullopt;
+    std::uint32_t nummer = 0;
+    for (auto& lookup : ergebnis.Lookups) {
+        for (auto& s : lookup.SubOffsets)
+            s.Nummer = nummer++;
+    }
+    ergebnis.Abgedeckt = std::make_shared<Abdeckungen>(nummer);
     static std::atomic<std::uint64_t> serien{0};
     ergebnis.Serie = ++serien;
     return ergebnis;
@@ -255,6 +261,124 @@ std::int32_t LayoutTabelle::CoverageIndex(const OpenTypeLeser& leser, const Subt
     if (s.HatCoverage)
         return leser.CoverageIndex(s.Coverage, glyph, s.Sortiert);
     return leser.CoverageIndex(s.Offset + leser.U16(s.Offset + 2), glyph);
+}
+
+struct LayoutTabelle::Abdeckungen {
+    // The coverage index of glyph Erster + i at Index[i], kKeiner where the
+    // glyph is not covered.
+    struct Feld {
+        static constexpr std::uint16_t kKeiner = 0xFFFF;
+        std::int32_t Erster = 0;
+        std::vector<std::uint16_t> Index;
+    };
+    // Entries over all fields of a table; past it the coverages are
+    // searched in the bytes.
+    static constexpr std::size_t kEintraegeGrenze = std::size_t(1) << 20;
+    // Coverages this short are searched as fast as looked up.
+    static constexpr std::size_t kKuerzeste = 4;
+
+    explicit Abdeckungen(std::size_t anzahl)
+        : Anzahl(anzahl), Felder(std::make_unique<std::atomic<const Feld*>[]>(anzahl))
+    {
+    }
+    ~Abdeckungen()
+    {
+        for (std::size_t i = 0; i < Anzahl; ++i) {
+            const Feld* feld = Felder[i].load(std::memory_order_relaxed);
+            if (feld != &Ungeeignet())
+                delete feld;
+        }
+    }
+    Abdeckungen(const Abdeckungen&) = delete;
+    Abdeckungen& operator=(const Abdeckungen&) = delete;
+
+    // Marks a subtable whose coverage stays searched in the bytes.
+    static const Feld& Ungeeignet()
+    {
+        static const Feld ungeeignet;
+        return ungeeignet;
+    }
+
+    const Feld& Hole(std::span<const std::uint8_t> data, const Subtabelle& s)
+    {
+        auto& platz = Felder[s.Nummer];
+        const Feld* feld = platz.load(std::memory_order_acquire);
+        if (feld)
+            return *feld;
+        auto neu = Entpacke(data, s.Coverage);
+        const Feld* angeboten = neu ? neu.get() : &Ungeeignet();
+        // Another thread may have published its own meanwhile; it stays.
+        if (platz.compare_exchange_strong(feld, angeboten, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            neu.release();
+            return *angeboten;
+        }
+        return *feld;
+    }
+
+    // Null when the coverage is too short, cannot be read through, or
+    // would pass the budget.
+    std::unique_ptr<Feld> Entpacke(std::span<const std::uint8_t> data, std::size_t coverage)
+    {
+        const OpenTypeLeser leser(data);
+        auto feld = std::make_unique<Feld>();
+        try {
+            const auto format = leser.U16(coverage);
+            const std::size_t anzahl = leser.U16(coverage + 2);
+            if (anzahl < kKuerzeste || (format != 1 && format != 2))
+                return nullptr;
+            // Sorted: the first glyph opens the list, the last one ends it.
+            std::int32_t letzter = 0;
+            if (format == 1) {
+                feld->Erster = leser.U16(coverage + 4);
+                letzter = leser.U16(coverage + 4 + 2 * (anzahl - 1));
+            } else {
+                feld->Erster = leser.U16(coverage + 4);
+                letzter = leser.U16(coverage + 4 + 6 * (anzahl - 1) + 2);
+            }
+            const std::size_t n = static_cast<std::size_t>(letzter - feld->Erster + 1);
+            if (letzter < feld->Erster || Eintraege.fetch_add(n, std::memory_order_relaxed) + n > kEintraegeGrenze)
+                return nullptr;
+            feld->Index.assign(n, Feld::kKeiner);
+            for (std::size_t i = 0; i < anzahl; ++i) {
+                if (format == 1) {
+                    feld->Index[std::size_t(leser.U16(coverage + 4 + 2 * i) - feld->Erster)] =
+                        static_cast<std::uint16_t>(i);
+                    continue;
+                }
+                const std::size_t record = coverage + 4 + 6 * i;
+                const std::int32_t start = leser.U16(record);
+                const std::int32_t ende = leser.U16(record + 2);
+                const std::int32_t erster = leser.U16(record + 4);
+                // An index the field cannot hold leaves the search to the
+                // bytes.
+                if (erster + (ende - start) >= Feld::kKeiner)
+                    return nullptr;
+                for (std::int32_t g = start; g <= ende; ++g)
+                    feld->Index[std::size_t(g - feld->Erster)] = static_cast<std::uint16_t>(erster + g - start);
+            }
+        } catch (const OpenTypeBereich&) {
+            return nullptr;
+        }
+        return feld;
+    }
+
+    std::size_t Anzahl;
+    std::unique_ptr<std::atomic<const Feld*>[]> Felder;
+    std::atomic<std::size_t> Eintraege{0};
+};
+
+std::int32_t LayoutTabelle::Deckung(std::span<const std::uint8_t> data, const Subtabelle& s, std::int32_t glyph) const
+{
+    if (s.HatCoverage && s.Sortiert && Abgedeckt && s.Nummer < Abgedeckt->Anzahl) {
+        const auto& feld = Abgedeckt->Hole(data, s);
+        if (&feld != &Abdeckungen::Ungeeignet()) {
+            if (glyph < feld.Erster || static_cast<std::size_t>(glyph - feld.Erster) >= feld.Index.size())
+                return -1;
+            const auto index = feld.Index[static_cast<std::size_t>(glyph - feld.Erster)];
+            return index == Abdeckungen::Feld::kKeiner ? -1 : index;
+        }
+    }
+    return CoverageIndex(OpenTypeLeser(data), s, glyph);
 }
 
 KettenFormat3 KettenFormat3::Lies(const OpenTypeLeser& leser, std::size_t s)

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -60,6 +61,8 @@ struct LayoutTabelle {
         // Ligature substitution: the engine's unpacked ligature sets, -1
         // for none.
         std::int32_t Ligaturen = -1;
+        // Its place among the table's subtables, for Deckung.
+        std::uint32_t Nummer = 0;
     };
 
     struct Lookup {
@@ -98,6 +101,10 @@ struct LayoutTabelle {
     // Set by Lies, unique in the process (copies share it with the same
     // features): the key of LookupsFuer's per-thread answers. 0 for none.
     std::uint64_t Serie = 0;
+    // The sorted coverages Deckung unpacked by glyph, by Nummer; shared by
+    // copies, as they read the same bytes.
+    struct Abdeckungen;
+    std::shared_ptr<Abdeckungen> Abgedeckt;
 
     bool HasAny() const noexcept { return !Features.empty() && !Lookups.empty(); }
 
@@ -126,6 +133,13 @@ struct LayoutTabelle {
 
     // The coverage index of a glyph by the subtable's coverage at +2.
     static std::int32_t CoverageIndex(const Fonts::OpenTypeLeser& leser, const Subtabelle& s, std::int32_t glyph);
+
+    // The same for the engines applying a subtable of this table to the
+    // bytes it was read from: a sorted coverage is unpacked into an index
+    // by glyph the first time the subtable is used (by whichever thread
+    // comes first; the first one published stays), within a budget for the
+    // whole table.
+    std::int32_t Deckung(std::span<const std::uint8_t> data, const Subtabelle& s, std::int32_t glyph) const;
 };
 
 inline bool LayoutTabelle::Lookup::KannTreffen(const Textdigest& text) const noexcept

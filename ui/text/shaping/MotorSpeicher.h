@@ -1,10 +1,11 @@
 #pragma once
 // The GSUB and GPOS engines of a font and the tables of its script shapers,
 // built once per font and shared by all threads: everything here is
-// immutable after it is built, and the engines keep the state of a call on
-// the caller's stack, so one set serves every thread. The entry is kept in
-// the font (TrueTypeFont::Formdaten) and dies with it; the shaper tables
-// are built on first need.
+// immutable after it is built (what is built later, on first need, is
+// published once and then only read), and the engines keep the state of a
+// call on the caller's stack, so one set serves every thread. The entry is
+// kept in the font (TrueTypeFont::Formdaten) and dies with it; the shaper
+// tables are built on first need.
 
 #include "ui/text/shaping/GposEngine.h"
 #include "ui/text/shaping/GsubEngine.h"

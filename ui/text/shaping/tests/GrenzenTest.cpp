@@ -1,5 +1,5 @@
 // The engines' limits against hostile tables, on GSUB, GPOS and GDEF tables
-// written byte by byte.
+// written byte by byte, and the engines' reads of coverages there.
 #include "ui/text/fonts/tests/FontFixtures.h"
 
 #include "ui/text/shaping/GposEngine.h"
@@ -11,6 +11,8 @@
 #include "base/ByteOrder.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace Zerant::Global::Text::Satz::Test {
 namespace {
@@ -141,6 +143,73 @@ TEST(Grenzen, gdef_classes_over_65536_glyphs_mark_nothing)
         const auto engine = GposEngine::Build(*font);
         ASSERT_TRUE(engine);
         EXPECT_EQ(engine->IsMark(0), !zuViele) << zuViele;
+    }
+}
+
+TEST(Grenzen, gdef_class_list_past_glyph_65535_marks_the_glyphs_below)
+{
+    const std::vector<std::uint8_t> einzeln = {0, 1, 0, 8, 0, 4, 0, 10, 0, 1, 0, 1, 0, 1};
+    const auto gpos = Layout({{"kern", {0}}}, {Lookup{1, {einzeln}, 0}});
+    // ClassDef format 1 from glyph 65534: four marks, two of them past the
+    // last glyph id.
+    BeWriter gdef;
+    gdef.U32(0x00010000).U16(12).U16(0).U16(0).U16(0);
+    gdef.U16(1).U16(65534).U16(4).U16(3).U16(3).U16(3).U16(3);
+    const auto font = Schrift({{"GPOS", gpos}, {"GDEF", gdef.Take()}});
+    const auto engine = GposEngine::Build(*font);
+    ASSERT_TRUE(engine);
+    EXPECT_FALSE(engine->IsMark(65533));
+    EXPECT_TRUE(engine->IsMark(65534));
+    EXPECT_TRUE(engine->IsMark(65535));
+    EXPECT_FALSE(engine->IsMark(65536));
+}
+
+// SingleSubst format 2 over a coverage: covered glyph i becomes 1000 + i.
+std::vector<std::uint8_t> Ersatz(const std::vector<std::uint8_t>& coverage, std::size_t anzahl)
+{
+    BeWriter w;
+    w.U16(2).U16(static_cast<std::uint16_t>(6 + 2 * anzahl)).U16(static_cast<std::uint16_t>(anzahl));
+    for (std::size_t i = 0; i < anzahl; ++i)
+        w.U16(static_cast<std::uint16_t>(1000 + i));
+    return w.Bytes(coverage).Take();
+}
+
+TEST(Grenzen, coverages_answer_alike_from_every_thread_on_first_use)
+{
+    struct Fall {
+        const char* Name;
+        std::vector<std::uint8_t> Coverage;
+        // Covered glyphs by coverage index.
+        std::vector<std::int32_t> Glyphen;
+    };
+    const std::vector<Fall> faelle = {
+        {"format 1", {0, 1, 0, 5, 0, 3, 0, 5, 0, 9, 1, 44, 1, 45}, {3, 5, 9, 300, 301}},
+        // Ranges 3-5, 10-11, 300 and 305-306, the coverage indexes as given.
+        {"format 2", {0, 2, 0, 4, 0, 3, 0, 5, 0, 0, 0, 10, 0, 11, 0, 3, 1, 44, 1, 44, 0, 5, 1, 49, 1, 50, 0, 6},
+         {3, 4, 5, 10, 11, 300, 305, 306}},
+        // Not sorted: the first match in table order.
+        {"format 1 unsorted", {0, 1, 0, 5, 0, 9, 0, 3, 0, 5, 0, 3, 1, 44}, {9, 3, 5, 3, 300}},
+    };
+    std::vector<std::int32_t> text(310);
+    for (std::size_t g = 0; g < text.size(); ++g)
+        text[g] = static_cast<std::int32_t>(g);
+    constexpr std::uint32_t kLiga[] = {OpenTypeTag("liga")};
+    for (const auto& fall : faelle) {
+        const std::size_t anzahl = fall.Glyphen.size();
+        const auto font = Schrift({{"GSUB", Layout({{"liga", {0}}}, {Lookup{1, {Ersatz(fall.Coverage, anzahl)}, 0}})}});
+        const auto gsub = GsubEngine::Build(*font);
+        ASSERT_TRUE(gsub) << fall.Name;
+        std::vector<std::int32_t> erwartet = text;
+        for (std::size_t i = fall.Glyphen.size(); i-- > 0;)
+            erwartet[std::size_t(fall.Glyphen[i])] = 1000 + static_cast<std::int32_t>(i);
+        std::vector<std::vector<std::int32_t>> ergebnisse(8);
+        {
+            std::vector<std::jthread> faeden;
+            for (auto& ergebnis : ergebnisse)
+                faeden.emplace_back([&] { ergebnis = gsub->ApplyTracked(text, nullptr, kLiga); });
+        }
+        for (const auto& ergebnis : ergebnisse)
+            EXPECT_EQ(ergebnis, erwartet) << fall.Name;
     }
 }
 
