@@ -2,6 +2,7 @@
 
 #include "ui/text/shaping/MotorSpeicher.h"
 #include "ui/text/shaping/SkriptShaper.h"
+#include "ui/text/shaping/Wortspeicher.h"
 
 #include "ui/text/fonts/GlyphKerning.h"
 #include "ui/text/fonts/OpenTypeLeser.h"
@@ -73,14 +74,15 @@ void ApplyGpos(std::vector<ShapedGlyph>& glyphen, std::size_t erster, const Gpos
     gpos->ApplyInPlace(std::span(glyphen).subspan(erster), rightToLeft, features);
 }
 
+// An empty `behalten` keeps every code point of the level run.
 void AssignClusters(std::vector<ShapedGlyph>& ergebnis, std::size_t erster, std::span<const std::int32_t> cluster,
                     std::span<const std::int32_t> behalten, std::size_t start,
                     std::span<const std::int32_t> levelRunCodepoints)
 {
     const bool mitKarte = cluster.size() == ergebnis.size() - erster;
     for (std::size_t k = erster; k < ergebnis.size(); ++k) {
-        const std::size_t lokal = mitKarte ? static_cast<std::size_t>(cluster[k - erster]) : 0;
-        std::int32_t wert = behalten[start + lokal];
+        const std::size_t lokal = start + (mitKarte ? static_cast<std::size_t>(cluster[k - erster]) : 0);
+        std::int32_t wert = behalten.empty() ? static_cast<std::int32_t>(lokal) : behalten[lokal];
         if (k > erster && TextShaper::IsCombining(levelRunCodepoints[static_cast<std::size_t>(wert)]))
             wert = ergebnis[k - 1].Cluster;
         ergebnis[k].Cluster = wert;
@@ -193,6 +195,49 @@ ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, c
 bool TextShaper::TrenntVorLeerzeichen(const Fonts::TrueTypeFont& font)
 {
     return MotorSpeicher::Hole(font).LeerzeichenTrennt(kStandardGsub, kStandardGpos);
+}
+
+ShapedGlyphs TextShaper::ShapeWortweise(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
+                                        Wortspeicher& woerter)
+{
+    // Below U+0590 and in the general punctuation lie only alphabets that
+    // take the standard features, no script shaper: the features the split
+    // is proven for.
+    if (codepoints.empty() || codepoints.size() > kLaengsterWortweiserText
+        || !std::all_of(codepoints.begin(), codepoints.end(), NurLinksNachRechts) || !TrenntVorLeerzeichen(font))
+        return nullptr;
+    const auto laeufe = ScriptItemizer::Itemize(codepoints);
+    if (laeufe.size() != 1)
+        return nullptr;
+    // A piece alone would take its script from its own letters: digits and
+    // punctuation between spaces must be shaped as the text's run shapes them.
+    const Script script = laeufe[0].Script;
+    auto glyphen = std::make_shared<std::vector<ShapedGlyph>>();
+    glyphen->reserve(codepoints.size());
+    std::vector<std::int32_t> cluster;
+    for (std::size_t anfang = 0; anfang < codepoints.size();) {
+        std::size_t ende = anfang + 1;
+        while (ende < codepoints.size() && codepoints[ende] != 0x20)
+            ++ende;
+        const auto stueck = codepoints.subspan(anfang, ende - anfang);
+        const std::size_t erster = glyphen->size();
+        if (!woerter.Versuche(stueck, script, *glyphen)) {
+            cluster.clear();
+            ShapeScriptRun(stueck, script, false, font, true, *glyphen, cluster);
+            if (cluster.size() != glyphen->size() - erster)
+                return nullptr;
+            AssignClusters(*glyphen, erster, cluster, {}, 0, stueck);
+            woerter.Merke(stueck, script, std::span(*glyphen).subspan(erster));
+        }
+        // The whole run would join a mark at the piece's start to the glyph
+        // before it; a piece after a space starts with the space's glyph.
+        if (erster > 0 && erster < glyphen->size() && (*glyphen)[erster].Cluster != 0)
+            return nullptr;
+        for (auto k = erster; k < glyphen->size(); ++k)
+            (*glyphen)[k].Cluster += static_cast<std::int32_t>(anfang);
+        anfang = ende;
+    }
+    return glyphen;
 }
 
 void TextShaper::MitVorschub(std::span<const std::int32_t> glyphs, const Fonts::TrueTypeFont& font,

@@ -19,6 +19,8 @@ namespace Zerant::Global::Text::Satz {
 
 using ShapedGlyphs = std::shared_ptr<const std::vector<ShapedGlyph>>;
 
+class Wortspeicher;
+
 class TextShaper {
 public:
     TextShaper() = delete;
@@ -36,6 +38,16 @@ public:
     // when no lookup or kerning pair can draw the space's glyph (or what
     // replaces it) into a match with the glyph before it.
     static bool TrenntVorLeerzeichen(const Fonts::TrueTypeFont& font);
+
+    // ShapeVisual(codepoints, font, 0, true), built from the pieces between
+    // the splits before the spaces, each taken from `woerter` or shaped in
+    // the text's script and kept there. Null, with nothing shaped, where the
+    // split is not proven: a face whose space takes part in shaping, a text
+    // that is not all left to right at level 0 or holds more than one script,
+    // or one longer than kLaengsterWortweiserText.
+    static ShapedGlyphs ShapeWortweise(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
+                                       Wortspeicher& woerter);
+    static constexpr std::size_t kLaengsterWortweiserText = 512;
 
     // 1 when the detected paragraph level is odd, else 0.
     static std::int32_t ResolveParagraphBaseDirection(std::span<const std::int32_t> codepoints);
