@@ -10,11 +10,14 @@
 #include "ui/text/unicode/BidiAlgorithm.h"
 #include "ui/text/unicode/BidiClassTable.h"
 #include "ui/text/unicode/ScriptItemizer.h"
+#include "ui/text/unicode/ScriptTable.h"
 #include "ui/text/unicode/SpiegelPaare.h"
 
 #include "base/GeneralCategoryTable.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace Zerant::Global::Text::Satz {
 
@@ -142,6 +145,41 @@ void ShapeRun(std::span<const std::int32_t> codepoints, std::int32_t level, cons
     }
 }
 
+// The script of a left to right only text's single run as ScriptItemizer
+// finds it (the first one besides Common and Inherited), or none when a
+// second script would start a run of its own. The scripts of those code
+// points are read from the table once.
+constexpr std::int32_t kAlphabeteBis = 0x590;
+constexpr std::int32_t kPunktAb = 0x2010;
+constexpr std::int32_t kPunktBis = 0x2028;
+
+constexpr std::size_t SkriptStelle(std::int32_t cp) noexcept
+{
+    return static_cast<std::size_t>(cp < kAlphabeteBis ? cp : cp - kPunktAb + kAlphabeteBis);
+}
+
+std::optional<Script> EinSkript(std::span<const std::int32_t> codepoints)
+{
+    static const auto kSkripte = [] {
+        std::array<std::int32_t, SkriptStelle(kPunktBis)> cps{};
+        for (std::int32_t c = 0; c < kPunktBis; c = c + 1 == kAlphabeteBis ? kPunktAb : c + 1)
+            cps[SkriptStelle(c)] = c;
+        std::array<Script, cps.size()> skripte{};
+        Detail::ScriptsOf(cps, skripte);
+        return skripte;
+    }();
+    std::optional<Script> gefunden;
+    for (const auto cp : codepoints) {
+        const Script s = kSkripte[SkriptStelle(cp)];
+        if (s == Script::Common || s == Script::Inherited || s == gefunden)
+            continue;
+        if (gefunden)
+            return std::nullopt;
+        gefunden = s;
+    }
+    return gefunden.value_or(Script::Common);
+}
+
 }
 
 ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
@@ -206,12 +244,12 @@ ShapedGlyphs TextShaper::ShapeWortweise(std::span<const std::int32_t> codepoints
     if (codepoints.empty() || codepoints.size() > kLaengsterWortweiserText
         || !std::all_of(codepoints.begin(), codepoints.end(), NurLinksNachRechts) || !TrenntVorLeerzeichen(font))
         return nullptr;
-    const auto laeufe = ScriptItemizer::Itemize(codepoints);
-    if (laeufe.size() != 1)
+    const auto einSkript = EinSkript(codepoints);
+    if (!einSkript)
         return nullptr;
     // A piece alone would take its script from its own letters: digits and
     // punctuation between spaces must be shaped as the text's run shapes them.
-    const Script script = laeufe[0].Script;
+    const Script script = *einSkript;
     auto glyphen = std::make_shared<std::vector<ShapedGlyph>>();
     glyphen->reserve(codepoints.size());
     std::vector<std::int32_t> cluster;

@@ -92,10 +92,12 @@ bool Wortspeicher::Versuche(std::span<const std::int32_t> stueck, Script skript,
     if (!platz)
         return false;
     platz->Zeit = ++m_clock;
-    for (std::size_t i = 0; i < platz->Glyphen; ++i) {
-        const auto& g = platz->Glyphe[i];
-        ziel.push_back(ShapedGlyph{g.Glyph, g.XAdvance, g.XOffset, g.YOffset, g.Cluster});
-    }
+    const auto alt = ziel.size();
+    ziel.resize(alt + platz->Glyphen);
+    std::transform(platz->Glyphe.begin(), platz->Glyphe.begin() + platz->Glyphen,
+                   ziel.begin() + static_cast<std::ptrdiff_t>(alt), [](const KnappeGlyphe& g) {
+                       return ShapedGlyph{g.Glyph, g.XAdvance, g.XOffset, g.YOffset, g.Cluster};
+                   });
     return true;
 }
 
