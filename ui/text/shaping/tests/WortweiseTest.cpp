@@ -136,6 +136,47 @@ TEST(Wortweise, refuses_what_the_split_is_not_proven_for)
     EXPECT_NE(TextShaper::ShapeWortweise(lang, *font, woerter), nullptr);
 }
 
+TEST(Wortweise, a_space_first_in_a_lookup_keeps_the_split_one_second_refuses_it)
+{
+    if (Fixturen().empty())
+        GTEST_SKIP() << "fontTools fehlt";
+    const struct {
+        const char* Name;
+        bool Trennt;
+    } faelle[] = {{"leerzeichen-vorn.ttf", true}, {"leerzeichen-kernt.ttf", false},
+        {"leerzeichen-ligatur.ttf", false}, {"DejaVuSans-ohneGPOS.ttf", false}};
+    const char* texte[] = {"a f", "a  fi", "b a", " a b", "f ab \u0301", "ab f f", " ", "a \u0301b f", "ff f  a"};
+    for (const auto& fall : faelle) {
+        const auto font = LadeSchrift(Fixturen() / fall.Name);
+        ASSERT_NE(font, nullptr) << fall.Name;
+        EXPECT_EQ(TextShaper::TrenntVorLeerzeichen(*font), fall.Trennt) << fall.Name;
+        Wortspeicher woerter;
+        for (const char* text : texte) {
+            const auto cps = Codepunkte(text);
+            const auto wortweise = TextShaper::ShapeWortweise(cps, *font, woerter);
+            if (!fall.Trennt) {
+                EXPECT_EQ(wortweise, nullptr) << fall.Name << ": " << text;
+                continue;
+            }
+            const auto ganz = TextShaper::ShapeVisual(cps, *font, 0, true);
+            ASSERT_NE(wortweise, nullptr) << text;
+            EXPECT_TRUE(Bitgleich(*wortweise, *ganz)) << fall.Name << ": \"" << text << "\"\nwortweise:\n"
+                                                      << Zeige(*wortweise) << "ganz:\n"
+                                                      << Zeige(*ganz);
+        }
+    }
+    // What the face does across the space's start: " f" is one ligature
+    // (glyph 11) and the space before "a" kerns.
+    const auto vorn = LadeSchrift(Fixturen() / "leerzeichen-vorn.ttf");
+    Wortspeicher woerter;
+    const auto glyphen = TextShaper::ShapeWortweise(Codepunkte("b a f"), *vorn, woerter);
+    ASSERT_NE(glyphen, nullptr);
+    ASSERT_EQ(glyphen->size(), 4U);
+    EXPECT_EQ((*glyphen)[1].XAdvance, 250);
+    EXPECT_EQ((*glyphen)[3].Glyph, 11);
+    EXPECT_EQ((*glyphen)[3].Cluster, 3);
+}
+
 std::vector<ShapedGlyph> Glyphen(std::int32_t glyph, std::size_t anzahl)
 {
     std::vector<ShapedGlyph> glyphen;
