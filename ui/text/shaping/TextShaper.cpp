@@ -149,6 +149,13 @@ void ShapeRun(std::span<const std::int32_t> codepoints, std::int32_t level, cons
 // finds it (the first one besides Common and Inherited), or none when a
 // second script would start a run of its own. The scripts of those code
 // points are read from the table once.
+// A lambda, so the test is inlined rather than called through a pointer.
+bool AlleLinksNachRechts(std::span<const std::int32_t> codepoints) noexcept
+{
+    return std::all_of(codepoints.begin(), codepoints.end(),
+                       [](std::int32_t c) { return TextShaper::NurLinksNachRechts(c); });
+}
+
 constexpr std::int32_t kAlphabeteBis = 0x590;
 constexpr std::int32_t kPunktAb = 0x2010;
 constexpr std::int32_t kPunktBis = 0x2028;
@@ -188,7 +195,7 @@ ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, c
     if (codepoints.empty())
         return std::make_shared<const std::vector<ShapedGlyph>>();
     // Most labels: one run at level 0, known without the bidi algorithm.
-    if (paragraphDirection != 1 && std::all_of(codepoints.begin(), codepoints.end(), NurLinksNachRechts)) {
+    if (paragraphDirection != 1 && AlleLinksNachRechts(codepoints)) {
         auto glyphen = std::make_shared<std::vector<ShapedGlyph>>();
         ShapeRun(codepoints, 0, font, features, *glyphen);
         return glyphen;
@@ -242,7 +249,7 @@ ShapedGlyphs TextShaper::ShapeWortweise(std::span<const std::int32_t> codepoints
     // take the standard features, no script shaper: the features the split
     // is proven for.
     if (codepoints.empty() || codepoints.size() > kLaengsterWortweiserText
-        || !std::all_of(codepoints.begin(), codepoints.end(), NurLinksNachRechts) || !TrenntVorLeerzeichen(font))
+        || !AlleLinksNachRechts(codepoints) || !TrenntVorLeerzeichen(font))
         return nullptr;
     const auto einSkript = EinSkript(codepoints);
     if (!einSkript)
