@@ -145,10 +145,6 @@ void ShapeRun(std::span<const std::int32_t> codepoints, std::int32_t level, cons
     }
 }
 
-// The script of a left to right only text's single run as ScriptItemizer
-// finds it (the first one besides Common and Inherited), or none when a
-// second script would start a run of its own. The scripts of those code
-// points are read from the table once.
 // A lambda, so the test is inlined rather than called through a pointer.
 bool AlleLinksNachRechts(std::span<const std::int32_t> codepoints) noexcept
 {
@@ -165,6 +161,10 @@ constexpr std::size_t SkriptStelle(std::int32_t cp) noexcept
     return static_cast<std::size_t>(cp < kAlphabeteBis ? cp : cp - kPunktAb + kAlphabeteBis);
 }
 
+// The script of a left to right only text's single run as ScriptItemizer
+// finds it (the first one besides Common and Inherited), or none when a
+// second script would start a run of its own. The scripts of those code
+// points are read from the table once.
 std::optional<Script> EinSkript(std::span<const std::int32_t> codepoints)
 {
     static const auto kSkripte = [] {

@@ -39,12 +39,12 @@ public:
     // replaces it) into a match with the glyph before it.
     static bool TrenntVorLeerzeichen(const Fonts::TrueTypeFont& font);
 
-    // ShapeVisual(codepoints, font, 0, true), built from the pieces between
-    // the splits before the spaces, each taken from `woerter` or shaped in
-    // the text's script and kept there. Null, with nothing shaped, where the
-    // split is not proven: a face whose space takes part in shaping, a text
-    // that is not all left to right at level 0 or holds more than one script,
-    // or one longer than kLaengsterWortweiserText.
+    // ShapeVisual(codepoints, font, 0, true) from the pieces between the
+    // splits before the spaces, each taken from `woerter` or shaped in the
+    // text's script and kept there. Null where the split is not proven: a face
+    // whose space takes part in shaping, a text not all left to right at level
+    // 0, of two scripts or longer than kLaengsterWortweiserText (no label);
+    // also, after shaping, should a piece's first glyph not be its space's.
     static ShapedGlyphs ShapeWortweise(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
                                        Wortspeicher& woerter);
     static constexpr std::size_t kLaengsterWortweiserText = 512;
