@@ -1,10 +1,13 @@
 // Text shaped with a font from the input: ShapeVisual with its shapers,
 // GSUB, GPOS, kerning and marks on the way. Every cluster must lie in the
 // text; where the font's space is said to split the shaping, the text made
-// printable ASCII must shape as its pieces before each space do. Input: direction (1 byte), features flag (1 byte), the number of
-// code points n (1 byte), n code points of 3 bytes each (big-endian), then
-// the font file.
+// printable ASCII must shape as its pieces before each space do, and word
+// by word through a word store (twice, the second time from the store),
+// wherever it goes that way, as the whole text. Input: direction (1 byte),
+// features flag (1 byte), the number of code points n (1 byte), n code
+// points of 3 bytes each (big-endian), then the font file.
 #include "ui/text/shaping/TextShaper.h"
+#include "ui/text/shaping/Wortspeicher.h"
 
 #include "ui/text/fonts/TrueTypeFont.h"
 
@@ -51,6 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto& cp : text)
         cp = cp % 4 == 0 ? 0x20 : 0x21 + cp % 0x5E;
     const auto ganz = Text::Satz::TextShaper::ShapeVisual(text, *font, 0, true);
+    Text::Satz::Wortspeicher woerter;
+    for (int runde = 0; runde < 2; ++runde) {
+        const auto wortweise = Text::Satz::TextShaper::ShapeWortweise(text, *font, woerter);
+        if (wortweise && *wortweise != *ganz)
+            __builtin_trap();
+    }
     for (std::size_t stelle = 1; stelle < n; ++stelle) {
         if (text[stelle] != 0x20)
             continue;

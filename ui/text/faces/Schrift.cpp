@@ -333,6 +333,12 @@ ShapedGlyphs Schrift::FormeNeu(std::span<const std::int32_t> codepoints, bool re
 {
     m_formungen.fetch_add(1, std::memory_order_relaxed);
     try {
+        // Labels repeat their words: where the split before each space is
+        // proven for this face, the words' shapes are shared between texts.
+        if (!rechtsNachLinks) {
+            if (auto glyphen = TextShaper::ShapeWortweise(codepoints, *m_font, m_wortspeicher))
+                return glyphen;
+        }
         return TextShaper::ShapeVisual(codepoints, *m_font, rechtsNachLinks ? 1 : 0, true);
     } catch (const InvalidDataException&) {
     } catch (const ArgumentException&) {

@@ -10,6 +10,7 @@
 #include "ui/text/fonts/GlyphOutlineSink.h"
 #include "ui/text/fonts/VariableFont.h"
 #include "ui/text/shaping/Formungsspeicher.h"
+#include "ui/text/shaping/Wortspeicher.h"
 
 #include <atomic>
 #include <cstdint>
@@ -161,6 +162,7 @@ private:
     std::unique_ptr<Global::Fonts::GlyphBoundsReader> m_leser;
     mutable std::mutex m_leserSperre;
     mutable Global::Text::Satz::Formungsspeicher m_formungsspeicher;
+    mutable Global::Text::Satz::Wortspeicher m_wortspeicher;
 
     mutable std::once_flag m_umrisseAngelegt;
     mutable std::unique_ptr<UmrissPlatz[]> m_umrisse;

@@ -2,6 +2,7 @@
 
 #include "ui/text/shaping/MotorSpeicher.h"
 #include "ui/text/shaping/SkriptShaper.h"
+#include "ui/text/shaping/Wortspeicher.h"
 
 #include "ui/text/fonts/GlyphKerning.h"
 #include "ui/text/fonts/OpenTypeLeser.h"
@@ -9,11 +10,14 @@
 #include "ui/text/unicode/BidiAlgorithm.h"
 #include "ui/text/unicode/BidiClassTable.h"
 #include "ui/text/unicode/ScriptItemizer.h"
+#include "ui/text/unicode/ScriptTable.h"
 #include "ui/text/unicode/SpiegelPaare.h"
 
 #include "base/GeneralCategoryTable.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace Zerant::Global::Text::Satz {
 
@@ -73,14 +77,15 @@ void ApplyGpos(std::vector<ShapedGlyph>& glyphen, std::size_t erster, const Gpos
     gpos->ApplyInPlace(std::span(glyphen).subspan(erster), rightToLeft, features);
 }
 
+// An empty `behalten` keeps every code point of the level run.
 void AssignClusters(std::vector<ShapedGlyph>& ergebnis, std::size_t erster, std::span<const std::int32_t> cluster,
                     std::span<const std::int32_t> behalten, std::size_t start,
                     std::span<const std::int32_t> levelRunCodepoints)
 {
     const bool mitKarte = cluster.size() == ergebnis.size() - erster;
     for (std::size_t k = erster; k < ergebnis.size(); ++k) {
-        const std::size_t lokal = mitKarte ? static_cast<std::size_t>(cluster[k - erster]) : 0;
-        std::int32_t wert = behalten[start + lokal];
+        const std::size_t lokal = start + (mitKarte ? static_cast<std::size_t>(cluster[k - erster]) : 0);
+        std::int32_t wert = behalten.empty() ? static_cast<std::int32_t>(lokal) : behalten[lokal];
         if (k > erster && TextShaper::IsCombining(levelRunCodepoints[static_cast<std::size_t>(wert)]))
             wert = ergebnis[k - 1].Cluster;
         ergebnis[k].Cluster = wert;
@@ -140,6 +145,48 @@ void ShapeRun(std::span<const std::int32_t> codepoints, std::int32_t level, cons
     }
 }
 
+// A lambda, so the test is inlined rather than called through a pointer.
+bool AlleLinksNachRechts(std::span<const std::int32_t> codepoints) noexcept
+{
+    return std::all_of(codepoints.begin(), codepoints.end(),
+                       [](std::int32_t c) { return TextShaper::NurLinksNachRechts(c); });
+}
+
+constexpr std::int32_t kAlphabeteBis = 0x590;
+constexpr std::int32_t kPunktAb = 0x2010;
+constexpr std::int32_t kPunktBis = 0x2028;
+
+constexpr std::size_t SkriptStelle(std::int32_t cp) noexcept
+{
+    return static_cast<std::size_t>(cp < kAlphabeteBis ? cp : cp - kPunktAb + kAlphabeteBis);
+}
+
+// The script of a left to right only text's single run as ScriptItemizer
+// finds it (the first one besides Common and Inherited), or none when a
+// second script would start a run of its own. The scripts of those code
+// points are read from the table once.
+std::optional<Script> EinSkript(std::span<const std::int32_t> codepoints)
+{
+    static const auto kSkripte = [] {
+        std::array<std::int32_t, SkriptStelle(kPunktBis)> cps{};
+        for (std::int32_t c = 0; c < kPunktBis; c = c + 1 == kAlphabeteBis ? kPunktAb : c + 1)
+            cps[SkriptStelle(c)] = c;
+        std::array<Script, cps.size()> skripte{};
+        Detail::ScriptsOf(cps, skripte);
+        return skripte;
+    }();
+    std::optional<Script> gefunden;
+    for (const auto cp : codepoints) {
+        const Script s = kSkripte[SkriptStelle(cp)];
+        if (s == Script::Common || s == Script::Inherited || s == gefunden)
+            continue;
+        if (gefunden)
+            return std::nullopt;
+        gefunden = s;
+    }
+    return gefunden.value_or(Script::Common);
+}
+
 }
 
 ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
@@ -148,7 +195,7 @@ ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, c
     if (codepoints.empty())
         return std::make_shared<const std::vector<ShapedGlyph>>();
     // Most labels: one run at level 0, known without the bidi algorithm.
-    if (paragraphDirection != 1 && std::all_of(codepoints.begin(), codepoints.end(), NurLinksNachRechts)) {
+    if (paragraphDirection != 1 && AlleLinksNachRechts(codepoints)) {
         auto glyphen = std::make_shared<std::vector<ShapedGlyph>>();
         ShapeRun(codepoints, 0, font, features, *glyphen);
         return glyphen;
@@ -193,6 +240,49 @@ ShapedGlyphs TextShaper::ShapeVisual(std::span<const std::int32_t> codepoints, c
 bool TextShaper::TrenntVorLeerzeichen(const Fonts::TrueTypeFont& font)
 {
     return MotorSpeicher::Hole(font).LeerzeichenTrennt(kStandardGsub, kStandardGpos);
+}
+
+ShapedGlyphs TextShaper::ShapeWortweise(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
+                                        Wortspeicher& woerter)
+{
+    // Below U+0590 and in the general punctuation lie only alphabets that
+    // take the standard features, no script shaper: the features the split
+    // is proven for.
+    if (codepoints.empty() || codepoints.size() > kLaengsterWortweiserText
+        || !AlleLinksNachRechts(codepoints) || !TrenntVorLeerzeichen(font))
+        return nullptr;
+    const auto einSkript = EinSkript(codepoints);
+    if (!einSkript)
+        return nullptr;
+    // A piece alone would take its script from its own letters: digits and
+    // punctuation between spaces must be shaped as the text's run shapes them.
+    const Script script = *einSkript;
+    auto glyphen = std::make_shared<std::vector<ShapedGlyph>>();
+    glyphen->reserve(codepoints.size());
+    std::vector<std::int32_t> cluster;
+    for (std::size_t anfang = 0; anfang < codepoints.size();) {
+        std::size_t ende = anfang + 1;
+        while (ende < codepoints.size() && codepoints[ende] != 0x20)
+            ++ende;
+        const auto stueck = codepoints.subspan(anfang, ende - anfang);
+        const std::size_t erster = glyphen->size();
+        if (!woerter.Versuche(stueck, script, *glyphen)) {
+            cluster.clear();
+            ShapeScriptRun(stueck, script, false, font, true, *glyphen, cluster);
+            if (cluster.size() != glyphen->size() - erster)
+                return nullptr;
+            AssignClusters(*glyphen, erster, cluster, {}, 0, stueck);
+            woerter.Merke(stueck, script, std::span(*glyphen).subspan(erster));
+        }
+        // The whole run would join a mark at the piece's start to the glyph
+        // before it; a piece after a space starts with the space's glyph.
+        if (erster > 0 && erster < glyphen->size() && (*glyphen)[erster].Cluster != 0)
+            return nullptr;
+        for (auto k = erster; k < glyphen->size(); ++k)
+            (*glyphen)[k].Cluster += static_cast<std::int32_t>(anfang);
+        anfang = ende;
+    }
+    return glyphen;
 }
 
 void TextShaper::MitVorschub(std::span<const std::int32_t> glyphs, const Fonts::TrueTypeFont& font,

@@ -19,6 +19,8 @@ namespace Zerant::Global::Text::Satz {
 
 using ShapedGlyphs = std::shared_ptr<const std::vector<ShapedGlyph>>;
 
+class Wortspeicher;
+
 class TextShaper {
 public:
     TextShaper() = delete;
@@ -36,6 +38,16 @@ public:
     // when no lookup or kerning pair can draw the space's glyph (or what
     // replaces it) into a match with the glyph before it.
     static bool TrenntVorLeerzeichen(const Fonts::TrueTypeFont& font);
+
+    // ShapeVisual(codepoints, font, 0, true) from the pieces between the
+    // splits before the spaces, each taken from `woerter` or shaped in the
+    // text's script and kept there. Null where the split is not proven: a face
+    // whose space takes part in shaping, a text not all left to right at level
+    // 0, of two scripts or longer than kLaengsterWortweiserText (no label);
+    // also, after shaping, should a piece's first glyph not be its space's.
+    static ShapedGlyphs ShapeWortweise(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
+                                       Wortspeicher& woerter);
+    static constexpr std::size_t kLaengsterWortweiserText = 512;
 
     // 1 when the detected paragraph level is odd, else 0.
     static std::int32_t ResolveParagraphBaseDirection(std::span<const std::int32_t> codepoints);

@@ -23,21 +23,24 @@ ZEICHEN[0x0301] = "mark1"
 ZEICHEN[0x0302] = "mark2"
 
 
-def baue(name, fea, nachher=None):
+def baue(name, fea, nachher=None, leerzeichen=False):
+    # The space goes last, so the other glyphs keep their ids.
+    namen = GLYPHEN + ["space"] if leerzeichen else GLYPHEN
+    zeichen = {**ZEICHEN, 0x20: "space"} if leerzeichen else ZEICHEN
     fb = FontBuilder(1000, isTTF=True)
-    fb.setupGlyphOrder(GLYPHEN)
-    fb.setupCharacterMap(ZEICHEN)
+    fb.setupGlyphOrder(namen)
+    fb.setupCharacterMap(zeichen)
     glyphen = {}
-    for g in GLYPHEN:
+    for g in namen:
         pen = TTGlyphPen(None)
-        if not g.startswith("mark"):
+        if not g.startswith("mark") and g != "space":
             pen.moveTo((50, 0))
             pen.lineTo((50, 700))
             pen.lineTo((450, 700))
             pen.closePath()
         glyphen[g] = pen.glyph()
     fb.setupGlyf(glyphen)
-    fb.setupHorizontalMetrics({g: (0 if g.startswith("mark") else 500, 50) for g in GLYPHEN})
+    fb.setupHorizontalMetrics({g: (0 if g.startswith("mark") else 300 if g == "space" else 500, 50) for g in namen})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
     fb.setupNameTable({"familyName": name, "styleName": "Regular"})
     fb.setupOS2()
@@ -147,3 +150,24 @@ lookup EINZEL { pos a b -80; enum pos c d <10 0 -20 0>; } EINZEL;
 lookup EXT { pos x y -40; } EXT;
 feature kern { lookup KLASSEN; lookup EINZEL; lookup EXT; } kern;
 """, mit_kern)
+
+# The space in lookups: first in a ligature, a kerning pair and as the base
+# of a mark, which keeps the split before it; and second in a pair or a
+# ligature, which does not.
+LEER_GDEF = """
+markClass mark1 <anchor 0 500> @OBEN;
+table GDEF {
+  GlyphClassDef [a b c d e f i x y z f_i f_f f_f_i space], , [mark1 mark2], ;
+} GDEF;
+"""
+baue("leerzeichen-vorn", LEER_GDEF + """
+feature liga { sub space f by f_i; sub f f by f_f; } liga;
+feature kern { pos space a -50; pos a b -80; } kern;
+feature mark { pos base [a b space] <anchor 250 600> mark @OBEN; } mark;
+""", leerzeichen=True)
+baue("leerzeichen-kernt", """
+feature kern { pos a space -50; } kern;
+""", leerzeichen=True)
+baue("leerzeichen-ligatur", """
+feature liga { sub f space by f_i; } liga;
+""", leerzeichen=True)
