@@ -143,6 +143,8 @@ struct Arbeit {
     // With BehalteErste, Miss keeps the glyphs of a left-to-right run at
     // the text's start here.
     bool BehalteErste = false;
+    // One section and no fallback face: runs differ by level alone.
+    bool Einheitlich = false;
     Global::Text::Satz::ShapedGlyphs ErsteGlyphen;
 
     bool Gleich(std::int32_t a, std::int32_t b) const
@@ -159,8 +161,14 @@ struct Arbeit {
         laeufe.clear();
         for (std::int32_t s = a; s < b;) {
             std::int32_t e = s + 1;
-            while (e < b && Gleich(s, e))
-                ++e;
+            if (Einheitlich) {
+                const std::int32_t stufe = Stufen[static_cast<std::size_t>(s)];
+                while (e < b && Stufen[static_cast<std::size_t>(e)] == stufe)
+                    ++e;
+            } else {
+                while (e < b && Gleich(s, e))
+                    ++e;
+            }
             laeufe.push_back({s, e, Stufen[static_cast<std::size_t>(s)]});
             s = e;
         }
@@ -439,13 +447,24 @@ using Global::Text::Satz::TextShaper;
 
 constexpr auto NurLinksNachRechts = TextShaper::NurLinksNachRechts;
 
-// Everything before the lines, in a fresh or a used Arbeit: code points,
-// clusters, sections, faces and empty per-code-point arrays. Break classes
-// only matter when wrapping, the caret arrays only for a layout.
-void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
-             Schriftbibliothek* bibliothek, bool umbrechen, bool fuerLayout)
+// The library's fallback for a cluster the section's face does not draw;
+// Ersatz holds it from then on.
+const Schrift* Ersatzschrift(Arbeit& a, Schriftbibliothek& bibliothek, const std::shared_ptr<const Schrift>& gewaehlt,
+                             std::int32_t cp)
 {
-    a.Abschnitte = abschnitte;
+    auto f = bibliothek.FuerZeichen(cp, gewaehlt);
+    if (!f)
+        return gewaehlt.get();
+    const Schrift* schrift = f.get();
+    if (f != gewaehlt && std::find(a.Ersatz.begin(), a.Ersatz.end(), f) == a.Ersatz.end())
+        a.Ersatz.push_back(std::move(f));
+    return schrift;
+}
+
+// Code points, clusters, sections, break classes and faces of any text.
+void BereiteAllgemein(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
+                      Schriftbibliothek* bibliothek, bool umbrechen)
+{
     auto& d = a.D;
     a.Cps.clear();
     d.CpZuUtf16.clear();
@@ -529,15 +548,69 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
             }
             bleibt = Abdeckung::Bleibt(tabelle, *gewaehlt, cp);
         }
-        if (bleibt) {
-            a.Schriften[c] = gewaehlt.get();
-        } else {
-            auto f = bibliothek->FuerZeichen(cp, gewaehlt);
-            a.Schriften[c] = f ? f.get() : gewaehlt.get();
-            if (f && f != gewaehlt && std::find(a.Ersatz.begin(), a.Ersatz.end(), f) == a.Ersatz.end())
-                a.Ersatz.push_back(std::move(f));
-        }
+        a.Schriften[c] = bleibt ? gewaehlt.get() : Ersatzschrift(a, *bibliothek, gewaehlt, cp);
     }
+}
+
+// The same for text of one section whose every unit is a code point that
+// starts its own cluster (but LF after CR), as labels mostly are: one pass.
+void BereiteEinfach(Arbeit& a, std::u16string_view text, const TextAbschnitt& abschnitt,
+                    Schriftbibliothek* bibliothek, bool umbrechen)
+{
+    auto& d = a.D;
+    const std::size_t nu = text.size();
+    a.Cps.resize(nu);
+    d.CpZuUtf16.resize(nu + 1);
+    d.Utf16ZuCp.resize(nu + 1);
+    d.ClusterAnfang.resize(nu + 1);
+    d.HarterUmbruch.resize(nu);
+    a.Abschnitt.assign(nu, 0);
+    a.Schriften.resize(nu);
+    a.Ersatz.clear();
+    const auto& gewaehlt = abschnitt.Schrift;
+    std::uint8_t* tabelle = nullptr;
+    for (std::size_t c = 0; c < nu; ++c) {
+        const std::int32_t cp = text[c];
+        a.Cps[c] = cp;
+        d.CpZuUtf16[c] = d.Utf16ZuCp[c] = static_cast<std::int32_t>(c);
+        d.HarterUmbruch[c] = Zeilenumbruch::IstHarterUmbruch(cp);
+        const bool anfang = c == 0 || text[c - 1] != 0x0D || cp != 0x0A;
+        d.ClusterAnfang[c] = anfang;
+        if (!anfang) {
+            a.Schriften[c] = a.Schriften[c - 1];
+            continue;
+        }
+        bool bleibt = bibliothek == nullptr;
+        if (!bleibt) {
+            if (!tabelle)
+                tabelle = t_abdeckung.Tabelle(gewaehlt);
+            bleibt = Abdeckung::Bleibt(tabelle, *gewaehlt, cp);
+        }
+        a.Schriften[c] = bleibt ? gewaehlt.get() : Ersatzschrift(a, *bibliothek, gewaehlt, cp);
+    }
+    d.CpZuUtf16[nu] = d.Utf16ZuCp[nu] = static_cast<std::int32_t>(nu);
+    d.ClusterAnfang[nu] = 1;
+    a.Umbrueche.assign(nu, Umbruch::Keiner);
+    if (umbrechen)
+        Zeilenumbruch::Bestimme(a.Cps, a.Umbrueche);
+}
+
+// Everything before the lines, in a fresh or a used Arbeit: code points,
+// clusters, sections, faces and empty per-code-point arrays. Break classes
+// only matter when wrapping, the caret arrays only for a layout.
+void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
+             Schriftbibliothek* bibliothek, bool umbrechen, bool fuerLayout)
+{
+    a.Abschnitte = abschnitte;
+    auto& d = a.D;
+    if (abschnitte.size() == 1
+        && std::all_of(text.begin(), text.end(), [](char16_t e) { return OhneGraphemregeln(e); }))
+        BereiteEinfach(a, text, abschnitte[0], bibliothek, umbrechen);
+    else
+        BereiteAllgemein(a, text, abschnitte, bibliothek, umbrechen);
+    // Every face is then the section's (a fallback would be in Ersatz).
+    a.Einheitlich = abschnitte.size() == 1 && a.Ersatz.empty();
+    const auto nu = a.Cps.size();
     a.Stufen.assign(nu, 0);
     a.Vorschub.assign(nu, 0);
     d.Rtl.assign(nu, 0);
@@ -890,18 +963,16 @@ thread_local std::unique_ptr<Anfangsbreiten::Speicher> Anfangsbreiten::s_frei;
 
 namespace {
 
-// ScriptTable::Of, read once per thread for ASCII, which labels are mostly.
-Global::Text::Script SkriptVon(std::int32_t cp) noexcept
+// ScriptTable::Of for ASCII, which labels mostly are, read once.
+const std::array<Global::Text::Script, 128>& AsciiSkripte()
 {
-    using Global::Text::Script;
-    using Global::Text::ScriptTable;
     static const auto ascii = [] {
-        std::array<Script, 128> t{};
+        std::array<Global::Text::Script, 128> t{};
         for (std::int32_t c = 0; c < 128; ++c)
-            t[static_cast<std::size_t>(c)] = ScriptTable::Of(c);
+            t[static_cast<std::size_t>(c)] = Global::Text::ScriptTable::Of(c);
         return t;
     }();
-    return cp >= 0 && cp < 128 ? ascii[static_cast<std::size_t>(cp)] : ScriptTable::Of(cp);
+    return ascii;
 }
 
 // TextShaper::TrenntVorLeerzeichen of the face last asked on this thread:
@@ -941,6 +1012,10 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
     auto& v = *m_s;
     using Global::Text::Script;
     const auto echt = [](Script s) { return s != Script::Common && s != Script::Inherited; };
+    const auto& ascii = AsciiSkripte();
+    const auto skriptVon = [&ascii](std::int32_t cp) {
+        return cp >= 0 && cp < 128 ? ascii[static_cast<std::size_t>(cp)] : Global::Text::ScriptTable::Of(cp);
+    };
     const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), m_schrift, groesse, 0};
     thread_local Arbeit arbeit;
     const Freigabe freigabe{arbeit};
@@ -960,7 +1035,7 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
     for (const char16_t einheit : ende) {
         const std::int32_t cp = einheit;
         if (IstSurrogat(einheit) || !NurLinksNachRechts(cp) || !OhneGraphemregeln(cp) || cp == 0x0D || cp == 0x0A
-            || Zeilenumbruch::IstHarterUmbruch(cp) || echt(SkriptVon(cp))
+            || Zeilenumbruch::IstHarterUmbruch(cp) || echt(skriptVon(cp))
             || !BleibtBei(m_formatierer.Bibliothek(), m_schrift, cp))
             return;
         v.EndeCps.push_back(cp);
@@ -976,7 +1051,7 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
         const std::int32_t cp = a.Cps[i];
         if (!NurLinksNachRechts(cp) || a.D.HarterUmbruch[i] || a.Schriften[i] != m_schrift.get() || a.Stufen[i] != 0)
             break;
-        const Script s = SkriptVon(cp);
+        const Script s = skriptVon(cp);
         if (echt(s)) {
             if (skript && *skript != s)
                 break;
@@ -988,7 +1063,7 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
         // must take the common shaping too.
         for (std::int32_t i = grenze; i < n; ++i) {
             const std::int32_t cp = a.Cps[static_cast<std::size_t>(i)];
-            if (echt(SkriptVon(cp))) {
+            if (echt(skriptVon(cp))) {
                 if (!NurLinksNachRechts(cp))
                     return;
                 break;
