@@ -121,6 +121,16 @@ struct Vorformung {
 };
 thread_local Vorformung t_vorformung;
 
+struct Absatz {
+    std::int32_t Anfang = 0;
+    // Before the hard break.
+    std::int32_t Ende = 0;
+    // After it.
+    std::int32_t Voll = 0;
+    std::int32_t Umbruch = 0;
+    bool Rtl = false;
+};
+
 struct Arbeit {
     std::vector<std::int32_t> Cps;
     std::vector<std::int32_t> Abschnitt;
@@ -145,6 +155,20 @@ struct Arbeit {
     bool BehalteErste = false;
     // One section and no fallback face: runs differ by level alone.
     bool Einheitlich = false;
+    // Every unit a code point of its own (BereiteEinfach).
+    bool Einfach = false;
+    // A whole text a cut search prepared and measured here, for the layout
+    // of it that follows when it fits; Bereite ends it.
+    struct Vorbereitung {
+        bool Gueltig = false;
+        std::weak_ptr<const Schrift> Von;
+        double Groesse = 0;
+        Schriftbibliothek* Bibliothek = nullptr;
+        bool Rtl = false;
+        std::vector<Absatz> Absaetze;
+    } Vor;
+    // Breitester keeps its paragraphs in Vor.Absaetze.
+    bool MerkeAbsaetze = false;
     Global::Text::Satz::ShapedGlyphs ErsteGlyphen;
 
     bool Gleich(std::int32_t a, std::int32_t b) const
@@ -601,10 +625,12 @@ void BereiteEinfach(Arbeit& a, std::u16string_view text, const TextAbschnitt& ab
 void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
              Schriftbibliothek* bibliothek, bool umbrechen, bool fuerLayout)
 {
+    a.Vor.Gueltig = false;
     a.Abschnitte = abschnitte;
     auto& d = a.D;
-    if (abschnitte.size() == 1
-        && std::all_of(text.begin(), text.end(), [](char16_t e) { return OhneGraphemregeln(e); }))
+    a.Einfach = abschnitte.size() == 1
+        && std::all_of(text.begin(), text.end(), [](char16_t e) { return OhneGraphemregeln(e); });
+    if (a.Einfach)
         BereiteEinfach(a, text, abschnitte[0], bibliothek, umbrechen);
     else
         BereiteAllgemein(a, text, abschnitte, bibliothek, umbrechen);
@@ -620,16 +646,6 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
     d.CaretAnfang.assign(nu, std::numeric_limits<double>::quiet_NaN());
     d.CaretEnde.assign(nu, std::numeric_limits<double>::quiet_NaN());
 }
-
-struct Absatz {
-    std::int32_t Anfang = 0;
-    // Before the hard break.
-    std::int32_t Ende = 0;
-    // After it.
-    std::int32_t Voll = 0;
-    std::int32_t Umbruch = 0;
-    bool Rtl = false;
-};
 
 // The paragraph from p0 to the next hard break: its levels and advances.
 Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
@@ -679,6 +695,7 @@ void Gib(Arbeit& a)
     a.Abschnitte = {};
     a.BehalteErste = false;
     a.ErsteGlyphen = nullptr;
+    a.MerkeAbsaetze = false;
     if (a.Cps.capacity() > kBehalteneLaenge)
         a = Arbeit{};
 }
@@ -695,6 +712,8 @@ double Breitester(Arbeit& a, bool rechtsNachLinks)
     double breiteste = 0;
     for (std::int32_t p0 = 0;;) {
         const Absatz abs = Miss(a, p0, rechtsNachLinks);
+        if (a.MerkeAbsaetze)
+            a.Vor.Absaetze.push_back(abs);
         std::int32_t v = abs.Ende;
         while (v > p0 && a.IstLeer(v - 1))
             --v;
@@ -707,6 +726,27 @@ double Breitester(Arbeit& a, bool rechtsNachLinks)
         p0 = abs.Voll;
     }
     return breiteste;
+}
+
+// The arrays of a thread's layouts, in use while one is made.
+thread_local Arbeit t_layoutArbeit;
+thread_local bool t_layoutBelegt = false;
+
+// Whether the cut search's preparation in `a` is that of this layout's text:
+// the same units, face, size, library and direction, unwrapped.
+bool IstVorbereitet(const Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
+                    Schriftbibliothek* bibliothek, bool rechtsNachLinks, bool umbrechen)
+{
+    const auto& v = a.Vor;
+    if (!v.Gueltig || umbrechen || !a.Einfach || abschnitte.size() != 1 || v.Bibliothek != bibliothek
+        || v.Rtl != rechtsNachLinks || v.Groesse != abschnitte[0].Groesse || v.Von.owner_before(abschnitte[0].Schrift)
+        || abschnitte[0].Schrift.owner_before(v.Von) || v.Von.expired() || text.size() != a.Cps.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (a.Cps[i] != text[i])
+            return false;
+    }
+    return true;
 }
 
 void PruefeBreite(std::u16string_view text, const std::shared_ptr<const Schrift>& schrift, double groesse)
@@ -765,8 +805,6 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     const bool umbrechen = std::isfinite(maxBreite);
 
     // The thread's arrays, unless a layout is made while this one is.
-    thread_local Arbeit arbeit;
-    thread_local bool belegt = false;
     std::optional<Arbeit> eigene;
     struct Rueckgabe {
         Arbeit* A = nullptr;
@@ -774,16 +812,28 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
         {
             if (A) {
                 Gib(*A);
-                belegt = false;
+                t_layoutBelegt = false;
             }
         }
     } rueckgabe;
-    Arbeit& a = belegt ? eigene.emplace() : arbeit;
+    Arbeit& a = t_layoutBelegt ? eigene.emplace() : t_layoutArbeit;
     if (!eigene) {
-        belegt = true;
-        rueckgabe.A = &arbeit;
+        t_layoutBelegt = true;
+        rueckgabe.A = &t_layoutArbeit;
     }
-    Bereite(a, text, abschnitte, m_bibliothek, umbrechen, true);
+    // A text that fitted its cut search comes prepared and measured.
+    const bool vorbereitet = !eigene && IstVorbereitet(a, text, abschnitte, m_bibliothek, m_rechtsNachLinks, umbrechen);
+    std::size_t naechsterAbsatz = 0;
+    if (vorbereitet) {
+        a.Vor.Gueltig = false;
+        a.Abschnitte = abschnitte;
+        const auto nu = a.Cps.size();
+        a.Extra.assign(nu, 0);
+        a.D.CaretAnfang.assign(nu, std::numeric_limits<double>::quiet_NaN());
+        a.D.CaretEnde.assign(nu, std::numeric_limits<double>::quiet_NaN());
+    } else {
+        Bereite(a, text, abschnitte, m_bibliothek, umbrechen, true);
+    }
     const auto n = static_cast<std::int32_t>(a.Cps.size());
     auto& d = a.D;
     d.Zeilen.clear();
@@ -795,7 +845,7 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     double y = 0;
     std::int32_t p0 = 0;
     while (true) {
-        const Absatz abs = Miss(a, p0, m_rechtsNachLinks);
+        const Absatz abs = vorbereitet ? a.Vor.Absaetze.at(naechsterAbsatz++) : Miss(a, p0, m_rechtsNachLinks);
         const std::int32_t e = abs.Ende;
         const std::int32_t umbruch = abs.Umbruch;
         const std::int32_t voll = abs.Voll;
@@ -1017,12 +1067,34 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
         return cp >= 0 && cp < 128 ? ascii[static_cast<std::size_t>(cp)] : Global::Text::ScriptTable::Of(cp);
     };
     const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), m_schrift, groesse, 0};
-    thread_local Arbeit arbeit;
-    const Freigabe freigabe{arbeit};
-    auto& a = arbeit;
+    // In the thread's layout arrays, where the layout of the whole text
+    // that follows when it fits finds it prepared and measured.
+    thread_local Arbeit eigene;
+    const bool geliehen = !t_layoutBelegt;
+    struct Rueckgabe {
+        bool Geliehen;
+        ~Rueckgabe()
+        {
+            if (Geliehen)
+                t_layoutBelegt = false;
+        }
+    } rueckgabe{geliehen};
+    t_layoutBelegt = true;
+    auto& a = geliehen ? t_layoutArbeit : eigene;
+    const Freigabe freigabe{a};
     Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_formatierer.Bibliothek(), false, false);
     a.BehalteErste = true;
+    a.MerkeAbsaetze = true;
+    a.Vor.Absaetze.clear();
     m_ganz = Breitester(a, m_formatierer.RechtsNachLinks());
+    a.MerkeAbsaetze = false;
+    if (geliehen && a.Einfach && a.Einheitlich) {
+        a.Vor.Gueltig = true;
+        a.Vor.Von = m_schrift;
+        a.Vor.Groesse = groesse;
+        a.Vor.Bibliothek = m_formatierer.Bibliothek();
+        a.Vor.Rtl = m_formatierer.RechtsNachLinks();
+    }
     v.CpVonEinheit.assign(a.D.Utf16ZuCp.begin(), a.D.Utf16ZuCp.end());
     if (m_formatierer.RechtsNachLinks())
         return;

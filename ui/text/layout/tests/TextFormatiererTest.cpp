@@ -259,18 +259,37 @@ TEST(TextFormatierer, FolgeGleichtFrischenLayouts)
         {u"", ein(u""), TextAusrichtung::Links, 100, false},
         {lang, ein(lang, 5), TextAusrichtung::Links, 300, false},
         {u"e\u0301te", ein(u"e\u0301te"), TextAusrichtung::Ende, 100, false},
+        {u"eins\nzwei\r\ndrei ", ein(u"eins\nzwei\r\ndrei "), TextAusrichtung::Mitte, 100, false},
     };
     const auto lege = [](const Fall& f) {
         return TextFormatierer(nullptr, f.Rtl).Formatiere(f.Text, f.Abschnitte, f.Ausrichtung, AbsatzForm{}, f.Breite);
     };
-    std::vector<std::shared_ptr<const TextLayout>> frisch;
+    // The unwrapped cases again, each after a cut search of its text (whose
+    // preparation the layout may take) or of the text before it.
+    std::vector<Fall> offen;
+    for (const auto& f : faelle) {
+        if (f.Abschnitte.size() == 1) {
+            offen.push_back(f);
+            offen.back().Breite = INFINITY;
+        }
+    }
+    std::vector<std::shared_ptr<const TextLayout>> frisch, frischOffen;
     for (const auto& f : faelle)
         std::thread([&] { frisch.push_back(lege(f)); }).join();
+    for (const auto& f : offen)
+        std::thread([&] { frischOffen.push_back(lege(f)); }).join();
     // Each case after each other one, so every case follows a different state.
-    std::vector<std::shared_ptr<const TextLayout>> folge;
+    std::vector<std::shared_ptr<const TextLayout>> folge, folgeOffen;
     for (std::size_t runde = 0; runde < 2; ++runde)
         for (const auto& f : faelle)
             folge.push_back(lege(f));
+    for (std::size_t i = 0; i < 2 * offen.size(); ++i) {
+        const auto& f = offen[i % offen.size()];
+        const auto& gesucht = offen[i < offen.size() ? i : (i + 1) % offen.size()];
+        const TextFormatierer formatierer(nullptr, f.Rtl);
+        const Anfangsbreiten breiten(formatierer, gesucht.Text, u"\u2026", DejaVu(), gesucht.Abschnitte[0].Groesse);
+        folgeOffen.push_back(lege(f));
+    }
     const auto gleich = [](const TextLayout& a, const TextLayout& b, const std::string& was) {
         const auto &x = a.Werte(), &y = b.Werte();
         EXPECT_EQ(x.Breite, y.Breite) << was;
@@ -307,6 +326,8 @@ TEST(TextFormatierer, FolgeGleichtFrischenLayouts)
     };
     for (std::size_t i = 0; i < folge.size(); ++i)
         gleich(*folge[i], *frisch[i % faelle.size()], "Fall " + std::to_string(i % faelle.size()));
+    for (std::size_t i = 0; i < folgeOffen.size(); ++i)
+        gleich(*folgeOffen[i], *frischOffen[i % offen.size()], "ungebrochen " + std::to_string(i));
 }
 
 TEST(TextFormatierer, Pruefungen)
