@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -113,7 +114,7 @@ std::u16string TextBlock::Inhalt() const
         }
         return text;
     }
-    if (m_layout && m_fuerText == m_textVersion && m_fuerInlineVersion < 0)
+    if (m_layout && m_fuerText == m_textVersion && m_fuerInlineVersion < 0 && m_gekuerzt)
         return m_angezeigt;
     return m_text16;
 }
@@ -222,6 +223,9 @@ TextBlock::Kuerzung TextBlock::Kuerze(const Text::TextFormatierer& formatierer, 
     std::size_t besteEnde = kNurEllipse;
     std::size_t unten = 0;
     std::size_t oben = text.size();
+    // Rounds whose cut lands after the same white space ask once.
+    std::array<std::pair<std::size_t, bool>, kKuerzungsrunden> gefragt;
+    std::size_t anzahl = 0;
     for (int runde = 0; runde < kKuerzungsrunden; ++runde) {
         std::size_t mitte = (unten + oben + 1) / 2;
         if (mitte < text.size() && IstTiefSurrogat(text[mitte]))
@@ -232,7 +236,16 @@ TextBlock::Kuerzung TextBlock::Kuerze(const Text::TextFormatierer& formatierer, 
         // White space is never a surrogate, so stepping by units is safe.
         while (ende > 0 && IstLeerraum(text[ende - 1]))
             --ende;
-        if (breiten.Breite(ende) <= breite) {
+        const auto frueher = std::find_if(gefragt.begin(), gefragt.begin() + static_cast<std::ptrdiff_t>(anzahl),
+            [ende](const auto& f) { return f.first == ende; });
+        bool passt;
+        if (frueher != gefragt.begin() + static_cast<std::ptrdiff_t>(anzahl)) {
+            passt = frueher->second;
+        } else {
+            passt = breiten.Breite(ende) <= breite;
+            gefragt[anzahl++] = {ende, passt};
+        }
+        if (passt) {
             besteEnde = ende;
             unten = mitte;
         } else {
@@ -245,6 +258,7 @@ TextBlock::Kuerzung TextBlock::Kuerze(const Text::TextFormatierer& formatierer, 
         beste.Layout = Ellipse(formatierer, schrift, groesse);
         return beste;
     }
+    beste.Text.reserve(besteEnde + kEllipse.size());
     beste.Text.assign(text.substr(0, besteEnde));
     beste.Text += kEllipse;
     // Its layouts, here or by the caller, take the glyphs the search has.
@@ -373,8 +387,8 @@ void TextBlock::LegeText(double breite)
     const bool umbrechen = umbruch == UI::TextWrapping::Wrap;
     const bool begrenzt = !umbrechen && std::isfinite(breite);
     std::shared_ptr<const Text::TextLayout> layout;
-    std::u16string_view angezeigt = m_text16;
     Kuerzung kurz;
+    bool gekuerzt = false;
     // Whether the text is cut depends on its width alone (the same at any
     // alignment without a width); its layout would only be thrown away.
     std::optional<Text::Anfangsbreiten> breiten;
@@ -383,7 +397,7 @@ void TextBlock::LegeText(double breite)
     if (breiten && breiten->Ganz() > breite) {
         const bool links = LinksInKraft();
         kurz = Kuerze(formatierer, m_text16, *breiten, schrift, groesse, breite, links);
-        angezeigt = kurz.Text;
+        gekuerzt = true;
         layout = links ? kurz.Layout : Formatiere(formatierer, kurz.Text, schrift, ausrichtung, groesse, breite);
     } else {
         layout = Formatiere(formatierer, m_text16, schrift, ausrichtung, groesse, umbrechen ? breite : kUnendlich);
@@ -391,7 +405,9 @@ void TextBlock::LegeText(double breite)
             layout = Formatiere(formatierer, m_text16, schrift, ausrichtung, groesse, breite);
     }
     m_layout = std::move(layout);
-    m_angezeigt.assign(angezeigt);
+    // Uncut, what is shown is the text itself.
+    m_gekuerzt = gekuerzt;
+    m_angezeigt = std::move(kurz.Text);
     m_fuerText = m_textVersion;
     m_fuerInlineVersion = -1;
     m_fuerSchrift = std::move(schrift);

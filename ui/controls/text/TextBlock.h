@@ -180,7 +180,9 @@ private:
     std::uint32_t m_textVersion = 0;
 
     std::shared_ptr<const Text::TextLayout> m_layout;
+    // Plain text: only the cut text (m_gekuerzt); else the inlines' text.
     std::u16string m_angezeigt;
+    bool m_gekuerzt = false;
     // The inputs m_layout was made for; a width of NaN: never laid out.
     std::uint32_t m_fuerText = 0;
     std::shared_ptr<const Text::Schrift> m_fuerSchrift;

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <set>
 
 namespace Zerant::UI::Text {
 
@@ -122,6 +121,16 @@ struct Vorformung {
 };
 thread_local Vorformung t_vorformung;
 
+struct Absatz {
+    std::int32_t Anfang = 0;
+    // Before the hard break.
+    std::int32_t Ende = 0;
+    // After it.
+    std::int32_t Voll = 0;
+    std::int32_t Umbruch = 0;
+    bool Rtl = false;
+};
+
 struct Arbeit {
     std::vector<std::int32_t> Cps;
     std::vector<std::int32_t> Abschnitt;
@@ -136,6 +145,31 @@ struct Arbeit {
     std::vector<double> Extra;
     std::span<const TextAbschnitt> Abschnitte;
     TextLayout::Daten D;
+    // Room for Laeufe, Hoehe and the lines of Formatiere, kept with the
+    // arrays so a reused Arbeit allocates nothing for them.
+    std::vector<Lauf> Laufpuffer;
+    mutable std::vector<std::int32_t> Abschnittpuffer;
+    std::vector<Zeilenentwurf> Entwuerfe;
+    // With BehalteErste, Miss keeps the glyphs of a left-to-right run at
+    // the text's start here.
+    bool BehalteErste = false;
+    // One section and no fallback face: runs differ by level alone.
+    bool Einheitlich = false;
+    // Every unit a code point of its own (BereiteEinfach).
+    bool Einfach = false;
+    // A whole text a cut search prepared and measured here, for the layout
+    // of it that follows when it fits; Bereite ends it.
+    struct Vorbereitung {
+        bool Gueltig = false;
+        std::weak_ptr<const Schrift> Von;
+        double Groesse = 0;
+        Schriftbibliothek* Bibliothek = nullptr;
+        bool Rtl = false;
+        std::vector<Absatz> Absaetze;
+    } Vor;
+    // Breitester keeps its paragraphs in Vor.Absaetze.
+    bool MerkeAbsaetze = false;
+    Global::Text::Satz::ShapedGlyphs ErsteGlyphen;
 
     bool Gleich(std::int32_t a, std::int32_t b) const
     {
@@ -143,14 +177,22 @@ struct Arbeit {
         return Schriften[i] == Schriften[k] && Abschnitt[i] == Abschnitt[k] && Stufen[i] == Stufen[k];
     }
 
-    // Logical runs of equal face, section and level over [a, b).
-    std::vector<Lauf> Laeufe(std::int32_t a, std::int32_t b) const
+    // Logical runs of equal face, section and level over [a, b), valid
+    // until the next call.
+    std::vector<Lauf>& Laeufe(std::int32_t a, std::int32_t b)
     {
-        std::vector<Lauf> laeufe;
+        std::vector<Lauf>& laeufe = Laufpuffer;
+        laeufe.clear();
         for (std::int32_t s = a; s < b;) {
             std::int32_t e = s + 1;
-            while (e < b && Gleich(s, e))
-                ++e;
+            if (Einheitlich) {
+                const std::int32_t stufe = Stufen[static_cast<std::size_t>(s)];
+                while (e < b && Stufen[static_cast<std::size_t>(e)] == stufe)
+                    ++e;
+            } else {
+                while (e < b && Gleich(s, e))
+                    ++e;
+            }
             laeufe.push_back({s, e, Stufen[static_cast<std::size_t>(s)]});
             s = e;
         }
@@ -179,6 +221,8 @@ struct Arbeit {
         for (const auto& lauf : Laeufe(a, b)) {
             const double k = Skala(lauf.Anfang);
             const auto glyphen = Forme(lauf);
+            if (BehalteErste && lauf.Anfang == 0 && lauf.Stufe == 0)
+                ErsteGlyphen = glyphen;
             for (const auto& g : *glyphen) {
                 const std::int32_t c = lauf.Anfang + g.Cluster;
                 if (c >= lauf.Anfang && c < lauf.Ende)
@@ -225,12 +269,21 @@ struct Arbeit {
     // not change the line height, so controls can size lines by it.
     std::pair<double, double> Hoehe(std::int32_t a, std::int32_t b, const AbsatzForm& form) const
     {
-        std::set<std::int32_t> abschnitte;
-        for (std::int32_t c = a; c < b; ++c)
-            abschnitte.insert(Abschnitt[static_cast<std::size_t>(c)]);
+        // The sections in use, each once (max is all that is taken of them).
+        auto& abschnitte = Abschnittpuffer;
+        abschnitte.clear();
+        for (std::int32_t c = a; c < b; ++c) {
+            const std::int32_t s = Abschnitt[static_cast<std::size_t>(c)];
+            if (abschnitte.empty() || abschnitte.back() != s)
+                abschnitte.push_back(s);
+        }
+        if (abschnitte.size() > 1) {
+            std::sort(abschnitte.begin(), abschnitte.end());
+            abschnitte.erase(std::unique(abschnitte.begin(), abschnitte.end()), abschnitte.end());
+        }
         if (abschnitte.empty()) {
             const auto n = static_cast<std::int32_t>(Cps.size());
-            abschnitte.insert(n == 0 ? 0 : Abschnitt[static_cast<std::size_t>(std::min(a, n - 1))]);
+            abschnitte.push_back(n == 0 ? 0 : Abschnitt[static_cast<std::size_t>(std::min(a, n - 1))]);
         }
         double auf = 0, ab = 0;
         bool erster = true;
@@ -403,6 +456,8 @@ private:
     std::uint64_t m_uhr = 0;
 };
 
+thread_local Abdeckung t_abdeckung;
+
 // Below the combining marks and among the dashes, quotes and dots from
 // U+2010 to U+2027 (the ellipsis of every cut) no code point is Extend,
 // SpacingMark, Prepend, ZWJ, a regional indicator or a Hangul jamo, so
@@ -416,33 +471,54 @@ using Global::Text::Satz::TextShaper;
 
 constexpr auto NurLinksNachRechts = TextShaper::NurLinksNachRechts;
 
-// Everything before the lines, in a fresh or a used Arbeit: code points,
-// clusters, sections, faces and empty per-code-point arrays. Break classes
-// only matter when wrapping, the caret arrays only for a layout.
-void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
-             Schriftbibliothek* bibliothek, bool umbrechen, bool fuerLayout)
+// The library's fallback for a cluster the section's face does not draw;
+// Ersatz holds it from then on.
+const Schrift* Ersatzschrift(Arbeit& a, Schriftbibliothek& bibliothek, const std::shared_ptr<const Schrift>& gewaehlt,
+                             std::int32_t cp)
 {
-    a.Abschnitte = abschnitte;
+    auto f = bibliothek.FuerZeichen(cp, gewaehlt);
+    if (!f)
+        return gewaehlt.get();
+    const Schrift* schrift = f.get();
+    if (f != gewaehlt && std::find(a.Ersatz.begin(), a.Ersatz.end(), f) == a.Ersatz.end())
+        a.Ersatz.push_back(std::move(f));
+    return schrift;
+}
+
+// Code points, clusters, sections, break classes and faces of any text.
+void BereiteAllgemein(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
+                      Schriftbibliothek* bibliothek, bool umbrechen)
+{
     auto& d = a.D;
     a.Cps.clear();
     d.CpZuUtf16.clear();
     // Code points; a lone surrogate becomes U+FFFD and takes one unit.
     d.Utf16ZuCp.resize(text.size() + 1);
-    a.Cps.reserve(text.size());
+    // The last entry follows, so the array is made once at its size.
     d.CpZuUtf16.reserve(text.size() + 1);
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t anfang = i;
-        const char32_t c = IstSurrogat(text[i]) ? LiesCodepunkt(text, i) : text[i++];
-        for (std::size_t k = anfang; k < i; ++k)
-            d.Utf16ZuCp[k] = static_cast<std::int32_t>(a.Cps.size());
-        d.CpZuUtf16.push_back(static_cast<std::int32_t>(anfang));
-        a.Cps.push_back(static_cast<std::int32_t>(c));
+    if (std::none_of(text.begin(), text.end(), [](char16_t e) { return IstSurrogat(e); })) {
+        a.Cps.resize(text.size());
+        d.CpZuUtf16.resize(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            a.Cps[i] = text[i];
+            d.CpZuUtf16[i] = d.Utf16ZuCp[i] = static_cast<std::int32_t>(i);
+        }
+    } else {
+        a.Cps.reserve(text.size());
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t anfang = i;
+            const char32_t c = IstSurrogat(text[i]) ? LiesCodepunkt(text, i) : text[i++];
+            for (std::size_t k = anfang; k < i; ++k)
+                d.Utf16ZuCp[k] = static_cast<std::int32_t>(a.Cps.size());
+            d.CpZuUtf16.push_back(static_cast<std::int32_t>(anfang));
+            a.Cps.push_back(static_cast<std::int32_t>(c));
+        }
     }
     const auto n = static_cast<std::int32_t>(a.Cps.size());
     const auto nu = a.Cps.size();
     d.Utf16ZuCp[text.size()] = n;
     d.CpZuUtf16.push_back(static_cast<std::int32_t>(text.size()));
-    if (std::all_of(a.Cps.begin(), a.Cps.end(), OhneGraphemregeln)) {
+    if (std::all_of(a.Cps.begin(), a.Cps.end(), [](std::int32_t c) { return OhneGraphemregeln(c); })) {
         d.ClusterAnfang.resize(nu + 1);
         for (std::size_t c = 0; c < nu; ++c)
             d.ClusterAnfang[c] = c == 0 || a.Cps[c - 1] != 0x0D || a.Cps[c] != 0x0A;
@@ -450,12 +526,15 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
     } else {
         const auto anfang = std::make_unique<bool[]>(nu + 1);
         Graphemgrenzen::Bestimme(a.Cps, std::span<bool>(anfang.get(), nu));
+        d.ClusterAnfang.reserve(nu + 1);
         d.ClusterAnfang.assign(anfang.get(), anfang.get() + nu);
         d.ClusterAnfang.push_back(1);
     }
     // A code point belongs to the section holding its first unit.
-    a.Abschnitt.resize(nu);
-    {
+    if (abschnitte.size() == 1) {
+        a.Abschnitt.assign(nu, 0);
+    } else {
+        a.Abschnitt.resize(nu);
         std::size_t s = 0;
         std::int64_t ende = abschnitte[0].Laenge;
         for (std::size_t c = 0; c < nu; ++c) {
@@ -474,7 +553,6 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
         d.HarterUmbruch[c] = Zeilenumbruch::IstHarterUmbruch(a.Cps[c]);
     // A cluster's face is what the library's per-character fallback gives,
     // asking each face only once what it draws.
-    thread_local Abdeckung abdeckung;
     const Schrift* tabelleVon = nullptr;
     std::uint8_t* tabelle = nullptr;
     a.Schriften.resize(nu);
@@ -489,20 +567,76 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
         bool bleibt = bibliothek == nullptr;
         if (!bleibt && cp >= 0 && cp < Abdeckung::kBereich) {
             if (gewaehlt.get() != tabelleVon) {
-                tabelle = abdeckung.Tabelle(gewaehlt);
+                tabelle = t_abdeckung.Tabelle(gewaehlt);
                 tabelleVon = gewaehlt.get();
             }
             bleibt = Abdeckung::Bleibt(tabelle, *gewaehlt, cp);
         }
-        if (bleibt) {
-            a.Schriften[c] = gewaehlt.get();
-        } else {
-            auto f = bibliothek->FuerZeichen(cp, gewaehlt);
-            a.Schriften[c] = f ? f.get() : gewaehlt.get();
-            if (f && f != gewaehlt && std::find(a.Ersatz.begin(), a.Ersatz.end(), f) == a.Ersatz.end())
-                a.Ersatz.push_back(std::move(f));
-        }
+        a.Schriften[c] = bleibt ? gewaehlt.get() : Ersatzschrift(a, *bibliothek, gewaehlt, cp);
     }
+}
+
+// The same for text of one section whose every unit is a code point that
+// starts its own cluster (but LF after CR), as labels mostly are: one pass.
+void BereiteEinfach(Arbeit& a, std::u16string_view text, const TextAbschnitt& abschnitt,
+                    Schriftbibliothek* bibliothek, bool umbrechen)
+{
+    auto& d = a.D;
+    const std::size_t nu = text.size();
+    a.Cps.resize(nu);
+    d.CpZuUtf16.resize(nu + 1);
+    d.Utf16ZuCp.resize(nu + 1);
+    d.ClusterAnfang.resize(nu + 1);
+    d.HarterUmbruch.resize(nu);
+    a.Abschnitt.assign(nu, 0);
+    a.Schriften.resize(nu);
+    a.Ersatz.clear();
+    const auto& gewaehlt = abschnitt.Schrift;
+    std::uint8_t* tabelle = nullptr;
+    for (std::size_t c = 0; c < nu; ++c) {
+        const std::int32_t cp = text[c];
+        a.Cps[c] = cp;
+        d.CpZuUtf16[c] = d.Utf16ZuCp[c] = static_cast<std::int32_t>(c);
+        d.HarterUmbruch[c] = Zeilenumbruch::IstHarterUmbruch(cp);
+        const bool anfang = c == 0 || text[c - 1] != 0x0D || cp != 0x0A;
+        d.ClusterAnfang[c] = anfang;
+        if (!anfang) {
+            a.Schriften[c] = a.Schriften[c - 1];
+            continue;
+        }
+        bool bleibt = bibliothek == nullptr;
+        if (!bleibt) {
+            if (!tabelle)
+                tabelle = t_abdeckung.Tabelle(gewaehlt);
+            bleibt = Abdeckung::Bleibt(tabelle, *gewaehlt, cp);
+        }
+        a.Schriften[c] = bleibt ? gewaehlt.get() : Ersatzschrift(a, *bibliothek, gewaehlt, cp);
+    }
+    d.CpZuUtf16[nu] = d.Utf16ZuCp[nu] = static_cast<std::int32_t>(nu);
+    d.ClusterAnfang[nu] = 1;
+    a.Umbrueche.assign(nu, Umbruch::Keiner);
+    if (umbrechen)
+        Zeilenumbruch::Bestimme(a.Cps, a.Umbrueche);
+}
+
+// Everything before the lines, in a fresh or a used Arbeit: code points,
+// clusters, sections, faces and empty per-code-point arrays. Break classes
+// only matter when wrapping, the caret arrays only for a layout.
+void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
+             Schriftbibliothek* bibliothek, bool umbrechen, bool fuerLayout)
+{
+    a.Vor.Gueltig = false;
+    a.Abschnitte = abschnitte;
+    auto& d = a.D;
+    a.Einfach = abschnitte.size() == 1
+        && std::all_of(text.begin(), text.end(), [](char16_t e) { return OhneGraphemregeln(e); });
+    if (a.Einfach)
+        BereiteEinfach(a, text, abschnitte[0], bibliothek, umbrechen);
+    else
+        BereiteAllgemein(a, text, abschnitte, bibliothek, umbrechen);
+    // Every face is then the section's (a fallback would be in Ersatz).
+    a.Einheitlich = abschnitte.size() == 1 && a.Ersatz.empty();
+    const auto nu = a.Cps.size();
     a.Stufen.assign(nu, 0);
     a.Vorschub.assign(nu, 0);
     d.Rtl.assign(nu, 0);
@@ -512,16 +646,6 @@ void Bereite(Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt>
     d.CaretAnfang.assign(nu, std::numeric_limits<double>::quiet_NaN());
     d.CaretEnde.assign(nu, std::numeric_limits<double>::quiet_NaN());
 }
-
-struct Absatz {
-    std::int32_t Anfang = 0;
-    // Before the hard break.
-    std::int32_t Ende = 0;
-    // After it.
-    std::int32_t Voll = 0;
-    std::int32_t Umbruch = 0;
-    bool Rtl = false;
-};
 
 // The paragraph from p0 to the next hard break: its levels and advances.
 Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
@@ -542,7 +666,7 @@ Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
     // Detecting the direction resolves the paragraph at the level found, so
     // that one pass gives both the direction and the levels.
     bool rtl = rechtsNachLinks;
-    if (!rtl && std::all_of(absatz.begin(), absatz.end(), NurLinksNachRechts)) {
+    if (!rtl && std::all_of(absatz.begin(), absatz.end(), [](std::int32_t c) { return NurLinksNachRechts(c); })) {
         std::fill(a.Stufen.begin() + p0, a.Stufen.begin() + e, 0);
         std::fill(d.Rtl.begin() + p0, d.Rtl.begin() + e, std::uint8_t{0});
     } else if (!absatz.empty()) {
@@ -565,15 +689,20 @@ Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
 
 // A cut asks for many widths in a row: a thread's arrays for them keep
 // their room (not that of a long text), and no face outlives the call.
+void Gib(Arbeit& a)
+{
+    a.Ersatz.clear();
+    a.Abschnitte = {};
+    a.BehalteErste = false;
+    a.ErsteGlyphen = nullptr;
+    a.MerkeAbsaetze = false;
+    if (a.Cps.capacity() > kBehalteneLaenge)
+        a = Arbeit{};
+}
+
 struct Freigabe {
     Arbeit& A;
-    ~Freigabe()
-    {
-        A.Ersatz.clear();
-        A.Abschnitte = {};
-        if (A.Cps.capacity() > kBehalteneLaenge)
-            A = Arbeit{};
-    }
+    ~Freigabe() { Gib(A); }
 };
 
 // As Formatiere sums them: each paragraph one line without its trailing
@@ -583,6 +712,8 @@ double Breitester(Arbeit& a, bool rechtsNachLinks)
     double breiteste = 0;
     for (std::int32_t p0 = 0;;) {
         const Absatz abs = Miss(a, p0, rechtsNachLinks);
+        if (a.MerkeAbsaetze)
+            a.Vor.Absaetze.push_back(abs);
         std::int32_t v = abs.Ende;
         while (v > p0 && a.IstLeer(v - 1))
             --v;
@@ -595,6 +726,27 @@ double Breitester(Arbeit& a, bool rechtsNachLinks)
         p0 = abs.Voll;
     }
     return breiteste;
+}
+
+// The arrays of a thread's layouts, in use while one is made.
+thread_local Arbeit t_layoutArbeit;
+thread_local bool t_layoutBelegt = false;
+
+// Whether the cut search's preparation in `a` is that of this layout's text:
+// the same units, face, size, library and direction, unwrapped.
+bool IstVorbereitet(const Arbeit& a, std::u16string_view text, std::span<const TextAbschnitt> abschnitte,
+                    Schriftbibliothek* bibliothek, bool rechtsNachLinks, bool umbrechen)
+{
+    const auto& v = a.Vor;
+    if (!v.Gueltig || umbrechen || !a.Einfach || abschnitte.size() != 1 || v.Bibliothek != bibliothek
+        || v.Rtl != rechtsNachLinks || v.Groesse != abschnitte[0].Groesse || v.Von.owner_before(abschnitte[0].Schrift)
+        || abschnitte[0].Schrift.owner_before(v.Von) || v.Von.expired() || text.size() != a.Cps.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (a.Cps[i] != text[i])
+            return false;
+    }
+    return true;
 }
 
 void PruefeBreite(std::u16string_view text, const std::shared_ptr<const Schrift>& schrift, double groesse)
@@ -652,18 +804,48 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     maxBreite = std::max(maxBreite, 0.0);
     const bool umbrechen = std::isfinite(maxBreite);
 
-    Arbeit a;
-    Bereite(a, text, abschnitte, m_bibliothek, umbrechen, true);
+    // The thread's arrays, unless a layout is made while this one is.
+    std::optional<Arbeit> eigene;
+    struct Rueckgabe {
+        Arbeit* A = nullptr;
+        ~Rueckgabe()
+        {
+            if (A) {
+                Gib(*A);
+                t_layoutBelegt = false;
+            }
+        }
+    } rueckgabe;
+    Arbeit& a = t_layoutBelegt ? eigene.emplace() : t_layoutArbeit;
+    if (!eigene) {
+        t_layoutBelegt = true;
+        rueckgabe.A = &t_layoutArbeit;
+    }
+    // A text that fitted its cut search comes prepared and measured.
+    const bool vorbereitet = !eigene && IstVorbereitet(a, text, abschnitte, m_bibliothek, m_rechtsNachLinks, umbrechen);
+    std::size_t naechsterAbsatz = 0;
+    if (vorbereitet) {
+        a.Vor.Gueltig = false;
+        a.Abschnitte = abschnitte;
+        const auto nu = a.Cps.size();
+        a.Extra.assign(nu, 0);
+        a.D.CaretAnfang.assign(nu, std::numeric_limits<double>::quiet_NaN());
+        a.D.CaretEnde.assign(nu, std::numeric_limits<double>::quiet_NaN());
+    } else {
+        Bereite(a, text, abschnitte, m_bibliothek, umbrechen, true);
+    }
     const auto n = static_cast<std::int32_t>(a.Cps.size());
     auto& d = a.D;
+    d.Zeilen.clear();
 
-    std::vector<Zeilenentwurf> zeilen;
+    auto& zeilen = a.Entwuerfe;
+    zeilen.clear();
     const std::vector<Graphics::Rect> keine;
     const auto& aussparungen = form.Aussparungen ? *form.Aussparungen : keine;
     double y = 0;
     std::int32_t p0 = 0;
     while (true) {
-        const Absatz abs = Miss(a, p0, m_rechtsNachLinks);
+        const Absatz abs = vorbereitet ? a.Vor.Absaetze.at(naechsterAbsatz++) : Miss(a, p0, m_rechtsNachLinks);
         const std::int32_t e = abs.Ende;
         const std::int32_t umbruch = abs.Umbruch;
         const std::int32_t voll = abs.Voll;
@@ -703,6 +885,7 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     }
 
     // Placement.
+    d.Zeilen.reserve(zeilen.size());
     double breiteste = 0;
     for (std::size_t z = 0; z < zeilen.size(); ++z)
         breiteste = std::max(breiteste, zeilen[z].W + (z == 0 ? form.Einzug : 0));
@@ -747,7 +930,7 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
         zeile.Anzahl = e.L - e.I;
         zeile.RechtsNachLinks = e.Rtl;
         // Runs in visual order: rule L2 of UAX #9 on whole runs.
-        auto laeufe = a.Laeufe(e.I, e.V);
+        auto& laeufe = a.Laeufe(e.I, e.V);
         std::int32_t hoechste = 0, niedrigsteUngerade = std::numeric_limits<std::int32_t>::max();
         for (const auto& lauf : laeufe) {
             hoechste = std::max(hoechste, lauf.Stufe);
@@ -768,6 +951,7 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
             }
         }
         double stift = 0;
+        zeile.Laeufe.reserve(laeufe.size());
         for (const auto& lauf : laeufe) {
             auto gebaut = a.BaueLauf(lauf, stift);
             stift += gebaut->Breite();
@@ -802,37 +986,131 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
 }
 
 
+// The arrays of one search; the last one's are kept for the thread's next,
+// so cutting label after label allocates nothing for them.
+struct Anfangsbreiten::Speicher {
+    // Code points of the text up to where the shortcut holds, with the
+    // index of each UTF-16 unit's code point.
+    std::vector<std::int32_t> Cps;
+    std::vector<std::int32_t> CpVonEinheit;
+    std::vector<std::int32_t> EndeCps;
+    // The text's advances summed in order: Summe[i] over [0, i).
+    std::vector<double> Summe;
+    // For a beginning of k code points, the last space before k (0 if none).
+    std::vector<std::int32_t> Stelle;
+    std::vector<std::int32_t> Rest;
+    std::vector<double> Vorschub;
+    std::u16string Kandidat;
+
+    std::size_t Groesste() const noexcept
+    {
+        return std::max({Cps.capacity(), CpVonEinheit.capacity(), EndeCps.capacity(), Summe.capacity(),
+                         Stelle.capacity(), Rest.capacity(), Vorschub.capacity(), Kandidat.capacity()});
+    }
+};
+
+thread_local std::unique_ptr<Anfangsbreiten::Speicher> Anfangsbreiten::s_frei;
+
+namespace {
+
+// ScriptTable::Of for ASCII, which labels mostly are, read once.
+const std::array<Global::Text::Script, 128>& AsciiSkripte()
+{
+    static const auto ascii = [] {
+        std::array<Global::Text::Script, 128> t{};
+        for (std::int32_t c = 0; c < 128; ++c)
+            t[static_cast<std::size_t>(c)] = Global::Text::ScriptTable::Of(c);
+        return t;
+    }();
+    return ascii;
+}
+
+// TextShaper::TrenntVorLeerzeichen of the face last asked on this thread:
+// the answer belongs to its font alone, and one label after another asks
+// it of the same face.
+bool TrenntVorLeerzeichen(const std::shared_ptr<const Schrift>& schrift)
+{
+    thread_local std::weak_ptr<const Schrift> von;
+    thread_local bool trennt = false;
+    if (von.owner_before(schrift) || schrift.owner_before(von) || von.expired()) {
+        trennt = TextShaper::TrenntVorLeerzeichen(*schrift->Font());
+        von = schrift;
+    }
+    return trennt;
+}
+
+// Whether Bereite keeps `schrift` for a code point below Abdeckung::kBereich
+// that starts its cluster: the face draws it, or the library's fallback
+// gives no other.
+bool BleibtBei(Schriftbibliothek* bibliothek, const std::shared_ptr<const Schrift>& schrift, std::int32_t cp)
+{
+    if (bibliothek == nullptr || Abdeckung::Bleibt(t_abdeckung.Tabelle(schrift), *schrift, cp))
+        return true;
+    const auto f = bibliothek->FuerZeichen(cp, schrift);
+    return !f || f == schrift;
+}
+
+}
+
 Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16string_view text,
                                std::u16string_view ende, std::shared_ptr<const Schrift> schrift, double groesse)
     : m_formatierer(formatierer), m_text(text), m_ende(ende), m_schrift(std::move(schrift)), m_groesse(groesse)
 {
     PruefeBreite(text, m_schrift, groesse);
     PruefeBreite(ende, m_schrift, groesse);
+    m_s = s_frei ? std::move(s_frei) : std::make_unique<Speicher>();
+    auto& v = *m_s;
     using Global::Text::Script;
-    using Global::Text::ScriptTable;
     const auto echt = [](Script s) { return s != Script::Common && s != Script::Inherited; };
+    const auto& ascii = AsciiSkripte();
+    const auto skriptVon = [&ascii](std::int32_t cp) {
+        return cp >= 0 && cp < 128 ? ascii[static_cast<std::size_t>(cp)] : Global::Text::ScriptTable::Of(cp);
+    };
     const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), m_schrift, groesse, 0};
-    thread_local Arbeit arbeit, endarbeit;
-    const Freigabe freigabe{arbeit}, endfreigabe{endarbeit};
-    auto& a = arbeit;
+    // In the thread's layout arrays, where the layout of the whole text
+    // that follows when it fits finds it prepared and measured.
+    thread_local Arbeit eigene;
+    const bool geliehen = !t_layoutBelegt;
+    struct Rueckgabe {
+        bool Geliehen;
+        ~Rueckgabe()
+        {
+            if (Geliehen)
+                t_layoutBelegt = false;
+        }
+    } rueckgabe{geliehen};
+    t_layoutBelegt = true;
+    auto& a = geliehen ? t_layoutArbeit : eigene;
+    const Freigabe freigabe{a};
     Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_formatierer.Bibliothek(), false, false);
+    a.BehalteErste = true;
+    a.MerkeAbsaetze = true;
+    a.Vor.Absaetze.clear();
     m_ganz = Breitester(a, m_formatierer.RechtsNachLinks());
-    m_cpVonEinheit = a.D.Utf16ZuCp;
+    a.MerkeAbsaetze = false;
+    if (geliehen && a.Einfach && a.Einheitlich) {
+        a.Vor.Gueltig = true;
+        a.Vor.Von = m_schrift;
+        a.Vor.Groesse = groesse;
+        a.Vor.Bibliothek = m_formatierer.Bibliothek();
+        a.Vor.Rtl = m_formatierer.RechtsNachLinks();
+    }
+    v.CpVonEinheit.assign(a.D.Utf16ZuCp.begin(), a.D.Utf16ZuCp.end());
     if (m_formatierer.RechtsNachLinks())
         return;
     // The ending must be its own clusters in the same face, of no script,
     // and not end in white space (which Breite would leave out with the
-    // spaces before it).
-    const TextAbschnitt endabschnitt{static_cast<std::int32_t>(ende.size()), m_schrift, groesse, 0};
-    auto& e = endarbeit;
-    Bereite(e, ende, std::span<const TextAbschnitt>(&endabschnitt, 1), m_formatierer.Bibliothek(), false, false);
-    if (e.Cps.empty() || Zeilenumbruch::IstLeerraum(e.Cps.back()))
+    // spaces before it). Such code points are their own code units.
+    if (ende.empty() || Zeilenumbruch::IstLeerraum(ende.back()))
         return;
-    for (std::size_t i = 0; i < e.Cps.size(); ++i) {
-        const std::int32_t cp = e.Cps[i];
-        if (!NurLinksNachRechts(cp) || !OhneGraphemregeln(cp) || cp == 0x0D || cp == 0x0A
-            || e.D.HarterUmbruch[i] || e.Schriften[i] != m_schrift.get() || echt(ScriptTable::Of(cp)))
+    v.EndeCps.clear();
+    for (const char16_t einheit : ende) {
+        const std::int32_t cp = einheit;
+        if (IstSurrogat(einheit) || !NurLinksNachRechts(cp) || !OhneGraphemregeln(cp) || cp == 0x0D || cp == 0x0A
+            || Zeilenumbruch::IstHarterUmbruch(cp) || echt(skriptVon(cp))
+            || !BleibtBei(m_formatierer.Bibliothek(), m_schrift, cp))
             return;
+        v.EndeCps.push_back(cp);
     }
     // The text's first paragraph as Breite measured it: a beginning of the
     // text is shaped alike up to its last space when both are one run of
@@ -845,7 +1123,7 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
         const std::int32_t cp = a.Cps[i];
         if (!NurLinksNachRechts(cp) || a.D.HarterUmbruch[i] || a.Schriften[i] != m_schrift.get() || a.Stufen[i] != 0)
             break;
-        const Script s = ScriptTable::Of(cp);
+        const Script s = skriptVon(cp);
         if (echt(s)) {
             if (skript && *skript != s)
                 break;
@@ -857,7 +1135,7 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
         // must take the common shaping too.
         for (std::int32_t i = grenze; i < n; ++i) {
             const std::int32_t cp = a.Cps[static_cast<std::size_t>(i)];
-            if (echt(ScriptTable::Of(cp))) {
+            if (echt(skriptVon(cp))) {
                 if (!NurLinksNachRechts(cp))
                     return;
                 break;
@@ -865,36 +1143,58 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
         }
     }
     m_schnellBis = grenze;
-    m_endeCps = e.Cps;
-    m_cps.assign(a.Cps.begin(), a.Cps.begin() + grenze);
-    m_summe.resize(static_cast<std::size_t>(grenze) + 1);
-    m_stelle.resize(static_cast<std::size_t>(grenze) + 1);
-    const bool trennt = TextShaper::TrenntVorLeerzeichen(*m_schrift->Font());
+    v.Cps.assign(a.Cps.begin(), a.Cps.begin() + grenze);
+    v.Summe.resize(static_cast<std::size_t>(grenze) + 1);
+    v.Stelle.resize(static_cast<std::size_t>(grenze) + 1);
+    const bool trennt = TrenntVorLeerzeichen(m_schrift);
     double summe = 0;
     std::int32_t stelle = 0;
     for (std::int32_t i = 0; i < grenze; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        m_summe[k] = summe;
-        m_stelle[k] = stelle;
+        v.Summe[k] = summe;
+        v.Stelle[k] = stelle;
         summe += a.Vorschub[k];
-        if (trennt && m_cps[k] == 0x20)
+        if (trennt && v.Cps[k] == 0x20)
             stelle = i;
     }
-    m_summe[static_cast<std::size_t>(grenze)] = summe;
-    m_stelle[static_cast<std::size_t>(grenze)] = stelle;
+    v.Summe[static_cast<std::size_t>(grenze)] = summe;
+    v.Stelle[static_cast<std::size_t>(grenze)] = stelle;
     if (grenze > 0) {
-        // The glyphs of the run the beginnings lie in, for Glyphen.
-        std::int32_t ende = 1;
-        while (ende < n && !a.D.HarterUmbruch[static_cast<std::size_t>(ende)] && a.Gleich(0, ende))
-            ++ende;
-        m_glyphen = a.Forme({0, ende, 0});
+        // The glyphs of the run the beginnings lie in, for Glyphen: the
+        // first run Breitester shaped.
+        if (a.ErsteGlyphen) {
+            m_glyphen = std::move(a.ErsteGlyphen);
+        } else {
+            std::int32_t bis = 1;
+            while (bis < n && !a.D.HarterUmbruch[static_cast<std::size_t>(bis)] && a.Gleich(0, bis))
+                ++bis;
+            m_glyphen = a.Forme({0, bis, 0});
+        }
     }
 }
 
 Anfangsbreiten::~Anfangsbreiten()
 {
-    if (t_vorformung.Von == this)
-        t_vorformung = {};
+    if (t_vorformung.Von == this) {
+        // Cleared, not replaced: the next search reuses the room.
+        t_vorformung.Von = nullptr;
+        t_vorformung.Schriftzeiger = nullptr;
+        t_vorformung.Cps.clear();
+        t_vorformung.Glyphen = nullptr;
+    }
+    if (m_s && !s_frei && m_s->Groesste() <= kBehalteneLaenge)
+        s_frei = std::move(m_s);
+}
+
+// The rest after the last space before the beginning of k code points,
+// with the ending, into Rest; returns where it starts.
+std::size_t Anfangsbreiten::Rest(std::size_t k) const
+{
+    auto& v = *m_s;
+    const auto p = static_cast<std::size_t>(v.Stelle[k]);
+    v.Rest.assign(v.Cps.begin() + static_cast<std::ptrdiff_t>(p), v.Cps.begin() + static_cast<std::ptrdiff_t>(k));
+    v.Rest.insert(v.Rest.end(), v.EndeCps.begin(), v.EndeCps.end());
+    return p;
 }
 
 Global::Text::Satz::ShapedGlyphs Anfangsbreiten::Glyphen(std::size_t laenge) const
@@ -903,19 +1203,18 @@ Global::Text::Satz::ShapedGlyphs Anfangsbreiten::Glyphen(std::size_t laenge) con
         return nullptr;
     // By the split before the space, the run's glyphs start with those of
     // the text before it.
-    const auto k = static_cast<std::size_t>(m_cpVonEinheit[laenge]);
-    const auto p = static_cast<std::int32_t>(m_stelle[k]);
-    m_rest.assign(m_cps.begin() + p, m_cps.begin() + static_cast<std::ptrdiff_t>(k));
-    m_rest.insert(m_rest.end(), m_endeCps.begin(), m_endeCps.end());
-    const auto rest = m_schrift->Forme(m_rest, false);
+    const auto k = static_cast<std::size_t>(m_s->CpVonEinheit[laenge]);
+    const auto p = static_cast<std::int32_t>(Rest(k));
+    const auto rest = m_schrift->Forme(m_s->Rest, false);
     auto glyphen = std::make_shared<std::vector<Global::Text::Satz::ShapedGlyph>>();
+    std::size_t vorn = 0;
     if (p > 0) {
-        auto vorn = m_glyphen->begin();
-        while (vorn != m_glyphen->end() && vorn->Cluster < p)
+        while (vorn < m_glyphen->size() && (*m_glyphen)[vorn].Cluster < p)
             ++vorn;
-        glyphen->assign(m_glyphen->begin(), vorn);
     }
-    glyphen->reserve(glyphen->size() + rest->size());
+    glyphen->reserve(vorn + rest->size());
+    if (vorn > 0)
+        glyphen->assign(m_glyphen->begin(), m_glyphen->begin() + static_cast<std::ptrdiff_t>(vorn));
     for (auto g : *rest) {
         g.Cluster += p;
         glyphen->push_back(g);
@@ -928,44 +1227,44 @@ void Anfangsbreiten::Vorformen(std::size_t laenge) const
     auto glyphen = Glyphen(laenge);
     if (!glyphen)
         return;
-    const auto k = static_cast<std::size_t>(m_cpVonEinheit[laenge]);
+    const auto& v = *m_s;
+    const auto k = static_cast<std::size_t>(v.CpVonEinheit[laenge]);
     t_vorformung.Von = this;
     t_vorformung.Schriftzeiger = m_schrift.get();
-    t_vorformung.Cps.assign(m_cps.begin(), m_cps.begin() + static_cast<std::ptrdiff_t>(k));
-    t_vorformung.Cps.insert(t_vorformung.Cps.end(), m_endeCps.begin(), m_endeCps.end());
+    t_vorformung.Cps.assign(v.Cps.begin(), v.Cps.begin() + static_cast<std::ptrdiff_t>(k));
+    t_vorformung.Cps.insert(t_vorformung.Cps.end(), v.EndeCps.begin(), v.EndeCps.end());
     t_vorformung.Glyphen = std::move(glyphen);
 }
 
 bool Anfangsbreiten::Schnell(std::size_t laenge) const
 {
-    return laenge < m_cpVonEinheit.size() && m_cpVonEinheit[laenge] <= m_schnellBis;
+    const auto& einheit = m_s->CpVonEinheit;
+    return laenge < einheit.size() && einheit[laenge] <= m_schnellBis;
 }
 
 double Anfangsbreiten::Breite(std::size_t laenge) const
 {
     if (laenge > m_text.size())
         throw ArgumentOutOfRangeException("laenge", "Die Länge ist grösser als der Text.");
+    auto& v = *m_s;
     if (!Schnell(laenge)) {
-        m_kandidat.assign(m_text.substr(0, laenge));
-        m_kandidat += m_ende;
-        return m_formatierer.Breite(m_kandidat, m_schrift, m_groesse);
+        v.Kandidat.assign(m_text.substr(0, laenge));
+        v.Kandidat += m_ende;
+        return m_formatierer.Breite(v.Kandidat, m_schrift, m_groesse);
     }
     // The advances of the rest from the last space on, added to the text's
     // sum before it in the order Breite adds them.
-    const auto k = static_cast<std::size_t>(m_cpVonEinheit[laenge]);
-    const auto p = static_cast<std::size_t>(m_stelle[k]);
-    m_rest.assign(m_cps.begin() + static_cast<std::ptrdiff_t>(p), m_cps.begin() + static_cast<std::ptrdiff_t>(k));
-    m_rest.insert(m_rest.end(), m_endeCps.begin(), m_endeCps.end());
-    const auto glyphen = m_schrift->Forme(m_rest, false);
+    const auto p = Rest(static_cast<std::size_t>(v.CpVonEinheit[laenge]));
+    const auto glyphen = m_schrift->Forme(v.Rest, false);
     const double skala = m_groesse / m_schrift->EinheitenJeEm();
-    m_vorschub.assign(m_rest.size(), 0);
+    v.Vorschub.assign(v.Rest.size(), 0);
     for (const auto& g : *glyphen) {
-        if (g.Cluster >= 0 && static_cast<std::size_t>(g.Cluster) < m_rest.size())
-            m_vorschub[static_cast<std::size_t>(g.Cluster)] += g.XAdvance * skala;
+        if (g.Cluster >= 0 && static_cast<std::size_t>(g.Cluster) < v.Rest.size())
+            v.Vorschub[static_cast<std::size_t>(g.Cluster)] += g.XAdvance * skala;
     }
-    double w = m_summe[p];
-    for (const double v : m_vorschub)
-        w += v;
+    double w = v.Summe[p];
+    for (const double x : v.Vorschub)
+        w += x;
     double breiteste = 0;
     breiteste = std::max(breiteste, w);
     return breiteste;

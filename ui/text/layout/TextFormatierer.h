@@ -109,6 +109,11 @@ public:
     void Vorformen(std::size_t laenge) const;
 
 private:
+    struct Speicher;
+    static thread_local std::unique_ptr<Speicher> s_frei;
+
+    std::size_t Rest(std::size_t k) const;
+
     TextFormatierer m_formatierer;
     std::u16string_view m_text;
     std::u16string m_ende;
@@ -116,20 +121,9 @@ private:
     double m_groesse = 0;
     double m_ganz = 0;
     Global::Text::Satz::ShapedGlyphs m_glyphen;
-    // Code points of the text up to where the shortcut holds, with the
-    // index of each UTF-16 unit's code point.
-    std::vector<std::int32_t> m_cps;
-    std::vector<std::int32_t> m_cpVonEinheit;
-    std::vector<std::int32_t> m_endeCps;
-    // The text's advances summed in order: m_summe[i] over [0, i).
-    std::vector<double> m_summe;
-    // For a beginning of k code points, the last space before k (0 if none).
-    std::vector<std::int32_t> m_stelle;
     // Beginnings of up to this many code points take the shortcut.
     std::int32_t m_schnellBis = -1;
-    mutable std::vector<std::int32_t> m_rest;
-    mutable std::vector<double> m_vorschub;
-    mutable std::u16string m_kandidat;
+    std::unique_ptr<Speicher> m_s;
 };
 
 }

@@ -38,17 +38,6 @@ bool Zwischen(std::int32_t cp, std::int32_t erster, std::int32_t letzter) noexce
 
 }
 
-bool Zeilenumbruch::IstLeerraum(std::int32_t cp) noexcept
-{
-    return cp == 0x0009 || cp == 0x0020 || cp == 0x1680 || Zwischen(cp, 0x2000, 0x2006) || Zwischen(cp, 0x2008, 0x200A)
-        || cp == 0x205F || cp == 0x3000;
-}
-
-bool Zeilenumbruch::IstHarterUmbruch(std::int32_t cp) noexcept
-{
-    return cp == kLf || cp == kCr || cp == 0x2028 || cp == 0x2029;
-}
-
 // Surrogates and values outside U+0000..U+10FFFF have the categories Cs and
 // Cn, so they are neither letters nor marks.
 bool Zeilenumbruch::IstBuchstabe(std::int32_t cp) noexcept

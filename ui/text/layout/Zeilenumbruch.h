@@ -26,10 +26,18 @@ public:
     // Pflicht. ArgumentException ("nach") when nach is shorter than the text.
     static void Bestimme(std::span<const std::int32_t> text, std::span<Umbruch> nach);
 
-    // Breaking whitespace (not U+00A0, U+2007 or U+202F).
-    static bool IstLeerraum(std::int32_t codePoint) noexcept;
+    // Breaking whitespace (not U+00A0, U+2007 or U+202F). Inline: the
+    // formatter asks it for every code point.
+    static constexpr bool IstLeerraum(std::int32_t cp) noexcept
+    {
+        return cp == 0x0009 || cp == 0x0020 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x2006)
+            || (cp >= 0x2008 && cp <= 0x200A) || cp == 0x205F || cp == 0x3000;
+    }
     // U+000A, U+000D, U+2028, U+2029.
-    static bool IstHarterUmbruch(std::int32_t codePoint) noexcept;
+    static constexpr bool IstHarterUmbruch(std::int32_t cp) noexcept
+    {
+        return cp == 0x0A || cp == 0x0D || cp == 0x2028 || cp == 0x2029;
+    }
     // The class after `aktuell` between `davor` (-1 at the start) and `danach`.
     static Umbruch Regel(std::int32_t davor, std::int32_t aktuell, std::int32_t danach) noexcept;
 

@@ -22,6 +22,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
 namespace Zerant::UI::Text {
 namespace {
@@ -225,6 +227,107 @@ TEST(TextFormatierer, RueckfallGlyphenUeberDieZeile)
         std::printf("%s auf einer DejaVu-Sans-Zeile von %.2f px (20 px): %.2f px darüber, %.2f px darunter hinaus\n",
                     name.c_str(), zeile.Hoehe, oben, unten);
     }
+}
+
+// The formatter reuses a thread's arrays from layout to layout: each layout
+// of a mixed sequence must equal the same one made on a fresh thread, and
+// none may change once handed out.
+TEST(TextFormatierer, FolgeGleichtFrischenLayouts)
+{
+    BRAUCHT_DEJAVU();
+    struct Fall {
+        std::u16string Text;
+        std::vector<TextAbschnitt> Abschnitte;
+        TextAusrichtung Ausrichtung;
+        double Breite;
+        bool Rtl;
+    };
+    const auto ein = [](const std::u16string& t, double groesse = 20) {
+        return std::vector<TextAbschnitt>{{static_cast<std::int32_t>(t.size()), DejaVu(), groesse, 0}};
+    };
+    const std::u16string block = u"aa bb cc dd ee ff gg hh ii jj kk";
+    const std::u16string gemischt = u"gross klein gross";
+    const std::u16string lang(5000, u'x');
+    const std::vector<Fall> faelle = {
+        {block, ein(block), TextAusrichtung::Blocksatz, 120, false},
+        {u"kurz", ein(u"kurz"), TextAusrichtung::Links, INFINITY, false},
+        {gemischt, {{6, DejaVu(), 30, 0}, {6, DejaVu(), 10, 1}, {5, DejaVu(), 30, 2}}, TextAusrichtung::Mitte, 80,
+         false},
+        {u"a\r\nb\u2028c", ein(u"a\r\nb\u2028c"), TextAusrichtung::Rechts, 200, false},
+        {u"\U0001F600 x \xD800 y", ein(u"\U0001F600 x \xD800 y"), TextAusrichtung::Links, 50, false},
+        {u"\u05D0\u05D1 ab \u05D2", ein(u"\u05D0\u05D1 ab \u05D2"), TextAusrichtung::Anfang, 60, true},
+        {u"", ein(u""), TextAusrichtung::Links, 100, false},
+        {lang, ein(lang, 5), TextAusrichtung::Links, 300, false},
+        {u"e\u0301te", ein(u"e\u0301te"), TextAusrichtung::Ende, 100, false},
+        {u"eins\nzwei\r\ndrei ", ein(u"eins\nzwei\r\ndrei "), TextAusrichtung::Mitte, 100, false},
+    };
+    const auto lege = [](const Fall& f) {
+        return TextFormatierer(nullptr, f.Rtl).Formatiere(f.Text, f.Abschnitte, f.Ausrichtung, AbsatzForm{}, f.Breite);
+    };
+    // The unwrapped cases again, each after a cut search of its text (whose
+    // preparation the layout may take) or of the text before it.
+    std::vector<Fall> offen;
+    for (const auto& f : faelle) {
+        if (f.Abschnitte.size() == 1) {
+            offen.push_back(f);
+            offen.back().Breite = INFINITY;
+        }
+    }
+    std::vector<std::shared_ptr<const TextLayout>> frisch, frischOffen;
+    for (const auto& f : faelle)
+        std::thread([&] { frisch.push_back(lege(f)); }).join();
+    for (const auto& f : offen)
+        std::thread([&] { frischOffen.push_back(lege(f)); }).join();
+    // Each case after each other one, so every case follows a different state.
+    std::vector<std::shared_ptr<const TextLayout>> folge, folgeOffen;
+    for (std::size_t runde = 0; runde < 2; ++runde)
+        for (const auto& f : faelle)
+            folge.push_back(lege(f));
+    for (std::size_t i = 0; i < 2 * offen.size(); ++i) {
+        const auto& f = offen[i % offen.size()];
+        const auto& gesucht = offen[i < offen.size() ? i : (i + 1) % offen.size()];
+        const TextFormatierer formatierer(nullptr, f.Rtl);
+        const Anfangsbreiten breiten(formatierer, gesucht.Text, u"\u2026", DejaVu(), gesucht.Abschnitte[0].Groesse);
+        folgeOffen.push_back(lege(f));
+    }
+    const auto gleich = [](const TextLayout& a, const TextLayout& b, const std::string& was) {
+        const auto &x = a.Werte(), &y = b.Werte();
+        EXPECT_EQ(x.Breite, y.Breite) << was;
+        EXPECT_EQ(x.Hoehe, y.Hoehe) << was;
+        EXPECT_EQ(x.CaretAnfang, y.CaretAnfang) << was;
+        EXPECT_EQ(x.CaretEnde, y.CaretEnde) << was;
+        EXPECT_EQ(x.Rtl, y.Rtl) << was;
+        EXPECT_EQ(x.ClusterAnfang, y.ClusterAnfang) << was;
+        EXPECT_EQ(x.HarterUmbruch, y.HarterUmbruch) << was;
+        EXPECT_EQ(x.CpZuUtf16, y.CpZuUtf16) << was;
+        EXPECT_EQ(x.Utf16ZuCp, y.Utf16ZuCp) << was;
+        ASSERT_EQ(x.Zeilen.size(), y.Zeilen.size()) << was;
+        for (std::size_t z = 0; z < x.Zeilen.size(); ++z) {
+            const auto &p = x.Zeilen[z], &q = y.Zeilen[z];
+            EXPECT_EQ(std::tie(p.X, p.Oben, p.Grundlinie, p.Hoehe, p.Breite, p.Start, p.Anzahl, p.RechtsNachLinks),
+                      std::tie(q.X, q.Oben, q.Grundlinie, q.Hoehe, q.Breite, q.Start, q.Anzahl, q.RechtsNachLinks))
+                << was << " Zeile " << z;
+            ASSERT_EQ(p.Laeufe.size(), q.Laeufe.size()) << was << " Zeile " << z;
+            for (std::size_t l = 0; l < p.Laeufe.size(); ++l) {
+                const auto &r = *p.Laeufe[l], &t = *q.Laeufe[l];
+                EXPECT_EQ(r.Glyphen(), t.Glyphen()) << was;
+                EXPECT_EQ(r.Cluster(), t.Cluster()) << was;
+                ASSERT_EQ(r.Positionen().size(), t.Positionen().size()) << was;
+                for (std::size_t g = 0; g < r.Positionen().size(); ++g)
+                    EXPECT_TRUE(r.Positionen()[g].X == t.Positionen()[g].X
+                                && r.Positionen()[g].Y == t.Positionen()[g].Y)
+                        << was;
+                EXPECT_EQ(std::make_tuple(r.X(), r.Breite(), r.Kennung(), r.Groesse()),
+                          std::make_tuple(t.X(), t.Breite(), t.Kennung(), t.Groesse()))
+                    << was;
+                EXPECT_EQ(r.Schrift(), t.Schrift()) << was;
+            }
+        }
+    };
+    for (std::size_t i = 0; i < folge.size(); ++i)
+        gleich(*folge[i], *frisch[i % faelle.size()], "Fall " + std::to_string(i % faelle.size()));
+    for (std::size_t i = 0; i < folgeOffen.size(); ++i)
+        gleich(*folgeOffen[i], *frischOffen[i % offen.size()], "ungebrochen " + std::to_string(i));
 }
 
 TEST(TextFormatierer, Pruefungen)
