@@ -32,16 +32,21 @@ using Beobachter = std::function<void(ZerantObject&, const T&, const T&)>;
 template <>
 class Wertspeicher<void> {
 public:
-    explicit Wertspeicher(std::int32_t index) noexcept
-        : m_index(index)
+    Wertspeicher(const ZerantProperty<>& eigenschaft, std::int32_t index, bool erbt) noexcept
+        : m_eigenschaft(eigenschaft)
+        , m_index(index)
+        , m_erbt(erbt)
     {
     }
     Wertspeicher(const Wertspeicher&) = delete;
     Wertspeicher& operator=(const Wertspeicher&) = delete;
     virtual ~Wertspeicher() = default;
 
+    const ZerantProperty<>& UntypisierteEigenschaft() const noexcept { return m_eigenschaft; }
     // GlobalIndex of the property; the sort key of the object's stores.
     std::int32_t Index() const noexcept { return m_index; }
+    // The property inherits: the tree walks only stores that say so.
+    bool Erbt() const noexcept { return m_erbt; }
     // Bit n is set while level n holds a value.
     std::uint8_t Maske() const noexcept { return m_maske.load(std::memory_order_relaxed); }
     bool Hat(Vorrang stufe) const noexcept { return (Maske() >> static_cast<unsigned>(stufe)) & 1u; }
@@ -53,7 +58,9 @@ protected:
     void SetzeMaske(std::uint8_t maske) noexcept { m_maske.store(maske, std::memory_order_relaxed); }
 
 private:
+    const ZerantProperty<>& m_eigenschaft;
     const std::int32_t m_index;
+    const bool m_erbt;
     std::atomic<std::uint8_t> m_maske{0};
 };
 
@@ -68,14 +75,16 @@ public:
     using Abonnentenliste = std::vector<Abonnent>;
 
     Wertspeicher(const ZerantProperty<T>& eigenschaft, const T& vorgabe)
-        : Wertspeicher<void>(eigenschaft.GlobalIndex())
-        , m_eigenschaft(eigenschaft)
+        : Wertspeicher<void>(eigenschaft, eigenschaft.GlobalIndex(), eigenschaft.Inherits())
         , m_vorgabe(vorgabe)
         , m_wirksam(vorgabe)
     {
     }
 
-    const ZerantProperty<T>& Eigenschaft() const noexcept { return m_eigenschaft; }
+    const ZerantProperty<T>& Eigenschaft() const noexcept
+    {
+        return static_cast<const ZerantProperty<T>&>(UntypisierteEigenschaft());
+    }
     const T& Vorgabe() const noexcept { return m_vorgabe; }
     // Owner thread.
     const T& Wirksam() const noexcept { return m_wirksam; }
@@ -124,7 +133,7 @@ public:
     // `stufe` (whose slot is not written yet). Changes nothing.
     T Berechne(ZerantObject& besitzer, std::uint8_t maske, Vorrang stufe, const T& wert) const
     {
-        const auto& metadata = m_eigenschaft.Metadata();
+        const auto& metadata = Eigenschaft().Metadata();
         if (maske != 0) {
             const unsigned oben = Oberste(maske);
             const T& kandidat = oben == static_cast<unsigned>(stufe) ? wert : m_stufen[oben];
@@ -198,7 +207,7 @@ private:
 
     bool BrauchtCoerce(std::uint8_t maske) const noexcept
     {
-        const auto& metadata = m_eigenschaft.Metadata();
+        const auto& metadata = Eigenschaft().Metadata();
         return metadata.Coerce && (maske != 0 || metadata.CoerceDefault);
     }
 
@@ -238,7 +247,6 @@ private:
             return quelle;
     }
 
-    const ZerantProperty<T>& m_eigenschaft;
     const T m_vorgabe;
     T m_wirksam;
     std::array<T, kStufen> m_stufen{};

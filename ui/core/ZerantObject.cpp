@@ -1,6 +1,7 @@
 #include "ui/core/ZerantObject.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Zerant::UI {
 
@@ -56,6 +57,29 @@ std::mutex& ZerantObject::FremdleserSperre() noexcept
     return *sperre;
 }
 
+std::atomic<std::int32_t>& ZerantObject::Fremdleser() noexcept
+{
+    static std::atomic<std::int32_t> anzahl{0};
+    return anzahl;
+}
+
+void ZerantObject::Veroeffentliche(const Eintrag* neu)
+{
+    const Eintrag* alt = m_speicher.load(std::memory_order_relaxed);
+    // Paired with the count a reader raises before it loads the array: when
+    // no reader is counted after this store, every later one sees the new
+    // array, and only a counted one can still hold the old.
+    m_speicher.store(neu, std::memory_order_seq_cst);
+    if (alt == kLeeresFeld)
+        return;
+    if (Fremdleser().load(std::memory_order_seq_cst) != 0) {
+        // A reader on another thread that still holds the old array is inside
+        // the lock; once we got it, none is.
+        std::scoped_lock warte(FremdleserSperre());
+    }
+    delete[] alt;
+}
+
 void ZerantObject::FuegeEin(std::unique_ptr<Wertspeicher<>> speicher, std::int32_t pos)
 {
     const Eintrag* alt = m_speicher.load(std::memory_order_relaxed);
@@ -66,20 +90,58 @@ void ZerantObject::FuegeEin(std::unique_ptr<Wertspeicher<>> speicher, std::int32
     std::copy(alt + 1, alt + 1 + pos, neu + 1);
     neu[1 + pos] = {speicher->Index(), speicher.release()};
     std::copy(alt + 1 + pos, alt + 1 + anzahl, neu + 2 + pos);
-    m_speicher.store(neu, std::memory_order_release);
-    if (alt != kLeeresFeld) {
-        // A reader on another thread that still holds the old array is inside
-        // the lock; once we got it, none is.
-        { std::scoped_lock warte(FremdleserSperre()); }
-        delete[] alt;
+    Veroeffentliche(neu);
+}
+
+void ZerantObject::LegeErbspeicherAn(const ZerantObject& eltern)
+{
+    const auto gibt = [](const Eintrag& e) { return e.Speicher->Erbt() && e.Speicher->Maske() != 0; };
+    const std::span<const Eintrag> oben = eltern.Speicher();
+    const std::span<const Eintrag> hier = Speicher();
+    std::size_t fehlend = 0;
+    for (std::size_t i = 0, j = 0; i < oben.size(); ++i) {
+        if (!gibt(oben[i]))
+            continue;
+        while (j < hier.size() && hier[j].Index < oben[i].Index)
+            ++j;
+        fehlend += j == hier.size() || hier[j].Index != oben[i].Index;
     }
+    // One store alone is what the ordinary insertion makes anyway.
+    if (fehlend < 2)
+        return;
+    const std::size_t anzahl = hier.size() + fehlend;
+    std::unique_ptr<Eintrag[]> neu(new Eintrag[anzahl + 1]);
+    neu[0] = {static_cast<std::int32_t>(anzahl), nullptr};
+    std::size_t k = 1, j = 0;
+    try {
+        for (std::size_t i = 0; i < oben.size(); ++i) {
+            if (!gibt(oben[i]))
+                continue;
+            while (j < hier.size() && hier[j].Index < oben[i].Index)
+                neu[k++] = hier[j++];
+            if (j < hier.size() && hier[j].Index == oben[i].Index)
+                continue;
+            std::unique_ptr<Wertspeicher<>> speicher = oben[i].Speicher->UntypisierteEigenschaft().NeuerSpeicher(*this);
+            neu[k++] = {oben[i].Index, speicher.release()};
+        }
+    } catch (...) {
+        // The new stores are not published yet: only they go.
+        for (std::size_t m = 1; m < k; ++m) {
+            if (std::none_of(hier.begin(), hier.end(), [&](const Eintrag& e) { return e.Speicher == neu[m].Speicher; }))
+                delete neu[m].Speicher;
+        }
+        throw;
+    }
+    while (j < hier.size())
+        neu[k++] = hier[j++];
+    Veroeffentliche(neu.release());
 }
 
 bool ZerantObject::HasLocalValue(const ZerantProperty<>& eigenschaft) const
 {
-    std::unique_lock<std::mutex> sperre;
+    std::optional<Fremdlesen> fremd;
     if (!AufBesitzerThread())
-        sperre = std::unique_lock(FremdleserSperre());
+        fremd.emplace();
     const Wertspeicher<>* speicher = Finde(eigenschaft);
     return speicher && speicher->Hat(Vorrang::Lokal);
 }
@@ -121,9 +183,17 @@ void ZerantObject::SetzeVererbungsEltern(ZerantObject* eltern)
 
     // Set before any handler runs: a failure below leaves the new parent.
     m_vererbungsEltern.store(eltern, std::memory_order_relaxed);
+    if (eltern != nullptr)
+        LegeErbspeicherAn(*eltern);
 
+    // Only a property set on the parent or inherited here can change; both
+    // store arrays are sorted by index, the registry's order, so one merged
+    // walk over them visits those in the order of the full inheriting list.
+    // A handler may add stores on either side, so each step looks afresh.
     std::exception_ptr gehalten;
-    for (const ZerantProperty<>* eigenschaft : ZerantProperty<>::VererbendeEigenschaften()) {
+    std::int32_t ab = 0;
+    while (const ZerantProperty<>* eigenschaft = NaechsteVererbte(eltern, ab)) {
+        ab = eigenschaft->GlobalIndex() + 1;
         // The level operation and the notification have reported it already.
         try {
             eigenschaft->UebernimmVon(eltern, *this, 0);
@@ -133,6 +203,26 @@ void ZerantObject::SetzeVererbungsEltern(ZerantObject* eltern)
     }
     if (gehalten)
         std::rethrow_exception(gehalten);
+}
+
+const ZerantProperty<>* ZerantObject::NaechsteVererbte(const ZerantObject* eltern, std::int32_t ab) const noexcept
+{
+    // The first store at index ab or above that passes the test.
+    const auto erster = [ab](std::span<const Eintrag> feld, auto&& passt) -> const Wertspeicher<>* {
+        const std::int32_t r = Suche(feld, ab);
+        for (std::size_t i = static_cast<std::size_t>(r >= 0 ? r : ~r); i < feld.size(); ++i) {
+            if (passt(*feld[i].Speicher))
+                return feld[i].Speicher;
+        }
+        return nullptr;
+    };
+    const Wertspeicher<>* oben = eltern == nullptr ? nullptr
+        : erster(eltern->Speicher(), [](const Wertspeicher<>& s) { return s.Erbt() && s.Maske() != 0; });
+    const Wertspeicher<>* hier
+        = erster(Speicher(), [](const Wertspeicher<>& s) { return s.Erbt() && s.Hat(Vorrang::Geerbt); });
+    if (oben == nullptr || (hier != nullptr && hier->Index() < oben->Index()))
+        oben = hier;
+    return oben ? &oben->UntypisierteEigenschaft() : nullptr;
 }
 
 std::int32_t ZerantObject::Hoehe(ZerantObject& x, std::int32_t d)

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -117,7 +118,9 @@ public:
     // The stores, ascending by Index. Owner thread.
     std::span<const Eintrag> Speicher() const noexcept
     {
-        const Eintrag* feld = m_speicher.load(std::memory_order_acquire);
+        // Sequentially consistent for the readers' count (Veroeffentliche);
+        // on this hardware the same plain load as acquire.
+        const Eintrag* feld = m_speicher.load(std::memory_order_seq_cst);
         return {feld + 1, static_cast<std::size_t>(feld->Index)};
     }
     Wertspeicher<>* Finde(const ZerantProperty<>& eigenschaft) const noexcept
@@ -177,12 +180,45 @@ private:
     [[noreturn]] static void WirfUngueltig(std::string wert, const ZerantProperty<>& eigenschaft);
     template <typename T>
     void SetzeGeprueft(const ZerantProperty<T>& eigenschaft, const T& wert, Vorrang stufe);
+    // The inheriting property of lowest index from ab on that the parent has
+    // a set value for or this object an inherited level of.
+    const ZerantProperty<>* NaechsteVererbte(const ZerantObject* eltern, std::int32_t ab) const noexcept;
     // Inserts a new store at position pos and publishes the longer array.
     void FuegeEin(std::unique_ptr<Wertspeicher<>> speicher, std::int32_t pos);
+    // Publishes a new store array and frees the one it replaces.
+    void Veroeffentliche(const Eintrag* neu);
+    // Empty stores, in one new array, for the values the parent hands down
+    // that this object has no store for yet: re-inheriting them then
+    // replaces the array once, not once per value.
+    void LegeErbspeicherAn(const ZerantObject& eltern);
     bool AufBesitzerThread() const noexcept { return m_besitzer == AktuelleThreadId(); }
     // Readers on other threads hold it while they use the store array, so the
     // owner frees a replaced array only after taking it once.
     static std::mutex& FremdleserSperre() noexcept;
+    // Readers on other threads that are counted in before they load the
+    // array, so the owner takes the lock only while one may be reading.
+    static std::atomic<std::int32_t>& Fremdleser() noexcept;
+    // What a read on another thread holds around its use of the store array.
+    class Fremdlesen {
+    public:
+        Fremdlesen()
+        {
+            Fremdleser().fetch_add(1, std::memory_order_seq_cst);
+            try {
+                FremdleserSperre().lock();
+            } catch (...) {
+                Fremdleser().fetch_sub(1, std::memory_order_release);
+                throw;
+            }
+        }
+        ~Fremdlesen()
+        {
+            FremdleserSperre().unlock();
+            Fremdleser().fetch_sub(1, std::memory_order_release);
+        }
+        Fremdlesen(const Fremdlesen&) = delete;
+        Fremdlesen& operator=(const Fremdlesen&) = delete;
+    };
     std::weak_ptr<ZerantObject> SchwacheReferenz() const;
     // The held exception of a walk: the first one, later ones are dropped.
     static void Halte(std::exception_ptr& gehalten, std::exception_ptr ausnahme) noexcept
@@ -229,7 +265,7 @@ T ZerantObject::GetValue(const ZerantProperty<T>& eigenschaft) const
             return speicher->Wirksam();
         return eigenschaft.StandardFuer(*this);
     }
-    std::scoped_lock sperre(FremdleserSperre());
+    const Fremdlesen fremd;
     if (const Wertspeicher<T>* speicher = Finde(eigenschaft))
         return speicher->WirksamFremd();
     return eigenschaft.StandardFuer(*this);
@@ -239,9 +275,9 @@ template <typename T>
 bool ZerantObject::TryReadLocalValue(const ZerantProperty<T>& eigenschaft, T& wert) const
 {
     const bool eigener = AufBesitzerThread();
-    std::unique_lock<std::mutex> sperre;
+    std::optional<Fremdlesen> fremd;
     if (!eigener)
-        sperre = std::unique_lock(FremdleserSperre());
+        fremd.emplace();
     const Wertspeicher<T>* speicher = Finde(eigenschaft);
     if (speicher && speicher->Hat(Vorrang::Lokal)) {
         wert = eigener ? speicher->Lies(Vorrang::Lokal) : speicher->LiesFremd(Vorrang::Lokal);
@@ -432,6 +468,12 @@ const T& ZerantProperty<T>::StandardFuer(const ZerantObject& objekt) const
     if (liste == nullptr)
         return m_metadata.DefaultValue;
     return Standard(objekt.LaufzeitTyp(), liste);
+}
+
+template <typename T>
+std::unique_ptr<Wertspeicher<>> ZerantProperty<T>::NeuerSpeicher(const ZerantObject& objekt) const
+{
+    return std::make_unique<Wertspeicher<T>>(*this, StandardFuer(objekt));
 }
 
 template <typename T>

@@ -1,5 +1,7 @@
 #include "TestBaum.h"
 
+#include <tuple>
+
 namespace Zerant::UI::Test {
 namespace {
 
@@ -180,6 +182,59 @@ TEST(Vererbung, removing_a_child_clears_what_it_inherited_down_its_subtree)
     kette[0]->Entferne(kette[1]);
     EXPECT_EQ(kette[1]->GetValue(p), 0);
     EXPECT_EQ(kette[3]->GetValue(p), 0);
+}
+
+// Only what the old parent handed down or the new one hands down changes,
+// property by property in registration order, and a store a handler adds
+// on the way does not throw the walk off.
+TEST(Vererbung, moving_to_another_parent_changes_exactly_the_handed_down_values_in_order)
+{
+    auto kind = Neu<Knoten>();
+    std::vector<int> reihe;
+    std::vector<ZerantProperty<int>*> p;
+    auto& nebenbei = Eigenschaft<int>();
+    for (int i = 0; i < 6; ++i) {
+        p.push_back(&Eigenschaft<int>({.Changed =
+                                           [&, i](ZerantObject& o, const int&, const int&) {
+                                               if (&o != kind.get())
+                                                   return;
+                                               reihe.push_back(i);
+                                               if (i == 1)
+                                                   kind->SetValue(nebenbei, 9);
+                                           },
+            .Inherits = true}));
+    }
+    auto& erbtNicht = Eigenschaft<int>();
+    auto alt = Neu<Knoten>();
+    auto neu = Neu<Knoten>();
+    for (const auto& [eltern, i, wert] : {std::tuple{alt, 0, 10}, {alt, 2, 20}, {alt, 3, 30}, {neu, 1, 11},
+             {neu, 3, 31}, {neu, 5, 51}})
+        eltern->SetValue(*p[static_cast<std::size_t>(i)], wert);
+    alt->SetValue(erbtNicht, 1);
+    neu->SetValue(*p[4], 0);
+    neu->ClearValue(*p[4]);
+    kind->SetValue(*p[4], 44);
+
+    reihe.clear();
+    kind->SetzeVererbungsEltern(alt.get());
+    EXPECT_EQ(reihe, (std::vector<int>{0, 2, 3}));
+    reihe.clear();
+    kind->SetzeVererbungsEltern(neu.get());
+    EXPECT_EQ(reihe, (std::vector<int>{0, 1, 2, 3, 5}));
+    const int erwartet[] = {0, 11, 0, 31, 44, 51};
+    for (std::size_t i = 0; i < p.size(); ++i)
+        EXPECT_EQ(kind->GetValue(*p[i]), erwartet[i]) << i;
+    EXPECT_FALSE(kind->Finde(*p[0])->Hat(Vorrang::Geerbt));
+    EXPECT_EQ(kind->GetValue(nebenbei), 9);
+    EXPECT_EQ(kind->Finde(erbtNicht), nullptr);
+    const auto speicher = kind->Speicher();
+    EXPECT_TRUE(std::is_sorted(speicher.begin(), speicher.end(),
+        [](const ZerantObject::Eintrag& a, const ZerantObject::Eintrag& b) { return a.Index < b.Index; }));
+
+    reihe.clear();
+    kind->SetzeVererbungsEltern(nullptr);
+    EXPECT_EQ(reihe, (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(kind->GetValue(*p[4]), 44);
 }
 
 }

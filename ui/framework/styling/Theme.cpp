@@ -5,6 +5,7 @@
 #include "ui/framework/styling/Style.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include <fmt/format.h>
@@ -16,6 +17,8 @@ namespace {
 struct Fabriken {
     std::mutex Sperre;
     std::unordered_map<const Typ*, Theme::Fabrik> Liste;
+    // Counts registrations: a theme's resolved styles from before are stale.
+    std::atomic<std::uint64_t> Stand{0};
 };
 
 Fabriken& AlleFabriken()
@@ -52,6 +55,7 @@ void Theme::RegistriereStandardStil(const Typ& typ, Fabrik fabrik)
     Fabriken& f = AlleFabriken();
     std::scoped_lock sperre(f.Sperre);
     f.Liste[&typ] = std::move(fabrik);
+    f.Stand.fetch_add(1, std::memory_order_release);
 }
 
 Theme::Theme(std::string name)
@@ -84,9 +88,35 @@ void Theme::SetzeStil(const Typ& typ, std::shared_ptr<const Style> stil)
     m_resources->PruefeSchreiben(false);
     stil->Versiegle();
     m_stile[&typ] = std::move(stil);
+    std::scoped_lock sperre(m_sperre);
+    ++m_stilStand;
 }
 
 std::shared_ptr<const Style> Theme::StilFuer(const Typ& typ) const
+{
+    // Every element asks on creation: the walk up the type chain runs once
+    // per type until a style or a factory is added.
+    const std::uint64_t fabrikStand = AlleFabriken().Stand.load(std::memory_order_acquire);
+    std::uint64_t stilStand;
+    {
+        std::scoped_lock sperre(m_sperre);
+        if (const auto it = m_aufgeloest.find(&typ);
+            it != m_aufgeloest.end() && it->second.FabrikStand == fabrikStand && it->second.StilStand == m_stilStand)
+            return it->second.Stil;
+        stilStand = m_stilStand;
+    }
+    // While this thread builds a default style, a factory calling itself
+    // yields nothing for now, which must not stick.
+    const bool merken = t_imBau.empty();
+    std::shared_ptr<const Style> stil = Suche(typ);
+    if (merken) {
+        std::scoped_lock sperre(m_sperre);
+        m_aufgeloest.insert_or_assign(&typ, Aufgeloest{stil, fabrikStand, stilStand});
+    }
+    return stil;
+}
+
+std::shared_ptr<const Style> Theme::Suche(const Typ& typ) const
 {
     for (const Typ* t = &typ; t != nullptr && t->Basis() != nullptr; t = t->Basis()) {
         if (const auto it = m_stile.find(t); it != m_stile.end())

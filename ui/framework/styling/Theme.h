@@ -55,8 +55,19 @@ public:
     std::shared_ptr<const Style> Erweitert(const Typ& typ, const Fabrik& fabrik) const;
 
 private:
+    // What StilFuer found for a type, and under which registrations and styles.
+    struct Aufgeloest {
+        std::shared_ptr<const Style> Stil;
+        std::uint64_t FabrikStand;
+        std::uint64_t StilStand;
+    };
+
+    std::shared_ptr<const Style> Suche(const Typ& typ) const;
+
     std::unordered_map<const Typ*, std::shared_ptr<const Style>> m_stile;
     mutable std::unordered_map<const Typ*, std::shared_ptr<const Style>> m_gebaut;
+    mutable std::unordered_map<const Typ*, Aufgeloest> m_aufgeloest;
+    std::uint64_t m_stilStand = 0;
     mutable std::mutex m_sperre;
     std::string m_name;
     std::shared_ptr<ResourceDictionary> m_resources;

@@ -393,7 +393,11 @@ Matrix Visual::LokalZuEltern() const
 
 Matrix Visual::LokalZuEltern(bool gespiegelt) const
 {
-    const Matrix transform = m_werteGelesen ? m_transform : RenderTransform();
+    // The Changed callback keeps m_transform; before the first frame only a
+    // per-type default can differ from it, and another thread reads the store.
+    const bool gehalten = m_werteGelesen
+        || (RenderTransformProperty().Ueberschreibungen().empty() && Besitzer() == AktuelleThreadId());
+    const Matrix transform = gehalten ? m_transform : RenderTransform();
     // Most elements carry no transform: their slot's translation alone.
     Matrix m = transform.IsIdentity() ? Matrix::CreateTranslation(m_layoutX, m_layoutY)
                                       : transform * Matrix::CreateTranslation(m_layoutX, m_layoutY);
@@ -457,7 +461,12 @@ void Visual::MeldeTeilbaum()
     if (wurzel->m_eltern == nullptr && !s.IsEmpty() && wurzel->m_renderWidth > 0 && wurzel->m_renderHeight > 0
         && s.X <= 0 && s.Y <= 0 && s.Right() >= wurzel->m_renderWidth && s.Bottom() >= wurzel->m_renderHeight)
         return;
-    MeldeFlaeche(LokalZuEltern(), Ausdehnung(0));
+    // A point stays a point under any matrix, so it marks nothing: an element
+    // not yet arranged costs no walk up the tree.
+    const Rect ausdehnung = Ausdehnung(0);
+    if (ausdehnung.Width == 0 && ausdehnung.Height == 0)
+        return;
+    MeldeFlaeche(LokalZuEltern(), ausdehnung);
 }
 
 void Visual::MeldeFlaeche(const Matrix& matrix, const Rect& flaeche)

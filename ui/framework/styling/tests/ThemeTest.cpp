@@ -41,6 +41,15 @@ TEST(Theme, styles_are_found_up_the_type_chain_and_frozen_themes_refuse_changes)
     EXPECT_EQ(theme.StilFuer(Abgeleitet::kTyp), basis);
     EXPECT_EQ(theme.StilFuer(Gebaut::kTyp), nullptr);
     EXPECT_TRUE(basis->IstVersiegelt());
+    // Added after the types were asked for: found all the same.
+    auto gebaut = Breite(Gebaut::kTyp, 3);
+    theme.SetzeStil(Gebaut::kTyp, gebaut);
+    EXPECT_EQ(theme.StilFuer(Gebaut::kTyp), gebaut);
+    auto eigener = Breite(Abgeleitet::kTyp, 7);
+    Theme::RegistriereStandardStil(
+        Abgeleitet::kTyp, [&](const Theme&) -> std::shared_ptr<const Style> { return eigener; });
+    EXPECT_EQ(theme.StilFuer(Abgeleitet::kTyp), eigener);
+    Theme::RegistriereStandardStil(Abgeleitet::kTyp, nullptr);
     EXPECT_THROW(theme.SetzeStil(Basis::kTyp, Breite(Abgeleitet::kTyp, 1)), ArgumentException);
     try {
         const_cast<Theme&>(*Fluent::Hell()).SetzeStil(Basis::kTyp, Breite(Basis::kTyp, 1));
