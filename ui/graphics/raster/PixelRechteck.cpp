@@ -2,20 +2,7 @@
 
 #include "base/RecordText.h"
 
-#include <algorithm>
-
 namespace Zerant::UI::Raster {
-
-PixelRechteck PixelRechteck::Schnitt(const PixelRechteck& other) const noexcept
-{
-    const std::int32_t links = std::max(X, other.X);
-    const std::int32_t rechts = std::min(Rechts(), other.Rechts());
-    const std::int32_t oben = std::max(Y, other.Y);
-    const std::int32_t unten = std::min(Unten(), other.Unten());
-    if (links < rechts && oben < unten)
-        return { links, oben, Summe(rechts, -links), Summe(unten, -oben) };
-    return {};
-}
 
 std::size_t PixelRechteck::Hash() const noexcept
 {

@@ -1,6 +1,7 @@
 #pragma once
 // An integer rectangle of the pixel surface: dirty areas, clip bounds, copy areas.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,8 +19,18 @@ struct PixelRechteck {
     std::int32_t Unten() const noexcept { return Summe(Y, Hoehe); }
     bool IstLeer() const noexcept { return Breite <= 0 || Hoehe <= 0; }
 
-    // The intersection, or (0, 0, 0, 0) when the two share no pixel.
-    PixelRechteck Schnitt(const PixelRechteck& other) const noexcept;
+    // The intersection, or (0, 0, 0, 0) when the two share no pixel. Inline:
+    // every glyph drawn is clipped by it.
+    PixelRechteck Schnitt(const PixelRechteck& other) const noexcept
+    {
+        const std::int32_t links = std::max(X, other.X);
+        const std::int32_t rechts = std::min(Rechts(), other.Rechts());
+        const std::int32_t oben = std::max(Y, other.Y);
+        const std::int32_t unten = std::min(Unten(), other.Unten());
+        if (links < rechts && oben < unten)
+            return { links, oben, Summe(rechts, -links), Summe(unten, -oben) };
+        return {};
+    }
 
     bool operator==(const PixelRechteck&) const = default;
     std::size_t Hash() const noexcept;

@@ -655,13 +655,9 @@ bool Rasterisierer::ZeichneMaske(const std::shared_ptr<const Graphics::IGlyphTyp
         return false;
     if (m->Breite == 0)
         return true;
-    // PixelRechteck::Schnitt in place, once per glyph: within the bounds
-    // above no edge wraps.
-    const std::int32_t links = std::max(px + m->X, m_grenze.X), rechts = std::min(px + m->X + m->Breite, m_grenze.Rechts());
-    const std::int32_t oben = std::max(py + m->Y, m_grenze.Y), unten = std::min(py + m->Y + m->Hoehe, m_grenze.Unten());
-    if (links >= rechts || oben >= unten)
+    const PixelRechteck rect = PixelRechteck { px + m->X, py + m->Y, m->Breite, m->Hoehe }.Schnitt(m_grenze);
+    if (rect.IstLeer())
         return true;
-    const PixelRechteck rect { links, oben, rechts - links, unten - oben };
     const auto breite = static_cast<std::size_t>(rect.Breite);
     if (abtaster.Art == Abtaster::Einfarbig) {
         MischeGlyphe(*m, rect, px, py, abtaster.Farbe);

@@ -666,7 +666,7 @@ Absatz Miss(Arbeit& a, std::int32_t p0, bool rechtsNachLinks)
     // Detecting the direction resolves the paragraph at the level found, so
     // that one pass gives both the direction and the levels.
     bool rtl = rechtsNachLinks;
-    if (!rtl && std::all_of(absatz.begin(), absatz.end(), [](std::int32_t c) { return NurLinksNachRechts(c); })) {
+    if (!rtl && TextShaper::AlleLinksNachRechts(absatz)) {
         std::fill(a.Stufen.begin() + p0, a.Stufen.begin() + e, 0);
         std::fill(d.Rtl.begin() + p0, d.Rtl.begin() + e, std::uint8_t{0});
     } else if (!absatz.empty()) {
@@ -731,6 +731,36 @@ double Breitester(Arbeit& a, bool rechtsNachLinks)
 // The arrays of a thread's layouts, in use while one is made.
 thread_local Arbeit t_layoutArbeit;
 thread_local bool t_layoutBelegt = false;
+
+// The thread's layout arrays while nothing else on this thread holds them
+// (else arrays of its own), handed back through Gib at the end.
+class Leihe {
+public:
+    Leihe()
+        : m_geliehen(!t_layoutBelegt)
+    {
+        if (m_geliehen)
+            t_layoutBelegt = true;
+        else
+            m_eigene.emplace();
+    }
+    ~Leihe()
+    {
+        if (m_geliehen) {
+            Gib(t_layoutArbeit);
+            t_layoutBelegt = false;
+        }
+    }
+    Leihe(const Leihe&) = delete;
+    Leihe& operator=(const Leihe&) = delete;
+
+    bool Geliehen() const noexcept { return m_geliehen; }
+    Arbeit& A() noexcept { return m_geliehen ? t_layoutArbeit : *m_eigene; }
+
+private:
+    bool m_geliehen;
+    std::optional<Arbeit> m_eigene;
+};
 
 // Whether the cut search's preparation in `a` is that of this layout's text:
 // the same units, face, size, library and direction, unwrapped.
@@ -805,24 +835,11 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     const bool umbrechen = std::isfinite(maxBreite);
 
     // The thread's arrays, unless a layout is made while this one is.
-    std::optional<Arbeit> eigene;
-    struct Rueckgabe {
-        Arbeit* A = nullptr;
-        ~Rueckgabe()
-        {
-            if (A) {
-                Gib(*A);
-                t_layoutBelegt = false;
-            }
-        }
-    } rueckgabe;
-    Arbeit& a = t_layoutBelegt ? eigene.emplace() : t_layoutArbeit;
-    if (!eigene) {
-        t_layoutBelegt = true;
-        rueckgabe.A = &t_layoutArbeit;
-    }
+    Leihe leihe;
+    Arbeit& a = leihe.A();
     // A text that fitted its cut search comes prepared and measured.
-    const bool vorbereitet = !eigene && IstVorbereitet(a, text, abschnitte, m_bibliothek, m_rechtsNachLinks, umbrechen);
+    const bool vorbereitet =
+        leihe.Geliehen() && IstVorbereitet(a, text, abschnitte, m_bibliothek, m_rechtsNachLinks, umbrechen);
     std::size_t naechsterAbsatz = 0;
     if (vorbereitet) {
         a.Vor.Gueltig = false;
@@ -1069,26 +1086,15 @@ Anfangsbreiten::Anfangsbreiten(const TextFormatierer& formatierer, std::u16strin
     const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), m_schrift, groesse, 0};
     // In the thread's layout arrays, where the layout of the whole text
     // that follows when it fits finds it prepared and measured.
-    thread_local Arbeit eigene;
-    const bool geliehen = !t_layoutBelegt;
-    struct Rueckgabe {
-        bool Geliehen;
-        ~Rueckgabe()
-        {
-            if (Geliehen)
-                t_layoutBelegt = false;
-        }
-    } rueckgabe{geliehen};
-    t_layoutBelegt = true;
-    auto& a = geliehen ? t_layoutArbeit : eigene;
-    const Freigabe freigabe{a};
+    Leihe leihe;
+    auto& a = leihe.A();
     Bereite(a, text, std::span<const TextAbschnitt>(&abschnitt, 1), m_formatierer.Bibliothek(), false, false);
     a.BehalteErste = true;
     a.MerkeAbsaetze = true;
     a.Vor.Absaetze.clear();
     m_ganz = Breitester(a, m_formatierer.RechtsNachLinks());
     a.MerkeAbsaetze = false;
-    if (geliehen && a.Einfach && a.Einheitlich) {
+    if (leihe.Geliehen() && a.Einfach && a.Einheitlich) {
         a.Vor.Gueltig = true;
         a.Vor.Von = m_schrift;
         a.Vor.Groesse = groesse;

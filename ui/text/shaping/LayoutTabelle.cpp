@@ -327,14 +327,9 @@ struct LayoutTabelle::Abdeckungen {
             if (anzahl < kKuerzeste || (format != 1 && format != 2))
                 return nullptr;
             // Sorted: the first glyph opens the list, the last one ends it.
-            std::int32_t letzter = 0;
-            if (format == 1) {
-                feld->Erster = leser.U16(coverage + 4);
-                letzter = leser.U16(coverage + 4 + 2 * (anzahl - 1));
-            } else {
-                feld->Erster = leser.U16(coverage + 4);
-                letzter = leser.U16(coverage + 4 + 6 * (anzahl - 1) + 2);
-            }
+            feld->Erster = leser.U16(coverage + 4);
+            const std::int32_t letzter = format == 1 ? leser.U16(coverage + 4 + 2 * (anzahl - 1))
+                                                     : leser.U16(coverage + 4 + 6 * (anzahl - 1) + 2);
             const std::size_t n = static_cast<std::size_t>(letzter - feld->Erster + 1);
             if (letzter < feld->Erster || Eintraege.fetch_add(n, std::memory_order_relaxed) + n > kEintraegeGrenze)
                 return nullptr;

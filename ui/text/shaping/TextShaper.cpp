@@ -145,13 +145,6 @@ void ShapeRun(std::span<const std::int32_t> codepoints, std::int32_t level, cons
     }
 }
 
-// A lambda, so the test is inlined rather than called through a pointer.
-bool AlleLinksNachRechts(std::span<const std::int32_t> codepoints) noexcept
-{
-    return std::all_of(codepoints.begin(), codepoints.end(),
-                       [](std::int32_t c) { return TextShaper::NurLinksNachRechts(c); });
-}
-
 constexpr std::int32_t kAlphabeteBis = 0x590;
 constexpr std::int32_t kPunktAb = 0x2010;
 constexpr std::int32_t kPunktBis = 0x2028;

@@ -6,6 +6,7 @@
 
 #include "ui/text/shaping/ShapedGlyph.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -58,6 +59,11 @@ public:
     static constexpr bool NurLinksNachRechts(std::int32_t c) noexcept
     {
         return (c >= 0 && c < 0x590) || (c >= 0x2010 && c < 0x2028);
+    }
+    // Every code point so; inline, as it is asked of every text shaped.
+    static bool AlleLinksNachRechts(std::span<const std::int32_t> codepoints) noexcept
+    {
+        return std::all_of(codepoints.begin(), codepoints.end(), [](std::int32_t c) { return NurLinksNachRechts(c); });
     }
 
     // U+200D, or General_Category Mn, Mc or Me.
