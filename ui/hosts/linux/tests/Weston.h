@@ -3,6 +3,8 @@
 // own socket and configuration, stopped by its PID. Tests that kill the
 // compositor under a connection need one each.
 
+#include "ui/hosts/linux/tests/Xvfb.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -18,46 +20,6 @@
 #include <unistd.h>
 
 namespace Zerant::Test {
-
-// An Xvfb of its own; the display it chose itself.
-class Xvfb {
-public:
-    Xvfb()
-    {
-        int rohr[2];
-        if (::pipe(rohr) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::close(rohr[0]);
-            std::freopen("/dev/null", "w", stderr);
-            const std::string fd = std::to_string(rohr[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(rohr[1]);
-        char puffer[32] = {};
-        const auto n = ::read(rohr[0], puffer, sizeof puffer - 1);
-        ::close(rohr[0]);
-        if (n > 0)
-            m_display = ":" + std::string(puffer, puffer + n - (puffer[n - 1] == '\n' ? 1 : 0));
-    }
-    ~Xvfb()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-    const std::string& Display() const { return m_display; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
 
 class Weston {
 public:

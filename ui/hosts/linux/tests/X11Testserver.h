@@ -5,6 +5,7 @@
 #include "ui/hosts/linux/Bibliotheken.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/tests/Xvfb.h"
 
 #include <algorithm>
 
@@ -21,54 +22,16 @@ extern char** environ;
 namespace Zerant::UI::Linux {
 
 struct EigenerServer {
-    pid_t pid = -1;
     std::string display;
+    pid_t pid = -1;
 
     explicit EigenerServer(const std::vector<std::string>& weitere = {})
+        : pid(Zerant::Test::StarteXvfb(weitere, display))
     {
-        int rohr[2];
-        if (::pipe(rohr) != 0)
-            return;
-        std::vector<std::string> argumente = { "Xvfb", "-nolisten", "tcp", "-noreset", "-displayfd", "3" };
-        argumente.insert(argumente.end(), weitere.begin(), weitere.end());
-        std::vector<char*> argv;
-        for (const std::string& a : argumente)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t aktionen;
-        posix_spawn_file_actions_init(&aktionen);
-        posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 3);
-        posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawnp(&pid, "Xvfb", &aktionen, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&aktionen);
-        ::close(rohr[1]);
-        if (rc != 0) {
-            pid = -1;
-            ::close(rohr[0]);
-            return;
-        }
-        const std::int64_t ende = Libc::Millisekunden() + 10000;
-        while (Libc::Millisekunden() < ende) {
-            PollEintrag e{ rohr[0], Libc::kPollIn, 0 };
-            if (Libc::Poll(&e, 1, 100) <= 0)
-                continue;
-            char b = 0;
-            if (::read(rohr[0], &b, 1) != 1 || b == '\n')
-                break;
-            display += b;
-        }
-        ::close(rohr[0]);
-        if (!display.empty())
-            display = ":" + display;
     }
-
-    ~EigenerServer()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
+    ~EigenerServer() { Zerant::Test::StoppeXvfb(pid); }
+    EigenerServer(const EigenerServer&) = delete;
+    EigenerServer& operator=(const EigenerServer&) = delete;
 };
 
 // One loop turn after the server has answered everything sent so far,
