@@ -141,8 +141,8 @@ protected:
     {
         const std::string ein = m_ordner + "/ein";
         std::ofstream(ein, std::ios::binary) << inhalt;
-        m_kinder.push_back(Starte({"xclip", "-quiet", "-selection", "clipboard", "-t", format, "-i"}, ein, "/dev/null"));
-        Pumpe(500);
+        m_kinder.push_back(
+            StarteAblageeigner(*m_verbindung, {"xclip", "-quiet", "-selection", "clipboard", "-t", format, "-i"}, ein));
     }
 
     // The window as the server shows it, against our surface and
@@ -323,8 +323,7 @@ TEST_F(RichTextBoxX11Test, a_fragment_offered_only_as_html_pastes_with_its_struc
         << "<meta charset=\"utf-8\"><b>dick</b><ul><li>Eintrag</li></ul>"
            "<table><tr><td>A</td><td>B</td></tr></table>";
     const std::string skript = std::string(ZERANT_SOURCE_DIR) + "/ui/hosts/linux/tests/html_eigner.py";
-    m_kinder.push_back(Starte({ "/usr/bin/python3", skript, "dick Eintrag A B" }, ein, "/dev/null"));
-    Pumpe(800);
+    m_kinder.push_back(StarteAblageeigner(*m_verbindung, { "/usr/bin/python3", skript, "dick Eintrag A B" }, ein));
     Xdotool("key --delay 20 ctrl+v");
     Pumpe();
     const RichTextModell& m = m_box->Modell();

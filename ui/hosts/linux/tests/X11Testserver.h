@@ -7,6 +7,8 @@
 #include "ui/hosts/linux/X11Verbindung.h"
 #include "ui/hosts/linux/tests/Xvfb.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include <fcntl.h>
@@ -75,6 +77,27 @@ inline pid_t StarteKlient(const std::vector<std::string>& argumente, const std::
     const int rc = posix_spawnp(&pid, argv[0], &aktionen, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&aktionen);
     return rc == 0 ? pid : -1;
+}
+
+// Starts a client that takes CLIPBOARD (its error output gone) and turns
+// the loop until a window other than ours owns it, at most ten seconds: a
+// fixed wait loses the race to a slow start. -1 when it cannot start.
+inline pid_t StarteAblageeigner(X11Verbindung& verbindung, const std::vector<std::string>& argumente,
+    const std::string& ein)
+{
+    const X11Einsprunge& x = X11Einsprunge::Lade();
+    const auto besitzer = [&] { return x.XGetSelectionOwner(verbindung.Display(), verbindung.Atome().Clipboard); };
+    const unsigned long vorher = besitzer();
+    const pid_t pid = StarteKlient(argumente, ein, "/dev/null", true);
+    const std::int64_t ende = Libc::Millisekunden() + 10000;
+    while (pid > 0 && Libc::Millisekunden() < ende) {
+        const unsigned long jetzt = besitzer();
+        if (jetzt != 0 && jetzt != vorher && jetzt != verbindung.Versteckt())
+            return pid;
+        X11Runde(verbindung, 20);
+    }
+    ADD_FAILURE() << argumente[0] << " übernimmt die Ablage nicht";
+    return pid;
 }
 
 // Runs a shell command while our loop turns, so windows see its input as it

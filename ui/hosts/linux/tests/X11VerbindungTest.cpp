@@ -99,21 +99,7 @@ protected:
         std::ofstream(ein, std::ios::binary) << inhalt;
         std::vector<std::string> argumente = { "xclip", "-quiet", "-selection", "clipboard", "-i" };
         argumente.insert(argumente.end(), weitere.begin(), weitere.end());
-        const auto& x = X11Einsprunge::Lade();
-        const auto besitzer = [&] {
-            return x.XGetSelectionOwner(m_verbindung->Display(), m_verbindung->Atome().Clipboard);
-        };
-        const unsigned long vorher = besitzer();
-        const pid_t pid = Starte(argumente, ein, "/dev/null", true);
-        m_kinder.push_back(pid);
-        const std::int64_t ende = Libc::Millisekunden() + 5000;
-        while (Libc::Millisekunden() < ende) {
-            const unsigned long jetzt = besitzer();
-            if (jetzt != 0 && jetzt != vorher && jetzt != m_verbindung->Versteckt())
-                return;
-            Runde(20);
-        }
-        ADD_FAILURE() << "xclip übernimmt die Ablage nicht";
+        m_kinder.push_back(StarteAblageeigner(*m_verbindung, argumente, ein));
     }
 
     std::unique_ptr<EigenerServer> m_server;
