@@ -548,7 +548,13 @@ TEST_F(WaylandAblageTest, a_gtk_window_pastes_our_text_and_html_and_copies_text_
     ASSERT_TRUE(kopie.Warte(*verbindung, "kopiert"));
     ASSERT_TRUE(Auswahl(eigen));
     EXPECT_FALSE(verbindung->Ablage().BesitztAuswahl());
-    EXPECT_EQ(fenster->LeseText(), "Text aus GTK, ähnlich");
+    // GTK may set its selection a second time; a read from the offer it
+    // replaced finds the source gone and gets nothing, the next offer the text.
+    std::optional<std::string> text;
+    EXPECT_TRUE(Bis(*verbindung, [&] {
+        text = fenster->LeseText();
+        return text == "Text aus GTK, ähnlich";
+    })) << text.value_or("(nichts)");
 }
 
 // A peer that asks and never reads does not hold the loop: the answer goes
