@@ -314,6 +314,8 @@ TEST_F(X11FensterTest, titles_go_out_as_latin1_wm_name_and_utf8_net_wm_name)
 
 TEST_F(X11FensterTest, xdotool_input_arrives_as_pointer_wheel_key_and_text_records)
 {
+    // The server's layout has neither ü nor ß.
+    ASSERT_TRUE(BindeTastenzeichen(m_server->display, { 0xfc, 0xdf }));
     Verbinde();
     auto fenster = Fenster(200, 150);
     fenster->Zeige();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -98,6 +99,28 @@ inline pid_t StarteAblageeigner(X11Verbindung& verbindung, const std::vector<std
     }
     ADD_FAILURE() << argumente[0] << " übernimmt die Ablage nicht";
     return pid;
+}
+
+// Binds the keysyms to spare keycodes of the server (python3-xlib), so
+// xdotool types them with keys of the map: for a keysym the map lacks it
+// binds a key and undoes that right after the release, and a loaded client
+// that reads the map on the press finds the key already gone.
+inline bool BindeTastenzeichen(const std::string& display, const std::vector<unsigned long>& keysyms)
+{
+    std::string befehl = "/usr/bin/python3 -c '"
+                         "import sys, Xlib.display\n"
+                         "d = Xlib.display.Display(sys.argv[1])\n"
+                         "lo, hi = d.display.info.min_keycode, d.display.info.max_keycode\n"
+                         "karte = d.get_keyboard_mapping(lo, hi - lo + 1)\n"
+                         "frei = [lo + i for i, z in enumerate(karte) if not any(z)]\n"
+                         "zeichen = [int(z, 0) for z in sys.argv[2:]]\n"
+                         "sys.exit(1) if len(frei) < len(zeichen) else None\n"
+                         "[d.change_keyboard_mapping(k, [(z, z)]) for k, z in zip(reversed(frei), zeichen)]\n"
+                         "d.sync()\n' "
+        + display;
+    for (unsigned long k : keysyms)
+        befehl += " " + std::to_string(k);
+    return std::system(befehl.c_str()) == 0;
 }
 
 // Runs a shell command while our loop turns, so windows see its input as it

@@ -267,6 +267,7 @@ TEST_F(X11TextBoxTest, the_clipboard_through_xclip_and_the_password_box_that_kee
     // One mask character per UTF-16 code unit; no copy or cut.
     Ablage("vorher");
     m_kennwort->Focus();
+    ASSERT_TRUE(BindeTastenzeichen(m_server->display, { 0x0101F511 }));
     Pumpe();
     Xdotool("type --delay 40 'geh🔑'");
     EXPECT_TRUE(m_kennwort->Password() == u"geh\U0001F511");
