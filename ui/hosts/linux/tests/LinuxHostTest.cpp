@@ -275,7 +275,7 @@ TEST(LinuxWahl, a_running_compositor_and_an_x_server_give_the_backend_the_enviro
     if (!weston.Laeuft())
         GTEST_SKIP() << "weston läuft nicht";
     // Without a reset between clients: the cases connect one after another.
-    EigenerServer x;
+    Xvfb x;
     if (x.display.empty())
         GTEST_SKIP() << "Xvfb fehlt";
     struct Fall {

@@ -260,9 +260,9 @@ TEST_F(Portal, a_closed_bus_releases_waiting_callers_and_the_window_takes_a_new_
 TEST_F(Portal, an_x11_window_names_itself_as_parent_and_ends_its_chooser)
 {
     Zerant::Test::Xvfb x;
-    if (x.Display().empty())
+    if (x.display.empty())
         GTEST_SKIP() << "Xvfb fehlt";
-    ::setenv("DISPLAY", x.Display().c_str(), 1);
+    ::setenv("DISPLAY", x.display.c_str(), 1);
     auto verbindung = X11Verbindung::Verbinde();
     ASSERT_TRUE(verbindung);
     DBusVerbindung::SetzeDesktop(m_verbindung);

@@ -45,7 +45,7 @@ protected:
         if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
             GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
         ZERANT_BRAUCHT_SCHRIFTEN();
-        m_server = std::make_unique<EigenerServer>(std::vector<std::string>{"-screen", "0", "1024x768x24"});
+        m_server = std::make_unique<Xvfb>(std::vector<std::string>{"-screen", "0", "1024x768x24"});
         ASSERT_FALSE(m_server->display.empty());
         ::setenv("DISPLAY", m_server->display.c_str(), 1);
         ::setenv("LC_ALL", "C.UTF-8", 1);
@@ -162,7 +162,7 @@ protected:
         return Zerant::Utf16ZuUtf8(m.Text(0, m.Laenge()));
     }
 
-    std::unique_ptr<EigenerServer> m_server;
+    std::unique_ptr<Xvfb> m_server;
     std::unique_ptr<X11Verbindung> m_verbindung;
     std::shared_ptr<X11Fenster> m_fenster;
     std::shared_ptr<RichTextBox> m_box;

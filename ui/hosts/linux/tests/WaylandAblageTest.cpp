@@ -396,9 +396,9 @@ protected:
         for (int versuch = 0; versuch < 3 && !(weston && weston->Laeuft()); ++versuch) {
             weston.reset();
             xvfb = std::make_unique<Zerant::Test::Xvfb>();
-            if (xvfb->Display().empty())
+            if (xvfb->display.empty())
                 GTEST_SKIP() << "Xvfb fehlt";
-            weston = std::make_unique<Zerant::Test::Weston>(std::vector<std::string>{}, xvfb->Display());
+            weston = std::make_unique<Zerant::Test::Weston>(std::vector<std::string>{}, xvfb->display);
         }
         if (!weston->Laeuft()) {
             std::ifstream aus(weston->Ordner() + "/weston.log");
@@ -439,7 +439,7 @@ protected:
     // xdotool on our Xvfb, then a few turns of the loop.
     void Xdo(const std::string& befehl)
     {
-        const std::string zeile = "DISPLAY=" + xvfb->Display() + " xdotool " + befehl + " > /dev/null 2>&1";
+        const std::string zeile = "DISPLAY=" + xvfb->display + " xdotool " + befehl + " > /dev/null 2>&1";
         EXPECT_EQ(std::system(zeile.c_str()), 0) << befehl;
         for (int i = 0; i < 8; ++i)
             Runde(*verbindung, 5);

@@ -610,10 +610,10 @@ constexpr const char* kDeutsch = "from Xlib import display, Xatom, XK\n"
 TEST(WaylandTastaturWeston, typed_text_compose_repeat_and_shortcuts)
 {
     Zerant::Test::Xvfb x;
-    if (x.Display().empty() || std::system("command -v xdotool > /dev/null") != 0
+    if (x.display.empty() || std::system("command -v xdotool > /dev/null") != 0
         || std::system("/usr/bin/python3 -c 'import Xlib' 2> /dev/null") != 0)
         GTEST_SKIP() << "Xvfb, xdotool oder python3-xlib fehlt";
-    const std::string auf = "DISPLAY=" + x.Display() + " ";
+    const std::string auf = "DISPLAY=" + x.display + " ";
     // The X server resets when its last client leaves, so the script stays
     // connected until its input closes.
     std::unique_ptr<FILE, int (*)(FILE*)> deutsch(
@@ -625,7 +625,7 @@ TEST(WaylandTastaturWeston, typed_text_compose_repeat_and_shortcuts)
     for (int i = 0; i < 100 && !deutschGesetzt(); ++i)
         ::usleep(50000);
     ASSERT_TRUE(deutschGesetzt());
-    Zerant::Test::Weston weston({}, x.Display(), "[keyboard]\nkeymap_layout=de\nrepeat-rate=20\nrepeat-delay=300\n");
+    Zerant::Test::Weston weston({}, x.display, "[keyboard]\nkeymap_layout=de\nrepeat-rate=20\nrepeat-delay=300\n");
     if (!weston.Laeuft())
         GTEST_SKIP() << "weston läuft nicht";
     Umgebung lcAll("LC_ALL", nullptr), lcCtype("LC_CTYPE", nullptr), lang("LANG", "C.UTF-8");

@@ -548,9 +548,9 @@ TEST_F(WaylandVerbindungTest, a_handler_that_closes_the_window_ends_its_touch_po
 TEST(WaylandZeiger, xdotool_moves_clicks_and_wheel_steps_become_records)
 {
     Zerant::Test::Xvfb x;
-    if (x.Display().empty() || std::system("command -v xdotool > /dev/null") != 0)
+    if (x.display.empty() || std::system("command -v xdotool > /dev/null") != 0)
         GTEST_SKIP() << "Xvfb oder xdotool fehlt";
-    Zerant::Test::Weston weston({}, x.Display());
+    Zerant::Test::Weston weston({}, x.display);
     if (!weston.Laeuft())
         GTEST_SKIP() << "weston läuft nicht";
     ::setenv("XCURSOR_THEME", "Adwaita", 1);
@@ -566,7 +566,7 @@ TEST(WaylandZeiger, xdotool_moves_clicks_and_wheel_steps_become_records)
     for (int i = 0; i < 20; ++i)
         Runde(*v);
     const auto xdo = [&](const std::string& befehl) {
-        const std::string zeile = "DISPLAY=" + x.Display() + " xdotool " + befehl + " > /dev/null 2>&1";
+        const std::string zeile = "DISPLAY=" + x.display + " xdotool " + befehl + " > /dev/null 2>&1";
         EXPECT_EQ(std::system(zeile.c_str()), 0) << befehl;
         for (int i = 0; i < 15; ++i)
             Runde(*v);

@@ -50,7 +50,7 @@ protected:
             GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
         ZERANT_BRAUCHT_SCHRIFTEN();
         // The pointer belongs to the whole display: a server of our own.
-        m_server = std::make_unique<EigenerServer>(std::vector<std::string> { "-screen", "0", "1024x768x24" });
+        m_server = std::make_unique<Xvfb>(std::vector<std::string> { "-screen", "0", "1024x768x24" });
         ASSERT_FALSE(m_server->display.empty());
         ::setenv("DISPLAY", m_server->display.c_str(), 1);
         m_verbindung = X11Verbindung::Verbinde();
@@ -75,7 +75,7 @@ protected:
         PruefeX11Bildschirm(m_server->display, fenster.Id(), flaeche, kGoldens / (name + ".png"));
     }
 
-    std::unique_ptr<EigenerServer> m_server;
+    std::unique_ptr<Xvfb> m_server;
     std::unique_ptr<X11Verbindung> m_verbindung;
 };
 

@@ -44,7 +44,7 @@ protected:
             GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
         // The clipboard, the pointer and the keyboard belong to the whole
         // display: tests that ctest runs side by side get a server each.
-        m_server = std::make_unique<EigenerServer>(std::vector<std::string>{ "-screen", "0", "1280x800x24" });
+        m_server = std::make_unique<Xvfb>(std::vector<std::string>{ "-screen", "0", "1280x800x24" });
         ASSERT_FALSE(m_server->display.empty());
         ::setenv("DISPLAY", m_server->display.c_str(), 1);
         ::setenv("LC_ALL", "C.UTF-8", 1);
@@ -100,7 +100,7 @@ protected:
         EXPECT_TRUE(FuehreAusX11(*m_verbindung, "xdotool " + argumente)) << argumente;
     }
 
-    std::unique_ptr<EigenerServer> m_server;
+    std::unique_ptr<Xvfb> m_server;
     std::unique_ptr<X11Verbindung> m_verbindung;
     std::vector<EingabeEreignis> m_eingaben;
     std::vector<FensterAenderungsArt> m_aenderungen;
@@ -235,7 +235,7 @@ TEST_F(X11FensterTest, surfaces_the_window_hands_out_are_presented_in_place)
 
 TEST_F(X11FensterTest, a_depth_16_server_gets_converted_rows)
 {
-    EigenerServer server({ "-screen", "0", "320x200x16" });
+    Xvfb server({ "-screen", "0", "320x200x16" });
     ASSERT_FALSE(server.display.empty());
     ::setenv("DISPLAY", server.display.c_str(), 1);
     for (const bool ohneShm : { false, true }) {
@@ -278,7 +278,7 @@ TEST_F(X11FensterTest, pixel_layouts_are_checked_before_anything_is_drawn)
     EXPECT_FALSE(X11Pixelformat::Aus(bild).has_value());
     // An 8-bit server is refused at the connection, with a German message.
     if (std::getenv("ZERANT_TEST_X11_DISPLAY")) {
-        EigenerServer server({ "-screen", "0", "320x200x8" });
+        Xvfb server({ "-screen", "0", "320x200x8" });
         ASSERT_FALSE(server.display.empty());
         ::setenv("DISPLAY", server.display.c_str(), 1);
         try {
@@ -484,7 +484,7 @@ namespace {
 
 // A private Xvfb with openbox on it.
 struct MitFensterverwaltung {
-    EigenerServer server{ { "-screen", "0", "1024x768x24" } };
+    Xvfb server{ { "-screen", "0", "1024x768x24" } };
     pid_t wm = -1;
 
     MitFensterverwaltung()
@@ -597,7 +597,7 @@ TEST_F(X11FensterTest, a_screenshot_of_a_bound_scene_equals_our_surface_and_the_
         SCOPED_TRACE(fall.name);
         std::vector<std::string> argumente{ "-screen", "0", "320x200x24" };
         argumente.insert(argumente.end(), fall.server.begin(), fall.server.end());
-        EigenerServer server(argumente);
+        Xvfb server(argumente);
         ASSERT_FALSE(server.display.empty());
         ::setenv("DISPLAY", server.display.c_str(), 1);
         if (fall.ohneShm)

@@ -1,6 +1,6 @@
 #pragma once
-// A private Xvfb for tests that kill a server or need a layout the shared
-// one does not have, and the loop turns of the X11 tests.
+// What the X11 tests share: a private Xvfb for tests that kill a server or
+// need a layout the shared one does not have, loop turns and clients.
 
 #include "ui/hosts/linux/Bibliotheken.h"
 #include "ui/hosts/linux/Libc.h"
@@ -24,18 +24,7 @@ extern char** environ;
 
 namespace Zerant::UI::Linux {
 
-struct EigenerServer {
-    std::string display;
-    pid_t pid = -1;
-
-    explicit EigenerServer(const std::vector<std::string>& weitere = {})
-        : pid(Zerant::Test::StarteXvfb(weitere, display))
-    {
-    }
-    ~EigenerServer() { Zerant::Test::StoppeXvfb(pid); }
-    EigenerServer(const EigenerServer&) = delete;
-    EigenerServer& operator=(const EigenerServer&) = delete;
-};
+using Zerant::Test::Xvfb;
 
 // One loop turn after the server has answered everything sent so far,
 // waiting at most hoechstens milliseconds for an event.

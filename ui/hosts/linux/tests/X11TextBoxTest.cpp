@@ -45,7 +45,7 @@ protected:
             GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
         ZERANT_BRAUCHT_SCHRIFTEN();
         // Clipboard, pointer and keyboard belong to the whole display.
-        m_server = std::make_unique<EigenerServer>(std::vector<std::string>{ "-screen", "0", "640x480x24" });
+        m_server = std::make_unique<Xvfb>(std::vector<std::string>{ "-screen", "0", "640x480x24" });
         ASSERT_FALSE(m_server->display.empty());
         ::setenv("DISPLAY", m_server->display.c_str(), 1);
         ::setenv("LC_ALL", "C.UTF-8", 1);
@@ -173,7 +173,7 @@ protected:
     static constexpr int kBreite = 240;
     static constexpr int kHoehe = 70;
 
-    std::unique_ptr<EigenerServer> m_server;
+    std::unique_ptr<Xvfb> m_server;
     std::unique_ptr<X11Verbindung> m_verbindung;
     std::shared_ptr<X11Fenster> m_fenster;
     std::unique_ptr<Fensterbindung> m_bindung;

@@ -33,7 +33,7 @@ protected:
             GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
         // The clipboard, the pointer and the keyboard belong to the whole
         // display: tests that ctest runs side by side get a server each.
-        m_server = std::make_unique<EigenerServer>(std::vector<std::string>{ "-screen", "0", "1280x800x24" });
+        m_server = std::make_unique<Xvfb>(std::vector<std::string>{ "-screen", "0", "1280x800x24" });
         ASSERT_FALSE(m_server->display.empty());
         ::setenv("DISPLAY", m_server->display.c_str(), 1);
         m_verbindung = X11Verbindung::Verbinde();
@@ -102,7 +102,7 @@ protected:
         m_kinder.push_back(StarteAblageeigner(*m_verbindung, argumente, ein));
     }
 
-    std::unique_ptr<EigenerServer> m_server;
+    std::unique_ptr<Xvfb> m_server;
     std::unique_ptr<X11Verbindung> m_verbindung;
     std::string m_ordner;
     std::vector<pid_t> m_kinder;
@@ -244,7 +244,7 @@ TEST(X11VerbindungServer, losing_the_server_ends_the_process_with_one_line_at_on
 {
     if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
         GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
-    EigenerServer server;
+    Xvfb server;
     ASSERT_FALSE(server.display.empty());
     int fehler[2];
     int bereit[2];

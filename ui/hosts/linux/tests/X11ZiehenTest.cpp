@@ -304,7 +304,7 @@ protected:
     {
         if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
             GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
-        m_server = std::make_unique<EigenerServer>(std::vector<std::string>{ "-screen", "0", "800x600x24" });
+        m_server = std::make_unique<Xvfb>(std::vector<std::string>{ "-screen", "0", "800x600x24" });
         ASSERT_FALSE(m_server->display.empty());
         ::setenv("DISPLAY", m_server->display.c_str(), 1);
         m_verbindung = X11Verbindung::Verbinde();
@@ -389,7 +389,7 @@ protected:
         return X11Einsprunge::Lade().XGetSelectionOwner(m_verbindung->Display(), m_verbindung->Atome().Xdnd[Xdnd::kSelection]);
     }
 
-    std::unique_ptr<EigenerServer> m_server;
+    std::unique_ptr<Xvfb> m_server;
     std::unique_ptr<X11Verbindung> m_verbindung;
     std::vector<std::unique_ptr<Fensterbindung>> m_bindungen;
     asio::io_context m_io;

@@ -85,22 +85,18 @@ inline void StoppeXvfb(pid_t pid)
     ::waitpid(pid, nullptr, 0);
 }
 
-class Xvfb {
-public:
-    explicit Xvfb(const std::vector<std::string>& weitere = { "-screen", "0", "1280x1024x24" })
-        : m_pid(StarteXvfb(weitere, m_display))
+// Stopped when it goes; a test that kills the server itself sets pid to -1.
+struct Xvfb {
+    std::string display; // empty when Xvfb is missing or did not come up
+    pid_t pid = -1;
+
+    explicit Xvfb(const std::vector<std::string>& weitere = {})
+        : pid(StarteXvfb(weitere, display))
     {
     }
-    ~Xvfb() { StoppeXvfb(m_pid); }
+    ~Xvfb() { StoppeXvfb(pid); }
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
-
-    // Empty when Xvfb is missing or did not come up.
-    const std::string& Display() const { return m_display; }
-
-private:
-    std::string m_display;
-    pid_t m_pid = -1;
 };
 
 }
