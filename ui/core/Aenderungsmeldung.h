@@ -3,6 +3,7 @@
 // item controls that follow them. The mail model raises none.
 
 #include "base/Ereignis.h"
+#include "base/GeteiltesEreignis.h"
 #include "ui/core/Sammlungsaenderung.h"
 
 #include <string_view>
@@ -16,10 +17,12 @@ public:
     virtual Ereignis<std::string_view>& PropertyChanged() = 0;
 };
 
+// Any thread may add and remove handlers; the handler knows whose list it
+// follows, so the event passes no sender.
 class INotifyCollectionChanged {
 public:
     virtual ~INotifyCollectionChanged() = default;
-    virtual Ereignis<const Sammlungsaenderung&>& CollectionChanged() = 0;
+    virtual GeteiltesEreignis<const Sammlungsaenderung&>& CollectionChanged() = 0;
 };
 
 }

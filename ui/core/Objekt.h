@@ -17,6 +17,7 @@
 namespace Zerant::UI {
 
 class Typ;
+struct ObjektIdentitaet;
 
 class Objekt {
 public:
@@ -67,13 +68,27 @@ public:
         return a.m_wert->Gleich(*b.m_wert);
     }
 
+    // Agrees with ==: objects by their address, plain values by their type's
+    // hash (one value per type where it has none). May throw what the
+    // value's own hash throws.
+    std::size_t Hash() const;
+    // The same object or the same copy of a value (both empty counts too):
+    // for maps that must tell equal values apart.
+    static bool IstDasselbe(const Objekt& a, const Objekt& b) noexcept
+    {
+        return a.m_objekt == b.m_objekt && a.m_wert == b.m_wert;
+    }
+
 private:
+    friend struct ObjektIdentitaet;
+
     struct Inhalt {
         virtual ~Inhalt() = default;
         virtual const std::type_info& Info() const noexcept = 0;
         // Called only with a value of the same type.
         virtual bool Gleich(const Inhalt& anderer) const = 0;
         virtual std::string Text() const = 0;
+        virtual std::size_t Hash() const = 0;
     };
     template <typename T>
     struct Wert final : Inhalt {
@@ -90,6 +105,13 @@ private:
                 return this == &anderer;
         }
         std::string Text() const override { return WertText(wert); }
+        std::size_t Hash() const override
+        {
+            if constexpr (std::equality_comparable<T>)
+                return WertHash(wert);
+            else
+                return std::hash<const void*>{}(this);
+        }
         T wert;
     };
 
@@ -97,4 +119,19 @@ private:
     std::shared_ptr<const Inhalt> m_wert;
 };
 
+// Hashes as Objekt::Hash; equal by Objekt's ==.
+struct ObjektHash {
+    std::size_t operator()(const Objekt& o) const { return o.Hash(); }
+};
+// Hashes and compares by identity (Objekt::IstDasselbe).
+struct ObjektIdentitaet {
+    std::size_t operator()(const Objekt& o) const noexcept;
+    bool operator()(const Objekt& a, const Objekt& b) const noexcept { return Objekt::IstDasselbe(a, b); }
+};
+
 }
+
+template <>
+struct std::hash<Zerant::UI::Objekt> {
+    std::size_t operator()(const Zerant::UI::Objekt& o) const { return o.Hash(); }
+};

@@ -9,6 +9,15 @@ std::size_t ObservableCollection::Pruefe(std::int32_t index, std::int32_t grenze
     return static_cast<std::size_t>(index);
 }
 
+std::int32_t ObservableCollection::IndexOf(const Objekt& element) const
+{
+    for (std::size_t i = 0; i < m_elemente.size(); ++i) {
+        if (m_elemente[i] == element)
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
 void ObservableCollection::Insert(std::int32_t index, Objekt element)
 {
     const auto i = Pruefe(index, Count() + 1);

@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <concepts>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +55,33 @@ bool WertGleich(const T& a, const T& b)
             return false;
     } else {
         return a == b;
+    }
+}
+
+// A hash that agrees with WertGleich: 0 and -0 hash alike, so do all NaNs;
+// a type without std::hash gets one value for all its values, which agrees
+// with any equality.
+template <typename T>
+std::size_t WertHash(const T& wert)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(wert))
+            return 0x7ff8;
+        return wert == 0 ? 0 : std::hash<T>{}(wert);
+    } else if constexpr (Detail::IstOptional<T>::value) {
+        return wert.has_value() ? WertHash(*wert) : 0;
+    } else if constexpr (Detail::IstSharedPtr<T>::value) {
+        using Element = std::remove_cv_t<typename T::element_type>;
+        if (wert == nullptr)
+            return 0;
+        if constexpr (std::equality_comparable<Element>)
+            return WertHash<Element>(*wert);
+        else
+            return std::hash<const void*>{}(wert.get());
+    } else if constexpr (requires { { std::hash<T>{}(wert) } -> std::convertible_to<std::size_t>; }) {
+        return std::hash<T>{}(wert);
+    } else {
+        return 1;
     }
 }
 
