@@ -1,7 +1,8 @@
 #include "ui/controls/basic/Window.h"
 
 #include "base/Exception.h"
-#include "ui/controls/items/ItemsControl.h"
+#include "ui/controls/items/ContextMenu.h"
+#include "ui/core/ObservableCollection.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/framework/shell/NativesMenue.h"
 #include "ui/hosts/FensterVerbindung.h"
@@ -32,10 +33,20 @@ Graphics::Size Window::Wunschgroesse() const
     return { std::isnan(breite) ? kStandardbreite : breite, std::isnan(hoehe) ? kStandardhoehe : hoehe };
 }
 
+const std::shared_ptr<ObservableCollection>& Window::SystemMenuItems()
+{
+    if (!m_systemMenuItems)
+        m_systemMenuItems = std::make_shared<ObservableCollection>();
+    return m_systemMenuItems;
+}
+
 const std::shared_ptr<ItemsControl>& Window::Systemmenue()
 {
-    if (!m_systemmenue)
-        m_systemmenue = Neu<ItemsControl>();
+    if (!m_systemmenue) {
+        auto menue = Neu<ContextMenu>();
+        menue->SetItemsSource(SystemMenuItems());
+        m_systemmenue = std::move(menue);
+    }
     return m_systemmenue;
 }
 

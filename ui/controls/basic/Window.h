@@ -16,6 +16,7 @@ namespace Zerant::UI {
 class FensterVerbindung;
 class IZerantHost;
 class ItemsControl;
+class ObservableCollection;
 
 class Window : public FrameworkElement {
     ZERANT_TYP(Window, FrameworkElement)
@@ -36,7 +37,10 @@ class Window : public FrameworkElement {
 
     // Width and Height; 800 x 600 for a side that is not set.
     Graphics::Size Wunschgroesse() const;
-    // Built on first use; empty until the windowing layer fills it.
+    // The application's own entries of the window menu; made on first use.
+    const std::shared_ptr<ObservableCollection>& SystemMenuItems();
+    // The window menu, made on first use: a context menu over
+    // SystemMenuItems.
     const std::shared_ptr<ItemsControl>& Systemmenue();
 
     // Opens a host window for this window on the host, binds it and makes it
@@ -59,6 +63,7 @@ private:
     void BeiGeschlossen();
 
     std::shared_ptr<FensterVerbindung> m_verbindung;
+    std::shared_ptr<ObservableCollection> m_systemMenuItems;
     std::shared_ptr<ItemsControl> m_systemmenue;
     bool m_geschlossen = false;
 };

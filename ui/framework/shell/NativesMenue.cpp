@@ -63,7 +63,7 @@ void Ebene(const ItemsControl& menue, int tiefe, std::int32_t& zaehler, std::vec
     const ItemCollection& items = menue.Items();
     for (std::int32_t i = 0; i < items.Count(); ++i) {
         const Objekt& item = items[i];
-        UIElement* container = menue.ContainerFromIndex(i);
+        UIElement* container = menue.ItemContainerGenerator().ContainerFromIndex(i);
         std::shared_ptr<ZerantObject> objekt = item.AlsObjekt();
         auto* element = container ? container : dynamic_cast<UIElement*>(objekt.get());
         if (element && element->Visibility() != Visibility::Visible)

@@ -114,11 +114,15 @@ const ZerantProperty<std::shared_ptr<const ControlTemplate>>& Control::TemplateP
 {
     static const auto& p = ZerantProperty<std::shared_ptr<const ControlTemplate>>::Register<Control>("Template",
         {.Changed = [](ZerantObject& o, const auto&, const auto&) {
-            auto& c = static_cast<Control&>(o);
-            c.m_vorlageSchmutzig = true;
-            c.InvalidateMeasure();
+            static_cast<Control&>(o).VorlageVeraltet();
         }});
     return p;
+}
+
+void Control::VorlageVeraltet()
+{
+    m_vorlageSchmutzig = true;
+    InvalidateMeasure();
 }
 
 const ZerantPropertyKey<bool>& Control::IsFocusVisiblePropertyKey()

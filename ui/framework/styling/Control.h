@@ -90,6 +90,8 @@ protected:
     virtual std::shared_ptr<const ControlTemplate> StandardVorlage() const;
     // After a template was built.
     virtual void OnApplyTemplate() {}
+    // The template is built anew at the next measure, as after a new Template.
+    void VorlageVeraltet();
 
     Graphics::Size MeasureOverride(double width, double height) override;
     Graphics::Size ArrangeOverride(double width, double height) override;
