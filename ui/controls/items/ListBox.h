@@ -1,13 +1,16 @@
 #pragma once
 // Stand-in until the lists arrive: the list the completion drop-down shows,
-// an items control with nothing of its own yet.
+// a selector whose containers' IsSelected reaches the selection.
 
-#include "ui/controls/items/ItemsControl.h"
+#include "ui/controls/items/Selector.h"
 
 namespace Zerant::UI {
 
-class ListBox : public ItemsControl {
-    ZERANT_TYP(ListBox, ItemsControl)
+class ListBox : public Selector {
+    ZERANT_TYP(ListBox, Selector)
+
+protected:
+    bool FolgtContainern() const override { return true; }
 };
 
 }
