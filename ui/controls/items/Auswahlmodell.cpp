@@ -34,21 +34,21 @@ void Einzeln(F&& schritt) noexcept
 
 }
 
-// One journal entry records how far its step got, so that a rollback undoes
-// exactly what happened, also when an item's hash or == threw halfway.
-struct Eintrag {
-    Objekt element;
-    bool genommen;
-    // Take: it revived a pending entry instead of appending.
-    bool belebt = false;
-    // How far the step got: in or out of the selected set, out of or into
-    // the pending set, appended to the list.
-    bool mengeGeaendert = false;
-    bool ausstehendGeaendert = false;
-    bool angehaengt = false;
-};
-
 struct Auswahlmodell::Stapel {
+    // One journal entry records how far its step got, so that a rollback undoes
+    // exactly what happened, also when an item's hash or == threw halfway.
+    struct Eintrag {
+        Objekt element;
+        bool genommen;
+        // Take: it revived a pending entry instead of appending.
+        bool belebt = false;
+        // How far the step got: in or out of the selected set, out of or into
+        // the pending set, appended to the list.
+        bool mengeGeaendert = false;
+        bool ausstehendGeaendert = false;
+        bool angehaengt = false;
+    };
+
     Liste neu;
     Menge neuMenge;
     Liste weg;
@@ -137,9 +137,9 @@ void Auswahlmodell::Aktion(F&& aktion)
 
 void Auswahlmodell::Zuruecknehmen() noexcept
 {
-    std::vector<Eintrag>& journal = m_stapel->journal;
+    std::vector<Stapel::Eintrag>& journal = m_stapel->journal;
     for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
-        Eintrag& e = *it;
+        Stapel::Eintrag& e = *it;
         Einzeln([&] {
             if (!e.genommen) {
                 if (e.mengeGeaendert)
@@ -164,8 +164,8 @@ void Auswahlmodell::Nimm(const Objekt& element)
     if (m_gewaehlt.contains(element))
         return;
     const bool belebt = m_ausstehend.contains(element);
-    std::vector<Eintrag>& journal = m_stapel->journal;
-    journal.push_back({element, true, belebt});
+    std::vector<Stapel::Eintrag>& journal = m_stapel->journal;
+    journal.push_back(Stapel::Eintrag{element, true, belebt, false, false, false});
     const std::size_t i = journal.size() - 1;
     m_gewaehlt.insert(element);
     journal[i].mengeGeaendert = true;
@@ -183,8 +183,8 @@ void Auswahlmodell::Lass(const Objekt& element)
 {
     if (!m_gewaehlt.contains(element))
         return;
-    std::vector<Eintrag>& journal = m_stapel->journal;
-    journal.push_back({element, false});
+    std::vector<Stapel::Eintrag>& journal = m_stapel->journal;
+    journal.push_back(Stapel::Eintrag{element, false, false, false, false, false});
     const std::size_t i = journal.size() - 1;
     m_gewaehlt.erase(element);
     journal[i].mengeGeaendert = true;

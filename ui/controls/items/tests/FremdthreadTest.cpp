@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -80,6 +81,36 @@ TEST(ItemCollection, fremder_thread_postet_nur_das_neu_lesen)
     std::thread([&] { quelle->Add(Text("e")); }).join();
     EXPECT_TRUE(quelle->CollectionChanged().Empty()) << "the forwarder let go of the source";
 
+    Anwendung::UnhandledException().Remove(token);
+    dispatcher->Dispose();
+}
+
+// The forwarder's handler on a foreign thread races the owner letting go
+// of that source and taking it again.
+TEST(ItemCollection, fremde_meldungen_gegen_quellenwechsel)
+{
+    const std::shared_ptr<Dispatcher> dispatcher = Dispatcher::Erzeuge();
+    const EreignisToken token
+        = Anwendung::UnhandledException().Add([](UnbehandelteAusnahmeEventArgs& a) { a.SetHandled(true); });
+    auto quelle = std::make_shared<Aufzaehlung>(Texte({"a", "b"}));
+    auto andere = std::make_shared<Aufzaehlung>(Texte({"x"}));
+    auto control = Neu<ItemsControl>();
+    control->SetItemsSource(quelle);
+    std::atomic<bool> fertig{false};
+    std::thread fremd([&] {
+        for (int i = 0; i < 2000; ++i)
+            quelle->Melde(Sammlungsaenderung::Zurueckgesetzt());
+        fertig = true;
+    });
+    for (int i = 0; !fertig; ++i) {
+        control->SetItemsSource(i % 2 ? quelle : andere);
+        dispatcher->Abarbeiten();
+    }
+    fremd.join();
+    dispatcher->Abarbeiten();
+    control->SetItemsSource(quelle);
+    dispatcher->Abarbeiten();
+    EXPECT_EQ(control->Items().Count(), 2);
     Anwendung::UnhandledException().Remove(token);
     dispatcher->Dispose();
 }

@@ -40,22 +40,25 @@ std::shared_ptr<const DataTemplate> Kaestchen()
     });
 }
 
-std::vector<UIElement*> Container(const ItemsControl& c)
+// Held, so that a container let go cannot be mistaken for a new one made at
+// the same address.
+std::vector<std::shared_ptr<UIElement>> Container(const ItemsControl& c)
 {
-    std::vector<UIElement*> v;
+    std::vector<std::shared_ptr<UIElement>> v;
     for (std::int32_t i = 0; c.Host() && i < c.Host()->VisualChildrenCount(); ++i)
-        v.push_back(c.ItemContainerGenerator().ContainerFromIndex(i));
+        v.push_back(std::static_pointer_cast<UIElement>(c.ItemContainerGenerator().ContainerFromIndex(i)->shared_from_this()));
     return v;
 }
 
 // Each container shows the item at its index.
 void PruefeInhalt(const ItemsControl& c)
 {
-    const std::vector<UIElement*> container = Container(c);
+    const auto container = Container(c);
     ASSERT_EQ(static_cast<std::int32_t>(container.size()), c.Items().Count());
     for (std::int32_t i = 0; i < c.Items().Count(); ++i) {
-        EXPECT_EQ(c.ItemContainerGenerator().ItemFromContainer(container[static_cast<std::size_t>(i)]), c.Items()[i]);
-        EXPECT_EQ(c.ItemContainerGenerator().IndexFromContainer(container[static_cast<std::size_t>(i)]), i);
+        const UIElement* e = container[static_cast<std::size_t>(i)].get();
+        EXPECT_EQ(c.ItemContainerGenerator().ItemFromContainer(e), c.Items()[i]);
+        EXPECT_EQ(c.ItemContainerGenerator().IndexFromContainer(e), i);
     }
 }
 
@@ -73,8 +76,8 @@ TEST(ItemsControl, container_folgen_der_quelle)
     EXPECT_EQ(ItemsControl::GetItemsOwner(control->Host()), control.get());
     PruefeInhalt(*control);
     auto vorher = Container(*control);
-    EXPECT_NE(dynamic_cast<ContentPresenter*>(vorher[0]), nullptr);
-    EXPECT_EQ(ItemsControl::ItemsControlFromItemContainer(vorher[0]), control.get());
+    EXPECT_NE(dynamic_cast<ContentPresenter*>(vorher[0].get()), nullptr);
+    EXPECT_EQ(ItemsControl::ItemsControlFromItemContainer(vorher[0].get()), control.get());
 
     control->Vorbereitet = 0;
     quelle->Insert(1, Text("x"));
@@ -84,7 +87,7 @@ TEST(ItemsControl, container_folgen_der_quelle)
     EXPECT_EQ(nachher[2], vorher[1]);
     PruefeInhalt(*control);
 
-    const auto erster = std::static_pointer_cast<UIElement>(vorher[0]->shared_from_this());
+    const auto erster = vorher[0];
     quelle->RemoveAt(0);
     EXPECT_FALSE(erster->HasLocalValue(ItemsControl::ElementDesContainersProperty())) << "cleared";
     PruefeInhalt(*control);
@@ -125,14 +128,14 @@ TEST(ItemsControl, element_ist_sein_eigener_container_solange_es_frei_ist)
     control->ApplyTemplate();
     const auto container = Container(*control);
     ASSERT_EQ(container.size(), 3u);
-    EXPECT_EQ(container[0], frei.get());
-    EXPECT_NE(container[1], gebunden.get());
-    auto* presenter = dynamic_cast<ContentPresenter*>(container[1]);
+    EXPECT_EQ(container[0], frei);
+    EXPECT_NE(container[1], gebunden);
+    auto* presenter = dynamic_cast<ContentPresenter*>(container[1].get());
     ASSERT_NE(presenter, nullptr) << "an element placed elsewhere gets a fresh presenter";
     EXPECT_EQ(presenter->Content(), Objekt(gebunden));
 
     // Clearing empties only the content.
-    auto text = std::dynamic_pointer_cast<ContentPresenter>(container[2]->shared_from_this());
+    auto text = std::dynamic_pointer_cast<ContentPresenter>(container[2]);
     ASSERT_NE(text, nullptr);
     control->Items().RemoveAt(2);
     EXPECT_FALSE(text->Content().HatWert());
@@ -199,7 +202,7 @@ TEST(ItemsControl, neues_itemspanel_baut_den_host_neu)
     TestFenster fenster(control, 100, 100);
     fenster.Bild();
     const auto alt = std::static_pointer_cast<Panel>(control->Host()->shared_from_this());
-    const auto container = std::static_pointer_cast<UIElement>(Container(*control)[0]->shared_from_this());
+    const auto container = Container(*control)[0];
     control->SetItemsPanel(std::make_shared<ItemsPanelTemplate>([] { return std::shared_ptr<Panel>(Neu<StackPanel>()); }));
     fenster.Bild();
     EXPECT_NE(control->Host(), alt.get());
