@@ -5,6 +5,7 @@
 #include "ui/text/shaping/TextShaper.h"
 #include "ui/text/unicode/BidiAlgorithm.h"
 #include "ui/text/unicode/Graphemgrenzen.h"
+#include "ui/text/unicode/ReorderByLevels.h"
 #include "ui/text/unicode/ScriptTable.h"
 
 #include "base/Exception.h"
@@ -21,6 +22,7 @@ namespace Zerant::UI::Text {
 
 using Global::Text::BidiAlgorithm;
 using Global::Text::Graphemgrenzen;
+using Global::Text::ReorderByLevels;
 
 bool TextAbschnitt::operator==(const TextAbschnitt& other) const noexcept
 {
@@ -948,25 +950,7 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
         zeile.RechtsNachLinks = e.Rtl;
         // Runs in visual order: rule L2 of UAX #9 on whole runs.
         auto& laeufe = a.Laeufe(e.I, e.V);
-        std::int32_t hoechste = 0, niedrigsteUngerade = std::numeric_limits<std::int32_t>::max();
-        for (const auto& lauf : laeufe) {
-            hoechste = std::max(hoechste, lauf.Stufe);
-            if (lauf.Stufe & 1)
-                niedrigsteUngerade = std::min(niedrigsteUngerade, lauf.Stufe);
-        }
-        for (std::int32_t stufe = hoechste; stufe >= niedrigsteUngerade && stufe > 0; --stufe) {
-            for (std::size_t i = 0; i < laeufe.size();) {
-                if (laeufe[i].Stufe < stufe) {
-                    ++i;
-                    continue;
-                }
-                std::size_t k = i;
-                while (k < laeufe.size() && laeufe[k].Stufe >= stufe)
-                    ++k;
-                std::reverse(laeufe.begin() + static_cast<std::ptrdiff_t>(i), laeufe.begin() + static_cast<std::ptrdiff_t>(k));
-                i = k;
-            }
-        }
+        ReorderByLevels(std::span(laeufe), [](const auto& lauf) { return lauf.Stufe; });
         double stift = 0;
         zeile.Laeufe.reserve(laeufe.size());
         for (const auto& lauf : laeufe) {
