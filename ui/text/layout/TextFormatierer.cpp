@@ -404,7 +404,7 @@ void PruefeAbschnitte(std::span<const TextAbschnitt> abschnitte)
 // the glyph's outline, and labels ask it for the same few letters again
 // and again. The answer belongs to the face alone, so no library change
 // can make it stale.
-class Abdeckung {
+class SchriftCoverage {
 public:
     static constexpr std::int32_t kBereich = 0x3000;
 
@@ -458,7 +458,7 @@ private:
     std::uint64_t m_uhr = 0;
 };
 
-thread_local Abdeckung t_abdeckung;
+thread_local SchriftCoverage t_schriftCoverage;
 
 // Below the combining marks and among the dashes, quotes and dots from
 // U+2010 to U+2027 (the ellipsis of every cut) no code point is Extend,
@@ -567,12 +567,12 @@ void BereiteAllgemein(Arbeit& a, std::u16string_view text, std::span<const TextA
         }
         const std::int32_t cp = a.Cps[c];
         bool bleibt = bibliothek == nullptr;
-        if (!bleibt && cp >= 0 && cp < Abdeckung::kBereich) {
+        if (!bleibt && cp >= 0 && cp < SchriftCoverage::kBereich) {
             if (gewaehlt.get() != tabelleVon) {
-                tabelle = t_abdeckung.Tabelle(gewaehlt);
+                tabelle = t_schriftCoverage.Tabelle(gewaehlt);
                 tabelleVon = gewaehlt.get();
             }
-            bleibt = Abdeckung::Bleibt(tabelle, *gewaehlt, cp);
+            bleibt = SchriftCoverage::Bleibt(tabelle, *gewaehlt, cp);
         }
         a.Schriften[c] = bleibt ? gewaehlt.get() : Ersatzschrift(a, *bibliothek, gewaehlt, cp);
     }
@@ -609,8 +609,8 @@ void BereiteEinfach(Arbeit& a, std::u16string_view text, const TextAbschnitt& ab
         bool bleibt = bibliothek == nullptr;
         if (!bleibt) {
             if (!tabelle)
-                tabelle = t_abdeckung.Tabelle(gewaehlt);
-            bleibt = Abdeckung::Bleibt(tabelle, *gewaehlt, cp);
+                tabelle = t_schriftCoverage.Tabelle(gewaehlt);
+            bleibt = SchriftCoverage::Bleibt(tabelle, *gewaehlt, cp);
         }
         a.Schriften[c] = bleibt ? gewaehlt.get() : Ersatzschrift(a, *bibliothek, gewaehlt, cp);
     }
@@ -1040,12 +1040,12 @@ bool TrenntVorLeerzeichen(const std::shared_ptr<const Schrift>& schrift)
     return trennt;
 }
 
-// Whether Bereite keeps `schrift` for a code point below Abdeckung::kBereich
+// Whether Bereite keeps `schrift` for a code point below SchriftCoverage::kBereich
 // that starts its cluster: the face draws it, or the library's fallback
 // gives no other.
 bool BleibtBei(Schriftbibliothek* bibliothek, const std::shared_ptr<const Schrift>& schrift, std::int32_t cp)
 {
-    if (bibliothek == nullptr || Abdeckung::Bleibt(t_abdeckung.Tabelle(schrift), *schrift, cp))
+    if (bibliothek == nullptr || SchriftCoverage::Bleibt(t_schriftCoverage.Tabelle(schrift), *schrift, cp))
         return true;
     const auto f = bibliothek->FuerZeichen(cp, schrift);
     return !f || f == schrift;

@@ -238,7 +238,7 @@ std::int32_t GposEngine::ApplySubtable(Kontext& k, std::int32_t typ, const Subta
 
 std::int32_t GposEngine::Coverage(const Subtabelle& s, std::int32_t glyph) const
 {
-    return m_tabelle.Deckung(m_data, s, glyph);
+    return m_tabelle.CoverageIndex(m_data, s, glyph);
 }
 
 // XPlacement, YPlacement and XAdvance; YAdvance and device tables are not

@@ -174,7 +174,7 @@ std::int32_t GsubEngine::ApplySubtable(Kontext& k, std::int32_t typ, const Layou
 
 std::int32_t GsubEngine::Coverage(const LayoutTabelle::Subtabelle& s, std::int32_t glyph) const
 {
-    return m_tabelle.Deckung(m_data, s, glyph);
+    return m_tabelle.CoverageIndex(m_data, s, glyph);
 }
 
 std::int32_t GsubEngine::ApplySingle(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const
@@ -461,16 +461,16 @@ bool GsubEngine::Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> featu
                 }
                 if (!s.HatCoverage)
                     return true;
-                const std::int32_t gedeckt = LayoutTabelle::CoverageIndex(leser, s, glyph);
-                if (typ == 1 && gedeckt >= 0) {
+                const std::int32_t coverageIndex = LayoutTabelle::CoverageIndex(leser, s, glyph);
+                if (typ == 1 && coverageIndex >= 0) {
                     if (format == 1)
                         wird.push_back((glyph + leser.S16(s.Offset + 4)) & 0xFFFF);
-                    else if (format == 2 && gedeckt < leser.U16(s.Offset + 4))
-                        wird.push_back(leser.U16(s.Offset + 6 + 2 * std::size_t(gedeckt)));
-                } else if (typ == 2 && gedeckt >= 0 && format == 1 && gedeckt < leser.U16(s.Offset + 4)) {
+                    else if (format == 2 && coverageIndex < leser.U16(s.Offset + 4))
+                        wird.push_back(leser.U16(s.Offset + 6 + 2 * std::size_t(coverageIndex)));
+                } else if (typ == 2 && coverageIndex >= 0 && format == 1 && coverageIndex < leser.U16(s.Offset + 4)) {
                     // Removing the glyph would bring the next one beside
                     // the glyph before it.
-                    const std::size_t q = s.Offset + leser.U16(s.Offset + 6 + 2 * std::size_t(gedeckt));
+                    const std::size_t q = s.Offset + leser.U16(s.Offset + 6 + 2 * std::size_t(coverageIndex));
                     if (leser.U16(q) == 0)
                         return true;
                     wird.push_back(leser.U16(q + 2));
@@ -481,7 +481,7 @@ bool GsubEngine::Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> featu
                         const std::size_t anzahl = leser.U16(set);
                         for (std::size_t m = 0; m < anzahl; ++m) {
                             const std::size_t lig = set + leser.U16(set + 2 + 2 * m);
-                            if (static_cast<std::int32_t>(i) == gedeckt)
+                            if (static_cast<std::int32_t>(i) == coverageIndex)
                                 wird.push_back(leser.U16(lig));
                             const std::size_t c = leser.U16(lig + 2);
                             for (std::size_t k = 1; k < c; ++k) {
@@ -502,7 +502,7 @@ bool GsubEngine::Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> featu
                     const bool kreuzt = KettenRegel::Jede(leser, s.Offset, [&](const KettenRegel& regel) {
                         if (regel.Input == 0)
                             return false;
-                        if (regel.Backtrack > 0 && gedeckt >= 0)
+                        if (regel.Backtrack > 0 && coverageIndex >= 0)
                             return true;
                         const std::pair<std::size_t, std::size_t> folgen[] = {{regel.BacktrackWerte, regel.Backtrack},
                             {regel.InputWerte, regel.Input - 1}, {regel.LookaheadWerte, regel.Lookahead}};

@@ -61,7 +61,7 @@ struct LayoutTabelle {
         // Ligature substitution: the engine's unpacked ligature sets, -1
         // for none.
         std::int32_t Ligaturen = -1;
-        // Its place among the table's subtables, for Deckung.
+        // Its place among the table's subtables, for the unpacked coverages.
         std::uint32_t Nummer = 0;
     };
 
@@ -101,10 +101,10 @@ struct LayoutTabelle {
     // Set by Lies, unique in the process (copies share it with the same
     // features): the key of LookupsFuer's per-thread answers. 0 for none.
     std::uint64_t Serie = 0;
-    // The sorted coverages Deckung unpacked by glyph, by Nummer; shared by
+    // The sorted coverages CoverageIndex unpacked by glyph, by Nummer; shared by
     // copies, as they read the same bytes.
-    struct Abdeckungen;
-    std::shared_ptr<Abdeckungen> Abgedeckt;
+    struct EntpackteCoverages;
+    std::shared_ptr<EntpackteCoverages> Entpackt;
 
     bool HasAny() const noexcept { return !Features.empty() && !Lookups.empty(); }
 
@@ -139,7 +139,7 @@ struct LayoutTabelle {
     // by glyph the first time the subtable is used (by whichever thread
     // comes first; the first one published stays), within a budget for the
     // whole table.
-    std::int32_t Deckung(std::span<const std::uint8_t> data, const Subtabelle& s, std::int32_t glyph) const;
+    std::int32_t CoverageIndex(std::span<const std::uint8_t> data, const Subtabelle& s, std::int32_t glyph) const;
 };
 
 inline bool LayoutTabelle::Lookup::KannTreffen(const Textdigest& text) const noexcept
@@ -175,15 +175,15 @@ struct KettenFormat3 {
         if (p + Input > laenge)
             return false;
         for (std::size_t i = 0; i < Input; ++i) {
-            if (!Gedeckt(leser, InputListe, i, glyph(p + i)))
+            if (!InCoverage(leser, InputListe, i, glyph(p + i)))
                 return false;
         }
         for (std::size_t i = 0; i < Backtrack; ++i) {
-            if (p < i + 1 || !Gedeckt(leser, BacktrackListe, i, glyph(p - 1 - i)))
+            if (p < i + 1 || !InCoverage(leser, BacktrackListe, i, glyph(p - 1 - i)))
                 return false;
         }
         for (std::size_t i = 0; i < Lookahead; ++i) {
-            if (p + Input + i >= laenge || !Gedeckt(leser, LookaheadListe, i, glyph(p + Input + i)))
+            if (p + Input + i >= laenge || !InCoverage(leser, LookaheadListe, i, glyph(p + Input + i)))
                 return false;
         }
         return true;
@@ -195,7 +195,7 @@ struct KettenFormat3 {
     bool HaeltVorigen(const Fonts::OpenTypeLeser& leser, std::int32_t glyph) const;
 
 private:
-    bool Gedeckt(const Fonts::OpenTypeLeser& leser, std::size_t liste, std::size_t i, std::int32_t glyph) const;
+    bool InCoverage(const Fonts::OpenTypeLeser& leser, std::size_t liste, std::size_t i, std::int32_t glyph) const;
 };
 
 // One rule of a chained context format 1 or 2 (glyph ids or classes):
