@@ -196,44 +196,17 @@ void GposEngine::ApplyInPlace(std::span<ShapedGlyph> glyphs, bool rightToLeft,
 // pair and is not the first of another.
 void GposEngine::ApplyLookup(Kontext& k, std::size_t index) const
 {
-    if (index >= m_tabelle.Lookups.size())
-        return;
-    const auto& lookup = m_tabelle.Lookups[index];
-    for (std::size_t i = 0; i < k.Glyphen.size();) {
-        std::int32_t ergebnis = 0;
-        if (!lookup.KannTreffen(k.Glyphen[i].Glyph)) {
-            ++i;
-            continue;
-        }
-        for (const auto& s : lookup.SubOffsets) {
-            ergebnis = ApplySubtable(k, lookup.Type, s, i);
-            if (ergebnis != 0)
-                break;
-        }
-        i += ergebnis > 1 ? static_cast<std::size_t>(ergebnis) : 1;
-    }
+    m_tabelle.WendeLookupAn(
+        index, [&] { return k.Glyphen.size(); }, [&](std::size_t i) { return k.Glyphen[i].Glyph; },
+        [&](std::int32_t typ, const Subtabelle& s, std::size_t i) { return ApplySubtable(k, typ, s, i); });
 }
 
 std::int32_t GposEngine::ApplySubtable(Kontext& k, std::int32_t typ, const Subtabelle& s, std::size_t i) const
 {
-    try {
-        switch (typ) {
-        case 1:
-            return ApplySingle(k, s, i);
-        case 2:
-            return ApplyPair(k, s, i);
-        case 4:
-            return ApplyMarkToBase(k, s, i);
-        case 6:
-            return ApplyMarkToMark(k, s, i);
-        case 8:
-            return ApplyChainContext(k, s, i);
-        default:
-            return 0;
-        }
-    } catch (const OpenTypeBereich&) {
-        return 0;
-    }
+    static constexpr std::array<LayoutTabelle::Anwendung<GposEngine, Kontext>, 9> kNachTyp{
+        nullptr, &GposEngine::ApplySingle, &GposEngine::ApplyPair, nullptr, &GposEngine::ApplyMarkToBase,
+        nullptr, &GposEngine::ApplyMarkToMark, nullptr, &GposEngine::ApplyChainContext};
+    return LayoutTabelle::WendeSubtabelleAn(*this, kNachTyp, k, typ, s, i);
 }
 
 std::int32_t GposEngine::Coverage(const Subtabelle& s, std::int32_t glyph) const

@@ -129,47 +129,18 @@ void GsubEngine::ApplyInPlace(std::vector<std::int32_t>& glyphs, std::vector<std
 
 void GsubEngine::ApplyLookup(Kontext& k, std::size_t index) const
 {
-    if (index >= m_tabelle.Lookups.size() || k.Glyphen.empty())
-        return;
-    const auto& lookup = m_tabelle.Lookups[index];
-    const std::size_t schritte = 4 * k.Glyphen.size() + 16;
-    std::size_t p = 0;
-    for (std::size_t schritt = 0; schritt < schritte && p < k.Glyphen.size(); ++schritt) {
-        std::int32_t weiter = 0;
-        if (!lookup.KannTreffen(k.Glyphen[p])) {
-            ++p;
-            continue;
-        }
-        for (const auto& s : lookup.SubOffsets) {
-            weiter = ApplySubtable(k, lookup.Type, s, p);
-            if (weiter > 0)
-                break;
-        }
-        p += weiter > 0 ? static_cast<std::size_t>(weiter) : 1;
-    }
+    m_tabelle.WendeLookupAn(
+        index, [&] { return k.Glyphen.size(); }, [&](std::size_t p) { return k.Glyphen[p]; },
+        [&](std::int32_t typ, const LayoutTabelle::Subtabelle& s, std::size_t p) { return ApplySubtable(k, typ, s, p); });
 }
 
 std::int32_t GsubEngine::ApplySubtable(Kontext& k, std::int32_t typ, const LayoutTabelle::Subtabelle& s,
                                        std::size_t p) const
 {
-    // Damaged data makes the subtable not apply; the glyphs keep what was
-    // already changed.
-    try {
-        switch (typ) {
-        case 1:
-            return ApplySingle(k, s, p);
-        case 2:
-            return ApplyMultiple(k, s, p);
-        case 4:
-            return ApplyLigature(k, s, p);
-        case 6:
-            return ApplyChainContext(k, s, p);
-        default:
-            return 0;
-        }
-    } catch (const OpenTypeBereich&) {
-        return 0;
-    }
+    static constexpr std::array<LayoutTabelle::Anwendung<GsubEngine, Kontext>, 7> kNachTyp{
+        nullptr, &GsubEngine::ApplySingle, &GsubEngine::ApplyMultiple, nullptr, &GsubEngine::ApplyLigature,
+        nullptr, &GsubEngine::ApplyChainContext};
+    return LayoutTabelle::WendeSubtabelleAn(*this, kNachTyp, k, typ, s, p);
 }
 
 std::int32_t GsubEngine::Coverage(const LayoutTabelle::Subtabelle& s, std::int32_t glyph) const

@@ -14,8 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/text/fonts/OpenTypeLeser.h"
+
 namespace Zerant::Global::Fonts {
-class OpenTypeLeser;
 class TrueTypeFont;
 }
 
@@ -107,6 +108,60 @@ struct LayoutTabelle {
     std::shared_ptr<EntpackteCoverages> Entpackt;
 
     bool HasAny() const noexcept { return !Features.empty() && !Lookups.empty(); }
+
+    // The positions one lookup may visit in a text of `glyphen` glyphs at
+    // its start: each once, with room for glyphs that substitutions add.
+    // A hostile lookup that grows the text at every position ends there.
+    static constexpr std::size_t Schrittgrenze(std::size_t glyphen) noexcept { return 4 * glyphen + 16; }
+
+    // Applies lookup `index` along a text of `laenge()` glyphs, `glyphAn(p)`
+    // the one at p; the engine's `anwenden(typ, subtabelle, p)` gives the
+    // positions a subtable used there, 0 where it does not apply. At each
+    // position the first subtable that applies moves past what it used,
+    // else the next position follows; at most Schrittgrenze steps.
+    template <typename Laenge, typename GlyphAn, typename Anwenden>
+    void WendeLookupAn(std::size_t index, Laenge&& laenge, GlyphAn&& glyphAn, Anwenden&& anwenden) const
+    {
+        if (index >= Lookups.size())
+            return;
+        const auto& lookup = Lookups[index];
+        const std::size_t schritte = Schrittgrenze(laenge());
+        std::size_t p = 0;
+        for (std::size_t schritt = 0; schritt < schritte && p < laenge(); ++schritt) {
+            if (!lookup.KannTreffen(glyphAn(p))) {
+                ++p;
+                continue;
+            }
+            std::int32_t weiter = 0;
+            for (const auto& s : lookup.SubOffsets) {
+                weiter = anwenden(lookup.Type, s, p);
+                if (weiter > 0)
+                    break;
+            }
+            p += weiter > 0 ? static_cast<std::size_t>(weiter) : 1;
+        }
+    }
+
+    // How an engine applies one subtable of a lookup type at a position:
+    // the positions it used, 0 where it does not apply.
+    template <typename Engine, typename Kontext>
+    using Anwendung = std::int32_t (Engine::*)(Kontext&, const Subtabelle&, std::size_t) const;
+
+    // Subtable `s` at p by the engine's `nachTyp[typ]` (none for a type the
+    // engine does not apply). Damaged data makes the subtable not apply; the
+    // glyphs keep what was already changed.
+    template <typename Engine, typename Kontext, std::size_t N>
+    static std::int32_t WendeSubtabelleAn(const Engine& engine, const std::array<Anwendung<Engine, Kontext>, N>& nachTyp,
+                                          Kontext& k, std::int32_t typ, const Subtabelle& s, std::size_t p)
+    {
+        if (typ < 0 || static_cast<std::size_t>(typ) >= N || nachTyp[static_cast<std::size_t>(typ)] == nullptr)
+            return 0;
+        try {
+            return (engine.*nachTyp[static_cast<std::size_t>(typ)])(k, s, p);
+        } catch (const Fonts::OpenTypeBereich&) {
+            return 0;
+        }
+    }
 
     // Nothing when the table is missing, damaged or over a limit.
     // `kontextTyp` is the chained-context type, whose format 3 has no
