@@ -409,24 +409,9 @@ std::int32_t GposEngine::ApplyChainContext(Kontext& k, const Subtabelle& s, std:
 
 void GposEngine::ApplyNestedRecords(Kontext& k, std::size_t records, std::size_t count, std::size_t i) const
 {
-    const OpenTypeLeser leser(m_data);
-    for (std::size_t r = 0; r < count; ++r) {
-        if (k.Operationen >= kOperationenGrenze)
-            return;
-        ++k.Operationen;
-        const std::size_t position = i + leser.U16(records + 4 * r);
-        const std::size_t index = leser.U16(records + 4 * r + 2);
-        if (position >= k.Glyphen.size() || index >= m_tabelle.Lookups.size())
-            continue;
-        const auto& lookup = m_tabelle.Lookups[index];
-        for (const auto& s : lookup.SubOffsets) {
-            if (k.Operationen >= kOperationenGrenze)
-                return;
-            ++k.Operationen;
-            if (ApplySubtable(k, lookup.Type, s, position) != 0)
-                break;
-        }
-    }
+    m_tabelle.WendeVerschachteltAn(
+        OpenTypeLeser(m_data), records, count, i, [&] { return k.Glyphen.size(); }, k.Operationen, kOperationenGrenze,
+        [&](std::int32_t typ, const Subtabelle& s, std::size_t position) { return ApplySubtable(k, typ, s, position); });
 }
 
 }

@@ -354,31 +354,17 @@ std::int32_t GsubEngine::ApplyChainFormat3(Kontext& k, std::size_t s, std::size_
     return static_cast<std::int32_t>(kette.Input);
 }
 
-// SubstLookupRecords (sequenceIndex, lookupListIndex): each nested lookup
-// works at its one position, not over the list.
+// SubstLookupRecords, one nesting deeper.
 void GsubEngine::ApplyNestedLookups(Kontext& k, std::size_t records, std::size_t count, std::size_t p) const
 {
     if (k.Tiefe >= kTiefenGrenze)
         return;
     const Verschachtelung tiefe(k.Tiefe);
-    const OpenTypeLeser leser(m_data);
-    for (std::size_t r = 0; r < count; ++r) {
-        if (k.Operationen >= kOperationenGrenze)
-            return;
-        ++k.Operationen;
-        const std::size_t position = p + leser.U16(records + 4 * r);
-        const std::size_t index = leser.U16(records + 4 * r + 2);
-        if (position >= k.Glyphen.size() || index >= m_tabelle.Lookups.size())
-            continue;
-        const auto& lookup = m_tabelle.Lookups[index];
-        for (const auto& s : lookup.SubOffsets) {
-            if (k.Operationen >= kOperationenGrenze)
-                return;
-            ++k.Operationen;
-            if (ApplySubtable(k, lookup.Type, s, position) > 0)
-                break;
-        }
-    }
+    m_tabelle.WendeVerschachteltAn(
+        OpenTypeLeser(m_data), records, count, p, [&] { return k.Glyphen.size(); }, k.Operationen, kOperationenGrenze,
+        [&](std::int32_t typ, const LayoutTabelle::Subtabelle& s, std::size_t position) {
+            return ApplySubtable(k, typ, s, position);
+        });
 }
 
 }

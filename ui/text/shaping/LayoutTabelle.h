@@ -142,6 +142,35 @@ struct LayoutTabelle {
         }
     }
 
+    // Nested lookup records (sequenceIndex, lookupListIndex) at `records`,
+    // from position p of a text of `laenge()` glyphs: each nested lookup
+    // works at its one position, not over the text, by the first subtable
+    // that applies there. Records and subtables tried count in
+    // `operationen`; at `grenze` the rest is left out.
+    template <typename Laenge, typename Anwenden>
+    void WendeVerschachteltAn(const Fonts::OpenTypeLeser& leser, std::size_t records, std::size_t anzahl, std::size_t p,
+                              Laenge&& laenge, std::int32_t& operationen, std::int32_t grenze,
+                              Anwenden&& anwenden) const
+    {
+        for (std::size_t r = 0; r < anzahl; ++r) {
+            if (operationen >= grenze)
+                return;
+            ++operationen;
+            const std::size_t position = p + leser.U16(records + 4 * r);
+            const std::size_t index = leser.U16(records + 4 * r + 2);
+            if (position >= laenge() || index >= Lookups.size())
+                continue;
+            const auto& lookup = Lookups[index];
+            for (const auto& s : lookup.SubOffsets) {
+                if (operationen >= grenze)
+                    return;
+                ++operationen;
+                if (anwenden(lookup.Type, s, position) > 0)
+                    break;
+            }
+        }
+    }
+
     // How an engine applies one subtable of a lookup type at a position:
     // the positions it used, 0 where it does not apply.
     template <typename Engine, typename Kontext>
