@@ -46,17 +46,23 @@ constexpr double kToleranz = 1e-9;
 // Code points whose arrays a thread keeps between width queries.
 constexpr std::size_t kBehalteneLaenge = 4096;
 
+// A line as breaking leaves it, before placement.
 struct Zeilenentwurf {
-    double W = 0;
+    // Of the code points before the trailing white space.
+    double Breite = 0;
     double Aufstieg = 0;
     double Abstieg = 0;
-    std::int32_t I = 0;
-    std::int32_t L = 0;
-    std::int32_t V = 0;
+    // Its code points [Anfang, Ende): the trailing white space and a hard
+    // break at the paragraph's end included, which start at SichtbarBis.
+    std::int32_t Anfang = 0;
+    std::int32_t Ende = 0;
+    std::int32_t SichtbarBis = 0;
     bool Rtl = false;
     double Y = 0;
-    double T = 0;
+    // The free space beside the exclusions the line went into.
+    double Links = 0;
     double Verfuegbar = 0;
+    // Ended by a cut, not by its paragraph's end.
     bool Umbrochen = false;
 };
 
@@ -819,10 +825,10 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     return Formatiere(text, std::span<const TextAbschnitt>(&abschnitt, 1), ausrichtung, AbsatzForm{}, maxBreite);
 }
 
-std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_view text,
-                                                              std::span<const TextAbschnitt> abschnitte,
-                                                              TextAusrichtung ausrichtung, const AbsatzForm& form,
-                                                              double maxBreite) const
+namespace {
+
+void PruefeFormatierung(std::u16string_view text, std::span<const TextAbschnitt> abschnitte, const AbsatzForm& form,
+                        double maxBreite)
 {
     if (!std::isfinite(form.Einzug))
         throw ArgumentOutOfRangeException("form", "Der Einzug muss endlich sein.");
@@ -833,6 +839,180 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
         throw ArgumentOutOfRangeException("maxBreite", "Die Breite darf nicht NaN sein.");
     if (text.size() >= static_cast<std::size_t>(INT32_MAX))
         throw ArgumentOutOfRangeException("text", "Der Text ist zu lang.");
+}
+
+// Line breaking: the lines of every paragraph into a.Entwuerfe, each below
+// the one before and, when wrapping, beside the exclusions. Returns the
+// height of them all.
+double Umbreche(Arbeit& a, const AbsatzForm& form, double maxBreite, bool umbrechen, bool vorbereitet,
+                bool rechtsNachLinks)
+{
+    const auto n = static_cast<std::int32_t>(a.Cps.size());
+    auto& d = a.D;
+    auto& zeilen = a.Entwuerfe;
+    zeilen.clear();
+    const std::vector<Graphics::Rect> keine;
+    const auto& aussparungen = form.Aussparungen ? *form.Aussparungen : keine;
+    std::size_t naechsterAbsatz = 0;
+    double y = 0;
+    std::int32_t p0 = 0;
+    while (true) {
+        const Absatz abs = vorbereitet ? a.Vor.Absaetze.at(naechsterAbsatz++) : Miss(a, p0, rechtsNachLinks);
+        const std::int32_t e = abs.Ende;
+        const bool rtl = abs.Rtl;
+        std::int32_t start = p0;
+        do {
+            const double einzug = zeilen.empty() ? form.Einzug : 0;
+            Frei frei{rtl ? 0 : einzug, maxBreite - einzug, y};
+            if (umbrechen && !aussparungen.empty()) {
+                const auto [auf, ab] = a.Hoehe(start, std::min(start + 1, n), form);
+                const double mindest = a.Abschnitte[static_cast<std::size_t>(
+                                                        n == 0 ? 0 : a.Abschnitt[static_cast<std::size_t>(std::min(start, n - 1))])]
+                                           .Groesse;
+                frei = Freies(aussparungen, frei.X, frei.W, y, auf + ab, mindest);
+            }
+            y = frei.Y;
+            const std::int32_t ende = a.Zeilenende(start, e, std::max(frei.W, 0.0));
+            std::int32_t sichtbarBis = ende;
+            while (sichtbarBis > start && a.IstLeer(sichtbarBis - 1))
+                --sichtbarBis;
+            double breite = 0;
+            for (std::int32_t i = start; i < sichtbarBis; ++i)
+                breite += a.Vorschub[static_cast<std::size_t>(i)];
+            const std::int32_t zeilenende = ende == e ? abs.Voll : ende;
+            for (std::int32_t i = sichtbarBis; i < zeilenende; ++i) {
+                a.Stufen[static_cast<std::size_t>(i)] = rtl ? 1 : 0;
+                d.Rtl[static_cast<std::size_t>(i)] = rtl;
+            }
+            const auto [auf, ab] = a.Hoehe(start, zeilenende, form);
+            zeilen.push_back({.Breite = breite,
+                              .Aufstieg = auf,
+                              .Abstieg = ab,
+                              .Anfang = start,
+                              .Ende = zeilenende,
+                              .SichtbarBis = sichtbarBis,
+                              .Rtl = rtl,
+                              .Y = y,
+                              .Links = frei.X,
+                              .Verfuegbar = frei.W,
+                              .Umbrochen = ende < e});
+            y += auf + ab;
+            start = ende;
+        } while (start < e);
+        if (abs.Umbruch == 0)
+            break;
+        p0 = abs.Voll;
+    }
+    return y;
+}
+
+// Justification: the white space of a cut line before its trailing white
+// space shares the room the line leaves. Returns the line's width then.
+double VerteileBlocksatz(Arbeit& a, const Zeilenentwurf& e)
+{
+    const double frei = e.Verfuegbar - e.Breite;
+    if (!(e.Umbrochen && frei > kToleranz && e.SichtbarBis > e.Anfang))
+        return e.Breite;
+    std::int32_t leer = 0;
+    for (std::int32_t c = e.Anfang; c < e.SichtbarBis; ++c)
+        leer += a.IstLeer(c);
+    if (leer < 1)
+        return e.Breite;
+    for (std::int32_t c = e.Anfang; c < e.SichtbarBis; ++c) {
+        if (a.IstLeer(c))
+            a.Extra[static_cast<std::size_t>(c)] = frei / leer;
+    }
+    return e.Verfuegbar;
+}
+
+// Where a line starts in its free space with `frei` of it left.
+double Versatz(TextAusrichtung art, double frei, bool rtl)
+{
+    switch (art) {
+    case TextAusrichtung::Mitte: return frei / 2;
+    case TextAusrichtung::Rechts: return frei;
+    case TextAusrichtung::Anfang: return rtl ? frei : 0;
+    case TextAusrichtung::Ende: return rtl ? 0 : frei;
+    default: return 0;
+    }
+}
+
+// The line's runs in visual order (rule L2 of UAX #9 on whole runs), laid
+// from the line's start; returns their width.
+double BaueLaeufe(Arbeit& a, const Zeilenentwurf& e, TextZeile& zeile)
+{
+    auto& laeufe = a.Laeufe(e.Anfang, e.SichtbarBis);
+    ReorderByLevels(std::span(laeufe), [](const auto& lauf) { return lauf.Stufe; });
+    double stift = 0;
+    zeile.Laeufe.reserve(laeufe.size());
+    for (const auto& lauf : laeufe) {
+        auto gebaut = a.BaueLauf(lauf, stift);
+        stift += gebaut->Breite();
+        zeile.Laeufe.push_back(std::move(gebaut));
+    }
+    return stift;
+}
+
+// Caret edges of the line's code points once its runs (`laufbreite` wide)
+// are built: those inside clusters, then the trailing white space after
+// the runs in the paragraph's direction (a hard break takes no room), all
+// moved to the line's x.
+void SetzeCaretkanten(Arbeit& a, const Zeilenentwurf& e, double laufbreite, double x)
+{
+    auto& d = a.D;
+    a.Kanten(e.Anfang, e.SichtbarBis, e.Rtl, laufbreite);
+    double hinten = e.Rtl ? 0 : laufbreite;
+    for (std::int32_t c = e.SichtbarBis; c < e.Ende; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        const double vorschub = d.HarterUmbruch[i] ? 0 : a.Vorschub[i];
+        if (e.Rtl) {
+            d.CaretEnde[i] = hinten;
+            d.CaretAnfang[i] = hinten - vorschub;
+            hinten -= vorschub;
+        } else {
+            d.CaretAnfang[i] = hinten;
+            d.CaretEnde[i] = hinten + vorschub;
+            hinten += vorschub;
+        }
+    }
+    for (std::int32_t c = e.Anfang; c < e.Ende; ++c) {
+        d.CaretAnfang[static_cast<std::size_t>(c)] += x;
+        d.CaretEnde[static_cast<std::size_t>(c)] += x;
+    }
+}
+
+// A drafted line placed: aligned in its free space, its runs built, its
+// carets set.
+TextZeile Platziere(Arbeit& a, const Zeilenentwurf& e, TextAusrichtung ausrichtung)
+{
+    double breite = e.Breite;
+    TextAusrichtung art = ausrichtung;
+    if (art == TextAusrichtung::Blocksatz) {
+        breite = VerteileBlocksatz(a, e);
+        art = TextAusrichtung::Anfang;
+    }
+    TextZeile zeile;
+    zeile.X = e.Links + Versatz(art, e.Verfuegbar - breite, e.Rtl);
+    zeile.Oben = e.Y;
+    zeile.Grundlinie = e.Y + e.Aufstieg;
+    zeile.Hoehe = e.Aufstieg + e.Abstieg;
+    zeile.Start = e.Anfang;
+    zeile.Anzahl = e.Ende - e.Anfang;
+    zeile.RechtsNachLinks = e.Rtl;
+    const double laufbreite = BaueLaeufe(a, e, zeile);
+    SetzeCaretkanten(a, e, laufbreite, zeile.X);
+    zeile.Breite = breite;
+    return zeile;
+}
+
+}
+
+std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_view text,
+                                                              std::span<const TextAbschnitt> abschnitte,
+                                                              TextAusrichtung ausrichtung, const AbsatzForm& form,
+                                                              double maxBreite) const
+{
+    PruefeFormatierung(text, abschnitte, form, maxBreite);
     maxBreite = std::max(maxBreite, 0.0);
     const bool umbrechen = std::isfinite(maxBreite);
 
@@ -842,7 +1022,6 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     // A text that fitted its cut search comes prepared and measured.
     const bool vorbereitet =
         leihe.Geliehen() && IstVorbereitet(a, text, abschnitte, m_bibliothek, m_rechtsNachLinks, umbrechen);
-    std::size_t naechsterAbsatz = 0;
     if (vorbereitet) {
         a.Vor.Gueltig = false;
         a.Abschnitte = abschnitte;
@@ -853,139 +1032,29 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     } else {
         Bereite(a, text, abschnitte, m_bibliothek, umbrechen, true);
     }
-    const auto n = static_cast<std::int32_t>(a.Cps.size());
     auto& d = a.D;
     d.Zeilen.clear();
+    const double hoehe = Umbreche(a, form, maxBreite, umbrechen, vorbereitet, m_rechtsNachLinks);
 
     auto& zeilen = a.Entwuerfe;
-    zeilen.clear();
-    const std::vector<Graphics::Rect> keine;
-    const auto& aussparungen = form.Aussparungen ? *form.Aussparungen : keine;
-    double y = 0;
-    std::int32_t p0 = 0;
-    while (true) {
-        const Absatz abs = vorbereitet ? a.Vor.Absaetze.at(naechsterAbsatz++) : Miss(a, p0, m_rechtsNachLinks);
-        const std::int32_t e = abs.Ende;
-        const std::int32_t umbruch = abs.Umbruch;
-        const std::int32_t voll = abs.Voll;
-        const bool rtl = abs.Rtl;
-        std::int32_t start = p0;
-        do {
-            const double einzug = zeilen.empty() ? form.Einzug : 0;
-            Frei frei{rtl ? 0 : einzug, maxBreite - einzug, y};
-            if (umbrechen && !aussparungen.empty()) {
-                const auto [auf, ab] = a.Hoehe(start, std::min(start + 1, n), form);
-                const double mindest = abschnitte[static_cast<std::size_t>(
-                                                      n == 0 ? 0 : a.Abschnitt[static_cast<std::size_t>(std::min(start, n - 1))])]
-                                           .Groesse;
-                frei = Freies(aussparungen, frei.X, frei.W, y, auf + ab, mindest);
-            }
-            y = frei.Y;
-            const std::int32_t ende = a.Zeilenende(start, e, std::max(frei.W, 0.0));
-            std::int32_t v = ende;
-            while (v > start && a.IstLeer(v - 1))
-                --v;
-            double w = 0;
-            for (std::int32_t i = start; i < v; ++i)
-                w += a.Vorschub[static_cast<std::size_t>(i)];
-            const std::int32_t l = ende == e ? voll : ende;
-            for (std::int32_t i = v; i < l; ++i) {
-                a.Stufen[static_cast<std::size_t>(i)] = rtl ? 1 : 0;
-                d.Rtl[static_cast<std::size_t>(i)] = rtl;
-            }
-            const auto [auf, ab] = a.Hoehe(start, l, form);
-            zeilen.push_back({w, auf, ab, start, l, v, rtl, y, frei.X, frei.W, ende < e});
-            y += auf + ab;
-            start = ende;
-        } while (start < e);
-        if (umbruch == 0)
-            break;
-        p0 = voll;
-    }
-
-    // Placement.
     d.Zeilen.reserve(zeilen.size());
     double breiteste = 0;
     for (std::size_t z = 0; z < zeilen.size(); ++z)
-        breiteste = std::max(breiteste, zeilen[z].W + (z == 0 ? form.Einzug : 0));
+        breiteste = std::max(breiteste, zeilen[z].Breite + (z == 0 ? form.Einzug : 0));
     for (std::size_t z = 0; z < zeilen.size(); ++z) {
         auto& e = zeilen[z];
         const double einzug = z == 0 ? form.Einzug : 0;
+        // Unwrapped lines align within the widest.
         if (!umbrechen)
             e.Verfuegbar = breiteste - einzug;
-        double breite = e.W;
-        TextAusrichtung art = ausrichtung;
-        if (art == TextAusrichtung::Blocksatz) {
-            const double frei = e.Verfuegbar - e.W;
-            if (e.Umbrochen && frei > kToleranz && e.V > e.I) {
-                std::int32_t leer = 0;
-                for (std::int32_t c = e.I; c < e.V; ++c)
-                    leer += a.IstLeer(c);
-                if (leer >= 1) {
-                    for (std::int32_t c = e.I; c < e.V; ++c) {
-                        if (a.IstLeer(c))
-                            a.Extra[static_cast<std::size_t>(c)] = frei / leer;
-                    }
-                    breite = e.Verfuegbar;
-                }
-            }
-            art = TextAusrichtung::Anfang;
-        }
-        const double frei = e.Verfuegbar - breite;
-        double versatz = 0;
-        switch (art) {
-        case TextAusrichtung::Mitte: versatz = frei / 2; break;
-        case TextAusrichtung::Rechts: versatz = frei; break;
-        case TextAusrichtung::Anfang: versatz = e.Rtl ? frei : 0; break;
-        case TextAusrichtung::Ende: versatz = e.Rtl ? 0 : frei; break;
-        default: break;
-        }
-        TextZeile zeile;
-        zeile.X = e.T + versatz;
-        zeile.Oben = e.Y;
-        zeile.Grundlinie = e.Y + e.Aufstieg;
-        zeile.Hoehe = e.Aufstieg + e.Abstieg;
-        zeile.Start = e.I;
-        zeile.Anzahl = e.L - e.I;
-        zeile.RechtsNachLinks = e.Rtl;
-        // Runs in visual order: rule L2 of UAX #9 on whole runs.
-        auto& laeufe = a.Laeufe(e.I, e.V);
-        ReorderByLevels(std::span(laeufe), [](const auto& lauf) { return lauf.Stufe; });
-        double stift = 0;
-        zeile.Laeufe.reserve(laeufe.size());
-        for (const auto& lauf : laeufe) {
-            auto gebaut = a.BaueLauf(lauf, stift);
-            stift += gebaut->Breite();
-            zeile.Laeufe.push_back(std::move(gebaut));
-        }
-        a.Kanten(e.I, e.V, e.Rtl, stift);
-        double hinten = e.Rtl ? 0 : stift;
-        for (std::int32_t c = e.V; c < e.L; ++c) {
-            const auto i = static_cast<std::size_t>(c);
-            const double vorschub = d.HarterUmbruch[i] ? 0 : a.Vorschub[i];
-            if (e.Rtl) {
-                d.CaretEnde[i] = hinten;
-                d.CaretAnfang[i] = hinten - vorschub;
-                hinten -= vorschub;
-            } else {
-                d.CaretAnfang[i] = hinten;
-                d.CaretEnde[i] = hinten + vorschub;
-                hinten += vorschub;
-            }
-        }
-        for (std::int32_t c = e.I; c < e.L; ++c) {
-            d.CaretAnfang[static_cast<std::size_t>(c)] += zeile.X;
-            d.CaretEnde[static_cast<std::size_t>(c)] += zeile.X;
-        }
-        zeile.Breite = breite;
-        breiteste = std::max(breiteste, breite + einzug);
+        auto zeile = Platziere(a, e, ausrichtung);
+        breiteste = std::max(breiteste, zeile.Breite + einzug);
         d.Zeilen.push_back(std::move(zeile));
     }
     d.Breite = breiteste;
-    d.Hoehe = y;
+    d.Hoehe = hoehe;
     return std::make_shared<const TextLayout>(std::move(d));
 }
-
 
 // The arrays of one search; the last one's are kept for the thread's next,
 // so cutting label after label allocates nothing for them.
