@@ -34,8 +34,9 @@ std::string Text(const std::vector<ShapedGlyph>& glyphen)
 }
 
 // hb-shape places a mark by fallback rules when the font has no
-// attachment for it; we leave it where the font draws it (the Part's "mark"
-// feature only). Such a word differs in the offsets of marks alone.
+// attachment for it; we leave it where the font draws it, as we attach
+// marks only through the font's "mark" feature. Such a word differs in the
+// offsets of marks alone.
 bool NurFallbackMarken(const std::vector<std::int32_t>& text, const std::vector<ShapedGlyph>& wir,
                        const std::vector<ShapedGlyph>& hb)
 {
