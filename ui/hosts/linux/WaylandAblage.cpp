@@ -7,7 +7,7 @@
 #include "ui/framework/input/Versprechen.h"
 #include "ui/framework/input/Ziehordner.h"
 #include "ui/framework/shell/Datei.h"
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Textumwandlung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
 #include "ui/hosts/linux/Wayland.h"

@@ -4,6 +4,8 @@
 #include "ui/accessibility/Fensterportal.h"
 #include "ui/framework/input/Cursor.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
+#include "ui/hosts/Pixelkopie.h"
+#include "ui/hosts/Textumwandlung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
 #include "ui/hosts/linux/WaylandVerbindung.h"

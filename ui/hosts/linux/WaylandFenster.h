@@ -5,7 +5,7 @@
 // missed, so only dirty rectangles are ever copied.
 
 #include "ui/hosts/IHostWindow.h"
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Kompositionsfolge.h"
 #include "ui/hosts/linux/WaylandRueckrufe.h"
 
 #include <array>

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Utf.h"
+#include "ui/hosts/Textumwandlung.h"
 
 #include <algorithm>
 #include <cmath>

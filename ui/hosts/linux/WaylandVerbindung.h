@@ -5,6 +5,8 @@
 // window under the pointer or the touch point.
 
 #include "ui/hosts/ISchleifenQuelle.h"
+#include "ui/framework/input/TexteingabeZustand.h"
+#include "ui/hosts/Tastenwiederholung.h"
 #include "ui/hosts/linux/Wayland.h"
 #include "ui/hosts/linux/WaylandRueckrufe.h"
 #include "ui/hosts/linux/WaylandTexteingabe.h"

@@ -5,7 +5,7 @@
 // and ICCCM to the window manager. UI thread only.
 
 #include "ui/hosts/Fensterbindung.h"
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Kompositionsfolge.h"
 #include "ui/hosts/IHostFlaechen.h"
 #include "ui/hosts/IHostWindow.h"
 #include "ui/framework/input/HostDienste.h"

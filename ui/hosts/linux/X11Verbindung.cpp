@@ -4,7 +4,7 @@
 #include "ui/hosts/linux/X11Konstanten.h"
 
 #include "ui/hosts/Fensterbindung.h"
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Textumwandlung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
 
