@@ -4,8 +4,8 @@
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/Pixelkopie.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 
-#include "ui/hosts/linux/X11Fenster.h"
-#include "ui/hosts/linux/X11Konstanten.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Konstanten.h"
 
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/Textumwandlung.h"

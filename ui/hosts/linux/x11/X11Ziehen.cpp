@@ -1,4 +1,4 @@
-#include "ui/hosts/linux/X11Ziehen.h"
+#include "ui/hosts/linux/x11/X11Ziehen.h"
 
 #include "base/Async.h"
 #include "base/AsyncSignal.h"
@@ -10,8 +10,8 @@
 #include "ui/framework/input/Ziehordner.h"
 #include "ui/framework/shell/Datei.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/X11Fenster.h"
-#include "ui/hosts/linux/X11Konstanten.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Konstanten.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>

@@ -6,7 +6,7 @@
 
 #include "ui/hosts/IHostWindow.h"
 #include "ui/hosts/Kompositionsfolge.h"
-#include "ui/hosts/linux/WaylandRueckrufe.h"
+#include "ui/hosts/linux/wayland/WaylandRueckrufe.h"
 
 #include <array>
 #include <cstdint>

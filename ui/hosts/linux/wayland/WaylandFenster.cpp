@@ -1,4 +1,4 @@
-#include "ui/hosts/linux/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
 
 #include "base/Exception.h"
 #include "ui/accessibility/Fensterportal.h"
@@ -8,7 +8,7 @@
 #include "ui/hosts/Textumwandlung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 
 #include <cmath>
 

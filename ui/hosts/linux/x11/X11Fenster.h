@@ -9,8 +9,8 @@
 #include "ui/hosts/IHostFlaechen.h"
 #include "ui/hosts/IHostWindow.h"
 #include "ui/framework/input/HostDienste.h"
-#include "ui/hosts/linux/X11Verbindung.h"
-#include "ui/hosts/linux/X11Ziehen.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Ziehen.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 
 #include "base/Utf.h"
 #include "ui/accessibility/Fensterportal.h"
@@ -7,7 +7,7 @@
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
-#include "ui/hosts/linux/X11Konstanten.h"
+#include "ui/hosts/linux/x11/X11Konstanten.h"
 
 #include <algorithm>
 #include <bit>

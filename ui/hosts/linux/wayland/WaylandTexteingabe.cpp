@@ -1,4 +1,4 @@
-#include "ui/hosts/linux/WaylandTexteingabe.h"
+#include "ui/hosts/linux/wayland/WaylandTexteingabe.h"
 
 #include "base/Exception.h"
 #include "base/Utf.h"

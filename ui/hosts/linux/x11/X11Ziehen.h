@@ -5,7 +5,7 @@
 // UI thread only, except the writing of promised files.
 
 #include "ui/framework/input/EingabeEreignis.h"
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 
 #include <asio/awaitable.hpp>
 
