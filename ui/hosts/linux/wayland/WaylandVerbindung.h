@@ -4,8 +4,8 @@
 // the windows and turns pointer and touch events into input records for the
 // window under the pointer or the touch point.
 
-#include "ui/hosts/ISchleifenQuelle.h"
 #include "ui/framework/input/TexteingabeZustand.h"
+#include "ui/hosts/ISchleifenQuelle.h"
 #include "ui/hosts/Tastenwiederholung.h"
 #include "ui/hosts/linux/wayland/Wayland.h"
 #include "ui/hosts/linux/wayland/WaylandRueckrufe.h"

@@ -1,11 +1,11 @@
 #pragma once
-// Drag and drop of the X11 backend: the Xdnd messages (version 5) as drop
-// target and drag source, the direct-save answer for promised files, and
-// the hand-over of dragged files through folders only this user can reach.
-// UI thread only, except the writing of promised files.
+// Drag and drop of the X11 backend: the Xdnd state machine of a window as
+// drop target and drag source, and the direct-save answer for promised
+// files. UI thread only, except the writing of promised files.
 
 #include "ui/framework/input/EingabeEreignis.h"
 #include "ui/hosts/linux/x11/X11Verbindung.h"
+#include "ui/hosts/linux/x11/Xdnd.h"
 
 #include <asio/awaitable.hpp>
 
@@ -25,91 +25,6 @@ class IVersprechen;
 }
 
 namespace Zerant::UI::Linux {
-
-// The coding of the Xdnd client messages; pure, for any words a peer sends.
-class Xdnd {
-public:
-    static constexpr int kVersion = 5;
-    static constexpr std::size_t kMaxTypen = 256;
-    static constexpr std::size_t kMaxXdsBytes = 65536;
-    // Indices into X11Atome::Xdnd.
-    enum Atom : std::size_t {
-        kAware, kEnter, kPosition, kStatus, kLeave, kDrop, kFinished, kSelection, kTypeList, kCopy, kMove, kLink, kAsk
-    };
-    using Worte = std::array<long, 5>;
-
-    struct Eintritt {
-        unsigned long Quelle = 0;
-        int Version = 0;
-        bool MehrTypen = false;
-        std::vector<unsigned long> Typen;
-    };
-    struct Lage {
-        unsigned long Quelle = 0;
-        int X = 0;
-        int Y = 0;
-        unsigned long Zeit = 0;
-        unsigned long Aktion = 0;
-    };
-    struct Fertig {
-        unsigned long Ziel = 0;
-        bool Genommen = false;
-        unsigned long Aktion = 0;
-    };
-
-    Xdnd() = delete;
-    static Eintritt LiesEnter(const Worte& l);
-    static Lage LiesPosition(const Worte& l) noexcept;
-    static Fertig LiesFertig(const Worte& l, int version) noexcept;
-
-    static Worte Enter(unsigned long quelle, int version, std::span<const unsigned long> typen) noexcept;
-    static Worte Position(unsigned long quelle, int x, int y, unsigned long zeit, unsigned long aktion) noexcept;
-    static Worte Status(unsigned long ziel, bool angenommen, unsigned long aktion) noexcept;
-    static Worte Leave(unsigned long quelle) noexcept { return { static_cast<long>(quelle), 0, 0, 0, 0 }; }
-    static Worte Drop(unsigned long quelle, unsigned long zeit) noexcept;
-    static Worte Finished(unsigned long ziel, bool genommen, unsigned long aktion) noexcept;
-
-    static DragDropEffects Wirkung(const X11Atome& a, unsigned long aktion) noexcept;
-    static unsigned long Aktion(const X11Atome& a, DragDropEffects effekte) noexcept;
-    static DragDropEffects VorgeschlageneWirkung(DragDropEffects erlaubt) noexcept;
-
-    // The atoms of an XdndTypeList reply, at most kMaxTypen; empty for any
-    // other format.
-    static std::vector<unsigned long> Typliste(int format, unsigned long anzahl, const unsigned char* daten);
-    // The version in an XdndAware reply (0..255), 0 when there is none.
-    static int AwareVersion(int format, unsigned long anzahl, const unsigned char* daten) noexcept;
-    // The XdndDirectSave0 text a target set, at most kMaxXdsBytes; none
-    // unless format 8.
-    static std::optional<std::string> XdsText(int format, unsigned long anzahl, const unsigned char* daten);
-};
-
-// Files that leave the program by path go only where this user alone
-// reaches, and files written into a folder another client names get only
-// plain names, never through a link.
-class Ziehablage {
-public:
-    Ziehablage() = delete;
-
-    // Not empty, not "." or "..", no "/", NUL or control character.
-    static bool IstSchlichterName(std::string_view name) noexcept;
-    // The name with unsafe characters replaced; "Datei" when nothing is left.
-    static std::string SchlichterName(std::string_view name);
-    // A descriptor of the folder when it is a real folder of this user
-    // (no link in its place); -1 otherwise.
-    static int OeffneZielordner(const std::string& pfad) noexcept;
-    // Copies a regular file into the folder as a new entry
-    // (O_CREAT | O_EXCL | O_NOFOLLOW); false when anything is refused.
-    static bool Kopiere(const std::string& quelle, int ordner, const std::string& name) noexcept;
-    // The data to hand out: every dragged file copied into a new drag
-    // folder, so that the paths others receive lie only inside it. Data
-    // without files is returned as it is.
-    static std::shared_ptr<DataObject> InZiehordner(const std::shared_ptr<DataObject>& daten);
-    // Lets the promise write into a drag folder of our own, then copies its
-    // entries with plain names into the folder (the descriptor is taken
-    // over and closed). Gives the paths written.
-    static asio::awaitable<std::vector<std::string>> SchreibeVersprechen(
-        std::shared_ptr<IVersprechen> versprechen, int ordner, std::string ordnerpfad);
-};
 
 // The Xdnd state of one window: a drop from outside and one drag out.
 class X11Ziehen {
