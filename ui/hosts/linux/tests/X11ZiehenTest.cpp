@@ -12,7 +12,7 @@
 #include "ui/framework/tree/tests/FensterElemente.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/x11/Ziehablage.h"
+#include "ui/hosts/linux/Ziehablage.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 

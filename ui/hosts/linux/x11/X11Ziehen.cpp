@@ -8,7 +8,7 @@
 #include "ui/framework/input/Versprechen.h"
 #include "ui/framework/input/ZiehVorgang.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/x11/Ziehablage.h"
+#include "ui/hosts/linux/Ziehablage.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
 #include "ui/hosts/linux/x11/X11Konstanten.h"
 

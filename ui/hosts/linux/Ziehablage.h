@@ -1,10 +1,12 @@
 #pragma once
-// The hand-over of files to other clients by path, for the X11 backend's
+// The hand-over of files to other clients by path, for both backends'
 // drags: copies into a drag folder of this user's, plain names in folders
-// another client names, and the promised files written there.
+// another client names, and the one run of a promise that writes files.
 
 #include <asio/awaitable.hpp>
 
+#include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +40,16 @@ public:
     // folder, so that the paths others receive lie only inside it. Data
     // without files is returned as it is.
     static std::shared_ptr<DataObject> InZiehordner(const std::shared_ptr<DataObject>& daten);
+    // What a promise made in a new drag folder of our own. Its failure is
+    // kept, not thrown, so that the caller can close and clean up first.
+    struct Versprochen {
+        std::filesystem::path Ordner;
+        std::vector<std::string> Pfade;
+        std::exception_ptr Fehler;
+    };
+    // Every promised file is written through here. ArgumentNullException
+    // "versprechen".
+    static asio::awaitable<Versprochen> ErzeugeAsync(std::shared_ptr<IVersprechen> versprechen);
     // Lets the promise write into a drag folder of our own, then copies its
     // entries with plain names into the folder (the descriptor is taken
     // over and closed). Gives the paths written.

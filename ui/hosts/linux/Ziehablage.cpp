@@ -1,4 +1,4 @@
-#include "ui/hosts/linux/x11/Ziehablage.h"
+#include "ui/hosts/linux/Ziehablage.h"
 
 #include "base/Exception.h"
 #include "ui/framework/input/DataObject.h"
@@ -167,6 +167,19 @@ std::shared_ptr<DataObject> Ziehablage::InZiehordner(const std::shared_ptr<DataO
     return aus;
 }
 
+asio::awaitable<Ziehablage::Versprochen> Ziehablage::ErzeugeAsync(std::shared_ptr<IVersprechen> versprechen)
+{
+    if (!versprechen)
+        throw ArgumentNullException("versprechen");
+    Versprochen versprochen{ Ziehordner::NeuerZwischenordner(), {}, nullptr };
+    try {
+        versprochen.Pfade = co_await versprechen->ErzeugeAsync(versprochen.Ordner);
+    } catch (...) {
+        versprochen.Fehler = std::current_exception();
+    }
+    co_return versprochen;
+}
+
 asio::awaitable<std::vector<std::string>> Ziehablage::SchreibeVersprechen(
     std::shared_ptr<IVersprechen> versprechen, int ordner, std::string ordnerpfad)
 {
@@ -177,15 +190,9 @@ asio::awaitable<std::vector<std::string>> Ziehablage::SchreibeVersprechen(
     std::vector<std::string> geschrieben;
     if (!versprechen)
         co_return geschrieben;
-    const std::filesystem::path eigen = Ziehordner::NeuerZwischenordner();
-    std::vector<std::string> pfade;
-    std::exception_ptr fehler;
-    try {
-        pfade = co_await versprechen->ErzeugeAsync(eigen);
-    } catch (...) {
-        fehler = std::current_exception();
-    }
-    for (const std::string& pfad : pfade) {
+    const Versprochen versprochen = co_await ErzeugeAsync(std::move(versprechen));
+    const std::filesystem::path& eigen = versprochen.Ordner;
+    for (const std::string& pfad : versprochen.Pfade) {
         const std::filesystem::path p(pfad);
         const std::string name = p.filename().string();
         // Only entries the promise put straight into our folder, under a
@@ -197,8 +204,8 @@ asio::awaitable<std::vector<std::string>> Ziehablage::SchreibeVersprechen(
     }
     std::error_code weg;
     std::filesystem::remove_all(eigen, weg);
-    if (fehler)
-        std::rethrow_exception(fehler);
+    if (versprochen.Fehler)
+        std::rethrow_exception(versprochen.Fehler);
     co_return geschrieben;
 }
 
