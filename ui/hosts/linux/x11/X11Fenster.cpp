@@ -2,7 +2,6 @@
 
 #include "base/Utf.h"
 #include "ui/accessibility/Fensterportal.h"
-#include "ui/graphics/BitmapSource.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
@@ -11,8 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <type_traits>
 
 namespace Zerant::UI::Linux {
 

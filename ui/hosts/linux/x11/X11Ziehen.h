@@ -9,19 +9,15 @@
 
 #include <asio/awaitable.hpp>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
-#include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Zerant::UI {
 class DataObject;
-class IVersprechen;
 }
 
 namespace Zerant::UI::Linux {
