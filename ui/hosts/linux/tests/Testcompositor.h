@@ -6,7 +6,7 @@
 // when it starts. Objects bound here get no implementation: the tests send
 // them nothing.
 
-#include "ui/hosts/linux/Wayland.h"
+#include "ui/hosts/linux/wayland/Wayland.h"
 
 #include <wayland-server.h>
 

@@ -1,4 +1,4 @@
-#include "ui/hosts/linux/WaylandAblage.h"
+#include "ui/hosts/linux/wayland/WaylandAblage.h"
 
 #include "base/Async.h"
 #include "base/Exception.h"
@@ -10,8 +10,8 @@
 #include "ui/framework/tree/tests/FensterElemente.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 #include "ui/hosts/linux/tests/Protokollmitschnitt.h"
 #include "ui/hosts/linux/tests/WaylandRunden.h"
 #include "ui/hosts/linux/tests/Weston.h"

@@ -1,7 +1,7 @@
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/WaylandTexteingabe.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
-#include "ui/hosts/linux/XkbTastatur.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandTexteingabe.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/XkbTastatur.h"
 
 #include "base/Exception.h"
 #include "base/Utf.h"

@@ -1,5 +1,5 @@
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 
 #include "base/Exception.h"
 #include "ui/graphics/imaging/PngDecoder.h"

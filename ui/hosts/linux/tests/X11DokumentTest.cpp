@@ -3,7 +3,7 @@
 // what the server shows, read by an independent screenshot tool, is our
 // surface and the golden pixel for pixel. Every screenshot is also left in
 // <temp>/zerant-bildschirm for a person to look at.
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 
 #include "ui/controls/text/DokumentHtml.h"
 #include "ui/controls/text/FlowDocumentScrollViewer.h"

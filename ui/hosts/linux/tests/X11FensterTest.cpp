@@ -1,6 +1,6 @@
 // X11 windows on a real Xvfb (tools/peers/x11.sh): what reaches the server
 // is read back through Xlib, input comes from xdotool over XTEST.
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 
 #include "ui/framework/tree/tests/FensterElemente.h"
 #include "ui/graphics/BitmapSource.h"

@@ -4,7 +4,7 @@
 
 #include "ui/hosts/linux/Bibliotheken.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 #include "ui/hosts/linux/tests/Xvfb.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "ui/graphics/imaging/PngDecoder.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 #include "ui/hosts/linux/tests/X11Bildschirm.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 

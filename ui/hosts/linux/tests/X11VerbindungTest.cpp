@@ -1,6 +1,6 @@
 // The X11 connection against a real Xvfb (tools/peers/x11.sh), with xclip
 // as the other clipboard client.
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"

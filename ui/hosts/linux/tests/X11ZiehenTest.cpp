@@ -1,7 +1,7 @@
 // Xdnd and direct save: the message coding for any words, the file
 // hand-over against names from mail, and drags on a real Xvfb between our
 // own windows, against a python3-xlib direct-save target and xdotool.
-#include "ui/hosts/linux/X11Ziehen.h"
+#include "ui/hosts/linux/x11/X11Ziehen.h"
 
 #include "base/Async.h"
 #include "ui/framework/input/DataObject.h"
@@ -12,7 +12,8 @@
 #include "ui/framework/tree/tests/FensterElemente.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/Ziehablage.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 
 #include <asio/co_spawn.hpp>

@@ -1,4 +1,4 @@
-#include "ui/hosts/linux/XkbTastatur.h"
+#include "ui/hosts/linux/wayland/XkbTastatur.h"
 
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"

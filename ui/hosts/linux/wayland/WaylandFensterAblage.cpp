@@ -1,9 +1,9 @@
 // The clipboard and drag facets of a Wayland window: all of it lives in
 // the connection, which the windows share.
 
-#include "ui/hosts/linux/WaylandAblage.h"
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandAblage.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 
 #include "ui/framework/input/DataObject.h"
 

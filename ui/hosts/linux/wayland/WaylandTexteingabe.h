@@ -6,7 +6,7 @@
 // candidate window.
 
 #include "ui/graphics/Rect.h"
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Kompositionsfolge.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 
-#include "ui/hosts/linux/X11Fenster.h"
-#include "ui/hosts/linux/X11Konstanten.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Konstanten.h"
 
 #include "ui/hosts/Fensterbindung.h"
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Textumwandlung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
 
@@ -21,12 +21,6 @@
 namespace Zerant::UI::Linux {
 
 namespace {
-
-constexpr long kPropertyChangeMask = 1L << 22;
-constexpr unsigned long kXaAtom = 4;
-constexpr unsigned long kAnyPropertyType = 0;
-constexpr int kTrue = 1;
-constexpr int kFalse = 0;
 
 std::mutex g_behandlerSperre;
 int g_behandlerZahl = 0;
@@ -72,6 +66,30 @@ std::string X11Lesen::Atomname(const char* name)
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(name);
     const std::int32_t n = Textumwandlung::Laenge(bytes, kMaxAtomname);
     return Textumwandlung::AusUtf8(bytes, static_cast<std::size_t>(n), LinuxText::kMaxEinheiten);
+}
+
+XSelectionEvent X11Antwort(XDisplay* display, const XSelectionRequestEvent& anfrage) noexcept
+{
+    XSelectionEvent antwort{};
+    antwort.type = kSelectionNotify;
+    antwort.send_event = kTrue;
+    antwort.display = display;
+    antwort.requestor = anfrage.requestor;
+    antwort.selection = anfrage.selection;
+    antwort.target = anfrage.target;
+    antwort.time = anfrage.time;
+    return antwort;
+}
+
+std::vector<unsigned long> X11Lesen::Langwoerter(
+    int format, unsigned long anzahl, const unsigned char* daten, std::size_t maximum)
+{
+    if (format != 32 || !daten)
+        return {};
+    std::vector<unsigned long> werte(std::min<unsigned long>(anzahl, maximum));
+    if (!werte.empty())
+        std::memcpy(werte.data(), daten, werte.size() * sizeof(unsigned long));
+    return werte;
 }
 
 std::unique_ptr<X11Verbindung> X11Verbindung::Verbinde()
@@ -158,7 +176,6 @@ X11Verbindung::X11Verbindung(XDisplay* display)
     m_tiefe = m_x.XDefaultDepth(display, m_bildschirm);
     // Pixels go out only in a layout we know; anything else is refused
     // here, so that the backend choice can report it.
-    constexpr int kZPixmap = 2;
     XImage* probe = m_x.XCreateImage(
         display, m_visual, static_cast<unsigned>(m_tiefe), kZPixmap, 0, nullptr, 1, 1, 32, 0);
     const std::optional<X11Pixelformat> format = probe ? X11Pixelformat::Aus(*probe) : std::nullopt;
@@ -348,7 +365,7 @@ void X11Verbindung::Verteile(const XEvent& ereignis)
         return;
     }
     // Key and button events carry the server time a clipboard take needs.
-    if (ereignis.type >= 2 && ereignis.type <= 5) {
+    if (ereignis.type >= kKeyPress && ereignis.type <= kButtonRelease) {
         if (const unsigned long zeit = X11Als<XKeyEvent>(ereignis).time)
             m_eingabezeit = zeit;
     }
@@ -417,19 +434,11 @@ std::optional<Bytefolge> X11Verbindung::LeseZiel(unsigned long ziel)
         return std::nullopt;
     if (X11Als<XSelectionEvent>(ereignis).property == 0)
         return std::nullopt;
-    unsigned long typ = 0;
-    unsigned long anzahl = 0;
-    unsigned long rest = 0;
-    int format = 0;
-    unsigned char* daten = nullptr;
-    const int rc = m_x.XGetWindowProperty(m_display, m_versteckt, m_atome.Auswahl, 0,
-        static_cast<long>(X11Lesen::kMaxAuswahl / 4), kTrue, kAnyPropertyType, &typ, &format, &anzahl, &rest, &daten);
-    std::optional<Bytefolge> wert;
-    if (rc == 0)
-        wert = X11Lesen::Auswahlwert(typ, format, anzahl, daten, m_atome.Incr);
-    if (daten)
-        m_x.XFree(daten);
-    return wert;
+    const unsigned long incr = m_atome.Incr;
+    return LiesEigenschaft(m_x, m_display, m_versteckt, m_atome.Auswahl, static_cast<long>(X11Lesen::kMaxAuswahl / 4),
+        kAnyPropertyType, true, [incr](unsigned long typ, int format, unsigned long anzahl, const unsigned char* daten) {
+            return X11Lesen::Auswahlwert(typ, format, anzahl, daten, incr);
+        });
 }
 
 std::optional<std::string> X11Verbindung::LeseText()
@@ -474,14 +483,7 @@ bool X11Verbindung::SchreibeFormate(std::optional<std::string> text,
 
 void X11Verbindung::BeantworteAuswahl(const XSelectionRequestEvent& anfrage)
 {
-    XSelectionEvent antwort{};
-    antwort.type = kSelectionNotify;
-    antwort.send_event = kTrue;
-    antwort.display = m_display;
-    antwort.requestor = anfrage.requestor;
-    antwort.selection = anfrage.selection;
-    antwort.target = anfrage.target;
-    antwort.time = anfrage.time;
+    XSelectionEvent antwort = X11Antwort(m_display, anfrage);
     const unsigned long eigenschaft = anfrage.property != 0 ? anfrage.property : anfrage.target;
 
     auto setze = [&](unsigned long typ, int format, const unsigned char* daten, std::size_t anzahl) {

@@ -1,9 +1,9 @@
-#include "ui/hosts/linux/WaylandRueckrufe.h"
+#include "ui/hosts/linux/wayland/WaylandRueckrufe.h"
 
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Textumwandlung.h"
 #include "ui/hosts/linux/Ausnahmefalle.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/Wayland.h"
+#include "ui/hosts/linux/wayland/Wayland.h"
 
 #include <cstring>
 #include <map>

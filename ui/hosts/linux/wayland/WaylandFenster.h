@@ -5,8 +5,8 @@
 // missed, so only dirty rectangles are ever copied.
 
 #include "ui/hosts/IHostWindow.h"
-#include "ui/hosts/Hosthilfen.h"
-#include "ui/hosts/linux/WaylandRueckrufe.h"
+#include "ui/hosts/Kompositionsfolge.h"
+#include "ui/hosts/linux/wayland/WaylandRueckrufe.h"
 
 #include <array>
 #include <cstdint>

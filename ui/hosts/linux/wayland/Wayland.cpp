@@ -1,4 +1,4 @@
-#include "ui/hosts/linux/Wayland.h"
+#include "ui/hosts/linux/wayland/Wayland.h"
 
 #include "base/Exception.h"
 

@@ -1,12 +1,14 @@
-#include "ui/hosts/linux/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
 
 #include "base/Exception.h"
 #include "ui/accessibility/Fensterportal.h"
 #include "ui/framework/input/Cursor.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
+#include "ui/hosts/Pixelkopie.h"
+#include "ui/hosts/Textumwandlung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 // The keyboard and text-input side of WaylandVerbindung.
 
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 
 #include "base/Utf.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
-#include "ui/hosts/linux/WaylandAblage.h"
-#include "ui/hosts/linux/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandAblage.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
 
 namespace Zerant::UI::Linux {
 

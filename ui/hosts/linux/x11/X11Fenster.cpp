@@ -1,307 +1,29 @@
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 
 #include "base/Utf.h"
 #include "ui/accessibility/Fensterportal.h"
-#include "ui/graphics/BitmapSource.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
-#include "ui/hosts/linux/X11Konstanten.h"
+#include "ui/hosts/linux/x11/X11Konstanten.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
-#include <type_traits>
 
 namespace Zerant::UI::Linux {
 
 namespace {
 
-
-constexpr long kEreignismaske = (1L << 0) | (1L << 1) | (1L << 2) | (1L << 3) | (1L << 4) | (1L << 5) | (1L << 6)
-    | (1L << 15) | (1L << 17) | (1L << 21) | (1L << 22);
-constexpr long kWurzelmaske = (1L << 19) | (1L << 20);
-constexpr int kZPixmap = 2;
-constexpr unsigned long kXaAtom = 4;
-constexpr unsigned long kXaCardinal = 6;
-constexpr unsigned long kXaString = 31;
-constexpr unsigned long kImStil = 0x0008 | 0x0400;
-constexpr int kXBufferOverflow = -1;
+constexpr long kEreignismaske = kKeyPressMask | kKeyReleaseMask | kButtonPressMask | kButtonReleaseMask
+    | kEnterWindowMask | kLeaveWindowMask | kPointerMotionMask | kExposureMask | kStructureNotifyMask
+    | kFocusChangeMask | kPropertyChangeMask;
+// What a window manager listens for on the root window (EWMH client messages).
+constexpr long kWurzelmaske = kSubstructureNotifyMask | kSubstructureRedirectMask;
+// The input method draws no pre-edit and no status of its own.
+constexpr unsigned long kImStil = kXimPreeditNothing | kXimStatusNothing;
 constexpr unsigned int kWeiss = 0xFFFFFF;
 
-struct Maske {
-    int schiebe = 0;
-    int breite = 0;
-};
-
-Maske Zerlege(unsigned long maske) noexcept
-{
-    if (maske == 0)
-        return {};
-    const int schiebe = std::countr_zero(maske);
-    const int breite = std::countr_one(maske >> schiebe);
-    return { schiebe, breite };
-}
-
-bool Zusammenhaengend(unsigned long maske) noexcept
-{
-    const Maske m = Zerlege(maske);
-    return m.breite >= 1 && m.breite <= 8 && (maske >> m.schiebe) == ((1UL << m.breite) - 1);
-}
-
-unsigned long Kanal(std::uint32_t wert, Maske m) noexcept
-{
-    return static_cast<unsigned long>(wert >> (8 - m.breite)) << m.schiebe;
-}
-
-}
-
-struct X11Segment {
-    // Set while the server has the segment attached.
-    XDisplay* display = nullptr;
-    XShmSegmentInfo info{};
-    XImage* bild = nullptr;
-
-    X11Segment() = default;
-    X11Segment(const X11Segment&) = delete;
-    X11Segment& operator=(const X11Segment&) = delete;
-    ~X11Segment()
-    {
-        Trenne();
-        if (info.shmaddr)
-            Libc::Shmdt(info.shmaddr);
-    }
-    // The client's mapping stays until the surface goes.
-    void Trenne() noexcept
-    {
-        if (display)
-            XextEinsprunge::Lade().XShmDetach(display, &info);
-        display = nullptr;
-        if (bild) {
-            bild->data = nullptr;
-            X11Einsprunge::Lade().XFree(bild);
-        }
-        bild = nullptr;
-    }
-};
-
-std::optional<X11Pixelformat> X11Pixelformat::Aus(const XImage& bild) noexcept
-{
-    X11Pixelformat f{ bild.depth, bild.bits_per_pixel, bild.byte_order, bild.red_mask, bild.green_mask, bild.blue_mask };
-    if (f.BitsJePixel != 16 && f.BitsJePixel != 32)
-        return std::nullopt;
-    if (f.Bytefolge != 0 && f.Bytefolge != 1)
-        return std::nullopt;
-    if (!Zusammenhaengend(f.Rot) || !Zusammenhaengend(f.Gruen) || !Zusammenhaengend(f.Blau))
-        return std::nullopt;
-    if ((f.Rot | f.Gruen | f.Blau) >> f.BitsJePixel != 0 && f.BitsJePixel < 64)
-        return std::nullopt;
-    return f;
-}
-
-bool X11Pixelformat::Direkt() const noexcept
-{
-    return BitsJePixel == 32 && Bytefolge == (std::endian::native == std::endian::little ? 0 : 1) && Rot == 0xFF0000
-        && Gruen == 0xFF00 && Blau == 0xFF;
-}
-
-void X11Pixelformat::Schreibe(const Raster::PixelFlaeche& quelle, const Raster::PixelRechteck& rechteck,
-    std::uint8_t* ziel, std::int32_t zeilenbytes) const noexcept
-{
-    const auto pixel = quelle.Pixel();
-    if (Direkt()) {
-        // The server's words are ours: whole rows at memory speed.
-        const auto zeile = static_cast<std::size_t>(rechteck.Breite) * 4;
-        for (std::int32_t y = rechteck.Y; y < rechteck.Unten(); ++y)
-            std::memcpy(ziel + static_cast<std::size_t>(y) * static_cast<std::size_t>(zeilenbytes)
-                    + static_cast<std::size_t>(rechteck.X) * 4,
-                pixel.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(quelle.Breite()) + rechteck.X,
-                zeile);
-        return;
-    }
-    const Maske r = Zerlege(Rot);
-    const Maske g = Zerlege(Gruen);
-    const Maske b = Zerlege(Blau);
-    const std::int32_t n = BytesJePixel();
-    for (std::int32_t y = rechteck.Y; y < rechteck.Unten(); ++y) {
-        const std::uint32_t* von = pixel.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(quelle.Breite());
-        std::uint8_t* nach = ziel + static_cast<std::size_t>(y) * static_cast<std::size_t>(zeilenbytes);
-        for (std::int32_t x = rechteck.X; x < rechteck.Rechts(); ++x) {
-            const std::uint32_t p = von[x];
-            const unsigned long wert
-                = Kanal((p >> 16) & 0xFF, r) | Kanal((p >> 8) & 0xFF, g) | Kanal(p & 0xFF, b);
-            std::uint8_t* stelle = nach + static_cast<std::size_t>(x) * static_cast<std::size_t>(n);
-            for (std::int32_t i = 0; i < n; ++i) {
-                const int byte = Bytefolge == 0 ? i : n - 1 - i;
-                stelle[i] = static_cast<std::uint8_t>(wert >> (8 * byte));
-            }
-        }
-    }
-}
-
-std::int32_t X11Zustand::Aus(std::span<const unsigned long> atome, const X11Atome& a) noexcept
-{
-    bool vollbild = false;
-    bool senkrecht = false;
-    bool waagrecht = false;
-    for (unsigned long atom : atome.first(std::min(atome.size(), kMaxAtome))) {
-        if (atom == a.NetWmStateHidden)
-            return 1;
-        vollbild |= atom == a.NetWmStateFullscreen;
-        senkrecht |= atom == a.NetWmStateMaximizedVert;
-        waagrecht |= atom == a.NetWmStateMaximizedHorz;
-    }
-    if (vollbild)
-        return 3;
-    return senkrecht && waagrecht ? 2 : 0;
-}
-
-std::vector<X11Zustand::Nachricht> X11Zustand::Nachrichten(std::int32_t zustand, const X11Atome& a)
-{
-    const Nachricht vollbild = { 0, a.NetWmStateFullscreen, 0 };
-    const Nachricht maximiert = { 0, a.NetWmStateMaximizedVert, a.NetWmStateMaximizedHorz };
-    switch (zustand) {
-    case 0:
-        return { vollbild, maximiert };
-    case 2:
-        return { vollbild, { 1, maximiert.Erstes, maximiert.Zweites } };
-    case 3:
-        return { { 1, vollbild.Erstes, 0 } };
-    default:
-        return {};
-    }
-}
-
-std::vector<unsigned long> X11Zustand::Atomliste(int format, unsigned long anzahl, const unsigned char* daten)
-{
-    if (format != 32 || !daten)
-        return {};
-    // Format-32 items come as longs in Xlib's buffer.
-    std::vector<unsigned long> atome(std::min<unsigned long>(anzahl, kMaxAtome));
-    if (atome.empty())
-        return atome;
-    std::memcpy(atome.data(), daten, atome.size() * sizeof(unsigned long));
-    return atome;
-}
-
-std::array<long, 2> X11Zustand::Rahmen(int format, unsigned long anzahl, const unsigned char* daten) noexcept
-{
-    if (format != 32 || anzahl < 4 || !daten)
-        return { 0, 0 };
-    long l[4];
-    std::memcpy(l, daten, sizeof l);
-    return { std::clamp(l[0], 0L, 1000L), std::clamp(l[2], 0L, 1000L) };
-}
-
-unsigned long X11Zeiger::Handle(const Cursor& cursor)
-{
-    const auto& bild = cursor.Bild();
-    if (!bild)
-        return Standard(cursor.Art());
-    for (const Bildcursor& b : m_bilder) {
-        if (b.bild == bild && b.x == cursor.HotspotX() && b.y == cursor.HotspotY())
-            return b.handle;
-    }
-    const unsigned long handle = Bild(cursor);
-    if (!handle)
-        return Standard(cursor.Art());
-    if (m_bilder.size() >= kMaxBilder)
-        GibBilderFrei();
-    m_bilder.push_back({ bild, cursor.HotspotX(), cursor.HotspotY(), handle });
-    return handle;
-}
-
-const XcursorEinsprunge* X11Zeiger::Xcursor() noexcept
-{
-    if (m_ohneXcursor)
-        return nullptr;
-    try {
-        return &XcursorEinsprunge::Lade();
-    } catch (const BibliothekFehltException&) {
-    } catch (const EinsprungFehltException&) {
-    }
-    m_ohneXcursor = true;
-    return nullptr;
-}
-
-unsigned long X11Zeiger::Bild(const Cursor& cursor)
-{
-    const XcursorEinsprunge* xc = Xcursor();
-    const auto& quelle = cursor.Bild();
-    if (!xc || !quelle || quelle->PixelWidth() <= 0 || quelle->PixelHeight() <= 0)
-        return 0;
-    XcursorImage* bild = xc->XcursorImageCreate(quelle->PixelWidth(), quelle->PixelHeight());
-    if (!bild)
-        return 0;
-    bild->xhot = static_cast<std::uint32_t>(std::clamp(cursor.HotspotX(), 0, quelle->PixelWidth() - 1));
-    bild->yhot = static_cast<std::uint32_t>(std::clamp(cursor.HotspotY(), 0, quelle->PixelHeight() - 1));
-    const std::size_t anzahl = static_cast<std::size_t>(bild->width) * bild->height;
-    unsigned long handle = 0;
-    if (LinuxCursor::Kopiere(cursor, { bild->pixels, anzahl }))
-        handle = xc->XcursorImageLoadCursor(m_display, bild);
-    xc->XcursorImageDestroy(bild);
-    return handle;
-}
-
-void X11Zeiger::GibBilderFrei() noexcept
-{
-    const X11Einsprunge& x = X11Einsprunge::Lade();
-    for (const Bildcursor& b : m_bilder)
-        x.XFreeCursor(m_display, b.handle);
-    m_bilder.clear();
-}
-
-unsigned long X11Zeiger::Standard(CursorArt art)
-{
-    const auto platz = static_cast<std::size_t>(art) < kArten ? static_cast<std::size_t>(art) : 0;
-    if (m_standard[platz])
-        return m_standard[platz];
-    const X11Einsprunge& x = X11Einsprunge::Lade();
-    unsigned long handle = 0;
-    if (static_cast<CursorArt>(platz) == CursorArt::None) {
-        handle = Leer();
-    } else {
-        if (const XcursorEinsprunge* xc = Xcursor()) {
-            for (std::string_view name : LinuxCursor::Namen(static_cast<CursorArt>(platz))) {
-                handle = xc->XcursorLibraryLoadCursor(m_display, std::string(name).c_str());
-                if (handle)
-                    break;
-            }
-        }
-        if (!handle) {
-            const std::int32_t glyphe = LinuxCursor::Glyphe(static_cast<CursorArt>(platz));
-            if (glyphe >= 0)
-                handle = x.XCreateFontCursor(m_display, static_cast<unsigned>(glyphe));
-        }
-    }
-    m_standard[platz] = handle;
-    return handle;
-}
-
-unsigned long X11Zeiger::Leer()
-{
-    const X11Einsprunge& x = X11Einsprunge::Lade();
-    const char null = 0;
-    const unsigned long bitmap = x.XCreateBitmapFromData(m_display, m_wurzel, &null, 1, 1);
-    if (!bitmap)
-        return 0;
-    XColor schwarz{};
-    const unsigned long handle = x.XCreatePixmapCursor(m_display, bitmap, bitmap, &schwarz, &schwarz, 0, 0);
-    x.XFreePixmap(m_display, bitmap);
-    return handle;
-}
-
-void X11Zeiger::Dispose() noexcept
-{
-    const X11Einsprunge& x = X11Einsprunge::Lade();
-    for (unsigned long& handle : m_standard) {
-        if (handle)
-            x.XFreeCursor(m_display, handle);
-        handle = 0;
-    }
-    GibBilderFrei();
 }
 
 X11Fenster::X11Fenster(X11Verbindung& verbindung, const FensterOptionen& optionen)
@@ -448,7 +170,7 @@ std::shared_ptr<Raster::PixelFlaeche> X11Fenster::ErzeugeFlaeche(std::int32_t br
         || static_cast<std::uint64_t>(breite) * static_cast<std::uint64_t>(hoehe) > Raster::PixelFlaeche::kMaxPixel)
         return nullptr;
     auto segment = std::make_shared<X11Segment>();
-    segment->bild = HaengeShmAn(breite, hoehe, segment->info);
+    segment->bild = X11Shm::HaengeAn(m_verbindung, breite, hoehe, segment->info);
     if (!segment->bild)
         return nullptr;
     segment->display = m_display;
@@ -587,18 +309,11 @@ void X11Fenster::SetzeLage(double x, double y)
     Pruefe();
     if (m_entsorgt)
         return;
-    unsigned long typ = 0;
-    unsigned long anzahl = 0;
-    unsigned long rest = 0;
-    int format = 0;
-    unsigned char* daten = nullptr;
-    std::array<long, 2> rahmen = { 0, 0 };
-    if (m_x.XGetWindowProperty(m_display, m_fenster, m_verbindung.Atom("_NET_FRAME_EXTENTS"), 0, 4, 0, kXaCardinal,
-            &typ, &format, &anzahl, &rest, &daten)
-        == 0)
-        rahmen = X11Zustand::Rahmen(format, anzahl, daten);
-    if (daten)
-        m_x.XFree(daten);
+    const std::array<long, 2> rahmen = LiesEigenschaft(m_x, m_display, m_fenster,
+        m_verbindung.Atom("_NET_FRAME_EXTENTS"), 4, kXaCardinal, false,
+        [](unsigned long, int format, unsigned long anzahl, const unsigned char* daten) {
+            return X11Zustand::Rahmen(format, anzahl, daten);
+        });
     const auto stelle = [this](double v) {
         const double w = std::isfinite(v) ? v * m_skala : 0;
         return static_cast<long>(std::rint(std::clamp(w, -kMaxLage, kMaxLage)));
@@ -620,18 +335,12 @@ void X11Fenster::PruefeLage()
 
 void X11Fenster::LiesZustand()
 {
-    unsigned long typ = 0;
-    unsigned long anzahl = 0;
-    unsigned long rest = 0;
-    int format = 0;
-    unsigned char* daten = nullptr;
-    std::int32_t neu = 0;
-    if (m_x.XGetWindowProperty(m_display, m_fenster, m_verbindung.Atome().NetWmState, 0,
-            static_cast<long>(X11Zustand::kMaxAtome), 0, kXaAtom, &typ, &format, &anzahl, &rest, &daten)
-        == 0)
-        neu = X11Zustand::Aus(X11Zustand::Atomliste(format, anzahl, daten), m_verbindung.Atome());
-    if (daten)
-        m_x.XFree(daten);
+    const X11Atome& a = m_verbindung.Atome();
+    const std::int32_t neu = LiesEigenschaft(m_x, m_display, m_fenster, a.NetWmState,
+        static_cast<long>(X11Zustand::kMaxAtome), kXaAtom, false,
+        [&a](unsigned long, int format, unsigned long anzahl, const unsigned char* daten) {
+            return X11Zustand::Aus(X11Zustand::Atomliste(format, anzahl, daten), a);
+        });
     if (neu == m_zustand)
         return;
     m_zustand = neu;
@@ -959,7 +668,7 @@ bool X11Fenster::Bild(std::int32_t breite, std::int32_t hoehe)
 bool X11Fenster::ErzeugeShmBild(std::int32_t breite, std::int32_t hoehe)
 {
     m_segment = {};
-    XImage* bild = HaengeShmAn(breite, hoehe, m_segment);
+    XImage* bild = X11Shm::HaengeAn(m_verbindung, breite, hoehe, m_segment);
     if (!bild)
         return false;
     m_bild = bild;
@@ -967,51 +676,6 @@ bool X11Fenster::ErzeugeShmBild(std::int32_t breite, std::int32_t hoehe)
     m_bildHoehe = hoehe;
     m_shmBild = true;
     return true;
-}
-
-XImage* X11Fenster::HaengeShmAn(std::int32_t breite, std::int32_t hoehe, XShmSegmentInfo& segment)
-{
-    const XextEinsprunge& xext = XextEinsprunge::Lade();
-    segment = {};
-    XImage* bild = xext.XShmCreateImage(m_display, m_verbindung.Visual(), static_cast<unsigned>(m_verbindung.Tiefe()),
-        kZPixmap, nullptr, &segment, static_cast<unsigned>(breite), static_cast<unsigned>(hoehe));
-    const auto zurueck = [&]() -> XImage* {
-        if (bild)
-            m_x.XFree(bild);
-        segment = {};
-        // One failure switches shared memory off for every later window.
-        m_verbindung.VerbieteShm();
-        return nullptr;
-    };
-    if (!bild)
-        return zurueck();
-    constexpr int kIpcPrivate = 0;
-    constexpr int kIpcCreat = 01000;
-    constexpr int kIpcRmid = 0;
-    const std::uint64_t groesse = static_cast<std::uint64_t>(bild->bytes_per_line) * static_cast<std::uint64_t>(hoehe);
-    const int id = Libc::Shmget(kIpcPrivate, groesse, kIpcCreat | 0600);
-    if (id < 0)
-        return zurueck();
-    void* adresse = Libc::Shmat(id, nullptr, 0);
-    if (adresse == reinterpret_cast<void*>(-1)) {
-        Libc::Shmctl(id, kIpcRmid, nullptr);
-        return zurueck();
-    }
-    segment.shmid = id;
-    segment.shmaddr = static_cast<char*>(adresse);
-    segment.readOnly = 0;
-    bild->data = segment.shmaddr;
-    const std::uint64_t fehler = X11Verbindung::Fehlerzahl();
-    xext.XShmAttach(m_display, &segment);
-    m_x.XSync(m_display, 0);
-    // Removed now, the segment goes once both sides detach.
-    Libc::Shmctl(id, kIpcRmid, nullptr);
-    if (X11Verbindung::Fehlerzahl() != fehler) {
-        Libc::Shmdt(adresse);
-        bild->data = nullptr;
-        return zurueck();
-    }
-    return bild;
 }
 
 void X11Fenster::TrenneSegmente() noexcept
@@ -1028,12 +692,8 @@ void X11Fenster::GibBildFrei() noexcept
 {
     if (!m_bild)
         return;
-    if (m_shmBild) {
-        XextEinsprunge::Lade().XShmDetach(m_display, &m_segment);
-        m_x.XSync(m_display, 0);
-        Libc::Shmdt(m_segment.shmaddr);
-        m_segment = {};
-    }
+    if (m_shmBild)
+        X11Shm::Loese(m_display, m_segment);
     m_bild->data = nullptr;
     m_x.XFree(m_bild);
     m_bild = nullptr;

@@ -6,11 +6,11 @@
 // windows and paces their frames. UI thread only; Xlib is not initialised
 // for threads.
 
-#include "ui/framework/input/Cursor.h"
 #include "ui/hosts/HostVertraege.h"
 #include "ui/hosts/ISchleifenQuelle.h"
 #include "ui/hosts/linux/Ablageformate.h"
 #include "ui/hosts/linux/Bibliotheken.h"
+#include "ui/hosts/linux/x11/X11Zeiger.h"
 
 #include <array>
 #include <cstdint>
@@ -48,49 +48,31 @@ XEvent X11Ereignis(const T& t) noexcept
     return ereignis;
 }
 
+// One property of a window, freed after the reader saw it; a failed request
+// reaches the reader as no data (type, format and count 0).
+template <typename Leser>
+auto LiesEigenschaft(const X11Einsprunge& x, XDisplay* display, unsigned long fenster, unsigned long eigenschaft,
+    long laenge, unsigned long typ, bool loeschen, Leser leser)
+{
+    unsigned long erhalten = 0;
+    unsigned long anzahl = 0;
+    unsigned long rest = 0;
+    int format = 0;
+    unsigned char* daten = nullptr;
+    const int rc = x.XGetWindowProperty(
+        display, fenster, eigenschaft, 0, laenge, loeschen ? 1 : 0, typ, &erhalten, &format, &anzahl, &rest, &daten);
+    auto wert = rc == 0 ? leser(erhalten, format, anzahl, daten) : leser(0UL, 0, 0UL, nullptr);
+    if (daten)
+        x.XFree(daten);
+    return wert;
+}
+
+// The SelectionNotify that answers a request; it refuses until a property
+// is set in it.
+XSelectionEvent X11Antwort(XDisplay* display, const XSelectionRequestEvent& anfrage) noexcept;
+
 class X11Fenster;
 struct X11Pixelformat;
-
-// The connection's cursors: the standard shapes, filled on first use from
-// the cursor theme, else the X cursor font.
-class X11Zeiger {
-public:
-    static constexpr std::size_t kArten = 14;
-
-    X11Zeiger(XDisplay* display, unsigned long wurzel) noexcept
-        : m_display(display)
-        , m_wurzel(wurzel)
-    {
-    }
-    // Image cursors kept at most; the table starts afresh when full.
-    static constexpr std::size_t kMaxBilder = 32;
-
-    // An image cursor's own shape when it can be built, else its standard one.
-    unsigned long Handle(const Cursor& cursor);
-    unsigned long Standard(CursorArt art);
-    void Dispose() noexcept;
-    std::size_t Bilder() const noexcept { return m_bilder.size(); }
-
-private:
-    struct Bildcursor {
-        // Held, so the key's address cannot be reused by another image.
-        std::shared_ptr<const Graphics::BitmapSource> bild;
-        std::int32_t x;
-        std::int32_t y;
-        unsigned long handle;
-    };
-
-    unsigned long Leer();
-    unsigned long Bild(const Cursor& cursor);
-    const XcursorEinsprunge* Xcursor() noexcept;
-    void GibBilderFrei() noexcept;
-
-    XDisplay* m_display;
-    unsigned long m_wurzel;
-    std::array<unsigned long, kArten> m_standard{};
-    std::vector<Bildcursor> m_bilder;
-    bool m_ohneXcursor = false;
-};
 
 // What the connection needs of one of its windows.
 class IX11Fenster {
@@ -124,6 +106,10 @@ public:
     static double Skala(const char* ressourcen);
     // An atom name as Xlib returned it.
     static std::string Atomname(const char* name);
+    // The items of a format-32 property reply, at most maximum; none for
+    // another format. Xlib hands them over as longs.
+    static std::vector<unsigned long> Langwoerter(
+        int format, unsigned long anzahl, const unsigned char* daten, std::size_t maximum);
 };
 
 struct X11Atome {

@@ -4,11 +4,13 @@
 // the windows and turns pointer and touch events into input records for the
 // window under the pointer or the touch point.
 
+#include "ui/framework/input/TexteingabeZustand.h"
 #include "ui/hosts/ISchleifenQuelle.h"
-#include "ui/hosts/linux/Wayland.h"
-#include "ui/hosts/linux/WaylandRueckrufe.h"
-#include "ui/hosts/linux/WaylandTexteingabe.h"
-#include "ui/hosts/linux/XkbTastatur.h"
+#include "ui/hosts/Tastenwiederholung.h"
+#include "ui/hosts/linux/wayland/Wayland.h"
+#include "ui/hosts/linux/wayland/WaylandRueckrufe.h"
+#include "ui/hosts/linux/wayland/WaylandTexteingabe.h"
+#include "ui/hosts/linux/wayland/XkbTastatur.h"
 
 #include "ui/framework/input/EingabeEreignis.h"
 #include "ui/hosts/HostVertraege.h"

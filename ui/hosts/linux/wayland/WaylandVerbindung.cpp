@@ -1,12 +1,12 @@
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 
 #include "base/Exception.h"
 #include "ui/framework/input/Cursor.h"
 #include "ui/graphics/BitmapSource.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
-#include "ui/hosts/linux/WaylandAblage.h"
-#include "ui/hosts/linux/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandAblage.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,8 @@
-#include "ui/hosts/linux/WaylandTexteingabe.h"
+#include "ui/hosts/linux/wayland/WaylandTexteingabe.h"
 
 #include "base/Exception.h"
 #include "base/Utf.h"
+#include "ui/hosts/Textumwandlung.h"
 
 #include <algorithm>
 #include <cmath>

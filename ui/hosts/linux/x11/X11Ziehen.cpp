@@ -1,4 +1,4 @@
-#include "ui/hosts/linux/X11Ziehen.h"
+#include "ui/hosts/linux/x11/X11Ziehen.h"
 
 #include "base/Async.h"
 #include "base/AsyncSignal.h"
@@ -7,67 +7,24 @@
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/Versprechen.h"
 #include "ui/framework/input/ZiehVorgang.h"
-#include "ui/framework/input/Ziehordner.h"
-#include "ui/framework/shell/Datei.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/X11Fenster.h"
-#include "ui/hosts/linux/X11Konstanten.h"
+#include "ui/hosts/linux/Ziehablage.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Konstanten.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/thread_pool.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <map>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Zerant::UI::Linux {
 
 namespace {
-
-constexpr unsigned long kXaAtom = 4;
-constexpr unsigned long kXaString = 31;
-constexpr unsigned long kAnyPropertyType = 0;
-constexpr unsigned long kEscape = 0xFF1B;
-constexpr std::int32_t kMaxGleichnamige = 100;
-
-constexpr std::uint32_t Bits(DragDropEffects e) noexcept { return static_cast<std::uint32_t>(e); }
-constexpr DragDropEffects Effekt(std::uint32_t b) noexcept { return static_cast<DragDropEffects>(b & 7u); }
-
-// A format-32 reply holds longs in Xlib's buffer.
-std::vector<unsigned long> Langwoerter(int format, unsigned long anzahl, const unsigned char* daten, std::size_t maximum)
-{
-    if (format != 32 || !daten)
-        return {};
-    std::vector<unsigned long> werte(std::min<unsigned long>(anzahl, maximum));
-    if (!werte.empty())
-        std::memcpy(werte.data(), daten, werte.size() * sizeof(unsigned long));
-    return werte;
-}
-
-// One property of a window, freed after the reader saw it.
-template <typename Leser>
-auto LiesEigenschaft(const X11Einsprunge& x, XDisplay* display, unsigned long fenster, unsigned long eigenschaft,
-    long laenge, unsigned long typ, bool loeschen, Leser leser)
-{
-    unsigned long erhalten = 0;
-    unsigned long anzahl = 0;
-    unsigned long rest = 0;
-    int format = 0;
-    unsigned char* daten = nullptr;
-    const int rc = x.XGetWindowProperty(
-        display, fenster, eigenschaft, 0, laenge, loeschen ? 1 : 0, typ, &erhalten, &format, &anzahl, &rest, &daten);
-    auto wert = rc == 0 ? leser(erhalten, format, anzahl, daten) : leser(0UL, 0, 0UL, nullptr);
-    if (daten)
-        x.XFree(daten);
-    return wert;
-}
 
 std::string Rechnername()
 {
@@ -77,305 +34,7 @@ std::string Rechnername()
     return name;
 }
 
-// A name that does not collide: "name", "name (2)", ... before the suffix.
-std::string Gleichnamig(const std::string& name, std::int32_t n)
-{
-    if (n == 1)
-        return name;
-    const std::size_t punkt = name.rfind('.');
-    const std::size_t teil = punkt == std::string::npos || punkt == 0 ? name.size() : punkt;
-    return name.substr(0, teil) + " (" + std::to_string(n) + ")" + name.substr(teil);
 }
-
-}
-
-// --- Xdnd ---
-
-Xdnd::Eintritt Xdnd::LiesEnter(const Worte& l)
-{
-    Eintritt e;
-    e.Quelle = static_cast<unsigned long>(l[0]);
-    e.Version = static_cast<int>((static_cast<unsigned long>(l[1]) >> 24) & 0xFF);
-    e.MehrTypen = (l[1] & 1) != 0;
-    for (std::size_t i = 2; i < 5; ++i) {
-        if (l[i] != 0)
-            e.Typen.push_back(static_cast<unsigned long>(l[i]));
-    }
-    return e;
-}
-
-Xdnd::Lage Xdnd::LiesPosition(const Worte& l) noexcept
-{
-    const auto wort = static_cast<unsigned long>(l[2]);
-    return { static_cast<unsigned long>(l[0]), static_cast<int>((wort >> 16) & 0xFFFF), static_cast<int>(wort & 0xFFFF),
-        static_cast<unsigned long>(l[3]), static_cast<unsigned long>(l[4]) };
-}
-
-Xdnd::Fertig Xdnd::LiesFertig(const Worte& l, int version) noexcept
-{
-    const bool fuenf = version >= 5;
-    return { static_cast<unsigned long>(l[0]), !fuenf || (l[1] & 1) != 0, fuenf ? static_cast<unsigned long>(l[2]) : 0UL };
-}
-
-Xdnd::Worte Xdnd::Enter(unsigned long quelle, int version, std::span<const unsigned long> typen) noexcept
-{
-    Worte l{ static_cast<long>(quelle), 0, 0, 0, 0 };
-    l[1] = static_cast<long>((static_cast<unsigned long>(std::clamp(version, 0, kVersion)) << 24)
-        | (typen.size() > 3 ? 1UL : 0UL));
-    for (std::size_t i = 0; i < 3 && i < typen.size(); ++i)
-        l[2 + i] = static_cast<long>(typen[i]);
-    return l;
-}
-
-Xdnd::Worte Xdnd::Position(unsigned long quelle, int x, int y, unsigned long zeit, unsigned long aktion) noexcept
-{
-    const unsigned long wort = (static_cast<unsigned long>(x & 0xFFFF) << 16) | static_cast<unsigned long>(y & 0xFFFF);
-    return { static_cast<long>(quelle), 0, static_cast<long>(wort), static_cast<long>(zeit), static_cast<long>(aktion) };
-}
-
-Xdnd::Worte Xdnd::Status(unsigned long ziel, bool angenommen, unsigned long aktion) noexcept
-{
-    return { static_cast<long>(ziel), angenommen ? 3 : 2, 0, 0, angenommen ? static_cast<long>(aktion) : 0 };
-}
-
-Xdnd::Worte Xdnd::Drop(unsigned long quelle, unsigned long zeit) noexcept
-{
-    return { static_cast<long>(quelle), 0, static_cast<long>(zeit), 0, 0 };
-}
-
-Xdnd::Worte Xdnd::Finished(unsigned long ziel, bool genommen, unsigned long aktion) noexcept
-{
-    return { static_cast<long>(ziel), genommen ? 1 : 0, genommen ? static_cast<long>(aktion) : 0, 0, 0 };
-}
-
-DragDropEffects Xdnd::Wirkung(const X11Atome& a, unsigned long aktion) noexcept
-{
-    if (aktion == 0)
-        return DragDropEffects::None;
-    if (aktion == a.Xdnd[kCopy] || aktion == a.Xdnd[kAsk])
-        return DragDropEffects::Copy;
-    if (aktion == a.Xdnd[kMove])
-        return DragDropEffects::Move;
-    if (aktion == a.Xdnd[kLink])
-        return DragDropEffects::Link;
-    return DragDropEffects::None;
-}
-
-unsigned long Xdnd::Aktion(const X11Atome& a, DragDropEffects effekte) noexcept
-{
-    const std::uint32_t b = Bits(effekte);
-    if (b & 2u)
-        return a.Xdnd[kMove];
-    if (b & 1u)
-        return a.Xdnd[kCopy];
-    if (b & 4u)
-        return a.Xdnd[kLink];
-    return 0;
-}
-
-DragDropEffects Xdnd::VorgeschlageneWirkung(DragDropEffects erlaubt) noexcept
-{
-    const std::uint32_t b = Bits(erlaubt) & 7u;
-    if (b & 2u)
-        return DragDropEffects::Move;
-    if (b & 1u)
-        return DragDropEffects::Copy;
-    return Effekt(b);
-}
-
-std::vector<unsigned long> Xdnd::Typliste(int format, unsigned long anzahl, const unsigned char* daten)
-{
-    std::vector<unsigned long> typen = Langwoerter(format, anzahl, daten, kMaxTypen);
-    std::erase(typen, 0UL);
-    return typen;
-}
-
-int Xdnd::AwareVersion(int format, unsigned long anzahl, const unsigned char* daten) noexcept
-{
-    if (format != 32 || anzahl < 1 || !daten)
-        return 0;
-    unsigned long wert = 0;
-    std::memcpy(&wert, daten, sizeof wert);
-    return static_cast<int>(std::min(wert, 255UL));
-}
-
-std::optional<std::string> Xdnd::XdsText(int format, unsigned long anzahl, const unsigned char* daten)
-{
-    if (format != 8 || (!daten && anzahl != 0))
-        return std::nullopt;
-    const std::size_t n = std::min<std::size_t>(anzahl, kMaxXdsBytes);
-    return Ziehformate::Utf8({ daten, n });
-}
-
-// --- Ziehablage ---
-
-bool Ziehablage::IstSchlichterName(std::string_view name) noexcept
-{
-    if (name.empty() || name == "." || name == ".." || name.size() > 255)
-        return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return c == '/' || b < 0x20 || b == 0x7F;
-    });
-}
-
-std::string Ziehablage::SchlichterName(std::string_view name)
-{
-    std::string aus;
-    for (const char c : name.substr(0, 255)) {
-        const auto b = static_cast<unsigned char>(c);
-        aus.push_back(c == '/' || b < 0x20 || b == 0x7F ? '_' : c);
-    }
-    // A cut in the middle of a character leaves no broken tail.
-    aus = Ziehformate::Utf8({ reinterpret_cast<const std::uint8_t*>(aus.data()), aus.size() });
-    while (aus.size() > 255)
-        aus.pop_back();
-    if (!IstSchlichterName(aus))
-        return "Datei";
-    return aus;
-}
-
-int Ziehablage::OeffneZielordner(const std::string& pfad) noexcept
-{
-    const int fd = ::open(pfad.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool Ziehablage::Kopiere(const std::string& quelle, int ordner, const std::string& name) noexcept
-{
-    if (!IstSchlichterName(name))
-        return false;
-    const int von = ::open(quelle.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (von < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(von, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(von);
-        return false;
-    }
-    const int nach = ::openat(ordner, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (nach < 0) {
-        ::close(von);
-        return false;
-    }
-    bool gut = true;
-    std::uint8_t puffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(von, puffer, sizeof puffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            gut = n == 0;
-            break;
-        }
-        if (!Libc::SchreibeAlles(nach, puffer, static_cast<std::uint64_t>(n))) {
-            gut = false;
-            break;
-        }
-    }
-    ::close(von);
-    if (::close(nach) != 0)
-        gut = false;
-    // Nothing half-written stays behind.
-    if (!gut)
-        ::unlinkat(ordner, name.c_str(), 0);
-    return gut;
-}
-
-std::shared_ptr<DataObject> Ziehablage::InZiehordner(const std::shared_ptr<DataObject>& daten)
-{
-    if (!daten)
-        return daten;
-    const Pfadliste pfade = daten->AlleDateipfade();
-    if (pfade->empty())
-        return daten;
-    // The shown name of a file record wins over the last part of its path.
-    std::map<std::string, std::string> namen;
-    const Dateiliste dateien = daten->GetDateien();
-    for (const auto& datei : *dateien) {
-        if (datei)
-            namen.emplace(datei->Pfad(), datei->Name());
-    }
-    const std::filesystem::path ordner = Ziehordner::NeuerZwischenordner();
-    const int fd = OeffneZielordner(ordner.string());
-    if (fd < 0)
-        throw IOException("Der Ziehordner „" + ordner.string() + "“ lässt sich nicht öffnen.");
-    std::vector<std::string> kopien;
-    for (const std::string& pfad : *pfade) {
-        const auto it = namen.find(pfad);
-        const std::string name
-            = SchlichterName(it != namen.end() ? it->second : std::filesystem::path(pfad).filename().string());
-        for (std::int32_t n = 1; n <= kMaxGleichnamige; ++n) {
-            const std::string versuch = Gleichnamig(name, n);
-            if (Kopiere(pfad, fd, versuch)) {
-                kopien.push_back((ordner / versuch).string());
-                break;
-            }
-            if (errno != EEXIST)
-                break;
-        }
-    }
-    ::close(fd);
-    auto aus = std::make_shared<DataObject>();
-    if (const std::string* text = daten->GetText())
-        aus->SetText(*text);
-    if (!daten->GetAdressen()->empty())
-        aus->SetAdressen(*daten->GetAdressen());
-    if (Objekt html = daten->GetData(DataObject::kHtml); html.HatWert())
-        aus->SetData(DataObject::kHtml, std::move(html));
-    if (!kopien.empty()) {
-        std::vector<std::shared_ptr<const Datei>> dateien;
-        for (const std::string& k : kopien)
-            dateien.push_back(std::make_shared<Pfaddatei>(k));
-        aus->SetFiles(std::move(kopien));
-        aus->SetDateien(std::move(dateien));
-    }
-    return aus;
-}
-
-asio::awaitable<std::vector<std::string>> Ziehablage::SchreibeVersprechen(
-    std::shared_ptr<IVersprechen> versprechen, int ordner, std::string ordnerpfad)
-{
-    struct Schliesse {
-        int fd;
-        ~Schliesse() { ::close(fd); }
-    } halte{ ordner };
-    std::vector<std::string> geschrieben;
-    if (!versprechen)
-        co_return geschrieben;
-    const std::filesystem::path eigen = Ziehordner::NeuerZwischenordner();
-    std::vector<std::string> pfade;
-    std::exception_ptr fehler;
-    try {
-        pfade = co_await versprechen->ErzeugeAsync(eigen);
-    } catch (...) {
-        fehler = std::current_exception();
-    }
-    for (const std::string& pfad : pfade) {
-        const std::filesystem::path p(pfad);
-        const std::string name = p.filename().string();
-        // Only entries the promise put straight into our folder, under a
-        // plain name, reach the other client's folder.
-        if (p.parent_path().lexically_normal() != eigen.lexically_normal() || !IstSchlichterName(name))
-            continue;
-        if (Kopiere(pfad, ordner, name))
-            geschrieben.push_back(ordnerpfad + "/" + name);
-    }
-    std::error_code weg;
-    std::filesystem::remove_all(eigen, weg);
-    if (fehler)
-        std::rethrow_exception(fehler);
-    co_return geschrieben;
-}
-
-// --- X11Ziehen ---
 
 struct X11Ziehen::Abschluss {
     AsyncSignal signal;
@@ -504,13 +163,13 @@ void X11Ziehen::VerarbeiteXdnd(const XClientMessageEvent& nachricht)
         unsigned long kind = 0;
         if (m_x.XTranslateCoordinates(m_verbindung.Display(), m_verbindung.Wurzel(), m_fenster, p.X, p.Y, &x, &y, &kind))
             m_lage = { x / m_skala, y / m_skala };
-        const DragDropEffects erlaubt = Effekt(Bits(Xdnd::Wirkung(a, p.Aktion)) | 1u);
+        const DragDropEffects erlaubt = Xdnd::Effekt(Xdnd::Bits(Xdnd::Wirkung(a, p.Aktion)) | 1u);
         std::shared_ptr<DataObject> daten = m_datenGegeben ? nullptr : m_daten;
         m_datenGegeben = true;
         m_gesehen = true;
         Gib(EingabeArt::AblageDarueber, std::move(daten), erlaubt);
         const DragDropEffects nimmt = m_ablageAktuell ? m_ablageAktuell() : DragDropEffects::None;
-        m_angenommen = Effekt(Bits(erlaubt) & Bits(nimmt));
+        m_angenommen = Xdnd::Effekt(Xdnd::Bits(erlaubt) & Xdnd::Bits(nimmt));
         Sende(quelle, Xdnd::kStatus, Xdnd::Status(m_fenster, m_angenommen != DragDropEffects::None, Xdnd::Aktion(a, m_angenommen)));
         return;
     }
@@ -526,7 +185,7 @@ void X11Ziehen::VerarbeiteXdnd(const XClientMessageEvent& nachricht)
         HoleDaten(static_cast<unsigned long>(l[2]));
         DragDropEffects ergebnis = DragDropEffects::None;
         if (m_gesehen) {
-            const DragDropEffects erlaubt = Effekt(Bits(Xdnd::Wirkung(a, Xdnd::Aktion(a, m_angenommen))) | 1u);
+            const DragDropEffects erlaubt = Xdnd::Effekt(Xdnd::Bits(Xdnd::Wirkung(a, Xdnd::Aktion(a, m_angenommen))) | 1u);
             Gib(EingabeArt::AblageAbgelegt, m_datenGegeben ? nullptr : m_daten, erlaubt);
             if (m_ablageLetzte)
                 ergebnis = m_ablageLetzte();
@@ -621,7 +280,7 @@ asio::awaitable<DragDropEffects> X11Ziehen::ZieheHinausAsync(std::shared_ptr<Dat
     XDisplay* d = m_verbindung.Display();
     auto h = std::make_unique<Hinaus>();
     h->daten = daten;
-    h->erlaubt = Effekt(Bits(erlaubt));
+    h->erlaubt = Xdnd::Effekt(Xdnd::Bits(erlaubt));
     h->abschluss = std::make_shared<Abschluss>();
     h->versprechen = daten->GetVersprechen();
     if (h->versprechen) {
@@ -653,7 +312,7 @@ void X11Ziehen::Ende(DragDropEffects effekt) noexcept
     const std::unique_ptr<Hinaus> h = std::move(m_hinaus);
     if (!h)
         return;
-    h->abschluss->effekt = Effekt(Bits(effekt) & Bits(h->erlaubt));
+    h->abschluss->effekt = Xdnd::Effekt(Xdnd::Bits(effekt) & Xdnd::Bits(h->erlaubt));
     h->abschluss->signal.Setze();
 }
 
@@ -664,7 +323,7 @@ bool X11Ziehen::VerarbeiteHinaus(const XEvent& ereignis)
     switch (ereignis.type) {
     case kKeyPress: {
         XKeyEvent taste = X11Als<XKeyEvent>(ereignis);
-        if (m_x.XLookupKeysym(&taste, 0) == kEscape) {
+        if (m_x.XLookupKeysym(&taste, 0) == kXkEscape) {
             if (m_hinaus->ziel)
                 Sende(m_hinaus->ziel, Xdnd::kLeave, Xdnd::Leave(m_fenster));
             Ende(DragDropEffects::None);
@@ -821,15 +480,7 @@ bool X11Ziehen::VerarbeiteXdndAnfrage(const XSelectionRequestEvent& anfrage)
         return true;
     }
     // The selection stays ours after a drag; late requests get nothing.
-    XSelectionEvent antwort{};
-    antwort.type = kSelectionNotify;
-    antwort.send_event = 1;
-    antwort.display = m_verbindung.Display();
-    antwort.requestor = anfrage.requestor;
-    antwort.selection = anfrage.selection;
-    antwort.target = anfrage.target;
-    antwort.time = anfrage.time;
-    XEvent e = X11Ereignis(antwort);
+    XEvent e = X11Ereignis(X11Antwort(m_verbindung.Display(), anfrage));
     m_x.XSendEvent(m_verbindung.Display(), anfrage.requestor, 0, 0, &e);
     m_x.XFlush(m_verbindung.Display());
     return true;
@@ -839,14 +490,7 @@ void X11Ziehen::BeantworteXdndAnfrage(const XSelectionRequestEvent& anfrage)
 {
     Hinaus& h = *m_hinaus;
     XDisplay* d = m_verbindung.Display();
-    XSelectionEvent antwort{};
-    antwort.type = kSelectionNotify;
-    antwort.send_event = 1;
-    antwort.display = d;
-    antwort.requestor = anfrage.requestor;
-    antwort.selection = anfrage.selection;
-    antwort.target = anfrage.target;
-    antwort.time = anfrage.time;
+    XSelectionEvent antwort = X11Antwort(d, anfrage);
     const unsigned long eigenschaft = anfrage.property != 0 ? anfrage.property : anfrage.target;
     if (anfrage.target == m_verbindung.Atome().Targets) {
         m_x.XChangeProperty(d, anfrage.requestor, eigenschaft, kXaAtom, 32, kPropModeReplace,

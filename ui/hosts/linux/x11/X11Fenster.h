@@ -5,12 +5,14 @@
 // and ICCCM to the window manager. UI thread only.
 
 #include "ui/hosts/Fensterbindung.h"
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Kompositionsfolge.h"
 #include "ui/hosts/IHostFlaechen.h"
 #include "ui/hosts/IHostWindow.h"
 #include "ui/framework/input/HostDienste.h"
-#include "ui/hosts/linux/X11Verbindung.h"
-#include "ui/hosts/linux/X11Ziehen.h"
+#include "ui/hosts/linux/x11/X11Pixelformat.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Ziehen.h"
+#include "ui/hosts/linux/x11/X11Zustand.h"
 
 #include <array>
 #include <cstdint>
@@ -25,52 +27,6 @@ class Fensterportal;
 }
 
 namespace Zerant::UI::Linux {
-
-// The server's pixel layout and the copy of surface pixels into it. The
-// surface is A<<24|R<<16|G<<8|B; a 32-bit image with those masks in
-// little-endian order takes it as it is, any other layout of 16 or 32 bits
-// per pixel with contiguous masks of at most 8 bits is converted.
-struct X11Pixelformat {
-    int Tiefe = 0;
-    int BitsJePixel = 0;
-    // 0 LSBFirst, 1 MSBFirst.
-    int Bytefolge = 0;
-    unsigned long Rot = 0;
-    unsigned long Gruen = 0;
-    unsigned long Blau = 0;
-
-    // None for a layout we cannot draw into.
-    static std::optional<X11Pixelformat> Aus(const XImage& bild) noexcept;
-    bool Direkt() const noexcept;
-    std::int32_t BytesJePixel() const noexcept { return BitsJePixel / 8; }
-    // Copies the rectangle (already within both) into the image memory.
-    void Schreibe(const Raster::PixelFlaeche& quelle, const Raster::PixelRechteck& rechteck, std::uint8_t* ziel,
-        std::int32_t zeilenbytes) const noexcept;
-};
-
-// _NET_WM_STATE and the window states.
-class X11Zustand {
-public:
-    static constexpr std::size_t kMaxAtome = 64;
-    struct Nachricht {
-        long Aktion;
-        unsigned long Erstes;
-        unsigned long Zweites;
-    };
-
-    X11Zustand() = delete;
-    // 0 normal, 1 minimised, 2 maximised, 3 full screen.
-    static std::int32_t Aus(std::span<const unsigned long> atome, const X11Atome& a) noexcept;
-    static std::vector<Nachricht> Nachrichten(std::int32_t zustand, const X11Atome& a);
-    // The atoms of a format-32 property reply, at most kMaxAtome.
-    static std::vector<unsigned long> Atomliste(int format, unsigned long anzahl, const unsigned char* daten);
-    // Left and top of _NET_FRAME_EXTENTS, each within 0..1000.
-    static std::array<long, 2> Rahmen(int format, unsigned long anzahl, const unsigned char* daten) noexcept;
-};
-
-// A MIT-SHM segment with its image header. A surface over it may outlive
-// its window and the connection: the server's side then goes with the window.
-struct X11Segment;
 
 class X11Fenster final : public IHostWindow,
                          public IHostFlaechen,
@@ -163,7 +119,6 @@ private:
     void NotiereShmAnfrage() noexcept;
     bool Bild(std::int32_t breite, std::int32_t hoehe);
     bool ErzeugeShmBild(std::int32_t breite, std::int32_t hoehe);
-    XImage* HaengeShmAn(std::int32_t breite, std::int32_t hoehe, XShmSegmentInfo& segment);
     void GibBildFrei() noexcept;
     void TrenneSegmente() noexcept;
 

@@ -132,8 +132,8 @@ private:
 class Versprechenausgabe {
 public:
     Versprechenausgabe() = delete;
-    // Closes the descriptor in every case; a failure to produce completes
-    // with that failure after closing it.
+    // Closes the descriptor in every case; a promise that fails writes
+    // nothing, so the drop target finds no file.
     static asio::awaitable<void> SchreibeUndSchliesseAsync(
         std::shared_ptr<IVersprechen> versprechen, int deskriptor, std::size_t hoechstens);
     // The URIs of the list that name files inside the drag folder.

@@ -1,4 +1,4 @@
-#include "ui/hosts/linux/WaylandAblage.h"
+#include "ui/hosts/linux/wayland/WaylandAblage.h"
 
 #include "base/Async.h"
 #include "base/AsyncSignal.h"
@@ -7,13 +7,13 @@
 #include "ui/framework/input/Versprechen.h"
 #include "ui/framework/input/Ziehordner.h"
 #include "ui/framework/shell/Datei.h"
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Textumwandlung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
-#include "ui/hosts/linux/Wayland.h"
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/WaylandRueckrufe.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/Wayland.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandRueckrufe.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
