@@ -27,14 +27,11 @@ using Global::Mail::ImapAblehnung;
 using Global::Mail::ImapOrdner;
 using Global::Mail::ModifiziertesUtf7;
 using Global::Office::MapiProperty;
+namespace MapiId = Global::Office::MapiId;
+namespace MapiKennzeichen = Global::Office::MapiKennzeichen;
+namespace MapiNachrichtFlag = Global::Office::MapiNachrichtFlag;
+namespace MapiTyp = Global::Office::MapiTyp;
 
-constexpr std::uint16_t kPrMessageFlags = 0x0E07;
-constexpr std::uint16_t kPrFlagStatus = 0x1090;
-constexpr std::uint16_t kPrDeliveryTime = 0x0E06;
-constexpr std::uint16_t kPrRecordKey = 0x0FF9;
-constexpr std::uint16_t kPtLong = 0x0003;
-constexpr std::uint16_t kPtSystime = 0x0040;
-constexpr std::int32_t kMsgflagRead = 0x1;
 // Downloads of a folder go into the data file and the state together, this many at a time.
 constexpr std::size_t kStapel = 25;
 
@@ -144,21 +141,22 @@ Global::Office::MapiMessage ImapAbgleich::AlsMapi(std::span<const std::uint8_t> 
     std::int32_t flags = 0;
     Global::Office::MapiPropertyListe eigenschaften;
     for (const MapiProperty& p : mapi->Properties()) {
-        if (p.PropertyId == kPrMessageFlags) {
+        if (p.PropertyId == MapiId::kMessageFlags) {
             if (const auto* wert = std::get_if<std::int32_t>(&p.Value))
                 flags = *wert;
             continue;
         }
-        if (p.PropertyId == kPrFlagStatus || (eingang && p.PropertyId == kPrDeliveryTime))
+        if (p.PropertyId == MapiId::kFlagStatus || (eingang && p.PropertyId == MapiId::kMessageDeliveryTime))
             continue;
         eigenschaften.push_back(p);
     }
-    flags = gelesen ? (flags | kMsgflagRead) : (flags & ~kMsgflagRead);
-    eigenschaften.push_back({ kPrMessageFlags, kPtLong, flags, std::nullopt });
+    flags = gelesen ? (flags | MapiNachrichtFlag::kGelesen) : (flags & ~MapiNachrichtFlag::kGelesen);
+    eigenschaften.push_back({ MapiId::kMessageFlags, MapiTyp::kInt32, flags, std::nullopt });
     if (gekennzeichnet)
-        eigenschaften.push_back({ kPrFlagStatus, kPtLong, std::int32_t { 2 }, std::nullopt });
+        eigenschaften.push_back(
+            { MapiId::kFlagStatus, MapiTyp::kInt32, MapiKennzeichen::kGekennzeichnet, std::nullopt });
     if (eingang)
-        eigenschaften.push_back({ kPrDeliveryTime, kPtSystime, eingang->UtcDateTime(), std::nullopt });
+        eigenschaften.push_back({ MapiId::kMessageDeliveryTime, MapiTyp::kZeit, eingang->UtcDateTime(), std::nullopt });
     return Global::Office::MapiMessage(std::make_shared<const Global::Office::MapiPropertyListe>(std::move(eigenschaften)),
         std::make_shared<const Global::Office::MapiEmpfaengerListe>(mapi->Recipients()),
         std::make_shared<const Global::Office::MapiAnlagenListe>(mapi->Attachments()));
@@ -408,7 +406,7 @@ asio::awaitable<bool> ImapAbgleich::HaengeAnAsync(
         const auto datei = m_ablage->Innen()->Datei();
         const auto mapi = datei->Nachricht(nid);
         auto mime = Global::Mail::MimeMapi::AusMapi(*mapi);
-        if (!Global::Office::PstWert::Text(mapi->Properties(), Global::Office::MapiId::kInternetMessageId))
+        if (!Global::Office::PstWert::Text(mapi->Properties(), MapiId::kInternetMessageId))
             mime.MessageId = StabileMessageId(*datei, nid, mime.MessageId);
         messageId = mime.MessageId;
         bytes = Global::Mail::MimeSchreiber::Schreibe(mime);
@@ -439,7 +437,7 @@ std::string ImapAbgleich::StabileMessageId(
 {
     // The store's record key names the data file; with the node id the
     // Message-ID stays the same for every append of this message.
-    const auto* eigenschaft = Global::Office::PstWert::Finde(datei.Speicher(), kPrRecordKey);
+    const auto* eigenschaft = Global::Office::PstWert::Finde(datei.Speicher(), MapiId::kRecordKey);
     const auto* schluessel = eigenschaft ? std::get_if<Global::Office::MapiBytes>(&eigenschaft->Value) : nullptr;
     const auto at = erzeugt.rfind('@');
     if (!schluessel || !*schluessel || (*schluessel)->empty() || at == std::string::npos)
