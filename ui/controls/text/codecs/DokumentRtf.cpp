@@ -1,12 +1,12 @@
-#include "ui/controls/text/DokumentRtf.h"
+#include "ui/controls/text/codecs/DokumentRtf.h"
 
 #include "base/Exception.h"
 #include "base/Hex.h"
 #include "base/RecordText.h"
 #include "base/Utf.h"
 #include "base/Zeichensatz.h"
-#include "ui/controls/text/DokumentZuwachs.h"
-#include "ui/controls/text/HtmlScanner.h"
+#include "ui/controls/text/codecs/DokumentZuwachs.h"
+#include "ui/controls/text/codecs/HtmlScanner.h"
 #include "ui/controls/text/TextElement.h"
 
 #include <algorithm>
