@@ -17,6 +17,7 @@ using Global::Office::MapiProperty;
 using Global::Office::MapiPropertyListe;
 using Global::Office::PstWert;
 namespace MapiId = Global::Office::MapiId;
+namespace MapiNachrichtFlag = Global::Office::MapiNachrichtFlag;
 
 namespace {
 
@@ -188,7 +189,7 @@ Global::Office::MapiMessage Entwurf::Mapi(DateTime jetzt) const
         TextWert(MapiId::kBody, Text),
         TextWert(MapiId::kDisplayTo, Anzeigen(an)),
         TextWert(MapiId::kDisplayCc, Anzeigen(cc)),
-        ZahlWert(MapiId::kMessageFlags, 9),
+        ZahlWert(MapiId::kMessageFlags, MapiNachrichtFlag::kGelesen | MapiNachrichtFlag::kUngesendet),
         ZeitWert(MapiId::kMessageDeliveryTime, utc),
         ZeitWert(MapiId::kCreationTime, utc),
         ZeitWert(MapiId::kLastModificationTime, utc),

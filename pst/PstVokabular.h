@@ -151,6 +151,8 @@ inline constexpr std::uint16_t kZeilenVersion = 0x67F3;
 // Bits of kMessageFlags.
 namespace MapiNachrichtFlag {
 inline constexpr std::int32_t kGelesen = 0x01;
+// A draft: written, not yet sent.
+inline constexpr std::int32_t kUngesendet = 0x08;
 inline constexpr std::int32_t kHatAnhaenge = 0x10;
 }
 
