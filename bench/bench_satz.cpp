@@ -7,7 +7,7 @@
 
 #include "base/Datei.h"
 #include "base/Utf.h"
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/controls/text/DokumentSatz.h"
 #include "ui/controls/text/TextBlock.h"
 #include "ui/controls/text/TextElement.h"

@@ -3,7 +3,7 @@
 // the word processor reads what we copy, and import's screenshots are
 // compared with our surface and with goldens.
 #include "base/Utf.h"
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/controls/text/RichTextBox.h"
 #include "ui/controls/text/tests/Buerotext.h"
 #include "ui/controls/text/tests/TextSchriften.h"

@@ -5,7 +5,7 @@
 // <temp>/zerant-bildschirm for a person to look at.
 #include "ui/hosts/linux/x11/X11Fenster.h"
 
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/controls/text/FlowDocumentScrollViewer.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/graphics/BitmapSource.h"

@@ -1,16 +1,17 @@
-#include "ui/controls/text/DokumentRtf.h"
+#include "ui/controls/text/codecs/DokumentRtf.h"
 
 #include "base/Exception.h"
 #include "base/Hex.h"
 #include "base/RecordText.h"
 #include "base/Utf.h"
 #include "base/Zeichensatz.h"
-#include "ui/controls/text/DokumentZuwachs.h"
-#include "ui/controls/text/HtmlScanner.h"
+#include "ui/controls/text/codecs/DokumentZuwachs.h"
+#include "ui/controls/text/codecs/HtmlScanner.h"
 #include "ui/controls/text/TextElement.h"
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -22,10 +23,6 @@ constexpr std::string_view kFonttbl = "fonttbl";
 constexpr std::string_view kFonteintrag = "fonttbl-eintrag";
 constexpr std::string_view kColortbl = "colortbl";
 constexpr std::string_view kPntext = "pntext";
-
-constexpr std::string_view kUebersprungen[] = { "pict", "info", "header", "headerl", "headerr", "footer", "footerl",
-    "footerr", "fldinst", "rsidtbl", "xmlnstbl", "datastore", "generator", "listtable", "themedata", "stylesheet",
-    "latentstyles", "listoverridetable", "colorschememapping" };
 
 bool IstBuchstabe(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IstZiffer(char c) noexcept { return c >= '0' && c <= '9'; }
@@ -94,7 +91,21 @@ private:
     void Oeffne();
     void Schliesse();
     void Steuerung();
+    // A control word with its parameter: the reader acts on those in
+    // Steuerwoerter and passes over the others.
     void Wort(std::string_view wort, std::optional<std::int32_t> n);
+    struct Wortwert {
+        std::optional<std::int32_t> N;
+        std::int32_t Wert; // N, or 1 where the word has no parameter
+        bool An() const noexcept { return Wert != 0; }
+    };
+    using Handlung = void (*)(Leser& l, Zustand& z, const Wortwert& w);
+    struct Steuerwort {
+        std::string_view Name;
+        Handlung Tue;
+    };
+    // Sorted by name, for a binary search.
+    static std::span<const Steuerwort> Steuerwoerter();
     void Hexbyte(std::uint8_t byte);
     void LeereBytes();
     void Unicode(std::int32_t n);
@@ -522,186 +533,165 @@ void DokumentRtf::Leser::NeueZeile()
     m_zelle = nullptr;
 }
 
-void DokumentRtf::Leser::Wort(std::string_view w, std::optional<std::int32_t> n)
+std::span<const DokumentRtf::Leser::Steuerwort> DokumentRtf::Leser::Steuerwoerter()
 {
-    Zustand& z = Oben();
-    const std::int32_t wert = n.value_or(1);
-    const bool an = wert != 0;
-    const bool farbtabelle = z.Ziel == kColortbl;
-    // Words are told apart by their first letter, then compared whole.
-    switch (w[0]) {
-    case 'a':
-        if (w == "ansicpg" && n && Zeichensatz::IconvNameAusCodepage(*n))
-            m_codepage = *n;
-        break;
-    case 'b':
-        if (w == "b")
-            z.Fett = an;
-        else if (w == "bullet")
-            Text("\u2022");
-        else if (w == "blue" && farbtabelle)
-            m_blau = wert, m_komponenten = true;
-        else if (w == "bin" && n && *n > 0)
+    static constexpr Handlung kHintergrund = [](Leser&, Zustand& z, const Wortwert& w) { z.Hintergrund = w.Wert; };
+    static constexpr Handlung kEndeAbsatz = [](Leser& l, Zustand&, const Wortwert&) { l.EndeAbsatz(); };
+    static constexpr Handlung kListenabsatz = [](Leser& l, Zustand&, const Wortwert&) { l.m_listenabsatz = true; };
+    // The numbering text of a list paragraph (listtext is what other writers
+    // put there instead of pntext).
+    static constexpr Handlung kNummerntext = [](Leser& l, Zustand& z, const Wortwert&) {
+        z.Ueberspringen = true;
+        z.Ziel = kPntext;
+        l.m_listenabsatz = true;
+    };
+    // Destinations whose text is no part of the document.
+    static constexpr Handlung kUeberspringen = [](Leser&, Zustand& z, const Wortwert&) { z.Ueberspringen = true; };
+    static constexpr auto kTafel = std::to_array<Steuerwort>({
+        { "ansicpg", [](Leser& l, Zustand&, const Wortwert& w) {
+            if (w.N && Zeichensatz::IconvNameAusCodepage(*w.N))
+                l.m_codepage = *w.N;
+        } },
+        { "b", [](Leser&, Zustand& z, const Wortwert& w) { z.Fett = w.An(); } },
+        { "bin", [](Leser& l, Zustand&, const Wortwert& w) {
             // Raw bytes: a brace among them opens or closes no group.
-            m_p += std::min<std::size_t>(static_cast<std::size_t>(*n), m_rtf.size() - m_p);
-        break;
-    case 'c':
-        if (w == "cf")
-            z.Farbe = wert;
-        else if (w == "cb" || w == "chcbpat")
-            z.Hintergrund = wert;
-        else if (w == "cell") {
-            LoeseHoch();
-            SchliesseLauf();
-            m_absatz = nullptr;
-            m_zelle = nullptr;
-        } else if (w == "colortbl") {
+            if (w.N && *w.N > 0)
+                l.m_p += std::min<std::size_t>(static_cast<std::size_t>(*w.N), l.m_rtf.size() - l.m_p);
+        } },
+        { "blue", [](Leser& l, Zustand& z, const Wortwert& w) {
+            if (z.Ziel == kColortbl)
+                l.m_blau = w.Wert, l.m_komponenten = true;
+        } },
+        { "bullet", [](Leser& l, Zustand&, const Wortwert&) { l.Text("\u2022"); } },
+        { "cb", kHintergrund },
+        { "cell", [](Leser& l, Zustand&, const Wortwert&) {
+            l.LoeseHoch();
+            l.SchliesseLauf();
+            l.m_absatz = nullptr;
+            l.m_zelle = nullptr;
+        } },
+        { "cf", [](Leser&, Zustand& z, const Wortwert& w) { z.Farbe = w.Wert; } },
+        { "chcbpat", kHintergrund },
+        { "colorschememapping", kUeberspringen },
+        { "colortbl", [](Leser& l, Zustand& z, const Wortwert&) {
             z.Ueberspringen = true;
             z.Ziel = kColortbl;
-            m_farben.clear();
-        }
-        break;
-    case 'e':
-        if (w == "emdash")
-            Text("\u2014");
-        else if (w == "endash")
-            Text("\u2013");
-        break;
-    case 'f':
-        if (w == "f") {
+            l.m_farben.clear();
+        } },
+        { "datastore", kUeberspringen },
+        { "emdash", [](Leser& l, Zustand&, const Wortwert&) { l.Text("\u2014"); } },
+        { "endash", [](Leser& l, Zustand&, const Wortwert&) { l.Text("\u2013"); } },
+        { "f", [](Leser& l, Zustand& z, const Wortwert& w) {
             if (z.Ziel == kFonttbl || z.Ziel == kFonteintrag) {
                 z.Ziel = kFonteintrag;
-                m_eintrag = wert;
-                m_name.clear();
+                l.m_eintrag = w.Wert;
+                l.m_name.clear();
             } else {
-                z.Schrift = wert;
+                z.Schrift = w.Wert;
             }
-        } else if (w == "fs") {
-            z.Groesse = wert >= 1 ? std::min(wert * 0.5 * 96 / 72, 10000.0) : std::numeric_limits<double>::quiet_NaN();
-        } else if (w == "fi") {
-            m_einzug = Begrenzt(wert);
-        } else if (w == "fonttbl") {
+        } },
+        { "fi", [](Leser& l, Zustand&, const Wortwert& w) { l.m_einzug = Begrenzt(w.Wert); } },
+        { "fldinst", kUeberspringen },
+        { "fonttbl", [](Leser&, Zustand& z, const Wortwert&) {
             z.Ueberspringen = true;
             z.Ziel = kFonttbl;
-        }
-        break;
-    case 'g':
-        if (w == "green" && farbtabelle)
-            m_gruen = wert, m_komponenten = true;
-        break;
-    case 'h':
-        if (w == "highlight")
-            z.Hintergrund = wert;
-        break;
-    case 'i':
-        if (w == "i")
-            z.Kursiv = an;
-        else if (w == "intbl")
-            m_inTabelle = true;
-        break;
-    case 'l':
-        if (w == "listtext") {
-            // The numbering text that other writers put before a list
-            // paragraph, as pntext.
-            z.Ueberspringen = true;
-            z.Ziel = kPntext;
-            m_listenabsatz = true;
-        } else if (w == "line") {
-            LoeseHoch();
-            Inline(Neu<LineBreak>());
-        } else if (w == "ls")
-            m_listenabsatz = true;
-        else if (w == "lquote")
-            Text("\u2018");
-        else if (w == "ldblquote")
-            Text("\u201C");
-        break;
-    case 'n':
-        if (w == "nosupersub")
-            z.Lage = BaselineAlignment::Baseline;
-        break;
-    case 'p':
-        if (w == "par" || w == "page")
-            EndeAbsatz();
-        else if (w == "pard") {
-            m_ausrichtung.reset();
-            m_einzug = m_zeilenabstand = m_mehrfach = 0;
-            m_listenabsatz = m_inTabelle = false;
-        } else if (w == "plain") {
+        } },
+        { "footer", kUeberspringen },
+        { "footerl", kUeberspringen },
+        { "footerr", kUeberspringen },
+        { "fs", [](Leser&, Zustand& z, const Wortwert& w) {
+            z.Groesse = w.Wert >= 1 ? std::min(w.Wert * 0.5 * 96 / 72, 10000.0)
+                                    : std::numeric_limits<double>::quiet_NaN();
+        } },
+        { "generator", kUeberspringen },
+        { "green", [](Leser& l, Zustand& z, const Wortwert& w) {
+            if (z.Ziel == kColortbl)
+                l.m_gruen = w.Wert, l.m_komponenten = true;
+        } },
+        { "header", kUeberspringen },
+        { "headerl", kUeberspringen },
+        { "headerr", kUeberspringen },
+        { "highlight", kHintergrund },
+        { "i", [](Leser&, Zustand& z, const Wortwert& w) { z.Kursiv = w.An(); } },
+        { "info", kUeberspringen },
+        { "intbl", [](Leser& l, Zustand&, const Wortwert&) { l.m_inTabelle = true; } },
+        { "latentstyles", kUeberspringen },
+        { "ldblquote", [](Leser& l, Zustand&, const Wortwert&) { l.Text("\u201C"); } },
+        { "line", [](Leser& l, Zustand&, const Wortwert&) {
+            l.LoeseHoch();
+            l.Inline(Neu<LineBreak>());
+        } },
+        { "listoverridetable", kUeberspringen },
+        { "listtable", kUeberspringen },
+        { "listtext", kNummerntext },
+        { "lquote", [](Leser& l, Zustand&, const Wortwert&) { l.Text("\u2018"); } },
+        { "ls", kListenabsatz },
+        { "nosupersub", [](Leser&, Zustand& z, const Wortwert&) { z.Lage = BaselineAlignment::Baseline; } },
+        { "page", kEndeAbsatz },
+        { "par", kEndeAbsatz },
+        { "pard", [](Leser& l, Zustand&, const Wortwert&) {
+            l.m_ausrichtung.reset();
+            l.m_einzug = l.m_zeilenabstand = l.m_mehrfach = 0;
+            l.m_listenabsatz = l.m_inTabelle = false;
+        } },
+        { "pict", kUeberspringen },
+        { "plain", [](Leser&, Zustand& z, const Wortwert&) {
             z.Fett = z.Kursiv = z.Unter = z.Durch = false;
             z.Lage = BaselineAlignment::Baseline;
             z.Groesse = std::numeric_limits<double>::quiet_NaN();
             z.Farbe = z.Hintergrund = -1;
-        } else if (w == "pntext") {
-            z.Ueberspringen = true;
-            z.Ziel = kPntext;
-            m_listenabsatz = true;
-        } else if (w == "pnlvlblt" || w == "pnlvlbody")
-            m_listenabsatz = true;
-        break;
-    case 'q':
-        if (w.size() == 2) {
-            if (w[1] == 'l')
-                m_ausrichtung = TextAusrichtung::Links;
-            else if (w[1] == 'c')
-                m_ausrichtung = TextAusrichtung::Mitte;
-            else if (w[1] == 'r')
-                m_ausrichtung = TextAusrichtung::Rechts;
-            else if (w[1] == 'j')
-                m_ausrichtung = TextAusrichtung::Blocksatz;
-        }
-        break;
-    case 'r':
-        if (w == "row") {
-            LoeseHoch();
-            SchliesseLauf();
-            m_absatz = nullptr;
-            m_zeile = nullptr;
-            m_zelle = nullptr;
-        } else if (w == "red" && farbtabelle)
-            m_rot = wert, m_komponenten = true;
-        else if (w == "rquote")
-            Text("\u2019");
-        else if (w == "rdblquote")
-            Text("\u201D");
-        break;
-    case 's':
-        if (w == "strike")
-            z.Durch = an;
-        else if (w == "super")
-            z.Lage = BaselineAlignment::Superscript;
-        else if (w == "sub")
-            z.Lage = BaselineAlignment::Subscript;
-        else if (w == "sect")
-            EndeAbsatz();
-        else if (w == "sl")
-            m_zeilenabstand = n ? Begrenzt(*n) : 0;
-        else if (w == "slmult")
-            m_mehrfach = wert;
-        break;
-    case 't':
-        if (w == "tab")
-            Text("\t");
-        else if (w == "trowd")
-            NeueZeile();
-        break;
-    case 'u':
-        if (w == "u") {
-            if (n)
-                Unicode(*n);
-        } else if (w == "uc") {
-            z.UnicodeErsatz = wert < 0 ? 0 : std::min(wert, 8);
-        } else if (w == "ul") {
-            z.Unter = an;
-        } else if (w == "ulnone") {
-            z.Unter = false;
-        }
-        break;
-    default:
-        break;
-    }
-    if (std::find(std::begin(kUebersprungen), std::end(kUebersprungen), w) != std::end(kUebersprungen))
-        Oben().Ueberspringen = true;
+        } },
+        { "pnlvlblt", kListenabsatz },
+        { "pnlvlbody", kListenabsatz },
+        { "pntext", kNummerntext },
+        { "qc", [](Leser& l, Zustand&, const Wortwert&) { l.m_ausrichtung = TextAusrichtung::Mitte; } },
+        { "qj", [](Leser& l, Zustand&, const Wortwert&) { l.m_ausrichtung = TextAusrichtung::Blocksatz; } },
+        { "ql", [](Leser& l, Zustand&, const Wortwert&) { l.m_ausrichtung = TextAusrichtung::Links; } },
+        { "qr", [](Leser& l, Zustand&, const Wortwert&) { l.m_ausrichtung = TextAusrichtung::Rechts; } },
+        { "rdblquote", [](Leser& l, Zustand&, const Wortwert&) { l.Text("\u201D"); } },
+        { "red", [](Leser& l, Zustand& z, const Wortwert& w) {
+            if (z.Ziel == kColortbl)
+                l.m_rot = w.Wert, l.m_komponenten = true;
+        } },
+        { "row", [](Leser& l, Zustand&, const Wortwert&) {
+            l.LoeseHoch();
+            l.SchliesseLauf();
+            l.m_absatz = nullptr;
+            l.m_zeile = nullptr;
+            l.m_zelle = nullptr;
+        } },
+        { "rquote", [](Leser& l, Zustand&, const Wortwert&) { l.Text("\u2019"); } },
+        { "rsidtbl", kUeberspringen },
+        { "sect", kEndeAbsatz },
+        { "sl", [](Leser& l, Zustand&, const Wortwert& w) { l.m_zeilenabstand = w.N ? Begrenzt(*w.N) : 0; } },
+        { "slmult", [](Leser& l, Zustand&, const Wortwert& w) { l.m_mehrfach = w.Wert; } },
+        { "strike", [](Leser&, Zustand& z, const Wortwert& w) { z.Durch = w.An(); } },
+        { "stylesheet", kUeberspringen },
+        { "sub", [](Leser&, Zustand& z, const Wortwert&) { z.Lage = BaselineAlignment::Subscript; } },
+        { "super", [](Leser&, Zustand& z, const Wortwert&) { z.Lage = BaselineAlignment::Superscript; } },
+        { "tab", [](Leser& l, Zustand&, const Wortwert&) { l.Text("\t"); } },
+        { "themedata", kUeberspringen },
+        { "trowd", [](Leser& l, Zustand&, const Wortwert&) { l.NeueZeile(); } },
+        { "u", [](Leser& l, Zustand&, const Wortwert& w) {
+            if (w.N)
+                l.Unicode(*w.N);
+        } },
+        { "uc", [](Leser&, Zustand& z, const Wortwert& w) { z.UnicodeErsatz = w.Wert < 0 ? 0 : std::min(w.Wert, 8); } },
+        { "ul", [](Leser&, Zustand& z, const Wortwert& w) { z.Unter = w.An(); } },
+        { "ulnone", [](Leser&, Zustand& z, const Wortwert&) { z.Unter = false; } },
+        { "xmlnstbl", kUeberspringen },
+    });
+    static_assert(std::ranges::adjacent_find(kTafel, std::ranges::greater_equal {}, &Steuerwort::Name) == kTafel.end(),
+        "the control words are sorted and each is there once");
+    return kTafel;
+}
+
+void DokumentRtf::Leser::Wort(std::string_view w, std::optional<std::int32_t> n)
+{
+    const auto tafel = Steuerwoerter();
+    const auto it = std::ranges::lower_bound(tafel, w, {}, &Steuerwort::Name);
+    if (it != tafel.end() && it->Name == w)
+        it->Tue(*this, Oben(), Wortwert { n, n.value_or(1) });
 }
 
 std::shared_ptr<FlowDocument> DokumentRtf::Lies(std::optional<std::string_view> rtf)

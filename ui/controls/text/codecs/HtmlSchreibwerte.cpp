@@ -1,4 +1,4 @@
-#include "ui/controls/text/HtmlSchreibwerte.h"
+#include "ui/controls/text/codecs/HtmlSchreibwerte.h"
 
 #include "base/Utf.h"
 

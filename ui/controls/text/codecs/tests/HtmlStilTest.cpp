@@ -1,4 +1,4 @@
-#include "ui/controls/text/HtmlStil.h"
+#include "ui/controls/text/codecs/HtmlStil.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "base/Utf.h"
-#include "ui/controls/text/HtmlReferenzen.h"
+#include "ui/controls/text/codecs/HtmlReferenzen.h"
 #include "PythonHilfe.h"
 
 #include <fmt/format.h>

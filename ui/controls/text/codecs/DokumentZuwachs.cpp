@@ -1,4 +1,4 @@
-#include "ui/controls/text/DokumentZuwachs.h"
+#include "ui/controls/text/codecs/DokumentZuwachs.h"
 
 #include "base/Exception.h"
 #include "ui/core/Anwendung.h"

@@ -1,4 +1,4 @@
-#include "ui/controls/text/HtmlReferenzen.h"
+#include "ui/controls/text/codecs/HtmlReferenzen.h"
 
 #include "base/HtmlZeichen.h"
 #include "base/Utf.h"

@@ -1,4 +1,4 @@
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 
 #include "base/Exception.h"
 #include "ui/controls/text/Hyperlink.h"

@@ -1,6 +1,6 @@
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 
-#include "DokumentBild.h"
+#include "ui/controls/text/tests/DokumentBild.h"
 
 #include "base/Exception.h"
 #include "ui/controls/text/Hyperlink.h"

@@ -4,9 +4,9 @@
 // the caller's resolver), links are kept only for absolute http, https and
 // mailto addresses, and no markup makes it fail.
 
-#include "ui/controls/text/DokumentZuwachs.h"
+#include "ui/controls/text/codecs/DokumentZuwachs.h"
 #include "ui/controls/text/FlowDocument.h"
-#include "ui/controls/text/HtmlStil.h"
+#include "ui/controls/text/codecs/HtmlStil.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 
 #include "base/Exception.h"
 #include "ui/controls/text/Hyperlink.h"
-#include "ui/controls/text/HtmlSchreibwerte.h"
+#include "ui/controls/text/codecs/HtmlSchreibwerte.h"
 #include "ui/controls/text/InlineCollection.h"
 #include "ui/controls/text/TextElement.h"
 

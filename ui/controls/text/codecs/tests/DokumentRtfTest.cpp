@@ -1,10 +1,10 @@
-#include "ui/controls/text/DokumentRtf.h"
+#include "ui/controls/text/codecs/DokumentRtf.h"
 
-#include "DokumentBild.h"
+#include "ui/controls/text/tests/DokumentBild.h"
 #include "PythonHilfe.h"
 
 #include "base/Exception.h"
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/core/Anwendung.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "ui/controls/text/HtmlScanner.h"
+#include "ui/controls/text/codecs/HtmlScanner.h"
 
 #include "base/Utf.h"
-#include "ui/controls/text/HtmlReferenzen.h"
+#include "ui/controls/text/codecs/HtmlReferenzen.h"
 
 #include <algorithm>
 

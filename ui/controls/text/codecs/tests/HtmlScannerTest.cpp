@@ -1,4 +1,4 @@
-#include "ui/controls/text/HtmlScanner.h"
+#include "ui/controls/text/codecs/HtmlScanner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/controls/text/DokumentRtf.h"
+#include "ui/controls/text/codecs/DokumentRtf.h"
 
 #include "base/Exception.h"
 #include "base/Utf.h"

@@ -2,13 +2,13 @@
 // export (LibreOffice, when installed): for RTF files it reads, and for RTF
 // it makes from HTML, our text has the words of its text export; for RTF we
 // write, its text export has the words of the document we wrote.
-#include "ui/controls/text/DokumentRtf.h"
+#include "ui/controls/text/codecs/DokumentRtf.h"
 
-#include "Buerotext.h"
-#include "DokumentBild.h"
+#include "ui/controls/text/tests/Buerotext.h"
+#include "ui/controls/text/tests/DokumentBild.h"
 
 #include "base/Utf.h"
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "ui/controls/text/HtmlStil.h"
+#include "ui/controls/text/codecs/HtmlStil.h"
 
 #include "base/RecordText.h"
 #include "base/Unicode.h"

@@ -4,13 +4,13 @@
 // html5lib's tree into the reader's block model and prints paragraphs, words
 // with their bold, italic and link, tables and lists; our document must give
 // the same lines.
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 
 #include "base/Unicode.h"
 #include "base/Utf.h"
 #include "ui/controls/text/Hyperlink.h"
 #include "ui/controls/text/TextElement.h"
-#include "Buerotext.h"
+#include "ui/controls/text/tests/Buerotext.h"
 #include "PythonHilfe.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 const std::string kOrakel = std::string(ZERANT_SOURCE_DIR) + "/ui/controls/text/tests/html_orakel.py";
 // Documents with headings, bold and italic, nested lists, tables with spans
 // and links, as flat ODF text written by hand.
-const fs::path kBuerodokumente = fs::path(ZERANT_SOURCE_DIR) / "ui/controls/text/tests/libreoffice";
+const fs::path kBuerodokumente = fs::path(ZERANT_SOURCE_DIR) / "ui/controls/text/codecs/tests/libreoffice";
 
 std::string Ausgabe(const std::string& befehl)
 {
