@@ -27,11 +27,6 @@ namespace {
 
 RichTextBox& Box(ZerantObject& o) { return static_cast<RichTextBox&>(o); }
 
-bool Hat(ModifierKeys m, ModifierKeys f) noexcept
-{
-    return (static_cast<std::uint8_t>(m) & static_cast<std::uint8_t>(f)) != 0;
-}
-
 std::size_t Index(std::int32_t i) noexcept { return static_cast<std::size_t>(i); }
 
 // The format of composition text: the typing format underlined.

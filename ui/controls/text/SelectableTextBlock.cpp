@@ -23,11 +23,6 @@ namespace {
 
 SelectableTextBlock& Block(ZerantObject& o) { return static_cast<SelectableTextBlock&>(o); }
 
-bool Hat(ModifierKeys m, ModifierKeys f) noexcept
-{
-    return (static_cast<std::uint8_t>(m) & static_cast<std::uint8_t>(f)) != 0;
-}
-
 Objekt Beschriftung(Standardtext id) { return Objekt::Von(std::string(Standardtexte::Text(id))); }
 
 }

@@ -29,11 +29,6 @@ namespace {
 
 constexpr double kKeinX = std::numeric_limits<double>::quiet_NaN();
 
-bool Hat(ModifierKeys m, ModifierKeys f) noexcept
-{
-    return (static_cast<std::uint8_t>(m) & static_cast<std::uint8_t>(f)) != 0;
-}
-
 TextBoxBase& Box(ZerantObject& o) { return static_cast<TextBoxBase&>(o); }
 
 template <typename T>
