@@ -39,16 +39,6 @@ ZeichenFormat Unterstrichen(const ZeichenFormat& f)
 
 }
 
-class RichTextBox::CaretTakt final : public ITaktTeilnehmer {
-public:
-    explicit CaretTakt(RichTextBox* box) noexcept : m_box(box) {}
-    void Trenne() noexcept { m_box = nullptr; }
-    bool Takt(std::int64_t jetzt) override { return m_box != nullptr && m_box->Schritt(jetzt); }
-
-private:
-    RichTextBox* m_box;
-};
-
 struct RichTextBox::Registrierung {
     Registrierung()
     {
@@ -146,7 +136,7 @@ RichTextBox::RichTextBox()
     SelectionChangedEvent();
     Automation().SetRolle(AutomationRolle::Eingabefeld);
     Automation().SetZustand(AutomationZustand::Mehrzeilig);
-    m_takt = std::make_shared<CaretTakt>(this);
+    m_blinker = std::make_shared<Caretblinker>([this](std::int64_t jetzt) { return Schritt(jetzt); });
     SetDocument(Neu<FlowDocument>());
 }
 
@@ -156,8 +146,8 @@ RichTextBox::~RichTextBox()
         alt->Geaendert().Remove(m_abo);
     if (m_flaeche)
         m_flaeche->Trenne();
-    if (m_takt)
-        m_takt->Trenne();
+    if (m_blinker)
+        m_blinker->Trenne();
 }
 
 std::unique_ptr<AutomationPeer> RichTextBox::OnCreateAutomationPeer()
@@ -232,7 +222,7 @@ void RichTextBox::Waehle(std::int32_t anker, std::int32_t caret, bool immer)
         m_flaeche->InvalidateVisual();
         m_flaeche->InvalidateArrange();
     }
-    Neublinken();
+    Belebe();
     BringeCaretInSicht();
     Meldung();
     m_caretZeigen = true;
@@ -248,31 +238,25 @@ bool RichTextBox::CaretSichtbar() const
     return m_caretAn && HatTastaturfokus() && m_anker == m_caret && !IsReadOnly();
 }
 
-void RichTextBox::Neublinken()
+void RichTextBox::Belebe()
 {
-    m_blinkbeginn = -1;
     m_caretAn = true;
     if (m_flaeche)
         m_flaeche->Strich().InvalidateVisual();
-    if (HatTastaturfokus())
-        if (EingabeVerwaltung* e = EingabeVerwaltung::Von(this))
-            e->MeldeAnimation(m_takt);
+    m_blinker->Belebe(*this);
 }
 
 bool RichTextBox::Schritt(std::int64_t jetzt)
 {
     if (!HatTastaturfokus() || m_anker != m_caret || IsReadOnly())
         return false;
-    if (m_blinkbeginn < 0)
-        m_blinkbeginn = jetzt;
-    const std::int64_t e = jetzt - m_blinkbeginn;
-    const bool sichtbar = e >= kBlinkdauer || (e / kBlinkphase) % 2 == 0;
-    if (sichtbar != m_caretAn) {
-        m_caretAn = sichtbar;
+    const Caretblinker::Phase phase = m_blinker->PhaseBei(jetzt, kBlinkphase);
+    if (phase.An != m_caretAn) {
+        m_caretAn = phase.An;
         if (m_flaeche)
             m_flaeche->Strich().InvalidateVisual();
     }
-    return e < kBlinkdauer;
+    return phase.Blinkt;
 }
 
 void RichTextBox::BringeCaretInSicht()
@@ -306,7 +290,7 @@ void RichTextBox::Fokus(bool erhalten)
 {
     if (erhalten) {
         Meldung();
-        Neublinken();
+        Belebe();
         return;
     }
     m_zieht = false;

@@ -7,6 +7,7 @@
 // copy, then RTF, then HTML, then text. The editing surface is a document
 // view on which the selection and a blinking caret are drawn.
 
+#include "ui/controls/text/Caretblinker.h"
 #include "ui/controls/text/DokumentAnsicht.h"
 #include "ui/controls/text/FlowDocument.h"
 #include "ui/controls/text/RichTextModell.h"
@@ -35,7 +36,7 @@ class RichTextBox : public Control {
 
     static constexpr std::int32_t kHoechstUndoLimit = 100'000;
     static constexpr std::int64_t kBlinkphase = 530;
-    static constexpr std::int64_t kBlinkdauer = 5000;
+    static constexpr std::int64_t kBlinkdauer = Caretblinker::kDauer;
     static constexpr std::int32_t kElternGrenze = 1024;
     // A paragraph's selection shows at least this wide before a break.
     static constexpr double kUmbruchbreite = 4;
@@ -43,7 +44,6 @@ class RichTextBox : public Control {
     class RtbFlaeche;
     class CaretStrich;
     class Streifen;
-    class CaretTakt;
 
     struct Bearbeitungsschritt {
         std::shared_ptr<const RichTextModell> Modell;
@@ -104,7 +104,7 @@ class RichTextBox : public Control {
     // --- Caret ---
     bool CaretSichtbar() const;
     bool CaretAn() const noexcept { return m_caretAn; }
-    void Neublinken();
+    void Belebe();
     bool Schritt(std::int64_t jetzt);
     void BringeCaretInSicht();
     void Meldung();
@@ -176,9 +176,8 @@ private:
 
     std::shared_ptr<RtbFlaeche> m_flaeche;
     std::shared_ptr<ScrollViewer> m_rollbereich;
-    std::shared_ptr<CaretTakt> m_takt;
+    std::shared_ptr<Caretblinker> m_blinker;
     bool m_caretAn = true;
-    std::int64_t m_blinkbeginn = -1;
     std::optional<double> m_gemerkteX;
     // A selection set before its paragraphs were typeset is brought into
     // view again once they are.

@@ -44,16 +44,6 @@ struct Wisch16 {
 
 }
 
-class TextBoxBase::Taktgeber final : public ITaktTeilnehmer {
-public:
-    explicit Taktgeber(TextBoxBase* box) noexcept : m_box(box) {}
-    void Trenne() noexcept { m_box = nullptr; }
-    bool Takt(std::int64_t jetzt) override { return m_box != nullptr && m_box->Schritt(jetzt); }
-
-private:
-    TextBoxBase* m_box;
-};
-
 struct TextBoxBase::Registrierung {
     Registrierung()
     {
@@ -136,10 +126,7 @@ const ZerantProperty<std::int32_t>& TextBoxBase::CaretBlinkzeitProperty()
         {.DefaultValue = 530,
             .Changed = [](ZerantObject& o, const auto&, const auto&) {
                 TextBoxBase& b = Box(o);
-                b.m_blinkAnfang = -1;
-                if (b.HatTastaturfokus())
-                    if (EingabeVerwaltung* e = EingabeVon(b))
-                        e->MeldeAnimation(b.m_takt);
+                b.m_blinker->Belebe(b);
             },
             .Validate = Bereich<std::int32_t>(0, 10'000)});
     return p;
@@ -265,8 +252,8 @@ TextBoxBase::~TextBoxBase()
 {
     if (m_ansicht)
         m_ansicht->Trenne();
-    if (m_takt)
-        m_takt->Trenne();
+    if (m_blinker)
+        m_blinker->Trenne();
 }
 
 void TextBoxBase::NachErzeugung()
@@ -275,7 +262,7 @@ void TextBoxBase::NachErzeugung()
     m_puffer.SetRueckgaengigGrenze(IstKennwort() ? 0 : UndoLimit());
     m_ansicht = Neu<TextAnsicht>(this);
     m_ansicht->Caret().SetVisibility(Visibility::Hidden);
-    m_takt = std::make_shared<Taktgeber>(this);
+    m_blinker = std::make_shared<Caretblinker>([this](std::int64_t jetzt) { return Schritt(jetzt); });
 }
 
 std::shared_ptr<const ControlTemplate> TextBoxBase::StandardVorlage() const
@@ -409,14 +396,11 @@ void TextBoxBase::PlatzhalterNeu()
 
 void TextBoxBase::Belebe()
 {
-    m_blinkAnfang = -1;
     m_caretZeigen = true;
     InvalidateArrange();
-    const bool fokus = HatTastaturfokus();
-    m_ansicht->Caret().SetVisibility(fokus && !m_puffer.HatAuswahl() ? Visibility::Visible : Visibility::Hidden);
-    if (fokus)
-        if (EingabeVerwaltung* e = EingabeVon(*this))
-            e->MeldeAnimation(m_takt);
+    m_ansicht->Caret().SetVisibility(
+        HatTastaturfokus() && !m_puffer.HatAuswahl() ? Visibility::Visible : Visibility::Hidden);
+    m_blinker->Belebe(*this);
 }
 
 bool TextBoxBase::Schritt(std::int64_t jetzt)
@@ -426,15 +410,10 @@ bool TextBoxBase::Schritt(std::int64_t jetzt)
         caret.SetVisibility(Visibility::Hidden);
         return false;
     }
-    if (m_blinkAnfang < 0)
-        m_blinkAnfang = jetzt;
-    const std::int64_t verstrichen = std::max<std::int64_t>(jetzt - m_blinkAnfang, 0);
-    const std::int32_t zeit = CaretBlinkzeit();
+    const Caretblinker::Phase phase = m_blinker->PhaseBei(jetzt, CaretBlinkzeit());
     const bool auswahl = m_puffer.HatAuswahl();
-    const bool blinkt = zeit > 0 && verstrichen <= kBlinkDauer && !auswahl;
-    const bool an = !auswahl && (!blinkt || (verstrichen / zeit) % 2 == 0);
-    caret.SetVisibility(an ? Visibility::Visible : Visibility::Hidden);
-    return blinkt;
+    caret.SetVisibility(phase.An && !auswahl ? Visibility::Visible : Visibility::Hidden);
+    return phase.Blinkt && !auswahl;
 }
 
 Graphics::Rect TextBoxBase::InBox(Graphics::Rect r) const

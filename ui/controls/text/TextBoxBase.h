@@ -9,6 +9,7 @@
 // the view lays out. Clipboard and undo are reached through keys only.
 
 #include "base/Wischpuffer.h"
+#include "ui/controls/text/Caretblinker.h"
 #include "ui/controls/text/Klickfolge.h"
 #include "ui/controls/text/TextBlock.h"
 #include "ui/controls/text/TextPuffer.h"
@@ -58,13 +59,11 @@ class TextBoxBase : public Control {
     static constexpr std::int64_t kKlickZeit = Klickfolge::kZeit;
     static constexpr double kKlickAbstand = Klickfolge::kAbstand;
     // The caret stops blinking this long after the last activity.
-    static constexpr std::int64_t kBlinkDauer = 4999;
+    static constexpr std::int64_t kBlinkDauer = Caretblinker::kDauer;
     static constexpr std::int32_t kElternGrenze = 1024;
     // A replaced text kept for a composition larger than this is released
     // after use rather than kept for the next one.
     static constexpr std::size_t kErsetztBehalten = 4096;
-
-    class Taktgeber;
 
     ~TextBoxBase() override;
 
@@ -224,7 +223,7 @@ private:
 
     TextPuffer m_puffer;
     std::shared_ptr<TextAnsicht> m_ansicht;
-    std::shared_ptr<Taktgeber> m_takt;
+    std::shared_ptr<Caretblinker> m_blinker;
     std::shared_ptr<ScrollViewer> m_bildlauf;
     std::unique_ptr<RoutedEventArgs> m_textArgs;
     std::unique_ptr<RoutedEventArgs> m_auswahlArgs;
@@ -232,7 +231,6 @@ private:
     bool m_auswahlArgsInGebrauch = false;
 
     double m_gewuenschtesX;
-    std::int64_t m_blinkAnfang = -1;
     bool m_caretZeigen = false;
 
     bool m_komposition = false;
