@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "base/Unicode.h"
 #include "base/Utf.h"
+#include "ui/controls/text/Bearbeitungstasten.h"
 #include "ui/controls/text/TextElement.h"
 #include "ui/controls/text/Wortgrenzen.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -233,6 +234,8 @@ void RichTextBox::Waehle(std::int32_t anker, std::int32_t caret, bool immer)
     }
 }
 
+void RichTextBox::SelectAll() { Waehle(0, m_modell.Laenge(), false); }
+
 bool RichTextBox::CaretSichtbar() const
 {
     return m_caretAn && HatTastaturfokus() && m_anker == m_caret && !IsReadOnly();
@@ -418,6 +421,10 @@ void RichTextBox::Taste(KeyEventArgs& e)
 {
     if (e.Handled())
         return;
+    if (Bearbeitungstasten::FuehreAus(Bearbeitungstasten::BefehlFuer(e.Key, e.Modifikatoren), *this)) {
+        e.SetHandled(true);
+        return;
+    }
     const bool strg = Hat(e.Modifikatoren, ModifierKeys::Control);
     const bool umschalt = Hat(e.Modifikatoren, ModifierKeys::Shift);
     const bool kurz = strg && !umschalt;
@@ -466,31 +473,14 @@ void RichTextBox::Taste(KeyEventArgs& e)
     case Key::Down:
         Bewege(Senkrecht(e.Key == Key::Down ? 1 : -1), umschalt, false);
         break;
-    case Key::Insert:
-        if (strg && !umschalt)
-            Copy();
-        else if (umschalt && !strg)
-            Paste();
-        else
-            behandelt = false;
-        break;
     case Key::Delete:
-        if (umschalt && !strg)
-            Cut();
-        else if ((behandelt = !lesend))
+        behandelt = !lesend;
+        if (behandelt)
             Loesche(false, strg);
-        break;
-    case Key::A:
-        if ((behandelt = kurz))
-            Waehle(0, m_modell.Laenge(), false);
         break;
     case Key::B:
         if ((behandelt = kurz))
             ToggleBold();
-        break;
-    case Key::C:
-        if ((behandelt = kurz))
-            Copy();
         break;
     case Key::E:
         if ((behandelt = strg))
@@ -515,22 +505,6 @@ void RichTextBox::Taste(KeyEventArgs& e)
     case Key::U:
         if ((behandelt = kurz))
             ToggleUnderline();
-        break;
-    case Key::V:
-        if ((behandelt = kurz))
-            Paste();
-        break;
-    case Key::X:
-        if ((behandelt = kurz))
-            Cut();
-        break;
-    case Key::Y:
-        if ((behandelt = kurz))
-            Redo();
-        break;
-    case Key::Z:
-        if ((behandelt = strg))
-            umschalt ? Redo() : Undo();
         break;
     default:
         behandelt = false;

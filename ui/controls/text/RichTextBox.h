@@ -88,6 +88,7 @@ class RichTextBox : public Control {
     bool Paste();
     bool Undo();
     bool Redo();
+    void SelectAll();
     void ToggleBold();
     void ToggleItalic();
     void ToggleUnderline();

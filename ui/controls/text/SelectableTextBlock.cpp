@@ -2,6 +2,7 @@
 
 #include "ui/controls/items/ContextMenu.h"
 #include "ui/controls/items/MenuItem.h"
+#include "ui/controls/text/Bearbeitungstasten.h"
 #include "ui/controls/text/Klartextablage.h"
 #include "ui/controls/text/Wortgrenzen.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -365,7 +366,6 @@ void SelectableTextBlock::Taste(KeyEventArgs& e)
         return;
     const ModifierKeys m = e.Modifikatoren;
     const auto n = static_cast<std::int32_t>(m_inhalt.size());
-    const bool strg = m == ModifierKeys::Control;
     const bool umschalt = m == ModifierKeys::Shift;
     switch (e.Key) {
     case Key::Escape:
@@ -392,19 +392,17 @@ void SelectableTextBlock::Taste(KeyEventArgs& e)
         Waehle(SelectionStart(), ziel);
         break;
     }
-    case Key::Insert:
-    case Key::C:
-        if (!strg || !CanCopy())
+    default: {
+        using Befehl = Bearbeitungstasten::Befehl;
+        // Only Control alone copies and selects all here.
+        const Befehl befehl = m == ModifierKeys::Control ? Bearbeitungstasten::BefehlFuer(e.Key, m) : Befehl::Keiner;
+        if (befehl == Befehl::Kopieren && CanCopy())
+            Copy();
+        else if (befehl == Befehl::AllesAuswaehlen)
+            SelectAll();
+        else
             return;
-        Copy();
-        break;
-    case Key::A:
-        if (!strg)
-            return;
-        SelectAll();
-        break;
-    default:
-        return;
+    }
     }
     e.SetHandled(true);
 }

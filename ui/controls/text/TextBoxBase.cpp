@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Utf.h"
+#include "ui/controls/text/Bearbeitungstasten.h"
 #include "ui/controls/text/Klartextablage.h"
 #include "ui/controls/text/TextAnsicht.h"
 #include "ui/controls/text/Wortgrenzen.h"
@@ -601,10 +602,13 @@ void TextBoxBase::Taste(KeyEventArgs& e)
 {
     if (e.Handled() || Hat(e.Modifikatoren, ModifierKeys::Alt))
         return;
+    if (Bearbeitungstasten::FuehreAus(Bearbeitungstasten::BefehlFuer(e.Key, e.Modifikatoren), *this)) {
+        e.SetHandled(true);
+        return;
+    }
     const bool strg = Hat(e.Modifikatoren, ModifierKeys::Control);
     const bool umschalt = Hat(e.Modifikatoren, ModifierKeys::Shift);
     const bool lesend = IsReadOnly();
-    const bool kurz = strg && !umschalt;
     bool behandelt = true;
     switch (e.Key) {
     case Key::Back:
@@ -645,45 +649,10 @@ void TextBoxBase::Taste(KeyEventArgs& e)
         if (behandelt)
             Senkrecht(e.Key == Key::Down ? 1 : -1, umschalt);
         break;
-    case Key::Insert:
-        if (umschalt && !strg)
-            Paste();
-        else if (kurz)
-            Copy();
-        else
-            behandelt = false;
-        break;
     case Key::Delete:
-        if (umschalt && !strg)
-            Cut();
-        else if (!lesend)
+        behandelt = !lesend;
+        if (behandelt)
             Loesche(true, strg);
-        else
-            behandelt = false;
-        break;
-    case Key::A:
-        if ((behandelt = kurz))
-            SelectAll();
-        break;
-    case Key::C:
-        if ((behandelt = kurz))
-            Copy();
-        break;
-    case Key::V:
-        if ((behandelt = kurz))
-            Paste();
-        break;
-    case Key::X:
-        if ((behandelt = kurz))
-            Cut();
-        break;
-    case Key::Y:
-        if ((behandelt = kurz))
-            Redo();
-        break;
-    case Key::Z:
-        if ((behandelt = strg))
-            umschalt ? Redo() : Undo();
         break;
     default:
         behandelt = false;
