@@ -51,11 +51,11 @@ struct RichTextBox::Registrierung {
         EventManager::RegisterClassHandler<TextCompositionEventArgs>(&kTyp, TextCompositionEvent(),
             [](UIElement& s, TextCompositionEventArgs& e) { Box(s).Komposition(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerPressedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).Druecken(e); });
+            &kTyp, PointerPressedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).ZeigerGedrueckt(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerMovedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).Bewegen(e); });
+            &kTyp, PointerMovedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).ZeigerBewegt(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerReleasedEvent(), [](UIElement& s, PointerEventArgs&) { Box(s).m_zieht = false; });
+            &kTyp, PointerReleasedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).ZeigerLosgelassen(e); });
         EventManager::RegisterClassHandler<TappedEventArgs>(
             &kTyp, DoubleTappedEvent(), [](UIElement& s, TappedEventArgs& e) { Box(s).Doppelt(e); });
         EventManager::RegisterClassHandler<RoutedEventArgs>(&kTyp, GotFocusEvent(), [](UIElement& s, RoutedEventArgs& e) {
@@ -127,6 +127,15 @@ const std::shared_ptr<const Graphics::SolidColorBrush>& RichTextBox::Auswahlpins
 // --- Life ---
 
 RichTextBox::RichTextBox()
+    : m_geste({.PositionBei =
+                   [this](const PointerEventArgs& e) {
+                       const Graphics::Point q = e.PositionIn(m_flaeche.get());
+                       return m_flaeche->PositionBei(q.X, q.Y);
+                   },
+          .Anker = [this] { return m_anker; },
+          .Waehle = [this](std::int32_t anker, std::int32_t caret) { Waehle(anker, caret, false); },
+          // A double click selects its word on DoubleTapped, for touch too.
+          .EinheitBei = [](std::int32_t, std::int32_t) { return std::optional<Auswahlgeste::Einheit>(); }})
 {
     R();
     DocumentProperty();
@@ -296,7 +305,7 @@ void RichTextBox::Fokus(bool erhalten)
         Belebe();
         return;
     }
-    m_zieht = false;
+    m_geste.Abbrechen();
     if (m_flaeche) {
         m_flaeche->InvalidateVisual();
         m_flaeche->Strich().InvalidateVisual();
@@ -567,31 +576,26 @@ void RichTextBox::Komposition(TextCompositionEventArgs& e)
 
 // --- Pointer ---
 
-void RichTextBox::Druecken(PointerEventArgs& e)
+void RichTextBox::ZeigerGedrueckt(PointerEventArgs& e)
 {
     if (e.Handled() || e.GeaenderteTaste != ZeigerTasten::Links || !m_flaeche)
         return;
     Focus();
-    const Graphics::Point q = e.PositionIn(m_flaeche.get());
-    const std::int32_t p = m_flaeche->PositionBei(q.X, q.Y);
     m_gemerkteX.reset();
-    Waehle(Hat(e.Modifikatoren, ModifierKeys::Shift) ? m_anker : p, p, false);
-    if (e.ZeigerArt != ZeigerArt::Touch) {
-        m_zieht = true;
-        m_ziehZeiger = e.ZeigerId;
-        if (EingabeVerwaltung* v = EingabeVerwaltung::Von(this))
-            v->Fange(this, e.ZeigerId);
-    }
+    m_geste.Druecke(e);
+    if (e.ZeigerArt != ZeigerArt::Touch)
+        m_geste.Fange(*this, e, Auswahlgeste::Fang::Erwuenscht);
     e.SetHandled(true);
 }
 
-void RichTextBox::Bewegen(PointerEventArgs& e)
+void RichTextBox::ZeigerBewegt(PointerEventArgs& e)
 {
-    if (!m_zieht || e.ZeigerId != m_ziehZeiger || !m_flaeche)
-        return;
-    const Graphics::Point q = e.PositionIn(m_flaeche.get());
-    Waehle(m_anker, m_flaeche->PositionBei(q.X, q.Y), false);
+    if (m_flaeche && m_geste.Zieht(e))
+        m_geste.Ziehe(e);
 }
+
+// The input manager gives the capture back once no button is held.
+void RichTextBox::ZeigerLosgelassen(PointerEventArgs&) { m_geste.Abbrechen(); }
 
 void RichTextBox::Doppelt(TappedEventArgs& e)
 {

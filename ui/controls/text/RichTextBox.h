@@ -7,6 +7,7 @@
 // copy, then RTF, then HTML, then text. The editing surface is a document
 // view on which the selection and a blinking caret are drawn.
 
+#include "ui/controls/text/Auswahlgeste.h"
 #include "ui/controls/text/Caretblinker.h"
 #include "ui/controls/text/DokumentAnsicht.h"
 #include "ui/controls/text/FlowDocument.h"
@@ -154,8 +155,9 @@ private:
     void Bewege(std::int32_t ziel, bool erweitern, bool vergissX);
     void Zeichen(TextInputEventArgs& e);
     void Komposition(TextCompositionEventArgs& e);
-    void Druecken(PointerEventArgs& e);
-    void Bewegen(PointerEventArgs& e);
+    void ZeigerGedrueckt(PointerEventArgs& e);
+    void ZeigerBewegt(PointerEventArgs& e);
+    void ZeigerLosgelassen(PointerEventArgs& e);
     void Doppelt(TappedEventArgs& e);
     void Fokus(bool erhalten);
 
@@ -183,8 +185,7 @@ private:
     // A selection set before its paragraphs were typeset is brought into
     // view again once they are.
     bool m_caretZeigen = false;
-    bool m_zieht = false;
-    std::uint32_t m_ziehZeiger = 0;
+    Auswahlgeste m_geste;
     std::int32_t m_kompositionsStart = 0;
     std::optional<std::u16string> m_kompositionsText;
     // The typing format when the composition began: removing the underlined

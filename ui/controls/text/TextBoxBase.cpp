@@ -51,17 +51,17 @@ struct TextBoxBase::Registrierung {
         EventManager::RegisterClassHandler<KeyEventArgs>(
             &kTyp, KeyDownEvent(), [](UIElement& s, KeyEventArgs& e) { Box(s).Taste(e); });
         EventManager::RegisterClassHandler<TextInputEventArgs>(
-            &kTyp, TextInputEvent(), [](UIElement& s, TextInputEventArgs& e) { Box(s).Text(e); });
+            &kTyp, TextInputEvent(), [](UIElement& s, TextInputEventArgs& e) { Box(s).Zeichen(e); });
         EventManager::RegisterClassHandler<TextCompositionEventArgs>(&kTyp, TextCompositionEvent(),
             [](UIElement& s, TextCompositionEventArgs& e) { Box(s).Komposition(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerPressedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).Druck(e); });
+            &kTyp, PointerPressedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).ZeigerGedrueckt(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerMovedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).Bewegung(e); });
+            &kTyp, PointerMovedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).ZeigerBewegt(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerReleasedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).Loslassen(e); });
+            &kTyp, PointerReleasedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).ZeigerLosgelassen(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerCaptureLostEvent(), [](UIElement& s, PointerEventArgs&) { Box(s).m_zieht = false; });
+            &kTyp, PointerCaptureLostEvent(), [](UIElement& s, PointerEventArgs&) { Box(s).m_geste.Abbrechen(); });
         EventManager::RegisterClassHandler<RoutedEventArgs>(&kTyp, GotFocusEvent(), [](UIElement& s, RoutedEventArgs& e) {
             if (e.Source() == &s)
                 Box(s).Fokus(true);
@@ -243,7 +243,15 @@ const RessourcenSchluessel<TextBoxBase::Pinsel>& TextBoxBase::CaretPinsel()
 
 TextBoxBase::TextBoxBase()
     : m_textArgs(std::make_unique<RoutedEventArgs>(&TextChangedEvent())),
-      m_auswahlArgs(std::make_unique<RoutedEventArgs>(&SelectionChangedEvent())), m_gewuenschtesX(kKeinX)
+      m_auswahlArgs(std::make_unique<RoutedEventArgs>(&SelectionChangedEvent())), m_gewuenschtesX(kKeinX),
+      m_geste({.PositionBei = [this](const PointerEventArgs& e) { return IndexBei(e); },
+          .Anker = [this] { return m_puffer.Anker(); },
+          .Waehle =
+              [this](std::int32_t anker, std::int32_t caret) {
+                  m_gewuenschtesX = kKeinX;
+                  Waehle(anker, caret);
+              },
+          .EinheitBei = [this](std::int32_t klicks, std::int32_t i) { return EinheitBei(klicks, i); }})
 {
     R();
     Automation().SetRolle(AutomationRolle::Eingabefeld);
@@ -795,7 +803,7 @@ bool TextBoxBase::LoeseEingabeaktionAus()
 
 void TextBoxBase::Tippe(std::u16string_view text) { Ersetze(text, Protokollart::Tippen); }
 
-void TextBoxBase::Text(TextInputEventArgs& e)
+void TextBoxBase::Zeichen(TextInputEventArgs& e)
 {
     if (e.Handled() || IsReadOnly())
         return;
@@ -951,71 +959,36 @@ std::pair<std::int32_t, std::int32_t> TextBoxBase::ZeileBei(std::int32_t i) cons
     return {anfang, ende};
 }
 
-std::pair<std::int32_t, std::int32_t> TextBoxBase::EinheitBei(std::int32_t i) const
+std::optional<Auswahlgeste::Einheit> TextBoxBase::EinheitBei(std::int32_t klicks, std::int32_t i) const
 {
+    if (klicks < 2)
+        return std::nullopt;
     if (IstKennwort())
-        return {0, m_puffer.Laenge()};
-    return m_klickfolge.Klicks() >= 3 ? ZeileBei(i) : Wortgrenzen::WortBei(m_puffer.Text(), i);
+        return Auswahlgeste::Einheit{0, m_puffer.Laenge()};
+    const auto [anfang, ende] = klicks >= 3 ? ZeileBei(i) : Wortgrenzen::WortBei(m_puffer.Text(), i);
+    return Auswahlgeste::Einheit{anfang, ende};
 }
 
-void TextBoxBase::Druck(PointerEventArgs& e)
+void TextBoxBase::ZeigerGedrueckt(PointerEventArgs& e)
 {
     if (e.Handled() || e.GeaenderteTaste != ZeigerTasten::Links)
         return;
     e.SetHandled(true);
     UebernimmKomposition();
-    const std::int32_t klicks = m_klickfolge.Druck(e.Zeit, e.Position);
-    m_gewuenschtesX = kKeinX;
-    const std::int32_t i = IndexBei(e);
-    if (klicks == 1) {
-        Waehle(Hat(e.Modifikatoren, ModifierKeys::Shift) ? m_puffer.Anker() : i, i);
-        m_einheitAnfang = i;
-    } else {
-        const auto [anfang, ende] = EinheitBei(i);
-        Waehle(anfang, ende);
-        m_einheitAnfang = anfang;
-    }
-    if (EingabeVerwaltung* v = EingabeVon(*this); v && v->Fange(this, e.ZeigerId)) {
-        m_zieht = true;
-        m_ziehZeiger = e.ZeigerId;
-    }
+    m_geste.Druecke(e);
+    m_geste.Fange(*this, e);
 }
 
-void TextBoxBase::Bewegung(PointerEventArgs& e)
-{
-    if (e.Handled() || !m_zieht || e.ZeigerId != m_ziehZeiger)
-        return;
-    e.SetHandled(true);
-    m_gewuenschtesX = kKeinX;
-    const std::int32_t i = IndexBei(e);
-    if (m_klickfolge.Klicks() == 1) {
-        Waehle(m_puffer.Anker(), i);
-        return;
-    }
-    const auto u = EinheitBei(i);
-    const auto a = EinheitBei(m_einheitAnfang);
-    if (i >= m_einheitAnfang)
-        Waehle(a.first, u.second);
-    else
-        Waehle(a.second, u.first);
-}
+void TextBoxBase::ZeigerBewegt(PointerEventArgs& e) { m_geste.Bewege(e); }
 
-void TextBoxBase::Loslassen(PointerEventArgs& e)
-{
-    if (e.Handled() || !m_zieht || e.ZeigerId != m_ziehZeiger)
-        return;
-    e.SetHandled(true);
-    m_zieht = false;
-    if (EingabeVerwaltung* v = EingabeVon(*this))
-        v->GibFrei(this, e.ZeigerId);
-}
+void TextBoxBase::ZeigerLosgelassen(PointerEventArgs& e) { m_geste.LasseLos(*this, e); }
 
 void TextBoxBase::Fokus(bool erhalten)
 {
     if (erhalten) {
         MeldeTexteingabe();
     } else {
-        m_zieht = false;
+        m_geste.Abbrechen();
         UebernimmKomposition();
     }
     m_ansicht->InvalidateVisual();
