@@ -248,6 +248,7 @@ TextBoxBase::TextBoxBase()
           .Anker = [this] { return m_puffer.Anker(); },
           .Waehle =
               [this](std::int32_t anker, std::int32_t caret) {
+                  // A click or drag forgets the column kept for Up and Down.
                   m_gewuenschtesX = kKeinX;
                   Waehle(anker, caret);
               },
@@ -255,6 +256,9 @@ TextBoxBase::TextBoxBase()
 {
     R();
     Automation().SetRolle(AutomationRolle::Eingabefeld);
+    // Made here, not after construction: a derived constructor may already
+    // set the blink time, whose change restarts the blinker.
+    m_blinker = std::make_shared<Caretblinker>([this](std::int64_t jetzt) { return Schritt(jetzt); });
 }
 
 TextBoxBase::~TextBoxBase()
@@ -271,7 +275,6 @@ void TextBoxBase::NachErzeugung()
     m_puffer.SetRueckgaengigGrenze(IstKennwort() ? 0 : UndoLimit());
     m_ansicht = Neu<TextAnsicht>(this);
     m_ansicht->Caret().SetVisibility(Visibility::Hidden);
-    m_blinker = std::make_shared<Caretblinker>([this](std::int64_t jetzt) { return Schritt(jetzt); });
 }
 
 std::shared_ptr<const ControlTemplate> TextBoxBase::StandardVorlage() const
