@@ -439,7 +439,7 @@ void SelectableTextBlock::Druck(PointerEventArgs& e)
     } else {
         Waehle(Hat(e.Modifikatoren, ModifierKeys::Shift) ? SelectionStart() : i, i);
     }
-    if (EingabeVerwaltung* v = EingabeVon(*this); v && v->Fange(this, e.ZeigerId)) {
+    if (EingabeVerwaltung* v = EingabeVerwaltung::Von(this); v && v->Fange(this, e.ZeigerId)) {
         m_zieht = true;
         m_ziehZeiger = e.ZeigerId;
     }
@@ -470,7 +470,7 @@ void SelectableTextBlock::Loslassen(PointerEventArgs& e)
         return;
     e.SetHandled(true);
     m_zieht = false;
-    if (EingabeVerwaltung* v = EingabeVon(*this))
+    if (EingabeVerwaltung* v = EingabeVerwaltung::Von(this))
         v->GibFrei(this, e.ZeigerId);
 }
 

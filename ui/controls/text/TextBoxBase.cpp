@@ -143,7 +143,7 @@ const ZerantProperty<std::int32_t>& TextBoxBase::CaretBlinkzeitProperty()
                 TextBoxBase& b = Box(o);
                 b.m_blinkAnfang = -1;
                 if (b.HatTastaturfokus())
-                    if (EingabeVerwaltung* e = EingabeVon(b))
+                    if (EingabeVerwaltung* e = EingabeVerwaltung::Von(&b))
                         e->MeldeAnimation(b.m_takt);
             },
             .Validate = Bereich<std::int32_t>(0, 10'000)});
@@ -420,7 +420,7 @@ void TextBoxBase::Belebe()
     const bool fokus = HatTastaturfokus();
     m_ansicht->Caret().SetVisibility(fokus && !m_puffer.HatAuswahl() ? Visibility::Visible : Visibility::Hidden);
     if (fokus)
-        if (EingabeVerwaltung* e = EingabeVon(*this))
+        if (EingabeVerwaltung* e = EingabeVerwaltung::Von(this))
             e->MeldeAnimation(m_takt);
 }
 
@@ -456,7 +456,7 @@ void TextBoxBase::MeldeTexteingabe()
 {
     if (!HatTastaturfokus())
         return;
-    EingabeVerwaltung* e = EingabeVon(*this);
+    EingabeVerwaltung* e = EingabeVerwaltung::Von(this);
     if (e == nullptr)
         return;
     const bool lesend = IsReadOnly();
@@ -833,7 +833,7 @@ bool TextBoxBase::LoeseEingabeaktionAus()
     RaiseEvent(args);
     if (args.Handled() || !HatTastaturfokus())
         return true;
-    EingabeVerwaltung* e = EingabeVon(*this);
+    EingabeVerwaltung* e = EingabeVerwaltung::Von(this);
     switch (args.Aktion) {
     case UI::Eingabeaktion::Fertig:
         if (e)
@@ -1032,7 +1032,7 @@ void TextBoxBase::Druck(PointerEventArgs& e)
         Waehle(anfang, ende);
         m_einheitAnfang = anfang;
     }
-    if (EingabeVerwaltung* v = EingabeVon(*this); v && v->Fange(this, e.ZeigerId)) {
+    if (EingabeVerwaltung* v = EingabeVerwaltung::Von(this); v && v->Fange(this, e.ZeigerId)) {
         m_zieht = true;
         m_ziehZeiger = e.ZeigerId;
     }
@@ -1063,7 +1063,7 @@ void TextBoxBase::Loslassen(PointerEventArgs& e)
         return;
     e.SetHandled(true);
     m_zieht = false;
-    if (EingabeVerwaltung* v = EingabeVon(*this))
+    if (EingabeVerwaltung* v = EingabeVerwaltung::Von(this))
         v->GibFrei(this, e.ZeigerId);
 }
 

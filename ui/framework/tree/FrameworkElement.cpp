@@ -6,6 +6,7 @@
 #include "ui/controls/basic/Popup.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/SignalArgs.h"
+#include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/styling/StilZustand.h"
 #include "ui/framework/styling/Style.h"
 #include "ui/framework/styling/Theme.h"
@@ -495,7 +496,7 @@ void FrameworkElement::BringIntoView(double x, double y, double width, double he
 
 void FrameworkElement::NachEinhaengen(Visual& element)
 {
-    if (EventManager::LoadedEingeschaltet() && EingabeVon(element) != nullptr)
+    if (EventManager::LoadedEingeschaltet() && EingabeVerwaltung::Von(&element) != nullptr)
         Melde(element, LoadedEvent());
 }
 

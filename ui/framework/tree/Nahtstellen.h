@@ -1,9 +1,8 @@
 #pragma once
-// Calls of the element tree into classes that later parts of the toolkit
-// bring: the framework element (Loaded, Unloaded), the overlay layer, the
-// input manager, the focus manager, the animator and the window root. Each
-// has the signature its class will give it and does nothing until that class
-// exists; then its body forwards there.
+// The element tree's calls to the framework's classes built on it (the
+// framework element's Loaded and Unloaded, the overlay layer, the animator,
+// the window root): plain forwarders, kept here so that Visual.cpp and
+// UIElement.cpp need none of the headers of those classes.
 
 #include <cstdint>
 
@@ -27,20 +26,8 @@ void VerweiseNachEinhaengen(Visual& kind);
 void OverlaySichtbarkeitGeaendert(Visual& element, Visibility alt, Visibility neu);
 // OverlayEbene::TeilbaumEntfernt on the layer of the window the parent is in.
 void OverlayTeilbaumEntfernt(Visual& kind, Visual& eltern);
-// FocusManager::Vergiss: forget a removed subtree's focus memories.
-void FokusVergiss(Visual& kind, Visual& eltern);
 // Animator::MeldeTeilbaumAb: end the runs of a subtree leaving a window.
 void AnimationenAbmelden(Visual& kind, EingabeVerwaltung* verwaltung);
-// EingabeVerwaltung::TeilbaumVerliertEingabe: hover, capture and focus leave.
-void TeilbaumVerliertEingabe(EingabeVerwaltung& verwaltung, Visual& element, Visual* ersatz);
-// EingabeVerwaltung::GibFokusAb: the focused element can no longer hold focus.
-void GibFokusAb(EingabeVerwaltung& verwaltung, UIElement& element, Visual* vorschlag);
-// EingabeVerwaltung::AktualisiereCursor.
-void AktualisiereCursor(EingabeVerwaltung& verwaltung);
-// EingabeVerwaltung::Fokussiere; false when the element took no focus.
-bool Fokussiere(EingabeVerwaltung& verwaltung, UIElement& element);
-// EingabeVerwaltung::Fang: the element holding a pointer's capture.
-UIElement* Fang(EingabeVerwaltung& verwaltung, std::uint32_t zeiger);
 // Fensterwurzel::Beobachter when the element is a window root, else none.
 IAutomationsBeobachter* Beobachter(UIElement& wurzel);
 
