@@ -3,7 +3,6 @@
 #include "base/Bereinigung.h"
 #include "base/GeneralCategoryTable.h"
 #include "base/Utf.h"
-#include "ui/controls/basic/Popup.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/SignalArgs.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -13,6 +12,7 @@
 #include "ui/theme/Fluent.h"
 #include "ui/framework/tree/EventManager.h"
 #include "ui/framework/tree/Meldeschritt.h"
+#include "ui/framework/tree/Nahtstellen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -471,10 +471,8 @@ FrameworkElement* FrameworkElement::FindName(std::string_view name)
                 stapel.push_back(std::static_pointer_cast<Visual>(kind->shared_from_this()));
         }
         // The search continues into a popup's child, open or not.
-        if (knoten->LaufzeitTyp().IstGleichOderAbgeleitet(Popup::kTyp)) {
-            if (UIElement* kind = static_cast<Popup&>(*knoten).Child())
-                stapel.push_back(std::static_pointer_cast<Visual>(kind->shared_from_this()));
-        }
+        if (UIElement* kind = Nahtstelle::PopupKind(*knoten))
+            stapel.push_back(std::static_pointer_cast<Visual>(kind->shared_from_this()));
     }
     return nullptr;
 }

@@ -4,8 +4,6 @@
 #include "base/RecordText.h"
 #include "ui/accessibility/AutomationBeobachtung.h"
 #include "ui/accessibility/AutomationPeer.h"
-#include "ui/controls/basic/RadioButton.h"
-#include "ui/controls/items/Badge.h"
 #include "ui/core/SignalArgs.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/tree/Nahtstellen.h"
@@ -486,7 +484,7 @@ void UIElement::Arrange(double x, double y, double width, double height)
     }
     m_letzteLage = slot;
     if (m_traegtBadge)
-        Badge::Angeordnet(*this);
+        Nahtstelle::BadgeAngeordnet(*this);
 }
 
 void UIElement::Markiere(UIElement& element, bool messen)
@@ -594,7 +592,7 @@ void UIElement::KindEntfernt(Visual& kind)
     };
     schritt([&] {
         FocusManager::Vergiss(kind, this);
-        RadioButton::NachEntfernen(kind, *this);
+        Nahtstelle::RadioNachEntfernen(kind, *this);
         if (verwaltung)
             verwaltung->TeilbaumVerliertEingabe(kind, this);
     });
