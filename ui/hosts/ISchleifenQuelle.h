@@ -1,21 +1,6 @@
 #pragma once
-// A source of a host's poll loop: a descriptor to wait on, a deadline it
-// asks for before each wait and the work it does after. The display
-// connection and the host's D-Bus connections are sources.
+// The poll loop's source lives in ui/core/, below the hosts and the desktop
+// services that both serve the loop; this name stays for the Linux host's
+// includes until they name that file.
 
-#include <cstdint>
-
-namespace Zerant::UI {
-
-class ISchleifenQuelle {
-public:
-    virtual ~ISchleifenQuelle() = default;
-    // Negative when it has none (a closed connection).
-    virtual int Deskriptor() const = 0;
-    // Milliseconds until it wants to be served: negative for no deadline, 0 for now.
-    virtual std::int32_t Vorbereiten(std::int64_t jetzt) = 0;
-    // bereit: the descriptor was readable, in error or hung up.
-    virtual void Bereit(bool bereit, std::int64_t jetzt) = 0;
-};
-
-}
+#include "ui/core/ISchleifenQuelle.h"

@@ -29,7 +29,7 @@ std::int32_t Auswahlgeste::Druecke(const PointerEventArgs& e)
 
 void Auswahlgeste::Fange(UIElement& element, const PointerEventArgs& e, Fang fang)
 {
-    EingabeVerwaltung* v = UIElement::EingabeVon(element);
+    EingabeVerwaltung* v = EingabeVerwaltung::Von(&element);
     const bool gefangen = v != nullptr && v->Fange(&element, e.ZeigerId);
     if (gefangen || fang == Fang::Erwuenscht) {
         m_zieht = true;
@@ -74,7 +74,7 @@ void Auswahlgeste::LasseLos(UIElement& element, PointerEventArgs& e)
         return;
     e.SetHandled(true);
     m_zieht = false;
-    if (EingabeVerwaltung* v = UIElement::EingabeVon(element))
+    if (EingabeVerwaltung* v = EingabeVerwaltung::Von(&element))
         v->GibFrei(&element, e.ZeigerId);
 }
 

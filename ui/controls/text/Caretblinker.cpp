@@ -17,7 +17,7 @@ void Caretblinker::Belebe(const UIElement& element)
 {
     m_anfang = -1;
     if (element.HatTastaturfokus())
-        if (EingabeVerwaltung* e = UIElement::EingabeVon(element))
+        if (EingabeVerwaltung* e = EingabeVerwaltung::Von(&element))
             e->MeldeAnimation(shared_from_this());
 }
 

@@ -442,7 +442,7 @@ void TextBoxBase::MeldeTexteingabe()
 {
     if (!HatTastaturfokus())
         return;
-    EingabeVerwaltung* e = EingabeVon(*this);
+    EingabeVerwaltung* e = EingabeVerwaltung::Von(this);
     if (e == nullptr)
         return;
     const bool lesend = IsReadOnly();
@@ -787,7 +787,7 @@ bool TextBoxBase::LoeseEingabeaktionAus()
     RaiseEvent(args);
     if (args.Handled() || !HatTastaturfokus())
         return true;
-    EingabeVerwaltung* e = EingabeVon(*this);
+    EingabeVerwaltung* e = EingabeVerwaltung::Von(this);
     switch (args.Aktion) {
     case UI::Eingabeaktion::Fertig:
         if (e)
