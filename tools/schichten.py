@@ -88,17 +88,15 @@ AUFWAERTS = [
     ("ui/framework/styling/Expander.cpp", "ui/controls/text/TextElement.h", "the expander's header takes the inherited foreground"),
     ("ui/framework/styling/Expander.cpp", "ui/accessibility/ExpanderAutomationPeer.h", "the expander makes its automation peer"),
     ("ui/framework/shell/NativesMenue.cpp", "ui/controls/items/MenuItem.h", "a native menu is exported from menu items"),
-    ("ui/framework/shell/TrayIcon.cpp", "ui/accessibility/ITaskleistendienst.h", "the tray icon is shown by the desktop's tray service"),
     # The hosts make the accessibility snapshot and the desktop services of
     # their windows, read a window's wished size and show the first window.
     ("ui/hosts/Fensterbindung.cpp", "ui/accessibility/Barrierebaum.h", "a window binding makes its window's accessibility snapshot"),
     ("ui/hosts/Headless.h", "ui/accessibility/Barrierebaum.h", "the headless window keeps the snapshot it was handed"),
-    ("ui/hosts/Headless.h", "ui/accessibility/ITaskleistendienst.h", "the headless host brings a tray service of its own"),
     ("ui/hosts/linux/LinuxHost.h", "ui/accessibility/DBusVerbindung.h", "the Linux host opens the session bus for the desktop services"),
     ("ui/hosts/linux/LinuxDBusSocket.h", "ui/accessibility/DBusSocket.h", "the Linux host gives the bus connection its socket"),
     ("ui/hosts/linux/Fensterdateiwahl.cpp", "ui/accessibility/Fensterportal.h", "a Wayland window chooses files through the portal"),
-    ("ui/hosts/linux/WaylandFenster.cpp", "ui/accessibility/Fensterportal.h", "a Wayland window keeps its portal"),
-    ("ui/hosts/linux/X11Fenster.cpp", "ui/accessibility/Fensterportal.h", "an X11 window keeps its portal"),
+    ("ui/hosts/linux/wayland/WaylandFenster.cpp", "ui/accessibility/Fensterportal.h", "a Wayland window keeps its portal"),
+    ("ui/hosts/linux/x11/X11Fenster.cpp", "ui/accessibility/Fensterportal.h", "an X11 window keeps its portal"),
     ("ui/hosts/linux/ZerantApp.cpp", "ui/controls/basic/Window.h", "the start-up shows the application's first window"),
     ("ui/hosts/linux/ZerantApp.cpp", "ui/theme/PlattformMerkmale.h", "the start-up picks the theme's platform look"),
     # Text controls and windows take menus, lists, buttons and tool tips from

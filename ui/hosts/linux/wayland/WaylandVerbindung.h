@@ -5,7 +5,7 @@
 // window under the pointer or the touch point.
 
 #include "ui/framework/input/TexteingabeZustand.h"
-#include "ui/hosts/ISchleifenQuelle.h"
+#include "ui/core/ISchleifenQuelle.h"
 #include "ui/hosts/Tastenwiederholung.h"
 #include "ui/hosts/linux/wayland/Wayland.h"
 #include "ui/hosts/linux/wayland/WaylandRueckrufe.h"

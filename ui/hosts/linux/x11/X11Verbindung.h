@@ -7,7 +7,7 @@
 // for threads.
 
 #include "ui/hosts/HostVertraege.h"
-#include "ui/hosts/ISchleifenQuelle.h"
+#include "ui/core/ISchleifenQuelle.h"
 #include "ui/hosts/linux/Ablageformate.h"
 #include "ui/hosts/linux/Bibliotheken.h"
 #include "ui/hosts/linux/x11/X11Zeiger.h"
