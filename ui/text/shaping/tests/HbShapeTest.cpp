@@ -6,6 +6,7 @@
 #include "ui/text/shaping/tests/Schriften.h"
 
 #include "ui/text/shaping/TextShaper.h"
+#include "testsupport/Systemschriften.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ TEST(HbShape, chinese_and_japanese_agree_word_for_word)
 {
     if (!HbShapeDa())
         GTEST_SKIP() << "hb-shape fehlt (libharfbuzz-bin)";
-    const std::filesystem::path sammlung = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    const std::filesystem::path sammlung = Zerant::Test::Schriften::kNotoCjk;
     std::ifstream datei(sammlung, std::ios::binary);
     ASSERT_TRUE(datei) << sammlung;
     const std::vector<std::uint8_t> ttc{std::istreambuf_iterator<char>(datei), std::istreambuf_iterator<char>()};

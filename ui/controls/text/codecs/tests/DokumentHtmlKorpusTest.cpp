@@ -12,6 +12,7 @@
 #include "ui/controls/text/TextElement.h"
 #include "ui/controls/text/tests/Buerotext.h"
 #include "PythonHilfe.h"
+#include "testsupport/Umgebung.h"
 
 #include <algorithm>
 #include <cctype>
@@ -192,10 +193,9 @@ void Vergleiche(const fs::path& datei, const fs::path& ablage)
     Vergleiche(unsere, Orakel(geschrieben), datei.string() + " as written by us");
 }
 
-fs::path NeuerOrdner()
+Zerant::Test::TempOrdner NeuerOrdner()
 {
-    char muster[] = "/tmp/zerant-korpus-XXXXXX";
-    return mkdtemp(muster) ? fs::path(muster) : fs::path();
+    return Zerant::Test::TempOrdner("zerant-korpus");
 }
 
 bool HatHtml5lib()
@@ -213,29 +213,24 @@ TEST(DokumentHtmlKorpus, DebianManuals)
         for (const auto& e : fs::directory_iterator("/usr/share/doc/libffi8/html"))
             dateien.push_back(e.path());
     }
-    const fs::path ablage = NeuerOrdner();
-    ASSERT_FALSE(ablage.empty());
+    const auto ablage = NeuerOrdner();
     for (const fs::path& d : dateien) {
         if (fs::exists(d))
-            Vergleiche(d, ablage);
+            Vergleiche(d, ablage.Pfad());
         else
             ADD_FAILURE() << d << " fehlt (tools/deps.sh)";
     }
-    fs::remove_all(ablage);
 }
 
 TEST(DokumentHtmlKorpus, GeneratedNewsletters)
 {
     if (!HatHtml5lib())
         GTEST_SKIP() << "python3-html5lib fehlt (tools/deps.sh)";
-    const fs::path ordner = NeuerOrdner();
-    const fs::path ablage = NeuerOrdner();
-    ASSERT_FALSE(ordner.empty() || ablage.empty());
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + kOrakel + "' erzeuge '" + ordner.string() + "'").c_str()), 0);
-    for (const auto& e : fs::directory_iterator(ordner))
-        Vergleiche(e.path(), ablage);
-    fs::remove_all(ordner);
-    fs::remove_all(ablage);
+    const auto ordner = NeuerOrdner();
+    const auto ablage = NeuerOrdner();
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + kOrakel + "' erzeuge '" + ordner.Pfad().string() + "'").c_str()), 0);
+    for (const auto& e : fs::directory_iterator(ordner.Pfad()))
+        Vergleiche(e.path(), ablage.Pfad());
 }
 
 // Its text export puts a list item's marker after the indent; our text has
@@ -267,9 +262,8 @@ TEST(DokumentHtmlKorpus, WrittenByAWordProcessor)
     if (!HatHtml5lib())
         GTEST_SKIP() << "python3-html5lib fehlt (tools/deps.sh)";
     ASSERT_TRUE(fs::exists(Buero::kSoffice)) << "libreoffice-writer-nogui fehlt (tools/deps.sh)";
-    const fs::path ordner = NeuerOrdner();
-    const fs::path ablage = NeuerOrdner();
-    ASSERT_FALSE(ordner.empty() || ablage.empty());
+    const auto ordner = NeuerOrdner();
+    const auto ablage = NeuerOrdner();
     std::vector<fs::path> dokumente;
     for (const auto& e : fs::directory_iterator(kBuerodokumente))
         dokumente.push_back(e.path());
@@ -282,7 +276,7 @@ TEST(DokumentHtmlKorpus, WrittenByAWordProcessor)
     fs::create_directories(ordner / "unser");
     for (const fs::path& d : dokumente) {
         const fs::path html = Buero::Ergebnis(ordner / "html", d, ".html");
-        Vergleiche(html, ablage);
+        Vergleiche(html, ablage.Pfad());
         const auto doc = DokumentHtml::Lies(Buero::Datei(html));
         geschrieben.push_back(ordner / "unser" / html.filename());
         std::ofstream(geschrieben.back(), std::ios::binary) << DokumentHtml::Schreibe(doc.get());
@@ -293,8 +287,6 @@ TEST(DokumentHtmlKorpus, WrittenByAWordProcessor)
         const std::string text = Buero::Datei(Buero::Ergebnis(ordner / "text", geschrieben[i], ".txt"));
         EXPECT_EQ(Buero::Abweichung(Buero::Woerter(OhneListenmarken(text)), woerter[i]), "") << dokumente[i];
     }
-    fs::remove_all(ordner);
-    fs::remove_all(ablage);
 }
 
 }

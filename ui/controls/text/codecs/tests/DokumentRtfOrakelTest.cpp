@@ -9,6 +9,7 @@
 
 #include "base/Utf.h"
 #include "ui/controls/text/codecs/DokumentHtml.h"
+#include "testsupport/Umgebung.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,9 +36,8 @@ TEST(DokumentRtfOrakel, AgreesWithAWordProcessor)
 {
     if (!fs::exists(kSoffice))
         GTEST_SKIP() << "libreoffice-writer-nogui fehlt";
-    char muster[] = "/tmp/zerant-rtf-orakel-XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
-    const fs::path ordner = muster;
+    const Zerant::Test::TempOrdner arbeit("zerant-rtf-orakel");
+    const fs::path ordner = arbeit.Pfad();
     const fs::path profil = ordner / "profil";
 
     // Its own RTF export of HTML pages, and our writer's RTF of the same pages.
@@ -92,7 +92,6 @@ TEST(DokumentRtfOrakel, AgreesWithAWordProcessor)
     const std::string bild = Testbild::Beschreibe(*doc);
     EXPECT_NE(bild.find("\"fett\"{w700"), std::string::npos) << bild;
     EXPECT_NE(bild.find("\"kursiv\"{i"), std::string::npos) << bild;
-    fs::remove_all(ordner);
 }
 
 }

@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 #include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/core/Anwendung.h"
+#include "testsupport/Umgebung.h"
 
 #include <filesystem>
 #include <fstream>
@@ -261,15 +262,13 @@ TEST(DokumentRtf, RoundTripsTheHtmlCorpus)
         }
     }
     // The HTML corpus's generated newsletters, when Python is there.
-    char muster[] = "/tmp/zerant-rtf-post-XXXXXX";
-    const bool post = HtmlTest::HatPython() && mkdtemp(muster);
-    if (post) {
+    if (HtmlTest::HatPython()) {
+        const Zerant::Test::TempOrdner post("zerant-rtf-post");
         const std::string befehl = std::string("/usr/bin/python3 '") + ZERANT_SOURCE_DIR
-            + "/ui/controls/text/tests/html_orakel.py' erzeuge '" + muster + "' >/dev/null";
+            + "/ui/controls/text/tests/html_orakel.py' erzeuge '" + post.Pfad().string() + "' >/dev/null";
         EXPECT_EQ(std::system(befehl.c_str()), 0);
-        for (const auto& e : fs::directory_iterator(muster))
+        for (const auto& e : fs::directory_iterator(post.Pfad()))
             html.push_back(Datei(e.path()));
-        fs::remove_all(muster);
     }
     for (const std::string& h : html) {
         const auto doc = DokumentHtml::Lies(h);

@@ -1,6 +1,8 @@
 #pragma once
 // Test side: runs a Python snippet over a text through /usr/bin/python3.
 
+#include "testsupport/Umgebung.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,10 +23,7 @@ inline bool HatPython()
 // `aus` (bytes); none when Python fails.
 inline std::optional<std::string> Python(const std::string& skript, const std::string& eingabe)
 {
-    char muster[] = "/tmp/zerant-html-XXXXXX";
-    if (!mkdtemp(muster))
-        return std::nullopt;
-    const std::filesystem::path ordner = muster;
+    const Zerant::Test::TempOrdner ordner("zerant-html");
     std::ofstream(ordner / "ein", std::ios::binary) << eingabe;
     std::ofstream(ordner / "skript.py", std::ios::binary)
         << "import sys\nein = open(sys.argv[1], 'rb').read()\n" << skript
@@ -37,7 +36,6 @@ inline std::optional<std::string> Python(const std::string& skript, const std::s
         aus << std::ifstream(ordner / "aus", std::ios::binary).rdbuf();
         ergebnis = aus.str();
     }
-    std::filesystem::remove_all(ordner);
     return ergebnis;
 }
 
