@@ -14,6 +14,7 @@
 #include "ui/framework/tree/Meldeschritt.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -200,6 +201,8 @@ FrameworkElement::~FrameworkElement() = default;
 void FrameworkElement::NachErzeugung()
 {
     UIElement::NachErzeugung();
+    // Reading the default theme here would re-enter its build.
+    assert(!Fluent::BautGerade());
     WendeThemeStilAn(*WirksamesTheme());
 }
 
