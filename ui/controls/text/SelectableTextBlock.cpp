@@ -12,6 +12,7 @@
 #include "ui/graphics/Brush.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/text/layout/TextZeichner.h"
+#include "ui/theme/ThemeSchluessel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,20 +99,17 @@ const ZerantProperty<SelectableTextBlock::Pinsel>& SelectableTextBlock::Selectio
 
 const RessourcenSchluessel<SelectableTextBlock::Pinsel>& SelectableTextBlock::AuswahlFlaechePinsel()
 {
-    static const RessourcenSchluessel<Pinsel> k("Theme.TextauswahlFlaeche");
-    return k;
+    return ThemeFarben::TextauswahlFlaeche();
 }
 
 const RessourcenSchluessel<SelectableTextBlock::Pinsel>& SelectableTextBlock::AuswahlFlaecheOhneFokusPinsel()
 {
-    static const RessourcenSchluessel<Pinsel> k("Theme.TextauswahlFlaecheOhneFokus");
-    return k;
+    return ThemeFarben::TextauswahlFlaecheOhneFokus();
 }
 
 const RessourcenSchluessel<SelectableTextBlock::Pinsel>& SelectableTextBlock::AuswahlTextPinsel()
 {
-    static const RessourcenSchluessel<Pinsel> k("Theme.TextauswahlText");
-    return k;
+    return ThemeFarben::TextauswahlText();
 }
 
 SelectableTextBlock::SelectableTextBlock()

@@ -17,6 +17,7 @@
 #include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/styling/VorlagenKontext.h"
 #include "ui/framework/tree/EventManager.h"
+#include "ui/theme/ThemeSchluessel.h"
 
 #include <strings.h>
 
@@ -296,8 +297,7 @@ std::shared_ptr<const ControlTemplate> TextBoxBase::StandardVorlage() const
 
 const RessourcenSchluessel<TextBoxBase::Pinsel>& TextBoxBase::PlatzhalterPinsel()
 {
-    static const RessourcenSchluessel<Pinsel> k("Theme.PlatzhalterText");
-    return k;
+    return ThemeFarben::PlatzhalterText();
 }
 
 std::shared_ptr<const ControlTemplate> TextBoxBase::PlatzhalterVorlage()

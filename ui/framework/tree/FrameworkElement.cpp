@@ -15,6 +15,7 @@
 #include "ui/framework/tree/Nahtstellen.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -201,6 +202,8 @@ FrameworkElement::~FrameworkElement() = default;
 void FrameworkElement::NachErzeugung()
 {
     UIElement::NachErzeugung();
+    // Reading the default theme here would re-enter its build.
+    assert(!Fluent::BautGerade());
     WendeThemeStilAn(*WirksamesTheme());
 }
 
