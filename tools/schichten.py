@@ -66,6 +66,11 @@ UI_SCHICHTEN = [
 # Tests and the test window host link the whole library.
 UI_OHNE_SCHICHTEN = ("/tests/", "ui/framework/testing/")
 
+# The theme's resource keys live once, in ui/theme/, and every layer of the
+# toolkit reads them; they and the theme they key include only the element
+# tree, so reading them reaches no control, template or peer.
+VOKABULAR = {"ui/theme/ThemeSchluessel.h", "ui/theme/ThemeSchluesselTafel.h", "ui/theme/Fluent.h"}
+
 # The includes that reach up a layer today, each with its reason: (file,
 # included file, why). A new one fails until it is listed here.
 AUFWAERTS = [
@@ -74,7 +79,6 @@ AUFWAERTS = [
     ("ui/framework/tree/UIElement.h", "ui/accessibility/AutomationDaten.h", "every element carries its automation data"),
     ("ui/framework/tree/UIElement.cpp", "ui/accessibility/AutomationBeobachtung.h", "an element reports its changed automation data"),
     ("ui/framework/tree/UIElement.cpp", "ui/accessibility/AutomationPeer.h", "an element makes its automation peer"),
-    ("ui/framework/tree/FrameworkElement.cpp", "ui/theme/Fluent.h", "resources fall back to the light theme"),
     ("ui/framework/tree/FrameworkElement.cpp", "ui/controls/basic/Window.h", "FindName stops at a nested window"),
     ("ui/framework/tree/Fensterwurzel.cpp", "ui/controls/basic/Window.h", "the window root lets its window take default and system keys"),
     ("ui/framework/input/EingabeFokus.cpp", "ui/accessibility/AutomationBeobachtung.h", "a focus change is reported to automation"),
@@ -82,7 +86,6 @@ AUFWAERTS = [
     ("ui/framework/layout/ScrollViewer.cpp", "ui/controls/items/VirtualizingStackPanel.h", "the scroll viewer drives the virtualizing panel's offset"),
     ("ui/framework/layout/ScrollViewer.cpp", "ui/accessibility/ScrollViewerAutomationPeer.h", "the scroll viewer makes its automation peer"),
     ("ui/framework/layout/PathIcon.cpp", "ui/controls/text/TextElement.h", "an icon takes the inherited foreground"),
-    ("ui/framework/layout/PathIcon.cpp", "ui/theme/ThemeSchluessel.h", "an icon takes its brush and size from the theme's keys"),
     ("ui/framework/styling/ContentPresenter.cpp", "ui/controls/text/TextBlock.h", "text content is shown in a text block"),
     ("ui/framework/styling/Expander.h", "ui/theme/FluentGlyphe.h", "the expander's template draws the theme's chevron"),
     ("ui/framework/styling/Expander.cpp", "ui/controls/text/TextElement.h", "the expander's header takes the inherited foreground"),
@@ -182,7 +185,10 @@ def pruefe(wurzel, aufwaerts=AUFWAERTS):
                         if verboten(regel.verbote, ziel):
                             verstoesse.append(f"{ort}: {regel.grund}")
                     oben = schicht(ziel)
-                    if eigene is None or oben is None or oben <= eigene:
+                    if datei in VOKABULAR and oben is not None and oben > 0 and ziel not in VOKABULAR:
+                        verstoesse.append(f"{ort}: the theme's keys are read by every layer and may include "
+                                          "only the element tree and what lies below it")
+                    if eigene is None or oben is None or oben <= eigene or ziel in VOKABULAR:
                         continue
                     if (datei, ziel) in erlaubt:
                         gesehen.add((datei, ziel))

@@ -45,6 +45,8 @@ class SchichtenTest(unittest.TestCase):
             ("ui/accessibility/X.cpp", "mail/dbus/D.h", False, None),
             ("ui/hosts/linux/L.cpp", "mail/dbus/D.h", False, None),
             ("ui/core/K.h", "ui/framework/tree/A.h", False, "core, graphics and text lie below"),
+            ("ui/controls/text/T.cpp", "ui/theme/ThemeSchluessel.h", False, None),
+            ("ui/theme/ThemeSchluessel.h", "ui/controls/basic/B.h", False, "may include only the element tree"),
         ]
         for datei, ziel, gelistet, fehler in faelle:
             with self.subTest(datei=datei, ziel=ziel, gelistet=gelistet), tempfile.TemporaryDirectory() as ordner:
