@@ -3,9 +3,9 @@
 // named as text/html, says "bereit" and answers send requests until its
 // standard input closes.
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/WaylandAblage.h"
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandAblage.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Serves 256 KiB of text on the X11 clipboard through our own connection
 // until stdin closes, for bench/ablage_x11.sh to read with xclip -o.
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 
 #include <cstdio>
 #include <string>

@@ -19,6 +19,7 @@
 
 #include "ui/text/faces/Schriftbibliothek.h"
 #include "ui/text/layout/TextFormatierer.h"
+#include "testsupport/Systemschriften.h"
 
 #include <pango/pangocairo.h>
 
@@ -42,9 +43,8 @@ constexpr double kGroesse = 16;
 constexpr std::size_t kLaenge = 10'000;
 const int kBreiten[] = {200, 400, 800};
 
-const fs::path kNoto = "/usr/share/fonts/truetype/noto";
-const fs::path kDateien[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", kNoto / "NotoSansHebrew-Regular.ttf",
-                             kNoto / "NotoSansArabic-Regular.ttf", kNoto / "NotoSansDevanagari-Regular.ttf"};
+const fs::path kDateien[] = {Zerant::Test::Schriften::kDejaVuSans, Zerant::Test::Schriften::kNotoHebrew,
+                             Zerant::Test::Schriften::kNotoArabic, Zerant::Test::Schriften::kNotoDevanagari};
 
 struct Datei {
     std::string Pfad;

@@ -16,6 +16,7 @@
 #include "ui/graphics/raster/tests/FreeTypeSchrift.h"
 
 #include "base/testing/Allokationszaehler.h"
+#include "testsupport/Systemschriften.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -34,8 +35,8 @@ namespace {
 using Zerant::UI::Text::Schrift;
 namespace Graphics = Zerant::UI::Graphics;
 
-constexpr const char* kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kEmoji = Zerant::Test::Schriften::kNotoEmoji;
+constexpr const char* kDejaVu = Zerant::Test::Schriften::kDejaVuSans;
 
 struct Datei {
     std::string Name;

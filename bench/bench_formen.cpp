@@ -14,6 +14,7 @@
 
 #include "base/Utf.h"
 #include "base/testing/Allokationszaehler.h"
+#include "testsupport/Systemschriften.h"
 
 #include <benchmark/benchmark.h>
 #include <hb.h>
@@ -232,16 +233,16 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string texte = argv[1];
-    const std::string noto = "/usr/share/fonts/truetype/noto/";
+    namespace Schriften = Zerant::Test::Schriften;
     std::vector<Fall> faelle;
-    faelle.push_back(Neu("Deutsch DejaVu Sans", "de", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, 0,
+    faelle.push_back(Neu("Deutsch DejaVu Sans", "de", Schriften::kDejaVuSans, 0, 0,
                          HB_SCRIPT_LATIN, kLatein));
-    faelle.push_back(Neu("Deutsch Noto Sans", "de", noto + "NotoSans-Regular.ttf", 0, 0, HB_SCRIPT_LATIN, kLatein));
-    faelle.push_back(Neu("Arabisch Noto Sans Arabic", "ar", noto + "NotoSansArabic-Regular.ttf", 0, 1,
+    faelle.push_back(Neu("Deutsch Noto Sans", "de", Schriften::kNotoSans, 0, 0, HB_SCRIPT_LATIN, kLatein));
+    faelle.push_back(Neu("Arabisch Noto Sans Arabic", "ar", Schriften::kNotoArabic, 0, 1,
                          HB_SCRIPT_ARABIC, kArabisch));
-    faelle.push_back(Neu("Hindi Noto Sans Devanagari", "hi", noto + "NotoSansDevanagari-Regular.ttf", 0, 0,
+    faelle.push_back(Neu("Hindi Noto Sans Devanagari", "hi", Schriften::kNotoDevanagari, 0, 0,
                          HB_SCRIPT_DEVANAGARI, kIndisch));
-    faelle.push_back(Neu("Chinesisch Noto Sans CJK SC", "zh_CN", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+    faelle.push_back(Neu("Chinesisch Noto Sans CJK SC", "zh_CN", Schriften::kNotoCjk,
                          2, 0, HB_SCRIPT_HAN, kLatein));
     std::vector<Fall*> bereit;
     for (auto& fall : faelle) {

@@ -12,7 +12,7 @@
 #include "bench/Zeitsammler.h"
 
 #include "ui/hosts/Darstellung.h"
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Pixelkopie.h"
 #include "ui/hosts/linux/LinuxSchleife.h"
 
 #include "base/testing/Allokationszaehler.h"

@@ -5,7 +5,7 @@
 // counted. Prints MB/s per side and size, the heap bytes one paragraph with
 // one run costs, the heap per block of the largest document, and last
 // "ratio <our time / libxml2's>", the geometric mean over all inputs.
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/controls/text/Inline.h"
 
 #include <libxml/HTMLparser.h>

@@ -11,6 +11,7 @@
 
 #include "ui/text/fonts/TrueTypeFont.h"
 #include "ui/text/fonts/VariableFont.h"
+#include "testsupport/Systemschriften.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -42,8 +43,7 @@ constexpr int Orte = 10;
 std::vector<Schrift> Schriften()
 {
     std::vector<Schrift> schriften;
-    for (const char* path : {"/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf",
-                             "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf",
+    for (const char* path : {Zerant::Test::Schriften::kKarlaVariabel, Zerant::Test::Schriften::kInterVariabel,
                              "/usr/libexec/installed-tests/pango/fonts/Cantarell-VF.otf"}) {
         if (!std::filesystem::exists(path)) {
             std::fprintf(stderr, "%s fehlt, uebersprungen\n", path);

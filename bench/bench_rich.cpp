@@ -4,7 +4,7 @@
 // (\u escapes), bullet lists and tables. Each side runs three times, best
 // time counted; ours includes reading the file. Prints MB/s per side and
 // last "ratio <our time / unrtf's>".
-#include "ui/controls/text/DokumentRtf.h"
+#include "ui/controls/text/codecs/DokumentRtf.h"
 #include "ui/controls/text/TextElement.h"
 
 #include <chrono>

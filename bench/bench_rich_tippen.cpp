@@ -22,6 +22,7 @@
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/DrawingList.h"
 #include "ui/text/faces/Schriftbibliothek.h"
+#include "testsupport/Systemschriften.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,7 +44,7 @@ constexpr int kTasten = 200;
 
 std::shared_ptr<Text::Schriftbibliothek> Schriften()
 {
-    const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
+    const std::filesystem::path dejavu = Zerant::Test::Schriften::kDejaVuOrdner;
     auto b = std::make_shared<Text::Schriftbibliothek>(Text::Schriftbibliothek::kStandardDateigroesse, 10, 20);
     for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf"})
         b->Registriere(AlsBytes(LiesDatei(dejavu / name)), (dejavu / name).string(), 1, true);

@@ -7,13 +7,14 @@
 
 #include "base/Datei.h"
 #include "base/Utf.h"
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/controls/text/DokumentSatz.h"
 #include "ui/controls/text/TextBlock.h"
 #include "ui/controls/text/TextElement.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/DrawingList.h"
 #include "ui/text/faces/Schriftbibliothek.h"
+#include "testsupport/Systemschriften.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; html.size() < kGroesse; ++i)
         html += teile[i % teile.size()];
     g_dokument = DokumentHtml::Lies(html);
-    const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
+    const std::filesystem::path dejavu = Zerant::Test::Schriften::kDejaVuOrdner;
     auto bibliothek = std::make_shared<Text::Schriftbibliothek>(Text::Schriftbibliothek::kStandardDateigroesse, 10, 20);
     for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf"})
         bibliothek->Registriere(AlsBytes(LiesDatei(dejavu / name)), (dejavu / name).string(), 1, true);

@@ -25,6 +25,7 @@
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/graphics/raster/Rasterisierer.h"
 #include "ui/text/faces/Schriftbibliothek.h"
+#include "testsupport/Systemschriften.h"
 
 #include <pango/pangocairo.h>
 
@@ -47,7 +48,7 @@ using Zerant::Utf16ZuUtf8;
 using Zerant::Utf8ZuUtf16;
 
 constexpr double kGroesse = 14;
-const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const fs::path kDejaVu = Zerant::Test::Schriften::kDejaVuSans;
 
 struct Raster_t {
     int Spalten, Zeilen;

@@ -23,6 +23,7 @@
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/DrawingList.h"
 #include "ui/text/faces/Schriftbibliothek.h"
+#include "testsupport/Systemschriften.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -202,7 +203,7 @@ template <class Box>
 void TippenMitAnsicht(benchmark::State& state)
 {
     using namespace Zerant::UI;
-    const char* schrift = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const char* schrift = Zerant::Test::Schriften::kDejaVuSans;
     auto bibliothek = std::make_shared<Text::Schriftbibliothek>(Text::Schriftbibliothek::kStandardDateigroesse, 10, 20);
     bibliothek->Registriere(Zerant::AlsBytes(Zerant::LiesDatei(schrift)), schrift, 1, true);
     std::u16string vorlage;

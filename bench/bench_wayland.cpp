@@ -2,9 +2,10 @@
 // it changes, on the compositor named by WAYLAND_DISPLAY (bench/wayland.sh
 // starts a headless weston); and the CPU an idle window costs per second.
 #include "ui/graphics/raster/PixelFlaeche.h"
+#include "ui/hosts/Pixelkopie.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 
 #include <benchmark/benchmark.h>
 

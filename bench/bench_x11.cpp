@@ -8,8 +8,8 @@
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/linux/Bibliotheken.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/X11Fenster.h"
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo-xlib.h>

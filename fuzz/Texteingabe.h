@@ -12,6 +12,7 @@
 #include "ui/text/faces/Schriftbibliothek.h"
 
 #include "fuzz/Bytefolge.h"
+#include "testsupport/Systemschriften.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -59,9 +60,8 @@ inline const std::shared_ptr<UI::Text::Schriftbibliothek>& Texteingabeschriften(
 {
     static const std::shared_ptr<UI::Text::Schriftbibliothek> b = [] {
         auto bib = std::make_shared<UI::Text::Schriftbibliothek>(UI::Text::Schriftbibliothek::kStandardDateigroesse, 10, 20);
-        for (const char* d : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                 "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                 "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"})
+        for (const char* d : {Zerant::Test::Schriften::kDejaVuSans, Zerant::Test::Schriften::kDejaVuSansFett,
+                 Zerant::Test::Schriften::kNotoHebrew})
             if (std::filesystem::exists(d))
                 bib->Registriere(AlsBytes(LiesDatei(d)), d, 1, true);
         return bib;

@@ -2,7 +2,7 @@
 // received drag types, direct-save targets, clipboard HTML and RTF, native
 // UTF-8, key-press text and the X resources' Xft.dpi. The first byte picks
 // the reader. Besides not crashing: results keep the limits they promise.
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Textumwandlung.h"
 #include "ui/hosts/linux/Ablageformate.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
 

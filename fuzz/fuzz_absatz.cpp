@@ -8,6 +8,7 @@
 #include "ui/text/faces/Schriftbibliothek.h"
 #include "ui/text/faces/Schriftvariationen.h"
 #include "ui/text/layout/TextFormatierer.h"
+#include "testsupport/Systemschriften.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,10 +30,8 @@ const Schriften& Laden()
 {
     static const Schriften* s = [] {
         auto* neu = new Schriften;
-        for (const char* pfad : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                 "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
-                                 "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
-                                 "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf"}) {
+        for (const char* pfad : {Zerant::Test::Schriften::kDejaVuSans, Zerant::Test::Schriften::kNotoDevanagari,
+                 Zerant::Test::Schriften::kNotoArabic, Zerant::Test::Schriften::kKarlaVariabel}) {
             if (const auto datei = neu->Bibliothek.LeseDatei(pfad))
                 neu->Bibliothek.Registriere(datei->Daten(), pfad, 0, true);
         }

@@ -111,7 +111,7 @@ struct Lauf {
         }
         for (std::uint32_t id = 0; id < kZeigerIds; ++id) {
             if (UIElement* fang = eingabe->Fang(id))
-                ::Pruefe(UIElement::EingabeVon(*fang) == eingabe.get());
+                ::Pruefe(EingabeVerwaltung::Von(fang) == eingabe.get());
         }
     }
 };

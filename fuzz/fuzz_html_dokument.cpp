@@ -1,7 +1,7 @@
 // Arbitrary bytes as a mail's HTML body, read into a flow document with an
 // image resolver: reading never throws, the document stays within the
 // reader's limits and its plain text can be taken.
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "Dokumentumfang.h"
 #include "ui/graphics/BitmapSource.h"
 

@@ -6,8 +6,8 @@
 //
 // Input: one byte choosing the reader, two bytes n, the document, and n
 // bytes of edits at the end.
-#include "ui/controls/text/DokumentHtml.h"
-#include "ui/controls/text/DokumentRtf.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentRtf.h"
 #include "ui/controls/text/RichTextModell.h"
 #include "ui/controls/text/tests/ModellBild.h"
 #include "Bytefolge.h"

@@ -10,7 +10,7 @@
 // empty.
 #include "base/Datei.h"
 #include "base/Utf.h"
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/controls/text/RichTextBox.h"
 #include "ui/controls/text/TextElement.h"
 #include "ui/core/Dispatcher.h"

@@ -1,8 +1,8 @@
 // Arbitrary bytes as RTF from the clipboard: reading never throws, the
 // document stays within the reader's limits, and what the writer makes of
 // it reads back within them too.
-#include "ui/controls/text/DokumentRtf.h"
-#include "ui/controls/text/DokumentZuwachs.h"
+#include "ui/controls/text/codecs/DokumentRtf.h"
+#include "ui/controls/text/codecs/DokumentZuwachs.h"
 #include "Dokumentumfang.h"
 
 #include <cstddef>

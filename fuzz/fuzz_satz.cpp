@@ -2,7 +2,7 @@
 // from the first two bytes, left to right or right to left: every placed
 // position and size stays finite, and drawing the whole result and a band
 // of it works.
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/controls/text/DokumentSatz.h"
 #include "ui/controls/text/TextBlock.h"
 #include "ui/graphics/DrawingContext.h"

@@ -7,9 +7,9 @@
 // while one runs), cursors lie within their text and committed characters
 // are scalar values that are not control characters. Caret rectangles of
 // any doubles become requests within ±1,000,000 with a size of at least 1.
-#include "ui/hosts/Hosthilfen.h"
-#include "ui/hosts/linux/WaylandRueckrufe.h"
-#include "ui/hosts/linux/WaylandTexteingabe.h"
+#include "ui/hosts/Kompositionsfolge.h"
+#include "ui/hosts/linux/wayland/WaylandRueckrufe.h"
+#include "ui/hosts/linux/wayland/WaylandTexteingabe.h"
 
 #include "fuzz/Bytefolge.h"
 

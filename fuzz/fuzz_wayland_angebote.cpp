@@ -3,7 +3,7 @@
 // ends. Besides not crashing: at most 16 offers of 64 types, and every
 // offer proxy is handed back for destruction at most once.
 #include "ui/hosts/linux/Ablageformate.h"
-#include "ui/hosts/linux/WaylandAblage.h"
+#include "ui/hosts/linux/wayland/WaylandAblage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // huge, zero and negative sizes, scales and touch ids. Besides not
 // crashing: texts and state lists keep the limits the tables promise.
 #include "ui/hosts/linux/Ausnahmefalle.h"
-#include "ui/hosts/linux/WaylandRueckrufe.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandRueckrufe.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 
 #include <cstddef>
 #include <cstdint>

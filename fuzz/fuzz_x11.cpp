@@ -4,8 +4,8 @@
 // second the claimed format, the next four the claimed item count, as a
 // hostile client could set them; the rest is the property's data. Besides
 // not crashing: results keep the limits they promise.
-#include "ui/hosts/linux/X11Fenster.h"
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Zustand.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 
 #include "base/Utf.h"
 

@@ -4,7 +4,8 @@
 // The first byte picks the reader; for properties the second byte is the
 // claimed format and the next four the claimed item count. Besides not
 // crashing: results keep the limits they promise.
-#include "ui/hosts/linux/X11Ziehen.h"
+#include "ui/hosts/linux/Ziehablage.h"
+#include "ui/hosts/linux/x11/Xdnd.h"
 
 #include "fuzz/X11Eigenschaft.h"
 

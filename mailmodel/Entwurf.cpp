@@ -6,6 +6,7 @@
 #include "mailmodel/Datumsgruppe.h"
 #include "mailmodel/MapiAdressen.h"
 #include "pst/MapiMessage.h"
+#include "pst/PstVokabular.h"
 #include "pst/PstWert.h"
 
 #include <set>
@@ -15,10 +16,11 @@ namespace Zerant::Mail::Modell {
 using Global::Office::MapiProperty;
 using Global::Office::MapiPropertyListe;
 using Global::Office::PstWert;
+namespace MapiId = Global::Office::MapiId;
+namespace MapiNachrichtFlag = Global::Office::MapiNachrichtFlag;
 
 namespace {
 
-constexpr std::uint16_t kRecipientType = 0x0C15;
 constexpr std::int32_t kAn = 1;
 constexpr std::int32_t kCc = 2;
 
@@ -72,7 +74,7 @@ Entwurf Entwurf::Antwort(
     std::vector<Adresse> kandidaten { absender };
     if (allen && form) {
         for (const MapiPropertyListe& zeile : form->Recipients())
-            if (PstWert::Zahl(zeile, kRecipientType) == kAn)
+            if (PstWert::Zahl(zeile, MapiId::kRecipientType) == kAn)
                 kandidaten.push_back(EmpfaengerAus(zeile));
     } else if (allen) {
         kandidaten.insert(kandidaten.end(), original->An().begin(), original->An().end());
@@ -181,19 +183,19 @@ Global::Office::MapiMessage Entwurf::Mapi(DateTime jetzt) const
     const std::vector<Adresse> an = Adressen(An);
     const std::vector<Adresse> cc = Adressen(Cc);
     MapiPropertyListe p {
-        TextWert(0x001A, "IPM.Note"),
-        TextWert(0x0037, Betreff),
-        TextWert(0x0070, Betreff),
-        TextWert(0x1000, Text),
-        TextWert(0x0E04, Anzeigen(an)),
-        TextWert(0x0E03, Anzeigen(cc)),
-        ZahlWert(0x0E07, 9),
-        ZeitWert(0x0E06, utc),
-        ZeitWert(0x3007, utc),
-        ZeitWert(0x3008, utc),
+        TextWert(MapiId::kMessageClass, "IPM.Note"),
+        TextWert(MapiId::kSubject, Betreff),
+        TextWert(MapiId::kConversationTopic, Betreff),
+        TextWert(MapiId::kBody, Text),
+        TextWert(MapiId::kDisplayTo, Anzeigen(an)),
+        TextWert(MapiId::kDisplayCc, Anzeigen(cc)),
+        ZahlWert(MapiId::kMessageFlags, MapiNachrichtFlag::kGelesen | MapiNachrichtFlag::kUngesendet),
+        ZeitWert(MapiId::kMessageDeliveryTime, utc),
+        ZeitWert(MapiId::kCreationTime, utc),
+        ZeitWert(MapiId::kLastModificationTime, utc),
     };
     if (Html)
-        p.push_back(TextWert(0x1013, *Html));
+        p.push_back(TextWert(MapiId::kBodyHtml, *Html));
     Global::Office::MapiEmpfaengerListe empfaenger;
     for (const auto& [liste, typ] : { std::pair { &an, kAn }, std::pair { &cc, kCc } })
         for (const Adresse& a : *liste)

@@ -27,14 +27,11 @@ using Global::Mail::ImapAblehnung;
 using Global::Mail::ImapOrdner;
 using Global::Mail::ModifiziertesUtf7;
 using Global::Office::MapiProperty;
+namespace MapiId = Global::Office::MapiId;
+namespace MapiKennzeichen = Global::Office::MapiKennzeichen;
+namespace MapiNachrichtFlag = Global::Office::MapiNachrichtFlag;
+namespace MapiTyp = Global::Office::MapiTyp;
 
-constexpr std::uint16_t kPrMessageFlags = 0x0E07;
-constexpr std::uint16_t kPrFlagStatus = 0x1090;
-constexpr std::uint16_t kPrDeliveryTime = 0x0E06;
-constexpr std::uint16_t kPrRecordKey = 0x0FF9;
-constexpr std::uint16_t kPtLong = 0x0003;
-constexpr std::uint16_t kPtSystime = 0x0040;
-constexpr std::int32_t kMsgflagRead = 0x1;
 // Downloads of a folder go into the data file and the state together, this many at a time.
 constexpr std::size_t kStapel = 25;
 
@@ -144,21 +141,22 @@ Global::Office::MapiMessage ImapAbgleich::AlsMapi(std::span<const std::uint8_t> 
     std::int32_t flags = 0;
     Global::Office::MapiPropertyListe eigenschaften;
     for (const MapiProperty& p : mapi->Properties()) {
-        if (p.PropertyId == kPrMessageFlags) {
+        if (p.PropertyId == MapiId::kMessageFlags) {
             if (const auto* wert = std::get_if<std::int32_t>(&p.Value))
                 flags = *wert;
             continue;
         }
-        if (p.PropertyId == kPrFlagStatus || (eingang && p.PropertyId == kPrDeliveryTime))
+        if (p.PropertyId == MapiId::kFlagStatus || (eingang && p.PropertyId == MapiId::kMessageDeliveryTime))
             continue;
         eigenschaften.push_back(p);
     }
-    flags = gelesen ? (flags | kMsgflagRead) : (flags & ~kMsgflagRead);
-    eigenschaften.push_back({ kPrMessageFlags, kPtLong, flags, std::nullopt });
+    flags = gelesen ? (flags | MapiNachrichtFlag::kGelesen) : (flags & ~MapiNachrichtFlag::kGelesen);
+    eigenschaften.push_back({ MapiId::kMessageFlags, MapiTyp::kInt32, flags, std::nullopt });
     if (gekennzeichnet)
-        eigenschaften.push_back({ kPrFlagStatus, kPtLong, std::int32_t { 2 }, std::nullopt });
+        eigenschaften.push_back(
+            { MapiId::kFlagStatus, MapiTyp::kInt32, MapiKennzeichen::kGekennzeichnet, std::nullopt });
     if (eingang)
-        eigenschaften.push_back({ kPrDeliveryTime, kPtSystime, eingang->UtcDateTime(), std::nullopt });
+        eigenschaften.push_back({ MapiId::kMessageDeliveryTime, MapiTyp::kZeit, eingang->UtcDateTime(), std::nullopt });
     return Global::Office::MapiMessage(std::make_shared<const Global::Office::MapiPropertyListe>(std::move(eigenschaften)),
         std::make_shared<const Global::Office::MapiEmpfaengerListe>(mapi->Recipients()),
         std::make_shared<const Global::Office::MapiAnlagenListe>(mapi->Attachments()));
@@ -408,7 +406,7 @@ asio::awaitable<bool> ImapAbgleich::HaengeAnAsync(
         const auto datei = m_ablage->Innen()->Datei();
         const auto mapi = datei->Nachricht(nid);
         auto mime = Global::Mail::MimeMapi::AusMapi(*mapi);
-        if (!Global::Office::PstWert::Text(mapi->Properties(), Global::Office::MapiId::kInternetMessageId))
+        if (!Global::Office::PstWert::Text(mapi->Properties(), MapiId::kInternetMessageId))
             mime.MessageId = StabileMessageId(*datei, nid, mime.MessageId);
         messageId = mime.MessageId;
         bytes = Global::Mail::MimeSchreiber::Schreibe(mime);
@@ -439,7 +437,7 @@ std::string ImapAbgleich::StabileMessageId(
 {
     // The store's record key names the data file; with the node id the
     // Message-ID stays the same for every append of this message.
-    const auto* eigenschaft = Global::Office::PstWert::Finde(datei.Speicher(), kPrRecordKey);
+    const auto* eigenschaft = Global::Office::PstWert::Finde(datei.Speicher(), MapiId::kRecordKey);
     const auto* schluessel = eigenschaft ? std::get_if<Global::Office::MapiBytes>(&eigenschaft->Value) : nullptr;
     const auto at = erzeugt.rfind('@');
     if (!schluessel || !*schluessel || (*schluessel)->empty() || at == std::string::npos)
@@ -483,20 +481,11 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
 {
     auto& zustand = m_ablage->Zustand();
     const std::string pfad = ordner.Pfad;
-    // Looked up anew after every wait: a replayed rename rebuilds the map.
-    const auto eintrag = [&]() -> const ImapOrdnerZustand& { return zustand.Eintrag(pfad); };
+    // Each step looks the folder's state up by its path anew: a rename
+    // replayed while we wait rebuilds the map.
     const Global::Mail::ImapOrdnerStand stand = co_await WaehleAsync(v, pfad, token);
     zustand.Binde(pfad, lokal->Kennung());
-    // A server that reports no UIDVALIDITY cannot tell us its UIDs changed.
-    if (stand.UidValidity != 0) {
-        if (eintrag().UidValidity != 0 && eintrag().UidValidity != stand.UidValidity) {
-            const auto still = m_ablage->Still();
-            for (const auto& [uid, nid] : eintrag().Uids)
-                Entferne(lokal, nid);
-            zustand.LeereUids(pfad);
-        }
-        zustand.SetzeUidValidity(pfad, stand.UidValidity);
-    }
+    VergissBeiNeuerUidValidity(pfad, stand, lokal);
     std::vector<Global::Mail::ImapMailKopf> koepfe;
     if (stand.Anzahl != 0)
         koepfe = co_await v.KoepfeAsync(1, token);
@@ -504,126 +493,174 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
     std::vector<const Global::Mail::ImapMailKopf*> fehlend;
     {
         const auto still = m_ablage->Still();
-        std::unordered_set<std::uint32_t> aufServer;
-        aufServer.reserve(koepfe.size());
-        for (const auto& k : koepfe)
-            aufServer.insert(k.Uid);
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> weg;
-        for (const auto& [uid, nid] : eintrag().Uids)
-            if (!aufServer.contains(uid))
-                weg.emplace_back(uid, nid);
-        for (const auto& [uid, nid] : weg) {
-            Entferne(lokal, nid);
-            zustand.Vergiss(pfad, uid);
-            ++ergebnis.Entfernt;
-        }
-        std::unordered_set<std::uint32_t> gesehen;
-        gesehen.reserve(koepfe.size());
-        auto& bearbeiter = m_ablage->Innen()->Bearbeiter();
-        // Looked up once per folder: a folder of thousands would otherwise be
-        // walked for each of its messages. Nothing waits in this stretch, so
-        // neither the queue nor the folder changes meanwhile.
-        std::unordered_map<std::uint32_t, Nachricht*> vorhanden;
-        std::unordered_set<std::uint32_t> vorgemerkt;
-        if (!koepfe.empty()) {
-            vorhanden.reserve(lokal->Nachrichten().size());
-            for (const auto& n : lokal->Nachrichten())
-                if (n->HatKennung())
-                    vorhanden.try_emplace(n->Kennung(), n.get());
-            for (const ImapAenderung& a : zustand.Warteschlange)
-                if (Vorgemerkt(a))
-                    vorgemerkt.insert(a.Nid);
-        }
-        for (const auto& k : koepfe) {
-            // A server repeating a UID gets it mirrored once.
-            if (!gesehen.insert(k.Uid).second)
-                continue;
-            const bool gelesen = HatFlag(k.Flags, "\\Seen");
-            const bool markiert = HatFlag(k.Flags, "\\Flagged");
-            if (const std::uint32_t* nid = eintrag().Uids.Find(k.Uid)) {
-                // The user's own change to it waits for the next replay; it wins.
-                if (vorgemerkt.contains(*nid))
-                    continue;
-                if (const auto it = vorhanden.find(*nid); it != vorhanden.end()) {
-                    Nachricht& n = *it->second;
-                    if (n.Gelesen() != gelesen) {
-                        bearbeiter.SetzeGelesen(*nid, gelesen);
-                        n.SetGelesen(gelesen);
-                    }
-                    if (n.Gekennzeichnet() != markiert) {
-                        bearbeiter.SetzeKennzeichen(*nid, markiert);
-                        n.SetGekennzeichnet(markiert);
-                    }
-                    continue;
-                }
-            }
-            // Without UIDPLUS a replayed deletion or move only marks the
-            // source \Deleted until an expunge; fetched again it would
-            // come back here.
-            if (HatFlag(k.Flags, "\\Deleted"))
-                continue;
-            fehlend.push_back(&k);
-        }
+        ergebnis.Entfernt += EntferneVomServerGeloeschte(pfad, lokal, koepfe);
+        fehlend = GleicheFlagsAb(pfad, lokal, koepfe);
     }
 
     const auto quelle = PstAblage::Quelle(m_ablage->Innen());
     for (std::size_t anfang = 0; anfang < fehlend.size(); anfang += kStapel) {
-        std::vector<std::pair<const Global::Mail::ImapMailKopf*, std::vector<std::uint8_t>>> stapel;
-        for (std::size_t i = anfang; i < std::min(fehlend.size(), anfang + kStapel); ++i) {
-            PruefeAbbruch(token);
-            if (auto bytes = co_await v.MailAsync(fehlend[i]->Uid, token))
-                stapel.emplace_back(fehlend[i], std::move(*bytes));
-        }
-        if (stapel.empty())
-            continue;
-        // One commit for the batch, its UIDs reserved in the state saved
-        // before it and mapped after: a crash in between leaves what
-        // ImapAblage::Berichtige matches up, so nothing comes twice.
-        std::vector<Global::Office::MapiMessage> mails;
-        for (const auto& [kopf, bytes] : stapel)
-            mails.push_back(AlsMapi(bytes, HatFlag(kopf->Flags, "\\Seen"), HatFlag(kopf->Flags, "\\Flagged"), kopf->Eingang));
-        const auto still = m_ablage->Still();
-        auto& bearbeiter = m_ablage->Innen()->Bearbeiter();
-        const std::uint32_t vorbehalt = ImapAblage::VorbehaltFuer(lokal->Nachrichten());
-        for (const auto& [kopf, bytes] : stapel)
-            zustand.Ordne(pfad, kopf->Uid, vorbehalt);
-        zustand.Speichere();
-        ImapAblage::Haltepunkt("vor Datei");
-        std::vector<std::uint32_t> nids;
-        const auto uebernimm = [&](std::size_t i) {
-            zustand.Ordne(pfad, stapel[i].first->Uid, nids[i]);
-            lokal->Nachrichten().push_back(
-                PstAblage::Nachricht(quelle, Global::Office::PstZeile { nids[i], mails[i].Properties() }));
-            ++ergebnis.Neu;
-        };
-        try {
-            auto gang = bearbeiter.Arbeitsgang();
-            for (const auto& mail : mails)
-                nids.push_back(bearbeiter.Hinzufuegen(lokal->Kennung(), &mail));
-            gang.Dispose();
-            ImapAblage::Haltepunkt("nach Datei");
-        } catch (const std::exception&) {
-            // The batch's end commits what was added before the failure, when it can.
-            std::shared_ptr<Global::Office::PstDatei> datei;
-            try {
-                datei = m_ablage->Innen()->Datei();
-            } catch (const std::exception&) {
-                // An editor that cannot go on keeps nothing of the batch.
-            }
-            for (std::size_t i = 0; i < stapel.size(); ++i) {
-                if (datei && i < nids.size() && datei->KnotenOderNull(nids[i]))
-                    uebernimm(i);
-                else
-                    zustand.Vergiss(pfad, stapel[i].first->Uid);
-            }
-            throw;
-        }
-        // Saved with the next batch's reservation or at the folder's end; a
-        // crash before leaves the reservation, which resolves the same.
-        for (std::size_t i = 0; i < stapel.size(); ++i)
-            uebernimm(i);
+        const auto teil = std::span(fehlend).subspan(anfang, std::min(kStapel, fehlend.size() - anfang));
+        auto stapel = co_await LadeAsync(v, teil, token);
+        if (!stapel.empty())
+            LegeAb(pfad, lokal, quelle, stapel, ergebnis);
     }
     zustand.Speichere();
+}
+
+void ImapAbgleich::VergissBeiNeuerUidValidity(
+    const std::string& pfad, const Global::Mail::ImapOrdnerStand& stand, const std::shared_ptr<Mailordner>& lokal)
+{
+    // A server that reports no UIDVALIDITY cannot tell us its UIDs changed.
+    if (stand.UidValidity == 0)
+        return;
+    auto& zustand = m_ablage->Zustand();
+    const auto bekannt = zustand.Eintrag(pfad).UidValidity;
+    if (bekannt != 0 && bekannt != stand.UidValidity) {
+        const auto still = m_ablage->Still();
+        for (const auto& [uid, nid] : zustand.Eintrag(pfad).Uids)
+            Entferne(lokal, nid);
+        zustand.LeereUids(pfad);
+    }
+    zustand.SetzeUidValidity(pfad, stand.UidValidity);
+}
+
+std::int32_t ImapAbgleich::EntferneVomServerGeloeschte(const std::string& pfad,
+    const std::shared_ptr<Mailordner>& lokal, const std::vector<Global::Mail::ImapMailKopf>& koepfe)
+{
+    auto& zustand = m_ablage->Zustand();
+    std::unordered_set<std::uint32_t> aufServer;
+    aufServer.reserve(koepfe.size());
+    for (const auto& k : koepfe)
+        aufServer.insert(k.Uid);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> weg;
+    for (const auto& [uid, nid] : zustand.Eintrag(pfad).Uids)
+        if (!aufServer.contains(uid))
+            weg.emplace_back(uid, nid);
+    for (const auto& [uid, nid] : weg) {
+        Entferne(lokal, nid);
+        zustand.Vergiss(pfad, uid);
+    }
+    return static_cast<std::int32_t>(weg.size());
+}
+
+std::vector<const Global::Mail::ImapMailKopf*> ImapAbgleich::GleicheFlagsAb(const std::string& pfad,
+    const std::shared_ptr<Mailordner>& lokal, const std::vector<Global::Mail::ImapMailKopf>& koepfe)
+{
+    auto& zustand = m_ablage->Zustand();
+    std::vector<const Global::Mail::ImapMailKopf*> fehlend;
+    std::unordered_set<std::uint32_t> gesehen;
+    gesehen.reserve(koepfe.size());
+    auto& bearbeiter = m_ablage->Innen()->Bearbeiter();
+    // Looked up once per folder: a folder of thousands would otherwise be
+    // walked for each of its messages. Nothing waits in this stretch, so
+    // neither the queue nor the folder changes meanwhile.
+    std::unordered_map<std::uint32_t, Nachricht*> vorhanden;
+    std::unordered_set<std::uint32_t> vorgemerkt;
+    if (!koepfe.empty()) {
+        vorhanden.reserve(lokal->Nachrichten().size());
+        for (const auto& n : lokal->Nachrichten())
+            if (n->HatKennung())
+                vorhanden.try_emplace(n->Kennung(), n.get());
+        for (const ImapAenderung& a : zustand.Warteschlange)
+            if (Vorgemerkt(a))
+                vorgemerkt.insert(a.Nid);
+    }
+    for (const auto& k : koepfe) {
+        // A server repeating a UID gets it mirrored once.
+        if (!gesehen.insert(k.Uid).second)
+            continue;
+        const bool gelesen = HatFlag(k.Flags, "\\Seen");
+        const bool markiert = HatFlag(k.Flags, "\\Flagged");
+        if (const std::uint32_t* nid = zustand.Eintrag(pfad).Uids.Find(k.Uid)) {
+            // The user's own change to it waits for the next replay; it wins.
+            if (vorgemerkt.contains(*nid))
+                continue;
+            if (const auto it = vorhanden.find(*nid); it != vorhanden.end()) {
+                Nachricht& n = *it->second;
+                if (n.Gelesen() != gelesen) {
+                    bearbeiter.SetzeGelesen(*nid, gelesen);
+                    n.SetGelesen(gelesen);
+                }
+                if (n.Gekennzeichnet() != markiert) {
+                    bearbeiter.SetzeKennzeichen(*nid, markiert);
+                    n.SetGekennzeichnet(markiert);
+                }
+                continue;
+            }
+        }
+        // Without UIDPLUS a replayed deletion or move only marks the
+        // source \Deleted until an expunge; fetched again it would
+        // come back here.
+        if (HatFlag(k.Flags, "\\Deleted"))
+            continue;
+        fehlend.push_back(&k);
+    }
+    return fehlend;
+}
+
+asio::awaitable<ImapAbgleich::Geladen> ImapAbgleich::LadeAsync(
+    Verbindung& v, std::span<const Global::Mail::ImapMailKopf* const> koepfe, std::stop_token token)
+{
+    Geladen stapel;
+    for (const Global::Mail::ImapMailKopf* kopf : koepfe) {
+        PruefeAbbruch(token);
+        if (auto bytes = co_await v.MailAsync(kopf->Uid, token))
+            stapel.emplace_back(kopf, std::move(*bytes));
+    }
+    co_return stapel;
+}
+
+void ImapAbgleich::LegeAb(const std::string& pfad, const std::shared_ptr<Mailordner>& lokal,
+    const PstAblage::DateiQuelle& quelle, const Geladen& stapel, ImapAbgleichErgebnis& ergebnis)
+{
+    auto& zustand = m_ablage->Zustand();
+    // One commit for the batch, its UIDs reserved in the state saved
+    // before it and mapped after: a crash in between leaves what
+    // ImapAblage::Berichtige matches up, so nothing comes twice.
+    std::vector<Global::Office::MapiMessage> mails;
+    for (const auto& [kopf, bytes] : stapel)
+        mails.push_back(
+            AlsMapi(bytes, HatFlag(kopf->Flags, "\\Seen"), HatFlag(kopf->Flags, "\\Flagged"), kopf->Eingang));
+    const auto still = m_ablage->Still();
+    auto& bearbeiter = m_ablage->Innen()->Bearbeiter();
+    const std::uint32_t vorbehalt = ImapAblage::VorbehaltFuer(lokal->Nachrichten());
+    for (const auto& [kopf, bytes] : stapel)
+        zustand.Ordne(pfad, kopf->Uid, vorbehalt);
+    zustand.Speichere();
+    ImapAblage::Haltepunkt("vor Datei");
+    std::vector<std::uint32_t> nids;
+    const auto uebernimm = [&](std::size_t i) {
+        zustand.Ordne(pfad, stapel[i].first->Uid, nids[i]);
+        lokal->Nachrichten().push_back(
+            PstAblage::Nachricht(quelle, Global::Office::PstZeile { nids[i], mails[i].Properties() }));
+        ++ergebnis.Neu;
+    };
+    try {
+        auto gang = bearbeiter.Arbeitsgang();
+        for (const auto& mail : mails)
+            nids.push_back(bearbeiter.Hinzufuegen(lokal->Kennung(), &mail));
+        gang.Dispose();
+        ImapAblage::Haltepunkt("nach Datei");
+    } catch (const std::exception&) {
+        // The batch's end commits what was added before the failure, when it can.
+        std::shared_ptr<Global::Office::PstDatei> datei;
+        try {
+            datei = m_ablage->Innen()->Datei();
+        } catch (const std::exception&) {
+            // An editor that cannot go on keeps nothing of the batch.
+        }
+        for (std::size_t i = 0; i < stapel.size(); ++i) {
+            if (datei && i < nids.size() && datei->KnotenOderNull(nids[i]))
+                uebernimm(i);
+            else
+                zustand.Vergiss(pfad, stapel[i].first->Uid);
+        }
+        throw;
+    }
+    // Saved with the next batch's reservation or at the folder's end; a
+    // crash before leaves the reservation, which resolves the same.
+    for (std::size_t i = 0; i < stapel.size(); ++i)
+        uebernimm(i);
 }
 
 void ImapAbgleich::Entferne(const std::shared_ptr<Mailordner>& ordner, std::uint32_t nid)

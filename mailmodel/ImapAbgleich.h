@@ -8,6 +8,7 @@
 
 #include "mail/net/ImapVerbindung.h"
 #include "mailmodel/ImapAblage.h"
+#include "mailmodel/PstAblage.h"
 #include "pst/MapiMessage.h"
 #include "pst/PstDatei.h"
 
@@ -19,6 +20,7 @@
 #include <span>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Zerant::Mail::Modell {
@@ -64,6 +66,21 @@ private:
         const std::string& messageId, std::stop_token token);
     asio::awaitable<void> HoleAsync(Verbindung& v, const Global::Mail::ImapOrdner& ordner,
         const std::shared_ptr<Mailordner>& lokal, ImapAbgleichErgebnis& ergebnis, std::stop_token token);
+    // The steps of HoleAsync. A new UIDVALIDITY drops every message mapped
+    // before; messages gone from the server go locally too (their count is
+    // returned); known messages take the server's flags; the rest, missing
+    // locally, are fetched and filed one batch at a time.
+    void VergissBeiNeuerUidValidity(const std::string& pfad, const Global::Mail::ImapOrdnerStand& stand,
+        const std::shared_ptr<Mailordner>& lokal);
+    std::int32_t EntferneVomServerGeloeschte(const std::string& pfad, const std::shared_ptr<Mailordner>& lokal,
+        const std::vector<Global::Mail::ImapMailKopf>& koepfe);
+    std::vector<const Global::Mail::ImapMailKopf*> GleicheFlagsAb(const std::string& pfad,
+        const std::shared_ptr<Mailordner>& lokal, const std::vector<Global::Mail::ImapMailKopf>& koepfe);
+    using Geladen = std::vector<std::pair<const Global::Mail::ImapMailKopf*, std::vector<std::uint8_t>>>;
+    asio::awaitable<Geladen> LadeAsync(
+        Verbindung& v, std::span<const Global::Mail::ImapMailKopf* const> koepfe, std::stop_token token);
+    void LegeAb(const std::string& pfad, const std::shared_ptr<Mailordner>& lokal, const PstAblage::DateiQuelle& quelle,
+        const Geladen& stapel, ImapAbgleichErgebnis& ergebnis);
     asio::awaitable<Global::Mail::ImapOrdnerStand> WaehleAsync(Verbindung& v, const std::string& pfad, std::stop_token token);
     asio::awaitable<void> WaehleWennNoetigAsync(Verbindung& v, const std::string& pfad, std::stop_token token);
     void Entferne(const std::shared_ptr<Mailordner>& ordner, std::uint32_t nid);

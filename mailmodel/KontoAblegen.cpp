@@ -11,6 +11,7 @@
 #include "pst/PstDatei.h"
 #include "pst/PstLtp.h"
 #include "pst/PstStrom.h"
+#include "pst/PstVokabular.h"
 #include "pst/PstWert.h"
 
 #include <system_error>
@@ -19,6 +20,8 @@ namespace Zerant::Mail::Modell {
 
 using Global::Office::IMapiMessage;
 using Global::Office::PstWert;
+namespace MapiId = Global::Office::MapiId;
+namespace MapiNachrichtFlag = Global::Office::MapiNachrichtFlag;
 
 namespace {
 
@@ -33,13 +36,14 @@ std::shared_ptr<Nachricht> AusEigenschaften(const std::shared_ptr<const IMapiMes
 {
     const auto& p = mail->Properties();
     auto n = std::make_shared<Nachricht>();
-    n->SetAbsender({ PstWert::Text(p, 0x0C1A).value_or(""), PstWert::Text(p, 0x0C1F).value_or("") });
-    n->SetBetreff(PstWert::Text(p, 0x0037).value_or(""));
-    n->SetText(PstWert::Text(p, 0x1000).value_or(""));
-    MitHtml(*n, PstWert::Text(p, 0x1013));
-    const auto zeit = PstWert::Zeit(p, 0x0E06);
+    n->SetAbsender({ PstWert::Text(p, MapiId::kSenderName).value_or(""),
+        PstWert::Text(p, MapiId::kSenderEmailAddress).value_or("") });
+    n->SetBetreff(PstWert::Text(p, MapiId::kSubject).value_or(""));
+    n->SetText(PstWert::Text(p, MapiId::kBody).value_or(""));
+    MitHtml(*n, PstWert::Text(p, MapiId::kBodyHtml));
+    const auto zeit = PstWert::Zeit(p, MapiId::kMessageDeliveryTime);
     n->SetDatum(zeit ? zeit->ToLocalTime() : DateTime::Now());
-    n->SetGelesen((PstWert::Zahl(p, 0x0E07) & 1) != 0);
+    n->SetGelesen((PstWert::Zahl(p, MapiId::kMessageFlags) & MapiNachrichtFlag::kGelesen) != 0);
     n->SetMapiLader([mail] { return mail; });
     return n;
 }

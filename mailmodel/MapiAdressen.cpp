@@ -1,6 +1,7 @@
 #include "mailmodel/MapiAdressen.h"
 
 #include "base/Utf.h"
+#include "pst/PstVokabular.h"
 #include "pst/PstWert.h"
 
 namespace Zerant::Mail::Modell {
@@ -8,22 +9,10 @@ namespace Zerant::Mail::Modell {
 using Global::Office::MapiProperty;
 using Global::Office::MapiPropertyListe;
 using Global::Office::PstWert;
+namespace MapiId = Global::Office::MapiId;
+namespace MapiTyp = Global::Office::MapiTyp;
 
 namespace {
-
-constexpr std::uint16_t kSentRepresentingName = 0x0042;
-constexpr std::uint16_t kSentRepresentingAddrType = 0x0064;
-constexpr std::uint16_t kSentRepresentingEmail = 0x0065;
-constexpr std::uint16_t kSenderName = 0x0C1A;
-constexpr std::uint16_t kSenderAddrType = 0x0C1E;
-constexpr std::uint16_t kSenderEmail = 0x0C1F;
-constexpr std::uint16_t kSenderSmtp = 0x5D01;
-constexpr std::uint16_t kSentRepresentingSmtp = 0x5D02;
-constexpr std::uint16_t kRecipientType = 0x0C15;
-constexpr std::uint16_t kDisplayName = 0x3001;
-constexpr std::uint16_t kAddrType = 0x3002;
-constexpr std::uint16_t kEmailAddress = 0x3003;
-constexpr std::uint16_t kSmtpAddress = 0x39FE;
 
 bool IstSmtp(const std::optional<std::string>& typ)
 {
@@ -40,24 +29,24 @@ std::optional<std::string> Nichtleer(std::optional<std::string> text)
 Adresse AbsenderAus(const MapiPropertyListe& p, const std::function<const MapiPropertyListe&()>& weitere)
 {
     const auto text = [&](std::uint16_t id) { return PstWert::Text(p, id); };
-    Adresse a { text(kSentRepresentingName).value_or(text(kSenderName).value_or(std::string())), {} };
+    Adresse a { text(MapiId::kSentRepresentingName).value_or(text(MapiId::kSenderName).value_or(std::string())), {} };
     std::uint16_t typ = 0;
-    std::uint16_t smtp = kSenderSmtp;
-    if (auto mail = text(kSentRepresentingEmail)) {
+    std::uint16_t smtp = MapiId::kSenderSmtpAddress;
+    if (auto mail = text(MapiId::kSentRepresentingEmailAddress)) {
         a.Mail = std::move(*mail);
-        typ = kSentRepresentingAddrType;
-        smtp = kSentRepresentingSmtp;
-    } else if (auto senderMail = text(kSenderEmail)) {
+        typ = MapiId::kSentRepresentingAddressType;
+        smtp = MapiId::kSentRepresentingSmtpAddress;
+    } else if (auto senderMail = text(MapiId::kSenderEmailAddress)) {
         a.Mail = std::move(*senderMail);
-        typ = kSenderAddrType;
+        typ = MapiId::kSenderAddressType;
     } else {
-        a.Mail = text(kSenderSmtp).value_or(std::string());
+        a.Mail = text(MapiId::kSenderSmtpAddress).value_or(std::string());
     }
     if (typ == 0 || !PstWert::Finde(p, typ) || IstSmtp(text(typ)))
         return a;
     const auto smtpAus = [&](const MapiPropertyListe& q) {
         auto adresse = Nichtleer(PstWert::Text(q, smtp));
-        return adresse ? adresse : Nichtleer(PstWert::Text(q, kSenderSmtp));
+        return adresse ? adresse : Nichtleer(PstWert::Text(q, MapiId::kSenderSmtpAddress));
     };
     auto adresse = smtpAus(p);
     if (!adresse && weitere)
@@ -69,27 +58,27 @@ Adresse AbsenderAus(const MapiPropertyListe& p, const std::function<const MapiPr
 
 Adresse EmpfaengerAus(const MapiPropertyListe& zeile)
 {
-    Adresse a { PstWert::Text(zeile, kDisplayName).value_or(std::string()), {} };
-    if (auto smtp = Nichtleer(PstWert::Text(zeile, kSmtpAddress)))
+    Adresse a { PstWert::Text(zeile, MapiId::kDisplayName).value_or(std::string()), {} };
+    if (auto smtp = Nichtleer(PstWert::Text(zeile, MapiId::kSmtpAddress)))
         a.Mail = std::move(*smtp);
-    else if (IstSmtp(PstWert::Text(zeile, kAddrType)))
-        a.Mail = PstWert::Text(zeile, kEmailAddress).value_or(std::string());
+    else if (IstSmtp(PstWert::Text(zeile, MapiId::kAddressType)))
+        a.Mail = PstWert::Text(zeile, MapiId::kEmailAddress).value_or(std::string());
     return a;
 }
 
 MapiProperty TextWert(std::uint16_t id, std::string wert)
 {
-    return MapiProperty { id, 0x001F, std::move(wert), std::nullopt };
+    return MapiProperty { id, MapiTyp::kUnicode, std::move(wert), std::nullopt };
 }
 
 MapiProperty ZahlWert(std::uint16_t id, std::int32_t wert)
 {
-    return MapiProperty { id, 0x0003, wert, std::nullopt };
+    return MapiProperty { id, MapiTyp::kInt32, wert, std::nullopt };
 }
 
 MapiProperty ZeitWert(std::uint16_t id, DateTime utc)
 {
-    return MapiProperty { id, 0x0040, utc, std::nullopt };
+    return MapiProperty { id, MapiTyp::kZeit, utc, std::nullopt };
 }
 
 std::string Anzeigen(const std::vector<Adresse>& adressen)
@@ -102,8 +91,8 @@ std::string Anzeigen(const std::vector<Adresse>& adressen)
 
 MapiPropertyListe EmpfaengerZeile(const Adresse& adresse, std::int32_t typ)
 {
-    return { TextWert(kDisplayName, adresse.Anzeige()), TextWert(kEmailAddress, adresse.Mail),
-        TextWert(kAddrType, "SMTP"), ZahlWert(kRecipientType, typ) };
+    return { TextWert(MapiId::kDisplayName, adresse.Anzeige()), TextWert(MapiId::kEmailAddress, adresse.Mail),
+        TextWert(MapiId::kAddressType, "SMTP"), ZahlWert(MapiId::kRecipientType, typ) };
 }
 
 }

@@ -7,6 +7,7 @@
 #include "pst/PstBearbeiter.h"
 #include "pst/PstDatei.h"
 #include "pst/PstLtp.h"
+#include "pst/PstVokabular.h"
 #include "pst/PstWert.h"
 
 #include <algorithm>
@@ -26,6 +27,11 @@ using Global::Office::PstLtp;
 using Global::Office::PstOrdner;
 using Global::Office::PstWert;
 using Global::Office::PstZeile;
+namespace MapiId = Global::Office::MapiId;
+namespace MapiKennzeichen = Global::Office::MapiKennzeichen;
+namespace MapiNachrichtFlag = Global::Office::MapiNachrichtFlag;
+namespace MapiTyp = Global::Office::MapiTyp;
+namespace PstKnotentyp = Global::Office::PstKnotentyp;
 
 namespace {
 
@@ -40,37 +46,13 @@ constexpr int kTiefeHoechstens = 32;
 // are read on demand.
 constexpr int kEingebettetHoechstens = 16;
 
-constexpr std::uint16_t kSubject = 0x0037;
-constexpr std::uint16_t kClientSubmitTime = 0x0039;
-constexpr std::uint16_t kSentRepresentingName = 0x0042;
-constexpr std::uint16_t kSentRepresentingAddrType = 0x0064;
-constexpr std::uint16_t kSentRepresentingEmail = 0x0065;
-constexpr std::uint16_t kSenderName = 0x0C1A;
-constexpr std::uint16_t kSenderAddrType = 0x0C1E;
-constexpr std::uint16_t kSenderEmail = 0x0C1F;
-constexpr std::uint16_t kDisplayTo = 0x0E04;
-constexpr std::uint16_t kDeliveryTime = 0x0E06;
-constexpr std::uint16_t kMessageFlags = 0x0E07;
-constexpr std::uint16_t kHasAttach = 0x0E1B;
-constexpr std::uint16_t kFlagStatus = 0x1090;
-constexpr std::uint16_t kHtml = 0x1013;
-constexpr std::uint16_t kLastModificationTime = 0x3008;
-constexpr std::uint16_t kAttachData = 0x3701;
-constexpr std::uint16_t kAttachContentId = 0x3712;
-constexpr std::uint16_t kSenderSmtp = 0x5D01;
-constexpr std::uint16_t kSentRepresentingSmtp = 0x5D02;
-constexpr std::uint16_t kOutboxEntryId = 0x35E2;
-constexpr std::uint16_t kWastebasketEntryId = 0x35E3;
-constexpr std::uint16_t kSentMailEntryId = 0x35E4;
-
-constexpr std::uint32_t kTypInhalt = 0x0E;
-
 // The contents-table columns a message of the list needs; the others are
 // not decoded.
-constexpr std::array<std::uint16_t, 16> kZeilenSpalten { kSubject, kClientSubmitTime, kSentRepresentingName,
-    kSentRepresentingAddrType, kSentRepresentingEmail, kSenderName, kSenderAddrType, kSenderEmail, kDisplayTo,
-    kDeliveryTime, kMessageFlags, kHasAttach, kFlagStatus, kLastModificationTime, kSenderSmtp,
-    kSentRepresentingSmtp };
+constexpr std::array<std::uint16_t, 16> kZeilenSpalten { MapiId::kSubject, MapiId::kClientSubmitTime,
+    MapiId::kSentRepresentingName, MapiId::kSentRepresentingAddressType, MapiId::kSentRepresentingEmailAddress,
+    MapiId::kSenderName, MapiId::kSenderAddressType, MapiId::kSenderEmailAddress, MapiId::kDisplayTo,
+    MapiId::kMessageDeliveryTime, MapiId::kMessageFlags, MapiId::kHasAttach, MapiId::kFlagStatus,
+    MapiId::kLastModificationTime, MapiId::kSenderSmtpAddress, MapiId::kSentRepresentingSmtpAddress };
 
 struct Ladung {
     const PstDatei& Datei;
@@ -107,7 +89,7 @@ std::shared_ptr<Mailordner> LiesOrdner(Ladung& ladung, const PstOrdner& pst, int
 
     // A damaged table or subfolder list keeps what was read before it.
     try {
-        if (const auto inhalt = ladung.Datei.KnotenOderNull((pst.Nid() & ~0x1Fu) | kTypInhalt))
+        if (const auto inhalt = ladung.Datei.KnotenOderNull(Global::Office::MitTyp(pst.Nid(), PstKnotentyp::kInhalt)))
             for (const PstZeile& zeile : PstLtp::Tabelle(*inhalt, kZeilenSpalten))
                 ordner->Nachrichten().push_back(PstAblage::Nachricht(ladung.Quelle, zeile));
         for (const PstOrdner& unter : pst.Unterordner())
@@ -210,9 +192,9 @@ std::shared_ptr<Konto> PstAblage::Lade(const std::shared_ptr<PstDateiAblage>& ab
     auto konto = std::make_shared<Konto>(Trimme(std::string_view(dateiName)).empty() ? name : dateiName);
     Ladung ladung { datei, quelle, {}, {} };
     const MapiPropertyListe& speicher = datei.Speicher();
-    for (const auto& [id, art] : { std::pair { kOutboxEntryId, Ordnerart::Postausgang },
-             std::pair { kWastebasketEntryId, Ordnerart::Geloescht },
-             std::pair { kSentMailEntryId, Ordnerart::Gesendet } })
+    for (const auto& [id, art] : { std::pair { MapiId::kIpmOutbox, Ordnerart::Postausgang },
+             std::pair { MapiId::kIpmWastebasket, Ordnerart::Geloescht },
+             std::pair { MapiId::kIpmSentMail, Ordnerart::Gesendet } })
         if (const std::uint32_t nid = PstWert::Eintrag(speicher, id); nid != 0)
             ladung.Sonder.emplace(nid, art);
 
@@ -258,7 +240,8 @@ std::shared_ptr<Modell::Nachricht> PstAblage::Nachricht(const DateiQuelle& datei
         return *eigene;
     };
     const bool ost = MitDatei(datei, [](const PstDatei& d) { return d.Ndb().IstOst(); });
-    const bool zeileReicht = PstWert::Finde(zeile.Zellen, kSubject) || PstWert::Finde(zeile.Zellen, kDeliveryTime);
+    const bool zeileReicht
+        = PstWert::Finde(zeile.Zellen, MapiId::kSubject) || PstWert::Finde(zeile.Zellen, MapiId::kMessageDeliveryTime);
     const MapiPropertyListe& p = ost || !zeileReicht ? eigeneLesen() : zeile.Zellen;
     const auto text = [&](std::uint16_t tag) { return PstWert::Text(p, tag); };
 
@@ -266,7 +249,7 @@ std::shared_ptr<Modell::Nachricht> PstAblage::Nachricht(const DateiQuelle& datei
     n->SetAbsender(AbsenderAus(p, &p == &zeile.Zellen ? eigeneLesen : std::function<const MapiPropertyListe&()>()));
 
     std::vector<Adresse> an;
-    const std::string anzeigeAn = text(kDisplayTo).value_or(std::string());
+    const std::string anzeigeAn = text(MapiId::kDisplayTo).value_or(std::string());
     for (std::size_t i = 0; i <= anzeigeAn.size();) {
         std::size_t ende = anzeigeAn.find(';', i);
         if (ende == std::string::npos)
@@ -276,19 +259,19 @@ std::shared_ptr<Modell::Nachricht> PstAblage::Nachricht(const DateiQuelle& datei
         i = ende + 1;
     }
     n->SetAn(std::move(an));
-    n->SetBetreff(text(kSubject).value_or(std::string()));
+    n->SetBetreff(text(MapiId::kSubject).value_or(std::string()));
 
-    auto datum = PstWert::Zeit(p, kDeliveryTime);
+    auto datum = PstWert::Zeit(p, MapiId::kMessageDeliveryTime);
     if (!datum)
-        datum = PstWert::Zeit(p, kClientSubmitTime);
+        datum = PstWert::Zeit(p, MapiId::kClientSubmitTime);
     if (!datum)
-        datum = PstWert::Zeit(p, kLastModificationTime);
+        datum = PstWert::Zeit(p, MapiId::kLastModificationTime);
     n->SetDatum(datum ? datum->ToLocalTime() : DateTime());
 
-    const std::int32_t flags = PstWert::Zahl(p, kMessageFlags);
+    const std::int32_t flags = PstWert::Zahl(p, MapiId::kMessageFlags);
     n->SetGelesen((flags & 0x01) != 0);
-    n->SetHatAnhaenge((flags & 0x10) != 0 || PstWert::Zahl(p, kHasAttach) != 0);
-    n->SetGekennzeichnet(PstWert::Zahl(p, kFlagStatus) == 2);
+    n->SetHatAnhaenge((flags & MapiNachrichtFlag::kHatAnhaenge) != 0 || PstWert::Zahl(p, MapiId::kHasAttach) != 0);
+    n->SetGekennzeichnet(PstWert::Zahl(p, MapiId::kFlagStatus) == MapiKennzeichen::kGekennzeichnet);
     n->SetHatKennung(true);
     n->SetKennung(id);
 
@@ -316,7 +299,7 @@ std::string PstAblage::Text(const PstDatei& datei, std::uint32_t id)
         std::string text = mail->Text();
         if (!text.empty())
             return text;
-        if (auto html = PstWert::Text(mail->Properties(), kHtml))
+        if (auto html = PstWert::Text(mail->Properties(), MapiId::kBodyHtml))
             return HtmlZuText(html);
     } catch (const InvalidDataException&) {
     }
@@ -326,7 +309,7 @@ std::string PstAblage::Text(const PstDatei& datei, std::uint32_t id)
 std::optional<std::string> PstAblage::Html(const PstDatei& datei, std::uint32_t id)
 {
     try {
-        return PstWert::Text(datei.Nachricht(id)->Properties(), kHtml);
+        return PstWert::Text(datei.Nachricht(id)->Properties(), MapiId::kBodyHtml);
     } catch (const InvalidDataException&) {
         return std::nullopt;
     }
@@ -339,11 +322,11 @@ Bilderkarte PstAblage::Bilder(const PstDatei& datei, std::uint32_t id)
         const auto mail = datei.Nachricht(id);
         for (const auto& anlage : mail->Attachments()) {
             const MapiPropertyListe& p = anlage->Properties();
-            const auto kennung = PstWert::Text(p, kAttachContentId);
+            const auto kennung = PstWert::Text(p, MapiId::kAttachContentId);
             if (!kennung || kennung->empty())
                 continue;
-            const auto* daten = PstWert::Finde(p, kAttachData);
-            if (daten && daten->PropertyType != 0x0102)
+            const auto* daten = PstWert::Finde(p, MapiId::kAttachData);
+            if (daten && daten->PropertyType != MapiTyp::kBinaer)
                 continue;
             const auto* bytes = daten ? std::get_if<MapiBytes>(&daten->Value) : nullptr;
             if (!bytes || !*bytes)

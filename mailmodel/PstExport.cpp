@@ -9,7 +9,7 @@
 #include "pst/PstRohKopie.h"
 #include "pst/PstSchreibStrom.h"
 #include "pst/PstSchreiber.h"
-
+#include "pst/PstVokabular.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -29,13 +29,12 @@ using Global::Office::MapiMessage;
 using Global::Office::MapiPropertyListe;
 using Global::Office::PstSchreiber;
 using Global::Office::PstZielordner;
+namespace MapiId = Global::Office::MapiId;
+namespace MapiKennzeichen = Global::Office::MapiKennzeichen;
+namespace MapiNachrichtFlag = Global::Office::MapiNachrichtFlag;
 
 namespace {
 
-constexpr std::uint16_t kMessageFlags = 0x0E07;
-constexpr std::uint16_t kFlagStatus = 0x1090;
-constexpr std::int32_t kGelesen = 0x01;
-constexpr std::int32_t kGekennzeichnet = 2;
 // Readers of a read-only file, which they read at once; more only take
 // cores from the writer and its background stream.
 constexpr std::size_t kLeserOhneBearbeiter = 3;
@@ -66,12 +65,15 @@ MapiPropertyListe FelderVon(const Eintrag& e)
 {
     const Nachricht& n = *e.Quelle;
     const std::string absender = n.Absender().Anzeige();
-    MapiPropertyListe p { TextWert(0x001A, "IPM.Note"), TextWert(0x0037, n.Betreff()), TextWert(0x0070, n.Betreff()),
-        TextWert(0x1000, n.Text()), TextWert(0x0C1A, absender), TextWert(0x0C1F, n.Absender().Mail),
-        TextWert(0x0042, absender), TextWert(0x0065, n.Absender().Mail), TextWert(0x0E04, Anzeigen(n.An())) };
+    MapiPropertyListe p { TextWert(MapiId::kMessageClass, "IPM.Note"), TextWert(MapiId::kSubject, n.Betreff()),
+        TextWert(MapiId::kConversationTopic, n.Betreff()), TextWert(MapiId::kBody, n.Text()),
+        TextWert(MapiId::kSenderName, absender), TextWert(MapiId::kSenderEmailAddress, n.Absender().Mail),
+        TextWert(MapiId::kSentRepresentingName, absender),
+        TextWert(MapiId::kSentRepresentingEmailAddress, n.Absender().Mail),
+        TextWert(MapiId::kDisplayTo, Anzeigen(n.An())) };
     if (n.Datum().Ticks() != 0) {
-        p.push_back(ZeitWert(0x0E06, n.Datum().ToUniversalTime()));
-        p.push_back(ZeitWert(0x0039, n.Datum().ToUniversalTime()));
+        p.push_back(ZeitWert(MapiId::kMessageDeliveryTime, n.Datum().ToUniversalTime()));
+        p.push_back(ZeitWert(MapiId::kClientSubmitTime, n.Datum().ToUniversalTime()));
     }
     return p;
 }
@@ -101,14 +103,17 @@ MapiMessage MapiVon(const Eintrag& e)
         form = lader();
     MapiPropertyListe p = form ? form->Properties() : FelderVon(e);
     std::int32_t flags = 0;
-    if (const auto it = std::find_if(p.begin(), p.end(), [](const auto& x) { return x.PropertyId == kMessageFlags; });
+    if (const auto it
+        = std::find_if(p.begin(), p.end(), [](const auto& x) { return x.PropertyId == MapiId::kMessageFlags; });
         it != p.end())
         if (const auto* zahl = std::get_if<std::int32_t>(&it->Value))
             flags = *zahl;
-    std::erase_if(p, [](const auto& x) { return x.PropertyId == kMessageFlags || x.PropertyId == kFlagStatus; });
-    p.push_back(ZahlWert(kMessageFlags, e.Gelesen ? flags | kGelesen : flags & ~kGelesen));
+    std::erase_if(
+        p, [](const auto& x) { return x.PropertyId == MapiId::kMessageFlags || x.PropertyId == MapiId::kFlagStatus; });
+    p.push_back(ZahlWert(MapiId::kMessageFlags,
+        e.Gelesen ? flags | MapiNachrichtFlag::kGelesen : flags & ~MapiNachrichtFlag::kGelesen));
     if (e.Gekennzeichnet)
-        p.push_back(ZahlWert(kFlagStatus, kGekennzeichnet));
+        p.push_back(ZahlWert(MapiId::kFlagStatus, MapiKennzeichen::kGekennzeichnet));
 
     Global::Office::MapiEmpfaengerListe empfaenger;
     Global::Office::MapiAnlagenListe anlagen;

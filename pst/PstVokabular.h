@@ -111,6 +111,7 @@ inline constexpr std::uint16_t kDisplayTo = 0x0E04;
 inline constexpr std::uint16_t kMessageDeliveryTime = 0x0E06;
 inline constexpr std::uint16_t kMessageFlags = 0x0E07;
 inline constexpr std::uint16_t kMessageSize = 0x0E08;
+inline constexpr std::uint16_t kHasAttach = 0x0E1B;
 inline constexpr std::uint16_t kAttachSize = 0x0E20;
 inline constexpr std::uint16_t kBody = 0x1000;
 inline constexpr std::uint16_t kBodyHtml = 0x1013;
@@ -120,9 +121,12 @@ inline constexpr std::uint16_t kFlagStatus = 0x1090;
 inline constexpr std::uint16_t kDisplayName = 0x3001;
 inline constexpr std::uint16_t kAddressType = 0x3002;
 inline constexpr std::uint16_t kEmailAddress = 0x3003;
+inline constexpr std::uint16_t kCreationTime = 0x3007;
 inline constexpr std::uint16_t kLastModificationTime = 0x3008;
 inline constexpr std::uint16_t kIpmSubtree = 0x35E0;
+inline constexpr std::uint16_t kIpmOutbox = 0x35E2;
 inline constexpr std::uint16_t kIpmWastebasket = 0x35E3;
+inline constexpr std::uint16_t kIpmSentMail = 0x35E4;
 inline constexpr std::uint16_t kFinder = 0x35E7;
 inline constexpr std::uint16_t kContentCount = 0x3602;
 inline constexpr std::uint16_t kContentUnread = 0x3603;
@@ -138,6 +142,8 @@ inline constexpr std::uint16_t kAttachContentId = 0x3712;
 inline constexpr std::uint16_t kSmtpAddress = 0x39FE;
 inline constexpr std::uint16_t kInternetCpid = 0x3FDE;
 inline constexpr std::uint16_t kMessageCodepage = 0x3FFD;
+inline constexpr std::uint16_t kSenderSmtpAddress = 0x5D01;
+inline constexpr std::uint16_t kSentRepresentingSmtpAddress = 0x5D02;
 inline constexpr std::uint16_t kZeilenKennung = 0x67F2;
 inline constexpr std::uint16_t kZeilenVersion = 0x67F3;
 }
@@ -145,7 +151,14 @@ inline constexpr std::uint16_t kZeilenVersion = 0x67F3;
 // Bits of kMessageFlags.
 namespace MapiNachrichtFlag {
 inline constexpr std::int32_t kGelesen = 0x01;
+// A draft: written, not yet sent.
+inline constexpr std::int32_t kUngesendet = 0x08;
 inline constexpr std::int32_t kHatAnhaenge = 0x10;
+}
+
+// The value of kFlagStatus for a message flagged for follow-up.
+namespace MapiKennzeichen {
+inline constexpr std::int32_t kGekennzeichnet = 2;
 }
 
 // The values of kAttachMethod this system tells apart.

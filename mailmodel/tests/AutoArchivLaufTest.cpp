@@ -133,9 +133,9 @@ void PeersLesen(const fs::path& pfad)
 {
     SCOPED_TRACE(pfad.filename().string());
     TempDir aus("zerant-autoarchiv-peer");
-    PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), aus.Pfad, Fehlerausgabe::OhneFehler);
-    fs::create_directories(aus.Pfad / "r");
-    PeerOeffnet(fmt::format("readpst -j 0 -q -D -b -S -o r {}", Quote(pfad)), aus.Pfad, Fehlerausgabe::Leer);
+    PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), aus.Pfad(), Fehlerausgabe::OhneFehler);
+    fs::create_directories(aus.Pfad() / "r");
+    PeerOeffnet(fmt::format("readpst -j 0 -q -D -b -S -o r {}", Quote(pfad)), aus.Pfad(), Fehlerausgabe::Leer);
 }
 
 std::vector<fs::path> Archive(const AutoArchivLauf& lauf)
@@ -171,19 +171,19 @@ TEST(AutoArchivLauf, runs_in_steps_under_the_rules_and_every_item_stays_in_one_f
     if (!PeersDa())
         GTEST_SKIP() << "pffexport, readpst or python3-pypff is not installed (tools/deps.sh)";
     TempDir tmp("zerant-autoarchiv-lauf");
-    const fs::path pfad = tmp.Pfad / "reich.pst";
+    const fs::path pfad = tmp.Pfad() / "reich.pst";
     SchreibeReich(pfad);
     const std::multiset<std::string> alle = Betreffe(pfad);
     const std::multiset<std::string> alleMails = PffBetreffe(pfad);
 
-    AutoArchivSpeicher regeln(tmp.Pfad / "autoarchiv.txt");
+    AutoArchivSpeicher regeln(tmp.Pfad() / "autoarchiv.txt");
     regeln.SetzeOrdner(pfad, { "Posteingang", "Projekte" }, { false, std::nullopt });
     regeln.SetzeOrdner(pfad, { "Gesendete Elemente" }, { true, 120 });
     const auto konto = PstAblage::Oeffne(pfad, false);
     const std::size_t vorher = Nachrichten(*konto);
     AutoArchivLauf lauf(konto, regeln.Regel(pfad, DateTime(2026, 12, 1, 9, 0, 0, 0, DateTimeKind::Local)),
         std::int64_t { 2 } << 30);
-    EXPECT_EQ(lauf.ArchivPfad(), tmp.Pfad / "reich Archiv.pst");
+    EXPECT_EQ(lauf.ArchivPfad(), tmp.Pfad() / "reich Archiv.pst");
 
     int schritte = 0;
     for (bool weiter = true; weiter;) {
@@ -237,7 +237,7 @@ TEST(AutoArchivLauf, a_failure_between_the_archive_and_the_source_loses_nothing)
     if (!PeersDa())
         GTEST_SKIP() << "pffexport, readpst or python3-pypff is not installed (tools/deps.sh)";
     TempDir tmp("zerant-autoarchiv-fehler");
-    const fs::path pfad = tmp.Pfad / "quelle.pst";
+    const fs::path pfad = tmp.Pfad() / "quelle.pst";
     SchreibeReich(pfad);
     const std::multiset<std::string> alle = Betreffe(pfad);
 
@@ -287,7 +287,7 @@ TEST(AutoArchivLauf, a_small_limit_fills_one_archive_file_after_another)
     if (!PeersDa())
         GTEST_SKIP() << "pffexport, readpst or python3-pypff is not installed (tools/deps.sh)";
     TempDir tmp("zerant-autoarchiv-voll");
-    const fs::path pfad = tmp.Pfad / "viel.pst";
+    const fs::path pfad = tmp.Pfad() / "viel.pst";
     SchreibeGross(pfad, 1, 60);
     const auto konto = PstAblage::Oeffne(pfad, false);
     // About 37 items of 200 KB fit under 8 MiB; the one of 4 MB fits in no file.
@@ -302,7 +302,7 @@ TEST(AutoArchivLauf, a_small_limit_fills_one_archive_file_after_another)
     EXPECT_EQ(lauf.Archiviert(), 60);
     EXPECT_EQ(lauf.ZuGross(), 0);
     const std::vector<fs::path> archive = Archive(lauf);
-    ASSERT_EQ(archive, (std::vector<fs::path> { tmp.Pfad / "viel Archiv.pst", tmp.Pfad / "viel Archiv (2).pst" }));
+    ASSERT_EQ(archive, (std::vector<fs::path> { tmp.Pfad() / "viel Archiv.pst", tmp.Pfad() / "viel Archiv (2).pst" }));
     EXPECT_EQ(lauf.Datei(), archive[1]);
     std::size_t zusammen = 0;
     for (const fs::path& a : archive) {
@@ -315,7 +315,7 @@ TEST(AutoArchivLauf, a_small_limit_fills_one_archive_file_after_another)
     EXPECT_NE(ModellTest::MitBetreff(*konto, "Riesig 0"), nullptr);
 
     // Only items too large for any file: one step ends the run.
-    const fs::path gross = tmp.Pfad / "gross.pst";
+    const fs::path gross = tmp.Pfad() / "gross.pst";
     SchreibeGross(gross, 2, 0);
     const auto grossKonto = PstAblage::Oeffne(gross, false);
     AutoArchivLauf grosserLauf(grossKonto, DateTime(2022, 1, 1, 0, 0, 0, 0, DateTimeKind::Local), 8 << 20);
@@ -344,14 +344,14 @@ TEST(AutoArchivLauf, only_writable_data_files_can_be_archived)
     EXPECT_THROW(AutoArchivLauf(nullptr, jetzt, std::int64_t { 2 } << 30), ArgumentNullException);
     EXPECT_THROW(AutoArchivLauf(ohne, std::shared_ptr<const AutoArchivLauf::Entscheidung>(), std::int64_t { 2 } << 30), ArgumentNullException);
 
-    const fs::path pfad = tmp.Pfad / "alt.pst";
+    const fs::path pfad = tmp.Pfad() / "alt.pst";
     ErsetzeAtomar(pfad, std::span<const std::uint8_t>(Beispieldatei()));
     const auto lesend = PstAblage::Oeffne(pfad, true);
     EXPECT_FALSE(AutoArchivLauf::Moeglich(lesend.get()));
     EXPECT_EQ(fehler(lesend), "Nur zum Lesen geöffnet.");
     lesend->Schliesse();
 
-    const fs::path ost = tmp.Pfad / "beispiel.ost";
+    const fs::path ost = tmp.Pfad() / "beispiel.ost";
     fs::copy_file(fs::path(ZERANT_FIXTURES_DIR) / "pst" / "ex-sample.ost", ost);
     const auto ostKonto = PstAblage::Oeffne(ost, false);
     EXPECT_FALSE(AutoArchivLauf::Moeglich(ostKonto.get()));
@@ -365,7 +365,7 @@ TEST(AutoArchivLauf, only_writable_data_files_can_be_archived)
     EXPECT_TRUE(AutoArchivLauf::Moeglich(schreibend.get()));
     {
         AutoArchivLauf lauf(schreibend, jetzt, std::int64_t { 2 } << 30);
-        EXPECT_EQ(lauf.ArchivPfad(), tmp.Pfad / "alt Archiv.pst");
+        EXPECT_EQ(lauf.ArchivPfad(), tmp.Pfad() / "alt Archiv.pst");
         EXPECT_FALSE(fs::exists(lauf.ArchivPfad()));
     }
     const auto imap = std::make_shared<Konto>("Imap");

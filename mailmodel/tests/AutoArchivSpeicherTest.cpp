@@ -39,7 +39,7 @@ PstArchivOrdner Ordner(std::vector<std::string> pfad, bool geloescht = false)
 TEST(AutoArchivSpeicher, defaults_and_the_due_check)
 {
     TempDir tmp("zerant-autoarchiv");
-    const AutoArchivSpeicher s(tmp.Pfad / "autoarchiv.txt");
+    const AutoArchivSpeicher s(tmp.Pfad() / "autoarchiv.txt");
     const AutoArchivEinstellung standard = s.Fuer("/daten/post.pst");
     EXPECT_EQ(standard, (AutoArchivEinstellung { true, 6, 14, std::nullopt }));
     EXPECT_EQ(standard.ToString(), "AutoArchivEinstellung { Aktiv = True, Monate = 6, Tage = 14, LetzterLauf =  }");
@@ -69,7 +69,7 @@ TEST(AutoArchivSpeicher, defaults_and_the_due_check)
 TEST(AutoArchivSpeicher, writes_the_golden_file_and_reads_it_back)
 {
     TempDir tmp("zerant-autoarchiv");
-    AutoArchivSpeicher s(tmp.Pfad / "Zerant" / "Mail" / "autoarchiv.txt");
+    AutoArchivSpeicher s(tmp.Pfad() / "Zerant" / "Mail" / "autoarchiv.txt");
     s.Setze("/daten/post.pst", { true, 6, 14, Lokal(2025, 3, 1, 8, 15) });
     s.Setze("/daten/Büro.pst", { false, 12, 30, std::nullopt });
     s.Setze("/daten/utc.pst", { true, -1, 7, DateTime(2025, 7, 1, 6, 0, 0, 0, DateTimeKind::Utc) });
@@ -96,12 +96,12 @@ TEST(AutoArchivSpeicher, keys_join_relative_absolute_and_case)
 {
     TempDir tmp("zerant-autoarchiv");
     const fs::path vorher = fs::current_path();
-    fs::current_path(tmp.Pfad);
-    AutoArchivSpeicher s(tmp.Pfad / "autoarchiv.txt");
+    fs::current_path(tmp.Pfad());
+    AutoArchivSpeicher s(tmp.Pfad() / "autoarchiv.txt");
     s.Setze("unter/../post.pst", { true, 3, 7, std::nullopt });
     fs::current_path(vorher);
-    EXPECT_EQ(s.Fuer(tmp.Pfad / "post.pst").Monate, 3);
-    EXPECT_EQ(s.Fuer(tmp.Pfad / "POST.PST").Monate, 3);
+    EXPECT_EQ(s.Fuer(tmp.Pfad() / "post.pst").Monate, 3);
+    EXPECT_EQ(s.Fuer(tmp.Pfad() / "POST.PST").Monate, 3);
     EXPECT_EQ(AutoArchivSpeicher::Schluessel("/a/straße/ö.pst"), "/A/STRAßE/Ö.PST");
     EXPECT_EQ(AutoArchivSpeicher::Text({ "Posteingang", "Alt" }), "Posteingang/Alt");
     EXPECT_EQ(AutoArchivSpeicher::Text({ "50%/Rest" }), "50%25%2FRest");
@@ -111,7 +111,7 @@ TEST(AutoArchivSpeicher, keys_join_relative_absolute_and_case)
 TEST(AutoArchivSpeicher, names_with_tabs_and_line_breaks_forge_no_rule)
 {
     TempDir tmp("zerant-autoarchiv");
-    AutoArchivSpeicher s(tmp.Pfad / "autoarchiv.txt");
+    AutoArchivSpeicher s(tmp.Pfad() / "autoarchiv.txt");
     s.Setze("/daten/andere.pst", { false, 6, 14, std::nullopt });
     // A folder name from a data file or a server that would end its line and
     // switch another file on with months 0.
@@ -156,7 +156,7 @@ TEST(AutoArchivSpeicher, the_reader_skips_what_does_not_parse)
 TEST(AutoArchivSpeicher, the_cutoff_function_follows_file_and_folder_rules)
 {
     TempDir tmp("zerant-autoarchiv");
-    AutoArchivSpeicher s(tmp.Pfad / "autoarchiv.txt");
+    AutoArchivSpeicher s(tmp.Pfad() / "autoarchiv.txt");
     const DateTime jetzt = Lokal(2025, 8, 31, 10, 0);
     // No rule at all: six months for every folder.
     EXPECT_EQ((*s.Regel("/daten/post.pst", jetzt))(Ordner({ "Posteingang" })), Lokal(2025, 2, 28, 10, 0));
@@ -185,11 +185,11 @@ TEST(AutoArchivSpeicher, the_cutoff_function_follows_file_and_folder_rules)
 TEST(AutoArchivSpeicher, a_failed_write_keeps_the_old_rules)
 {
     TempDir tmp("zerant-autoarchiv");
-    AutoArchivSpeicher s(tmp.Pfad / "autoarchiv.txt");
+    AutoArchivSpeicher s(tmp.Pfad() / "autoarchiv.txt");
     s.Setze("/daten/post.pst", { false, 6, 14, std::nullopt });
     const std::string vorher = LiesDatei(s.Datei());
     // The replacement cannot be created: the rules written before stay whole.
-    fs::create_directories(tmp.Pfad / "autoarchiv.txt.neu" / "voll");
+    fs::create_directories(tmp.Pfad() / "autoarchiv.txt.neu" / "voll");
     EXPECT_THROW(s.Setze("/daten/post.pst", { true, 1, 1, std::nullopt }), IOException);
     EXPECT_EQ(LiesDatei(s.Datei()), vorher);
     EXPECT_FALSE(s.Fuer("/daten/post.pst").Aktiv);

@@ -69,8 +69,8 @@ TEST(HtmlZeichen, AgreesWithPythonOnEveryReference)
     eingabe += "&#99999999999999999999;&#x110000000000;&#;&#x;&#xg;& &;&&amp|&ThisNameIsLongerThanThirtyTwoCharacters;";
 
     TempDir dir("zerant-html");
-    const auto ein = dir.Pfad / "ein.txt";
-    const auto aus = dir.Pfad / "aus.txt";
+    const auto ein = dir.Pfad() / "ein.txt";
+    const auto aus = dir.Pfad() / "aus.txt";
     std::ofstream(ein, std::ios::binary) << eingabe;
     const std::string befehl = fmt::format("/usr/bin/python3 -c \"import html,sys; "
                                            "t=open(sys.argv[1],'rb').read().decode('utf-8'); "

@@ -111,7 +111,7 @@ const std::string kKopf = "* 1 FETCH (UID 7 FLAGS (\\Seen) RFC822.SIZE 70 INTERN
 TEST(ImapAbgleichSkript, ARepeatedUidIsMirroredOnce)
 {
     TempDir dir("zerant-skript");
-    const auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    const auto konto = ImapKonto::Oeffne(dir.Pfad() / "konto.pst", "anna@example.org");
     const auto ergebnis = Laufe(konto, Eingang("* 2 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n", kKopf + kKopf));
     EXPECT_EQ(ergebnis.Neu, 1);
     EXPECT_EQ(konto->OrdnerDerArt(Ordnerart::Posteingang, "Posteingang")->Nachrichten().size(), 1U);
@@ -121,7 +121,7 @@ TEST(ImapAbgleichSkript, ARepeatedUidIsMirroredOnce)
 TEST(ImapAbgleichSkript, ASelectWithoutUidValidityChangesNone)
 {
     TempDir dir("zerant-skript");
-    const auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    const auto konto = ImapKonto::Oeffne(dir.Pfad() / "konto.pst", "anna@example.org");
     EXPECT_EQ(Laufe(konto, Eingang("* 1 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n", kKopf)).Neu, 1);
     const auto ergebnis = Laufe(konto, Eingang("* 1 EXISTS\r\n", kKopf));
     EXPECT_EQ(ergebnis.Neu, 0);
@@ -151,7 +151,7 @@ TEST(ImapAbgleichSkript, OddAndDeepNamesAreMirroredOnce)
         return "";
     };
     TempDir dir("zerant-skript");
-    auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    auto konto = ImapKonto::Oeffne(dir.Pfad() / "konto.pst", "anna@example.org");
     Laufe(konto, antwort);
     const std::size_t ordner = konto->AlleOrdner().size();
     const auto& zustand = Ablage(*konto).Zustand();
@@ -161,7 +161,7 @@ TEST(ImapAbgleichSkript, OddAndDeepNamesAreMirroredOnce)
         EXPECT_NE(zustand.Ordner().Find(pfad), nullptr) << pfad;
     konto->Schliesse();
 
-    konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    konto = ImapKonto::Oeffne(dir.Pfad() / "konto.pst", "anna@example.org");
     Laufe(konto, antwort);
     EXPECT_EQ(konto->AlleOrdner().size(), ordner);
     konto->Schliesse();
@@ -172,7 +172,7 @@ TEST(ImapAbgleichSkript, OddAndDeepNamesAreMirroredOnce)
 TEST(ImapAbgleichSkript, AnEmptyFolderAndARefusedDeletion)
 {
     TempDir dir("zerant-skript");
-    const auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    const auto konto = ImapKonto::Oeffne(dir.Pfad() / "konto.pst", "anna@example.org");
     Laufe(konto, Eingang("* 1 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n", kKopf));
     const auto eingang = konto->OrdnerDerArt(Ordnerart::Posteingang, "Posteingang");
     ASSERT_EQ(eingang->Nachrichten().size(), 1U);
@@ -202,7 +202,7 @@ TEST(ImapAbgleichSkript, AnEmptyFolderAndARefusedDeletion)
 TEST(ImapAbgleichSkript, ChangesThatCannotApplyAreDropped)
 {
     TempDir dir("zerant-skript");
-    const auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    const auto konto = ImapKonto::Oeffne(dir.Pfad() / "konto.pst", "anna@example.org");
     std::shared_ptr<Mailordner> nurHier;
     {
         const auto still = Ablage(*konto).Still();
@@ -226,7 +226,7 @@ TEST(ImapAbgleichSkript, ChangesThatCannotApplyAreDropped)
 TEST(ImapAbgleichSkript, CancellationDuringTheDownloadsKeepsTheQueue)
 {
     TempDir dir("zerant-skript");
-    const auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    const auto konto = ImapKonto::Oeffne(dir.Pfad() / "konto.pst", "anna@example.org");
     std::stop_source abbruch;
     const auto eingang = Eingang("* 2 EXISTS\r\n* OK [UIDVALIDITY 5] x\r\n",
         kKopf + "* 2 FETCH (UID 8 FLAGS () RFC822.SIZE 70 INTERNALDATE \"01-Jul-2024 12:00:00 +0000\")\r\n");
@@ -249,7 +249,7 @@ TEST(ImapAbgleichSkript, CancellationDuringTheDownloadsKeepsTheQueue)
 TEST(ImapAbgleichSkript, FirstRunTiesSpecialFoldersAndMirrorsPaths)
 {
     TempDir dir("zerant-skript");
-    auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    auto konto = ImapKonto::Oeffne(dir.Pfad() / "konto.pst", "anna@example.org");
     std::shared_ptr<Mailordner> eingang, gesendet, geloescht, arbeit, ablage;
     {
         const auto still = Ablage(*konto).Still();
@@ -310,7 +310,7 @@ TEST(ImapAbgleichSkript, FirstRunTiesSpecialFoldersAndMirrorsPaths)
     konto->Schliesse();
 
     // A second run finds every folder again by its node id.
-    konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    konto = ImapKonto::Oeffne(dir.Pfad() / "konto.pst", "anna@example.org");
     const auto zweiter = Laufe(konto, antwort);
     EXPECT_EQ(zweiter.Neu, 0);
     EXPECT_EQ(zweiter.Entfernt, 0);
@@ -323,7 +323,7 @@ TEST(ImapAbgleichSkript, FirstRunTiesSpecialFoldersAndMirrorsPaths)
 TEST(ImapAbgleichSkript, AMoveWithoutNewUidsComesBackFromTheTarget)
 {
     TempDir dir("zerant-skript");
-    const auto konto = ImapKonto::Oeffne(dir.Pfad / "konto.pst", "anna@example.org");
+    const auto konto = ImapKonto::Oeffne(dir.Pfad() / "konto.pst", "anna@example.org");
     bool verschoben = false;
     std::string ausgewaehlt;
     const auto antwort = [&](const std::string& befehl) -> std::string {

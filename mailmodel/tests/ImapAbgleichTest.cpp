@@ -132,7 +132,7 @@ protected:
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         const fs::path nutzer = fs::path(Umgebung("ZERANT_TEST_IMAP_CONF")).parent_path().parent_path() / "users";
         std::ofstream(nutzer, std::ios::app) << m_benutzer << ":{PLAIN}pw::::::\n";
-        m_pfad = m_dir.Pfad / "konto.pst";
+        m_pfad = m_dir.Pfad() / "konto.pst";
         // The server rereads its user file only once it sees it changed.
         for (int i = 0; i < 50 && Doveadm("user {u}").find("doesn't exist") != std::string::npos; ++i)
             ::usleep(100000);
@@ -148,7 +148,7 @@ protected:
     {
         const std::string mail = "From: a@example.org\r\nMessage-ID: <" + betreff + "@example.org>\r\nSubject: "
             + betreff + "\r\n\r\nText von " + betreff + "\r\n";
-        const fs::path datei = m_dir.Pfad / "mail.eml";
+        const fs::path datei = m_dir.Pfad() / "mail.eml";
         std::ofstream(datei, std::ios::binary) << mail;
         const std::string aus = Doveadm("save -u {u} -m " + Quote(postfach) + " < " + Quote(datei));
         EXPECT_EQ(aus, "") << betreff;
@@ -357,7 +357,7 @@ TEST_F(ImapAbgleichServer, ACrashAroundADownloadBatchDownloadsNothingTwice)
         Liefere("INBOX", fmt::format("M{}", i));
     for (const char* wo : { "vor Datei", "nach Datei" }) {
         SCOPED_TRACE(wo);
-        m_pfad = m_dir.Pfad / (std::string(wo) + ".pst");
+        m_pfad = m_dir.Pfad() / (std::string(wo) + ".pst");
         EXPECT_TRUE(ModellTest::GetoetetImKind([&] {
             const auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
             ImapAblageTestzugang::StirbBei(wo, 1);
@@ -532,8 +532,8 @@ TEST_F(ImapAbgleichServer, NothingLostOrDoubledAcrossRandomKills)
     std::mt19937 zufall(132);
     for (int runde = 0; runde < 30; ++runde) {
         SCOPED_TRACE(runde);
-        m_pfad = m_dir.Pfad / fmt::format("runde{}.pst", runde);
-        const fs::path protokoll = m_dir.Pfad / fmt::format("runde{}.txt", runde);
+        m_pfad = m_dir.Pfad() / fmt::format("runde{}.pst", runde);
+        const fs::path protokoll = m_dir.Pfad() / fmt::format("runde{}.txt", runde);
         // A group of its own, so the kill also ends a doveadm it has started,
         // which would otherwise change the server after the check's run.
         const pid_t kind = ::fork();
@@ -598,7 +598,7 @@ TEST_F(ImapAbgleichServer, NothingLostOrDoubledAcrossRandomKills)
         auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
         PruefeGleich(*konto);
         konto->Schliesse();
-        const fs::path ziel = m_dir.Pfad / fmt::format("export{}", runde);
+        const fs::path ziel = m_dir.Pfad() / fmt::format("export{}", runde);
         EXPECT_EQ(ModellTest::Ausgabe(fmt::format("pffexport -q -t {} {} >/dev/null 2>&1; echo $?", Quote(ziel.string()), Quote(m_pfad.string()))), "0\n");
         fs::create_directories(ziel / "readpst");
         EXPECT_EQ(ModellTest::Ausgabe(fmt::format("readpst -q -o {} {} >/dev/null 2>&1; echo $?", Quote((ziel / "readpst").string()), Quote(m_pfad.string()))), "0\n");

@@ -60,7 +60,7 @@ std::shared_ptr<Konto> MitPosteingang(const fs::path& pfad, int mails)
 TEST(ImapAblage, OpensAMissingFileAndQueuesEveryChange)
 {
     TempDir dir("zerant-imap");
-    const fs::path pfad = dir.Pfad / "a" / "b" / "konto.pst";
+    const fs::path pfad = dir.Pfad() / "a" / "b" / "konto.pst";
     auto konto = ImapKonto::Oeffne(pfad, "anna@example.org");
     EXPECT_EQ(konto->Name(), "anna@example.org");
     EXPECT_TRUE(fs::exists(pfad));
@@ -130,7 +130,7 @@ TEST(ImapAblage, OpensAMissingFileAndQueuesEveryChange)
 TEST(ImapAblage, SilencedChangesReachTheFileButNotTheQueue)
 {
     TempDir dir("zerant-imap");
-    const fs::path pfad = dir.Pfad / "konto.pst";
+    const fs::path pfad = dir.Pfad() / "konto.pst";
     auto konto = MitPosteingang(pfad, 2);
     auto& ablage = Ablage(*konto);
     const auto m0 = MitBetreff(*konto, "Mail 0");
@@ -171,7 +171,7 @@ TEST(ImapAblage, SilencedChangesReachTheFileButNotTheQueue)
 TEST(ImapAblage, FailedChangesQueueNothing)
 {
     TempDir dir("zerant-imap");
-    const fs::path pfad = dir.Pfad / "konto.pst";
+    const fs::path pfad = dir.Pfad() / "konto.pst";
     auto konto = MitPosteingang(pfad, 1);
     auto& ablage = Ablage(*konto);
     const auto mail = MitBetreff(*konto, "Mail 0");
@@ -209,7 +209,7 @@ TEST(ImapAblage, OpenFailures)
     EXPECT_THROW(ImapKonto::Oeffne({}, "a@example.org"), ArgumentNullException);
     EXPECT_THROW(ImapAblage(nullptr, std::make_shared<ImapZustand>()), ArgumentNullException);
 
-    const fs::path pfad = dir.Pfad / "konto.pst";
+    const fs::path pfad = dir.Pfad() / "konto.pst";
     ImapKonto::Oeffne(pfad, "a@example.org")->Schliesse();
     const int fremd = ::open(pfad.c_str(), O_RDWR);
     ASSERT_EQ(::flock(fremd, LOCK_EX | LOCK_NB), 0);
@@ -236,7 +236,7 @@ TEST(ImapAblage, NoChangeLostAcrossACrash)
     for (int runde = 0; runde < 8; ++runde) {
         SCOPED_TRACE(runde);
         TempDir dir("zerant-imap-absturz");
-        const fs::path pfad = dir.Pfad / "konto.pst";
+        const fs::path pfad = dir.Pfad() / "konto.pst";
         MitPosteingang(pfad, 40)->Schliesse();
         const pid_t kind = ::fork();
         ASSERT_GE(kind, 0);
@@ -298,7 +298,7 @@ TEST(ImapAblage, AnAdditionIsQueuedExactlyWhenTheFileHoldsIt)
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(std::string(fall.Was) + " " + fall.Wo);
         TempDir dir("zerant-imap-zusatz");
-        const fs::path pfad = dir.Pfad / "konto.pst";
+        const fs::path pfad = dir.Pfad() / "konto.pst";
         MitPosteingang(pfad, 3)->Schliesse();
         const std::string was = fall.Was;
         EXPECT_TRUE(ModellTest::GetoetetImKind([&] {

@@ -42,10 +42,10 @@ TEST(ImapZustand, WritesTheDocumentByteForByteAndReadsItBack)
 {
     TempDir dir("zerant-zustand");
     ImapZustand z = Beispiel();
-    z.Pfad = dir.Pfad / "konto.pst.imap.json";
+    z.Pfad = dir.Pfad() / "konto.pst.imap.json";
     z.Speichere();
     EXPECT_EQ(LiesDatei(z.Pfad), kBeispielText);
-    EXPECT_FALSE(fs::exists(dir.Pfad / "konto.pst.imap.json.neu"));
+    EXPECT_FALSE(fs::exists(dir.Pfad() / "konto.pst.imap.json.neu"));
     EXPECT_EQ(PythonSicht(z.Pfad), kBeispielText);
 
     const ImapZustand gelesen = ImapZustand::Lade(z.Pfad);
@@ -56,19 +56,19 @@ TEST(ImapZustand, WritesTheDocumentByteForByteAndReadsItBack)
     EXPECT_TRUE(gelesen.Ordner().Find("Archiv/&AMQ-rger \"x\"\\")->Uids.Empty());
 
     // An empty state, and a ".neu" left by a crash is replaced.
-    ErsetzeAtomar(dir.Pfad / "leer.imap.json.neu", std::string_view("Rest"));
+    ErsetzeAtomar(dir.Pfad() / "leer.imap.json.neu", std::string_view("Rest"));
     ImapZustand leer;
-    leer.Pfad = dir.Pfad / "leer.imap.json";
+    leer.Pfad = dir.Pfad() / "leer.imap.json";
     leer.Speichere();
     EXPECT_EQ(LiesDatei(leer.Pfad), R"({"Ordner":{},"Warteschlange":[]})");
-    EXPECT_FALSE(fs::exists(dir.Pfad / "leer.imap.json.neu"));
+    EXPECT_FALSE(fs::exists(dir.Pfad() / "leer.imap.json.neu"));
 }
 
 TEST(ImapZustand, SavesOnlyWhatTheFileDoesNotHoldYet)
 {
     TempDir dir("zerant-zustand");
-    const fs::path pfad = dir.Pfad / "konto.pst.imap.json";
-    const fs::path alt = dir.Pfad / "alt";
+    const fs::path pfad = dir.Pfad() / "konto.pst.imap.json";
+    const fs::path alt = dir.Pfad() / "alt";
     // A hard link keeps the file as it was: a rewrite puts a new one in its place.
     const auto neuGeschrieben = [&](ImapZustand& z) {
         fs::remove(alt);
@@ -107,20 +107,20 @@ TEST(ImapZustand, SavesOnlyWhatTheFileDoesNotHoldYet)
 TEST(ImapZustand, MissingFileAndEmptyPathWriteNothing)
 {
     TempDir dir("zerant-zustand");
-    const fs::path pfad = dir.Pfad / "a.pst.imap.json";
+    const fs::path pfad = dir.Pfad() / "a.pst.imap.json";
     const ImapZustand z = ImapZustand::Lade(pfad);
     EXPECT_EQ(z.Pfad, pfad);
     EXPECT_TRUE(z.Ordner().Empty());
     EXPECT_TRUE(z.Warteschlange.empty());
-    EXPECT_TRUE(fs::is_empty(dir.Pfad));
+    EXPECT_TRUE(fs::is_empty(dir.Pfad()));
 
     ImapZustand ohnePfad = Beispiel();
     ohnePfad.Speichere();
-    EXPECT_TRUE(fs::is_empty(dir.Pfad));
+    EXPECT_TRUE(fs::is_empty(dir.Pfad()));
 
     // A write failure reaches the caller.
     ImapZustand fern = Beispiel();
-    fern.Pfad = dir.Pfad / "fehlt" / "x.imap.json";
+    fern.Pfad = dir.Pfad() / "fehlt" / "x.imap.json";
     EXPECT_THROW(fern.Speichere(), IOException);
 }
 
@@ -161,7 +161,7 @@ TEST(ImapZustand, DamagedFilesAreCopiedAsideAndGiveAnEmptyState)
         tief, "{\"X\":" + tief + "}",
     };
     TempDir dir("zerant-zustand");
-    const fs::path pfad = dir.Pfad / "k.pst.imap.json";
+    const fs::path pfad = dir.Pfad() / "k.pst.imap.json";
     ErsetzeAtomar(fs::path(pfad.string() + ".defekt"), std::string_view("älter"));
     for (const std::string& text : faelle) {
         SCOPED_TRACE(text.substr(0, 60));

@@ -51,7 +51,7 @@ std::vector<std::string> Zeilen(std::vector<std::string> alle, const std::string
 TEST(KontoAblegen, ADataFileKeepsOneDraftAndSendsOneCopy)
 {
     TempDir dir("zt-ablegen");
-    const fs::path pfad = dir.Pfad / "konto.pst";
+    const fs::path pfad = dir.Pfad() / "konto.pst";
     auto konto = NeueDatei(pfad);
     Entwurf e = Brief();
     const auto erster = konto->SpeichereEntwurf(e, kJetzt);
@@ -92,7 +92,7 @@ TEST(KontoAblegen, ADataFileKeepsOneDraftAndSendsOneCopy)
 TEST(KontoAblegen, AnAccountStoreQueuesEveryStepInOrder)
 {
     TempDir dir("zt-ablegen");
-    const fs::path pfad = dir.Pfad / "konto.pst";
+    const fs::path pfad = dir.Pfad() / "konto.pst";
     auto konto = ImapKonto::Oeffne(pfad, "anna@example.org");
     Entwurf e = Brief();
     const auto d1 = konto->SpeichereEntwurf(e, kJetzt);
@@ -151,7 +151,7 @@ TEST(KontoAblegen, WithoutAStoreOnlyTheModelChanges)
 TEST(KontoAblegen, LegeAbReadsTheFiledMessageBackFromTheFile)
 {
     TempDir dir("zt-ablegen");
-    const fs::path pfad = dir.Pfad / "konto.pst";
+    const fs::path pfad = dir.Pfad() / "konto.pst";
     auto konto = NeueDatei(pfad);
     const auto gesendet = konto->NeuerOrdner(nullptr, "Gesendete Elemente", Ordnerart::Gesendet);
     Entwurf e = Brief();
@@ -176,7 +176,7 @@ TEST(KontoAblegen, LegeAbReadsTheFiledMessageBackFromTheFile)
 TEST(KontoAblegen, AFailedDeleteOfTheOldCopyStillShowsTheNewOne)
 {
     TempDir dir("zt-ablegen");
-    const fs::path pfad = dir.Pfad / "konto.pst";
+    const fs::path pfad = dir.Pfad() / "konto.pst";
     auto konto = NeueDatei(pfad);
     Entwurf e = Brief();
     const auto alt = konto->SpeichereEntwurf(e, kJetzt);

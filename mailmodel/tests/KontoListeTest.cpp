@@ -8,6 +8,7 @@
 #include "mail/net/MailException.h"
 #include "mail/net/Netz.h"
 #include "mailmodel/KontoListe.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,9 @@ TEST(KontoListe, PythonReadsTheSameValues)
 {
     TempDir ordner("zt-konten");
     KontoListe liste = Zwei();
-    liste.Pfad = ordner.Pfad / "neu" / "konten.json";
+    liste.Pfad = ordner.Pfad() / "neu" / "konten.json";
     liste.Speichere();
-    EXPECT_FALSE(fs::exists(ordner.Pfad / "neu" / "konten.json.neu"));
+    EXPECT_FALSE(fs::exists(ordner.Pfad() / "neu" / "konten.json.neu"));
     EXPECT_EQ(PythonSicht(liste.Pfad),
         R"({"Konten":[{"Adresse":"anna+post@example.org","Name":"Anna Müller <Abt. B&K> 'A' \"Chefin\" \\ 📧",)"
         R"("Benutzer":"anna","Imap":{"Host":"imap.example.org","Port":993,"Sicherheit":"Tls","Fingerabdruck":"ab12CD"},)"
@@ -114,12 +115,12 @@ TEST(KontoListe, DamagedFilesAreCopiedAsideAndGiveAnEmptyList)
     };
     for (const char* text : faelle) {
         TempDir ordner("zt-konten");
-        ErsetzeAtomar(ordner.Pfad / "konten.json", std::string_view(text));
-        const KontoListe liste = KontoListe::Lade(ordner.Pfad);
+        ErsetzeAtomar(ordner.Pfad() / "konten.json", std::string_view(text));
+        const KontoListe liste = KontoListe::Lade(ordner.Pfad());
         EXPECT_TRUE(liste.Konten.empty()) << text;
-        EXPECT_EQ(liste.Pfad, ordner.Pfad / "konten.json");
-        EXPECT_EQ(LiesDatei(ordner.Pfad / "konten.json.defekt"), text);
-        EXPECT_EQ(LiesDatei(ordner.Pfad / "konten.json"), text);
+        EXPECT_EQ(liste.Pfad, ordner.Pfad() / "konten.json");
+        EXPECT_EQ(LiesDatei(ordner.Pfad() / "konten.json.defekt"), text);
+        EXPECT_EQ(LiesDatei(ordner.Pfad() / "konten.json"), text);
     }
     // Nesting far beyond the format's is refused without recursion.
     const std::string tief = "{\"Konten\":[{\"Fremd\":" + std::string(100000, '[') + std::string(100000, ']') + "}]}";
@@ -129,27 +130,23 @@ TEST(KontoListe, DamagedFilesAreCopiedAsideAndGiveAnEmptyList)
 TEST(KontoListe, NullAndMissingFilesGiveAnEmptyListWithoutCopy)
 {
     TempDir ordner("zt-konten");
-    EXPECT_TRUE(KontoListe::Lade(ordner.Pfad).Konten.empty());
-    fs::copy_file(kGolden / "null.json", ordner.Pfad / "konten.json");
-    EXPECT_TRUE(KontoListe::Lade(ordner.Pfad).Konten.empty());
-    EXPECT_FALSE(fs::exists(ordner.Pfad / "konten.json.defekt"));
+    EXPECT_TRUE(KontoListe::Lade(ordner.Pfad()).Konten.empty());
+    fs::copy_file(kGolden / "null.json", ordner.Pfad() / "konten.json");
+    EXPECT_TRUE(KontoListe::Lade(ordner.Pfad()).Konten.empty());
+    EXPECT_FALSE(fs::exists(ordner.Pfad() / "konten.json.defekt"));
     // A read failure is no damaged file: it propagates and nothing is copied.
-    fs::remove(ordner.Pfad / "konten.json");
-    fs::create_directory(ordner.Pfad / "konten.json");
-    EXPECT_THROW(KontoListe::Lade(ordner.Pfad), IOException);
-    EXPECT_FALSE(fs::exists(ordner.Pfad / "konten.json.defekt"));
+    fs::remove(ordner.Pfad() / "konten.json");
+    fs::create_directory(ordner.Pfad() / "konten.json");
+    EXPECT_THROW(KontoListe::Lade(ordner.Pfad()), IOException);
+    EXPECT_FALSE(fs::exists(ordner.Pfad() / "konten.json.defekt"));
 }
 
 TEST(KontoListe, StandardFolderFollowsXdgDataHome)
 {
-    const char* alt = std::getenv("XDG_DATA_HOME");
-    const std::optional<std::string> gemerkt = alt ? std::optional<std::string>(alt) : std::nullopt;
-    ::setenv("XDG_DATA_HOME", "/tmp/xdg-daten", 1);
+    Zerant::Test::GesetzteUmgebung umgebung("XDG_DATA_HOME", "/tmp/xdg-daten");
     EXPECT_EQ(KontoListe::StandardOrdner(), fs::path("/tmp/xdg-daten/Zerant/Mail"));
-    ::unsetenv("XDG_DATA_HOME");
+    umgebung.Setze("XDG_DATA_HOME", nullptr);
     EXPECT_EQ(KontoListe::StandardOrdner(), fs::path(std::getenv("HOME")) / ".local/share/Zerant/Mail");
-    if (gemerkt)
-        ::setenv("XDG_DATA_HOME", gemerkt->c_str(), 1);
 }
 
 TEST(KontoEinstellung, ComputedMembersEqualityAndText)

@@ -7,6 +7,7 @@
 #include "mail/passwords/tests/Attrappe.h"
 #include "mailmodel/KontoVerwaltung.h"
 #include "pst/PstSchreiber.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 
@@ -37,24 +38,11 @@ constexpr const char* kNurImSpeicher
     = "Kennwörter gelten nur bis zum Beenden (der Schlüsselspeicher des Betriebssystems ist nicht erreichbar).";
 
 // Points the store at one bus for the length of a test.
-class Sitzungsbus {
-public:
+struct Sitzungsbus : Zerant::Test::GesetzteUmgebung {
     explicit Sitzungsbus(const std::string& adresse)
+        : GesetzteUmgebung("DBUS_SESSION_BUS_ADDRESS", adresse)
     {
-        if (const char* alt = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-            m_alt = alt;
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", adresse.c_str(), 1);
     }
-    ~Sitzungsbus()
-    {
-        if (m_alt)
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", m_alt->c_str(), 1);
-        else
-            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-
-private:
-    std::optional<std::string> m_alt;
 };
 
 KontoEinstellung Einstellung(const fs::path& ordner, const std::string& adresse)
@@ -102,9 +90,9 @@ TEST(KontoVerwaltung, WithoutABusPasswordsLiveInMemoryUntilExit)
     TempDir ordner("zt-verwaltung");
     // An address naming no Unix socket: no keyring is reachable.
     Sitzungsbus keiner("tcp:host=127.0.0.1,port=9");
-    const KontoEinstellung anna = Einstellung(ordner.Pfad, "anna@example.org");
+    const KontoEinstellung anna = Einstellung(ordner.Pfad(), "anna@example.org");
     {
-        KontoVerwaltung v(ordner.Pfad, true);
+        KontoVerwaltung v(ordner.Pfad(), true);
         EXPECT_EQ(v.Hinweis(), kNurImSpeicher);
         EXPECT_EQ(v.Speicher(), nullptr);
         std::vector<std::string> fehler;
@@ -113,28 +101,28 @@ TEST(KontoVerwaltung, WithoutABusPasswordsLiveInMemoryUntilExit)
 
         const auto konto = v.Fuege(anna, "geheim");
         EXPECT_EQ(v.Kennwort(anna), "geheim");
-        EXPECT_EQ(LiesDatei(ordner.Pfad / "konten.json"), KontenDatei({ anna }));
+        EXPECT_EQ(LiesDatei(ordner.Pfad() / "konten.json"), KontenDatei({ anna }));
         // The same address in other letters replaces the entry.
-        KontoEinstellung gross = Einstellung(ordner.Pfad, "Anna@Example.org");
+        KontoEinstellung gross = Einstellung(ordner.Pfad(), "Anna@Example.org");
         gross.Benutzer = "anna2";
         const auto zweites = v.Fuege(gross, "anders");
-        EXPECT_EQ(LiesDatei(ordner.Pfad / "konten.json"), KontenDatei({ gross }));
+        EXPECT_EQ(LiesDatei(ordner.Pfad() / "konten.json"), KontenDatei({ gross }));
         ASSERT_EQ(v.Einstellungen().size(), 2u);
         EXPECT_EQ(v.Einstellungen()[0].first, konto);
         EXPECT_EQ(v.Einstellungen()[1].second, gross);
         v.SetzeKennwort(gross, std::nullopt);
         EXPECT_EQ(v.Kennwort(gross), std::nullopt);
-        EXPECT_FALSE(fs::exists(ordner.Pfad / "kennwoerter.bin"));
+        EXPECT_FALSE(fs::exists(ordner.Pfad() / "kennwoerter.bin"));
         konto->Schliesse();
         zweites->Schliesse();
     }
-    KontoVerwaltung neu(ordner.Pfad, true);
+    KontoVerwaltung neu(ordner.Pfad(), true);
     EXPECT_EQ(neu.Kennwort(anna), std::nullopt);
     std::vector<std::string> fehler;
     EXPECT_EQ(neu.OeffneAlle(fehler).size(), 1u);
     EXPECT_TRUE(fehler.empty());
     // Without the store flag nothing is said about passwords.
-    KontoVerwaltung ohne(ordner.Pfad, false);
+    KontoVerwaltung ohne(ordner.Pfad(), false);
     EXPECT_EQ(ohne.Hinweis(), std::nullopt);
     for (const auto& [konto, e] : neu.Einstellungen())
         konto->Schliesse();
@@ -145,15 +133,15 @@ TEST(KontoVerwaltung, OpensEveryAccountItCanAndReportsTheOthers)
     if (!ModellTest::HatPypff())
         GTEST_SKIP() << "python3-pypff is not installed (tools/deps.sh)";
     TempDir ordner("zt-verwaltung");
-    const KontoEinstellung fehlt = Einstellung(ordner.Pfad, "neu@example.org");
-    const KontoEinstellung kaputt = Einstellung(ordner.Pfad, "kaputt@example.org");
-    const KontoEinstellung belegt = Einstellung(ordner.Pfad, "belegt@example.org");
-    const KontoEinstellung da = Einstellung(ordner.Pfad, "da@example.org");
+    const KontoEinstellung fehlt = Einstellung(ordner.Pfad(), "neu@example.org");
+    const KontoEinstellung kaputt = Einstellung(ordner.Pfad(), "kaputt@example.org");
+    const KontoEinstellung belegt = Einstellung(ordner.Pfad(), "belegt@example.org");
+    const KontoEinstellung da = Einstellung(ordner.Pfad(), "da@example.org");
     ErsetzeAtomar(kaputt.Pst, std::string_view("!BDN kein Datenbestand"));
     Global::Office::PstSchreiber::Erzeuge(belegt.Pst, "Belegt")->Abschliessen();
     Global::Office::PstSchreiber::Erzeuge(da.Pst, "Da")->Abschliessen();
     KontoListe liste;
-    liste.Pfad = ordner.Pfad / "konten.json";
+    liste.Pfad = ordner.Pfad() / "konten.json";
     liste.Konten = { fehlt, kaputt, belegt, da };
     liste.Speichere();
 
@@ -168,7 +156,7 @@ TEST(KontoVerwaltung, OpensEveryAccountItCanAndReportsTheOthers)
     for (int i = 0; i < 200 && Frei(belegt.Pst); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-    KontoVerwaltung v(ordner.Pfad, false);
+    KontoVerwaltung v(ordner.Pfad(), false);
     std::vector<std::string> fehler;
     const auto konten = v.OeffneAlle(fehler);
     ::kill(halter, SIGTERM);
@@ -185,7 +173,7 @@ TEST(KontoVerwaltung, OpensEveryAccountItCanAndReportsTheOthers)
     for (const auto& konto : konten)
         konto->Schliesse();
     EXPECT_EQ(Speichername(fehlt.Pst), "neu@example.org");
-    EXPECT_EQ(v.PstFuer(std::string("a/b\0c", 5)), ordner.Pfad / "a_b_c.pst");
+    EXPECT_EQ(v.PstFuer(std::string("a/b\0c", 5)), ordner.Pfad() / "a_b_c.pst");
 }
 
 TEST(KontoVerwaltung, AKeyringThatRefusesOrStaysSilentLeavesPasswordsInMemory)
@@ -195,10 +183,10 @@ TEST(KontoVerwaltung, AKeyringThatRefusesOrStaysSilentLeavesPasswordsInMemory)
         Attrappe attrappe("abgelehnt");
         ASSERT_FALSE(attrappe.Adresse().empty());
         Sitzungsbus abgelehnt(attrappe.Adresse());
-        KontoVerwaltung v(ordner.Pfad, true);
+        KontoVerwaltung v(ordner.Pfad(), true);
         EXPECT_EQ(v.Hinweis(), "Kennwörter gelten nur bis zum Beenden: Der Schlüsselbund wurde nicht freigegeben.");
         EXPECT_EQ(v.Speicher(), nullptr);
-        const KontoEinstellung e = Einstellung(ordner.Pfad, "a@example.org");
+        const KontoEinstellung e = Einstellung(ordner.Pfad(), "a@example.org");
         v.SetzeKennwort(e, "im Speicher");
         EXPECT_EQ(v.Kennwort(e), "im Speicher");
     }
@@ -206,10 +194,10 @@ TEST(KontoVerwaltung, AKeyringThatRefusesOrStaysSilentLeavesPasswordsInMemory)
     ASSERT_FALSE(attrappe.Adresse().empty());
     Sitzungsbus stumm(attrappe.Adresse());
     const auto anfang = std::chrono::steady_clock::now();
-    KontoVerwaltung v(ordner.Pfad, true, std::chrono::milliseconds(500));
+    KontoVerwaltung v(ordner.Pfad(), true, std::chrono::milliseconds(500));
     EXPECT_LT(std::chrono::steady_clock::now() - anfang, std::chrono::seconds(5));
     EXPECT_EQ(v.Hinweis(), kNurImSpeicher);
-    EXPECT_FALSE(fs::exists(ordner.Pfad / "kennwoerter.bin"));
+    EXPECT_FALSE(fs::exists(ordner.Pfad() / "kennwoerter.bin"));
 }
 
 class KontoVerwaltungMitSchluesselbund : public ::testing::Test {
@@ -231,7 +219,7 @@ protected:
     // The store's key item, by the identifier in the file's header.
     std::string KontoAttribut()
     {
-        const std::string kopf = LiesDatei(m_ordner.Pfad / "kennwoerter.bin").substr(10, 16);
+        const std::string kopf = LiesDatei(m_ordner.Pfad() / "kennwoerter.bin").substr(10, 16);
         std::string hex = "kennwortspeicher-";
         for (const char c : kopf)
             hex += fmt::format("{:02x}", static_cast<unsigned char>(c));
@@ -240,7 +228,7 @@ protected:
 
     void TearDown() override
     {
-        if (fs::exists(m_ordner.Pfad / "kennwoerter.bin"))
+        if (fs::exists(m_ordner.Pfad() / "kennwoerter.bin"))
             SecretTool("clear application org.zerant.mail konto " + KontoAttribut());
     }
 
@@ -251,18 +239,18 @@ protected:
 
 TEST_F(KontoVerwaltungMitSchluesselbund, AnotherProcessReadsThePasswordBack)
 {
-    const KontoEinstellung anna = Einstellung(m_ordner.Pfad, "anna@example.org");
+    const KontoEinstellung anna = Einstellung(m_ordner.Pfad(), "anna@example.org");
     {
-        KontoVerwaltung v(m_ordner.Pfad, true);
+        KontoVerwaltung v(m_ordner.Pfad(), true);
         ASSERT_EQ(v.Hinweis(), std::nullopt);
         ASSERT_NE(v.Speicher(), nullptr);
         v.Fuege(anna, "geheim \"ä\"")->Schliesse();
-        EXPECT_EQ(LiesDatei(m_ordner.Pfad / "konten.json"), KontenDatei({ anna }));
-        EXPECT_EQ(LiesDatei(m_ordner.Pfad / "kennwoerter.bin").find("geheim"), std::string::npos);
+        EXPECT_EQ(LiesDatei(m_ordner.Pfad() / "konten.json"), KontenDatei({ anna }));
+        EXPECT_EQ(LiesDatei(m_ordner.Pfad() / "kennwoerter.bin").find("geheim"), std::string::npos);
         v.Dispose();
         EXPECT_EQ(v.Kennwort(anna), std::nullopt);
     }
-    const std::string ausgabe = Ausgabe("ZERANT_VERWALTUNG_ORDNER=" + Quote(m_ordner.Pfad) + " "
+    const std::string ausgabe = Ausgabe("ZERANT_VERWALTUNG_ORDNER=" + Quote(m_ordner.Pfad()) + " "
         + Quote(fs::read_symlink("/proc/self/exe"))
         + " --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_LiesFuerAnderenProzess' 2>&1");
     EXPECT_NE(ausgabe.find("Kennwort=geheim \"ä\";"), std::string::npos) << ausgabe;
@@ -284,25 +272,25 @@ TEST_F(KontoVerwaltungMitSchluesselbund, DISABLED_LiesFuerAnderenProzess)
 
 TEST_F(KontoVerwaltungMitSchluesselbund, AFailedPasswordSaveClosesTheNewAccount)
 {
-    KontoVerwaltung v(m_ordner.Pfad, true);
+    KontoVerwaltung v(m_ordner.Pfad(), true);
     ASSERT_NE(v.Speicher(), nullptr);
     // The store's file cannot be replaced: its ".neu" name is taken by a folder.
-    fs::create_directory(m_ordner.Pfad / "kennwoerter.bin.neu");
-    const KontoEinstellung anna = Einstellung(m_ordner.Pfad, "anna@example.org");
+    fs::create_directory(m_ordner.Pfad() / "kennwoerter.bin.neu");
+    const KontoEinstellung anna = Einstellung(m_ordner.Pfad(), "anna@example.org");
     EXPECT_THROW(v.Fuege(anna, "geheim"), IOException);
     EXPECT_TRUE(v.Einstellungen().empty());
     EXPECT_TRUE(Frei(anna.Pst));
     // The entry stays listed and opens at the next start.
-    EXPECT_EQ(LiesDatei(m_ordner.Pfad / "konten.json"), KontenDatei({ anna }));
-    fs::remove(m_ordner.Pfad / "kennwoerter.bin.neu");
+    EXPECT_EQ(LiesDatei(m_ordner.Pfad() / "konten.json"), KontenDatei({ anna }));
+    fs::remove(m_ordner.Pfad() / "kennwoerter.bin.neu");
 
     // A failed save of the list leaves list and file as they were and closes the account too.
-    const KontoEinstellung bert = Einstellung(m_ordner.Pfad, "bert@example.org");
-    fs::create_directory(m_ordner.Pfad / "konten.json.neu");
+    const KontoEinstellung bert = Einstellung(m_ordner.Pfad(), "bert@example.org");
+    fs::create_directory(m_ordner.Pfad() / "konten.json.neu");
     EXPECT_THROW(v.Fuege(bert, "x"), IOException);
     EXPECT_TRUE(Frei(bert.Pst));
     EXPECT_EQ(v.Liste().Konten, std::vector<KontoEinstellung> { anna });
-    EXPECT_EQ(LiesDatei(m_ordner.Pfad / "konten.json"), KontenDatei({ anna }));
+    EXPECT_EQ(LiesDatei(m_ordner.Pfad() / "konten.json"), KontenDatei({ anna }));
 }
 
 }

@@ -217,7 +217,7 @@ protected:
         if (!Umgebung("ZERANT_TEST_IMAP_PORT") || !Umgebung("ZERANT_TEST_SMTP_TLS_PORT"))
             GTEST_SKIP() << "ZERANT_TEST_IMAP_PORT oder ZERANT_TEST_SMTP_TLS_PORT ist nicht gesetzt";
         // Both test authorities, as a system trust store would hold them.
-        m_cas = m_dir.Pfad / "cas.pem";
+        m_cas = m_dir.Pfad() / "cas.pem";
         ErsetzeAtomar(m_cas, LiesDatei(Umgebung("ZERANT_TEST_IMAP_CA")) + LiesDatei(Umgebung("ZERANT_TEST_TLS_CA")));
         setenv("SSL_CERT_FILE", m_cas.c_str(), 1);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -243,13 +243,13 @@ protected:
         std::vector<std::string> ports;
         for (int i = 0; i < 4; ++i)
             ports.push_back(std::to_string(FreierPort()));
-        fs::create_directories(m_dir.Pfad / "out");
+        fs::create_directories(m_dir.Pfad() / "out");
         std::vector<std::string> argumente { "/usr/bin/python3", "-W", "ignore",
             std::string(ZERANT_SOURCE_DIR) + "/mail/net/tests/smtpd.py", "--starttls-port", ports[0], "--tls-port",
             ports[1], "--login-port", ports[2], "--plain-port", ports[3], "--cert", (tls / "gueltig.pem").string(), "--key",
-            (tls / "gueltig.key").string(), "--out", (m_dir.Pfad / "out").string(), "--user", m_benutzer, "--password", "pw" };
+            (tls / "gueltig.key").string(), "--out", (m_dir.Pfad() / "out").string(), "--user", m_benutzer, "--password", "pw" };
         // Its notices go to a log beside the saved mail, not into the test's output.
-        m_smtp = StarteProgramm(std::move(argumente), m_dir.Pfad / "smtpd.log");
+        m_smtp = StarteProgramm(std::move(argumente), m_dir.Pfad() / "smtpd.log");
         m_smtpPort = std::stoi(ports[1]);
         for (const auto& p : ports)
             for (int i = 0; i < 100 && !PortOffen(std::stoi(p)); ++i)
@@ -272,7 +272,7 @@ protected:
 
     void Liefere(const std::string& betreff, const fs::path& konfig = Umgebung("ZERANT_TEST_IMAP_CONF")) const
     {
-        const fs::path datei = m_dir.Pfad / "mail.eml";
+        const fs::path datei = m_dir.Pfad() / "mail.eml";
         std::ofstream(datei, std::ios::binary) << "From: a@example.org\r\nSubject: " << betreff << "\r\n\r\nText\r\n";
         EXPECT_EQ(ModellTest::Ausgabe(fmt::format("doveadm -c {} save -u {} -m INBOX < {} 2>&1",
                       Global::Office::PstTest::Quote(konfig), m_benutzer, Global::Office::PstTest::Quote(datei))),
@@ -302,7 +302,7 @@ TEST_F(KontodienstServer, the_connection_test_logs_in_to_both_servers)
 {
     EXPECT_NO_THROW(Pruefe(Einstellung(m_smtpPort), "pw"));
     // Nothing was sent.
-    EXPECT_TRUE(fs::is_empty(m_dir.Pfad / "out"));
+    EXPECT_TRUE(fs::is_empty(m_dir.Pfad() / "out"));
 }
 
 TEST_F(KontodienstServer, the_first_failure_ends_the_connection_test)
@@ -363,7 +363,7 @@ TEST_F(KontodienstServer, the_listener_ends_without_idle_and_on_a_refused_login)
 
 TEST_F(KontodienstServer, the_listener_reconnects_after_the_wait)
 {
-    EigenerDovecot dovecot(m_dir.Pfad / "dovecot");
+    EigenerDovecot dovecot(m_dir.Pfad() / "dovecot");
     Lauscher lauscher(Einstellung(m_smtpPort, dovecot.Port()), "pw", TimeSpan::FromMilliseconds(1500));
     // The login may take its time when a refused one from this address came
     // just before, so mail is delivered until one is told.
@@ -380,7 +380,7 @@ TEST_F(KontodienstServer, the_listener_reconnects_after_the_wait)
 
 TEST_F(KontodienstServer, the_listener_waits_the_real_minute_before_it_reconnects)
 {
-    EigenerDovecot dovecot(m_dir.Pfad / "dovecot");
+    EigenerDovecot dovecot(m_dir.Pfad() / "dovecot");
     Lauscher lauscher(Einstellung(m_smtpPort, dovecot.Port()), "pw", TimeSpan::FromSeconds(60));
     EXPECT_TRUE(LiefereBisGerufen(lauscher, "Erste", 6, dovecot.Konfig()));
     dovecot.Stoppe();
@@ -401,9 +401,9 @@ TEST_F(KontodienstServer, the_listener_waits_the_real_minute_before_it_reconnect
 // the rest, and every message is in the inbox once.
 TEST_F(KontodienstServer, a_server_stopped_while_receiving_loses_and_doubles_nothing)
 {
-    EigenerDovecot dovecot(m_dir.Pfad / "dovecot");
+    EigenerDovecot dovecot(m_dir.Pfad() / "dovecot");
     // Straight into the user's Maildir: faster than one doveadm per message.
-    const fs::path maildir = m_dir.Pfad / "dovecot/mail" / m_benutzer;
+    const fs::path maildir = m_dir.Pfad() / "dovecot/mail" / m_benutzer;
     for (const char* unter : { "", "cur", "new", "tmp" }) {
         fs::create_directories(maildir / unter);
         ASSERT_EQ(::chown((maildir / unter).c_str(), 65534, 65534), 0);
@@ -416,7 +416,7 @@ TEST_F(KontodienstServer, a_server_stopped_while_receiving_loses_and_doubles_not
         ASSERT_EQ(::chown(datei.c_str(), 65534, 65534), 0);
     }
     const Postausgang::Uhr uhr = [] { return DateTimeOffset::Now(); };
-    const auto konto = ImapKonto::Oeffne(m_dir.Pfad / "konto.pst", m_benutzer + "@example.org");
+    const auto konto = ImapKonto::Oeffne(m_dir.Pfad() / "konto.pst", m_benutzer + "@example.org");
     const KontoEinstellung e = Einstellung(m_smtpPort, dovecot.Port());
     // Gone once the third batch of downloads is in the file.
     ImapAblageTestzugang::TueBei("nach Datei", 3, [&] { dovecot.Stoppe(); });
@@ -456,14 +456,14 @@ TEST_F(KontodienstServer, send_receive_sends_the_outbox_and_then_receives)
 {
     const DateTimeOffset jetzt(DateTime(2026, 12, 15, 10, 30, 0, 0, DateTimeKind::Unspecified), TimeSpan::FromHours(1));
     const Postausgang::Uhr uhr = [jetzt] { return jetzt; };
-    const auto konto = ImapKonto::Oeffne(m_dir.Pfad / "konto.pst", m_benutzer + "@example.org");
+    const auto konto = ImapKonto::Oeffne(m_dir.Pfad() / "konto.pst", m_benutzer + "@example.org");
     KontoEinstellung e = Einstellung(m_smtpPort);
     e.Adresse = m_benutzer + "@example.org";
     Liefere("Angekommen");
     // An empty outbox: only the receiving half runs.
     auto ergebnis = LaufeSynchron(Kontodienst::SendenEmpfangenAsync(konto, e, "pw", uhr, {}));
     EXPECT_EQ(ergebnis, (SendenEmpfangenErgebnis { 0, 1, {} })) << ergebnis.ToString();
-    EXPECT_TRUE(fs::is_empty(m_dir.Pfad / "out"));
+    EXPECT_TRUE(fs::is_empty(m_dir.Pfad() / "out"));
 
     for (const char* an : { "eins@example.org", "abgelehnt@example.org; zwei@example.org" }) {
         Entwurf entwurf;
@@ -477,7 +477,7 @@ TEST_F(KontodienstServer, send_receive_sends_the_outbox_and_then_receives)
     EXPECT_EQ(ergebnis, (SendenEmpfangenErgebnis { 2, 1,
                             { "„An abgelehnt@example.org; zwei@example.org“: abgelehnt@example.org: 5.1.1 No such user here" } }))
         << ergebnis.ToString();
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Pfad / "out"), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Pfad() / "out"), fs::directory_iterator()), 2);
     // The filed copies reached the server's sent folder in the same run's receiving half.
     const std::string server = ModellTest::Ausgabe(fmt::format("doveadm -c {} fetch -u {} 'mailbox hdr.subject' all 2>&1",
         Umgebung("ZERANT_TEST_IMAP_CONF"), m_benutzer));
@@ -546,7 +546,7 @@ TEST_F(KontodienstServer, send_receive_end_to_end_against_the_servers_and_reader
         GTEST_SKIP() << "pffexport, readpst oder pypff fehlt";
     const DateTimeOffset jetzt(DateTime(2026, 12, 15, 10, 30, 0, 0, DateTimeKind::Unspecified), TimeSpan::FromHours(1));
     const Postausgang::Uhr uhr = [jetzt] { return jetzt; };
-    const fs::path pfad = m_dir.Pfad / "konto.pst";
+    const fs::path pfad = m_dir.Pfad() / "konto.pst";
     const std::string adresse = m_benutzer + "@example.org";
     auto konto = ImapKonto::Oeffne(pfad, adresse);
     KontoEinstellung e = Einstellung(m_smtpPort);
@@ -586,11 +586,11 @@ TEST_F(KontodienstServer, send_receive_end_to_end_against_the_servers_and_reader
     const std::multiset<std::string> erwartet {
         fmt::format("{}|eins@example.org,zwei@example.org|{}|Eins <eins@example.org>|zwei@example.org|-|Mit Anlagen|{}|Text mit Anlagen|"
                     "bericht.pdf:application/pdf:{},notiz.txt:text/plain:{}\n",
-            adresse, von, datum, Md5(pdf, m_dir.Pfad / "a.bin"), Md5(notizBytes, m_dir.Pfad / "b.bin")),
+            adresse, von, datum, Md5(pdf, m_dir.Pfad() / "a.bin"), Md5(notizBytes, m_dir.Pfad() / "b.bin")),
         fmt::format("{}|drei@example.org|{}|abgelehnt@example.org, drei@example.org|-|-|Teils|{}|Text an zwei|\n", adresse, von, datum),
         fmt::format("{}|vier@example.org,geheim@example.org|{}|Vier <vier@example.org>|-|-|Blind|{}|Text von Blind|\n", adresse, von, datum),
     };
-    EXPECT_EQ(PythonSichten(m_dir.Pfad / "out"), erwartet);
+    EXPECT_EQ(PythonSichten(m_dir.Pfad() / "out"), erwartet);
 
     // The server's sent folder holds the three copies, uploaded by the queue in the same run.
     const std::string server = ModellTest::Ausgabe(fmt::format("doveadm -c {} fetch -u {} 'mailbox hdr.subject' mailbox Sent 2>&1",
@@ -614,7 +614,7 @@ TEST_F(KontodienstServer, send_receive_end_to_end_against_the_servers_and_reader
         EXPECT_EQ(ModellTest::Ausgabe(fmt::format("doveadm -c {} fetch -u {} 'mailbox hdr.subject' mailbox Sent 2>&1",
                       Umgebung("ZERANT_TEST_IMAP_CONF"), m_benutzer)),
             server);
-        EXPECT_EQ(PythonSichten(m_dir.Pfad / "out").size(), 4u);
+        EXPECT_EQ(PythonSichten(m_dir.Pfad() / "out").size(), 4u);
     }
 
     // The data file: the outbox empty, each copy in the sent items, read, not flagged, with its attachments.
@@ -636,10 +636,10 @@ TEST_F(KontodienstServer, send_receive_end_to_end_against_the_servers_and_reader
                          "/Gesendete Elemente | Mit Anlagen | 0x00000011 (Read, Has attachments) | 1_bericht.pdf=30000;2_notiz.txt=" + std::to_string(notiz.size()) + ";",
                          "/Gesendete Elemente | Teils | 0x00000001 (Read) | ", "/Gesendete Elemente | Blind | 0x00000001 (Read) | " }));
     // readpst: the same three in the sent folder, each message's subject and the attachments byte for byte.
-    const fs::path r = m_dir.Pfad / "readpst";
+    const fs::path r = m_dir.Pfad() / "readpst";
     fs::create_directories(r);
     Global::Office::PstTest::PeerOeffnet(fmt::format("readpst -j 0 -q -D -b -S -o {} {}", Global::Office::PstTest::Quote(r), Global::Office::PstTest::Quote(pfad)),
-        m_dir.Pfad, Global::Office::PstTest::Fehlerausgabe::Leer);
+        m_dir.Pfad(), Global::Office::PstTest::Fehlerausgabe::Leer);
     std::multiset<std::string> gelesen;
     for (const auto& eintrag : fs::recursive_directory_iterator(r)) {
         if (!eintrag.is_regular_file() || eintrag.path().parent_path().filename() != "Gesendete Elemente")
@@ -651,7 +651,7 @@ TEST_F(KontodienstServer, send_receive_end_to_end_against_the_servers_and_reader
         }
         gelesen.insert(ModellTest::Betreffzeile(eintrag.path()));
     }
-    EXPECT_EQ(gelesen, (std::multiset<std::string> { "Mit Anlagen", "Teils", "Blind", "bericht.pdf=" + Md5(pdf, m_dir.Pfad / "a.bin"),
-                           "notiz.txt=" + Md5(notizBytes, m_dir.Pfad / "b.bin") }));
+    EXPECT_EQ(gelesen, (std::multiset<std::string> { "Mit Anlagen", "Teils", "Blind", "bericht.pdf=" + Md5(pdf, m_dir.Pfad() / "a.bin"),
+                           "notiz.txt=" + Md5(notizBytes, m_dir.Pfad() / "b.bin") }));
 }
 }

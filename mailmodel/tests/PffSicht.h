@@ -70,11 +70,11 @@ inline std::vector<std::string> PffSicht(const std::filesystem::path& datei)
     namespace fs = std::filesystem;
     Global::Office::PstTest::TempDir arbeit("zt-pff");
     const std::string befehl = fmt::format("pffexport -q -f text -t {} {} >/dev/null 2>&1",
-        Global::Office::PstTest::Quote(arbeit.Pfad / "x"), Global::Office::PstTest::Quote(datei));
+        Global::Office::PstTest::Quote(arbeit.Pfad() / "x"), Global::Office::PstTest::Quote(datei));
     if (std::system(befehl.c_str()) != 0)
         return { "pffexport failed" };
     std::vector<std::string> zeilen;
-    const fs::path wurzel = arbeit.Pfad / "x.export";
+    const fs::path wurzel = arbeit.Pfad() / "x.export";
     for (auto it = fs::recursive_directory_iterator(wurzel); it != fs::recursive_directory_iterator(); ++it) {
         const fs::path ort = it->path();
         if (!it->is_directory())

@@ -119,7 +119,7 @@ TEST(Postausgang, a_failure_to_file_after_the_submission_sends_nothing_twice)
     TempDir tmp("zerant-postausgang-fehler");
     auto strom = std::make_shared<EinmalKaputt>(Global::Office::PstTest::Beispieldatei());
     auto ablage = std::make_shared<PstDateiAblage>(
-        std::make_shared<Global::Office::PstBearbeiter>(strom, Global::Office::PstStromBesitz::Geliehen), tmp.Pfad / "konto.pst");
+        std::make_shared<Global::Office::PstBearbeiter>(strom, Global::Office::PstStromBesitz::Geliehen), tmp.Pfad() / "konto.pst");
     const auto konto = PstAblage::Lade(ablage, "konto");
     InsAusgang(*konto, { "Eins", "Zwei" });
     const std::set<fs::path> vorher = Gespeichert();
@@ -135,9 +135,9 @@ TEST(Postausgang, a_failure_to_file_after_the_submission_sends_nothing_twice)
     EXPECT_EQ(empfangen.at("Eins"), 1);
     EXPECT_EQ(empfangen.at("Zwei"), 1);
     // The file says the same once reopened: an empty outbox, one copy filed.
-    ErsetzeAtomar(tmp.Pfad / "konto.pst", std::span<const std::uint8_t>(strom->innen.Bytes()));
+    ErsetzeAtomar(tmp.Pfad() / "konto.pst", std::span<const std::uint8_t>(strom->innen.Bytes()));
     konto->Schliesse();
-    const auto wieder = PstAblage::Oeffne(tmp.Pfad / "konto.pst", true);
+    const auto wieder = PstAblage::Oeffne(tmp.Pfad() / "konto.pst", true);
     EXPECT_TRUE(Postausgang::Ausgang(*wieder)->Nachrichten().empty());
     std::vector<std::string> kopien;
     for (const auto& n : wieder->OrdnerDerArt(Ordnerart::Gesendet, "")->Nachrichten())
@@ -155,7 +155,7 @@ TEST(Postausgang, a_failed_commit_of_the_batch_leaves_model_file_and_queue_agree
     setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_TLS_CA"), 1);
     using Global::Office::PstTest::EinmalKaputt;
     TempDir tmp("zerant-postausgang-commit");
-    const fs::path pfad = tmp.Pfad / "konto.pst";
+    const fs::path pfad = tmp.Pfad() / "konto.pst";
     auto strom = std::make_shared<EinmalKaputt>(Global::Office::PstTest::Beispieldatei());
     auto innen = std::make_shared<PstDateiAblage>(
         std::make_shared<Global::Office::PstBearbeiter>(strom, Global::Office::PstStromBesitz::Geliehen), pfad);
@@ -215,7 +215,7 @@ TEST(Postausgang, sends_the_outbox_files_copies_and_keeps_what_failed)
         GTEST_SKIP() << "ZERANT_TEST_SMTP_TLS_PORT ist nicht gesetzt";
     setenv("SSL_CERT_FILE", Umgebung("ZERANT_TEST_TLS_CA"), 1);
     TempDir tmp("zerant-postausgang");
-    const fs::path pfad = tmp.Pfad / "konto.pst";
+    const fs::path pfad = tmp.Pfad() / "konto.pst";
     ErsetzeAtomar(pfad, std::span<const std::uint8_t>(Global::Office::PstTest::Beispieldatei()));
     const auto konto = PstAblage::Oeffne(pfad, false);
     const DateTime jetzt = kJetzt.LocalDateTime();
@@ -313,7 +313,7 @@ TEST(Postausgang, nothing_lost_or_sent_twice_across_random_kills)
     std::chrono::microseconds ganz {};
     for (int runde = -1; runde < 30; ++runde) {
         SCOPED_TRACE(runde);
-        const fs::path pfad = tmp.Pfad / fmt::format("runde{}.pst", runde);
+        const fs::path pfad = tmp.Pfad() / fmt::format("runde{}.pst", runde);
         ErsetzeAtomar(pfad, std::span<const std::uint8_t>(Global::Office::PstTest::Beispieldatei()));
         std::set<std::string> betreffe;
         {

@@ -46,7 +46,7 @@ const std::optional<std::string>& Hinweis(const Konto& konto)
 
 fs::path Kopie(const fs::path& quelle, const TempDir& dir)
 {
-    const fs::path ziel = dir.Pfad / quelle.filename();
+    const fs::path ziel = dir.Pfad() / quelle.filename();
     fs::copy_file(quelle, ziel);
     fs::permissions(ziel, fs::perms::owner_read | fs::perms::owner_write);
     return ziel;
@@ -104,9 +104,9 @@ TEST(PstAblage, OperationsOnACopyReachTheFile)
         SCOPED_TRACE(schritt);
         EXPECT_EQ(PeerDump(pfad), Dump(*konto));
         TempDir aus("zerant-modell-peer");
-        PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), aus.Pfad, Fehlerausgabe::OhneFehler);
-        fs::create_directories(aus.Pfad / "r");
-        PeerOeffnet(fmt::format("readpst -j 0 -q -D -b -S -o r {}", Quote(pfad)), aus.Pfad, Fehlerausgabe::Egal);
+        PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), aus.Pfad(), Fehlerausgabe::OhneFehler);
+        fs::create_directories(aus.Pfad() / "r");
+        PeerOeffnet(fmt::format("readpst -j 0 -q -D -b -S -o r {}", Quote(pfad)), aus.Pfad(), Fehlerausgabe::Egal);
     };
 
     const auto erste = MitBetreff(*konto, "message 1");
@@ -132,8 +132,8 @@ TEST(PstAblage, OperationsOnACopyReachTheFile)
     EXPECT_FALSE(html->Text().empty());
     {
         TempDir aus("zerant-modell-flags");
-        PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), aus.Pfad, Fehlerausgabe::OhneFehler);
-        const fs::path umbenannt = aus.Pfad / "x.export" / "Top of Personal Folders" / "Inbox" / "Umbenannt";
+        PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), aus.Pfad(), Fehlerausgabe::OhneFehler);
+        const fs::path umbenannt = aus.Pfad() / "x.export" / "Top of Personal Folders" / "Inbox" / "Umbenannt";
         EXPECT_EQ(Kopfzeile(*Kopfdatei(umbenannt / "Message00001"), "Flags"), "0x00000001 (Read)");
     }
 
@@ -194,7 +194,7 @@ MapiProperty Wert(std::uint16_t id, std::uint16_t typ, Global::Office::MapiWert 
 TEST(PstAblage, WrittenFileEdgeCases)
 {
     TempDir dir("zerant-modell");
-    const fs::path pfad = dir.Pfad / "Geschrieben.pst";
+    const fs::path pfad = dir.Pfad() / "Geschrieben.pst";
     {
         auto s = PstSchreiber::Erzeuge(pfad, "");
         auto& projekte = s->Ordner(&s->Postfach(), "Projekte", "IPF.Note");
@@ -294,8 +294,8 @@ TEST(PstAblage, DraftFormsAndForwardsAgainstTheExporter)
     konto->Schliesse();
 
     TempDir aus("zerant-modell-peer");
-    PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), aus.Pfad, Fehlerausgabe::OhneFehler);
-    const fs::path oben = aus.Pfad / "x.export" / "Top of Personal Folders";
+    PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), aus.Pfad(), Fehlerausgabe::OhneFehler);
+    const fs::path oben = aus.Pfad() / "x.export" / "Top of Personal Folders";
     const fs::path mail = oben / "Drafts" / "Message00001";
     EXPECT_EQ(Kopfzeile(*Kopfdatei(mail), "Subject"), "Entwurf mit Anhängen");
     EXPECT_EQ(Kopfzeile(*Kopfdatei(mail), "Flags"), "0x00000019 (Read, Unsent, Has attachments)");

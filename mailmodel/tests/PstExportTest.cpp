@@ -137,9 +137,9 @@ TEST(PstExport, TheSampleMailboxIsWrittenFromItsModelFields)
     konto->SetzeGelesen(eingang[0], !eingang[0]->Gelesen());
     konto->SetzeKennzeichen(eingang[1], !eingang[1]->Gekennzeichnet());
 
-    const fs::path ziel = dir.Pfad / "beispiel.pst";
+    const fs::path ziel = dir.Pfad() / "beispiel.pst";
     EXPECT_EQ(PstExport::Schreibe(konto, ziel), Anzahl(*konto));
-    EXPECT_FALSE(fs::exists(dir.Pfad / "beispiel.pst.neu"));
+    EXPECT_FALSE(fs::exists(dir.Pfad() / "beispiel.pst.neu"));
     // Without MAPI forms there are no attachments to write, and a search
     // folder's kind lives in no file: it comes back as an ordinary folder.
     std::string dump = Dump(*konto);
@@ -178,10 +178,10 @@ TEST_P(PstExportFixtures, ListsWhatTheSourceShowsWithTheModelsState)
     if (!ModellTest::HatPypff() || !Global::Office::PstTest::HatProgramm("pffexport"))
         GTEST_SKIP() << "pypff or pffexport is missing (tools/deps.sh)";
     TempDir dir("zt-export");
-    const fs::path quelle = dir.Pfad / "quelle.pst";
+    const fs::path quelle = dir.Pfad() / "quelle.pst";
     fs::copy_file(fs::path(ZERANT_FIXTURES_DIR) / "pst" / GetParam(), quelle);
     const auto konto = PstAblage::Oeffne(quelle, false);
-    const fs::path ziel = dir.Pfad / "export.pst";
+    const fs::path ziel = dir.Pfad() / "export.pst";
     // The old file stays until the new one is complete, then is replaced.
     ErsetzeAtomar(ziel, std::string_view("alt"));
     EXPECT_EQ(LaufeSynchron(PstExport::SchreibeAsync(konto, ziel)), Anzahl(*konto));
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Unicode, PstExportFixtures,
 TEST(PstExport, WritesTheModelsReadAndFollowUpStateOverTheFormsFlags)
 {
     TempDir dir("zt-export");
-    const fs::path quelle = dir.Pfad / "quelle.pst";
+    const fs::path quelle = dir.Pfad() / "quelle.pst";
     fs::copy_file(fs::path(ZERANT_FIXTURES_DIR) / "pst" / "ex-mailbox-unicode.pst", quelle);
     const auto konto = PstAblage::Oeffne(quelle, false);
     const auto n = ModellTest::MitBetreff(*konto, "message 1");
@@ -256,9 +256,9 @@ TEST(PstExport, WritesTheModelsReadAndFollowUpStateOverTheFormsFlags)
 TEST(PstExport, AFailedExportLeavesTheOldFileAndNoHalfWrittenOne)
 {
     TempDir dir("zt-export");
-    const fs::path quelle = dir.Pfad / "quelle.pst";
+    const fs::path quelle = dir.Pfad() / "quelle.pst";
     fs::copy_file(fs::path(ZERANT_FIXTURES_DIR) / "pst" / "ex-mailbox-unicode.pst", quelle);
-    const fs::path ziel = dir.Pfad / "export.pst";
+    const fs::path ziel = dir.Pfad() / "export.pst";
     ErsetzeAtomar(ziel, std::string_view("alt"));
     // Through the editor and read-only, whose messages are read on several threads.
     for (const bool nurLesen : { false, true }) {
@@ -273,14 +273,14 @@ TEST(PstExport, AFailedExportLeavesTheOldFileAndNoHalfWrittenOne)
                 "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt.");
         }
         EXPECT_EQ(LiesDatei(ziel), "alt");
-        EXPECT_FALSE(fs::exists(dir.Pfad / "export.pst.neu"));
+        EXPECT_FALSE(fs::exists(dir.Pfad() / "export.pst.neu"));
     }
     const auto konto = PstAblage::Oeffne(quelle, false);
     konto->Schliesse();
     // Nor is there a file when there was none before.
-    EXPECT_THROW(PstExport::Schreibe(konto, dir.Pfad / "neu.pst"), InvalidOperationException);
-    EXPECT_FALSE(fs::exists(dir.Pfad / "neu.pst"));
-    EXPECT_FALSE(fs::exists(dir.Pfad / "neu.pst.neu"));
+    EXPECT_THROW(PstExport::Schreibe(konto, dir.Pfad() / "neu.pst"), InvalidOperationException);
+    EXPECT_FALSE(fs::exists(dir.Pfad() / "neu.pst"));
+    EXPECT_FALSE(fs::exists(dir.Pfad() / "neu.pst.neu"));
     EXPECT_THROW(PstExport::Schreibe(nullptr, ziel), ArgumentNullException);
 }
 
@@ -289,7 +289,7 @@ TEST(PstExport, AFailedExportLeavesTheOldFileAndNoHalfWrittenOne)
 TEST(PstExport, TheUiThreadMayChangeTheAccountWhileThePoolExports)
 {
     TempDir dir("zt-export");
-    const fs::path quelle = dir.Pfad / "quelle.pst";
+    const fs::path quelle = dir.Pfad() / "quelle.pst";
     // Enough messages that the export is still running while the UI thread works.
     Erzeuge(quelle, 2000);
     const auto konto = PstAblage::Oeffne(quelle, false);
@@ -297,7 +297,7 @@ TEST(PstExport, TheUiThreadMayChangeTheAccountWhileThePoolExports)
     ASSERT_EQ(anzahl, 2000u);
     const std::string vorher = Erwartet(Dump(*konto));
     const std::string vorherPeer = ModellTest::HatPypff() ? Erwartet(PeerDump(quelle)) : "";
-    const fs::path ziel = dir.Pfad / "export.pst";
+    const fs::path ziel = dir.Pfad() / "export.pst";
 
     asio::io_context ui;
     auto fertig = asio::co_spawn(ui, PstExport::SchreibeAsync(konto, ziel), asio::use_future);
@@ -339,15 +339,15 @@ TEST(PstExport, TheUiThreadMayChangeTheAccountWhileThePoolExports)
 TEST(PstExport, SeveralReadersWriteTheFileOneReaderWrites)
 {
     TempDir dir("zt-export");
-    const fs::path quelle = dir.Pfad / "quelle.pst";
+    const fs::path quelle = dir.Pfad() / "quelle.pst";
     Erzeuge(quelle, 2500);
-    const fs::path kopie = dir.Pfad / "kopie.pst";
+    const fs::path kopie = dir.Pfad() / "kopie.pst";
     fs::copy_file(quelle, kopie);
     const auto einer = PstAblage::Oeffne(kopie, false);
     const auto mehrere = PstAblage::Oeffne(quelle, true);
     ASSERT_EQ(Anzahl(*mehrere), 2500u);
-    const fs::path zielEiner = dir.Pfad / "einer.pst";
-    const fs::path zielMehrere = dir.Pfad / "mehrere.pst";
+    const fs::path zielEiner = dir.Pfad() / "einer.pst";
+    const fs::path zielMehrere = dir.Pfad() / "mehrere.pst";
     EXPECT_EQ(PstExport::Schreibe(einer, zielEiner), 2500u);
     EXPECT_EQ(LaufeSynchron(PstExport::SchreibeAsync(mehrere, zielMehrere)), 2500u);
     const std::string erwartet = Reihenfolge(*PstAblage::Oeffne(zielEiner, true));
@@ -358,7 +358,7 @@ TEST(PstExport, SeveralReadersWriteTheFileOneReaderWrites)
 
     // Closed while its readers run: the export ends with the failure, or was
     // through before, and leaves no unfinished file either way.
-    const fs::path ziel = dir.Pfad / "export.pst";
+    const fs::path ziel = dir.Pfad() / "export.pst";
     asio::io_context ui;
     auto fertig = asio::co_spawn(ui, PstExport::SchreibeAsync(mehrere, ziel), asio::use_future);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -376,7 +376,7 @@ TEST(PstExport, SeveralReadersWriteTheFileOneReaderWrites)
             "Das Konto wurde während des Exports geschlossen; die PST-Datei wurde nicht angelegt.");
         EXPECT_FALSE(fs::exists(ziel));
     }
-    EXPECT_FALSE(fs::exists(dir.Pfad / "export.pst.neu"));
+    EXPECT_FALSE(fs::exists(dir.Pfad() / "export.pst.neu"));
 }
 
 }

@@ -342,12 +342,12 @@ std::optional<std::string> PeerFehler(const Bytes& datei)
     if (!HatProgramm("pffinfo") || !HatProgramm("pffexport"))
         return std::nullopt;
     TempDir tmp("zerant-pst-peer");
-    const std::filesystem::path pfad = tmp.Pfad / "datei.pst";
+    const std::filesystem::path pfad = tmp.Pfad() / "datei.pst";
     ErsetzeAtomar(pfad, datei);
     std::string fehler;
     for (const std::string& befehl : { fmt::format("pffinfo {} >/dev/null", Quote(pfad)),
-             fmt::format("cd {} && pffexport -q -t aus {} >/dev/null", Quote(tmp.Pfad), Quote(pfad)) }) {
-        const std::filesystem::path err = tmp.Pfad / "err.txt";
+             fmt::format("cd {} && pffexport -q -t aus {} >/dev/null", Quote(tmp.Pfad()), Quote(pfad)) }) {
+        const std::filesystem::path err = tmp.Pfad() / "err.txt";
         const int rc = std::system(fmt::format("{} 2>{}", befehl, Quote(err)).c_str());
         std::string text = LiesDatei(err);
         std::string klein = text;

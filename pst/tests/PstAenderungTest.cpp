@@ -843,7 +843,7 @@ TEST(PstAenderungSoak, killed_at_random_moments)
         Zufallslauf(*a, l + 1, kTransaktionen, [&] { zustaende[l].push_back(LiesInhalt(s->Bytes())); });
     }
     TempDir tmp("zerant-pst-soak");
-    const fs::path pfad = tmp.Pfad / "soak.pst";
+    const fs::path pfad = tmp.Pfad() / "soak.pst";
     const auto lauf = [&](std::uint32_t l) {
         ErsetzeAtomar(pfad, basis);
         const pid_t kind = ::fork();

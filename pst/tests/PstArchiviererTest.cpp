@@ -118,7 +118,7 @@ TEST(PstArchivierer, moves_old_items_into_the_archive_keeping_their_folders)
 {
     TempDir tmp("zerant-archiv");
     Quelle q;
-    PstArchivierer a(tmp.Pfad / "Archive", "Beispiel Archiv", std::int64_t { 2 } << 30);
+    PstArchivierer a(tmp.Pfad() / "Archive", "Beispiel Archiv", std::int64_t { 2 } << 30);
     std::vector<PstArchivOrdner> gefragt;
     const auto stichtag = std::make_shared<const PstArchivierer::Entscheidung>([&](const PstArchivOrdner& o) {
         gefragt.push_back(o);
@@ -126,7 +126,7 @@ TEST(PstArchivierer, moves_old_items_into_the_archive_keeping_their_folders)
     });
     const auto vorher = Inhalt(*q.Bearbeiter->Datei());
     const PstArchivErgebnis r = a.Archiviere(q.Bearbeiter.get(), stichtag, 100);
-    EXPECT_EQ(r, (PstArchivErgebnis { 6, 0, 0, tmp.Pfad / "Archive" / "Beispiel Archiv.pst" }));
+    EXPECT_EQ(r, (PstArchivErgebnis { 6, 0, 0, tmp.Pfad() / "Archive" / "Beispiel Archiv.pst" }));
     EXPECT_EQ(a.Archivierte().size(), 6u);
 
     // Folders asked about: every folder below the top except the contacts (kind 0).
@@ -169,7 +169,7 @@ TEST(PstArchivierer, moves_step_by_step_and_skips_what_moved_meanwhile)
 {
     TempDir tmp("zerant-archiv-schritte");
     Quelle q;
-    PstArchivierer a(tmp.Pfad, "Schritte", std::int64_t { 2 } << 30);
+    PstArchivierer a(tmp.Pfad(), "Schritte", std::int64_t { 2 } << 30);
     const auto stichtag = Vor(Tag(2022, 1, 1));
     PstArchivErgebnis r = a.Archiviere(q.Bearbeiter.get(), stichtag, 1);
     EXPECT_EQ(r.Archiviert, 1);
@@ -202,7 +202,7 @@ TEST(PstArchivierer, a_failure_between_copy_and_delete_loses_nothing)
     auto strom = std::make_shared<EinmalKaputt>(Beispieldatei());
     PstBearbeiter quelle(strom, PstStromBesitz::Geliehen);
     const auto alt = Inhalt(*quelle.Datei());
-    PstArchivierer a(tmp.Pfad, "Fehler", std::int64_t { 2 } << 30);
+    PstArchivierer a(tmp.Pfad(), "Fehler", std::int64_t { 2 } << 30);
     const auto stichtag = Vor(Tag(2022, 1, 1));
     strom->scharf = true;
     EXPECT_THROW(a.Archiviere(&quelle, stichtag, 100), IOException);
@@ -215,7 +215,7 @@ TEST(PstArchivierer, a_failure_between_copy_and_delete_loses_nothing)
     // The next run (here by another archiver, as after a restart) finds the
     // copies of the failed step and only deletes their sources.
     a.Dispose();
-    PstArchivierer nochmal(tmp.Pfad, "Fehler", std::int64_t { 2 } << 30);
+    PstArchivierer nochmal(tmp.Pfad(), "Fehler", std::int64_t { 2 } << 30);
     const PstArchivErgebnis r = nochmal.Archiviere(&quelle, stichtag, 100);
     EXPECT_EQ(r.Archiviert, 6);
     nochmal.Dispose();
@@ -251,7 +251,7 @@ TEST(PstArchivierer, full_archives_continue_in_a_new_file_and_too_large_items_st
     // Items of about 200 KB under a limit of 8 MiB (reserve 256 KiB, more
     // than the region by which a file grows): some 37 fit in one file; the
     // item of 4 MB fits in none.
-    PstArchivierer a(tmp.Pfad, "Voll", kGrenze);
+    PstArchivierer a(tmp.Pfad(), "Voll", kGrenze);
     // Files 1 and 3 exist, 2 does not: the run goes on in file 1.
     PstSchreiber::Erzeuge(a.Pfad(1), "Voll")->Abschliessen();
     PstSchreiber::Erzeuge(a.Pfad(3), "Voll")->Abschliessen();
@@ -314,7 +314,7 @@ TEST(PstArchivierer, ages_of_appointments_tasks_and_contacts)
         s.Abschliessen();
     }
     Quelle q(strom->Bytes());
-    PstArchivierer a(tmp.Pfad, "Alter", std::int64_t { 1 } << 30);
+    PstArchivierer a(tmp.Pfad(), "Alter", std::int64_t { 1 } << 30);
     auto r = a.Archiviere(q.Bearbeiter.get(), Vor(Tag(2022, 1, 1)), 100);
     a.Dispose();
     std::map<std::string, std::multiset<std::string>> erwartet {

@@ -103,7 +103,7 @@ TEST(PstBearbeiterPeers, read_the_file_after_every_kind_of_edit)
     if (!pff && !rp)
         GTEST_SKIP() << "pffexport und readpst fehlen (Pakete pff-tools, pst-utils)";
     TempDir tmp("zerant-bearbeiter-peers");
-    const fs::path pst = tmp.Pfad / "probe.pst";
+    const fs::path pst = tmp.Pfad() / "probe.pst";
     {
         const auto bytes = Beispieldatei();
         std::ofstream(pst, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -150,18 +150,18 @@ TEST(PstBearbeiterPeers, read_the_file_after_every_kind_of_edit)
         schritt();
         const Baum unserer = Unserer(*Lies(DateiBytes(pst)));
         if (pff) {
-            fs::remove_all(tmp.Pfad / "pff.export");
+            fs::remove_all(tmp.Pfad() / "pff.export");
             ASSERT_NO_FATAL_FAILURE(
-                PeerOeffnet(fmt::format("pffexport -q -t pff {}", Quote(pst)), tmp.Pfad, Fehlerausgabe::Egal));
-            EXPECT_EQ(VonPffexport(tmp.Pfad / "pff.export", oberster), unserer);
+                PeerOeffnet(fmt::format("pffexport -q -t pff {}", Quote(pst)), tmp.Pfad(), Fehlerausgabe::Egal));
+            EXPECT_EQ(VonPffexport(tmp.Pfad() / "pff.export", oberster), unserer);
         }
         if (rp) {
-            fs::remove_all(tmp.Pfad / "readpst");
-            fs::create_directories(tmp.Pfad / "readpst");
+            fs::remove_all(tmp.Pfad() / "readpst");
+            fs::create_directories(tmp.Pfad() / "readpst");
             // -j 0: without it readpst forks workers that may still write after it exits.
             ASSERT_NO_FATAL_FAILURE(
-                PeerOeffnet(fmt::format("readpst -q -j 0 -S -e -o readpst {}", Quote(pst)), tmp.Pfad, Fehlerausgabe::Leer));
-            EXPECT_EQ(OhneLeere(VonReadpst(tmp.Pfad / "readpst", speicher)), OhneLeere(unserer));
+                PeerOeffnet(fmt::format("readpst -q -j 0 -S -e -o readpst {}", Quote(pst)), tmp.Pfad(), Fehlerausgabe::Leer));
+            EXPECT_EQ(OhneLeere(VonReadpst(tmp.Pfad() / "readpst", speicher)), OhneLeere(unserer));
         }
     }
 }
@@ -277,11 +277,11 @@ void JedeBearbeitbareFixture(const std::function<void(const fs::path& pst, const
     for (const fs::path& quelle : FixturePfade()) {
         SCOPED_TRACE(quelle.filename().string());
         TempDir tmp("zerant-bearbeiter-fixture");
-        const fs::path pst = tmp.Pfad / "probe.pst";
+        const fs::path pst = tmp.Pfad() / "probe.pst";
         fs::copy_file(quelle, pst);
         auto b = PstBearbeiter::Oeffne(pst);
         if (!b->IstOst())
-            pruefe(pst, tmp.Pfad, b);
+            pruefe(pst, tmp.Pfad(), b);
     }
 }
 

@@ -619,7 +619,7 @@ TEST(PstBearbeiter, deleting_a_folder_tree_that_lists_its_own_ancestor_ends)
 TEST(PstBearbeiter, opening_a_file_another_program_holds_names_it)
 {
     PstTest::TempDir tmp("zerant-bearbeiter-offen");
-    const auto pfad = tmp.Pfad / "gesperrt.pst";
+    const auto pfad = tmp.Pfad() / "gesperrt.pst";
     const auto bytes = Beispieldatei();
     Zerant::ErsetzeAtomar(pfad, bytes);
     auto erster = PstBearbeiter::Oeffne(pfad);
@@ -632,7 +632,7 @@ TEST(PstBearbeiter, opening_a_file_another_program_holds_names_it)
     }
     erster.reset();
     EXPECT_NO_THROW(PstBearbeiter::Oeffne(pfad));
-    EXPECT_THROW(PstBearbeiter::Oeffne(tmp.Pfad / "fehlt.pst"), FileNotFoundException);
-    Zerant::ErsetzeAtomar(tmp.Pfad / "kaputt.pst", std::string_view("kein PST"));
-    EXPECT_THROW(PstBearbeiter::Oeffne(tmp.Pfad / "kaputt.pst"), InvalidDataException);
+    EXPECT_THROW(PstBearbeiter::Oeffne(tmp.Pfad() / "fehlt.pst"), FileNotFoundException);
+    Zerant::ErsetzeAtomar(tmp.Pfad() / "kaputt.pst", std::string_view("kein PST"));
+    EXPECT_THROW(PstBearbeiter::Oeffne(tmp.Pfad() / "kaputt.pst"), InvalidDataException);
 }

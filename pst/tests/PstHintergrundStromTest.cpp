@@ -41,7 +41,7 @@ std::vector<std::uint8_t> Inhalt(const std::filesystem::path& p)
 TEST(PstHintergrundStrom, TheFileHoldsEveryWriteInOrderAndReadsSeeThemAtOnce)
 {
     TempDir dir("hintergrund");
-    const auto pfad = dir.Pfad / "neu.pst";
+    const auto pfad = dir.Pfad() / "neu.pst";
     PstHintergrundStrom strom(PstSchreibStrom::Erzeuge(pfad));
     PstSpeicherStrom soll;
     auto schreibe = [&](std::uint64_t at, const std::vector<std::uint8_t>& b) {
@@ -87,7 +87,7 @@ TEST(PstHintergrundStrom, AWriteThatFailsOnTheThreadFailsTheCaller)
 
     bool gescheitert = false;
     {
-        PstHintergrundStrom strom(PstSchreibStrom::Erzeuge(dir.Pfad / "neu.pst"));
+        PstHintergrundStrom strom(PstSchreibStrom::Erzeuge(dir.Pfad() / "neu.pst"));
         try {
             const auto b = Muster(64 * 1024, 1);
             for (std::uint64_t at = 0; at < 16 * 1024 * 1024; at += b.size())

@@ -145,10 +145,10 @@ TEST(PstLtpAenderung, a_rewritten_message_keeps_its_attachments_and_tables)
     if (!HatProgramm("pffexport"))
         GTEST_SKIP() << "pffexport fehlt (Paket pff-tools)";
     TempDir tmp("ltp-pc");
-    std::ofstream(tmp.Pfad / "x.pst", std::ios::binary)
+    std::ofstream(tmp.Pfad() / "x.pst", std::ios::binary)
         .write(reinterpret_cast<const char*>(danach.data()), static_cast<std::streamsize>(danach.size()));
     const std::string befehl = fmt::format("cd {} && pffexport -q -t aus x.pst >/dev/null 2>fehler.txt && grep -rqF {} aus.export",
-        Quote(tmp.Pfad), Quote(std::filesystem::path("Neuer Betreff mit Umlauten")));
+        Quote(tmp.Pfad()), Quote(std::filesystem::path("Neuer Betreff mit Umlauten")));
     EXPECT_EQ(std::system(befehl.c_str()), 0);
 }
 

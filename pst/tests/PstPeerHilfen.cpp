@@ -517,10 +517,10 @@ void VergleicheMitPffexport(const fs::path& pfad, const std::string& fixture, bo
 {
     using namespace Pff;
     TempDir tmp("zerant-pst-peer");
-    ASSERT_NO_FATAL_FAILURE(PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), tmp.Pfad, Pruefung(sauber)));
+    ASSERT_NO_FATAL_FAILURE(PeerOeffnet(fmt::format("pffexport -q -t x {}", Quote(pfad)), tmp.Pfad(), Pruefung(sauber)));
     auto datei = PstDatei::Oeffne(pfad);
     JederOrdner(
-        PstOrdner(*datei, PstNid::kWurzelordner), (tmp.Pfad / "x.export").string(),
+        PstOrdner(*datei, PstNid::kWurzelordner), (tmp.Pfad() / "x.export").string(),
         [](const std::string& eltern, const std::vector<PstOrdner>& kinder, std::size_t i) {
             return (fs::path(eltern) / OrdnerNamen(kinder)[i]).string();
         },
@@ -532,13 +532,13 @@ void VergleicheMitReadpst(
 {
     using namespace Readpst;
     TempDir tmp("zerant-pst-readpst");
-    const fs::path aus = tmp.Pfad / "aus";
+    const fs::path aus = tmp.Pfad() / "aus";
     fs::create_directories(aus);
     // Separate files (-S), deleted items included (-D), no RTF body files (-b),
     // no child processes (-j 0): with -j 1 a child still wrote a folder's
     // files after the program had ended, and on a busy machine they were
     // missing when the folder was read.
-    ASSERT_NO_FATAL_FAILURE(PeerOeffnet(fmt::format("readpst -q -j 0 -S -D -b -o aus {}", Quote(pfad)), tmp.Pfad, Pruefung(sauber)));
+    ASSERT_NO_FATAL_FAILURE(PeerOeffnet(fmt::format("readpst -q -j 0 -S -D -b -o aus {}", Quote(pfad)), tmp.Pfad(), Pruefung(sauber)));
     auto datei = PstDatei::Oeffne(pfad);
 
     // The converter exports the IPM subtree only, names its top folder after

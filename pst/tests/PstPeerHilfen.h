@@ -3,6 +3,8 @@
 // the programs, quoting paths for the shell, a scratch folder, the fixtures,
 // and the comparison of what those readers list with what we read.
 
+#include "testsupport/Umgebung.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -30,22 +32,7 @@ inline std::string Quote(const std::filesystem::path& p)
     return out + "'";
 }
 
-// A fresh folder below the temporary folder, removed with everything in it.
-struct TempDir {
-    std::filesystem::path Pfad;
-    explicit TempDir(const std::string& praefix)
-    {
-        std::string muster = (std::filesystem::temp_directory_path() / (praefix + "-XXXXXX")).string();
-        Pfad = ::mkdtemp(muster.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(Pfad, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
+using TempDir = Zerant::Test::TempOrdner;
 
 // The data files among the shared fixtures, sorted.
 inline std::vector<std::filesystem::path> FixturePfade()

@@ -37,8 +37,8 @@ TEST_P(PstPeerAnsi, matches_the_exporting_reader)
     if (!PstTest::HatProgramm("pffexport") || !PstTest::HatProgramm("pffinfo"))
         GTEST_SKIP() << "pffexport fehlt (Paket pff-tools)";
     PstTest::TempDir tmp("zerant-pst-ansi");
-    const fs::path datei = PstTest::AlsAnsi(GetParam(), tmp.Pfad);
-    ASSERT_NO_FATAL_FAILURE(PstTest::PeerOeffnet(fmt::format("pffinfo {}", PstTest::Quote(datei)), tmp.Pfad));
+    const fs::path datei = PstTest::AlsAnsi(GetParam(), tmp.Pfad());
+    ASSERT_NO_FATAL_FAILURE(PstTest::PeerOeffnet(fmt::format("pffinfo {}", PstTest::Quote(datei)), tmp.Pfad()));
     PstTest::VergleicheMitPffexport(datei, GetParam(), false);
 }
 

@@ -37,7 +37,7 @@ TEST_P(PstReadpstAnsi, matches_the_mail_converter)
     if (!PstTest::HatProgramm("readpst"))
         GTEST_SKIP() << "readpst fehlt (Paket pst-utils)";
     PstTest::TempDir tmp("zerant-pst-ansi");
-    const fs::path datei = PstTest::AlsAnsi(GetParam(), tmp.Pfad);
+    const fs::path datei = PstTest::AlsAnsi(GetParam(), tmp.Pfad());
     PstTest::VergleicheMitReadpst(datei, GetParam(), false);
 }
 

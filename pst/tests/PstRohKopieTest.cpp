@@ -104,7 +104,7 @@ std::vector<std::string> Bild(const std::filesystem::path& pfad, const std::vect
 TEST(PstRohKopie, ACopyAsStoredReadsBackAsTheMessageWrittenTheUsualWay)
 {
     TempDir dir("rohkopie");
-    const auto quelle = dir.Pfad / "quelle.pst";
+    const auto quelle = dir.Pfad() / "quelle.pst";
     std::vector<std::shared_ptr<MapiMessage>> mails;
     {
         // Short and long bodies (the long one in a subnode), HTML, named
@@ -152,8 +152,8 @@ TEST(PstRohKopie, ACopyAsStoredReadsBackAsTheMessageWrittenTheUsualWay)
         std::uint32_t rohOrdner = 0;
         std::uint32_t ueblichOrdner = 0;
         {
-            auto a = PstSchreiber::Erzeuge(dir.Pfad / "roh.pst", "Ziel");
-            auto b = PstSchreiber::Erzeuge(dir.Pfad / "ueblich.pst", "Ziel");
+            auto a = PstSchreiber::Erzeuge(dir.Pfad() / "roh.pst", "Ziel");
+            auto b = PstSchreiber::Erzeuge(dir.Pfad() / "ueblich.pst", "Ziel");
             auto& oa = a->Ordner(&a->Postfach(), "Posteingang", "IPF.Note");
             auto& ob = b->Ordner(&b->Postfach(), "Posteingang", "IPF.Note");
             rohOrdner = oa.Nid();
@@ -178,14 +178,14 @@ TEST(PstRohKopie, ACopyAsStoredReadsBackAsTheMessageWrittenTheUsualWay)
             a->Abschliessen();
             b->Abschliessen();
         }
-        EXPECT_EQ(Bild(dir.Pfad / "roh.pst", roh, rohOrdner), Bild(dir.Pfad / "ueblich.pst", ueblich, ueblichOrdner));
+        EXPECT_EQ(Bild(dir.Pfad() / "roh.pst", roh, rohOrdner), Bild(dir.Pfad() / "ueblich.pst", ueblich, ueblichOrdner));
     }
 }
 
 TEST(PstRohKopie, WhatACopyAsStoredWouldChangeIsLeftToTheUsualPath)
 {
     TempDir dir("rohkopie");
-    const auto quelle = dir.Pfad / "quelle.pst";
+    const auto quelle = dir.Pfad() / "quelle.pst";
     const auto eingebettet = std::make_shared<MapiMessage>(
         MapiPropertyListe { Prop(0x0037, MapiTyp::kUnicode, std::string("innen")) }, MapiEmpfaengerListe {},
         MapiAnlagenListe {});
@@ -240,7 +240,7 @@ TEST(PstRohKopie, WhatACopyAsStoredWouldChangeIsLeftToTheUsualPath)
     // a name the target numbers otherwise refuses the copy, writing nothing.
     auto schlicht = PstRohKopie::Lies(*datei, nids.back());
     ASSERT_TRUE(schlicht);
-    auto ziel = PstSchreiber::Erzeuge(dir.Pfad / "ziel.pst", "Ziel");
+    auto ziel = PstSchreiber::Erzeuge(dir.Pfad() / "ziel.pst", "Ziel");
     auto& ordner = ziel->Ordner(&ziel->Postfach(), "Posteingang", "IPF.Note");
     EXPECT_FALSE(ziel->NachrichtRoh(&ordner, *schlicht, true, true));
     EXPECT_TRUE(ziel->NachrichtRoh(&ordner, *schlicht, true, false));

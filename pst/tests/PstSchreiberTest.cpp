@@ -170,7 +170,7 @@ TEST(PstSchreiber, every_fixture_survives_a_copy_into_a_new_file)
     for (const fs::path& fixture : FixturePfade()) {
         SCOPED_TRACE(fixture.filename().string());
         auto quelle = PstDatei::Oeffne(fixture);
-        const fs::path ziel = tmp.Pfad / (fixture.stem().string() + "-kopie.pst");
+        const fs::path ziel = tmp.Pfad() / (fixture.stem().string() + "-kopie.pst");
         std::vector<std::pair<std::uint32_t, std::uint32_t>> nachrichten;
         Kopie zahl;
         {
@@ -204,7 +204,7 @@ TEST(PstSchreiber, every_fixture_survives_a_copy_into_a_new_file)
         // recipients and attachments as our reader finds in the copy.
         if (peers) {
             const std::string name = fixture.filename().string();
-            const fs::path arbeit = tmp.Pfad / (fixture.stem().string() + "-pffinfo");
+            const fs::path arbeit = tmp.Pfad() / (fixture.stem().string() + "-pffinfo");
             fs::create_directories(arbeit);
             PstTest::PeerOeffnet(fmt::format("pffinfo {}", Quote(ziel)), arbeit);
             // The exporter types the copies of the contacts it cannot
@@ -264,7 +264,7 @@ std::uint8_t Ebene(const std::vector<std::uint8_t>& datei, std::size_t wurzelSte
 TEST(PstSchreiber, large_values_many_subnodes_and_deep_trees)
 {
     TempDir tmp("zerant-pst-gross");
-    const fs::path ziel = tmp.Pfad / "gross.pst";
+    const fs::path ziel = tmp.Pfad() / "gross.pst";
     constexpr std::size_t kGross = 9'000'000;
     std::uint32_t grosseNid = 0;
     std::uint32_t vieleNid = 0;
@@ -331,7 +331,7 @@ TEST(PstSchreiber, large_values_many_subnodes_and_deep_trees)
     EXPECT_EQ(**daten, **std::get_if<MapiBytes>(&PstWert::Finde(geschrieben[900].second->Attachments()[0]->Properties(), 0x3701)->Value));
 
     if (HatProgramm("pffinfo") && HatProgramm("pffexport") && HatProgramm("readpst")) {
-        PstTest::PeerOeffnet(fmt::format("pffinfo {}", Quote(ziel)), tmp.Pfad);
+        PstTest::PeerOeffnet(fmt::format("pffinfo {}", Quote(ziel)), tmp.Pfad());
         PstTest::VergleicheMitPffexport(ziel, "", true);
         // The converter writes no attachment of a message whose subnodes
         // need a second level (more than 340), although it reads the rest.
@@ -397,14 +397,14 @@ TEST(PstSchreiber, a_name_map_without_a_property_set_of_its_own_ends_in_a_placeh
     {
         SCOPED_TRACE("leer");
         TempDir tmp("zerant-pst-namen-leer");
-        PstSchreiber::Erzeuge(tmp.Pfad / "leer.pst", "Leer")->Abschliessen();
-        EXPECT_EQ(PstDatei::Oeffne(tmp.Pfad / "leer.pst")->Namen().Anzahl(), 1u);
-        PeersOeffnen(tmp.Pfad / "leer.pst", tmp.Pfad / "peers");
+        PstSchreiber::Erzeuge(tmp.Pfad() / "leer.pst", "Leer")->Abschliessen();
+        EXPECT_EQ(PstDatei::Oeffne(tmp.Pfad() / "leer.pst")->Namen().Anzahl(), 1u);
+        PeersOeffnen(tmp.Pfad() / "leer.pst", tmp.Pfad() / "peers");
     }
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.Name);
         TempDir tmp(std::string("zerant-pst-namen-") + f.Name);
-        const fs::path ziel = tmp.Pfad / "namen.pst";
+        const fs::path ziel = tmp.Pfad() / "namen.pst";
         std::vector<std::pair<std::uint32_t, std::shared_ptr<MapiMessage>>> geschrieben;
         std::uint32_t ordnerNid = 0;
         {
@@ -440,7 +440,7 @@ TEST(PstSchreiber, a_name_map_without_a_property_set_of_its_own_ends_in_a_placeh
             for (const auto& [nid, mail] : geschrieben)
                 VergleicheNachricht(*mail, *datei->Nachricht(nid));
         }
-        PeersOeffnen(ziel, tmp.Pfad / "neu");
+        PeersOeffnen(ziel, tmp.Pfad() / "neu");
 
         // A message added later gets the index after the placeholder.
         std::vector<NamedPropertyName> mehr = f.Namen;
@@ -460,6 +460,6 @@ TEST(PstSchreiber, a_name_map_without_a_property_set_of_its_own_ends_in_a_placeh
         const auto it = std::find_if(p.begin(), p.end(), [&](const MapiProperty& q) { return q.Name == spaeter; });
         ASSERT_NE(it, p.end());
         EXPECT_EQ(it->PropertyId, 0x8000 + anzahl);
-        PeersOeffnen(ziel, tmp.Pfad / "bearbeitet");
+        PeersOeffnen(ziel, tmp.Pfad() / "bearbeitet");
     }
 }

@@ -372,11 +372,11 @@ std::string PffexportFehler(const Bytes& datei)
     if (!HatProgramm("pffexport"))
         return {};
     TempDir tmp("ltp-pff");
-    const auto pfad = tmp.Pfad / "geaendert.pst";
+    const auto pfad = tmp.Pfad() / "geaendert.pst";
     std::ofstream(pfad, std::ios::binary).write(reinterpret_cast<const char*>(datei.data()),
         static_cast<std::streamsize>(datei.size()));
-    const std::string fehler = (tmp.Pfad / "fehler.txt").string();
-    const int rc = std::system(fmt::format("cd {} && pffexport -q -t aus {} >/dev/null 2>{}", Quote(tmp.Pfad),
+    const std::string fehler = (tmp.Pfad() / "fehler.txt").string();
+    const int rc = std::system(fmt::format("cd {} && pffexport -q -t aus {} >/dev/null 2>{}", Quote(tmp.Pfad()),
         Quote(pfad), Quote(fehler)).c_str());
     std::string text;
     if (auto* f = std::fopen(fehler.c_str(), "r")) {
@@ -698,7 +698,7 @@ TEST(PstTabellenAenderung, a_heap_matrix_that_would_overflow_is_refused_and_the_
 TEST(PstTabellenAenderung, a_cell_set_in_a_copied_file_is_there_after_reopening)
 {
     TempDir tmp("ltp-datei");
-    const auto pfad = tmp.Pfad / "kopie.pst";
+    const auto pfad = tmp.Pfad() / "kopie.pst";
     std::filesystem::copy_file(std::filesystem::path(ZERANT_FIXTURES_DIR) / "pst" / "ex-mailbox-unicode.pst", pfad);
     std::filesystem::permissions(pfad, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     const std::uint32_t nid = GroessterInhalt(LiesFixture("ex-mailbox-unicode.pst"));

@@ -9,7 +9,7 @@
 #include "mail/dbus/DBusNachricht.h"
 #include "mail/dbus/DBusSchreiber.h"
 #include "ui/accessibility/DBusSocket.h"
-#include "ui/hosts/ISchleifenQuelle.h"
+#include "ui/core/ISchleifenQuelle.h"
 
 #include <cstddef>
 #include <cstdint>

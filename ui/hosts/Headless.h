@@ -5,9 +5,9 @@
 // observer reads are guarded by a lock, since it may watch from elsewhere.
 
 #include "ui/accessibility/Barrierebaum.h"
-#include "ui/accessibility/ITaskleistendienst.h"
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/framework/shell/ITaskleistendienst.h"
 #include "ui/hosts/IHostWindow.h"
+#include "ui/hosts/Tastaturplan.h"
 
 #include <functional>
 #include <map>

@@ -59,6 +59,21 @@ std::string FensterAenderung::ToString() const
         .Str();
 }
 
+bool Systemfarben::IstDunkel() const noexcept
+{
+    // 0.2126 R + 0.7152 G + 0.0722 B < 128, in integers so 128 stays exact.
+    return 2126 * Fenster.R + 7152 * Fenster.G + 722 * Fenster.B < 128 * 10000;
+}
+
+std::size_t Systemfarben::Hash() const noexcept
+{
+    std::size_t h = 0;
+    for (const Graphics::Color& c :
+        {Fenster, FensterText, Hervorhebung, HervorhebungText, Schaltflaeche, SchaltflaecheText, Verweis, TextAus})
+        h = Graphics::HashKombiniere(h, c.Hash());
+    return h;
+}
+
 std::string Systemfarben::ToString() const
 {
     return RecordText("Systemfarben")
@@ -70,6 +85,7 @@ std::string Systemfarben::ToString() const
         .Feld("SchaltflaecheText", SchaltflaecheText)
         .Feld("Verweis", Verweis)
         .Feld("TextAus", TextAus)
+        .Feld("IstDunkel", IstDunkel())
         .Str();
 }
 

@@ -78,7 +78,10 @@ struct Systemfarben {
     Graphics::Color Verweis;
     Graphics::Color TextAus;
 
+    // Luminance of Fenster below 128, alpha ignored.
+    bool IstDunkel() const noexcept;
     bool operator==(const Systemfarben&) const = default;
+    std::size_t Hash() const noexcept;
     std::string ToString() const;
 };
 

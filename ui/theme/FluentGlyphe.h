@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in until the theme brings its glyphs: an element that draws one of
-// the theme's vector glyphs; here the four arrows (shapes 3 to 6) as filled
-// triangles in Fuellung. It is never hit.
+// The theme's small vector marks (check mark, dash, four filled triangles),
+// designed in a 20 x 20 box, scaled uniformly into the element and centred.
+// Pure decoration: never hit, so a click reaches the control beneath.
 
 #include "ui/framework/tree/FrameworkElement.h"
 #include "ui/graphics/Brush.h"
@@ -11,17 +11,28 @@
 
 namespace Zerant::UI {
 
-enum class Glyphenform : std::uint8_t { Keine = 0, PfeilHoch = 3, PfeilRunter = 4, PfeilLinks = 5, PfeilRechts = 6 };
+enum class GlyphenForm : std::uint8_t {
+    Keine = 0,
+    Haken = 1,
+    Strich = 2,
+    DreieckOben = 3,
+    DreieckUnten = 4,
+    DreieckLinks = 5,
+    DreieckRechts = 6,
+};
 
 class FluentGlyphe : public FrameworkElement {
     ZERANT_TYP(FluentGlyphe, FrameworkElement)
 
-    FluentGlyphe() = default;
+    FluentGlyphe();
 
-    static const ZerantProperty<Glyphenform>& FormProperty();
+    static constexpr double kEntwurf = 20;
+
+    // Values above 6 are refused.
+    static const ZerantProperty<GlyphenForm>& FormProperty();
     static const ZerantProperty<std::shared_ptr<const Graphics::Brush>>& FuellungProperty();
-    Glyphenform Form() const { return GetValue(FormProperty()); }
-    void SetForm(Glyphenform value) { SetValue(FormProperty(), value); }
+    GlyphenForm Form() const { return GetValue(FormProperty()); }
+    void SetForm(GlyphenForm value) { SetValue(FormProperty(), value); }
     std::shared_ptr<const Graphics::Brush> Fuellung() const { return GetValue(FuellungProperty()); }
     void SetFuellung(std::shared_ptr<const Graphics::Brush> value) { SetValue(FuellungProperty(), std::move(value)); }
 

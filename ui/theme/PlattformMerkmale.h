@@ -1,21 +1,27 @@
 #pragma once
-// What the running platform is, as the theme and the host choice read it.
-// Until the theme's own reading of the platform lands, only the kind is
-// known: this build runs on Linux.
+// What the start-up reads from the environment about the platform: the
+// desktop's name, a wished theme and the platform kind. Read anew each time.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace Zerant::UI {
 
 struct PlattformMerkmale {
-    // 1 Windows, 2 macOS, 3 Linux, 5 Android, 6 iOS, 7 browser.
-    std::int32_t Art = 3;
+    // 3 is the Linux desktop, the only kind this build reports.
+    static constexpr std::uint8_t kLinux = 3;
 
-    static const PlattformMerkmale& Aktuell() noexcept
-    {
-        static const PlattformMerkmale merkmale{};
-        return merkmale;
-    }
+    // XDG_CURRENT_DESKTOP, else DESKTOP_SESSION, whichever is not blank;
+    // as written, not trimmed.
+    std::optional<std::string> Desktop;
+    // ZERANT_UI_THEME as written; none when unset.
+    std::optional<std::string> ThemeWunsch;
+    std::uint8_t Plattform = kLinux;
+
+    bool operator==(const PlattformMerkmale&) const = default;
+
+    static PlattformMerkmale Aktuell();
 };
 
 }

@@ -1,23 +1,49 @@
 #include "ui/theme/ThemeSchluessel.h"
 
-namespace Zerant::UI::ThemeSchluessel {
+namespace Zerant::UI {
 
-const RessourcenSchluessel<double>& IconGroesse()
+namespace {
+
+// All keys of a class are made together, once, the first time any of them
+// is read; a function-local static makes that safe when threads race.
+struct Masse {
+    using Pinsel = ThemeMasse::Pinsel;
+    using Geometrie = ThemeMasse::Geometrie;
+#define ZERANT_X(name, typ) const RessourcenSchluessel<typ> name{"Theme." #name};
+    ZERANT_THEME_MASSE(ZERANT_X)
+#undef ZERANT_X
+};
+
+struct Farben {
+    using Pinsel = ThemeFarben::Pinsel;
+#define ZERANT_X(name, typ) const RessourcenSchluessel<typ> name{"Theme." #name};
+    ZERANT_THEME_FARBEN(ZERANT_X)
+#undef ZERANT_X
+};
+
+const Masse& AlleMasse()
 {
-    static const RessourcenSchluessel<double> k("Theme.IconGroesse");
-    return k;
+    static const Masse m;
+    return m;
 }
 
-const RessourcenSchluessel<BrushZeiger>& Icon()
+const Farben& AlleFarben()
 {
-    static const RessourcenSchluessel<BrushZeiger> k("Theme.Icon");
-    return k;
+    static const Farben f;
+    return f;
 }
 
-const RessourcenSchluessel<BrushZeiger>& IconAus()
-{
-    static const RessourcenSchluessel<BrushZeiger> k("Theme.IconAus");
-    return k;
 }
+
+// Trailing return types, so the type names resolve in the class.
+#define ZERANT_X(name, typ) \
+    auto ThemeMasse::name()->const RessourcenSchluessel<typ>& { return AlleMasse().name; }
+ZERANT_THEME_MASSE(ZERANT_X)
+#undef ZERANT_X
+
+#define ZERANT_X(name, typ) \
+    auto ThemeFarben::name()->const RessourcenSchluessel<typ>& { return AlleFarben().name; }
+ZERANT_THEME_FARBEN(ZERANT_X)
+#undef ZERANT_X
 
 }

@@ -4,6 +4,7 @@
 #include "mail/mime/Kopfzeilen.h"
 #include "mail/mime/MimeLeser.h"
 #include "mail/mime/MimeSchreiber.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -109,14 +110,7 @@ protected:
 #else
         if (!fs::exists(kPython))
             GTEST_SKIP() << "/usr/bin/python3 fehlt";
-        m_ordner = fs::temp_directory_path() / ("zerant-mime-" + std::to_string(::getpid()));
-        fs::create_directories(m_ordner);
 #endif
-    }
-    void TearDown() override
-    {
-        if (!m_ordner.empty())
-            fs::remove_all(m_ordner);
     }
 
     // Compares every file; returns the number of fields on which both peers agreed.
@@ -158,7 +152,8 @@ protected:
 #endif
     }
 
-    fs::path m_ordner;
+    const Zerant::Test::TempOrdner m_arbeit{"zerant-mime"};
+    const fs::path m_ordner = m_arbeit.Pfad();
 };
 
 TEST_F(PeerVergleich, python_test_messages_and_generated_corpus)

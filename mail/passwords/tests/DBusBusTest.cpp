@@ -3,6 +3,7 @@
 #include "mail/passwords/DBusBus.h"
 #include "mail/passwords/KennwortspeicherException.h"
 #include "mail/passwords/tests/Testbus.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using namespace Zerant;
 using namespace Zerant::Global::Kennwort;
 using Zerant::Global::DBus::DBusNachricht;
 using Zerant::Global::DBus::DBusSchreiber;
-using Test::Testbus;
+using Zerant::Global::Kennwort::Test::Testbus;
 
 namespace {
 
@@ -55,13 +56,9 @@ DBusNachricht FehlerAntwort(std::uint32_t auf, std::optional<std::string> name)
 
 TEST(DBusBus, gives_none_without_a_unix_address)
 {
-    const char* alt = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::string gemerkt = alt ? alt : "";
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const Zerant::Test::GesetzteUmgebung ohneBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
     EXPECT_EQ(LaufeSynchron(DBusBus::VerbindeAsync(std::nullopt, std::nullopt, {})), nullptr);
     EXPECT_EQ(LaufeSynchron(DBusBus::VerbindeAsync("tcp:host=localhost,port=1", std::nullopt, {})), nullptr);
-    if (alt)
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", gemerkt.c_str(), 1);
 }
 
 TEST(DBusBus, keeps_signals_and_takes_only_the_callees_reply)

@@ -4,6 +4,7 @@
 #include "mail/passwords/Kennwortspeicher.h"
 #include "mail/passwords/KennwortspeicherException.h"
 #include "mail/passwords/tests/Attrappe.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 
@@ -20,49 +21,21 @@
 
 using namespace Zerant;
 using namespace Zerant::Global::Kennwort;
-using Test::Attrappe;
+using Zerant::Global::Kennwort::Test::Attrappe;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kDienst = "org.zerant.mail";
 
-class Ordner {
-public:
-    Ordner()
-    {
-        char vorlage[] = "/tmp/zt-kennwort.XXXXXX";
-        m_pfad = ::mkdtemp(vorlage);
-    }
-    ~Ordner() { fs::remove_all(m_pfad); }
-    const fs::path& Pfad() const { return m_pfad; }
-
-private:
-    fs::path m_pfad;
-};
+using Ordner = Zerant::Test::TempOrdner;
 
 // Points the store at one bus (or none) for the length of a test.
-class Sitzungsbus {
-public:
+struct Sitzungsbus : Zerant::Test::GesetzteUmgebung {
     explicit Sitzungsbus(const char* adresse)
+        : GesetzteUmgebung("DBUS_SESSION_BUS_ADDRESS", adresse)
     {
-        if (const char* alt = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-            m_alt = alt;
-        if (adresse)
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", adresse, 1);
-        else
-            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
-    ~Sitzungsbus()
-    {
-        if (m_alt)
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", m_alt->c_str(), 1);
-        else
-            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-
-private:
-    std::optional<std::string> m_alt;
 };
 
 std::string Lies(const fs::path& datei)

@@ -4,6 +4,7 @@
 // signals, split and oversized messages, a peer that vanishes).
 
 #include "mail/dbus/DBusNachricht.h"
+#include "testsupport/Umgebung.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -41,9 +42,7 @@ public:
         : m_antwort(std::move(antwort))
         , m_abstrakt(name == Name::Abstrakt)
     {
-        char vorlage[] = "/tmp/zt-bus.XXXXXX";
-        m_ordner = ::mkdtemp(vorlage);
-        m_pfad = m_ordner + "/bus";
+        m_pfad = m_ordner.Pfad().string() + "/bus";
         m_lauscher = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un adresse{};
         adresse.sun_family = AF_UNIX;
@@ -64,7 +63,6 @@ public:
         ::close(m_lauscher);
         if (m_verbindung >= 0)
             ::close(m_verbindung);
-        std::filesystem::remove_all(m_ordner);
     }
 
     std::string Adresse() const { return (m_abstrakt ? "unix:abstract=" : "unix:path=") + m_pfad; }
@@ -163,7 +161,7 @@ private:
     static inline std::atomic<std::uint32_t> s_nummer{1000};
     Antwort m_antwort;
     bool m_abstrakt;
-    std::string m_ordner;
+    Zerant::Test::TempOrdner m_ordner{"zt-bus"};
     std::string m_pfad;
     int m_lauscher = -1;
     std::atomic<int> m_verbindung{-1};

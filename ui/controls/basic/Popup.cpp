@@ -1,9 +1,26 @@
 #include "ui/controls/basic/Popup.h"
 
 #include "base/Exception.h"
+#include "ui/framework/tree/Nahtstellen.h"
 #include "ui/framework/tree/OverlayEbene.h"
 
 namespace Zerant::UI {
+
+namespace {
+
+UIElement* KindVon(const Visual& element)
+{
+    return element.LaufzeitTyp().IstGleichOderAbgeleitet(Popup::kTyp) ? static_cast<const Popup&>(element).Child()
+                                                                       : nullptr;
+}
+
+}
+
+Popup::Popup()
+{
+    // Once: from then on FindName searches popups' children.
+    [[maybe_unused]] static const bool registriert = (Nahtstelle::PopupKind.Setze(&KindVon), true);
+}
 
 Popup::~Popup() = default;
 

@@ -16,7 +16,7 @@ enum class PopupPlatzierung : std::uint8_t { Unten = 0 };
 class Popup : public FrameworkElement {
     ZERANT_TYP(Popup, FrameworkElement)
 
-    Popup() = default;
+    Popup();
     ~Popup() override;
 
     UIElement* Child() const noexcept { return m_kind.get(); }

@@ -8,6 +8,7 @@
 #include "ui/hosts/FensterVerbindung.h"
 
 #include <cmath>
+#include <new>
 
 namespace Zerant::UI {
 
@@ -87,7 +88,10 @@ void Window::BeiGeschlossen()
     try {
         dispatcher->Post(DispatcherPrioritaet::Hintergrund, [verbindung = m_verbindung] {});
         m_verbindung.reset();
-    } catch (...) {
+    } catch (const InvalidOperationException&) {
+        // A full or just ended queue: the connection stays, as without one.
+    } catch (const std::bad_alloc&) {
+        // Kept likewise: the close itself must not fail for want of memory.
     }
 }
 

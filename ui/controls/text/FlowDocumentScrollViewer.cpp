@@ -56,7 +56,7 @@ FlowDocumentScrollViewer::FlowDocumentScrollViewer()
         });
         EventManager::RegisterClassHandler<PointerWheelEventArgs>(&kTyp, PreviewPointerWheelChangedEvent(),
             [](UIElement& e, PointerWheelEventArgs& a) {
-                if (a.Handled() || (static_cast<unsigned>(a.Modifikatoren) & static_cast<unsigned>(ModifierKeys::Control)) == 0 || a.RadY == 0)
+                if (a.Handled() || !Hat(a.Modifikatoren, ModifierKeys::Control) || a.RadY == 0)
                     return;
                 auto& v = static_cast<FlowDocumentScrollViewer&>(e);
                 if (a.RadY > 0)

@@ -9,7 +9,7 @@ namespace Zerant::UI {
 
 std::shared_ptr<IHostAblage> Klartextablage::Von(const UIElement& element) noexcept
 {
-    EingabeVerwaltung* e = UIElement::EingabeVon(element);
+    EingabeVerwaltung* e = EingabeVerwaltung::Von(&element);
     return e ? e->Ablage() : nullptr;
 }
 

@@ -6,8 +6,8 @@
 
 #include "base/Exception.h"
 #include "base/Utf.h"
-#include "ui/controls/text/DokumentHtml.h"
-#include "ui/controls/text/DokumentRtf.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentRtf.h"
 #include "ui/controls/text/Wortgrenzen.h"
 #include "ui/core/Anwendung.h"
 #include "ui/framework/input/EingabeVerwaltung.h"

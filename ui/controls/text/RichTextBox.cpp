@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "base/Unicode.h"
 #include "base/Utf.h"
+#include "ui/controls/text/Bearbeitungstasten.h"
 #include "ui/controls/text/TextElement.h"
 #include "ui/controls/text/Wortgrenzen.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -27,11 +28,6 @@ namespace {
 
 RichTextBox& Box(ZerantObject& o) { return static_cast<RichTextBox&>(o); }
 
-bool Hat(ModifierKeys m, ModifierKeys f) noexcept
-{
-    return (static_cast<std::uint8_t>(m) & static_cast<std::uint8_t>(f)) != 0;
-}
-
 std::size_t Index(std::int32_t i) noexcept { return static_cast<std::size_t>(i); }
 
 // The format of composition text: the typing format underlined.
@@ -44,16 +40,6 @@ ZeichenFormat Unterstrichen(const ZeichenFormat& f)
 
 }
 
-class RichTextBox::CaretTakt final : public ITaktTeilnehmer {
-public:
-    explicit CaretTakt(RichTextBox* box) noexcept : m_box(box) {}
-    void Trenne() noexcept { m_box = nullptr; }
-    bool Takt(std::int64_t jetzt) override { return m_box != nullptr && m_box->Schritt(jetzt); }
-
-private:
-    RichTextBox* m_box;
-};
-
 struct RichTextBox::Registrierung {
     Registrierung()
     {
@@ -65,11 +51,11 @@ struct RichTextBox::Registrierung {
         EventManager::RegisterClassHandler<TextCompositionEventArgs>(&kTyp, TextCompositionEvent(),
             [](UIElement& s, TextCompositionEventArgs& e) { Box(s).Komposition(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerPressedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).Druecken(e); });
+            &kTyp, PointerPressedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).ZeigerGedrueckt(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerMovedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).Bewegen(e); });
+            &kTyp, PointerMovedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).ZeigerBewegt(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerReleasedEvent(), [](UIElement& s, PointerEventArgs&) { Box(s).m_zieht = false; });
+            &kTyp, PointerReleasedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).ZeigerLosgelassen(e); });
         EventManager::RegisterClassHandler<TappedEventArgs>(
             &kTyp, DoubleTappedEvent(), [](UIElement& s, TappedEventArgs& e) { Box(s).Doppelt(e); });
         EventManager::RegisterClassHandler<RoutedEventArgs>(&kTyp, GotFocusEvent(), [](UIElement& s, RoutedEventArgs& e) {
@@ -141,6 +127,15 @@ const std::shared_ptr<const Graphics::SolidColorBrush>& RichTextBox::Auswahlpins
 // --- Life ---
 
 RichTextBox::RichTextBox()
+    : m_geste({.PositionBei =
+                   [this](const PointerEventArgs& e) {
+                       const Graphics::Point q = e.PositionIn(m_flaeche.get());
+                       return m_flaeche->PositionBei(q.X, q.Y);
+                   },
+          .Anker = [this] { return m_anker; },
+          .Waehle = [this](std::int32_t anker, std::int32_t caret) { Waehle(anker, caret, false); },
+          // A double click selects its word on DoubleTapped, for touch too.
+          .EinheitBei = [](std::int32_t, std::int32_t) { return std::optional<Auswahlgeste::Einheit>(); }})
 {
     R();
     DocumentProperty();
@@ -151,7 +146,7 @@ RichTextBox::RichTextBox()
     SelectionChangedEvent();
     Automation().SetRolle(AutomationRolle::Eingabefeld);
     Automation().SetZustand(AutomationZustand::Mehrzeilig);
-    m_takt = std::make_shared<CaretTakt>(this);
+    m_blinker = std::make_shared<Caretblinker>([this](std::int64_t jetzt) { return Schritt(jetzt); });
     SetDocument(Neu<FlowDocument>());
 }
 
@@ -161,8 +156,8 @@ RichTextBox::~RichTextBox()
         alt->Geaendert().Remove(m_abo);
     if (m_flaeche)
         m_flaeche->Trenne();
-    if (m_takt)
-        m_takt->Trenne();
+    if (m_blinker)
+        m_blinker->Trenne();
 }
 
 std::unique_ptr<AutomationPeer> RichTextBox::OnCreateAutomationPeer()
@@ -237,7 +232,7 @@ void RichTextBox::Waehle(std::int32_t anker, std::int32_t caret, bool immer)
         m_flaeche->InvalidateVisual();
         m_flaeche->InvalidateArrange();
     }
-    Neublinken();
+    Belebe();
     BringeCaretInSicht();
     Meldung();
     m_caretZeigen = true;
@@ -248,36 +243,32 @@ void RichTextBox::Waehle(std::int32_t anker, std::int32_t caret, bool immer)
     }
 }
 
+void RichTextBox::SelectAll() { Waehle(0, m_modell.Laenge(), false); }
+
 bool RichTextBox::CaretSichtbar() const
 {
     return m_caretAn && HatTastaturfokus() && m_anker == m_caret && !IsReadOnly();
 }
 
-void RichTextBox::Neublinken()
+void RichTextBox::Belebe()
 {
-    m_blinkbeginn = -1;
     m_caretAn = true;
     if (m_flaeche)
         m_flaeche->Strich().InvalidateVisual();
-    if (HatTastaturfokus())
-        if (EingabeVerwaltung* e = EingabeVerwaltung::Von(this))
-            e->MeldeAnimation(m_takt);
+    m_blinker->Belebe(*this);
 }
 
 bool RichTextBox::Schritt(std::int64_t jetzt)
 {
     if (!HatTastaturfokus() || m_anker != m_caret || IsReadOnly())
         return false;
-    if (m_blinkbeginn < 0)
-        m_blinkbeginn = jetzt;
-    const std::int64_t e = jetzt - m_blinkbeginn;
-    const bool sichtbar = e >= kBlinkdauer || (e / kBlinkphase) % 2 == 0;
-    if (sichtbar != m_caretAn) {
-        m_caretAn = sichtbar;
+    const Caretblinker::Phase phase = m_blinker->PhaseBei(jetzt, kBlinkphase);
+    if (phase.An != m_caretAn) {
+        m_caretAn = phase.An;
         if (m_flaeche)
             m_flaeche->Strich().InvalidateVisual();
     }
-    return e < kBlinkdauer;
+    return phase.Blinkt;
 }
 
 void RichTextBox::BringeCaretInSicht()
@@ -311,10 +302,10 @@ void RichTextBox::Fokus(bool erhalten)
 {
     if (erhalten) {
         Meldung();
-        Neublinken();
+        Belebe();
         return;
     }
-    m_zieht = false;
+    m_geste.Abbrechen();
     if (m_flaeche) {
         m_flaeche->InvalidateVisual();
         m_flaeche->Strich().InvalidateVisual();
@@ -439,6 +430,10 @@ void RichTextBox::Taste(KeyEventArgs& e)
 {
     if (e.Handled())
         return;
+    if (Bearbeitungstasten::FuehreAus(Bearbeitungstasten::BefehlFuer(e.Key, e.Modifikatoren), *this)) {
+        e.SetHandled(true);
+        return;
+    }
     const bool strg = Hat(e.Modifikatoren, ModifierKeys::Control);
     const bool umschalt = Hat(e.Modifikatoren, ModifierKeys::Shift);
     const bool kurz = strg && !umschalt;
@@ -487,31 +482,14 @@ void RichTextBox::Taste(KeyEventArgs& e)
     case Key::Down:
         Bewege(Senkrecht(e.Key == Key::Down ? 1 : -1), umschalt, false);
         break;
-    case Key::Insert:
-        if (strg && !umschalt)
-            Copy();
-        else if (umschalt && !strg)
-            Paste();
-        else
-            behandelt = false;
-        break;
     case Key::Delete:
-        if (umschalt && !strg)
-            Cut();
-        else if ((behandelt = !lesend))
+        behandelt = !lesend;
+        if (behandelt)
             Loesche(false, strg);
-        break;
-    case Key::A:
-        if ((behandelt = kurz))
-            Waehle(0, m_modell.Laenge(), false);
         break;
     case Key::B:
         if ((behandelt = kurz))
             ToggleBold();
-        break;
-    case Key::C:
-        if ((behandelt = kurz))
-            Copy();
         break;
     case Key::E:
         if ((behandelt = strg))
@@ -536,22 +514,6 @@ void RichTextBox::Taste(KeyEventArgs& e)
     case Key::U:
         if ((behandelt = kurz))
             ToggleUnderline();
-        break;
-    case Key::V:
-        if ((behandelt = kurz))
-            Paste();
-        break;
-    case Key::X:
-        if ((behandelt = kurz))
-            Cut();
-        break;
-    case Key::Y:
-        if ((behandelt = kurz))
-            Redo();
-        break;
-    case Key::Z:
-        if ((behandelt = strg))
-            umschalt ? Redo() : Undo();
         break;
     default:
         behandelt = false;
@@ -614,31 +576,26 @@ void RichTextBox::Komposition(TextCompositionEventArgs& e)
 
 // --- Pointer ---
 
-void RichTextBox::Druecken(PointerEventArgs& e)
+void RichTextBox::ZeigerGedrueckt(PointerEventArgs& e)
 {
     if (e.Handled() || e.GeaenderteTaste != ZeigerTasten::Links || !m_flaeche)
         return;
     Focus();
-    const Graphics::Point q = e.PositionIn(m_flaeche.get());
-    const std::int32_t p = m_flaeche->PositionBei(q.X, q.Y);
     m_gemerkteX.reset();
-    Waehle(Hat(e.Modifikatoren, ModifierKeys::Shift) ? m_anker : p, p, false);
-    if (e.ZeigerArt != ZeigerArt::Touch) {
-        m_zieht = true;
-        m_ziehZeiger = e.ZeigerId;
-        if (EingabeVerwaltung* v = EingabeVerwaltung::Von(this))
-            v->Fange(this, e.ZeigerId);
-    }
+    m_geste.Druecke(e);
+    if (e.ZeigerArt != ZeigerArt::Touch)
+        m_geste.Fange(*this, e, Auswahlgeste::Fang::Erwuenscht);
     e.SetHandled(true);
 }
 
-void RichTextBox::Bewegen(PointerEventArgs& e)
+void RichTextBox::ZeigerBewegt(PointerEventArgs& e)
 {
-    if (!m_zieht || e.ZeigerId != m_ziehZeiger || !m_flaeche)
-        return;
-    const Graphics::Point q = e.PositionIn(m_flaeche.get());
-    Waehle(m_anker, m_flaeche->PositionBei(q.X, q.Y), false);
+    if (m_flaeche && m_geste.Zieht(e))
+        m_geste.Ziehe(e);
 }
+
+// The input manager gives the capture back once no button is held.
+void RichTextBox::ZeigerLosgelassen(PointerEventArgs&) { m_geste.Abbrechen(); }
 
 void RichTextBox::Doppelt(TappedEventArgs& e)
 {

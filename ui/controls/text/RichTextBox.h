@@ -7,6 +7,8 @@
 // copy, then RTF, then HTML, then text. The editing surface is a document
 // view on which the selection and a blinking caret are drawn.
 
+#include "ui/controls/text/Auswahlgeste.h"
+#include "ui/controls/text/Caretblinker.h"
 #include "ui/controls/text/DokumentAnsicht.h"
 #include "ui/controls/text/FlowDocument.h"
 #include "ui/controls/text/RichTextModell.h"
@@ -35,7 +37,7 @@ class RichTextBox : public Control {
 
     static constexpr std::int32_t kHoechstUndoLimit = 100'000;
     static constexpr std::int64_t kBlinkphase = 530;
-    static constexpr std::int64_t kBlinkdauer = 5000;
+    static constexpr std::int64_t kBlinkdauer = Caretblinker::kDauer;
     static constexpr std::int32_t kElternGrenze = 1024;
     // A paragraph's selection shows at least this wide before a break.
     static constexpr double kUmbruchbreite = 4;
@@ -43,7 +45,6 @@ class RichTextBox : public Control {
     class RtbFlaeche;
     class CaretStrich;
     class Streifen;
-    class CaretTakt;
 
     struct Bearbeitungsschritt {
         std::shared_ptr<const RichTextModell> Modell;
@@ -88,6 +89,7 @@ class RichTextBox : public Control {
     bool Paste();
     bool Undo();
     bool Redo();
+    void SelectAll();
     void ToggleBold();
     void ToggleItalic();
     void ToggleUnderline();
@@ -104,7 +106,7 @@ class RichTextBox : public Control {
     // --- Caret ---
     bool CaretSichtbar() const;
     bool CaretAn() const noexcept { return m_caretAn; }
-    void Neublinken();
+    void Belebe();
     bool Schritt(std::int64_t jetzt);
     void BringeCaretInSicht();
     void Meldung();
@@ -153,8 +155,9 @@ private:
     void Bewege(std::int32_t ziel, bool erweitern, bool vergissX);
     void Zeichen(TextInputEventArgs& e);
     void Komposition(TextCompositionEventArgs& e);
-    void Druecken(PointerEventArgs& e);
-    void Bewegen(PointerEventArgs& e);
+    void ZeigerGedrueckt(PointerEventArgs& e);
+    void ZeigerBewegt(PointerEventArgs& e);
+    void ZeigerLosgelassen(PointerEventArgs& e);
     void Doppelt(TappedEventArgs& e);
     void Fokus(bool erhalten);
 
@@ -176,15 +179,13 @@ private:
 
     std::shared_ptr<RtbFlaeche> m_flaeche;
     std::shared_ptr<ScrollViewer> m_rollbereich;
-    std::shared_ptr<CaretTakt> m_takt;
+    std::shared_ptr<Caretblinker> m_blinker;
     bool m_caretAn = true;
-    std::int64_t m_blinkbeginn = -1;
     std::optional<double> m_gemerkteX;
     // A selection set before its paragraphs were typeset is brought into
     // view again once they are.
     bool m_caretZeigen = false;
-    bool m_zieht = false;
-    std::uint32_t m_ziehZeiger = 0;
+    Auswahlgeste m_geste;
     std::int32_t m_kompositionsStart = 0;
     std::optional<std::u16string> m_kompositionsText;
     // The typing format when the composition began: removing the underlined

@@ -2,9 +2,9 @@
 
 #include "ui/controls/items/ContextMenu.h"
 #include "ui/controls/items/MenuItem.h"
+#include "ui/controls/text/Bearbeitungstasten.h"
 #include "ui/controls/text/Klartextablage.h"
 #include "ui/controls/text/Wortgrenzen.h"
-#include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/KeyEventArgs.h"
 #include "ui/framework/input/PointerEventArgs.h"
 #include "ui/framework/shell/Standardtexte.h"
@@ -12,6 +12,7 @@
 #include "ui/graphics/Brush.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/text/layout/TextZeichner.h"
+#include "ui/theme/ThemeSchluessel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +23,6 @@ namespace Zerant::UI {
 namespace {
 
 SelectableTextBlock& Block(ZerantObject& o) { return static_cast<SelectableTextBlock&>(o); }
-
-bool Hat(ModifierKeys m, ModifierKeys f) noexcept
-{
-    return (static_cast<std::uint8_t>(m) & static_cast<std::uint8_t>(f)) != 0;
-}
 
 Objekt Beschriftung(Standardtext id) { return Objekt::Von(std::string(Standardtexte::Text(id))); }
 
@@ -40,21 +36,20 @@ struct SelectableTextBlock::Registrierung {
         EventManager::RegisterClassHandler<KeyEventArgs>(
             &kTyp, KeyDownEvent(), [](UIElement& s, KeyEventArgs& e) { Block(s).Taste(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerPressedEvent(), [](UIElement& s, PointerEventArgs& e) { Block(s).Druck(e); });
+            &kTyp, PointerPressedEvent(), [](UIElement& s, PointerEventArgs& e) { Block(s).ZeigerGedrueckt(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerMovedEvent(), [](UIElement& s, PointerEventArgs& e) { Block(s).Bewegung(e); });
+            &kTyp, PointerMovedEvent(), [](UIElement& s, PointerEventArgs& e) { Block(s).ZeigerBewegt(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerReleasedEvent(), [](UIElement& s, PointerEventArgs& e) { Block(s).Loslassen(e); });
+            &kTyp, PointerReleasedEvent(), [](UIElement& s, PointerEventArgs& e) { Block(s).ZeigerLosgelassen(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerCaptureLostEvent(), [](UIElement& s, PointerEventArgs&) { Block(s).m_zieht = false; });
-        // Focus switches the selection between its active and inactive colour.
+            &kTyp, PointerCaptureLostEvent(), [](UIElement& s, PointerEventArgs&) { Block(s).m_geste.Abbrechen(); });
         EventManager::RegisterClassHandler<RoutedEventArgs>(&kTyp, GotFocusEvent(), [](UIElement& s, RoutedEventArgs& e) {
             if (e.Source() == &s)
-                Block(s).InvalidateVisual();
+                Block(s).Fokus(true);
         });
         EventManager::RegisterClassHandler<RoutedEventArgs>(&kTyp, LostFocusEvent(), [](UIElement& s, RoutedEventArgs& e) {
             if (e.Source() == &s)
-                Block(s).FokusVerloren();
+                Block(s).Fokus(false);
         });
     }
 };
@@ -104,23 +99,24 @@ const ZerantProperty<SelectableTextBlock::Pinsel>& SelectableTextBlock::Selectio
 
 const RessourcenSchluessel<SelectableTextBlock::Pinsel>& SelectableTextBlock::AuswahlFlaechePinsel()
 {
-    static const RessourcenSchluessel<Pinsel> k("Theme.TextauswahlFlaeche");
-    return k;
+    return ThemeFarben::TextauswahlFlaeche();
 }
 
 const RessourcenSchluessel<SelectableTextBlock::Pinsel>& SelectableTextBlock::AuswahlFlaecheOhneFokusPinsel()
 {
-    static const RessourcenSchluessel<Pinsel> k("Theme.TextauswahlFlaecheOhneFokus");
-    return k;
+    return ThemeFarben::TextauswahlFlaecheOhneFokus();
 }
 
 const RessourcenSchluessel<SelectableTextBlock::Pinsel>& SelectableTextBlock::AuswahlTextPinsel()
 {
-    static const RessourcenSchluessel<Pinsel> k("Theme.TextauswahlText");
-    return k;
+    return ThemeFarben::TextauswahlText();
 }
 
 SelectableTextBlock::SelectableTextBlock()
+    : m_geste({.PositionBei = [this](const PointerEventArgs& e) { return IndexBei(e.PositionIn(this)); },
+          .Anker = [this] { return SelectionStart(); },
+          .Waehle = [this](std::int32_t anfang, std::int32_t ende) { Waehle(anfang, ende); },
+          .EinheitBei = [this](std::int32_t klicks, std::int32_t i) { return EinheitBei(klicks, i); }})
 {
     R();
     SelectionStartProperty();
@@ -370,7 +366,6 @@ void SelectableTextBlock::Taste(KeyEventArgs& e)
         return;
     const ModifierKeys m = e.Modifikatoren;
     const auto n = static_cast<std::int32_t>(m_inhalt.size());
-    const bool strg = m == ModifierKeys::Control;
     const bool umschalt = m == ModifierKeys::Shift;
     switch (e.Key) {
     case Key::Escape:
@@ -397,24 +392,32 @@ void SelectableTextBlock::Taste(KeyEventArgs& e)
         Waehle(SelectionStart(), ziel);
         break;
     }
-    case Key::Insert:
-    case Key::C:
-        if (!strg || !CanCopy())
+    default: {
+        using Befehl = Bearbeitungstasten::Befehl;
+        // Only Control alone copies and selects all here.
+        const Befehl befehl = m == ModifierKeys::Control ? Bearbeitungstasten::BefehlFuer(e.Key, m) : Befehl::Keiner;
+        if (befehl == Befehl::Kopieren && CanCopy())
+            Copy();
+        else if (befehl == Befehl::AllesAuswaehlen)
+            SelectAll();
+        else
             return;
-        Copy();
-        break;
-    case Key::A:
-        if (!strg)
-            return;
-        SelectAll();
-        break;
-    default:
-        return;
+    }
     }
     e.SetHandled(true);
 }
 
-void SelectableTextBlock::Druck(PointerEventArgs& e)
+std::optional<Auswahlgeste::Einheit> SelectableTextBlock::EinheitBei(std::int32_t klicks, std::int32_t i) const
+{
+    if (klicks >= 3)
+        return Auswahlgeste::Einheit{0, static_cast<std::int32_t>(m_inhalt.size())};
+    if (klicks < 2)
+        return std::nullopt;
+    const auto [anfang, ende] = Wortgrenzen::WortBei(m_inhalt, i);
+    return Auswahlgeste::Einheit{anfang, ende};
+}
+
+void SelectableTextBlock::ZeigerGedrueckt(PointerEventArgs& e)
 {
     if (e.Handled() || e.GeaenderteTaste != ZeigerTasten::Links)
         return;
@@ -427,57 +430,27 @@ void SelectableTextBlock::Druck(PointerEventArgs& e)
     }
     e.SetHandled(true);
     Focus();
-    const std::int32_t klicks = m_klickfolge.Druck(e.Zeit, e.Position);
-    const std::int32_t i = IndexBei(e.PositionIn(this));
-    if (klicks >= 3) {
-        SelectAll();
-        return;
-    }
-    if (klicks == 2) {
-        m_wort = Wortgrenzen::WortBei(m_inhalt, i);
-        Waehle(m_wort.first, m_wort.second);
-    } else {
-        Waehle(Hat(e.Modifikatoren, ModifierKeys::Shift) ? SelectionStart() : i, i);
-    }
-    if (EingabeVerwaltung* v = EingabeVon(*this); v && v->Fange(this, e.ZeigerId)) {
-        m_zieht = true;
-        m_ziehZeiger = e.ZeigerId;
-    }
+    // A triple click has selected everything: nothing is left to drag.
+    if (m_geste.Druecke(e) < 3)
+        m_geste.Fange(*this, e);
 }
 
-void SelectableTextBlock::Bewegung(PointerEventArgs& e)
-{
-    if (e.Handled() || !m_zieht || e.ZeigerId != m_ziehZeiger)
-        return;
-    e.SetHandled(true);
-    const std::int32_t i = IndexBei(e.PositionIn(this));
-    if (m_klickfolge.Klicks() != 2) {
-        Waehle(SelectionStart(), i);
-        return;
-    }
-    const auto w = Wortgrenzen::WortBei(m_inhalt, i);
-    if (i < m_wort.first)
-        Waehle(m_wort.second, w.first);
-    else
-        Waehle(m_wort.first, w.second);
-}
+void SelectableTextBlock::ZeigerBewegt(PointerEventArgs& e) { m_geste.Bewege(e); }
 
-void SelectableTextBlock::Loslassen(PointerEventArgs& e)
+void SelectableTextBlock::ZeigerLosgelassen(PointerEventArgs& e)
 {
     if (e.ZeigerArt != ZeigerArt::Maus)
         m_fingerOrt.reset();
-    if (e.Handled() || !m_zieht || e.ZeigerId != m_ziehZeiger)
-        return;
-    e.SetHandled(true);
-    m_zieht = false;
-    if (EingabeVerwaltung* v = EingabeVon(*this))
-        v->GibFrei(this, e.ZeigerId);
+    m_geste.LasseLos(*this, e);
 }
 
-void SelectableTextBlock::FokusVerloren()
+void SelectableTextBlock::Fokus(bool erhalten)
 {
-    m_zieht = false;
+    // Focus switches the selection between its active and inactive colour.
     InvalidateVisual();
+    if (erhalten)
+        return;
+    m_geste.Abbrechen();
     if (!m_menue->IsOpen())
         ClearSelection();
 }

@@ -7,7 +7,7 @@
 // selection stays visible without focus, in the inactive colour.
 
 #include "ui/accessibility/AutomationPeer.h"
-#include "ui/controls/text/Klickfolge.h"
+#include "ui/controls/text/Auswahlgeste.h"
 #include "ui/controls/text/TextBlock.h"
 #include "ui/framework/styling/RessourcenSchluessel.h"
 
@@ -107,11 +107,14 @@ private:
     void BereiteMenueVor();
     void SelectAll();
 
+    // A double click selects a word, a triple click everything.
+    std::optional<Auswahlgeste::Einheit> EinheitBei(std::int32_t klicks, std::int32_t i) const;
+
     void Taste(KeyEventArgs& e);
-    void Druck(PointerEventArgs& e);
-    void Bewegung(PointerEventArgs& e);
-    void Loslassen(PointerEventArgs& e);
-    void FokusVerloren();
+    void ZeigerGedrueckt(PointerEventArgs& e);
+    void ZeigerBewegt(PointerEventArgs& e);
+    void ZeigerLosgelassen(PointerEventArgs& e);
+    void Fokus(bool erhalten);
 
     std::u16string m_inhalt;
 
@@ -127,10 +130,7 @@ private:
     EreignisToken m_kopierenToken = 0;
     EreignisToken m_allesToken = 0;
 
-    Klickfolge m_klickfolge;
-    std::pair<std::int32_t, std::int32_t> m_wort{0, 0};
-    bool m_zieht = false;
-    std::uint32_t m_ziehZeiger = 0;
+    Auswahlgeste m_geste;
     // Where a finger went down, for the context menu's word.
     std::optional<Graphics::Point> m_fingerOrt;
 

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Utf.h"
+#include "ui/controls/text/Bearbeitungstasten.h"
 #include "ui/controls/text/Klartextablage.h"
 #include "ui/controls/text/TextAnsicht.h"
 #include "ui/controls/text/Wortgrenzen.h"
@@ -16,6 +17,7 @@
 #include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/styling/VorlagenKontext.h"
 #include "ui/framework/tree/EventManager.h"
+#include "ui/theme/ThemeSchluessel.h"
 
 #include <strings.h>
 
@@ -28,11 +30,6 @@ namespace Zerant::UI {
 namespace {
 
 constexpr double kKeinX = std::numeric_limits<double>::quiet_NaN();
-
-bool Hat(ModifierKeys m, ModifierKeys f) noexcept
-{
-    return (static_cast<std::uint8_t>(m) & static_cast<std::uint8_t>(f)) != 0;
-}
 
 TextBoxBase& Box(ZerantObject& o) { return static_cast<TextBoxBase&>(o); }
 
@@ -49,33 +46,23 @@ struct Wisch16 {
 
 }
 
-class TextBoxBase::Taktgeber final : public ITaktTeilnehmer {
-public:
-    explicit Taktgeber(TextBoxBase* box) noexcept : m_box(box) {}
-    void Trenne() noexcept { m_box = nullptr; }
-    bool Takt(std::int64_t jetzt) override { return m_box != nullptr && m_box->Schritt(jetzt); }
-
-private:
-    TextBoxBase* m_box;
-};
-
 struct TextBoxBase::Registrierung {
     Registrierung()
     {
         EventManager::RegisterClassHandler<KeyEventArgs>(
             &kTyp, KeyDownEvent(), [](UIElement& s, KeyEventArgs& e) { Box(s).Taste(e); });
         EventManager::RegisterClassHandler<TextInputEventArgs>(
-            &kTyp, TextInputEvent(), [](UIElement& s, TextInputEventArgs& e) { Box(s).Text(e); });
+            &kTyp, TextInputEvent(), [](UIElement& s, TextInputEventArgs& e) { Box(s).Zeichen(e); });
         EventManager::RegisterClassHandler<TextCompositionEventArgs>(&kTyp, TextCompositionEvent(),
             [](UIElement& s, TextCompositionEventArgs& e) { Box(s).Komposition(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerPressedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).Druck(e); });
+            &kTyp, PointerPressedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).ZeigerGedrueckt(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerMovedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).Bewegung(e); });
+            &kTyp, PointerMovedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).ZeigerBewegt(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerReleasedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).Loslassen(e); });
+            &kTyp, PointerReleasedEvent(), [](UIElement& s, PointerEventArgs& e) { Box(s).ZeigerLosgelassen(e); });
         EventManager::RegisterClassHandler<PointerEventArgs>(
-            &kTyp, PointerCaptureLostEvent(), [](UIElement& s, PointerEventArgs&) { Box(s).m_zieht = false; });
+            &kTyp, PointerCaptureLostEvent(), [](UIElement& s, PointerEventArgs&) { Box(s).m_geste.Abbrechen(); });
         EventManager::RegisterClassHandler<RoutedEventArgs>(&kTyp, GotFocusEvent(), [](UIElement& s, RoutedEventArgs& e) {
             if (e.Source() == &s)
                 Box(s).Fokus(true);
@@ -141,10 +128,7 @@ const ZerantProperty<std::int32_t>& TextBoxBase::CaretBlinkzeitProperty()
         {.DefaultValue = 530,
             .Changed = [](ZerantObject& o, const auto&, const auto&) {
                 TextBoxBase& b = Box(o);
-                b.m_blinkAnfang = -1;
-                if (b.HatTastaturfokus())
-                    if (EingabeVerwaltung* e = EingabeVon(b))
-                        e->MeldeAnimation(b.m_takt);
+                b.m_blinker->Belebe(b);
             },
             .Validate = Bereich<std::int32_t>(0, 10'000)});
     return p;
@@ -260,18 +244,30 @@ const RessourcenSchluessel<TextBoxBase::Pinsel>& TextBoxBase::CaretPinsel()
 
 TextBoxBase::TextBoxBase()
     : m_textArgs(std::make_unique<RoutedEventArgs>(&TextChangedEvent())),
-      m_auswahlArgs(std::make_unique<RoutedEventArgs>(&SelectionChangedEvent())), m_gewuenschtesX(kKeinX)
+      m_auswahlArgs(std::make_unique<RoutedEventArgs>(&SelectionChangedEvent())), m_gewuenschtesX(kKeinX),
+      m_geste({.PositionBei = [this](const PointerEventArgs& e) { return IndexBei(e); },
+          .Anker = [this] { return m_puffer.Anker(); },
+          .Waehle =
+              [this](std::int32_t anker, std::int32_t caret) {
+                  // A click or drag forgets the column kept for Up and Down.
+                  m_gewuenschtesX = kKeinX;
+                  Waehle(anker, caret);
+              },
+          .EinheitBei = [this](std::int32_t klicks, std::int32_t i) { return EinheitBei(klicks, i); }})
 {
     R();
     Automation().SetRolle(AutomationRolle::Eingabefeld);
+    // Made here, not after construction: a derived constructor may already
+    // set the blink time, whose change restarts the blinker.
+    m_blinker = std::make_shared<Caretblinker>([this](std::int64_t jetzt) { return Schritt(jetzt); });
 }
 
 TextBoxBase::~TextBoxBase()
 {
     if (m_ansicht)
         m_ansicht->Trenne();
-    if (m_takt)
-        m_takt->Trenne();
+    if (m_blinker)
+        m_blinker->Trenne();
 }
 
 void TextBoxBase::NachErzeugung()
@@ -280,7 +276,6 @@ void TextBoxBase::NachErzeugung()
     m_puffer.SetRueckgaengigGrenze(IstKennwort() ? 0 : UndoLimit());
     m_ansicht = Neu<TextAnsicht>(this);
     m_ansicht->Caret().SetVisibility(Visibility::Hidden);
-    m_takt = std::make_shared<Taktgeber>(this);
 }
 
 std::shared_ptr<const ControlTemplate> TextBoxBase::StandardVorlage() const
@@ -302,8 +297,7 @@ std::shared_ptr<const ControlTemplate> TextBoxBase::StandardVorlage() const
 
 const RessourcenSchluessel<TextBoxBase::Pinsel>& TextBoxBase::PlatzhalterPinsel()
 {
-    static const RessourcenSchluessel<Pinsel> k("Theme.PlatzhalterText");
-    return k;
+    return ThemeFarben::PlatzhalterText();
 }
 
 std::shared_ptr<const ControlTemplate> TextBoxBase::PlatzhalterVorlage()
@@ -414,14 +408,11 @@ void TextBoxBase::PlatzhalterNeu()
 
 void TextBoxBase::Belebe()
 {
-    m_blinkAnfang = -1;
     m_caretZeigen = true;
     InvalidateArrange();
-    const bool fokus = HatTastaturfokus();
-    m_ansicht->Caret().SetVisibility(fokus && !m_puffer.HatAuswahl() ? Visibility::Visible : Visibility::Hidden);
-    if (fokus)
-        if (EingabeVerwaltung* e = EingabeVon(*this))
-            e->MeldeAnimation(m_takt);
+    m_ansicht->Caret().SetVisibility(
+        HatTastaturfokus() && !m_puffer.HatAuswahl() ? Visibility::Visible : Visibility::Hidden);
+    m_blinker->Belebe(*this);
 }
 
 bool TextBoxBase::Schritt(std::int64_t jetzt)
@@ -431,15 +422,10 @@ bool TextBoxBase::Schritt(std::int64_t jetzt)
         caret.SetVisibility(Visibility::Hidden);
         return false;
     }
-    if (m_blinkAnfang < 0)
-        m_blinkAnfang = jetzt;
-    const std::int64_t verstrichen = std::max<std::int64_t>(jetzt - m_blinkAnfang, 0);
-    const std::int32_t zeit = CaretBlinkzeit();
+    const Caretblinker::Phase phase = m_blinker->PhaseBei(jetzt, CaretBlinkzeit());
     const bool auswahl = m_puffer.HatAuswahl();
-    const bool blinkt = zeit > 0 && verstrichen <= kBlinkDauer && !auswahl;
-    const bool an = !auswahl && (!blinkt || (verstrichen / zeit) % 2 == 0);
-    caret.SetVisibility(an ? Visibility::Visible : Visibility::Hidden);
-    return blinkt;
+    caret.SetVisibility(phase.An && !auswahl ? Visibility::Visible : Visibility::Hidden);
+    return phase.Blinkt && !auswahl;
 }
 
 Graphics::Rect TextBoxBase::InBox(Graphics::Rect r) const
@@ -456,7 +442,7 @@ void TextBoxBase::MeldeTexteingabe()
 {
     if (!HatTastaturfokus())
         return;
-    EingabeVerwaltung* e = EingabeVon(*this);
+    EingabeVerwaltung* e = EingabeVerwaltung::Von(this);
     if (e == nullptr)
         return;
     const bool lesend = IsReadOnly();
@@ -627,10 +613,13 @@ void TextBoxBase::Taste(KeyEventArgs& e)
 {
     if (e.Handled() || Hat(e.Modifikatoren, ModifierKeys::Alt))
         return;
+    if (Bearbeitungstasten::FuehreAus(Bearbeitungstasten::BefehlFuer(e.Key, e.Modifikatoren), *this)) {
+        e.SetHandled(true);
+        return;
+    }
     const bool strg = Hat(e.Modifikatoren, ModifierKeys::Control);
     const bool umschalt = Hat(e.Modifikatoren, ModifierKeys::Shift);
     const bool lesend = IsReadOnly();
-    const bool kurz = strg && !umschalt;
     bool behandelt = true;
     switch (e.Key) {
     case Key::Back:
@@ -671,45 +660,10 @@ void TextBoxBase::Taste(KeyEventArgs& e)
         if (behandelt)
             Senkrecht(e.Key == Key::Down ? 1 : -1, umschalt);
         break;
-    case Key::Insert:
-        if (umschalt && !strg)
-            Paste();
-        else if (kurz)
-            Copy();
-        else
-            behandelt = false;
-        break;
     case Key::Delete:
-        if (umschalt && !strg)
-            Cut();
-        else if (!lesend)
+        behandelt = !lesend;
+        if (behandelt)
             Loesche(true, strg);
-        else
-            behandelt = false;
-        break;
-    case Key::A:
-        if ((behandelt = kurz))
-            SelectAll();
-        break;
-    case Key::C:
-        if ((behandelt = kurz))
-            Copy();
-        break;
-    case Key::V:
-        if ((behandelt = kurz))
-            Paste();
-        break;
-    case Key::X:
-        if ((behandelt = kurz))
-            Cut();
-        break;
-    case Key::Y:
-        if ((behandelt = kurz))
-            Redo();
-        break;
-    case Key::Z:
-        if ((behandelt = strg))
-            umschalt ? Redo() : Undo();
         break;
     default:
         behandelt = false;
@@ -833,7 +787,7 @@ bool TextBoxBase::LoeseEingabeaktionAus()
     RaiseEvent(args);
     if (args.Handled() || !HatTastaturfokus())
         return true;
-    EingabeVerwaltung* e = EingabeVon(*this);
+    EingabeVerwaltung* e = EingabeVerwaltung::Von(this);
     switch (args.Aktion) {
     case UI::Eingabeaktion::Fertig:
         if (e)
@@ -852,7 +806,7 @@ bool TextBoxBase::LoeseEingabeaktionAus()
 
 void TextBoxBase::Tippe(std::u16string_view text) { Ersetze(text, Protokollart::Tippen); }
 
-void TextBoxBase::Text(TextInputEventArgs& e)
+void TextBoxBase::Zeichen(TextInputEventArgs& e)
 {
     if (e.Handled() || IsReadOnly())
         return;
@@ -1008,71 +962,36 @@ std::pair<std::int32_t, std::int32_t> TextBoxBase::ZeileBei(std::int32_t i) cons
     return {anfang, ende};
 }
 
-std::pair<std::int32_t, std::int32_t> TextBoxBase::EinheitBei(std::int32_t i) const
+std::optional<Auswahlgeste::Einheit> TextBoxBase::EinheitBei(std::int32_t klicks, std::int32_t i) const
 {
+    if (klicks < 2)
+        return std::nullopt;
     if (IstKennwort())
-        return {0, m_puffer.Laenge()};
-    return m_klickfolge.Klicks() >= 3 ? ZeileBei(i) : Wortgrenzen::WortBei(m_puffer.Text(), i);
+        return Auswahlgeste::Einheit{0, m_puffer.Laenge()};
+    const auto [anfang, ende] = klicks >= 3 ? ZeileBei(i) : Wortgrenzen::WortBei(m_puffer.Text(), i);
+    return Auswahlgeste::Einheit{anfang, ende};
 }
 
-void TextBoxBase::Druck(PointerEventArgs& e)
+void TextBoxBase::ZeigerGedrueckt(PointerEventArgs& e)
 {
     if (e.Handled() || e.GeaenderteTaste != ZeigerTasten::Links)
         return;
     e.SetHandled(true);
     UebernimmKomposition();
-    const std::int32_t klicks = m_klickfolge.Druck(e.Zeit, e.Position);
-    m_gewuenschtesX = kKeinX;
-    const std::int32_t i = IndexBei(e);
-    if (klicks == 1) {
-        Waehle(Hat(e.Modifikatoren, ModifierKeys::Shift) ? m_puffer.Anker() : i, i);
-        m_einheitAnfang = i;
-    } else {
-        const auto [anfang, ende] = EinheitBei(i);
-        Waehle(anfang, ende);
-        m_einheitAnfang = anfang;
-    }
-    if (EingabeVerwaltung* v = EingabeVon(*this); v && v->Fange(this, e.ZeigerId)) {
-        m_zieht = true;
-        m_ziehZeiger = e.ZeigerId;
-    }
+    m_geste.Druecke(e);
+    m_geste.Fange(*this, e);
 }
 
-void TextBoxBase::Bewegung(PointerEventArgs& e)
-{
-    if (e.Handled() || !m_zieht || e.ZeigerId != m_ziehZeiger)
-        return;
-    e.SetHandled(true);
-    m_gewuenschtesX = kKeinX;
-    const std::int32_t i = IndexBei(e);
-    if (m_klickfolge.Klicks() == 1) {
-        Waehle(m_puffer.Anker(), i);
-        return;
-    }
-    const auto u = EinheitBei(i);
-    const auto a = EinheitBei(m_einheitAnfang);
-    if (i >= m_einheitAnfang)
-        Waehle(a.first, u.second);
-    else
-        Waehle(a.second, u.first);
-}
+void TextBoxBase::ZeigerBewegt(PointerEventArgs& e) { m_geste.Bewege(e); }
 
-void TextBoxBase::Loslassen(PointerEventArgs& e)
-{
-    if (e.Handled() || !m_zieht || e.ZeigerId != m_ziehZeiger)
-        return;
-    e.SetHandled(true);
-    m_zieht = false;
-    if (EingabeVerwaltung* v = EingabeVon(*this))
-        v->GibFrei(this, e.ZeigerId);
-}
+void TextBoxBase::ZeigerLosgelassen(PointerEventArgs& e) { m_geste.LasseLos(*this, e); }
 
 void TextBoxBase::Fokus(bool erhalten)
 {
     if (erhalten) {
         MeldeTexteingabe();
     } else {
-        m_zieht = false;
+        m_geste.Abbrechen();
         UebernimmKomposition();
     }
     m_ansicht->InvalidateVisual();

@@ -9,7 +9,8 @@
 // the view lays out. Clipboard and undo are reached through keys only.
 
 #include "base/Wischpuffer.h"
-#include "ui/controls/text/Klickfolge.h"
+#include "ui/controls/text/Auswahlgeste.h"
+#include "ui/controls/text/Caretblinker.h"
 #include "ui/controls/text/TextBlock.h"
 #include "ui/controls/text/TextPuffer.h"
 #include "ui/framework/input/TexteingabeZustand.h"
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,13 +60,11 @@ class TextBoxBase : public Control {
     static constexpr std::int64_t kKlickZeit = Klickfolge::kZeit;
     static constexpr double kKlickAbstand = Klickfolge::kAbstand;
     // The caret stops blinking this long after the last activity.
-    static constexpr std::int64_t kBlinkDauer = 4999;
+    static constexpr std::int64_t kBlinkDauer = Caretblinker::kDauer;
     static constexpr std::int32_t kElternGrenze = 1024;
     // A replaced text kept for a composition larger than this is released
     // after use rather than kept for the next one.
     static constexpr std::size_t kErsetztBehalten = 4096;
-
-    class Taktgeber;
 
     ~TextBoxBase() override;
 
@@ -200,15 +200,16 @@ private:
     void Loesche(bool vorwaerts, bool wort);
     bool LoeseEingabeaktionAus();
     void Tippe(std::u16string_view text);
-    void Text(TextInputEventArgs& e);
+    void Zeichen(TextInputEventArgs& e);
     void Komposition(TextCompositionEventArgs& e);
-    void Druck(PointerEventArgs& e);
-    void Bewegung(PointerEventArgs& e);
-    void Loslassen(PointerEventArgs& e);
+    void ZeigerGedrueckt(PointerEventArgs& e);
+    void ZeigerBewegt(PointerEventArgs& e);
+    void ZeigerLosgelassen(PointerEventArgs& e);
     void Fokus(bool erhalten);
     std::int32_t IndexBei(const PointerEventArgs& e);
-    // The word (double click) or line (triple click) around i.
-    std::pair<std::int32_t, std::int32_t> EinheitBei(std::int32_t i) const;
+    // The word (double click) or line (triple click) around i; a password
+    // selects whole.
+    std::optional<Auswahlgeste::Einheit> EinheitBei(std::int32_t klicks, std::int32_t i) const;
     std::pair<std::int32_t, std::int32_t> ZeileBei(std::int32_t i) const;
     void Ziel(std::int32_t ziel, bool umschalt);
     Aenderung Auswahlaenderung(Aenderungsart art) const noexcept;
@@ -224,7 +225,7 @@ private:
 
     TextPuffer m_puffer;
     std::shared_ptr<TextAnsicht> m_ansicht;
-    std::shared_ptr<Taktgeber> m_takt;
+    std::shared_ptr<Caretblinker> m_blinker;
     std::shared_ptr<ScrollViewer> m_bildlauf;
     std::unique_ptr<RoutedEventArgs> m_textArgs;
     std::unique_ptr<RoutedEventArgs> m_auswahlArgs;
@@ -232,7 +233,6 @@ private:
     bool m_auswahlArgsInGebrauch = false;
 
     double m_gewuenschtesX;
-    std::int64_t m_blinkAnfang = -1;
     bool m_caretZeigen = false;
 
     bool m_komposition = false;
@@ -243,10 +243,7 @@ private:
     std::int64_t m_kompVersion = 0;
     Wischpuffer<char16_t> m_kratz;
 
-    Klickfolge m_klickfolge;
-    std::int32_t m_einheitAnfang = 0;
-    bool m_zieht = false;
-    std::uint32_t m_ziehZeiger = 0;
+    Auswahlgeste m_geste;
 };
 
 }

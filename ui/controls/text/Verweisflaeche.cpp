@@ -9,6 +9,7 @@
 #include "ui/framework/input/PointerEventArgs.h"
 #include "ui/framework/tree/EventManager.h"
 #include "ui/graphics/DrawingContext.h"
+#include "ui/theme/ThemeSchluessel.h"
 
 #include "base/Utf.h"
 
@@ -35,38 +36,32 @@ Graphics::Rect Schnitt(const Graphics::Rect& r, double breite, double hoehe) noe
 
 const PinselSchluessel& Flaeche::VerweisPinsel()
 {
-    static const PinselSchluessel k("Theme.Verweis");
-    return k;
+    return ThemeFarben::Verweis();
 }
 
 const PinselSchluessel& Flaeche::VerweisUeberPinsel()
 {
-    static const PinselSchluessel k("Theme.VerweisUeber");
-    return k;
+    return ThemeFarben::VerweisUeber();
 }
 
 const PinselSchluessel& Flaeche::VerweisGedruecktPinsel()
 {
-    static const PinselSchluessel k("Theme.VerweisGedrueckt");
-    return k;
+    return ThemeFarben::VerweisGedrueckt();
 }
 
 const PinselSchluessel& Flaeche::TextAusPinsel()
 {
-    static const PinselSchluessel k("Fluent.TextAus");
-    return k;
+    return Fluent::Farben::TextAus();
 }
 
 const PinselSchluessel& Flaeche::FokusPinsel()
 {
-    static const PinselSchluessel k("Fluent.FokusAussen");
-    return k;
+    return Fluent::Farben::FokusAussen();
 }
 
 const RessourcenSchluessel<double>& Flaeche::FokusDicke()
 {
-    static const RessourcenSchluessel<double> k("Theme.FokusDicke");
-    return k;
+    return ThemeMasse::FokusDicke();
 }
 
 Flaeche::Verweisflaeche()

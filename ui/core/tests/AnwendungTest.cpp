@@ -1,4 +1,5 @@
 #include "TestBaum.h"
+#include "testsupport/Umgebung.h"
 
 #include <cstdlib>
 
@@ -65,19 +66,13 @@ TEST(Anwendung, direction_of_languages)
 
 TEST(Anwendung, flow_direction_follows_the_ui_language)
 {
-    const char* vorher = std::getenv("LC_ALL");
-    const std::string gesichert = vorher ? vorher : "";
-    setenv("LC_ALL", "he_IL.UTF-8", 1);
+    Zerant::Test::GesetzteUmgebung umgebung("LC_ALL", "he_IL.UTF-8");
     EXPECT_EQ(Anwendung::UiKultur(), "he-IL");
     EXPECT_EQ(Anwendung::WirksameFlowDirection(), FlowDirection::RightToLeft);
-    setenv("LC_ALL", "de_DE.UTF-8@euro", 1);
+    umgebung.Setze("LC_ALL", "de_DE.UTF-8@euro");
     EXPECT_EQ(Anwendung::WirksameFlowDirection(), FlowDirection::LeftToRight);
-    setenv("LC_ALL", "C", 1);
+    umgebung.Setze("LC_ALL", "C");
     EXPECT_EQ(Anwendung::UiKultur(), "");
-    if (vorher)
-        setenv("LC_ALL", gesichert.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
 }
 
 }

@@ -49,6 +49,11 @@ constexpr ModifierKeys operator|(ModifierKeys a, ModifierKeys b) noexcept
 {
     return static_cast<ModifierKeys>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
 }
+// Whether m holds any of the keys in f.
+constexpr bool Hat(ModifierKeys m, ModifierKeys f) noexcept
+{
+    return (static_cast<std::uint8_t>(m) & static_cast<std::uint8_t>(f)) != 0;
+}
 
 // clang-format off
 enum class Key : std::uint8_t {

@@ -21,11 +21,6 @@ UIElement* AlsElement(Visual* v) noexcept
                                                                                       : nullptr;
 }
 
-bool Hat(ModifierKeys m, ModifierKeys bit) noexcept
-{
-    return (static_cast<std::uint8_t>(m) & static_cast<std::uint8_t>(bit)) != 0;
-}
-
 bool UnterRoute(const Visual* element, const Visual* vorfahr) noexcept
 {
     const Visual* v = element;

@@ -101,7 +101,15 @@ EingabeVerwaltung* EingabeVerwaltung::Von(const Visual* element)
 {
     if (element == nullptr)
         throw ArgumentNullException("element");
-    return UIElement::EingabeVon(*element);
+    // The manager marks its root; the nearest marked ancestor is the window's.
+    const Visual* v = element;
+    for (std::int32_t n = 0; v != nullptr && n < Visual::kMaxTiefe; ++n, v = v->VisualParent()) {
+        if (v->LaufzeitTyp().IstGleichOderAbgeleitet(UIElement::kTyp)) {
+            if (EingabeVerwaltung* verwaltung = static_cast<const UIElement*>(v)->m_eingabe)
+                return verwaltung;
+        }
+    }
+    return nullptr;
 }
 
 void EingabeVerwaltung::PruefeThread() const

@@ -155,7 +155,7 @@ namespace {
 
 Gesten::Verfolgung* VerfolgungVon(const UIElement* element)
 {
-    EingabeVerwaltung* verwaltung = UIElement::EingabeVon(*element);
+    EingabeVerwaltung* verwaltung = EingabeVerwaltung::Von(element);
     if (verwaltung == nullptr)
         return nullptr;
     UIElement& wurzel = verwaltung->Wurzel();
@@ -228,7 +228,7 @@ Gesten::Verfolgung::Finger* Gesten::Verfolgung::Platz(std::uint32_t id) noexcept
 
 bool Gesten::Verfolgung::Gueltig() const
 {
-    return m_ziel && UIElement::EingabeVon(*m_ziel) == m_verwaltung && m_verwaltung != nullptr &&
+    return m_ziel && EingabeVerwaltung::Von(m_ziel.get()) == m_verwaltung && m_verwaltung != nullptr &&
         m_ziel->IsEnabled() && m_ziel->GetValue(UIElement::ManipulationModeProperty()) != 0;
 }
 
@@ -308,7 +308,7 @@ void Gesten::Verfolgung::Gedrueckt(PointerEventArgs& e)
             .Start = e.Position,
             .Letzte = e.Position};
     }
-    EingabeVerwaltung* verwaltung = UIElement::EingabeVon(*m_wurzel);
+    EingabeVerwaltung* verwaltung = EingabeVerwaltung::Von(m_wurzel);
     if (element == nullptr || verwaltung == nullptr)
         return;
     if (m_traegheit && m_ziel && Enthaelt(element, m_ziel.get()))
@@ -578,7 +578,7 @@ void Gesten::Verfolgung::Abschluss(bool traegheit)
     Vergiss();
     if (!gestartet)
         return;
-    if (verwaltung != nullptr && UIElement::EingabeVon(*ziel) == verwaltung) {
+    if (verwaltung != nullptr && EingabeVerwaltung::Von(ziel.get()) == verwaltung) {
         if (anzahl >= 1 && verwaltung->Fang(erster) == ziel.get())
             verwaltung->GibFrei(ziel.get(), erster);
         if (anzahl == 2 && verwaltung->Fang(zweiter) == ziel.get())
@@ -607,7 +607,7 @@ void Gesten::Verfolgung::Abgeschlossen(PointerEventArgs& e)
         return;
     const Finger f = std::move(*platz);
     *platz = Finger{};
-    if (!Primaer(e) || f.Verbraucht || !f.Element || UIElement::EingabeVon(*f.Element) != UIElement::EingabeVon(*m_wurzel))
+    if (!Primaer(e) || f.Verbraucht || !f.Element || EingabeVerwaltung::Von(f.Element.get()) != EingabeVerwaltung::Von(m_wurzel))
         return;
     if (f.Weiteste <= kSchwelle * kSchwelle) {
         if (f.Art != UI::ZeigerArt::Maus && e.Zeit - f.Unten >= kHalteMs)

@@ -64,7 +64,7 @@ std::shared_ptr<const Graphics::Brush> PathIcon::Fuellung() const
     if (auto b = GetValue(TextElement::ForegroundProperty()))
         return b;
     std::shared_ptr<const Graphics::Brush> b;
-    if (TryFindResource(IsEnabled() ? ThemeSchluessel::Icon() : ThemeSchluessel::IconAus(), b) && b)
+    if (TryFindResource(IsEnabled() ? ThemeFarben::Icon() : ThemeFarben::IconAus(), b) && b)
         return b;
     return TextElement::WirksamerVordergrund(*this);
 }
@@ -75,7 +75,7 @@ Graphics::Size PathIcon::MeasureOverride(double, double)
     double lokal = 0;
     if (TryReadLocalValue(EntwurfsgroesseProperty(), lokal)) {
         groesse = lokal;
-    } else if (double thema = 0; TryFindResource(ThemeSchluessel::IconGroesse(), thema)) {
+    } else if (double thema = 0; TryFindResource(ThemeMasse::IconGroesse(), thema)) {
         groesse = std::isfinite(thema) && thema > 0 ? thema : 16;
     }
     groesse = std::min(groesse, kGroesstes);

@@ -443,7 +443,7 @@ void ScrollViewer::Bewegt(PointerEventArgs& e)
                 static_cast<const ScrollViewer*>(v)->SchiebtOderFaengt(e.ZeigerId, e.Position))
                 return;
         }
-        EingabeVerwaltung* verwaltung = EingabeVon(*this);
+        EingabeVerwaltung* verwaltung = EingabeVerwaltung::Von(this);
         if (verwaltung == nullptr)
             return;
         UIElement* faenger = verwaltung->Fang(e.ZeigerId);
@@ -480,7 +480,7 @@ void ScrollViewer::Losgelassen(PointerEventArgs& e)
         m_geschwindigkeit = {};
     if (std::max(std::abs(m_geschwindigkeit.X), std::abs(m_geschwindigkeit.Y)) < kMinGeschwindigkeit)
         return;
-    EingabeVerwaltung* verwaltung = EingabeVon(*this);
+    EingabeVerwaltung* verwaltung = EingabeVerwaltung::Von(this);
     if (verwaltung == nullptr)
         return;
     m_traegheit = true;
@@ -518,7 +518,7 @@ bool ScrollViewer::Takt(std::int64_t jetzt)
     if (!m_traegheit || !m_hatTakt)
         return false;
     const std::shared_ptr<EingabeVerwaltung> verwaltung = m_verwaltung.lock();
-    if (!verwaltung || EingabeVon(*this) != verwaltung.get()) {
+    if (!verwaltung || EingabeVerwaltung::Von(this) != verwaltung.get()) {
         HalteAn();
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <numbers>
 
 namespace Zerant::UI {
@@ -187,7 +188,9 @@ void Shape::Stelle() noexcept
                 if (const std::shared_ptr<ZerantObject> s = selbst.lock())
                     static_cast<Shape&>(*s).VerarbeiteFremde();
             });
-        } catch (...) {
+        } catch (const std::exception&) {
+            // Out of memory, or a handler of the full queue's report threw:
+            // as without a dispatcher, the next measure applies the change.
         }
     }
     if (!gestellt)

@@ -1,6 +1,6 @@
 #include "ui/framework/shell/TrayIcon.h"
 
-#include "ui/accessibility/ITaskleistendienst.h"
+#include "ui/framework/shell/ITaskleistendienst.h"
 
 #include <utility>
 

@@ -108,19 +108,19 @@ Expander::Expander()
     Automation().SetAktionen(AutomationAktionen::AufZuklappen);
 }
 
-Glyphenform Expander::Zeichen(UI::ExpandDirection richtung, bool aufgeklappt) noexcept
+GlyphenForm Expander::Zeichen(UI::ExpandDirection richtung, bool aufgeklappt) noexcept
 {
     switch (richtung) {
     case ExpandDirection::Down:
-        return aufgeklappt ? Glyphenform::PfeilHoch : Glyphenform::PfeilRunter;
+        return aufgeklappt ? GlyphenForm::DreieckOben : GlyphenForm::DreieckUnten;
     case ExpandDirection::Up:
-        return aufgeklappt ? Glyphenform::PfeilRunter : Glyphenform::PfeilHoch;
+        return aufgeklappt ? GlyphenForm::DreieckUnten : GlyphenForm::DreieckOben;
     case ExpandDirection::Left:
-        return aufgeklappt ? Glyphenform::PfeilRechts : Glyphenform::PfeilLinks;
+        return aufgeklappt ? GlyphenForm::DreieckRechts : GlyphenForm::DreieckLinks;
     case ExpandDirection::Right:
-        return aufgeklappt ? Glyphenform::PfeilLinks : Glyphenform::PfeilRechts;
+        return aufgeklappt ? GlyphenForm::DreieckLinks : GlyphenForm::DreieckRechts;
     }
-    return Glyphenform::PfeilRechts;
+    return GlyphenForm::DreieckRechts;
 }
 
 std::shared_ptr<UIElement> Expander::Aufbau(VorlagenKontext* k, std::shared_ptr<FluentGlyphe> zeichen)
@@ -152,7 +152,7 @@ std::shared_ptr<UIElement> Expander::Aufbau(VorlagenKontext* k, std::shared_ptr<
         kopf.get(), &DockPanel::DockProperty(), nullptr,
         [](Control& c) { return KopfDock(static_cast<Expander&>(c).ExpandDirection()); }, nullptr, {richtung});
 
-    k->Binde<Glyphenform>(
+    k->Binde<GlyphenForm>(
         zeichen.get(), &FluentGlyphe::FormProperty(), nullptr,
         [](Control& c) {
             auto& x = static_cast<Expander&>(c);

@@ -29,7 +29,7 @@ class Expander : public HeaderedContentControl {
     void SetExpandDirection(UI::ExpandDirection value) { SetValue(ExpandDirectionProperty(), value); }
 
     // The arrow for a direction and state.
-    static Glyphenform Zeichen(UI::ExpandDirection richtung, bool aufgeklappt) noexcept;
+    static GlyphenForm Zeichen(UI::ExpandDirection richtung, bool aufgeklappt) noexcept;
     // The default template around a glyph. ArgumentNullException "k", "zeichen".
     static std::shared_ptr<UIElement> Aufbau(VorlagenKontext* k, std::shared_ptr<FluentGlyphe> zeichen);
     // Whether the element lies in the header row.

@@ -1,9 +1,9 @@
 #include "ui/framework/styling/VisualStateManager.h"
 
-#include "ui/controls/basic/ButtonBase.h"
 #include "ui/framework/animation/Bewegung.h"
 #include "ui/framework/styling/Control.h"
 #include "ui/framework/styling/VorlagenKontext.h"
+#include "ui/framework/tree/Nahtstellen.h"
 
 #include <tuple>
 
@@ -181,16 +181,16 @@ void VisualStateManager::NachVorlage(Control& control)
     abos.push_back(control.Abonniere(UIElement::IsEnabledProperty(), [c] { Allgemein(*c); }));
     abos.push_back(control.Abonniere(UIElement::IsPointerOverPropertyKey().Property(), [c] { Allgemein(*c); }));
     abos.push_back(control.Abonniere(UIElement::IsFocusedPropertyKey().Property(), [c] { Fokus(*c); }));
-    if (control.LaufzeitTyp().IstGleichOderAbgeleitet(ButtonBase::kTyp))
-        abos.push_back(control.Abonniere(ButtonBase::IsPressedProperty(), [c] { Allgemein(*c); }));
+    if (const ZerantProperty<bool>* gedrueckt = Nahtstelle::GedruecktProperty(control))
+        abos.push_back(control.Abonniere(*gedrueckt, [c] { Allgemein(*c); }));
     Allgemein(control);
     Fokus(control);
 }
 
 void VisualStateManager::Allgemein(Control& control)
 {
-    const bool gedrueckt = control.LaufzeitTyp().IstGleichOderAbgeleitet(ButtonBase::kTyp)
-        && static_cast<ButtonBase&>(control).IsPressed();
+    const ZerantProperty<bool>* gedruecktProperty = Nahtstelle::GedruecktProperty(control);
+    const bool gedrueckt = gedruecktProperty != nullptr && control.GetValue(*gedruecktProperty);
     if (!control.IsEnabled())
         GoToState(&control, "Disabled", true);
     else if (gedrueckt)

@@ -62,9 +62,8 @@ public:
 
     // The golden images of the element tree's tests.
     static std::filesystem::path BaumGoldens();
-    // Compares the surface pixel for pixel with <ordner>/<name>.png; on a
-    // difference it names the actual and difference images it wrote. With
-    // ZERANT_GOLDEN_NEU=1 it writes the golden instead.
+    // Compares the surface pixel for pixel with <ordner>/<name>.png, as
+    // Raster::PruefeGolden does (ZERANT_GOLDEN_NEU=1 writes the golden).
     void PruefeGolden(const std::string& name, const std::filesystem::path& ordner = BaumGoldens()) const;
 
 private:

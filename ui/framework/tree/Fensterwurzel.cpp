@@ -42,7 +42,7 @@ Fensterwurzel::Fensterwurzel(std::shared_ptr<UIElement> inhalt)
 {
     if (!m_inhalt)
         throw ArgumentNullException("inhalt");
-    if (m_inhalt->VisualParent() == nullptr && UIElement::EingabeVon(*m_inhalt) != nullptr)
+    if (m_inhalt->VisualParent() == nullptr && EingabeVerwaltung::Von(m_inhalt.get()) != nullptr)
         throw InvalidOperationException("Der Inhalt ist schon die Wurzel einer Eingabeverwaltung.");
     RegistriereKlassenhandler();
     Gesten::Registriere();
@@ -240,7 +240,7 @@ void Fensterwurzel::ZeigeFokusJetzt()
     const TastaturAnpassung modus = SichererBereich::GetTastaturAnpassung(m_inhalt.get());
     if (modus == TastaturAnpassung::Verschieben)
         return;
-    EingabeVerwaltung* verwaltung = EingabeVon(*this);
+    EingabeVerwaltung* verwaltung = EingabeVerwaltung::Von(this);
     if (verwaltung == nullptr || !verwaltung->Texteingabe().Aktiv)
         return;
     UIElement* fokus = verwaltung->FocusedElement();

@@ -3,17 +3,19 @@
 #include "base/Bereinigung.h"
 #include "base/GeneralCategoryTable.h"
 #include "base/Utf.h"
-#include "ui/controls/basic/Popup.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/SignalArgs.h"
+#include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/styling/StilZustand.h"
 #include "ui/framework/styling/Style.h"
 #include "ui/framework/styling/Theme.h"
 #include "ui/theme/Fluent.h"
 #include "ui/framework/tree/EventManager.h"
 #include "ui/framework/tree/Meldeschritt.h"
+#include "ui/framework/tree/Nahtstellen.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -200,6 +202,8 @@ FrameworkElement::~FrameworkElement() = default;
 void FrameworkElement::NachErzeugung()
 {
     UIElement::NachErzeugung();
+    // Reading the default theme here would re-enter its build.
+    assert(!Fluent::BautGerade());
     WendeThemeStilAn(*WirksamesTheme());
 }
 
@@ -470,10 +474,8 @@ FrameworkElement* FrameworkElement::FindName(std::string_view name)
                 stapel.push_back(std::static_pointer_cast<Visual>(kind->shared_from_this()));
         }
         // The search continues into a popup's child, open or not.
-        if (knoten->LaufzeitTyp().IstGleichOderAbgeleitet(Popup::kTyp)) {
-            if (UIElement* kind = static_cast<Popup&>(*knoten).Child())
-                stapel.push_back(std::static_pointer_cast<Visual>(kind->shared_from_this()));
-        }
+        if (UIElement* kind = Nahtstelle::PopupKind(*knoten))
+            stapel.push_back(std::static_pointer_cast<Visual>(kind->shared_from_this()));
     }
     return nullptr;
 }
@@ -495,7 +497,7 @@ void FrameworkElement::BringIntoView(double x, double y, double width, double he
 
 void FrameworkElement::NachEinhaengen(Visual& element)
 {
-    if (EventManager::LoadedEingeschaltet() && EingabeVon(element) != nullptr)
+    if (EventManager::LoadedEingeschaltet() && EingabeVerwaltung::Von(&element) != nullptr)
         Melde(element, LoadedEvent());
 }
 

@@ -1,7 +1,6 @@
 #include "ui/framework/tree/Nahtstellen.h"
 
 #include "ui/framework/animation/Animator.h"
-#include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/tree/Fensterwurzel.h"
 #include "ui/framework/tree/FrameworkElement.h"
 #include "ui/framework/tree/OverlayEbene.h"
@@ -24,22 +23,7 @@ void OverlayTeilbaumEntfernt(Visual& kind, Visual& eltern)
         ebene->TeilbaumEntfernt(kind);
 }
 
-void FokusVergiss(Visual& kind, Visual& eltern) { FocusManager::Vergiss(kind, &eltern); }
 void AnimationenAbmelden(Visual& kind, EingabeVerwaltung* verwaltung) { Animator::MeldeTeilbaumAb(kind, verwaltung); }
-
-void TeilbaumVerliertEingabe(EingabeVerwaltung& verwaltung, Visual& element, Visual* ersatz)
-{
-    verwaltung.TeilbaumVerliertEingabe(element, ersatz);
-}
-
-void GibFokusAb(EingabeVerwaltung& verwaltung, UIElement& element, Visual* vorschlag)
-{
-    verwaltung.GibFokusAb(&element, vorschlag);
-}
-
-void AktualisiereCursor(EingabeVerwaltung& verwaltung) { verwaltung.AktualisiereCursor(); }
-bool Fokussiere(EingabeVerwaltung& verwaltung, UIElement& element) { return verwaltung.Fokussiere(&element); }
-UIElement* Fang(EingabeVerwaltung& verwaltung, std::uint32_t zeiger) { return verwaltung.Fang(zeiger); }
 
 IAutomationsBeobachter* Beobachter(UIElement& wurzel)
 {

@@ -1,10 +1,17 @@
 #pragma once
-// Calls of the element tree into classes that later parts of the toolkit
-// bring: the framework element (Loaded, Unloaded), the overlay layer, the
-// input manager, the focus manager, the animator and the window root. Each
-// has the signature its class will give it and does nothing until that class
-// exists; then its body forwards there.
+// The element tree's calls to classes outside its own files, in two kinds.
+//
+// Forwarders to the framework's own classes (the framework element's Loaded
+// and Unloaded, the overlay layer, the animator, the window root): plain
+// calls, kept here so that Visual.cpp and UIElement.cpp need none of the
+// headers of the classes built on them.
+//
+// Hooks of the controls above the framework (radio button, badge, button,
+// popup), which the tree may not include: each control fills its hook when
+// its registrations run. Until then no object of that control exists, so an
+// empty hook has nothing to tell and does nothing.
 
+#include <atomic>
 #include <cstdint>
 
 namespace Zerant::UI {
@@ -14,6 +21,8 @@ class IAutomationsBeobachter;
 class UIElement;
 class Visual;
 enum class Visibility : std::uint8_t;
+template <typename T>
+class ZerantProperty;
 
 namespace Nahtstelle {
 
@@ -27,22 +36,43 @@ void VerweiseNachEinhaengen(Visual& kind);
 void OverlaySichtbarkeitGeaendert(Visual& element, Visibility alt, Visibility neu);
 // OverlayEbene::TeilbaumEntfernt on the layer of the window the parent is in.
 void OverlayTeilbaumEntfernt(Visual& kind, Visual& eltern);
-// FocusManager::Vergiss: forget a removed subtree's focus memories.
-void FokusVergiss(Visual& kind, Visual& eltern);
 // Animator::MeldeTeilbaumAb: end the runs of a subtree leaving a window.
 void AnimationenAbmelden(Visual& kind, EingabeVerwaltung* verwaltung);
-// EingabeVerwaltung::TeilbaumVerliertEingabe: hover, capture and focus leave.
-void TeilbaumVerliertEingabe(EingabeVerwaltung& verwaltung, Visual& element, Visual* ersatz);
-// EingabeVerwaltung::GibFokusAb: the focused element can no longer hold focus.
-void GibFokusAb(EingabeVerwaltung& verwaltung, UIElement& element, Visual* vorschlag);
-// EingabeVerwaltung::AktualisiereCursor.
-void AktualisiereCursor(EingabeVerwaltung& verwaltung);
-// EingabeVerwaltung::Fokussiere; false when the element took no focus.
-bool Fokussiere(EingabeVerwaltung& verwaltung, UIElement& element);
-// EingabeVerwaltung::Fang: the element holding a pointer's capture.
-UIElement* Fang(EingabeVerwaltung& verwaltung, std::uint32_t zeiger);
 // Fensterwurzel::Beobachter when the element is a window root, else none.
 IAutomationsBeobachter* Beobachter(UIElement& wurzel);
+
+// A hook that a control above the framework fills once; calling an empty one
+// does nothing and gives R's empty value. Atomic, since a control may first
+// register on another thread than the one that calls.
+template <typename F>
+class Haken;
+
+template <typename R, typename... A>
+class Haken<R(A...)> {
+public:
+    void Setze(R (*funktion)(A...)) noexcept { m_funktion.store(funktion, std::memory_order_release); }
+    R operator()(A... argumente) const
+    {
+        if (R (*funktion)(A...) = m_funktion.load(std::memory_order_acquire))
+            return funktion(argumente...);
+        return R();
+    }
+
+private:
+    std::atomic<R (*)(A...)> m_funktion{nullptr};
+};
+
+// RadioButton::NachEntfernen: radio groups and tab stops inside a removed
+// subtree and in the tree it left.
+inline constinit Haken<void(Visual& kind, Visual& eltern)> RadioNachEntfernen;
+// Badge::Angeordnet: an element that carries a badge was arranged.
+inline constinit Haken<void(UIElement& element)> BadgeAngeordnet;
+// ButtonBase::IsPressedProperty when the element is a button, else none:
+// the pressed state that the visual states follow.
+inline constinit Haken<const ZerantProperty<bool>*(const Visual& element)> GedruecktProperty;
+// Popup::Child when the element is a popup, else none: FindName searches a
+// popup's child, which is not in the visual tree.
+inline constinit Haken<UIElement*(const Visual& element)> PopupKind;
 
 }
 

@@ -4,9 +4,8 @@
 #include "base/RecordText.h"
 #include "ui/accessibility/AutomationBeobachtung.h"
 #include "ui/accessibility/AutomationPeer.h"
-#include "ui/controls/basic/RadioButton.h"
-#include "ui/controls/items/Badge.h"
 #include "ui/core/SignalArgs.h"
+#include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/tree/Nahtstellen.h"
 #include "ui/graphics/Wertgleichheit.h"
 
@@ -49,7 +48,7 @@ const TypedRoutedEvent<T>& Ereignis(const char* name, RoutingStrategy strategie)
 
 void WennVerwaltung(UIElement& element, void (*aktion)(EingabeVerwaltung&, UIElement&))
 {
-    if (EingabeVerwaltung* v = UIElement::EingabeVon(element))
+    if (EingabeVerwaltung* v = EingabeVerwaltung::Von(&element))
         aktion(*v, element);
 }
 
@@ -118,7 +117,7 @@ const UIElement::Registrierung& UIElement::R()
     using CursorWert = std::shared_ptr<const UI::Cursor>;
     auto anordnen = [](ZerantObject& o, const auto&, const auto&) { Markiere(AlsElement(o), false); };
     auto cursor = [](ZerantObject& o, const auto&, const auto&) {
-        WennVerwaltung(AlsElement(o), [](EingabeVerwaltung& v, UIElement&) { Nahtstelle::AktualisiereCursor(v); });
+        WennVerwaltung(AlsElement(o), [](EingabeVerwaltung& v, UIElement&) { v.AktualisiereCursor(); });
     };
     static const Registrierung r{
         .Cursor = ZerantProperty<CursorWert>::Register<UIElement>("Cursor", {.Changed = cursor}),
@@ -131,7 +130,7 @@ const UIElement::Registrierung& UIElement::R()
                         AutomationBeobachtung::Geaendert(&e);
                         if (!neu) {
                             WennVerwaltung(e, [](EingabeVerwaltung& v, UIElement& x) {
-                                Nahtstelle::TeilbaumVerliertEingabe(v, x, nullptr);
+                                v.TeilbaumVerliertEingabe(x, nullptr);
                             });
                         }
                     },
@@ -153,7 +152,7 @@ const UIElement::Registrierung& UIElement::R()
                         AutomationBeobachtung::Geaendert(&e);
                         if (!neu && e.m_tastaturfokus) {
                             WennVerwaltung(e, [](EingabeVerwaltung& v, UIElement& x) {
-                                Nahtstelle::GibFokusAb(v, x, x.VisualParent());
+                                v.GibFokusAb(&x, x.VisualParent());
                             });
                         }
                     }}),
@@ -485,7 +484,7 @@ void UIElement::Arrange(double x, double y, double width, double height)
     }
     m_letzteLage = slot;
     if (m_traegtBadge)
-        Badge::Angeordnet(*this);
+        Nahtstelle::BadgeAngeordnet(*this);
 }
 
 void UIElement::Markiere(UIElement& element, bool messen)
@@ -525,27 +524,17 @@ double UIElement::AufPixel(double wert, double skalierung) noexcept
 
 // --- Input ---
 
-EingabeVerwaltung* UIElement::EingabeVon(const Visual& element) noexcept
-{
-    const Visual* v = &element;
-    for (std::int32_t n = 0; v != nullptr && n < kMaxTiefe; ++n, v = v->VisualParent()) {
-        if (const UIElement* e = AlsElementOderNichts(v); e && e->m_eingabe)
-            return e->m_eingabe;
-    }
-    return nullptr;
-}
-
 bool UIElement::Focus()
 {
     PruefeZugriff();
-    EingabeVerwaltung* v = EingabeVon(*this);
-    return v != nullptr && Nahtstelle::Fokussiere(*v, *this);
+    EingabeVerwaltung* v = EingabeVerwaltung::Von(this);
+    return v != nullptr && v->Fokussiere(this);
 }
 
 bool UIElement::HasPointerCapture(std::uint32_t zeiger) const
 {
-    EingabeVerwaltung* v = EingabeVon(*this);
-    return v != nullptr && Nahtstelle::Fang(*v, zeiger) == this;
+    EingabeVerwaltung* v = EingabeVerwaltung::Von(this);
+    return v != nullptr && v->Fang(zeiger) == this;
 }
 
 void UIElement::AktualisiereIsEnabled()
@@ -591,7 +580,7 @@ KinderStand UIElement::NimmVererbungsStand()
 
 void UIElement::KindEntfernt(Visual& kind)
 {
-    EingabeVerwaltung* verwaltung = EingabeVon(*this);
+    EingabeVerwaltung* verwaltung = EingabeVerwaltung::Von(this);
     std::exception_ptr fehler;
     auto schritt = [&fehler](auto&& f) {
         try {
@@ -602,10 +591,10 @@ void UIElement::KindEntfernt(Visual& kind)
         }
     };
     schritt([&] {
-        Nahtstelle::FokusVergiss(kind, *this);
-        RadioButton::NachEntfernen(kind, *this);
+        FocusManager::Vergiss(kind, this);
+        Nahtstelle::RadioNachEntfernen(kind, *this);
         if (verwaltung)
-            Nahtstelle::TeilbaumVerliertEingabe(*verwaltung, kind, this);
+            verwaltung->TeilbaumVerliertEingabe(kind, this);
     });
     schritt([&] { Nahtstelle::AnimationenAbmelden(kind, verwaltung); });
     if (verwaltung) {
@@ -622,8 +611,8 @@ void UIElement::SichtbarkeitGeaendert(UI::Visibility alt, UI::Visibility neu)
     if (alt == UI::Visibility::Collapsed || neu == UI::Visibility::Collapsed)
         Markiere(*this, true);
     if (neu != UI::Visibility::Visible) {
-        if (EingabeVerwaltung* v = EingabeVon(*this))
-            Nahtstelle::TeilbaumVerliertEingabe(*v, *this, nullptr);
+        if (EingabeVerwaltung* v = EingabeVerwaltung::Von(this))
+            v->TeilbaumVerliertEingabe(*this, nullptr);
     }
 }
 

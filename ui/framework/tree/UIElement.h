@@ -156,8 +156,6 @@ class UIElement : public Visual {
     void AktualisiereIsEnabled();
     AutomationDaten& Automation() noexcept { return m_automation; }
     const AutomationDaten& Automation() const noexcept { return m_automation; }
-    // The input manager of the window the element is in, or none.
-    static EingabeVerwaltung* EingabeVon(const Visual& element) noexcept;
     bool HatTastaturfokus() const noexcept { return m_tastaturfokus; }
     void SetTraegtBadge(bool value) noexcept { m_traegtBadge = value; }
 

@@ -6,10 +6,10 @@
 #include "base/Utf.h"
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/Versprechen.h"
-#include "ui/framework/input/Ziehordner.h"
 #include "ui/framework/shell/Datei.h"
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Textumwandlung.h"
 #include "ui/hosts/linux/LinuxUebersetzung.h"
+#include "ui/hosts/linux/Ziehablage.h"
 
 #include <algorithm>
 #include <array>
@@ -345,18 +345,15 @@ asio::awaitable<Bytefolge> Ziehformate::VersprechenAlsUriListeAsync(
 {
     if (!versprechen)
         throw ArgumentNullException("versprechen");
-    std::vector<std::string> pfade;
     if (abbruch.stop_requested())
         co_return Bytefolge{};
-    try {
-        pfade = co_await versprechen->ErzeugeAsync(Ziehordner::NeuerZwischenordner());
-    } catch (...) {
-        pfade.clear();
-    }
-    if (pfade.empty())
+    // A promise that failed gives no list: the drop target finds nothing
+    // to take, as when it made no file.
+    const Ziehablage::Versprochen versprochen = co_await Ziehablage::ErzeugeAsync(std::move(versprechen));
+    if (versprochen.Pfade.empty())
         co_return Bytefolge{};
     std::vector<std::string> uris;
-    for (const std::string& p : pfade)
+    for (const std::string& p : versprochen.Pfade)
         uris.push_back(DateiAdresse(p));
     co_return AlsBytes(SchreibeUriListe(uris));
 }

@@ -4,8 +4,8 @@
 #include "base/Exception.h"
 #include "base/Hex.h"
 #include "ui/accessibility/Fensterportal.h"
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 
 #include <asio/awaitable.hpp>
 

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -39,7 +40,7 @@ bool Enthaelt(std::string_view text, std::string_view teil)
     return Klein(text).find(teil) != std::string::npos;
 }
 
-// from_chars takes no leading "+"; the Parts allow one.
+// from_chars takes no leading "+"; a setting written by hand may carry one.
 template <typename T>
 std::optional<T> Zahl(std::string_view text)
 {
@@ -416,7 +417,9 @@ void DarstellungsAbo::Pruefe()
         std::optional<SystemDarstellung> d;
         try {
             d = lesen();
-        } catch (...) {
+        } catch (const std::exception&) {
+            // Nothing may leave the worker thread: a failed reading keeps the
+            // appearance we have, and the next activation reads again.
         }
         zurueck([selbst, d] {
             // Back on the UI thread, where the subscription lives and dies.

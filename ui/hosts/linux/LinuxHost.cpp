@@ -5,8 +5,8 @@
 #include "ui/hosts/linux/Bibliotheken.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/LinuxDBusSocket.h"
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 
 #include <cctype>
 #include <cstdlib>

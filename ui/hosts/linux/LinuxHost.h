@@ -7,8 +7,8 @@
 #include "ui/hosts/IHostWindow.h"
 #include "ui/hosts/linux/LinuxDarstellung.h"
 #include "ui/hosts/linux/LinuxSchleife.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 
 #include <exception>
 #include <functional>

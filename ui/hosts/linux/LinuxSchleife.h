@@ -4,7 +4,7 @@
 // The dispatcher's wake signal is itself an eventfd and is polled as entry
 // 0, so a post from any thread wakes the poll without a forwarding thread.
 
-#include "ui/hosts/ISchleifenQuelle.h"
+#include "ui/core/ISchleifenQuelle.h"
 #include "ui/hosts/linux/Libc.h"
 
 #include <cstdint>

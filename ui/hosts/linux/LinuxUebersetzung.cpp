@@ -3,7 +3,7 @@
 #include "base/Utf.h"
 #include "ui/graphics/BitmapSource.h"
 #include "ui/hosts/HostVertraege.h"
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Textumwandlung.h"
 
 #include <algorithm>
 #include <array>

@@ -73,7 +73,7 @@ void RaeumeGeschlossene()
 Hostwahl Hostwahl::Aktuell()
 {
     const char* wert = std::getenv("ZERANT_UI_HOST");
-    return Waehle(PlattformMerkmale::Aktuell().Art, wert ? std::optional<std::string_view>(wert) : std::nullopt);
+    return Waehle(PlattformMerkmale::Aktuell().Plattform, wert ? std::optional<std::string_view>(wert) : std::nullopt);
 }
 
 Hostwahl Hostwahl::Waehle(std::int32_t plattform, std::optional<std::string_view> wert)

@@ -10,8 +10,8 @@
 #include "ui/framework/shell/TrayIcon.h"
 #include "ui/framework/tree/Fensterwurzel.h"
 #include "ui/framework/tree/tests/FensterElemente.h"
+#include "ui/graphics/testing/Golden.h"
 
-#include <cairo.h>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
@@ -28,39 +28,6 @@ namespace {
 std::filesystem::path Goldens()
 {
     return std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/hosts/tests/golden";
-}
-
-// Compares the surface with <name>.png (cairo's ARGB32 is our word format);
-// ZERANT_GOLDEN_NEU=1 writes the golden instead.
-void PruefeGolden(const Raster::PixelFlaeche& f, const std::string& name)
-{
-    const auto pfad = (Goldens() / (name + ".png")).string();
-    const char* neu = std::getenv("ZERANT_GOLDEN_NEU");
-    if (neu && std::string(neu) == "1") {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, f.Breite(), f.Hoehe());
-        for (int y = 0; y < f.Hoehe(); ++y)
-            std::memcpy(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s),
-                f.Pixel().data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(f.Breite()),
-                static_cast<std::size_t>(f.Breite()) * 4);
-        cairo_surface_mark_dirty(s);
-        std::filesystem::create_directories(Goldens());
-        cairo_surface_write_to_png(s, pfad.c_str());
-        cairo_surface_destroy(s);
-        return;
-    }
-    cairo_surface_t* g = cairo_image_surface_create_from_png(pfad.c_str());
-    ASSERT_EQ(cairo_surface_status(g), CAIRO_STATUS_SUCCESS) << pfad;
-    ASSERT_EQ(cairo_image_surface_get_width(g), f.Breite());
-    ASSERT_EQ(cairo_image_surface_get_height(g), f.Hoehe());
-    int abweichend = 0;
-    for (int y = 0; y < f.Hoehe(); ++y) {
-        const auto* zeile = reinterpret_cast<const std::uint32_t*>(
-            cairo_image_surface_get_data(g) + y * cairo_image_surface_get_stride(g));
-        for (int x = 0; x < f.Breite(); ++x)
-            abweichend += zeile[x] != f.Pixel()[static_cast<std::size_t>(y * f.Breite() + x)];
-    }
-    cairo_surface_destroy(g);
-    EXPECT_EQ(abweichend, 0) << pfad;
 }
 
 struct Beobachtet {
@@ -216,7 +183,7 @@ TEST(Fensterbindung, partial_frames_equal_a_full_repaint_and_the_golden)
     ASSERT_TRUE(teilweise && ganz);
     ASSERT_EQ(teilweise->Pixel().size(), ganz->Pixel().size());
     EXPECT_EQ(std::memcmp(teilweise->Pixel().data(), ganz->Pixel().data(), ganz->Pixel().size() * 4), 0);
-    PruefeGolden(*teilweise, "teilbild");
+    Raster::PruefeGolden(*teilweise, Goldens() / "teilbild.png");
 }
 
 TEST(Fensterbindung, scale_hiding_back_requests_and_closing)

@@ -49,6 +49,36 @@ TEST(SystemDarstellung, absent_contrast_colours_differ_from_present_ones)
     EXPECT_EQ(a.ToString().find("Kontrastfarben = ,"), a.ToString().find("Kontrastfarben"));
 }
 
+TEST(Systemfarben, dark_below_luminance_128_alpha_ignored)
+{
+    struct Fall {
+        Graphics::Color fenster;
+        bool dunkel;
+    };
+    for (const Fall f : { Fall{ { 255, 0x80, 0x80, 0x80 }, false }, { { 255, 0x7F, 0x7F, 0x7F }, true },
+             { { 0, 0, 0, 0 }, true }, { { 0, 255, 255, 255 }, false }, { { 255, 0, 255, 0 }, false } }) {
+        Systemfarben s{};
+        s.Fenster = f.fenster;
+        EXPECT_EQ(s.IstDunkel(), f.dunkel) << f.fenster.ToString();
+    }
+}
+
+TEST(Systemfarben, equal_values_hash_alike_and_text_ends_with_the_darkness)
+{
+    Systemfarben a{};
+    a.Verweis = { 255, 0, 0x67, 0xC0 };
+    Systemfarben b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.Hash(), b.Hash());
+    b.TextAus = { 255, 1, 1, 1 };
+    EXPECT_NE(a, b);
+    EXPECT_NE(a.Hash(), b.Hash());
+    const std::string text = a.ToString();
+    EXPECT_EQ(text.rfind("Systemfarben { Fenster = ", 0), 0u) << text;
+    EXPECT_NE(text.find(", TextAus = "), std::string::npos);
+    EXPECT_TRUE(text.ends_with(", IstDunkel = True }")) << text;
+}
+
 TEST(Plattformmass, scales_and_edges)
 {
     struct Fall {

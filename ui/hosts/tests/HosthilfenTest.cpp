@@ -1,4 +1,8 @@
-#include "ui/hosts/Hosthilfen.h"
+#include "ui/hosts/Kompositionsfolge.h"
+#include "ui/hosts/Pixelkopie.h"
+#include "ui/hosts/Tastaturplan.h"
+#include "ui/hosts/Tastenwiederholung.h"
+#include "ui/hosts/Textumwandlung.h"
 
 #include "base/Exception.h"
 #include "base/Utf.h"

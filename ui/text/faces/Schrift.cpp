@@ -3,12 +3,12 @@
 #include "ui/text/faces/Schriftkopf.h"
 
 #include "ui/text/fonts/Cff2Instancer.h"
+#include "ui/text/fonts/FontReader.h"
 #include "ui/text/fonts/GlyphBoundsReader.h"
 #include "ui/text/fonts/SfntWriter.h"
 #include "ui/text/fonts/TrueTypeFont.h"
 #include "ui/text/shaping/TextShaper.h"
 
-#include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "base/GeneralCategoryTable.h"
 
@@ -20,7 +20,9 @@
 
 namespace Zerant::UI::Text {
 
+using Global::Fonts::FontReader;
 using Global::Fonts::SfntWriter;
+using Global::Fonts::Werfen;
 using Global::Text::Satz::ShapedGlyph;
 using Global::Text::Satz::ShapedGlyphs;
 using Global::Text::Satz::TextShaper;
@@ -29,16 +31,6 @@ namespace {
 
 // CSS font-stretch keywords, ultra-condensed to ultra-expanded.
 constexpr std::array<double, 9> kBreitenProzent{50, 62.5, 75, 87.5, 100, 112.5, 125, 150, 200};
-
-std::uint16_t U16(std::span<const std::uint8_t> t, std::size_t at)
-{
-    return Lies<std::uint16_t, Endian::Big>(t, at);
-}
-
-std::uint32_t U32(std::span<const std::uint8_t> t, std::size_t at)
-{
-    return Lies<std::uint32_t, Endian::Big>(t, at);
-}
 
 }
 
@@ -88,7 +80,7 @@ std::int32_t Schrift::AnzahlInSammlung(std::span<const std::uint8_t> daten)
         return 1;
     if (daten.size() < 12)
         throw InvalidDataException("Der Kopf der Schriftsammlung ist abgeschnitten.");
-    const std::uint32_t anzahl = U32(daten, 8);
+    const std::uint32_t anzahl = FontReader<Werfen>(daten).U32(8);
     if (anzahl == 0 || anzahl > kGroessteSammlung || daten.size() < 12 + 4 * std::size_t(anzahl))
         throw InvalidDataException("Die Schriftsammlung nennt eine ungültige Zahl von Schriften.");
     return static_cast<std::int32_t>(anzahl);
@@ -145,7 +137,7 @@ Schrift::Schrift(Schluessel, std::shared_ptr<const TrueTypeFont> font, std::shar
     m_abstieg = m_font->Descender() / u;
     const auto hhea = Tabelle(*m_font, "hhea");
     if (hhea.size() >= 10) {
-        const auto lineGap = static_cast<std::int16_t>(U16(hhea, 8));
+        const auto lineGap = static_cast<std::int16_t>(FontReader<Werfen>(hhea).U16(8));
         if (lineGap > 0)
             m_zeilenabstand = lineGap / u;
     }

@@ -1,5 +1,7 @@
 #include "ui/text/fonts/Cff2CharstringInterpreter.h"
 
+#include "ui/text/fonts/FontReader.h"
+
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "base/RecordText.h"
@@ -97,17 +99,17 @@ void Cff2CharstringInterpreter::Push(double value)
 double Cff2CharstringInterpreter::ReadNumber(std::uint8_t b0, std::size_t& position)
 {
     if (b0 == 28) {
-        const auto v = Lies<std::int16_t, Endian::Big>(m_table, position);
+        const auto v = FontReader<Werfen>(m_table).S16(position);
         position += 2;
         return v;
     }
     if (b0 <= 246)
         return b0 - 139;
     if (b0 <= 250)
-        return (b0 - 247) * 256 + Lies<std::uint8_t, Endian::Big>(m_table, position++) + 108;
+        return (b0 - 247) * 256 + FontReader<Werfen>(m_table).U8(position++) + 108;
     if (b0 <= 254)
-        return -(b0 - 251) * 256 - Lies<std::uint8_t, Endian::Big>(m_table, position++) - 108;
-    const auto v = Lies<std::int32_t, Endian::Big>(m_table, position);
+        return -(b0 - 251) * 256 - FontReader<Werfen>(m_table).U8(position++) - 108;
+    const auto v = FontReader<Werfen>(m_table).S32(position);
     position += 4;
     return v / 65536.0;
 }
@@ -124,7 +126,7 @@ void Cff2CharstringInterpreter::Execute(CffRange range, std::int32_t depth)
     std::size_t p = range.Offset;
     const std::size_t end = std::size_t(range.Offset) + range.Length;
     while (p < end && !m_finished) {
-        const std::uint8_t b0 = Lies<std::uint8_t, Endian::Big>(m_table, p++);
+        const std::uint8_t b0 = FontReader<Werfen>(m_table).U8(p++);
         if (b0 >= 32 || b0 == 28) {
             Push(ReadNumber(b0, p));
             continue;
@@ -223,7 +225,7 @@ void Cff2CharstringInterpreter::Execute(CffRange range, std::int32_t depth)
             clear = false;
             break;
         case 12:
-            Escape(Lies<std::uint8_t, Endian::Big>(m_table, p++));
+            Escape(FontReader<Werfen>(m_table).U8(p++));
             break;
         default:
             break;

@@ -1,5 +1,6 @@
 #include "ui/text/fonts/Cff2Instancer.h"
 
+#include "ui/text/fonts/FontReader.h"
 #include "ui/text/fonts/SfntWriter.h"
 #include "ui/text/fonts/TrueTypeFont.h"
 #include "ui/text/fonts/VariableFont.h"
@@ -54,7 +55,7 @@ std::string Cff2InstanceResult::ToString() const
 
 double Cff2Instancer::F2Dot14(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
-    return Lies<std::int16_t, Endian::Big>(bytes, offset) / 16384.0;
+    return FontReader<Werfen>(bytes).S16(offset) / 16384.0;
 }
 
 std::vector<double> Cff2Instancer::NormalizeCoords(const TrueTypeFont& font, std::span<const VariationAxis> axes,
@@ -101,8 +102,8 @@ std::vector<std::int32_t> Cff2Instancer::Advances(const TrueTypeFont& font, std:
     if (!font.TryGetTable("HVAR", offset, length) || offset < 0 || length < 0)
         return advances;
     const auto hvar = Teil(font.Data(), static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-    const auto u16 = [&](std::size_t at) -> std::size_t { return Lies<std::uint16_t, Endian::Big>(hvar, at); };
-    const auto u32 = [&](std::size_t at) -> std::size_t { return Lies<std::uint32_t, Endian::Big>(hvar, at); };
+    const auto u16 = [&](std::size_t at) -> std::size_t { return FontReader<Werfen>(hvar).U16(at); };
+    const auto u32 = [&](std::size_t at) -> std::size_t { return FontReader<Werfen>(hvar).U32(at); };
     const std::size_t s = u32(4);
     const std::size_t map = u32(8);
     const auto scalars = Cff2VarStore::ParseStore(hvar, s).ComputeScalars(coords);
@@ -114,8 +115,8 @@ std::vector<std::int32_t> Cff2Instancer::Advances(const TrueTypeFont& font, std:
     std::size_t innerBits = 0;
     std::size_t entries = 0;
     if (map != 0) {
-        const std::size_t format = Lies<std::uint8_t, Endian::Big>(hvar, map);
-        const std::size_t entryFormat = Lies<std::uint8_t, Endian::Big>(hvar, map + 1);
+        const std::size_t format = FontReader<Werfen>(hvar).U8(map);
+        const std::size_t entryFormat = FontReader<Werfen>(hvar).U8(map + 1);
         mapCount = format == 1 ? u32(map + 2) : u16(map + 2);
         entries = map + (format == 1 ? 6 : 4);
         entrySize = ((entryFormat >> 4) & 3) + 1;
@@ -153,11 +154,11 @@ std::vector<std::int32_t> Cff2Instancer::Advances(const TrueTypeFont& font, std:
             const std::size_t size = r < words ? big : small;
             std::int64_t value = 0;
             if (size == 4)
-                value = Lies<std::int32_t, Endian::Big>(hvar, at);
+                value = FontReader<Werfen>(hvar).S32(at);
             else if (size == 2)
-                value = Lies<std::int16_t, Endian::Big>(hvar, at);
+                value = FontReader<Werfen>(hvar).S16(at);
             else
-                value = Lies<std::int8_t, Endian::Big>(hvar, at);
+                value = FontReader<Werfen>(hvar).At<std::int8_t>(at);
             at += size;
             delta += static_cast<double>(value) * scalars[outer][r];
         }

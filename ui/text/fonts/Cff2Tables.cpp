@@ -1,6 +1,7 @@
 #include "ui/text/fonts/Cff2Tables.h"
 
 #include "ui/text/fonts/Cff2Instancer.h"
+#include "ui/text/fonts/FontReader.h"
 
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
@@ -9,16 +10,6 @@
 
 namespace Zerant::Global::Fonts {
 namespace {
-
-std::uint32_t U32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return Lies<std::uint32_t, Endian::Big>(bytes, at);
-}
-
-std::uint16_t U16(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return Lies<std::uint16_t, Endian::Big>(bytes, at);
-}
 
 bool Fits(std::size_t position, std::size_t count, std::size_t size) noexcept
 {
@@ -49,12 +40,12 @@ std::vector<DictEntry> Cff2Tables::ParseDict(std::span<const std::uint8_t> bytes
         } else if (b0 == 28) {
             if (left < 2)
                 break;
-            operands.push_back(Detail::Load<std::int16_t, Endian::Big>(dict.data() + p));
+            operands.push_back(FontReader<Werfen>(dict).S16(p));
             p += 2;
         } else if (b0 == 29) {
             if (left < 4)
                 break;
-            operands.push_back(Detail::Load<std::int32_t, Endian::Big>(dict.data() + p));
+            operands.push_back(FontReader<Werfen>(dict).S32(p));
             p += 4;
         } else if (b0 == 30) {
             // Reals only size hints and matrices, which instancing never reads.
@@ -83,9 +74,10 @@ std::vector<DictEntry> Cff2Tables::ParseDict(std::span<const std::uint8_t> bytes
 std::pair<std::vector<CffRange>, std::size_t> Cff2Tables::ReadIndex32(std::span<const std::uint8_t> bytes,
                                                                       std::size_t position)
 {
+    const FontReader<Werfen> leser(bytes);
     if (!Fits(position, 4, bytes.size()))
         throw InvalidDataException("CFF2: INDEX-Header jenseits der Tabelle.");
-    const std::size_t count = U32(bytes, position);
+    const std::size_t count = leser.U32(position);
     if (count == 0)
         return {{}, position + 4};
     if (!Fits(position + 4, 1, bytes.size()))
@@ -120,6 +112,7 @@ std::pair<std::vector<CffRange>, std::size_t> Cff2Tables::ReadIndex32(std::span<
 std::vector<std::int32_t> Cff2Tables::ParseFdSelect(std::span<const std::uint8_t> bytes, std::size_t position,
                                                     std::size_t glyphCount)
 {
+    const FontReader<Werfen> leser(bytes);
     std::vector<std::int32_t> fds(glyphCount, 0);
     if (position >= bytes.size())
         return fds;
@@ -132,14 +125,14 @@ std::vector<std::int32_t> Cff2Tables::ParseFdSelect(std::span<const std::uint8_t
         const bool wide = format == 4;
         const std::size_t glyphSize = wide ? 4 : 2;
         const std::size_t record = glyphSize + (wide ? 2 : 1);
-        const std::size_t ranges = wide ? U32(bytes, position + 1) : U16(bytes, position + 1);
+        const std::size_t ranges = wide ? leser.U32(position + 1) : leser.U16(position + 1);
         const std::size_t first = position + 1 + (wide ? 4 : 2);
         PruefeBereich(first, ranges * record + glyphSize, bytes.size());
-        const auto glyphAt = [&](std::size_t at) -> std::size_t { return wide ? U32(bytes, at) : U16(bytes, at); };
+        const auto glyphAt = [&](std::size_t at) -> std::size_t { return wide ? leser.U32(at) : leser.U16(at); };
         for (std::size_t r = 0; r < ranges; ++r) {
             const std::size_t at = first + r * record;
             const std::size_t from = glyphAt(at);
-            const std::int32_t fd = wide ? U16(bytes, at + 4) : bytes[at + 2];
+            const std::int32_t fd = wide ? leser.U16(at + 4) : bytes[at + 2];
             const std::size_t to = std::min(glyphAt(at + record), glyphCount);
             for (std::size_t g = from; g < to; ++g)
                 fds[g] = fd;
@@ -150,10 +143,11 @@ std::vector<std::int32_t> Cff2Tables::ParseFdSelect(std::span<const std::uint8_t
 
 Cff2Tables Cff2Tables::Parse(std::span<const std::uint8_t> bytes)
 {
+    const FontReader<Werfen> leser(bytes);
     if (bytes.size() <= 4 || bytes[0] != 2)
         throw InvalidDataException("CFF2: kein Header (major != 2).");
     const std::size_t headerSize = bytes[2];
-    const std::size_t topLength = U16(bytes, 3);
+    const std::size_t topLength = leser.U16(3);
     if (!Fits(headerSize, topLength, bytes.size()))
         throw InvalidDataException("CFF2: Top DICT jenseits der Tabelle.");
     const auto top = ParseDict(bytes, headerSize, topLength);
@@ -205,13 +199,14 @@ Cff2VarStore Cff2VarStore::Parse(std::span<const std::uint8_t> bytes, std::size_
 
 Cff2VarStore Cff2VarStore::ParseStore(std::span<const std::uint8_t> bytes, std::size_t s)
 {
-    const std::uint16_t format = U16(bytes, s);
+    const FontReader<Werfen> leser(bytes);
+    const std::uint16_t format = leser.U16(s);
     if (format != 1)
         throw InvalidDataException("CFF2: unbekanntes ItemVariationStore-Format " + std::to_string(format) + ".");
-    const std::size_t regionList = s + U32(bytes, s + 2);
-    const std::size_t dataCount = U16(bytes, s + 6);
-    const std::size_t axisCount = U16(bytes, regionList);
-    const std::size_t regionCount = U16(bytes, regionList + 2);
+    const std::size_t regionList = s + leser.U32(s + 2);
+    const std::size_t dataCount = leser.U16(s + 6);
+    const std::size_t axisCount = leser.U16(regionList);
+    const std::size_t regionCount = leser.U16(regionList + 2);
     PruefeBereich(regionList + 4, regionCount * axisCount * 6, bytes.size());
     Cff2VarStore store;
     store.Regions.reserve(regionCount);
@@ -226,13 +221,13 @@ Cff2VarStore Cff2VarStore::ParseStore(std::span<const std::uint8_t> bytes, std::
         store.Regions.push_back(std::move(region));
     }
     for (std::size_t d = 0; d < dataCount; ++d) {
-        const std::size_t data = s + U32(bytes, s + 8 + 4 * d);
-        const std::size_t count = U16(bytes, data + 4);
+        const std::size_t data = s + leser.U32(s + 8 + 4 * d);
+        const std::size_t count = leser.U16(data + 4);
         PruefeBereich(data + 6, 2 * count, bytes.size());
         std::vector<std::uint16_t> indexes;
         indexes.reserve(count);
         for (std::size_t k = 0; k < count; ++k)
-            indexes.push_back(U16(bytes, data + 6 + 2 * k));
+            indexes.push_back(leser.U16(data + 6 + 2 * k));
         store.RegionIndexes.push_back(std::move(indexes));
     }
     if (store.RegionIndexes.empty())

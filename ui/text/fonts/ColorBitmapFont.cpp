@@ -1,6 +1,6 @@
 #include "ui/text/fonts/ColorBitmapFont.h"
 
-#include "ui/text/fonts/FontCursor.h"
+#include "ui/text/fonts/FontReader.h"
 #include "ui/text/fonts/TrueTypeFont.h"
 
 #include "base/RecordText.h"
@@ -69,7 +69,7 @@ bool TryReadPngSize(const std::uint8_t* data, std::size_t length, std::int32_t& 
     if (length < 24 || !std::equal(kSignature, kSignature + 8, data) || data[12] != 'I' || data[13] != 'H'
         || data[14] != 'D' || data[15] != 'R')
         return false;
-    FontCursor cursor(std::span<const std::uint8_t>(data, length), 16, length);
+    FontReader<Merken> cursor(std::span<const std::uint8_t>(data, length), 16, length);
     const std::uint32_t w = cursor.U32();
     const std::uint32_t h = cursor.U32();
     if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
@@ -108,7 +108,7 @@ std::vector<std::int32_t> ColorBitmapFont::StrikePpems(const TrueTypeFont& font,
     isCbdt = HasCbdt(font);
     if (isCbdt) {
         const Table cblc = Find(font, "CBLC");
-        FontCursor header(data, cblc.Offset + 4, data.size());
+        FontReader<Merken> header(data, cblc.Offset + 4, data.size());
         const std::uint32_t count = header.U32();
         if (header.Failed() || cblc.Length < 8)
             return sizes;
@@ -123,13 +123,13 @@ std::vector<std::int32_t> ColorBitmapFont::StrikePpems(const TrueTypeFont& font,
     const Table sbix = Find(font, "sbix");
     if (!sbix.Present)
         return sizes;
-    FontCursor header(data, sbix.Offset + 4, data.size());
+    FontReader<Merken> header(data, sbix.Offset + 4, data.size());
     const std::uint32_t count = header.U32();
     for (std::uint64_t i = 0; i < count && !header.Failed(); ++i) {
         const std::uint32_t strike = header.U32();
         if (header.Failed())
             break;
-        FontCursor ppem(data, sbix.Offset + strike, data.size());
+        FontReader<Merken> ppem(data, sbix.Offset + strike, data.size());
         const std::uint16_t value = ppem.U16();
         if (!ppem.Failed())
             add(value);
@@ -152,7 +152,7 @@ bool ColorBitmapFont::TryGetCbdtGlyph(const TrueTypeFont& font, std::int32_t gly
 {
     const auto data = font.Data();
     const Table cblc = Find(font, "CBLC");
-    FontCursor header(data, cblc.Offset + 4, data.size());
+    FontReader<Merken> header(data, cblc.Offset + 4, data.size());
     const std::uint32_t count = header.U32();
     if (header.Failed() || count < 1 || count > 0x7FFFFFFF)
         return false;
@@ -182,7 +182,7 @@ bool ColorBitmapFont::TryGetCbdtGlyphFromStrike(const TrueTypeFont& font, const 
     const auto data = font.Data();
     const Table cblc = Find(font, "CBLC");
     const Table cbdt = Find(font, "CBDT");
-    FontCursor record(data, strike.Position, data.size());
+    FontReader<Merken> record(data, strike.Position, data.size());
     const std::uint32_t arrayOffset = record.U32();
     record.Skip(4);
     const std::uint32_t subtables = record.U32();
@@ -199,7 +199,7 @@ bool ColorBitmapFont::TryGetCbdtGlyphFromStrike(const TrueTypeFont& font, const 
     for (std::uint64_t i = 0; i < subtables; ++i) {
         if (!Inside(data, array + 8 * i, 8))
             return false;
-        FontCursor entry(data, std::size_t(array + 8 * i), data.size());
+        FontReader<Merken> entry(data, std::size_t(array + 8 * i), data.size());
         const std::int32_t firstGlyph = entry.U16();
         const std::int32_t lastGlyph = entry.U16();
         const std::uint32_t additional = entry.U32();
@@ -212,7 +212,7 @@ bool ColorBitmapFont::TryGetCbdtGlyphFromStrike(const TrueTypeFont& font, const 
     }
     if (!found || !Inside(data, subtable, 8))
         return false;
-    FontCursor index(data, std::size_t(subtable), data.size());
+    FontReader<Merken> index(data, std::size_t(subtable), data.size());
     const std::uint16_t indexFormat = index.U16();
     const std::uint16_t imageFormat = index.U16();
     const std::uint32_t imageDataOffset = index.U32();
@@ -229,7 +229,7 @@ bool ColorBitmapFont::TryGetCbdtGlyphFromStrike(const TrueTypeFont& font, const 
         const std::uint64_t size = indexFormat == 1 ? 4 : 2;
         if (!Inside(data, subtable + 8 + size * k, 2 * size))
             return false;
-        FontCursor offsets(data, std::size_t(subtable + 8 + size * k), data.size());
+        FontReader<Merken> offsets(data, std::size_t(subtable + 8 + size * k), data.size());
         const std::int64_t here = indexFormat == 1 ? std::int64_t(offsets.U32()) : std::int64_t(offsets.U16());
         const std::int64_t next = indexFormat == 1 ? std::int64_t(offsets.U32()) : std::int64_t(offsets.U16());
         image = cbdt.Offset + std::uint64_t(imageDataOffset) + std::uint64_t(here);
@@ -255,7 +255,7 @@ bool ColorBitmapFont::TryGetCbdtGlyphFromStrike(const TrueTypeFont& font, const 
         || std::uint64_t(length) > cbdt.Length - (image - cbdt.Offset) || !Inside(data, image, std::uint64_t(length)))
         return false;
 
-    FontCursor cursor(data, std::size_t(image), data.size());
+    FontReader<Merken> cursor(data, std::size_t(image), data.size());
     std::uint8_t height = 0;
     std::uint8_t width = 0;
     std::int8_t bearingX = 0;
@@ -298,7 +298,7 @@ bool ColorBitmapFont::TryGetSbixGlyph(const TrueTypeFont& font, std::int32_t gly
 {
     const auto data = font.Data();
     const Table sbix = Find(font, "sbix");
-    FontCursor header(data, sbix.Offset + 4, data.size());
+    FontReader<Merken> header(data, sbix.Offset + 4, data.size());
     const std::uint32_t count = header.U32();
     std::vector<std::pair<double, std::size_t>> strikes;
     for (std::uint64_t i = 0; i < count && !header.Failed(); ++i) {
@@ -350,14 +350,14 @@ bool ColorBitmapFont::TryReadSbixStrikeGlyph(const TrueTypeFont& font, const Str
     while (true) {
         if (glyph < 0 || glyph >= font.NumGlyphs() || seen(glyph))
             return false;
-        FontCursor offsets(data, strike.Position + 4 + 4 * std::size_t(glyph), data.size());
+        FontReader<Merken> offsets(data, strike.Position + 4 + 4 * std::size_t(glyph), data.size());
         const std::uint64_t here = offsets.U32();
         const std::uint64_t next = offsets.U32();
         const std::uint64_t record = strike.Position + here;
         if (offsets.Failed() || next <= here + 8 || !Inside(data, record, next - here))
             return false;
         const std::uint64_t length = next - here - 8;
-        FontCursor cursor(data, std::size_t(record), data.size());
+        FontReader<Merken> cursor(data, std::size_t(record), data.size());
         const std::int16_t originX = cursor.S16();
         const std::int16_t originY = cursor.S16();
         const std::uint8_t* type = data.data() + record + 4;

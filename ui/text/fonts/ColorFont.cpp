@@ -1,6 +1,6 @@
 #include "ui/text/fonts/ColorFont.h"
 
-#include "ui/text/fonts/FontCursor.h"
+#include "ui/text/fonts/FontReader.h"
 #include "ui/text/fonts/TrueTypeFont.h"
 
 #include "base/Exception.h"
@@ -40,7 +40,7 @@ std::unordered_map<std::int32_t, std::vector<ColorGlyphLayer>> ColorFont::RawLay
         return layers;
     const auto data = font.Data();
     const std::size_t base = std::size_t(colr);
-    FontCursor header(data, base + 2, data.size());
+    FontReader<Merken> header(data, base + 2, data.size());
     const std::uint16_t numBase = header.U16();
     const std::uint32_t baseOffset = header.U32();
     const std::uint32_t layerOffset = header.U32();
@@ -49,7 +49,7 @@ std::unordered_map<std::int32_t, std::vector<ColorGlyphLayer>> ColorFont::RawLay
         return layers;
     std::size_t total = 0;
     for (std::uint32_t i = 0; i < numBase; ++i) {
-        FontCursor record(data, base + baseOffset + 6 * std::size_t(i), data.size());
+        FontReader<Merken> record(data, base + baseOffset + 6 * std::size_t(i), data.size());
         const std::int32_t glyph = record.U16();
         const std::uint32_t first = record.U16();
         const std::uint32_t count = record.U16();
@@ -60,7 +60,7 @@ std::unordered_map<std::int32_t, std::vector<ColorGlyphLayer>> ColorFont::RawLay
             const std::uint32_t index = first + j;
             if (index >= numLayers)
                 break;
-            FontCursor layer(data, base + layerOffset + 4 * std::size_t(index), data.size());
+            FontReader<Merken> layer(data, base + layerOffset + 4 * std::size_t(index), data.size());
             const std::int32_t layerGlyph = layer.U16();
             const std::int32_t paletteIndex = layer.U16();
             if (layer.Failed())
@@ -84,7 +84,7 @@ bool ColorFont::TryReadPalette(std::span<const std::uint8_t> data, std::int64_t 
     if (cpalOffset < 0)
         return false;
     const std::size_t cpal = std::size_t(cpalOffset);
-    FontCursor header(data, cpal + 2, data.size());
+    FontReader<Merken> header(data, cpal + 2, data.size());
     const std::uint16_t entries = header.U16();
     const std::uint16_t palettes = header.U16();
     header.Skip(2);
@@ -92,11 +92,11 @@ bool ColorFont::TryReadPalette(std::span<const std::uint8_t> data, std::int64_t 
     if (header.Failed())
         return false;
     const std::size_t which = palette >= 0 && palette < palettes ? std::size_t(palette) : 0;
-    FontCursor index(data, cpal + 12 + 2 * which, data.size());
+    FontReader<Merken> index(data, cpal + 12 + 2 * which, data.size());
     const std::uint32_t first = index.U16();
     if (index.Failed())
         return false;
-    FontCursor records(data, cpal + recordsOffset + 4 * std::size_t(first), data.size());
+    FontReader<Merken> records(data, cpal + recordsOffset + 4 * std::size_t(first), data.size());
     if (!records.Fits(4 * std::size_t(entries)))
         return false;
     result.reserve(entries);
@@ -126,7 +126,7 @@ std::vector<ColorPalette> ColorFont::Palettes(const TrueTypeFont& font)
     std::int32_t length = 0;
     if (!font.TryGetTable("CPAL", cpal, length))
         return palettes;
-    FontCursor header(font.Data(), std::size_t(std::max(cpal, 0)) + 4, font.Data().size());
+    FontReader<Merken> header(font.Data(), std::size_t(std::max(cpal, 0)) + 4, font.Data().size());
     const std::uint16_t count = header.U16();
     if (header.Failed())
         return palettes;

@@ -1,6 +1,6 @@
 #include "ui/text/fonts/ColorFontV1.h"
 
-#include "ui/text/fonts/FontCursor.h"
+#include "ui/text/fonts/FontReader.h"
 #include "ui/text/fonts/TrueTypeFont.h"
 
 #include "base/Exception.h"
@@ -89,7 +89,7 @@ ItemVariationStore ItemVariationStore::Parse(std::span<const std::uint8_t> data,
     };
     ItemVariationStore store;
     store.m_data = data;
-    FontCursor header(data, storeOffset, data.size());
+    FontReader<Merken> header(data, storeOffset, data.size());
     const std::uint16_t format = header.U16();
     const std::uint32_t regionList = header.U32();
     const std::uint16_t count = header.U16();
@@ -97,7 +97,7 @@ ItemVariationStore ItemVariationStore::Parse(std::span<const std::uint8_t> data,
         throw failure();
     if (format != 1)
         throw InvalidDataException("ItemVariationStore: unbekanntes Format " + std::to_string(format) + ".");
-    FontCursor regions(data, storeOffset + regionList, data.size());
+    FontReader<Merken> regions(data, storeOffset + regionList, data.size());
     const std::uint16_t axes = regions.U16();
     const std::uint16_t regionCount = regions.U16();
     if (!regions.Fits(std::size_t(regionCount) * axes * 6))
@@ -124,7 +124,7 @@ ItemVariationStore ItemVariationStore::Parse(std::span<const std::uint8_t> data,
 bool ItemVariationStore::ReadItemVariationData(std::span<const std::uint8_t> data, std::size_t offset,
                                                ItemVariationData& result)
 {
-    FontCursor cursor(data, offset, data.size());
+    FontReader<Merken> cursor(data, offset, data.size());
     result.ItemCount = cursor.U16();
     const std::uint16_t words = cursor.U16();
     const std::uint16_t indexes = cursor.U16();
@@ -145,7 +145,7 @@ bool ItemVariationStore::ReadItemVariationData(std::span<const std::uint8_t> dat
 // else u32), entries of ((entryFormat >> 4) & 3) + 1 bytes.
 bool ItemVariationStore::ReadDeltaSetIndexMap(std::size_t offset)
 {
-    FontCursor cursor(m_data, offset, m_data.size());
+    FontReader<Merken> cursor(m_data, offset, m_data.size());
     const std::uint8_t format = cursor.U8();
     m_entryFormat = cursor.U8();
     m_mapEntries = format == 0 ? cursor.U16() : cursor.U32();
@@ -165,7 +165,7 @@ double ItemVariationStore::Delta(std::uint32_t index, std::span<const double> co
             return 0;
         const std::size_t size = ((m_entryFormat >> 4) & 3) + 1u;
         const std::size_t at = std::min<std::size_t>(index, m_mapEntries - 1);
-        FontCursor cursor(m_data, m_mapStart + at * size, m_data.size());
+        FontReader<Merken> cursor(m_data, m_mapStart + at * size, m_data.size());
         std::uint32_t entry = 0;
         for (std::size_t i = 0; i < size; ++i)
             entry = entry << 8 | cursor.U8();
@@ -182,7 +182,7 @@ double ItemVariationStore::Delta(std::uint32_t index, std::span<const double> co
     const std::size_t narrow = set.LongWords ? 2 : 1;
     const std::size_t count = set.RegionIndexes.size();
     const std::size_t row = set.WordCount * wide + (count - set.WordCount) * narrow;
-    FontCursor cursor(m_data, set.Rows + row * inner, m_data.size());
+    FontReader<Merken> cursor(m_data, set.Rows + row * inner, m_data.size());
     double sum = 0;
     for (std::size_t k = 0; k < count; ++k) {
         std::int64_t delta = 0;
@@ -238,7 +238,7 @@ struct ColorFontV1::Context {
             Failed = true;
             return 0;
         }
-        FontCursor cursor(Data, std::size_t(at), Data.size());
+        FontReader<Merken> cursor(Data, std::size_t(at), Data.size());
         T value = 0;
         if constexpr (sizeof(T) == 1)
             value = static_cast<T>(cursor.U8());
@@ -306,7 +306,7 @@ bool ColorFontV1::IsColorV1(const TrueTypeFont& font) noexcept
     std::int32_t length = 0;
     if (!font.TryGetTable("COLR", offset, length) || length <= 1 || offset < 0)
         return false;
-    FontCursor cursor(font.Data(), std::size_t(offset), font.Data().size());
+    FontReader<Merken> cursor(font.Data(), std::size_t(offset), font.Data().size());
     const std::uint16_t version = cursor.U16();
     return !cursor.Failed() && version != 0;
 }
@@ -571,7 +571,7 @@ std::vector<ColorV1Stop> ColorFontV1::ReadColorLine(Context& c, std::int64_t off
     std::vector<ColorV1Stop> stops;
     c.Stops += count;
     if (c.Failed || c.Stops > kMeisteStopps
-        || !FontCursor(c.Data, std::size_t(offset + 3), c.Data.size()).Fits(std::size_t(size * count))) {
+        || !FontReader<Merken>(c.Data, std::size_t(offset + 3), c.Data.size()).Fits(std::size_t(size * count))) {
         c.Failed = true;
         return stops;
     }

@@ -1,5 +1,6 @@
 // The static instance of a variable font with glyf outlines.
 #include "ui/text/fonts/Cff2Instancer.h"
+#include "ui/text/fonts/FontReader.h"
 #include "ui/text/fonts/MutableGlyph.h"
 #include "ui/text/fonts/SfntWriter.h"
 #include "ui/text/fonts/TrueTypeFont.h"
@@ -38,10 +39,6 @@ std::span<const std::uint8_t> RequiredTable(const TrueTypeFont& font, const char
     return table;
 }
 
-std::uint16_t U16(std::span<const std::uint8_t> data, std::size_t offset)
-{
-    return Lies<std::uint16_t, Endian::Big>(data, offset);
-}
 
 }
 
@@ -242,9 +239,9 @@ GlyfReader::GlyfReader(const TrueTypeFont& font)
     , m_loca(RequiredTable(font, "loca"))
     , m_hmtx(RequiredTable(font, "hmtx"))
 {
-    m_longLoca = U16(RequiredTable(font, "head"), 50) == 1;
-    m_numberOfHMetrics = U16(RequiredTable(font, "hhea"), 34);
-    m_glyphCount = U16(RequiredTable(font, "maxp"), 4);
+    m_longLoca = FontReader<Werfen>(RequiredTable(font, "head")).U16(50) == 1;
+    m_numberOfHMetrics = FontReader<Werfen>(RequiredTable(font, "hhea")).U16(34);
+    m_glyphCount = FontReader<Werfen>(RequiredTable(font, "maxp")).U16(4);
 }
 
 std::int32_t GlyfReader::AdvanceWidth(std::int32_t glyph) const
@@ -252,7 +249,7 @@ std::int32_t GlyfReader::AdvanceWidth(std::int32_t glyph) const
     if (m_numberOfHMetrics == 0)
         return 0;
     const auto j = static_cast<std::size_t>(std::min(glyph, m_numberOfHMetrics - 1));
-    return U16(m_hmtx, 4 * j);
+    return FontReader<Werfen>(m_hmtx).U16(4 * j);
 }
 
 std::int32_t GlyfReader::LeftSideBearing(std::int32_t glyph) const
@@ -260,15 +257,16 @@ std::int32_t GlyfReader::LeftSideBearing(std::int32_t glyph) const
     const auto j = static_cast<std::size_t>(glyph);
     const auto n = static_cast<std::size_t>(m_numberOfHMetrics);
     const std::size_t at = j < n ? 4 * j + 2 : 4 * n + 2 * (j - n);
-    return Lies<std::int16_t, Endian::Big>(m_hmtx, at);
+    return FontReader<Werfen>(m_hmtx).S16(at);
 }
 
 std::pair<std::size_t, std::size_t> GlyfReader::GlyphRange(std::int32_t glyph) const
 {
     const auto j = static_cast<std::size_t>(glyph);
+    const FontReader<Werfen> loca(m_loca);
     if (m_longLoca)
-        return {Lies<std::uint32_t, Endian::Big>(m_loca, 4 * j), Lies<std::uint32_t, Endian::Big>(m_loca, 4 * j + 4)};
-    return {2u * U16(m_loca, 2 * j), 2u * U16(m_loca, 2 * j + 2)};
+        return {loca.U32(4 * j), loca.U32(4 * j + 4)};
+    return {2u * loca.U16(2 * j), 2u * loca.U16(2 * j + 2)};
 }
 
 MutableGlyph GlyfReader::Read(std::int32_t glyph) const
@@ -285,7 +283,8 @@ std::array<std::int32_t, 4> GlyfReader::HeaderBox(std::int32_t glyph) const
     const std::size_t start = range.first;
     if (start >= range.second)
         return {};
-    const auto box = [&](std::size_t at) { return std::int32_t(Lies<std::int16_t, Endian::Big>(m_glyf, start + at)); };
+    const FontReader<Werfen> glyf(m_glyf);
+    const auto box = [&](std::size_t at) { return std::int32_t(glyf.S16(start + at)); };
     return {box(2), box(4), box(6), box(8)};
 }
 
@@ -334,7 +333,8 @@ std::vector<std::uint8_t> GlyfReader::Rebuild(std::span<const std::vector<std::u
     const auto hmtx = BuildHmtx(advances, sideBearings);
 
     const auto data = m_font.Data();
-    const std::size_t tableCount = U16(data, 4);
+    const FontReader<Werfen> sfnt(data);
+    const std::size_t tableCount = sfnt.U16(4);
     static const std::set<std::string> dropped{"fvar", "gvar", "avar", "HVAR", "MVAR", "STAT", "cvar"};
     // A deque keeps the copies in place while the list of tables grows.
     std::deque<std::vector<std::uint8_t>> patched;
@@ -343,8 +343,7 @@ std::vector<std::uint8_t> GlyfReader::Rebuild(std::span<const std::vector<std::u
         const std::size_t record = 12 + 16 * i;
         const auto tagBytes = Teil(data, record, 4);
         const std::string tag(tagBytes.begin(), tagBytes.end());
-        const auto bytes = Teil(data, Lies<std::uint32_t, Endian::Big>(data, record + 8),
-                                Lies<std::uint32_t, Endian::Big>(data, record + 12));
+        const auto bytes = Teil(data, sfnt.U32(record + 8), sfnt.U32(record + 12));
         if (dropped.contains(tag))
             continue;
         if (tag == "glyf") {
@@ -365,7 +364,7 @@ std::vector<std::uint8_t> GlyfReader::Rebuild(std::span<const std::vector<std::u
         }
     }
     std::sort(tables.begin(), tables.end(), [](const SfntTable& x, const SfntTable& y) { return x.Tag < y.Tag; });
-    return SfntWriter::Write(Lies<std::uint32_t, Endian::Big>(data, 0), tables);
+    return SfntWriter::Write(sfnt.U32(0), tables);
 }
 
 }

@@ -1,6 +1,6 @@
 #include "ui/text/fonts/GlyphBoundsReader.h"
 
-#include "ui/text/fonts/FontCursor.h"
+#include "ui/text/fonts/FontReader.h"
 #include "ui/text/fonts/GlyphOutlineSink.h"
 #include "ui/text/fonts/TrueTypeFont.h"
 #include "ui/text/fonts/Type2CharString.h"
@@ -150,7 +150,7 @@ bool GlyphBoundsReader::TryGetGlyfBounds(std::int32_t glyphId, GlyphBox& box) co
     std::int32_t length = 0;
     if (!Locate(glyphId, offset, length))
         return false;
-    FontCursor c(m_font->Data(), std::size_t(offset) + 2, m_font->Data().size());
+    FontReader<Merken> c(m_font->Data(), std::size_t(offset) + 2, m_font->Data().size());
     const GlyphBox read{c.S16(), c.S16(), c.S16(), c.S16()};
     if (c.Failed())
         return false;
@@ -165,7 +165,7 @@ bool GlyphBoundsReader::FeedGlyf(Request& request, std::int32_t glyphId, std::in
     std::int32_t length = 0;
     if (depth > kMaxDepth || !request.Spend(kVisitCost) || !Locate(glyphId, offset, length))
         return false;
-    FontCursor c(m_font->Data(), std::size_t(offset), m_font->Data().size());
+    FontReader<Merken> c(m_font->Data(), std::size_t(offset), m_font->Data().size());
     const std::int16_t contours = c.S16();
     if (c.Failed())
         return false;
@@ -179,7 +179,7 @@ bool GlyphBoundsReader::TryDecodeSimple(Request& request, std::int32_t offset, s
                                         std::vector<GlyphPoint>& points, std::vector<std::uint16_t>& endPoints) const
 {
     const auto data = m_font->Data();
-    FontCursor c(data, std::size_t(offset), std::size_t(offset) + std::size_t(length));
+    FontReader<Merken> c(data, std::size_t(offset), std::size_t(offset) + std::size_t(length));
     const std::int16_t contours = c.S16();
     c.Skip(8);
     endPoints.clear();
@@ -308,7 +308,7 @@ bool GlyphBoundsReader::FeedComposite(Request& request, std::int32_t offset, std
 
 // One component record (OpenType `glyf` composite): flags, glyph, the two
 // arguments (offsets signed, point numbers unsigned) and at most one matrix.
-bool GlyphBoundsReader::ReadComponent(FontCursor& c, ComponentRecord& record)
+bool GlyphBoundsReader::ReadComponent(FontReader<Merken>& c, ComponentRecord& record)
 {
     record.Flags = c.U16();
     Component& component = record.Part;
@@ -355,7 +355,7 @@ void GlyphBoundsReader::ForEachComponent(Request& request, std::int32_t offset, 
     const auto data = m_font->Data();
     const std::size_t begin = std::size_t(offset) + kGlyphHeader;
     const std::size_t end = std::size_t(offset) + std::size_t(length);
-    FontCursor c(data, begin, end);
+    FontReader<Merken> c(data, begin, end);
     std::optional<std::vector<GlyphPoint>> parentPoints;
     const auto append = [&](const Component& component) {
         if (auto points = GlyphPoints(request, component.Glyph, depth + 1))
@@ -369,7 +369,7 @@ void GlyphBoundsReader::ForEachComponent(Request& request, std::int32_t offset, 
             if (!parentPoints) {
                 // Every record before this one gave its offset.
                 parentPoints.emplace();
-                FontCursor again(data, begin, end);
+                FontReader<Merken> again(data, begin, end);
                 ComponentRecord earlier;
                 for (std::size_t k = 0; k < index && ReadComponent(again, earlier); ++k)
                     append(earlier.Part);
@@ -401,7 +401,7 @@ std::optional<std::vector<GlyphBoundsReader::GlyphPoint>> GlyphBoundsReader::Gly
     std::int32_t length = 0;
     if (!Locate(glyphId, offset, length))
         return std::vector<GlyphPoint>{};
-    FontCursor c(m_font->Data(), std::size_t(offset), m_font->Data().size());
+    FontReader<Merken> c(m_font->Data(), std::size_t(offset), m_font->Data().size());
     const std::int16_t contours = c.S16();
     if (c.Failed())
         return std::nullopt;

@@ -13,7 +13,9 @@
 
 namespace Zerant::Global::Fonts {
 
-class FontCursor;
+struct Merken;
+template <typename Modus>
+class FontReader;
 class IGlyphOutlineSink;
 class TrueTypeFont;
 
@@ -73,7 +75,7 @@ private:
         std::int32_t Arg2 = 0;
         bool OffsetGiven = false;
     };
-    static bool ReadComponent(FontCursor& cursor, ComponentRecord& record);
+    static bool ReadComponent(FontReader<Merken>& cursor, ComponentRecord& record);
     template <typename Visit>
     void ForEachComponent(Request& request, std::int32_t offset, std::int32_t length, std::int32_t depth,
                           Visit&& visit) const;

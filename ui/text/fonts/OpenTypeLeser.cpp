@@ -24,7 +24,7 @@ std::int32_t OpenTypeLeser::CoverageIndex(std::size_t coverage, std::int32_t gly
     if (format == 1) {
         // The hot search of every lookup: with the whole list in the bytes
         // it reads unchecked.
-        const bool ganz = coverage + 4 <= m_data.size() && (m_data.size() - coverage - 4) / 2 >= anzahl;
+        const bool ganz = coverage + 4 <= Data().size() && (Data().size() - coverage - 4) / 2 >= anzahl;
         if (sortiert && ganz) {
             std::size_t unten = 0;
             std::size_t oben = anzahl;
@@ -83,7 +83,7 @@ std::int32_t OpenTypeLeser::CoverageIndex(std::size_t coverage, std::int32_t gly
 std::size_t OpenTypeLeser::BereichMit(std::size_t records, std::size_t anzahl, std::int32_t glyph,
                                       bool sortiert) const
 {
-    const bool ganz = records <= m_data.size() && (m_data.size() - records) / 6 >= anzahl;
+    const bool ganz = records <= Data().size() && (Data().size() - records) / 6 >= anzahl;
     const auto lies = [&](std::size_t offset) -> std::int32_t {
         if (!ganz)
             return U16(offset);
@@ -219,7 +219,7 @@ bool OpenTypeLeser::FuerKlassenBereiche(std::size_t classDef, Tue&& tue) const
         const std::int32_t start = U16(classDef + 2);
         const std::size_t anzahl = U16(classDef + 4);
         const std::size_t werte = classDef + 6;
-        if (werte > m_data.size() || (m_data.size() - werte) / 2 < anzahl)
+        if (werte > Data().size() || (Data().size() - werte) / 2 < anzahl)
             throw OpenTypeBereich{};
         Verbrauche(anzahl);
         bool eine = false;

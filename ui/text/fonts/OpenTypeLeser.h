@@ -6,7 +6,7 @@
 // apply. Also the structures those readers share: coverage tables, class
 // definitions and the lookup indexes of features chosen by tag.
 
-#include "base/ByteOrder.h"
+#include "ui/text/fonts/FontReader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,11 @@ namespace Zerant::Global::Fonts {
 
 // A read outside the font's bytes.
 struct OpenTypeBereich {};
+
+// The reads of OpenTypeLeser: one outside the bytes throws OpenTypeBereich.
+struct WirfOpenTypeBereich {
+    [[noreturn]] static void Wirf(std::size_t, std::size_t, std::size_t) { throw OpenTypeBereich{}; }
+};
 
 // A table tag packed into 32 bits, first character in the high byte. A byte
 // above 127 counts as "?".
@@ -45,12 +50,12 @@ public:
     // ends as at damaged data.
     static constexpr std::size_t kLeseGrenze = std::size_t(1) << 26;
 
-    explicit OpenTypeLeser(std::span<const std::uint8_t> data) noexcept : m_data(data) {}
-    OpenTypeLeser(std::span<const std::uint8_t> data, std::size_t grenze) noexcept : m_data(data), m_grenze(grenze)
+    explicit OpenTypeLeser(std::span<const std::uint8_t> data) noexcept : m_bytes(data) {}
+    OpenTypeLeser(std::span<const std::uint8_t> data, std::size_t grenze) noexcept : m_bytes(data), m_grenze(grenze)
     {
     }
 
-    std::span<const std::uint8_t> Data() const noexcept { return m_data; }
+    std::span<const std::uint8_t> Data() const noexcept { return m_bytes.Data(); }
 
     std::uint16_t U16(std::size_t offset) const { return Lade<std::uint16_t>(offset); }
     std::int16_t S16(std::size_t offset) const { return Lade<std::int16_t>(offset); }
@@ -150,18 +155,14 @@ private:
     template <typename Tue>
     bool FuerKlassenBereiche(std::size_t classDef, Tue&& tue) const;
     // For searches that checked their whole array first.
-    std::uint16_t RohU16(std::size_t offset) const noexcept
-    {
-        return Zerant::Detail::Load<std::uint16_t, Endian::Big>(m_data.data() + offset);
-    }
+    std::uint16_t RohU16(std::size_t offset) const noexcept { return m_bytes.AtUnchecked<std::uint16_t>(offset); }
 
     template <typename T>
     T Lade(std::size_t offset) const
     {
-        if (offset > m_data.size() || m_data.size() - offset < sizeof(T))
-            throw OpenTypeBereich{};
+        const T wert = m_bytes.At<T>(offset);
         Verbrauche(1);
-        return Zerant::Detail::Load<T, Endian::Big>(m_data.data() + offset);
+        return wert;
     }
 
     void Verbrauche(std::size_t schritte) const
@@ -171,7 +172,7 @@ private:
             throw OpenTypeBereich{};
     }
 
-    std::span<const std::uint8_t> m_data;
+    FontReader<WirfOpenTypeBereich> m_bytes;
     std::size_t m_grenze = std::numeric_limits<std::size_t>::max();
     mutable std::size_t m_verbraucht = 0;
 };

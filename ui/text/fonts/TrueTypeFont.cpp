@@ -1,10 +1,10 @@
 #include "ui/text/fonts/TrueTypeFont.h"
 
+#include "ui/text/fonts/FontReader.h"
 #include "ui/text/fonts/SfntLayout.h"
 #include "ui/text/fonts/Woff2Font.h"
 #include "ui/text/fonts/WoffFont.h"
 
-#include "base/ByteOrder.h"
 #include "base/Exception.h"
 #include "base/Unicode.h"
 #include "base/Utf.h"
@@ -43,6 +43,20 @@ std::int32_t CmapRank(std::uint16_t platform, std::uint16_t encoding)
     return 0;
 }
 
+// The reads of U16, S16 and U32: one outside the data is damaged data.
+struct WirfSfntFehler {
+    [[noreturn]] static void Wirf(std::size_t, std::size_t, std::size_t)
+    {
+        throw InvalidDataException("sfnt: Lesezugriff jenseits der Datei.");
+    }
+};
+
+// A negative index becomes an offset past any data.
+std::size_t Stelle(std::int64_t index) noexcept
+{
+    return static_cast<std::size_t>(index);
+}
+
 bool InData(std::span<const std::uint8_t> data, std::int64_t offset, std::int64_t length)
 {
     return offset >= 0 && length >= 0 && offset <= std::int64_t(data.size())
@@ -66,9 +80,7 @@ std::optional<std::string> TrimName(std::u16string_view text)
 
 std::uint16_t TrueTypeFont::U16(std::span<const std::uint8_t> bytes, std::int64_t index)
 {
-    if (!InData(bytes, index, 2))
-        throw InvalidDataException("sfnt: Lesezugriff jenseits der Datei.");
-    return Detail::Load<std::uint16_t, Endian::Big>(bytes.data() + index);
+    return FontReader<WirfSfntFehler>(bytes).U16(Stelle(index));
 }
 
 std::int16_t TrueTypeFont::S16(std::span<const std::uint8_t> bytes, std::int64_t index)
@@ -78,9 +90,7 @@ std::int16_t TrueTypeFont::S16(std::span<const std::uint8_t> bytes, std::int64_t
 
 std::int32_t TrueTypeFont::U32(std::span<const std::uint8_t> bytes, std::int64_t index)
 {
-    if (!InData(bytes, index, 4))
-        throw InvalidDataException("sfnt: Lesezugriff jenseits der Datei.");
-    return Detail::Load<std::int32_t, Endian::Big>(bytes.data() + index);
+    return FontReader<WirfSfntFehler>(bytes).S32(Stelle(index));
 }
 
 std::shared_ptr<TrueTypeFont> TrueTypeFont::Open(std::span<const std::uint8_t> data, std::shared_ptr<const void> owner,
@@ -129,7 +139,7 @@ void TrueTypeFont::ReadDirectory(std::int64_t directory)
         const std::int64_t record = directory + 12 + 16 * i;
         if (!InData(m_data, record, 16))
             throw InvalidDataException("Tabellenverzeichnis abgeschnitten.");
-        const auto rawTag = Detail::Load<std::uint32_t, Endian::Big>(m_data.data() + record);
+        const auto rawTag = static_cast<std::uint32_t>(U32(m_data, record));
         const std::string tag = TagText(rawTag);
         const std::int32_t offset = U32(m_data, record + 8);
         const std::int32_t length = U32(m_data, record + 12);
@@ -356,9 +366,7 @@ std::uint16_t TrueTypeFont::AdvanceWidth(std::int32_t glyphId) const noexcept
         return 0;
     const std::int64_t index = glyphId < m_numberOfHMetrics ? glyphId : m_numberOfHMetrics - 1;
     const std::int64_t at = std::int64_t(m_hmtx) + 4 * index;
-    if (!InData(m_data, at, 2))
-        return 0;
-    return Detail::Load<std::uint16_t, Endian::Big>(m_data.data() + at);
+    return FontReader<Merken>(m_data).U16(static_cast<std::size_t>(at));
 }
 
 bool TrueTypeFont::TryGlyphLocation(std::int32_t glyphId, std::int32_t& offset, std::int32_t& length) const noexcept
@@ -370,13 +378,11 @@ bool TrueTypeFont::TryGlyphLocation(std::int32_t glyphId, std::int32_t& offset, 
     if (glyphId < 0 || glyphId >= m_numGlyphs || glyf < 0 || loca < 0)
         return false;
     const auto entry = [&](std::int64_t index) -> std::int64_t {
-        if (m_indexToLocFormat == 0) {
-            const std::int64_t at = loca + 2 * index;
-            return InData(m_data, at, 2) ? 2 * std::int64_t(Detail::Load<std::uint16_t, Endian::Big>(m_data.data() + at))
-                                         : -1;
-        }
-        const std::int64_t at = loca + 4 * index;
-        return InData(m_data, at, 4) ? Detail::Load<std::int32_t, Endian::Big>(m_data.data() + at) : -1;
+        const FontReader<Merken> bytes(m_data);
+        const std::int64_t wert = m_indexToLocFormat == 0
+            ? 2 * std::int64_t(bytes.U16(static_cast<std::size_t>(loca + 2 * index)))
+            : bytes.S32(static_cast<std::size_t>(loca + 4 * index));
+        return bytes.Failed() ? -1 : wert;
     };
     const std::int64_t first = entry(glyphId);
     const std::int64_t second = entry(std::int64_t(glyphId) + 1);

@@ -1,5 +1,6 @@
 #include "ui/text/fonts/VariableFont.h"
 
+#include "ui/text/fonts/FontReader.h"
 #include "ui/text/fonts/MutableGlyph.h"
 #include "ui/text/fonts/TrueTypeFont.h"
 
@@ -18,12 +19,12 @@ namespace {
 
 std::uint16_t U16At(std::span<const std::uint8_t> data, std::size_t offset)
 {
-    return Lies<std::uint16_t, Endian::Big>(data, offset);
+    return FontReader<Werfen>(data).U16(offset);
 }
 
 double F2Dot14At(std::span<const std::uint8_t> data, std::size_t offset)
 {
-    return Lies<std::int16_t, Endian::Big>(data, offset) / 16384.0;
+    return FontReader<Werfen>(data).S16(offset) / 16384.0;
 }
 
 bool SameDouble(double a, double b) noexcept
@@ -164,7 +165,7 @@ double VariableFont::RemapSegment(std::span<const double> from, std::span<const 
 
 double VariableFont::Fixed(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
-    return Lies<std::int32_t, Endian::Big>(bytes, offset) / 65536.0;
+    return FontReader<Werfen>(bytes).S32(offset) / 65536.0;
 }
 
 GvarReader::GvarReader(std::span<const std::uint8_t> data, std::size_t gvarOffset, std::int32_t axisCount,
@@ -179,7 +180,7 @@ GvarReader::GvarReader(std::span<const std::uint8_t> data, std::size_t gvarOffse
     PruefeBereich(sharedStart, values * 2, m_data.size());
     m_sharedTuples.reserve(values);
     for (std::size_t i = 0; i < values; ++i)
-        m_sharedTuples.push_back(Lies<std::int16_t, Endian::Big>(m_data, sharedStart + 2 * i));
+        m_sharedTuples.push_back(FontReader<Werfen>(m_data).S16(sharedStart + 2 * i));
     const std::size_t gvarGlyphs = U16(gvarOffset + 12);
     const bool longOffsets = (U16(gvarOffset + 14) & 1) != 0;
     m_glyphDataStart = gvarOffset + U32(gvarOffset + 16);
@@ -192,12 +193,12 @@ GvarReader::GvarReader(std::span<const std::uint8_t> data, std::size_t gvarOffse
 
 std::uint16_t GvarReader::U16(std::size_t offset) const
 {
-    return Lies<std::uint16_t, Endian::Big>(m_data, offset);
+    return FontReader<Werfen>(m_data).U16(offset);
 }
 
 std::uint32_t GvarReader::U32(std::size_t offset) const
 {
-    return Lies<std::uint32_t, Endian::Big>(m_data, offset);
+    return FontReader<Werfen>(m_data).U32(offset);
 }
 
 double GvarReader::F2Dot14(std::size_t offset) const
@@ -298,7 +299,7 @@ double GvarReader::Scalar(std::span<const double> coords, std::span<const double
 
 std::optional<std::vector<std::uint16_t>> GvarReader::ReadPointNumbers(std::size_t& position) const
 {
-    const auto next = [&] { return Lies<std::uint8_t, Endian::Big>(m_data, position++); };
+    const auto next = [&] { return FontReader<Werfen>(m_data).U8(position++); };
     std::size_t count = next();
     if (count & 0x80)
         count = ((count & 0x7F) << 8) | next();
@@ -329,14 +330,14 @@ std::vector<std::int32_t> GvarReader::ReadPackedDeltas(std::size_t& position, st
     // A hostile count cannot reserve more than the data could encode.
     values.reserve(std::min(count, m_data.size()));
     while (values.size() < count) {
-        const std::uint8_t run = Lies<std::uint8_t, Endian::Big>(m_data, position++);
+        const std::uint8_t run = FontReader<Werfen>(m_data).U8(position++);
         const std::size_t entries = std::min<std::size_t>((run & 0x3Fu) + 1, count - values.size());
         if (run & 0x80) {
             values.insert(values.end(), entries, 0);
         } else if (run & 0x40) {
             PruefeBereich(position, 2 * entries, m_data.size());
             for (std::size_t k = 0; k < entries; ++k, position += 2)
-                values.push_back(Lies<std::int16_t, Endian::Big>(m_data, position));
+                values.push_back(FontReader<Werfen>(m_data).S16(position));
         } else {
             PruefeBereich(position, entries, m_data.size());
             for (std::size_t k = 0; k < entries; ++k, ++position)

@@ -1,5 +1,6 @@
 #include "ui/text/fonts/Woff2Font.h"
 
+#include "ui/text/fonts/FontReader.h"
 #include "ui/text/fonts/SfntLayout.h"
 #include "ui/text/fonts/Woff2GlyfTransform.h"
 #include "ui/text/fonts/WoffFont.h"
@@ -108,7 +109,7 @@ std::vector<Entry> ReadDirectory(std::span<const std::uint8_t> data, std::uint16
         e.Flags = Lies<std::uint8_t>(data, position++);
         const std::uint8_t index = e.Flags & 0x3F;
         if (index == kExplicitTag) {
-            e.Tag = Lies<std::uint32_t, Endian::Big>(data, position);
+            e.Tag = FontReader<Werfen>(data).U32(position);
             position += 4;
         } else {
             e.Tag = TagBytes(kKnownTags[index]);
@@ -124,13 +125,13 @@ std::vector<Entry> ReadDirectory(std::span<const std::uint8_t> data, std::uint16
 
 std::vector<std::uint8_t> UnpackChecked(std::span<const std::uint8_t> data)
 {
-    const auto flavor = Lies<std::uint32_t, Endian::Big>(data, 4);
+    const auto flavor = FontReader<Werfen>(data).U32(4);
     if (flavor == TagBytes("ttcf"))
         throw InvalidDataException("WOFF2: Schriftsammlungen werden nicht unterstuetzt.");
-    const auto numTables = Lies<std::uint16_t, Endian::Big>(data, 12);
+    const auto numTables = FontReader<Werfen>(data).U16(12);
     if (numTables == 0 || numTables > kWoffMaxTables)
         throw InvalidDataException("WOFF2: ungueltige Tabellenzahl " + std::to_string(numTables) + ".");
-    const auto totalCompressedSize = Lies<std::uint32_t, Endian::Big>(data, 20);
+    const auto totalCompressedSize = FontReader<Werfen>(data).U32(20);
 
     std::size_t position = kHeaderSize;
     auto entries = ReadDirectory(data, numTables, position);
@@ -161,7 +162,7 @@ std::vector<std::uint8_t> UnpackChecked(std::span<const std::uint8_t> data)
         const Entry* hhea = Find(entries, "hhea");
         if (!glyf || !glyf->Transformed || !hhea)
             Malformed();
-        hmtx->Bytes = RebuildHmtx(*hmtx, xMins, Lies<std::uint16_t, Endian::Big>(hhea->Bytes, 34));
+        hmtx->Bytes = RebuildHmtx(*hmtx, xMins, FontReader<Werfen>(hhea->Bytes).U16(34));
     }
 
     std::vector<std::uint32_t> tags;

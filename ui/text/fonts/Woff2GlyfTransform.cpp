@@ -1,5 +1,6 @@
 #include "ui/text/fonts/Woff2GlyfTransform.h"
 
+#include "ui/text/fonts/FontReader.h"
 #include "ui/text/fonts/WoffFont.h"
 
 #include "base/ByteOrder.h"
@@ -308,14 +309,14 @@ Woff2GlyfTransform::Result Woff2GlyfTransform::Rebuild(std::span<const std::uint
 {
     if (transformed.size() < kHeaderSize)
         Malformed();
-    const auto optionFlags = Lies<std::uint16_t, Endian::Big>(transformed, 2);
-    const auto numGlyphs = Lies<std::uint16_t, Endian::Big>(transformed, 4);
-    const auto indexFormat = Lies<std::uint16_t, Endian::Big>(transformed, 6);
+    const auto optionFlags = FontReader<Werfen>(transformed).U16(2);
+    const auto numGlyphs = FontReader<Werfen>(transformed).U16(4);
+    const auto indexFormat = FontReader<Werfen>(transformed).U16(6);
     std::array<std::size_t, kStreamCount + 1> bounds{};
     std::uint64_t position = kHeaderSize;
     for (std::size_t i = 0; i < kStreamCount; ++i) {
         bounds[i] = static_cast<std::size_t>(position);
-        position += Lies<std::uint32_t, Endian::Big>(transformed, 8 + 4 * i);
+        position += FontReader<Werfen>(transformed).U32(8 + 4 * i);
         if (position > transformed.size())
             Malformed();
     }

@@ -1,5 +1,6 @@
 #include "ui/text/fonts/WoffFont.h"
 
+#include "ui/text/fonts/FontReader.h"
 #include "ui/text/fonts/SfntLayout.h"
 
 #include "base/ByteOrder.h"
@@ -56,8 +57,8 @@ std::vector<std::uint8_t> WoffFont::Unpack(std::span<const std::uint8_t> data)
 {
     if (data.size() < kHeaderSize || !IsWoff(data))
         throw InvalidDataException("Keine WOFF-1.0-Datei (Signatur fehlt).");
-    const auto flavor = Lies<std::uint32_t, Endian::Big>(data, 4);
-    const auto numTables = Lies<std::uint16_t, Endian::Big>(data, 12);
+    const auto flavor = FontReader<Werfen>(data).U32(4);
+    const auto numTables = FontReader<Werfen>(data).U16(12);
     if (numTables == 0 || numTables > kWoffMaxTables)
         throw InvalidDataException("WOFF: ungueltige Tabellenzahl " + std::to_string(numTables) + ".");
     if (data.size() < kHeaderSize + kEntrySize * numTables)

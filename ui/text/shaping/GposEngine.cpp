@@ -196,49 +196,22 @@ void GposEngine::ApplyInPlace(std::span<ShapedGlyph> glyphs, bool rightToLeft,
 // pair and is not the first of another.
 void GposEngine::ApplyLookup(Kontext& k, std::size_t index) const
 {
-    if (index >= m_tabelle.Lookups.size())
-        return;
-    const auto& lookup = m_tabelle.Lookups[index];
-    for (std::size_t i = 0; i < k.Glyphen.size();) {
-        std::int32_t ergebnis = 0;
-        if (!lookup.KannTreffen(k.Glyphen[i].Glyph)) {
-            ++i;
-            continue;
-        }
-        for (const auto& s : lookup.SubOffsets) {
-            ergebnis = ApplySubtable(k, lookup.Type, s, i);
-            if (ergebnis != 0)
-                break;
-        }
-        i += ergebnis > 1 ? static_cast<std::size_t>(ergebnis) : 1;
-    }
+    m_tabelle.WendeLookupAn(
+        index, [&] { return k.Glyphen.size(); }, [&](std::size_t i) { return k.Glyphen[i].Glyph; },
+        [&](std::int32_t typ, const Subtabelle& s, std::size_t i) { return ApplySubtable(k, typ, s, i); });
 }
 
 std::int32_t GposEngine::ApplySubtable(Kontext& k, std::int32_t typ, const Subtabelle& s, std::size_t i) const
 {
-    try {
-        switch (typ) {
-        case 1:
-            return ApplySingle(k, s, i);
-        case 2:
-            return ApplyPair(k, s, i);
-        case 4:
-            return ApplyMarkToBase(k, s, i);
-        case 6:
-            return ApplyMarkToMark(k, s, i);
-        case 8:
-            return ApplyChainContext(k, s, i);
-        default:
-            return 0;
-        }
-    } catch (const OpenTypeBereich&) {
-        return 0;
-    }
+    static constexpr std::array<LayoutTabelle::Anwendung<GposEngine, Kontext>, 9> kNachTyp{
+        nullptr, &GposEngine::ApplySingle, &GposEngine::ApplyPair, nullptr, &GposEngine::ApplyMarkToBase,
+        nullptr, &GposEngine::ApplyMarkToMark, nullptr, &GposEngine::ApplyChainContext};
+    return LayoutTabelle::WendeSubtabelleAn(*this, kNachTyp, k, typ, s, i);
 }
 
 std::int32_t GposEngine::Coverage(const Subtabelle& s, std::int32_t glyph) const
 {
-    return m_tabelle.Deckung(m_data, s, glyph);
+    return m_tabelle.CoverageIndex(m_data, s, glyph);
 }
 
 // XPlacement, YPlacement and XAdvance; YAdvance and device tables are not
@@ -436,24 +409,9 @@ std::int32_t GposEngine::ApplyChainContext(Kontext& k, const Subtabelle& s, std:
 
 void GposEngine::ApplyNestedRecords(Kontext& k, std::size_t records, std::size_t count, std::size_t i) const
 {
-    const OpenTypeLeser leser(m_data);
-    for (std::size_t r = 0; r < count; ++r) {
-        if (k.Operationen >= kOperationenGrenze)
-            return;
-        ++k.Operationen;
-        const std::size_t position = i + leser.U16(records + 4 * r);
-        const std::size_t index = leser.U16(records + 4 * r + 2);
-        if (position >= k.Glyphen.size() || index >= m_tabelle.Lookups.size())
-            continue;
-        const auto& lookup = m_tabelle.Lookups[index];
-        for (const auto& s : lookup.SubOffsets) {
-            if (k.Operationen >= kOperationenGrenze)
-                return;
-            ++k.Operationen;
-            if (ApplySubtable(k, lookup.Type, s, position) != 0)
-                break;
-        }
-    }
+    m_tabelle.WendeVerschachteltAn(
+        OpenTypeLeser(m_data), records, count, i, [&] { return k.Glyphen.size(); }, k.Operationen, kOperationenGrenze,
+        [&](std::int32_t typ, const Subtabelle& s, std::size_t position) { return ApplySubtable(k, typ, s, position); });
 }
 
 }

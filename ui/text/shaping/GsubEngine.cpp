@@ -129,52 +129,23 @@ void GsubEngine::ApplyInPlace(std::vector<std::int32_t>& glyphs, std::vector<std
 
 void GsubEngine::ApplyLookup(Kontext& k, std::size_t index) const
 {
-    if (index >= m_tabelle.Lookups.size() || k.Glyphen.empty())
-        return;
-    const auto& lookup = m_tabelle.Lookups[index];
-    const std::size_t schritte = 4 * k.Glyphen.size() + 16;
-    std::size_t p = 0;
-    for (std::size_t schritt = 0; schritt < schritte && p < k.Glyphen.size(); ++schritt) {
-        std::int32_t weiter = 0;
-        if (!lookup.KannTreffen(k.Glyphen[p])) {
-            ++p;
-            continue;
-        }
-        for (const auto& s : lookup.SubOffsets) {
-            weiter = ApplySubtable(k, lookup.Type, s, p);
-            if (weiter > 0)
-                break;
-        }
-        p += weiter > 0 ? static_cast<std::size_t>(weiter) : 1;
-    }
+    m_tabelle.WendeLookupAn(
+        index, [&] { return k.Glyphen.size(); }, [&](std::size_t p) { return k.Glyphen[p]; },
+        [&](std::int32_t typ, const LayoutTabelle::Subtabelle& s, std::size_t p) { return ApplySubtable(k, typ, s, p); });
 }
 
 std::int32_t GsubEngine::ApplySubtable(Kontext& k, std::int32_t typ, const LayoutTabelle::Subtabelle& s,
                                        std::size_t p) const
 {
-    // Damaged data makes the subtable not apply; the glyphs keep what was
-    // already changed.
-    try {
-        switch (typ) {
-        case 1:
-            return ApplySingle(k, s, p);
-        case 2:
-            return ApplyMultiple(k, s, p);
-        case 4:
-            return ApplyLigature(k, s, p);
-        case 6:
-            return ApplyChainContext(k, s, p);
-        default:
-            return 0;
-        }
-    } catch (const OpenTypeBereich&) {
-        return 0;
-    }
+    static constexpr std::array<LayoutTabelle::Anwendung<GsubEngine, Kontext>, 7> kNachTyp{
+        nullptr, &GsubEngine::ApplySingle, &GsubEngine::ApplyMultiple, nullptr, &GsubEngine::ApplyLigature,
+        nullptr, &GsubEngine::ApplyChainContext};
+    return LayoutTabelle::WendeSubtabelleAn(*this, kNachTyp, k, typ, s, p);
 }
 
 std::int32_t GsubEngine::Coverage(const LayoutTabelle::Subtabelle& s, std::int32_t glyph) const
 {
-    return m_tabelle.Deckung(m_data, s, glyph);
+    return m_tabelle.CoverageIndex(m_data, s, glyph);
 }
 
 std::int32_t GsubEngine::ApplySingle(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const
@@ -383,31 +354,17 @@ std::int32_t GsubEngine::ApplyChainFormat3(Kontext& k, std::size_t s, std::size_
     return static_cast<std::int32_t>(kette.Input);
 }
 
-// SubstLookupRecords (sequenceIndex, lookupListIndex): each nested lookup
-// works at its one position, not over the list.
+// SubstLookupRecords, one nesting deeper.
 void GsubEngine::ApplyNestedLookups(Kontext& k, std::size_t records, std::size_t count, std::size_t p) const
 {
     if (k.Tiefe >= kTiefenGrenze)
         return;
     const Verschachtelung tiefe(k.Tiefe);
-    const OpenTypeLeser leser(m_data);
-    for (std::size_t r = 0; r < count; ++r) {
-        if (k.Operationen >= kOperationenGrenze)
-            return;
-        ++k.Operationen;
-        const std::size_t position = p + leser.U16(records + 4 * r);
-        const std::size_t index = leser.U16(records + 4 * r + 2);
-        if (position >= k.Glyphen.size() || index >= m_tabelle.Lookups.size())
-            continue;
-        const auto& lookup = m_tabelle.Lookups[index];
-        for (const auto& s : lookup.SubOffsets) {
-            if (k.Operationen >= kOperationenGrenze)
-                return;
-            ++k.Operationen;
-            if (ApplySubtable(k, lookup.Type, s, position) > 0)
-                break;
-        }
-    }
+    m_tabelle.WendeVerschachteltAn(
+        OpenTypeLeser(m_data), records, count, p, [&] { return k.Glyphen.size(); }, k.Operationen, kOperationenGrenze,
+        [&](std::int32_t typ, const LayoutTabelle::Subtabelle& s, std::size_t position) {
+            return ApplySubtable(k, typ, s, position);
+        });
 }
 
 }
@@ -461,16 +418,16 @@ bool GsubEngine::Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> featu
                 }
                 if (!s.HatCoverage)
                     return true;
-                const std::int32_t gedeckt = LayoutTabelle::CoverageIndex(leser, s, glyph);
-                if (typ == 1 && gedeckt >= 0) {
+                const std::int32_t coverageIndex = LayoutTabelle::CoverageIndex(leser, s, glyph);
+                if (typ == 1 && coverageIndex >= 0) {
                     if (format == 1)
                         wird.push_back((glyph + leser.S16(s.Offset + 4)) & 0xFFFF);
-                    else if (format == 2 && gedeckt < leser.U16(s.Offset + 4))
-                        wird.push_back(leser.U16(s.Offset + 6 + 2 * std::size_t(gedeckt)));
-                } else if (typ == 2 && gedeckt >= 0 && format == 1 && gedeckt < leser.U16(s.Offset + 4)) {
+                    else if (format == 2 && coverageIndex < leser.U16(s.Offset + 4))
+                        wird.push_back(leser.U16(s.Offset + 6 + 2 * std::size_t(coverageIndex)));
+                } else if (typ == 2 && coverageIndex >= 0 && format == 1 && coverageIndex < leser.U16(s.Offset + 4)) {
                     // Removing the glyph would bring the next one beside
                     // the glyph before it.
-                    const std::size_t q = s.Offset + leser.U16(s.Offset + 6 + 2 * std::size_t(gedeckt));
+                    const std::size_t q = s.Offset + leser.U16(s.Offset + 6 + 2 * std::size_t(coverageIndex));
                     if (leser.U16(q) == 0)
                         return true;
                     wird.push_back(leser.U16(q + 2));
@@ -481,7 +438,7 @@ bool GsubEngine::Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> featu
                         const std::size_t anzahl = leser.U16(set);
                         for (std::size_t m = 0; m < anzahl; ++m) {
                             const std::size_t lig = set + leser.U16(set + 2 + 2 * m);
-                            if (static_cast<std::int32_t>(i) == gedeckt)
+                            if (static_cast<std::int32_t>(i) == coverageIndex)
                                 wird.push_back(leser.U16(lig));
                             const std::size_t c = leser.U16(lig + 2);
                             for (std::size_t k = 1; k < c; ++k) {
@@ -502,7 +459,7 @@ bool GsubEngine::Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> featu
                     const bool kreuzt = KettenRegel::Jede(leser, s.Offset, [&](const KettenRegel& regel) {
                         if (regel.Input == 0)
                             return false;
-                        if (regel.Backtrack > 0 && gedeckt >= 0)
+                        if (regel.Backtrack > 0 && coverageIndex >= 0)
                             return true;
                         const std::pair<std::size_t, std::size_t> folgen[] = {{regel.BacktrackWerte, regel.Backtrack},
                             {regel.InputWerte, regel.Input - 1}, {regel.LookaheadWerte, regel.Lookahead}};

@@ -175,7 +175,7 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
         for (auto& s : lookup.SubOffsets)
             s.Nummer = nummer++;
     }
-    ergebnis.Abgedeckt = std::make_shared<Abdeckungen>(nummer);
+    ergebnis.Entpackt = std::make_shared<EntpackteCoverages>(nummer);
     static std::atomic<std::uint64_t> serien{0};
     ergebnis.Serie = ++serien;
     return ergebnis;
@@ -263,7 +263,7 @@ std::int32_t LayoutTabelle::CoverageIndex(const OpenTypeLeser& leser, const Subt
     return leser.CoverageIndex(s.Offset + leser.U16(s.Offset + 2), glyph);
 }
 
-struct LayoutTabelle::Abdeckungen {
+struct LayoutTabelle::EntpackteCoverages {
     // The coverage index of glyph Erster + i at Index[i], kKeiner where the
     // glyph is not covered.
     struct Feld {
@@ -277,11 +277,11 @@ struct LayoutTabelle::Abdeckungen {
     // Coverages this short are searched as fast as looked up.
     static constexpr std::size_t kKuerzeste = 4;
 
-    explicit Abdeckungen(std::size_t anzahl)
+    explicit EntpackteCoverages(std::size_t anzahl)
         : Anzahl(anzahl), Felder(std::make_unique<std::atomic<const Feld*>[]>(anzahl))
     {
     }
-    ~Abdeckungen()
+    ~EntpackteCoverages()
     {
         for (std::size_t i = 0; i < Anzahl; ++i) {
             const Feld* feld = Felder[i].load(std::memory_order_relaxed);
@@ -289,8 +289,8 @@ struct LayoutTabelle::Abdeckungen {
                 delete feld;
         }
     }
-    Abdeckungen(const Abdeckungen&) = delete;
-    Abdeckungen& operator=(const Abdeckungen&) = delete;
+    EntpackteCoverages(const EntpackteCoverages&) = delete;
+    EntpackteCoverages& operator=(const EntpackteCoverages&) = delete;
 
     // Marks a subtable whose coverage stays searched in the bytes.
     static const Feld& Ungeeignet()
@@ -362,15 +362,15 @@ struct LayoutTabelle::Abdeckungen {
     std::atomic<std::size_t> Eintraege{0};
 };
 
-std::int32_t LayoutTabelle::Deckung(std::span<const std::uint8_t> data, const Subtabelle& s, std::int32_t glyph) const
+std::int32_t LayoutTabelle::CoverageIndex(std::span<const std::uint8_t> data, const Subtabelle& s, std::int32_t glyph) const
 {
-    if (s.HatCoverage && s.Sortiert && Abgedeckt && s.Nummer < Abgedeckt->Anzahl) {
-        const auto& feld = Abgedeckt->Hole(data, s);
-        if (&feld != &Abdeckungen::Ungeeignet()) {
+    if (s.HatCoverage && s.Sortiert && Entpackt && s.Nummer < Entpackt->Anzahl) {
+        const auto& feld = Entpackt->Hole(data, s);
+        if (&feld != &EntpackteCoverages::Ungeeignet()) {
             if (glyph < feld.Erster || static_cast<std::size_t>(glyph - feld.Erster) >= feld.Index.size())
                 return -1;
             const auto index = feld.Index[static_cast<std::size_t>(glyph - feld.Erster)];
-            return index == Abdeckungen::Feld::kKeiner ? -1 : index;
+            return index == EntpackteCoverages::Feld::kKeiner ? -1 : index;
         }
     }
     return CoverageIndex(OpenTypeLeser(data), s, glyph);
@@ -397,15 +397,15 @@ KettenFormat3 KettenFormat3::Lies(const OpenTypeLeser& leser, std::size_t s)
 bool KettenFormat3::HaeltVorigen(const OpenTypeLeser& leser, std::int32_t glyph) const
 {
     for (std::size_t i = 0; i < Backtrack; ++i) {
-        if (Gedeckt(leser, BacktrackListe, i, glyph))
+        if (InCoverage(leser, BacktrackListe, i, glyph))
             return true;
     }
     for (std::size_t i = 0; i < Lookahead; ++i) {
-        if (Gedeckt(leser, LookaheadListe, i, glyph))
+        if (InCoverage(leser, LookaheadListe, i, glyph))
             return true;
     }
     for (std::size_t i = 0; i < Input; ++i) {
-        if ((i > 0 || Backtrack > 0) && Gedeckt(leser, InputListe, i, glyph))
+        if ((i > 0 || Backtrack > 0) && InCoverage(leser, InputListe, i, glyph))
             return true;
     }
     return false;
@@ -449,7 +449,7 @@ bool KettenRegel::Jede(const OpenTypeLeser& leser, std::size_t s, const std::fun
     return false;
 }
 
-bool KettenFormat3::Gedeckt(const OpenTypeLeser& leser, std::size_t liste, std::size_t i, std::int32_t glyph) const
+bool KettenFormat3::InCoverage(const OpenTypeLeser& leser, std::size_t liste, std::size_t i, std::int32_t glyph) const
 {
     return leser.CoverageIndex(Subtabelle + leser.U16(liste + 2 * i), glyph) >= 0;
 }

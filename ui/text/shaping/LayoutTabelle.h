@@ -14,8 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/text/fonts/OpenTypeLeser.h"
+
 namespace Zerant::Global::Fonts {
-class OpenTypeLeser;
 class TrueTypeFont;
 }
 
@@ -61,7 +62,7 @@ struct LayoutTabelle {
         // Ligature substitution: the engine's unpacked ligature sets, -1
         // for none.
         std::int32_t Ligaturen = -1;
-        // Its place among the table's subtables, for Deckung.
+        // Its place among the table's subtables, for the unpacked coverages.
         std::uint32_t Nummer = 0;
     };
 
@@ -101,12 +102,95 @@ struct LayoutTabelle {
     // Set by Lies, unique in the process (copies share it with the same
     // features): the key of LookupsFuer's per-thread answers. 0 for none.
     std::uint64_t Serie = 0;
-    // The sorted coverages Deckung unpacked by glyph, by Nummer; shared by
+    // The sorted coverages CoverageIndex unpacked by glyph, by Nummer; shared by
     // copies, as they read the same bytes.
-    struct Abdeckungen;
-    std::shared_ptr<Abdeckungen> Abgedeckt;
+    struct EntpackteCoverages;
+    std::shared_ptr<EntpackteCoverages> Entpackt;
 
     bool HasAny() const noexcept { return !Features.empty() && !Lookups.empty(); }
+
+    // The positions one lookup may visit in a text of `glyphen` glyphs at
+    // its start: each once, with room for glyphs that substitutions add.
+    // A hostile lookup that grows the text at every position ends there.
+    static constexpr std::size_t Schrittgrenze(std::size_t glyphen) noexcept { return 4 * glyphen + 16; }
+
+    // Applies lookup `index` along a text of `laenge()` glyphs, `glyphAn(p)`
+    // the one at p; the engine's `anwenden(typ, subtabelle, p)` gives the
+    // positions a subtable used there, 0 where it does not apply. At each
+    // position the first subtable that applies moves past what it used,
+    // else the next position follows; at most Schrittgrenze steps.
+    template <typename Laenge, typename GlyphAn, typename Anwenden>
+    void WendeLookupAn(std::size_t index, Laenge&& laenge, GlyphAn&& glyphAn, Anwenden&& anwenden) const
+    {
+        if (index >= Lookups.size())
+            return;
+        const auto& lookup = Lookups[index];
+        const std::size_t schritte = Schrittgrenze(laenge());
+        std::size_t p = 0;
+        for (std::size_t schritt = 0; schritt < schritte && p < laenge(); ++schritt) {
+            if (!lookup.KannTreffen(glyphAn(p))) {
+                ++p;
+                continue;
+            }
+            std::int32_t weiter = 0;
+            for (const auto& s : lookup.SubOffsets) {
+                weiter = anwenden(lookup.Type, s, p);
+                if (weiter > 0)
+                    break;
+            }
+            p += weiter > 0 ? static_cast<std::size_t>(weiter) : 1;
+        }
+    }
+
+    // Nested lookup records (sequenceIndex, lookupListIndex) at `records`,
+    // from position p of a text of `laenge()` glyphs: each nested lookup
+    // works at its one position, not over the text, by the first subtable
+    // that applies there. Records and subtables tried count in
+    // `operationen`; at `grenze` the rest is left out.
+    template <typename Laenge, typename Anwenden>
+    void WendeVerschachteltAn(const Fonts::OpenTypeLeser& leser, std::size_t records, std::size_t anzahl, std::size_t p,
+                              Laenge&& laenge, std::int32_t& operationen, std::int32_t grenze,
+                              Anwenden&& anwenden) const
+    {
+        for (std::size_t r = 0; r < anzahl; ++r) {
+            if (operationen >= grenze)
+                return;
+            ++operationen;
+            const std::size_t position = p + leser.U16(records + 4 * r);
+            const std::size_t index = leser.U16(records + 4 * r + 2);
+            if (position >= laenge() || index >= Lookups.size())
+                continue;
+            const auto& lookup = Lookups[index];
+            for (const auto& s : lookup.SubOffsets) {
+                if (operationen >= grenze)
+                    return;
+                ++operationen;
+                if (anwenden(lookup.Type, s, position) > 0)
+                    break;
+            }
+        }
+    }
+
+    // How an engine applies one subtable of a lookup type at a position:
+    // the positions it used, 0 where it does not apply.
+    template <typename Engine, typename Kontext>
+    using Anwendung = std::int32_t (Engine::*)(Kontext&, const Subtabelle&, std::size_t) const;
+
+    // Subtable `s` at p by the engine's `nachTyp[typ]` (none for a type the
+    // engine does not apply). Damaged data makes the subtable not apply; the
+    // glyphs keep what was already changed.
+    template <typename Engine, typename Kontext, std::size_t N>
+    static std::int32_t WendeSubtabelleAn(const Engine& engine, const std::array<Anwendung<Engine, Kontext>, N>& nachTyp,
+                                          Kontext& k, std::int32_t typ, const Subtabelle& s, std::size_t p)
+    {
+        if (typ < 0 || static_cast<std::size_t>(typ) >= N || nachTyp[static_cast<std::size_t>(typ)] == nullptr)
+            return 0;
+        try {
+            return (engine.*nachTyp[static_cast<std::size_t>(typ)])(k, s, p);
+        } catch (const Fonts::OpenTypeBereich&) {
+            return 0;
+        }
+    }
 
     // Nothing when the table is missing, damaged or over a limit.
     // `kontextTyp` is the chained-context type, whose format 3 has no
@@ -139,7 +223,7 @@ struct LayoutTabelle {
     // by glyph the first time the subtable is used (by whichever thread
     // comes first; the first one published stays), within a budget for the
     // whole table.
-    std::int32_t Deckung(std::span<const std::uint8_t> data, const Subtabelle& s, std::int32_t glyph) const;
+    std::int32_t CoverageIndex(std::span<const std::uint8_t> data, const Subtabelle& s, std::int32_t glyph) const;
 };
 
 inline bool LayoutTabelle::Lookup::KannTreffen(const Textdigest& text) const noexcept
@@ -175,15 +259,15 @@ struct KettenFormat3 {
         if (p + Input > laenge)
             return false;
         for (std::size_t i = 0; i < Input; ++i) {
-            if (!Gedeckt(leser, InputListe, i, glyph(p + i)))
+            if (!InCoverage(leser, InputListe, i, glyph(p + i)))
                 return false;
         }
         for (std::size_t i = 0; i < Backtrack; ++i) {
-            if (p < i + 1 || !Gedeckt(leser, BacktrackListe, i, glyph(p - 1 - i)))
+            if (p < i + 1 || !InCoverage(leser, BacktrackListe, i, glyph(p - 1 - i)))
                 return false;
         }
         for (std::size_t i = 0; i < Lookahead; ++i) {
-            if (p + Input + i >= laenge || !Gedeckt(leser, LookaheadListe, i, glyph(p + Input + i)))
+            if (p + Input + i >= laenge || !InCoverage(leser, LookaheadListe, i, glyph(p + Input + i)))
                 return false;
         }
         return true;
@@ -195,7 +279,7 @@ struct KettenFormat3 {
     bool HaeltVorigen(const Fonts::OpenTypeLeser& leser, std::int32_t glyph) const;
 
 private:
-    bool Gedeckt(const Fonts::OpenTypeLeser& leser, std::size_t liste, std::size_t i, std::int32_t glyph) const;
+    bool InCoverage(const Fonts::OpenTypeLeser& leser, std::size_t liste, std::size_t i, std::int32_t glyph) const;
 };
 
 // One rule of a chained context format 1 or 2 (glyph ids or classes):

@@ -9,6 +9,7 @@
 #include "ui/text/fonts/TrueTypeFont.h"
 #include "ui/text/unicode/BidiAlgorithm.h"
 #include "ui/text/unicode/BidiClassTable.h"
+#include "ui/text/unicode/ReorderByLevels.h"
 #include "ui/text/unicode/ScriptItemizer.h"
 #include "ui/text/unicode/ScriptTable.h"
 #include "ui/text/unicode/SpiegelPaare.h"
@@ -291,29 +292,7 @@ std::vector<std::size_t> TextShaper::ReorderRuns(std::span<const std::int32_t> l
     std::vector<std::size_t> ordnung(levels.size());
     for (std::size_t i = 0; i < ordnung.size(); ++i)
         ordnung[i] = i;
-    std::int32_t hoechste = 0;
-    std::int32_t niedrigsteUngerade = -1;
-    for (const auto level : levels) {
-        hoechste = std::max(hoechste, level);
-        if ((level & 1) != 0 && (niedrigsteUngerade < 0 || level < niedrigsteUngerade))
-            niedrigsteUngerade = level;
-    }
-    if (niedrigsteUngerade < 0)
-        return ordnung;
-    for (std::int32_t stufe = hoechste; stufe >= niedrigsteUngerade; --stufe) {
-        for (std::size_t i = 0; i < ordnung.size();) {
-            if (levels[ordnung[i]] < stufe) {
-                ++i;
-                continue;
-            }
-            std::size_t ende = i;
-            while (ende < ordnung.size() && levels[ordnung[ende]] >= stufe)
-                ++ende;
-            std::reverse(ordnung.begin() + static_cast<std::ptrdiff_t>(i),
-                         ordnung.begin() + static_cast<std::ptrdiff_t>(ende));
-            i = ende;
-        }
-    }
+    ReorderByLevels(std::span(ordnung), [levels](std::size_t r) { return levels[r]; });
     return ordnung;
 }
 

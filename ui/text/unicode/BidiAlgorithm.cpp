@@ -3,6 +3,7 @@
 #include "base/RecordText.h"
 #include "ui/text/unicode/BidiClassTable.h"
 #include "ui/text/unicode/Klammern.h"
+#include "ui/text/unicode/ReorderByLevels.h"
 
 #include <algorithm>
 #include <array>
@@ -566,42 +567,14 @@ void ApplyL1(std::span<const K> klassen, std::span<std::int32_t> levels, std::in
     zuruecksetzenVor(klassen.size());
 }
 
-// L2: from the highest level down to the lowest odd one, reverse every
-// maximal stretch at that level or above.
+// L2, character by character.
 std::vector<std::int32_t> ComputeReorder(std::span<const std::int32_t> levels)
 {
-    const std::size_t n = levels.size();
-    std::vector<std::int32_t> ordnung(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::vector<std::int32_t> ordnung(levels.size());
+    for (std::size_t i = 0; i < ordnung.size(); ++i) {
         ordnung[i] = static_cast<std::int32_t>(i);
     }
-    std::int32_t hoechster = 0;
-    std::int32_t niedrigsterUngerader = kMaxDepth + 2;
-    for (const std::int32_t l : levels) {
-        hoechster = std::max(hoechster, l);
-        if ((l & 1) != 0) {
-            niedrigsterUngerader = std::min(niedrigsterUngerader, l);
-        }
-    }
-    if (niedrigsterUngerader > hoechster) {
-        return ordnung;
-    }
-    std::vector<std::int32_t> sichtbar(levels.begin(), levels.end());
-    for (std::int32_t stufe = hoechster; stufe >= niedrigsterUngerader; --stufe) {
-        for (std::size_t i = 0; i < n;) {
-            if (sichtbar[i] < stufe) {
-                ++i;
-                continue;
-            }
-            std::size_t ende = i + 1;
-            while (ende < n && sichtbar[ende] >= stufe) {
-                ++ende;
-            }
-            std::reverse(ordnung.begin() + static_cast<std::ptrdiff_t>(i), ordnung.begin() + static_cast<std::ptrdiff_t>(ende));
-            std::reverse(sichtbar.begin() + static_cast<std::ptrdiff_t>(i), sichtbar.begin() + static_cast<std::ptrdiff_t>(ende));
-            i = ende;
-        }
-    }
+    ReorderByLevels(std::span(ordnung), [levels](std::int32_t i) { return levels[static_cast<std::size_t>(i)]; });
     return ordnung;
 }
 

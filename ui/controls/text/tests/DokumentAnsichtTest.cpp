@@ -1,5 +1,5 @@
 #include "ui/controls/text/DokumentAnsicht.h"
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/controls/text/FlowDocumentScrollViewer.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/framework/layout/Border.h"

@@ -1,4 +1,4 @@
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/controls/text/DokumentSatz.h"
 #include "ui/controls/text/Hyperlink.h"
 #include "ui/controls/text/TextElement.h"

@@ -1,5 +1,6 @@
 #include "ui/controls/text/Projektschriften.h"
 #include "ui/controls/text/TextElement.h"
+#include "testsupport/Systemschriften.h"
 
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ std::vector<std::uint8_t> Datei(const char* pfad)
 
 const std::vector<std::uint8_t>& DejaVuSans()
 {
-    static const auto bytes = Datei("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    static const auto bytes = Datei(Zerant::Test::Schriften::kDejaVuSans);
     return bytes;
 }
 

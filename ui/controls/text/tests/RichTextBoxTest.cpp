@@ -1,8 +1,8 @@
 #include "ui/controls/text/RichTextBox.h"
 
 #include "base/Utf.h"
-#include "ui/controls/text/DokumentHtml.h"
-#include "ui/controls/text/DokumentRtf.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentRtf.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/framework/input/GestenArgumente.h"
 #include "ui/framework/input/KeyEventArgs.h"

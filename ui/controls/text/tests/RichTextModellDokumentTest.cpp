@@ -3,8 +3,8 @@
 #include "DokumentBild.h"
 #include "ModellBild.h"
 
-#include "ui/controls/text/DokumentHtml.h"
-#include "ui/controls/text/DokumentRtf.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentRtf.h"
 
 #include <filesystem>
 #include <fstream>

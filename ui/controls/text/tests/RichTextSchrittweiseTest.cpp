@@ -4,7 +4,7 @@
 #include "DokumentBild.h"
 
 #include "base/Utf.h"
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/controls/text/DokumentSatz.h"
 #include "ui/controls/text/RichTextBox.h"
 #include "ui/controls/text/RichTextModell.h"

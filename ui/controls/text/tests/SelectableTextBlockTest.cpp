@@ -414,7 +414,8 @@ TEST(SelectableTextBlock, selection_colours_with_and_without_focus)
 {
     ZERANT_BRAUCHT_SCHRIFTEN();
     Aufbau a("Markiert und nicht");
-    constexpr Graphics::Color kBlau{255, 0, 0x78, 0xD4}, kGruen{255, 0, 200, 0}, kGrau{255, 150, 150, 150},
+    // The light theme's accent fill with its text on accent.
+    constexpr Graphics::Color kAkzent{255, 0, 0x5F, 0xB8}, kGruen{255, 0, 200, 0}, kGrau{255, 150, 150, 150},
         kRot{255, 220, 0, 0}, kSchwarz{255, 0, 0, 0}, kWeiss{255, 255, 255, 255};
     const auto pinsel = [](Graphics::Color c) {
         return std::shared_ptr<const Graphics::Brush>(std::make_shared<Graphics::SolidColorBrush>(c));
@@ -426,9 +427,10 @@ TEST(SelectableTextBlock, selection_colours_with_and_without_focus)
     const Graphics::Rect innen = a.Block->ZeichenRechteck(1);
     const Graphics::Rect n = a.Block->ZeichenRechteck(13), t = a.Block->ZeichenRechteck(17);
     const Graphics::Rect aussen{n.X, n.Y, t.X + t.Width - n.X, n.Height};
-    EXPECT_TRUE(Hat(f, innen, kBlau));
-    EXPECT_FALSE(Hat(f, aussen, kBlau));
-    EXPECT_TRUE(Hat(f, innen, kSchwarz));
+    EXPECT_TRUE(Hat(f, innen, kAkzent));
+    EXPECT_FALSE(Hat(f, aussen, kAkzent));
+    EXPECT_TRUE(Hat(f, innen, kWeiss));
+    EXPECT_FALSE(Hat(f, innen, kSchwarz));
 
     a.Panel->Resources()->Setze(SelectableTextBlock::AuswahlFlaechePinsel(), pinsel(kGruen));
     a.Panel->Resources()->Setze(SelectableTextBlock::AuswahlFlaecheOhneFokusPinsel(), pinsel(kGrau));

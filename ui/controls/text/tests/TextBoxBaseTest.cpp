@@ -508,7 +508,8 @@ bool Hat(const Raster::PixelFlaeche& f, std::int32_t x0, std::int32_t x1, std::i
 }
 
 constexpr Graphics::Color kSchwarz{255, 0, 0, 0};
-constexpr Graphics::Color kHervorhebung{255, 0, 0x78, 0xD4};
+// The light theme's accent, which fills the selection.
+constexpr Graphics::Color kHervorhebung{255, 0, 0x5F, 0xB8};
 
 // Golden: a composition with its underline, then a selection with its
 // highlight; unfocused the highlight goes and the selection stays.

@@ -3,6 +3,7 @@
 #include "ui/framework/styling/Theme.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/graphics/DrawingContext.h"
+#include "testsupport/Systemschriften.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using Graphics::Color;
 
-const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
-const fs::path kInter = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
+const fs::path kDejaVu = Zerant::Test::Schriften::kDejaVuOrdner;
+const fs::path kInter = Zerant::Test::Schriften::kInterVariabel;
 
 std::shared_ptr<Text::Schriftbibliothek> DejaVu()
 {

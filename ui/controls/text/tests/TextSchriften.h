@@ -7,23 +7,24 @@
 #include "ui/controls/text/TextElement.h"
 #include "ui/framework/tree/FrameworkElement.h"
 #include "ui/text/faces/Schriftbibliothek.h"
+#include "testsupport/Systemschriften.h"
 
 #include <filesystem>
 #include <memory>
 
 namespace Zerant::UI::Test {
 
-inline const std::filesystem::path kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const std::filesystem::path kDejaVuSans = Zerant::Test::Schriften::kDejaVuSans;
 
 // Null when a font file is missing.
 inline const std::shared_ptr<Text::Schriftbibliothek>& TestSchriften()
 {
     static const std::shared_ptr<Text::Schriftbibliothek> bibliothek = [] {
-        const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
-        const std::filesystem::path noto = "/usr/share/fonts/truetype/noto";
+        namespace Schriften = Zerant::Test::Schriften;
         auto b = std::make_shared<Text::Schriftbibliothek>(Text::Schriftbibliothek::kStandardDateigroesse, 10, 20);
-        for (const auto& d : {kDejaVuSans, dejavu / "DejaVuSans-Bold.ttf", dejavu / "DejaVuSans-Oblique.ttf",
-                 noto / "NotoSansHebrew-Regular.ttf", noto / "NotoSansArabic-Regular.ttf"}) {
+        for (const std::filesystem::path& d : {kDejaVuSans, std::filesystem::path(Schriften::kDejaVuSansFett),
+                 std::filesystem::path(Schriften::kDejaVuSansSchraeg), std::filesystem::path(Schriften::kNotoHebrew),
+                 std::filesystem::path(Schriften::kNotoArabic)}) {
             if (!std::filesystem::exists(d))
                 return std::shared_ptr<Text::Schriftbibliothek>();
             b->Registriere(AlsBytes(LiesDatei(d)), d.string(), 1, true);

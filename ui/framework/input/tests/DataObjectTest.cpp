@@ -4,6 +4,7 @@
 #include "ui/framework/shell/Datei.h"
 
 #include "base/Exception.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 
@@ -21,44 +22,24 @@ namespace fs = std::filesystem;
 class Umgebung {
 public:
     Umgebung()
+        : m_werte({ { "XDG_RUNTIME_DIR", nullptr }, { "TMPDIR", m_ordner.Pfad().c_str() } })
     {
-        std::string vorlage = (fs::temp_directory_path() / "ziehordner-XXXXXX").string();
-        m_ordner = ::mkdtemp(vorlage.data());
-        Merke("XDG_RUNTIME_DIR", m_laufzeit);
-        Merke("TMPDIR", m_temp);
-        ::unsetenv("XDG_RUNTIME_DIR");
-        ::setenv("TMPDIR", m_ordner.c_str(), 1);
     }
     ~Umgebung()
     {
-        Zurueck("XDG_RUNTIME_DIR", m_laufzeit);
-        Zurueck("TMPDIR", m_temp);
+        // A test takes the owner's rights from this folder.
         std::error_code fehler;
         fs::permissions(m_ordner / "fremd", fs::perms::owner_all, fehler);
-        fs::remove_all(m_ordner, fehler);
     }
     Umgebung(const Umgebung&) = delete;
     Umgebung& operator=(const Umgebung&) = delete;
 
-    const fs::path& Ordner() const { return m_ordner; }
+    const fs::path& Ordner() const { return m_ordner.Pfad(); }
+    void Setze(const char* name, const std::string& wert) { m_werte.Setze(name, wert); }
 
 private:
-    static void Merke(const char* name, std::optional<std::string>& wert)
-    {
-        if (const char* alt = std::getenv(name))
-            wert = alt;
-    }
-    static void Zurueck(const char* name, const std::optional<std::string>& wert)
-    {
-        if (wert)
-            ::setenv(name, wert->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-
-    fs::path m_ordner;
-    std::optional<std::string> m_laufzeit;
-    std::optional<std::string> m_temp;
+    Zerant::Test::TempOrdner m_ordner{"ziehordner"};
+    Zerant::Test::GesetzteUmgebung m_werte;
 };
 
 std::string Marke(std::size_t ziffern = 32)
@@ -157,7 +138,7 @@ TEST(Ziehordner, IstMarkeUndOrte)
              (basis / "Ziehen" / ("Zerant.UI.Ziehen." + std::string(31, '0') + "g")).string() })
         EXPECT_FALSE(Ziehordner::IstMarke(nein)) << nein;
 
-    ::setenv("XDG_RUNTIME_DIR", (umgebung.Ordner() / "lauf").c_str(), 1);
+    umgebung.Setze("XDG_RUNTIME_DIR", (umgebung.Ordner() / "lauf").string());
     EXPECT_EQ(Ziehordner::Marken(), umgebung.Ordner() / "lauf/Zerant.UI/Ziehen");
 }
 

@@ -1,6 +1,7 @@
 #include "ui/controls/text/TextElement.h"
 #include "ui/framework/layout/PathIcon.h"
 #include "ui/framework/testing/TestFenster.h"
+#include "ui/theme/Fluent.h"
 #include "ui/theme/ThemeSchluessel.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,11 @@ TEST(PathIcon, size_from_local_value_or_theme_capped)
     auto icon = Neu<PathIcon>();
     icon->Measure(500, 500);
     EXPECT_EQ(icon->DesiredSize(), (Size{16, 16}));
-    icon->Resources()->Setze(ThemeSchluessel::IconGroesse(), 5000.0);
+    icon->Resources()->Setze(ThemeMasse::IconGroesse(), 5000.0);
     icon->InvalidateMeasure();
     icon->Measure(5000, 5000);
     EXPECT_EQ(icon->DesiredSize(), (Size{1000, 1000}));
-    icon->Resources()->Setze(ThemeSchluessel::IconGroesse(), -3.0);
+    icon->Resources()->Setze(ThemeMasse::IconGroesse(), -3.0);
     icon->InvalidateMeasure();
     icon->Measure(500, 500);
     EXPECT_EQ(icon->DesiredSize(), (Size{16, 16}));
@@ -39,9 +40,13 @@ TEST(PathIcon, fill_prefers_foreground_then_theme_by_enabled_state)
 {
     auto icon = Neu<PathIcon>();
     const auto an = Pinsel({255, 0, 0, 200}), aus = Pinsel({255, 150, 150, 150}), vorne = Pinsel({255, 200, 0, 0});
-    EXPECT_EQ(static_cast<const Graphics::SolidColorBrush&>(*icon->Fuellung()).Color(), (Color{255, 0, 0, 0}));
-    icon->Resources()->Setze(ThemeSchluessel::Icon(), std::shared_ptr<const Graphics::Brush>(an));
-    icon->Resources()->Setze(ThemeSchluessel::IconAus(), std::shared_ptr<const Graphics::Brush>(aus));
+    // The light theme's icon brush is its primary text brush.
+    std::shared_ptr<const Graphics::Brush> text;
+    ASSERT_TRUE(Fluent::Hell()->Resources()->TryGet(Fluent::Farben::TextPrimaer(), text));
+    EXPECT_EQ(icon->Fuellung(), text);
+    EXPECT_EQ(static_cast<const Graphics::SolidColorBrush&>(*icon->Fuellung()).Color(), (Color{0xE4, 0, 0, 0}));
+    icon->Resources()->Setze(ThemeFarben::Icon(), std::shared_ptr<const Graphics::Brush>(an));
+    icon->Resources()->Setze(ThemeFarben::IconAus(), std::shared_ptr<const Graphics::Brush>(aus));
     EXPECT_EQ(icon->Fuellung(), an);
     icon->SetIsEnabled(false);
     EXPECT_EQ(icon->Fuellung(), aus);

@@ -1,7 +1,7 @@
 #include "ui/framework/shell/NativesMenue.h"
 #include "ui/framework/shell/TrayIcon.h"
 
-#include "ui/accessibility/ITaskleistendienst.h"
+#include "ui/framework/shell/ITaskleistendienst.h"
 #include "ui/controls/items/MenuItem.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "ui/framework/shell/Symbole.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/graphics/testing/CairoPfad.h"
+#include "testsupport/Umgebung.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -166,9 +167,8 @@ TEST(Symbole, icons_agree_with_librsvg)
 {
     if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "rsvg-convert fehlt (librsvg2-bin)";
-    char muster[] = "/tmp/zerant-symbole-XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
-    const std::filesystem::path ordner(muster);
+    const Zerant::Test::TempOrdner arbeit("zerant-symbole");
+    const std::filesystem::path ordner = arbeit.Pfad();
     for (std::int32_t i = 0; i < Symbole::kAnzahl; ++i) {
         const auto s = static_cast<Symbol>(i);
         std::string daten(Symbole::Pfaddaten(s));
@@ -197,7 +197,6 @@ TEST(Symbole, icons_agree_with_librsvg)
             EXPECT_GT(v.geprueft, pixel * pixel / 10);
         }
     }
-    std::filesystem::remove_all(ordner);
 }
 
 // All icons at 32 pixels on one sheet, for a person to judge the shapes.

@@ -98,13 +98,13 @@ TEST(Expander, ZeichenUndKopfseite)
 {
     struct Fall {
         ExpandDirection richtung;
-        Glyphenform zu, auf;
+        GlyphenForm zu, auf;
         Dock seite;
     } faelle[] = {
-        {ExpandDirection::Down, Glyphenform::PfeilRunter, Glyphenform::PfeilHoch, Dock::Top},
-        {ExpandDirection::Up, Glyphenform::PfeilHoch, Glyphenform::PfeilRunter, Dock::Bottom},
-        {ExpandDirection::Left, Glyphenform::PfeilLinks, Glyphenform::PfeilRechts, Dock::Right},
-        {ExpandDirection::Right, Glyphenform::PfeilRechts, Glyphenform::PfeilLinks, Dock::Left},
+        {ExpandDirection::Down, GlyphenForm::DreieckUnten, GlyphenForm::DreieckOben, Dock::Top},
+        {ExpandDirection::Up, GlyphenForm::DreieckOben, GlyphenForm::DreieckUnten, Dock::Bottom},
+        {ExpandDirection::Left, GlyphenForm::DreieckLinks, GlyphenForm::DreieckRechts, Dock::Right},
+        {ExpandDirection::Right, GlyphenForm::DreieckRechts, GlyphenForm::DreieckLinks, Dock::Left},
     };
     for (const Fall& f : faelle) {
         auto x = NeuerExpander(f.richtung);

@@ -6,6 +6,7 @@
 
 #include "base/Datei.h"
 #include "base/Exception.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 
@@ -135,12 +136,6 @@ std::filesystem::path Suite()
 // A temporary folder with a synthetic photograph-like PPM of the given size.
 class Werkbank {
 public:
-    Werkbank()
-    {
-        char muster[] = "/tmp/zerant-jpeg-XXXXXX";
-        m_ordner = mkdtemp(muster);
-    }
-    ~Werkbank() { std::filesystem::remove_all(m_ordner); }
 
     // flach: grey levels only, so chroma is constant and any upsampling filter gives the same pixels.
     std::filesystem::path Bild(int w, int h, bool flach = false)
@@ -172,7 +167,7 @@ public:
     std::filesystem::path Pfad(const std::string& name) const { return m_ordner / name; }
 
 private:
-    std::filesystem::path m_ordner;
+    Zerant::Test::TempOrdner m_ordner{"zerant-jpeg"};
 };
 
 bool WerkzeugeDa()

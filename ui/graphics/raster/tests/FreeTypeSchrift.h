@@ -5,6 +5,7 @@
 
 #include "ui/graphics/IGlyphTypeface.h"
 #include "ui/graphics/PathBuilder.h"
+#include "testsupport/Systemschriften.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -15,7 +16,7 @@
 
 namespace Zerant::UI::Graphics {
 
-inline const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const char* const kDejaVu = Zerant::Test::Schriften::kDejaVuSans;
 
 class FreeTypeSchrift final : public IGlyphTypeface {
 public:

@@ -5,11 +5,13 @@
 
 #include "base/Exception.h"
 #include "ui/hosts/linux/Libc.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -32,42 +34,19 @@ Graphics::Color Rgb(std::uint32_t rgb)
 
 // A private folder, removed at the end.
 struct Ordner {
-    std::string pfad;
-    Ordner()
-    {
-        char muster[] = "/tmp/zt-darstellung.XXXXXX";
-        pfad = ::mkdtemp(muster);
-    }
-    ~Ordner() { std::system(("rm -rf '" + pfad + "'").c_str()); }
+    Zerant::Test::TempOrdner ordner{"zt-darstellung"};
+    std::string pfad = ordner.Pfad().string();
     void Schreibe(const std::string& name, const std::string& text, bool ausfuehrbar = false) const
     {
-        const std::string ziel = pfad + "/" + name;
-        std::system(("mkdir -p \"$(dirname '" + ziel + "')\"").c_str());
+        const std::filesystem::path ziel = ordner / name;
+        std::filesystem::create_directories(ziel.parent_path());
         std::ofstream(ziel) << text;
         if (ausfuehrbar)
             ::chmod(ziel.c_str(), 0755);
     }
 };
 
-struct Umgebung {
-    std::map<std::string, std::string> alt;
-    std::vector<std::string> neu;
-    void Setze(const char* name, const std::string& wert)
-    {
-        if (const char* a = std::getenv(name); a && !alt.count(name))
-            alt[name] = a;
-        else if (!a)
-            neu.push_back(name);
-        ::setenv(name, wert.c_str(), 1);
-    }
-    ~Umgebung()
-    {
-        for (const auto& [n, w] : alt)
-            ::setenv(n.c_str(), w.c_str(), 1);
-        for (const auto& n : neu)
-            ::unsetenv(n.c_str());
-    }
-};
+using Umgebung = Zerant::Test::GesetzteUmgebung;
 
 }
 

@@ -8,11 +8,12 @@
 #include "ui/controls/basic/Window.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/hosts/Headless.h"
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 #include "ui/hosts/linux/tests/Privatbus.h"
 #include "ui/hosts/linux/tests/Weston.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 
@@ -44,32 +45,7 @@ struct Versuch {
     LinuxWeg weg;
 };
 
-class Umgebung {
-public:
-    explicit Umgebung(std::vector<std::pair<const char*, const char*>> werte)
-    {
-        for (auto [name, wert] : werte) {
-            const char* alt = std::getenv(name);
-            m_alt.emplace_back(name, alt ? std::optional<std::string>(alt) : std::nullopt);
-            if (wert)
-                ::setenv(name, wert, 1);
-            else
-                ::unsetenv(name);
-        }
-    }
-    ~Umgebung()
-    {
-        for (const auto& [name, alt] : m_alt) {
-            if (alt)
-                ::setenv(name.c_str(), alt->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_alt;
-};
+using Umgebung = Zerant::Test::GesetzteUmgebung;
 
 class TestAnwendung final : public ZerantAnwendung {
 public:
@@ -210,7 +186,7 @@ TEST(ZerantApp, starts_headless_and_refuses_unknown_or_switched_off_hosts)
 {
     auto app = std::make_shared<TestAnwendung>();
     {
-        Umgebung u(std::vector<std::pair<const char*, const char*>>{ { "ZERANT_UI_HOST", " HeadLess " } });
+        Umgebung u("ZERANT_UI_HOST", " HeadLess ");
         EXPECT_EQ(ZerantApp::Starte(app, Hostwahl::Aktuell()), 0);
     }
     EXPECT_EQ(app->starts, 1);

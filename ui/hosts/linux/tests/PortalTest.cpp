@@ -3,10 +3,10 @@
 
 #include "ui/accessibility/Fensterportal.h"
 #include "ui/accessibility/PortalDateiauswahl.h"
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
-#include "ui/hosts/linux/X11Fenster.h"
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 #include "ui/hosts/linux/tests/Portalbus.h"
 #include "ui/hosts/linux/tests/Weston.h"
 

@@ -33,10 +33,6 @@ public:
     // mitPortal false: a bus on which nobody owns the portal's name.
     explicit Portalbus(bool mitPortal = true)
     {
-        char vorlage[] = "/tmp/zerant-portal.XXXXXX";
-        if (!::mkdtemp(vorlage))
-            return;
-        m_ordner = vorlage;
         if (!m_bus.Laeuft())
             return;
         if (mitPortal) {
@@ -53,9 +49,6 @@ public:
             ::kill(m_portal, SIGTERM);
             ::waitpid(m_portal, nullptr, 0);
         }
-        std::error_code egal;
-        if (!m_ordner.empty())
-            std::filesystem::remove_all(m_ordner, egal);
     }
     Portalbus(const Portalbus&) = delete;
     Portalbus& operator=(const Portalbus&) = delete;
@@ -146,7 +139,8 @@ private:
         return false;
     }
 
-    std::filesystem::path m_ordner;
+    TempOrdner m_arbeit{"zerant-portal"};
+    std::filesystem::path m_ordner = m_arbeit.Pfad();
     Privatbus m_bus;
     pid_t m_portal = -1;
     bool m_laeuft = false;

@@ -2,6 +2,8 @@
 // Test side: a private session bus (dbus-daemon) of our own, so no desktop
 // service answers behind a test's back.
 
+#include "testsupport/Umgebung.h"
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -20,8 +22,6 @@ class Privatbus {
 public:
     Privatbus()
     {
-        m_ordner = std::filesystem::temp_directory_path() / ("zerant-dbus-" + std::to_string(::getpid()) + "-" + std::to_string(++s_zahl));
-        std::filesystem::create_directories(m_ordner);
         const auto konfig = m_ordner / "bus.conf";
         std::ofstream(konfig) << "<busconfig><type>session</type><listen>unix:path=" << (m_ordner / "bus").string()
                               << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
@@ -41,15 +41,13 @@ public:
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, nullptr, 0);
         }
-        std::error_code egal;
-        std::filesystem::remove_all(m_ordner, egal);
     }
     bool Laeuft() const { return m_pid > 0 && std::filesystem::exists(m_ordner / "bus"); }
     std::string Adresse() const { return "unix:path=" + (m_ordner / "bus").string(); }
 
 private:
-    static inline int s_zahl = 0;
-    std::filesystem::path m_ordner;
+    TempOrdner m_arbeit{"zerant-dbus"};
+    std::filesystem::path m_ordner = m_arbeit.Pfad();
     pid_t m_pid = -1;
 };
 

@@ -3,10 +3,13 @@
 // standard error stream, caught in a file while it lives. Set it up before
 // connecting: the library reads the switch then.
 
+#include "testsupport/Umgebung.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,7 @@ public:
     explicit Protokollmitschnitt(const std::string& datei)
         : m_datei(datei)
     {
-        ::setenv("WAYLAND_DEBUG", "1", 1);
+        m_debug.emplace("WAYLAND_DEBUG", "1");
         std::fflush(stderr);
         m_alt = ::dup(2);
         const int fd = ::open(datei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -35,7 +38,7 @@ public:
             ::dup2(m_alt, 2);
             ::close(m_alt);
             m_alt = -1;
-            ::unsetenv("WAYLAND_DEBUG");
+            m_debug.reset();
         }
         std::vector<std::string> zeilen;
         std::ifstream ein(m_datei);
@@ -47,6 +50,7 @@ public:
 private:
     std::string m_datei;
     int m_alt = -1;
+    std::optional<Zerant::Test::GesetzteUmgebung> m_debug;
 };
 
 std::size_t Zaehle(const std::vector<std::string>& zeilen, const std::string& teil)

@@ -3,14 +3,14 @@
 // the word processor reads what we copy, and import's screenshots are
 // compared with our surface and with goldens.
 #include "base/Utf.h"
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/controls/text/RichTextBox.h"
 #include "ui/controls/text/tests/Buerotext.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/X11Fenster.h"
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 #include "ui/hosts/linux/tests/X11Bildschirm.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 #include "ui/graphics/imaging/PngDecoder.h"
@@ -38,21 +38,20 @@ using namespace Zerant::UI::Linux;
 
 namespace {
 
-class RichTextBoxX11Test : public ::testing::Test {
+class RichTextBoxX11Test : public X11Testfall {
 protected:
+    RichTextBoxX11Test()
+        : X11Testfall("1024x768x24")
+    {
+    }
+
     void SetUp() override
     {
-        if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
-            GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
         ZERANT_BRAUCHT_SCHRIFTEN();
-        m_server = std::make_unique<Xvfb>(std::vector<std::string>{"-screen", "0", "1024x768x24"});
-        ASSERT_FALSE(m_server->display.empty());
-        ::setenv("DISPLAY", m_server->display.c_str(), 1);
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        m_verbindung = X11Verbindung::Verbinde();
-        ASSERT_NE(m_verbindung, nullptr);
-        m_ordner = ::testing::TempDir() + "rtb-x11-" + std::to_string(::getpid());
-        ::mkdir(m_ordner.c_str(), 0700);
+        m_umgebung.Setze("LC_ALL", "C.UTF-8");
+        X11Testfall::SetUp();
+        if (!Bereit())
+            return;
 
         FensterOptionen o;
         o.Titel = "Editor";
@@ -78,9 +77,7 @@ protected:
             m_bindung->Dispose();
         if (m_fenster)
             m_fenster->Dispose();
-        m_verbindung.reset();
-        if (!m_ordner.empty())
-            std::system(("rm -rf '" + m_ordner + "'").c_str());
+        X11Testfall::TearDown();
     }
 
     void Pumpe(int millisekunden = 150)
@@ -162,12 +159,11 @@ protected:
         return Zerant::Utf16ZuUtf8(m.Text(0, m.Laenge()));
     }
 
-    std::unique_ptr<Xvfb> m_server;
-    std::unique_ptr<X11Verbindung> m_verbindung;
     std::shared_ptr<X11Fenster> m_fenster;
     std::shared_ptr<RichTextBox> m_box;
     std::unique_ptr<Fensterbindung> m_bindung;
-    std::string m_ordner;
+    const Zerant::Test::TempOrdner m_arbeit{"rtb-x11"};
+    const std::string m_ordner = m_arbeit.Pfad().string();
     std::vector<pid_t> m_kinder;
 };
 

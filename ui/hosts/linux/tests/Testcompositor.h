@@ -6,7 +6,8 @@
 // when it starts. Objects bound here get no implementation: the tests send
 // them nothing.
 
-#include "ui/hosts/linux/Wayland.h"
+#include "ui/hosts/linux/wayland/Wayland.h"
+#include "testsupport/Umgebung.h"
 
 #include <wayland-server.h>
 
@@ -43,11 +44,8 @@ public:
 
     explicit Testcompositor(const Angebot& angebot)
     {
-        char vorlage[] = "/tmp/zc.XXXXXX";
-        m_ordner = ::mkdtemp(vorlage);
-        ::chmod(m_ordner.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", m_ordner.c_str(), 1);
-        ::setenv("WAYLAND_DISPLAY", "wl-skript", 1);
+        m_umgebung.Setze("XDG_RUNTIME_DIR", m_ordner.Pfad().string());
+        m_umgebung.Setze("WAYLAND_DISPLAY", "wl-skript");
         m_display = wl_display_create();
         wl_display_add_socket(m_display, "wl-skript");
         wl_display_init_shm(m_display);
@@ -103,9 +101,6 @@ public:
         m_faden.join();
         wl_display_destroy_clients(m_display);
         wl_display_destroy(m_display);
-        std::error_code f;
-        std::filesystem::remove_all(m_ordner, f);
-        ::unsetenv("WAYLAND_DISPLAY");
     }
 
     // Runs on the compositor's next turn with the first client's text-input
@@ -400,7 +395,8 @@ private:
         return wl_global_create(m_display, s, version, const_cast<wl_interface*>(s), binde);
     }
 
-    std::string m_ordner;
+    Zerant::Test::TempOrdner m_ordner{"zc"};
+    Zerant::Test::GesetzteUmgebung m_umgebung;
     wl_display* m_display = nullptr;
     wl_global* m_sitz = nullptr;
     wl_global* m_ausgabe = nullptr;

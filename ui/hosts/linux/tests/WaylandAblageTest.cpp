@@ -1,4 +1,4 @@
-#include "ui/hosts/linux/WaylandAblage.h"
+#include "ui/hosts/linux/wayland/WaylandAblage.h"
 
 #include "base/Async.h"
 #include "base/Exception.h"
@@ -10,11 +10,12 @@
 #include "ui/framework/tree/tests/FensterElemente.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 #include "ui/hosts/linux/tests/Protokollmitschnitt.h"
 #include "ui/hosts/linux/tests/WaylandRunden.h"
 #include "ui/hosts/linux/tests/Weston.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 
@@ -326,9 +327,8 @@ std::string LiesAlles(int fd)
 // a path outside it and a relative one are left out.
 TEST(Versprechenausgabe, the_uri_list_names_only_files_inside_the_drag_folder_and_the_descriptor_is_closed)
 {
-    char vorlage[] = "/tmp/zv.XXXXXX";
-    ASSERT_NE(::mkdtemp(vorlage), nullptr);
-    ::setenv("XDG_RUNTIME_DIR", vorlage, 1);
+    const Zerant::Test::TempOrdner vorlage("zv");
+    const Zerant::Test::GesetzteUmgebung laufzeit("XDG_RUNTIME_DIR", vorlage.Pfad().string());
     auto versprechen = std::make_shared<Schreibend>();
     versprechen->namen = { "gut.txt", "a/b", "../x" };
     int rohr[2];
@@ -360,15 +360,12 @@ TEST(Versprechenausgabe, the_uri_list_names_only_files_inside_the_drag_folder_an
     zwei.get();
     EXPECT_EQ(LiesAlles(rohr[0]), "");
     ::close(rohr[0]);
-    ::unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(vorlage);
 }
 
 TEST(Versprechenausgabe, a_uri_list_loses_relative_and_nul_entries_and_links)
 {
-    char vorlage[] = "/tmp/zv.XXXXXX";
-    ASSERT_NE(::mkdtemp(vorlage), nullptr);
-    ::setenv("XDG_RUNTIME_DIR", vorlage, 1);
+    const Zerant::Test::TempOrdner vorlage("zv");
+    const Zerant::Test::GesetzteUmgebung laufzeit("XDG_RUNTIME_DIR", vorlage.Pfad().string());
     const fs::path ordner = Ziehordner::NeuerZwischenordner();
     std::ofstream(ordner / "echt.txt") << "x";
     fs::create_symlink("/etc/passwd", ordner / "verweis");
@@ -377,8 +374,6 @@ TEST(Versprechenausgabe, a_uri_list_loses_relative_and_nul_entries_and_links)
         + Ziehformate::DateiAdresse((ordner / "verweis").string()) + "\r\n"
         + Ziehformate::DateiAdresse((ordner / ".." / ".." / ".." / "x").string()) + "\r\n";
     EXPECT_EQ(Versprechenausgabe::NurImZiehordner(liste), u + "\r\n");
-    ::unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(vorlage);
 }
 
 // --- real peers: weston in an Xvfb has a seat, with wl-copy and wl-paste ---

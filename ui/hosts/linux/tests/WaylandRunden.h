@@ -2,7 +2,7 @@
 // Loop turns for a Wayland connection alone, as the host's loop runs them.
 
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/WaylandTexteingabe.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
-#include "ui/hosts/linux/XkbTastatur.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandTexteingabe.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/XkbTastatur.h"
 
 #include "base/Exception.h"
 #include "base/Utf.h"
@@ -10,6 +10,7 @@
 #include "ui/hosts/linux/tests/Testcompositor.h"
 #include "ui/hosts/linux/tests/WaylandRunden.h"
 #include "ui/hosts/linux/tests/Weston.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 
@@ -113,31 +114,7 @@ bool Offen(int fd)
     return ::fcntl(fd, F_GETFD) != -1;
 }
 
-// The environment variable for the length of a test.
-class Umgebung {
-public:
-    Umgebung(const char* name, const char* wert)
-        : m_name(name)
-    {
-        if (const char* alt = std::getenv(name))
-            m_alt = alt;
-        if (wert)
-            ::setenv(name, wert, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~Umgebung()
-    {
-        if (m_alt)
-            ::setenv(m_name, m_alt->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_alt;
-};
+using Umgebung = Zerant::Test::GesetzteUmgebung;
 
 constexpr std::uint32_t kA = 30, kE = 18, kQ = 16, kAkut = 13, kLinksShift = 42;
 

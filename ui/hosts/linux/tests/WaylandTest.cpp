@@ -1,5 +1,5 @@
-#include "ui/hosts/linux/Wayland.h"
-#include "ui/hosts/linux/WaylandRueckrufe.h"
+#include "ui/hosts/linux/wayland/Wayland.h"
+#include "ui/hosts/linux/wayland/WaylandRueckrufe.h"
 
 #include "base/Exception.h"
 #include "ui/hosts/linux/Ausnahmefalle.h"

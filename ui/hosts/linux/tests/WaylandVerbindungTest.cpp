@@ -1,5 +1,5 @@
-#include "ui/hosts/linux/WaylandFenster.h"
-#include "ui/hosts/linux/WaylandVerbindung.h"
+#include "ui/hosts/linux/wayland/WaylandFenster.h"
+#include "ui/hosts/linux/wayland/WaylandVerbindung.h"
 
 #include "base/Exception.h"
 #include "ui/graphics/imaging/PngDecoder.h"
@@ -11,6 +11,7 @@
 #include "ui/hosts/linux/tests/Testcompositor.h"
 #include "ui/hosts/linux/tests/WaylandRunden.h"
 #include "ui/hosts/linux/tests/Weston.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 
@@ -97,9 +98,8 @@ protected:
 
 TEST(WaylandVerbindungOhne, no_compositor_gives_no_connection)
 {
-    ::setenv("WAYLAND_DISPLAY", "zerant-gibt-es-nicht", 1);
+    const Zerant::Test::GesetzteUmgebung umgebung("WAYLAND_DISPLAY", "zerant-gibt-es-nicht");
     EXPECT_EQ(WaylandVerbindung::Verbinde(), nullptr);
-    ::unsetenv("WAYLAND_DISPLAY");
 }
 
 TEST(WaylandGlobale, at_most_256_names_and_a_name_again_overwrites)
@@ -553,7 +553,7 @@ TEST(WaylandZeiger, xdotool_moves_clicks_and_wheel_steps_become_records)
     Zerant::Test::Weston weston({}, x.display);
     if (!weston.Laeuft())
         GTEST_SKIP() << "weston läuft nicht";
-    ::setenv("XCURSOR_THEME", "Adwaita", 1);
+    const Zerant::Test::GesetzteUmgebung thema("XCURSOR_THEME", "Adwaita");
     Protokollmitschnitt mitschnitt(weston.Ordner() + "/debug.log");
     auto v = WaylandVerbindung::Verbinde();
     ASSERT_NE(v, nullptr);
@@ -597,7 +597,6 @@ TEST(WaylandZeiger, xdotool_moves_clicks_and_wheel_steps_become_records)
     for (int i = 0; i < 5; ++i)
         Runde(*v);
     v->Dispose();
-    ::unsetenv("XCURSOR_THEME");
     const auto zeilen = mitschnitt.Ende();
     EXPECT_GE(Zaehle(zeilen, ".set_cursor("), 2u);
     EXPECT_GE(Zaehle(zeilen, ", nil, 0, 0)"), 1u) << "verborgen";

@@ -4,6 +4,7 @@
 // compositor under a connection need one each.
 
 #include "ui/hosts/linux/tests/Xvfb.h"
+#include "testsupport/Umgebung.h"
 
 #include <chrono>
 #include <csignal>
@@ -28,11 +29,6 @@ public:
     // mehrIni is appended to the configuration (further sections).
     explicit Weston(std::vector<std::string> mehr = {}, const std::string& xDisplay = {}, const std::string& mehrIni = {})
     {
-        char vorlage[] = "/tmp/zw.XXXXXX";
-        if (!::mkdtemp(vorlage))
-            return;
-        m_ordner = vorlage;
-        ::chmod(m_ordner.c_str(), 0700);
         {
             std::ofstream ini(m_ordner + "/weston.ini");
             ini << "[core]\nidle-time=0\nrequire-input=false\n[shell]\npanel-position=none\n"
@@ -79,20 +75,12 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (m_laeuft) {
-            ::setenv("XDG_RUNTIME_DIR", m_ordner.c_str(), 1);
-            ::setenv("WAYLAND_DISPLAY", "wl-test", 1);
+            m_umgebung.Setze("XDG_RUNTIME_DIR", m_ordner);
+            m_umgebung.Setze("WAYLAND_DISPLAY", "wl-test");
         }
     }
 
-    ~Weston()
-    {
-        Stoppe();
-        ::unsetenv("WAYLAND_DISPLAY");
-        if (!m_ordner.empty()) {
-            std::error_code f;
-            std::filesystem::remove_all(m_ordner, f);
-        }
-    }
+    ~Weston() { Stoppe(); }
 
     bool Laeuft() const { return m_laeuft; }
     const std::string& Ordner() const { return m_ordner; }
@@ -108,7 +96,9 @@ public:
     }
 
 private:
-    std::string m_ordner;
+    TempOrdner m_arbeit{"zw"};
+    std::string m_ordner = m_arbeit.Pfad().string();
+    GesetzteUmgebung m_umgebung;
     pid_t m_pid = -1;
     bool m_laeuft = false;
 };

@@ -1,11 +1,13 @@
 #pragma once
 // A live window as the server shows it, read back by import, against our own
-// surface and a golden (ZERANT_GOLDEN_NEU=1 writes it). The screenshot is
-// taken under a name of this process (runs of two builds may overlap) and
-// kept in <temp>/zerant-bildschirm/<name>.png for a person to look at.
+// surface and a golden (Raster::PruefeGolden; ZERANT_GOLDEN_NEU=1 writes it).
+// The screenshot is taken under a name of this process (runs of two builds
+// may overlap) and kept in <temp>/zerant-bildschirm/<name>.png for a person
+// to look at.
 
 #include "ui/graphics/imaging/PngDecoder.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
+#include "ui/graphics/testing/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -43,29 +45,18 @@ inline void PruefeX11Bildschirm(const std::string& display, unsigned long fenste
     ASSERT_EQ(schirm.Width(), flaeche.Breite()) << behalten;
     ASSERT_EQ(schirm.Height(), flaeche.Hoehe()) << behalten;
 
-    const char* neu = std::getenv("ZERANT_GOLDEN_NEU");
-    if (neu != nullptr && std::string(neu) == "1") {
-        fs::create_directories(golden.parent_path());
-        fs::copy_file(behalten, golden, fs::copy_options::overwrite_existing);
-    }
-    ASSERT_TRUE(fs::exists(golden)) << "Kein Golden " << golden << " (ZERANT_GOLDEN_NEU=1 schreibt es)";
-    const auto soll = lese(golden);
-    ASSERT_EQ(soll.Width(), schirm.Width()) << golden;
-    ASSERT_EQ(soll.Height(), schirm.Height()) << golden;
-
-    const auto rgb = [](const auto& rgba, std::size_t i) {
-        const auto* p = &rgba[i * 4];
-        return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-    };
-    int andersAlsFlaeche = 0, andersAlsGolden = 0;
-    const std::size_t pixel = static_cast<std::size_t>(schirm.Width()) * static_cast<std::size_t>(schirm.Height());
-    for (std::size_t i = 0; i < pixel; ++i) {
-        const std::uint32_t gesehen = rgb(schirm.Rgba(), i);
-        andersAlsFlaeche += gesehen != (flaeche.Pixel()[i] & 0xFFFFFFu);
-        andersAlsGolden += gesehen != rgb(soll.Rgba(), i);
+    // The screen as our words, opaque: it has no alpha to compare.
+    Raster::PixelFlaeche gesehen(schirm.Width(), schirm.Height());
+    int andersAlsFlaeche = 0;
+    for (std::size_t i = 0; i < gesehen.Pixel().size(); ++i) {
+        const auto* p = &schirm.Rgba()[i * 4];
+        gesehen.Pixel()[i] = 0xFF000000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        andersAlsFlaeche += (gesehen.Pixel()[i] & 0xFFFFFFu) != (flaeche.Pixel()[i] & 0xFFFFFFu);
     }
     EXPECT_EQ(andersAlsFlaeche, 0) << behalten << " gegen unsere Fläche";
-    EXPECT_EQ(andersAlsGolden, 0) << behalten << " gegen " << golden;
+    Raster::GoldenRegeln ohneAlpha;
+    ohneAlpha.Kanaele = 0x00FFFFFFu;
+    Raster::PruefeGolden(gesehen, golden, ohneAlpha);
 }
 
 }

@@ -3,9 +3,9 @@
 // what the server shows, read by an independent screenshot tool, is our
 // surface and the golden pixel for pixel. Every screenshot is also left in
 // <temp>/zerant-bildschirm for a person to look at.
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 
-#include "ui/controls/text/DokumentHtml.h"
+#include "ui/controls/text/codecs/DokumentHtml.h"
 #include "ui/controls/text/FlowDocumentScrollViewer.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/graphics/BitmapSource.h"
@@ -42,22 +42,18 @@ std::string Datei(const fs::path& pfad)
     return { std::istreambuf_iterator<char>(ein), std::istreambuf_iterator<char>() };
 }
 
-class X11DokumentTest : public ::testing::Test {
+class X11DokumentTest : public X11Testfall {
 protected:
-    void SetUp() override
+    X11DokumentTest()
+        : X11Testfall("1024x768x24")
     {
-        if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
-            GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
-        ZERANT_BRAUCHT_SCHRIFTEN();
-        // The pointer belongs to the whole display: a server of our own.
-        m_server = std::make_unique<Xvfb>(std::vector<std::string> { "-screen", "0", "1024x768x24" });
-        ASSERT_FALSE(m_server->display.empty());
-        ::setenv("DISPLAY", m_server->display.c_str(), 1);
-        m_verbindung = X11Verbindung::Verbinde();
-        ASSERT_NE(m_verbindung, nullptr);
     }
 
-    void TearDown() override { m_verbindung.reset(); }
+    void SetUp() override
+    {
+        ZERANT_BRAUCHT_SCHRIFTEN();
+        X11Testfall::SetUp();
+    }
 
     void Pumpe(int millisekunden = 200) { X11Pumpe(*m_verbindung, millisekunden); }
 
@@ -74,17 +70,14 @@ protected:
         ASSERT_EQ(flaeche.Hoehe(), kHoehe);
         PruefeX11Bildschirm(m_server->display, fenster.Id(), flaeche, kGoldens / (name + ".png"));
     }
-
-    std::unique_ptr<Xvfb> m_server;
-    std::unique_ptr<X11Verbindung> m_verbindung;
 };
 
 TEST_F(X11DokumentTest, the_corpus_shows_and_zooms_with_control_and_the_wheel)
 {
     const fs::path handbuch = "/usr/share/doc/base-passwd/users-and-groups.html";
     ASSERT_TRUE(fs::exists(handbuch)) << handbuch << " fehlt (tools/deps.sh)";
-    const fs::path erzeugt = fs::temp_directory_path() / ("zerant-x11-dokument-" + std::to_string(::getpid()));
-    fs::create_directories(erzeugt);
+    const Zerant::Test::TempOrdner arbeit("zerant-x11-dokument");
+    const fs::path erzeugt = arbeit.Pfad();
     const std::string skript = std::string(ZERANT_SOURCE_DIR) + "/ui/controls/text/tests/html_orakel.py";
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + skript + "' erzeuge '" + erzeugt.string() + "'").c_str()), 0);
     struct Fall {
@@ -117,7 +110,6 @@ TEST_F(X11DokumentTest, the_corpus_shows_and_zooms_with_control_and_the_wheel)
         bindung.Dispose();
         fenster->Dispose();
     }
-    fs::remove_all(erzeugt);
 }
 
 }

@@ -1,6 +1,6 @@
 // X11 windows on a real Xvfb (tools/peers/x11.sh): what reaches the server
 // is read back through Xlib, input comes from xdotool over XTEST.
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 
 #include "ui/framework/tree/tests/FensterElemente.h"
 #include "ui/graphics/BitmapSource.h"
@@ -36,28 +36,19 @@ namespace {
 constexpr unsigned long kAllePlanes = ~0UL;
 constexpr int kZPixmap = 2;
 
-class X11FensterTest : public ::testing::Test {
+// The tests connect themselves, some after choosing the transfer.
+class X11FensterTest : public X11Testfall {
 protected:
-    void SetUp() override
+    X11FensterTest()
+        : X11Testfall("1280x800x24", Verbindung::VomTest)
     {
-        if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
-            GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
-        // The clipboard, the pointer and the keyboard belong to the whole
-        // display: tests that ctest runs side by side get a server each.
-        m_server = std::make_unique<Xvfb>(std::vector<std::string>{ "-screen", "0", "1280x800x24" });
-        ASSERT_FALSE(m_server->display.empty());
-        ::setenv("DISPLAY", m_server->display.c_str(), 1);
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        ::unsetenv("ZERANT_UI_X11_OHNE_SHM");
     }
 
-    // The windows report Geschlossen into the lists below.
-    void TearDown() override { m_verbindung.reset(); }
-
-    void Verbinde()
+    void SetUp() override
     {
-        m_verbindung = X11Verbindung::Verbinde();
-        ASSERT_NE(m_verbindung, nullptr);
+        m_umgebung.Setze("LC_ALL", "C.UTF-8");
+        m_umgebung.Setze("ZERANT_UI_X11_OHNE_SHM", nullptr);
+        X11Testfall::SetUp();
     }
 
     std::shared_ptr<X11Fenster> Fenster(double breite, double hoehe, const char* titel = "Test")
@@ -100,8 +91,7 @@ protected:
         EXPECT_TRUE(FuehreAusX11(*m_verbindung, "xdotool " + argumente)) << argumente;
     }
 
-    std::unique_ptr<Xvfb> m_server;
-    std::unique_ptr<X11Verbindung> m_verbindung;
+    // The windows report into these lists until TearDown drops the connection.
     std::vector<EingabeEreignis> m_eingaben;
     std::vector<FensterAenderungsArt> m_aenderungen;
 };
@@ -160,7 +150,7 @@ TEST_F(X11FensterTest, frames_reach_the_server_pixel_for_pixel_with_and_without_
     for (const bool ohneShm : { false, true }) {
         SCOPED_TRACE(ohneShm ? "ZERANT_UI_X11_OHNE_SHM=1" : "MIT-SHM");
         if (ohneShm)
-            ::setenv("ZERANT_UI_X11_OHNE_SHM", "1", 1);
+            m_umgebung.Setze("ZERANT_UI_X11_OHNE_SHM", "1");
         Verbinde();
         EXPECT_EQ(m_verbindung->ShmErlaubt(), !ohneShm);
         auto fenster = Fenster(64, 48);

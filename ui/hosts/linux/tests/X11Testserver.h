@@ -1,16 +1,19 @@
 #pragma once
 // What the X11 tests share: a private Xvfb for tests that kill a server or
-// need a layout the shared one does not have, loop turns and clients.
+// need a layout the shared one does not have, the fixture that gives each
+// test a server of its own, loop turns and clients.
 
 #include "ui/hosts/linux/Bibliotheken.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 #include "ui/hosts/linux/tests/Xvfb.h"
+#include "testsupport/Umgebung.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +28,55 @@ extern char** environ;
 namespace Zerant::UI::Linux {
 
 using Zerant::Test::Xvfb;
+
+// A test with an Xvfb of its own, DISPLAY pointed at it until the test
+// ends: the clipboard, the pointer and the keyboard belong to the whole
+// display, and ctest runs tests side by side. Without the shared display of
+// tools/test the test is skipped. A derived SetUp that sets variables for
+// the server or the connection (m_umgebung) does so first, then calls this
+// SetUp and returns unless Bereit().
+class X11Testfall : public ::testing::Test {
+protected:
+    enum class Verbindung { ImSetUp, VomTest };
+
+    // bildschirm: Xvfb's screen as WxHxD.
+    explicit X11Testfall(std::string bildschirm, Verbindung verbindung = Verbindung::ImSetUp)
+        : m_bildschirm(std::move(bildschirm))
+        , m_verbindungImSetUp(verbindung == Verbindung::ImSetUp)
+    {
+    }
+
+    void SetUp() override
+    {
+        if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
+            GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
+        m_server = std::make_unique<Xvfb>(std::vector<std::string>{ "-screen", "0", m_bildschirm });
+        ASSERT_FALSE(m_server->display.empty());
+        m_umgebung.Setze("DISPLAY", m_server->display);
+        if (m_verbindungImSetUp)
+            Verbinde();
+    }
+
+    void TearDown() override { m_verbindung.reset(); }
+
+    void Verbinde()
+    {
+        m_verbindung = X11Verbindung::Verbinde();
+        ASSERT_NE(m_verbindung, nullptr);
+    }
+
+    // Whether the test goes on after SetUp.
+    bool Bereit() const { return !IsSkipped() && !HasFatalFailure(); }
+
+    // Declared first, so the variables come back after the server is gone.
+    Zerant::Test::GesetzteUmgebung m_umgebung;
+    std::unique_ptr<Xvfb> m_server;
+    std::unique_ptr<X11Verbindung> m_verbindung;
+
+private:
+    std::string m_bildschirm;
+    bool m_verbindungImSetUp;
+};
 
 // One loop turn after the server has answered everything sent so far,
 // waiting at most hoechstens milliseconds for an event.

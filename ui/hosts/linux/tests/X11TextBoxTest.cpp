@@ -11,7 +11,7 @@
 #include "ui/graphics/imaging/PngDecoder.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 #include "ui/hosts/linux/tests/X11Bildschirm.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 
@@ -37,22 +37,24 @@ namespace {
 
 using Auswahl = std::pair<std::int32_t, std::int32_t>;
 
-class X11TextBoxTest : public ::testing::Test {
+// The connection is made once the server has the German layout.
+class X11TextBoxTest : public X11Testfall {
 protected:
+    X11TextBoxTest()
+        : X11Testfall("640x480x24", Verbindung::VomTest)
+    {
+    }
+
     void SetUp() override
     {
-        if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
-            GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
         ZERANT_BRAUCHT_SCHRIFTEN();
-        // Clipboard, pointer and keyboard belong to the whole display.
-        m_server = std::make_unique<Xvfb>(std::vector<std::string>{ "-screen", "0", "640x480x24" });
-        ASSERT_FALSE(m_server->display.empty());
-        ::setenv("DISPLAY", m_server->display.c_str(), 1);
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        ::unsetenv("ZERANT_UI_X11_OHNE_SHM");
+        m_umgebung.Setze("LC_ALL", "C.UTF-8");
+        m_umgebung.Setze("ZERANT_UI_X11_OHNE_SHM", nullptr);
+        X11Testfall::SetUp();
+        if (!Bereit())
+            return;
         ASSERT_EQ(Befehl("setxkbmap -display " + m_server->display + " de"), 0);
-        m_verbindung = X11Verbindung::Verbinde();
-        ASSERT_NE(m_verbindung, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Verbinde());
 
         m_panel = Neu<StackPanel>();
         ::Zerant::UI::Test::MitTestSchriften(*m_panel);
@@ -84,7 +86,7 @@ protected:
             m_bindung->Dispose();
         if (m_fenster)
             m_fenster->Dispose();
-        m_verbindung.reset();
+        X11Testfall::TearDown();
     }
 
     std::string Id() const { return std::to_string(m_fenster->Id()); }
@@ -173,8 +175,6 @@ protected:
     static constexpr int kBreite = 240;
     static constexpr int kHoehe = 70;
 
-    std::unique_ptr<Xvfb> m_server;
-    std::unique_ptr<X11Verbindung> m_verbindung;
     std::shared_ptr<X11Fenster> m_fenster;
     std::unique_ptr<Fensterbindung> m_bindung;
     std::shared_ptr<StackPanel> m_panel;

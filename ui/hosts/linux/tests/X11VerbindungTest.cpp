@@ -1,6 +1,6 @@
 // The X11 connection against a real Xvfb (tools/peers/x11.sh), with xclip
 // as the other clipboard client.
-#include "ui/hosts/linux/X11Verbindung.h"
+#include "ui/hosts/linux/x11/X11Verbindung.h"
 
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
@@ -25,21 +25,11 @@ using namespace Zerant::UI::Linux;
 
 namespace {
 
-class X11VerbindungTest : public ::testing::Test {
+class X11VerbindungTest : public X11Testfall {
 protected:
-    void SetUp() override
+    X11VerbindungTest()
+        : X11Testfall("1280x800x24")
     {
-        if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
-            GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
-        // The clipboard, the pointer and the keyboard belong to the whole
-        // display: tests that ctest runs side by side get a server each.
-        m_server = std::make_unique<Xvfb>(std::vector<std::string>{ "-screen", "0", "1280x800x24" });
-        ASSERT_FALSE(m_server->display.empty());
-        ::setenv("DISPLAY", m_server->display.c_str(), 1);
-        m_verbindung = X11Verbindung::Verbinde();
-        ASSERT_NE(m_verbindung, nullptr);
-        m_ordner = ::testing::TempDir() + "x11-" + std::to_string(::getpid());
-        ::mkdir(m_ordner.c_str(), 0700);
     }
 
     void TearDown() override
@@ -48,9 +38,7 @@ protected:
             ::kill(p, SIGTERM);
             ::waitpid(p, nullptr, 0);
         }
-        m_verbindung.reset();
-        if (!m_ordner.empty())
-            std::system(("rm -rf '" + m_ordner + "'").c_str());
+        X11Testfall::TearDown();
     }
 
     // One loop turn as the host's poll loop runs it.
@@ -102,9 +90,8 @@ protected:
         m_kinder.push_back(StarteAblageeigner(*m_verbindung, argumente, ein));
     }
 
-    std::unique_ptr<Xvfb> m_server;
-    std::unique_ptr<X11Verbindung> m_verbindung;
-    std::string m_ordner;
+    const Zerant::Test::TempOrdner m_arbeit{"x11"};
+    const std::string m_ordner = m_arbeit.Pfad().string();
     std::vector<pid_t> m_kinder;
 };
 

@@ -1,7 +1,7 @@
 // Xdnd and direct save: the message coding for any words, the file
 // hand-over against names from mail, and drags on a real Xvfb between our
 // own windows, against a python3-xlib direct-save target and xdotool.
-#include "ui/hosts/linux/X11Ziehen.h"
+#include "ui/hosts/linux/x11/X11Ziehen.h"
 
 #include "base/Async.h"
 #include "ui/framework/input/DataObject.h"
@@ -12,8 +12,10 @@
 #include "ui/framework/tree/tests/FensterElemente.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
-#include "ui/hosts/linux/X11Fenster.h"
+#include "ui/hosts/linux/Ziehablage.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
+#include "testsupport/Umgebung.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -77,26 +79,14 @@ std::set<std::string> Eintraege(const fs::path& ordner)
 // A temporary folder that is also XDG_RUNTIME_DIR, so that drag folders
 // of the test land inside it.
 struct Arbeitsordner {
-    fs::path pfad;
-    std::optional<std::string> vorher;
+    Zerant::Test::TempOrdner ordner{"zerant-xdnd"};
+    fs::path pfad = ordner.Pfad();
+    Zerant::Test::GesetzteUmgebung laufzeit;
     Arbeitsordner()
     {
-        if (const char* alt = std::getenv("XDG_RUNTIME_DIR"))
-            vorher = alt;
-        char muster[] = "/tmp/zerant-xdnd-XXXXXX";
-        pfad = ::mkdtemp(muster);
         fs::create_directory(pfad / "laufzeit");
         fs::permissions(pfad / "laufzeit", fs::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", (pfad / "laufzeit").c_str(), 1);
-    }
-    ~Arbeitsordner()
-    {
-        if (vorher)
-            ::setenv("XDG_RUNTIME_DIR", vorher->c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-        std::error_code f;
-        fs::remove_all(pfad, f);
+        laufzeit.Setze("XDG_RUNTIME_DIR", (pfad / "laufzeit").string());
     }
 };
 
@@ -298,23 +288,17 @@ TEST(Ziehablage, promised_and_dragged_files_reach_others_only_under_plain_names)
 
 namespace {
 
-class X11ZiehenTest : public ::testing::Test {
+class X11ZiehenTest : public X11Testfall {
 protected:
-    void SetUp() override
+    X11ZiehenTest()
+        : X11Testfall("800x600x24")
     {
-        if (!std::getenv("ZERANT_TEST_X11_DISPLAY"))
-            GTEST_SKIP() << "ZERANT_TEST_X11_DISPLAY ist nicht gesetzt (tools/test startet Xvfb).";
-        m_server = std::make_unique<Xvfb>(std::vector<std::string>{ "-screen", "0", "800x600x24" });
-        ASSERT_FALSE(m_server->display.empty());
-        ::setenv("DISPLAY", m_server->display.c_str(), 1);
-        m_verbindung = X11Verbindung::Verbinde();
-        ASSERT_NE(m_verbindung, nullptr);
     }
 
     void TearDown() override
     {
         m_bindungen.clear();
-        m_verbindung.reset();
+        X11Testfall::TearDown();
     }
 
     std::shared_ptr<X11Fenster> Fenster(int x, int y)
@@ -389,8 +373,6 @@ protected:
         return X11Einsprunge::Lade().XGetSelectionOwner(m_verbindung->Display(), m_verbindung->Atome().Xdnd[Xdnd::kSelection]);
     }
 
-    std::unique_ptr<Xvfb> m_server;
-    std::unique_ptr<X11Verbindung> m_verbindung;
     std::vector<std::unique_ptr<Fensterbindung>> m_bindungen;
     asio::io_context m_io;
 };

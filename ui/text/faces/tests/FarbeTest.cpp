@@ -11,6 +11,7 @@
 #include "ui/graphics/BitmapSource.h"
 
 #include "base/testing/Allokationszaehler.h"
+#include "testsupport/Systemschriften.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -26,14 +27,14 @@ using Graphics::Color;
 using Graphics::SolidColorBrush;
 using namespace Test;
 
-constexpr const char* kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+constexpr const char* kEmoji = Zerant::Test::Schriften::kNotoEmoji;
 constexpr const char* kEmojiTeil = "/usr/libexec/installed-tests/pango/fonts/emoji-subset.ttf";
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDejaVu = Zerant::Test::Schriften::kDejaVuSans;
 
 const std::filesystem::path& Farbschriften()
 {
     static const TempOrdner ordner{FontToolsLauf("farbschriften_bauen.py")};
-    return ordner.Pfad;
+    return ordner.Pfad();
 }
 
 Color PinselFarbe(const Graphics::Farbebene& ebene)
@@ -75,9 +76,9 @@ TEST(SchriftFarbe, colr_v0_layers_take_palette_zero)
 TEST(SchriftFarbe, colr_v1_fills_become_brushes)
 {
     static const TempOrdner ordner{FontToolsLauf("colr1_bauen.py")};
-    if (ordner.Pfad.empty())
+    if (ordner.Pfad().empty())
         GTEST_SKIP() << "fontTools fehlt";
-    const auto schrift = Schrift::Laden(LiesDatei(ordner.Pfad / "colr1.ttf"));
+    const auto schrift = Schrift::Laden(LiesDatei(ordner.Pfad() / "colr1.ttf"));
     EXPECT_EQ(schrift->Farbart(), 2);
     // The colour glyphs are mapped from U+E000 in the order the script names them.
     auto ebenen = [&schrift](std::int32_t nummer) {
@@ -231,8 +232,8 @@ TEST(SchriftFarbe, writes_a_sheet_to_look_at)
     const auto colr = Schrift::Laden(LiesDatei(Farbschriften() / "colr0.ttf"));
     const auto dejavu = Schrift::Laden(LiesDatei(kDejaVu));
     static const TempOrdner eins{FontToolsLauf("colr1_bauen.py")};
-    ASSERT_FALSE(eins.Pfad.empty());
-    const auto colr1 = Schrift::Laden(LiesDatei(eins.Pfad / "colr1.ttf"));
+    ASSERT_FALSE(eins.Pfad().empty());
+    const auto colr1 = Schrift::Laden(LiesDatei(eins.Pfad() / "colr1.ttf"));
     constexpr int kBreite = 420;
     constexpr int kHoehe = 200;
     DrawingContext dc;

@@ -26,7 +26,7 @@ namespace Zerant::UI::Text::Test {
 using Global::Fonts::Test::TempOrdner;
 
 // Runs a script of this folder like the font tests run theirs.
-inline std::filesystem::path GesichtSkript(const std::string& script, const std::string& args = {})
+inline TempOrdner GesichtSkript(const std::string& script, const std::string& args = {})
 {
     return Global::Fonts::Test::FontToolsLauf("../../faces/tests/" + script, args);
 }

@@ -6,6 +6,7 @@
 #include "ui/text/fonts/TrueTypeFont.h"
 
 #include "base/Exception.h"
+#include "testsupport/Systemschriften.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,8 +27,8 @@ using Global::Fonts::Test::MiniFont;
 using Global::Fonts::Test::PaketDateien;
 using namespace Test;
 
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kKarla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+constexpr const char* kDejaVu = Zerant::Test::Schriften::kDejaVuSans;
+constexpr const char* kKarla = Zerant::Test::Schriften::kKarlaVariabel;
 constexpr const char* kCantarell = "/usr/libexec/installed-tests/pango/fonts/Cantarell-VF.otf";
 
 std::shared_ptr<const Schrift> LadeDatei(const std::filesystem::path& pfad, std::int32_t index = 0)
@@ -71,10 +72,10 @@ TEST(Schrift, loads_every_debian_face_like_fonttools_and_freetype)
     for (const auto& [pfad, index] : gesichter)
         args += " '" + pfad.string() + "#" + std::to_string(index) + "'";
     const TempOrdner ordner{GesichtSkript("schriftwerte.py", args)};
-    if (ordner.Pfad.empty())
+    if (ordner.Pfad().empty())
         GTEST_SKIP() << "fontTools fehlt";
     nlohmann::json werte;
-    std::ifstream(ordner.Pfad / "werte.json") >> werte;
+    std::ifstream(ordner.Pfad() / "werte.json") >> werte;
 
     FreeTypeBibliothek ft;
     std::string vorige;
@@ -159,9 +160,9 @@ TEST(Schrift, fonttools_collection_with_shared_tables)
     if (!std::filesystem::exists(kDejaVu))
         GTEST_SKIP() << "fonts-dejavu-core fehlt";
     const TempOrdner ordner{GesichtSkript("sammlung_bauen.py")};
-    if (ordner.Pfad.empty())
+    if (ordner.Pfad().empty())
         GTEST_SKIP() << "fontTools fehlt";
-    const auto datei = LiesDatei(ordner.Pfad / "geteilt.ttc");
+    const auto datei = LiesDatei(ordner.Pfad() / "geteilt.ttc");
     ASSERT_EQ(Schrift::AnzahlInSammlung(datei), 2);
     FreeTypeBibliothek ft;
     const std::vector<std::int32_t> text{'H', 'a', 'm', 'b', 'u', 'r', 'g', ' ', 0xE4, '@', '&', '9'};

@@ -12,6 +12,7 @@
 
 #include "base/Exception.h"
 #include "base/Utf.h"
+#include "testsupport/Systemschriften.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -87,18 +88,18 @@ std::string QuelleVon(const Schriftbibliothek& b, const std::shared_ptr<const Sc
 TEST(Schriftbibliothek, FindeStimmtMitFcMatchUeberein)
 {
     std::vector<fs::path> dateien;
-    for (const auto& d : fs::directory_iterator("/usr/share/fonts/truetype/dejavu")) {
+    for (const auto& d : fs::directory_iterator(Zerant::Test::Schriften::kDejaVuOrdner)) {
         if (d.path().filename().string().starts_with("DejaVuSans") &&
             d.path().filename().string().find("Mono") == std::string::npos)
             dateien.push_back(d.path());
     }
     for (const char* n : {"Regular", "Bold", "Italic", "BoldItalic"})
-        dateien.push_back(fs::path("/usr/share/fonts/truetype/noto") / ("NotoSans-" + std::string(n) + ".ttf"));
+        dateien.push_back(fs::path(Zerant::Test::Schriften::kNotoOrdner) / ("NotoSans-" + std::string(n) + ".ttf"));
     if (dateien.size() < 9 || !fs::exists(dateien.back()))
         GTEST_SKIP() << "fonts-dejavu-core/-extra und fonts-noto-core fehlen";
     const auto o = Verweise(dateien);
     Schriftbibliothek b(Schriftbibliothek::kStandardDateigroesse, 100, 100);
-    ASSERT_EQ(b.DurchsucheOrdner(o.Pfad, 1), static_cast<int>(dateien.size()));
+    ASSERT_EQ(b.DurchsucheOrdner(o.Pfad(), 1), static_cast<int>(dateien.size()));
     struct Fall {
         const char* Familie;
         int Gewicht, Breite;
@@ -144,7 +145,7 @@ TEST(Schriftbibliothek, FindeStimmtMitFcMatchUeberein)
     EXPECT_EQ(QuelleVon(b, b.Rueckfall(400, 5, false)), "NotoSans-Regular.ttf");
 
     // An application font hides the system faces of its family.
-    b.Registriere(Global::Fonts::Test::LiesDatei("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"), "eigen", 0,
+    b.Registriere(Global::Fonts::Test::LiesDatei(Zerant::Test::Schriften::kDejaVuSansFett), "eigen", 0,
                   true);
     const auto eigen = b.Finde("DejaVu Sans", 400, 5, false);
     ASSERT_TRUE(eigen);
@@ -154,26 +155,26 @@ TEST(Schriftbibliothek, FindeStimmtMitFcMatchUeberein)
 
 TEST(Schriftbibliothek, VerschwundeneOderBeschaedigteDateiWirdDefekt)
 {
-    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
+    const fs::path dejavu = Zerant::Test::Schriften::kDejaVuOrdner;
     if (!fs::exists(dejavu / "DejaVuSans-Bold.ttf"))
         GTEST_SKIP() << "fonts-dejavu-core fehlt";
     const auto o = NeuerOrdner();
-    fs::copy_file(dejavu / "DejaVuSans.ttf", o.Pfad / "a.ttf");
-    fs::copy_file(dejavu / "DejaVuSans-Bold.ttf", o.Pfad / "b.ttf");
-    fs::copy_file(dejavu / "DejaVuSans-Oblique.ttf", o.Pfad / "c.ttf");
+    fs::copy_file(dejavu / "DejaVuSans.ttf", o.Pfad() / "a.ttf");
+    fs::copy_file(dejavu / "DejaVuSans-Bold.ttf", o.Pfad() / "b.ttf");
+    fs::copy_file(dejavu / "DejaVuSans-Oblique.ttf", o.Pfad() / "c.ttf");
     Schriftbibliothek b(Schriftbibliothek::kStandardDateigroesse, 100, 100);
-    ASSERT_EQ(b.DurchsucheOrdner(o.Pfad, 1), 3);
-    fs::remove(o.Pfad / "a.ttf");
+    ASSERT_EQ(b.DurchsucheOrdner(o.Pfad(), 1), 3);
+    fs::remove(o.Pfad() / "a.ttf");
     // Damaged after the scan: found when the face is first parsed.
-    std::ofstream(o.Pfad / "c.ttf", std::ios::trunc) << std::string(64, 'A');
+    std::ofstream(o.Pfad() / "c.ttf", std::ios::trunc) << std::string(64, 'A');
     const auto schrift = b.Finde("DejaVu Sans", 400, 5, false);
     ASSERT_TRUE(schrift);
     EXPECT_EQ(schrift->Gewicht(), 700);
     EXPECT_EQ(b.Finde("DejaVu Sans", 400, 5, true), schrift);
     for (const auto& e : b.Eintraege())
         EXPECT_EQ(e.Defekt, !e.Quelle.ends_with("b.ttf")) << e.Quelle;
-    EXPECT_EQ(b.Meldungen(), (std::vector<SchriftMeldung>{{(o.Pfad / "a.ttf").string(), "Datei nicht gefunden."},
-                                                          {(o.Pfad / "c.ttf").string(),
+    EXPECT_EQ(b.Meldungen(), (std::vector<SchriftMeldung>{{(o.Pfad() / "a.ttf").string(), "Datei nicht gefunden."},
+                                                          {(o.Pfad() / "c.ttf").string(),
                                                            "Tabellenverzeichnis abgeschnitten."}}));
     // Without the chain's families the first registered family serves.
     EXPECT_EQ(b.Rueckfall(400, 5, false), schrift);
@@ -183,13 +184,13 @@ TEST(Schriftbibliothek, VerschwundeneOderBeschaedigteDateiWirdDefekt)
 
 TEST(Schriftbibliothek, VariableSchriftenFolgenDemStil)
 {
-    const fs::path karla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
-    const fs::path inter = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
+    const fs::path karla = Zerant::Test::Schriften::kKarlaVariabel;
+    const fs::path inter = Zerant::Test::Schriften::kInterVariabel;
     if (!fs::exists(karla) || !fs::exists(inter))
         GTEST_SKIP() << "fonts-karla und fonts-inter-variable fehlen";
     const auto o = Verweise({karla, inter});
     Schriftbibliothek b(Schriftbibliothek::kStandardDateigroesse, 100, 100);
-    ASSERT_EQ(b.DurchsucheOrdner(o.Pfad, 1), 2);
+    ASSERT_EQ(b.DurchsucheOrdner(o.Pfad(), 1), 2);
     for (const auto& [familie, gewicht] : std::vector<std::pair<std::string, int>>{
              {"Karla", 700}, {"Karla", 300}, {"Inter", 650}, {"Inter", 100}}) {
         const auto schrift = b.Finde(familie, gewicht, 5, false);
@@ -205,7 +206,7 @@ TEST(Schriftbibliothek, VariableSchriftenFolgenDemStil)
 // reports why under the entry's source instead of dropping it silently.
 TEST(Schriftbibliothek, FindeMeldetEinenInstanzfehler)
 {
-    const fs::path karla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+    const fs::path karla = Zerant::Test::Schriften::kKarlaVariabel;
     if (!fs::exists(karla))
         GTEST_SKIP() << "fonts-karla fehlt";
     auto bytes = Global::Fonts::Test::LiesDatei(karla);
@@ -242,19 +243,17 @@ struct Ersatz {
 
 TEST(Schriftbibliothek, FuerZeichenNimmtDieKette)
 {
-    const fs::path noto = "/usr/share/fonts/truetype/noto";
-    const std::vector<fs::path> dateien{
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", noto / "NotoSansArabic-Regular.ttf",
-        noto / "NotoSansHebrew-Regular.ttf",               noto / "NotoSansDevanagari-Regular.ttf",
-        noto / "NotoSansThai-Regular.ttf",                 noto / "NotoColorEmoji.ttf",
-        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"};
+    namespace Schriften = Zerant::Test::Schriften;
+    const std::vector<fs::path> dateien{Schriften::kDejaVuSans,     Schriften::kNotoArabic, Schriften::kNotoHebrew,
+                                        Schriften::kNotoDevanagari, Schriften::kNotoThai,   Schriften::kNotoEmoji,
+                                        Schriften::kNotoCjk};
     for (const auto& d : dateien) {
         if (!fs::exists(d))
             GTEST_SKIP() << d << " fehlt";
     }
     const auto o = Verweise(dateien);
     Schriftbibliothek b(Schriftbibliothek::kStandardDateigroesse, 100, 100);
-    ASSERT_GT(b.DurchsucheOrdner(o.Pfad, 1), 6);
+    ASSERT_GT(b.DurchsucheOrdner(o.Pfad(), 1), 6);
     const auto dejavu = b.Finde("DejaVu Sans", 400, 5, false);
     ASSERT_TRUE(dejavu);
     EXPECT_THROW(b.FuerZeichen(0x41, nullptr), ArgumentNullException);

@@ -8,6 +8,7 @@
 
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
+#include "testsupport/Systemschriften.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -25,7 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Test;
 
-const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
+const fs::path kDejaVu = Zerant::Test::Schriften::kDejaVuOrdner;
+namespace Schriften = Zerant::Test::Schriften;
 
 void Schreibe(const fs::path& pfad, std::span<const std::uint8_t> bytes)
 {
@@ -71,18 +73,18 @@ const std::string kKeineDatei = "Keine lesbare reguläre Datei (Gerät oder leer
 
 TEST(Schriftbibliothek, DurchsuchtEinenBaumWieDieSchriftenSchreiben)
 {
-    if (!fs::exists(kDejaVu / "DejaVuSans.ttf") || !fs::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"))
+    if (!fs::exists(kDejaVu / "DejaVuSans.ttf") || !fs::exists(Schriften::kNotoCjk))
         GTEST_SKIP() << "fonts-dejavu-core und fonts-noto-cjk fehlen";
     const auto ordner = NeuerOrdner();
-    const fs::path w = ordner.Pfad;
+    const fs::path w = ordner.Pfad();
     fs::create_directories(w / "dejavu");
     fs::create_symlink(kDejaVu / "DejaVuSans.ttf", w / "dejavu/DejaVuSans.ttf");
     fs::create_symlink(kDejaVu / "DejaVuSans-Bold.ttf", w / "dejavu/DejaVuSans-Bold.TTF");
     fs::create_symlink(kDejaVu / "DejaVuSans-ExtraLight.ttf", w / "dejavu/DejaVuSans-ExtraLight.ttf");
     fs::create_symlink(kDejaVu / "DejaVuSansCondensed-BoldOblique.ttf", w / "dejavu/DejaVuSansCondensed-BoldOblique.ttf");
-    fs::create_symlink("/usr/share/fonts/woff2/dejavu/DejaVuSansCondensed.woff2", w / "DejaVuSansCondensed.woff2");
-    fs::create_symlink("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", w / "cjk.ttc");
-    fs::create_symlink("/usr/share/fonts/truetype/noto/NotoSans-Italic.ttf", w / "NotoSans-Italic.ttf");
+    fs::create_symlink(fs::path(Schriften::kDejaVuWoff2Ordner) / "DejaVuSansCondensed.woff2", w / "DejaVuSansCondensed.woff2");
+    fs::create_symlink(Schriften::kNotoCjk, w / "cjk.ttc");
+    fs::create_symlink(Schriften::kNotoSansKursiv, w / "NotoSans-Italic.ttf");
     // Passed over: dot-files and -folders, a link to a folder, other names.
     fs::create_symlink(kDejaVu / "DejaVuSerif.ttf", w / ".versteckt.ttf");
     fs::create_directories(w / ".ordner");
@@ -151,7 +153,7 @@ TEST(Schriftbibliothek, DeckelUndMeldungen)
     if (!fs::exists(kDejaVu / "DejaVuSans.ttf"))
         GTEST_SKIP() << "fonts-dejavu-core fehlt";
     const auto ordner = NeuerOrdner();
-    const fs::path w = ordner.Pfad;
+    const fs::path w = ordner.Pfad();
     for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"})
         fs::create_symlink(kDejaVu / name, w / name);
     const auto sans = Global::Fonts::Test::LiesDatei(kDejaVu / "DejaVuSans.ttf");
@@ -224,17 +226,15 @@ std::pair<std::vector<std::string>, std::vector<SchriftMeldung>> Registriert(std
 TEST(Schriftbibliothek, KopfwerteWieDieGeladeneSchrift)
 {
     std::vector<fs::path> dateien;
-    for (const fs::path& ordner : {fs::path(kDejaVu), fs::path("/usr/share/fonts/truetype/karla"),
-                                  fs::path("/usr/share/fonts/truetype/inter-vf")}) {
+    for (const fs::path& ordner : {fs::path(kDejaVu), fs::path(Schriften::kKarlaOrdner),
+                                  fs::path(Schriften::kInterOrdner)}) {
         std::error_code fehler;
         for (const auto& e : fs::directory_iterator(ordner, fehler))
             dateien.push_back(e.path());
     }
-    for (const char* d : {"/usr/share/fonts/woff2/dejavu/DejaVuSans-BoldOblique.woff2",
-                          "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-                          "/usr/share/fonts/truetype/noto/NotoSans-Italic.ttf",
-                          "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
-                          "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"})
+    for (const fs::path& d : {fs::path(Schriften::kDejaVuWoff2Ordner) / "DejaVuSans-BoldOblique.woff2",
+                              fs::path(Schriften::kNotoCjk), fs::path(Schriften::kNotoSansKursiv),
+                              fs::path(Schriften::kNotoArabic), fs::path(Schriften::kNotoEmoji)})
         if (fs::exists(d))
             dateien.emplace_back(d);
     if (dateien.size() < 10)
@@ -337,28 +337,18 @@ TEST(Schriftbibliothek, KopfpruefungMeldetWieDasVolleLesen)
 TEST(Schriftbibliothek, SystemsucheOhneSchriftenMeldetEs)
 {
     const auto ordner = NeuerOrdner();
-    fs::create_directories(ordner.Pfad / "heim/.fonts");
-    fs::create_directories(ordner.Pfad / "daten/fonts");
-    const auto merke = [](const char* n) {
-        const char* w = std::getenv(n);
-        return w ? std::optional<std::string>(w) : std::nullopt;
-    };
-    const auto altDaten = merke("XDG_DATA_HOME"), altDirs = merke("XDG_DATA_DIRS"), altHeim = merke("HOME");
-    unsetenv("XDG_DATA_HOME");
-    setenv("XDG_DATA_DIRS", (ordner.Pfad / "daten").c_str(), 1);
-    setenv("HOME", (ordner.Pfad / "heim").c_str(), 1);
+    fs::create_directories(ordner.Pfad() / "heim/.fonts");
+    fs::create_directories(ordner.Pfad() / "daten/fonts");
+    const Zerant::Test::GesetzteUmgebung umgebung{{"XDG_DATA_HOME", nullptr},
+        {"XDG_DATA_DIRS", (ordner.Pfad() / "daten").c_str()}, {"HOME", (ordner.Pfad() / "heim").c_str()}};
     Schriftbibliothek b(1000, 10, 10);
     const std::int32_t anzahl = b.DurchsucheSystemschriften();
-    fs::create_symlink(kDejaVu / "DejaVuSans.ttf", ordner.Pfad / "daten/fonts/DejaVuSans.ttf");
+    fs::create_symlink(kDejaVu / "DejaVuSans.ttf", ordner.Pfad() / "daten/fonts/DejaVuSans.ttf");
     Schriftbibliothek mit(Schriftbibliothek::kStandardDateigroesse, 10, 10);
     const std::int32_t eine = mit.DurchsucheSystemschriften();
-    const auto setze = [](const char* n, const std::optional<std::string>& w) {
-        w ? setenv(n, w->c_str(), 1) : unsetenv(n);
-    };
-    setze("XDG_DATA_HOME", altDaten), setze("XDG_DATA_DIRS", altDirs), setze("HOME", altHeim);
     EXPECT_EQ(anzahl, 0);
     EXPECT_EQ(b.Meldungen(), (std::vector<SchriftMeldung>{
-                                 {(ordner.Pfad / "daten/fonts").string() + ":" + (ordner.Pfad / "heim/.fonts").string(),
+                                 {(ordner.Pfad() / "daten/fonts").string() + ":" + (ordner.Pfad() / "heim/.fonts").string(),
                                   "Keine Schrift gefunden; ohne Schriften bleibt jeder Text unsichtbar."}}));
     if (fs::exists(kDejaVu / "DejaVuSans.ttf")) {
         EXPECT_EQ(eine, 1);
@@ -415,26 +405,16 @@ TEST(Systemschriftordner, LinuxOrdnerAusDerUmgebung)
 TEST(Systemschriftordner, ErmittleLiestDieProzessumgebung)
 {
     const auto ordner = NeuerOrdner();
-    fs::create_directories(ordner.Pfad / "daten/fonts");
-    fs::create_directories(ordner.Pfad / "heim/.fonts");
-    const auto merke = [](const char* n) {
-        const char* w = std::getenv(n);
-        return w ? std::optional<std::string>(w) : std::nullopt;
-    };
-    const auto altDaten = merke("XDG_DATA_HOME"), altDirs = merke("XDG_DATA_DIRS"), altHeim = merke("HOME");
-    setenv("XDG_DATA_HOME", (ordner.Pfad / "daten").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (ordner.Pfad / "fehlt").c_str(), 1);
-    setenv("HOME", (ordner.Pfad / "heim").c_str(), 1);
+    fs::create_directories(ordner.Pfad() / "daten/fonts");
+    fs::create_directories(ordner.Pfad() / "heim/.fonts");
+    Zerant::Test::GesetzteUmgebung umgebung{{"XDG_DATA_HOME", (ordner.Pfad() / "daten").c_str()},
+        {"XDG_DATA_DIRS", (ordner.Pfad() / "fehlt").c_str()}, {"HOME", (ordner.Pfad() / "heim").c_str()}};
     const auto gefunden = Systemschriftordner::Ermittle();
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("HOME");
+    umgebung.Setze("XDG_DATA_HOME", nullptr);
+    umgebung.Setze("HOME", nullptr);
     const auto ohne = Systemschriftordner::Ermittle();
-    const auto setze = [](const char* n, const std::optional<std::string>& w) {
-        w ? setenv(n, w->c_str(), 1) : unsetenv(n);
-    };
-    setze("XDG_DATA_HOME", altDaten), setze("XDG_DATA_DIRS", altDirs), setze("HOME", altHeim);
-    EXPECT_EQ(gefunden, (std::vector<std::string>{(ordner.Pfad / "daten/fonts").string(),
-                                                  (ordner.Pfad / "heim/.fonts").string()}));
+    EXPECT_EQ(gefunden, (std::vector<std::string>{(ordner.Pfad() / "daten/fonts").string(),
+                                                  (ordner.Pfad() / "heim/.fonts").string()}));
     EXPECT_TRUE(ohne.empty());
 }
 

@@ -17,10 +17,7 @@ using Global::Fonts::Test::TempOrdner;
 
 inline TempOrdner NeuerOrdner()
 {
-    std::string muster = (std::filesystem::temp_directory_path() / "zerant-bibliothek-XXXXXX").string();
-    if (!mkdtemp(muster.data()))
-        return {};
-    return TempOrdner{muster};
+    return TempOrdner("zerant-bibliothek");
 }
 
 // A temporary folder of links to the files.
@@ -28,7 +25,7 @@ inline TempOrdner Verweise(const std::vector<std::filesystem::path>& dateien)
 {
     auto ordner = NeuerOrdner();
     for (const auto& d : dateien)
-        std::filesystem::create_symlink(d, ordner.Pfad / d.filename());
+        std::filesystem::create_symlink(d, ordner.Pfad() / d.filename());
     return ordner;
 }
 

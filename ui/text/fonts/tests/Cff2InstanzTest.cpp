@@ -367,9 +367,9 @@ TEST(Cff2Instanz, CantarellHbShape)
     const auto bytes = LiesDatei(path);
     const auto instance = VariableFont::Instantiate(*TrueTypeFont::Parse(bytes), {{"wght", 700}});
     const auto folder = TempSchrift(instance, "instanz.otf");
-    ASSERT_FALSE(folder.Pfad.empty());
+    ASSERT_FALSE(folder.Pfad().empty());
     const std::string optionen = "--no-glyph-names --show-extents --font-file=";
-    const std::string ours = optionen + "'" + (folder.Pfad / "instanz.otf").string() + "'";
+    const std::string ours = optionen + "'" + (folder.Pfad() / "instanz.otf").string() + "'";
     const std::string text = "official fi \xC3\x96lf\xC3\xA4sser, AVATAR e\xCC\x81 a\xCC\x8A";
     const auto a = HbShape(optionen + "'" + path.string() + "' --variations=wght=700", text);
     const auto b = HbShape(ours, text);

@@ -236,9 +236,9 @@ TEST(Cff2Interpreter, CantarellWieFontTools)
     for (const double o : orte)
         args += " wght=" + std::to_string(o);
     const TempOrdner folder{FontToolsLauf("cff2_zeichnen.py", args)};
-    if (folder.Pfad.empty())
+    if (folder.Pfad().empty())
         GTEST_SKIP() << "python3-fonttools fehlt (tools/deps.sh)";
-    std::ifstream in(folder.Pfad / "umrisse.json");
+    std::ifstream in(folder.Pfad() / "umrisse.json");
     const auto erwartet = nlohmann::json::parse(in);
     const auto bytes = LiesDatei(files.front());
     const auto font = TrueTypeFont::Parse(bytes);
@@ -306,14 +306,14 @@ TEST(Cff2Interpreter, EigeneSchriftWieFontTools)
         schrift.Vorschuebe = {500, 500, 500, 500};
         const auto bytes = schrift.Build();
         const auto schriftOrdner = TempSchrift(bytes, "probe.otf");
-        ASSERT_FALSE(schriftOrdner.Pfad.empty());
-        std::string args = "'" + (schriftOrdner.Pfad / "probe.otf").string() + "'";
+        ASSERT_FALSE(schriftOrdner.Pfad().empty());
+        std::string args = "'" + (schriftOrdner.Pfad() / "probe.otf").string() + "'";
         for (const auto& o : orte)
             args += " " + o;
         const TempOrdner ordner{FontToolsLauf("cff2_zeichnen.py", args)};
-        if (ordner.Pfad.empty())
+        if (ordner.Pfad().empty())
             GTEST_SKIP() << "python3-fonttools fehlt (tools/deps.sh)";
-        std::ifstream in(ordner.Pfad / "umrisse.json");
+        std::ifstream in(ordner.Pfad() / "umrisse.json");
         const auto erwartet = nlohmann::json::parse(in);
         const auto tables = Cff2Tables::Parse(schrift.Cff2);
         for (const auto& o : orte) {

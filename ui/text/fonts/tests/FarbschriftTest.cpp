@@ -12,6 +12,7 @@
 
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
+#include "testsupport/Systemschriften.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -33,13 +34,13 @@ using Test::MiniFont;
 using Test::Mit;
 using Test::TempOrdner;
 
-constexpr const char* kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+constexpr const char* kEmoji = Zerant::Test::Schriften::kNotoEmoji;
 constexpr const char* kEmojiTeil = "/usr/libexec/installed-tests/pango/fonts/emoji-subset.ttf";
 
 const std::filesystem::path& Farbschriften()
 {
     static const TempOrdner ordner{FontToolsLauf("farbschriften_bauen.py")};
-    return ordner.Pfad;
+    return ordner.Pfad();
 }
 
 struct FreeType {
@@ -380,7 +381,7 @@ namespace {
 const std::filesystem::path& Colr1Schrift()
 {
     static const TempOrdner ordner{FontToolsLauf("colr1_bauen.py")};
-    return ordner.Pfad;
+    return ordner.Pfad();
 }
 
 void Nahe(double unsere, const nlohmann::json& ihre, const std::string& wo)

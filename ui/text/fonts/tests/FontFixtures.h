@@ -4,6 +4,7 @@
 #include "ui/text/fonts/SfntWriter.h"
 
 #include "base/ByteOrder.h"
+#include "testsupport/Umgebung.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -41,47 +42,28 @@ inline std::uint32_t SammlungsGroesse(std::span<const std::uint8_t> ttc)
     return Lies<std::uint32_t, Endian::Big>(ttc, 8);
 }
 
-// Runs a fontTools script of the tests into a fresh temporary folder; empty
-// when /usr/bin/python3 lacks fontTools (the caller skips).
-inline std::filesystem::path FontToolsLauf(const std::string& script, const std::string& args = {})
+using Zerant::Test::TempOrdner;
+
+// Runs a fontTools script of the tests into a fresh temporary folder; its
+// path is empty when /usr/bin/python3 lacks fontTools (the caller skips).
+inline TempOrdner FontToolsLauf(const std::string& script, const std::string& args = {})
 {
-    if (std::system("/usr/bin/python3 -c 'import fontTools, brotli' 2>/dev/null") != 0)
-        return {};
-    std::string pattern = (std::filesystem::temp_directory_path() / "zerant-schriften-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return {};
+    TempOrdner ordner("zerant-schriften");
     const std::string command = "/usr/bin/python3 " ZERANT_SOURCE_DIR "/ui/text/fonts/tests/" + script + " "
-        + pattern + " " + args;
-    if (std::system(command.c_str()) != 0) {
-        std::error_code ignoriert;
-        std::filesystem::remove_all(pattern, ignoriert);
-        return {};
-    }
-    return pattern;
+        + ordner.Pfad().string() + " " + args;
+    if (std::system("/usr/bin/python3 -c 'import fontTools, brotli' 2>/dev/null") != 0
+        || std::system(command.c_str()) != 0)
+        ordner.Loesche();
+    return ordner;
 }
 
-// A temporary folder removed with the test binary's statics.
-struct TempOrdner {
-    std::filesystem::path Pfad;
-    ~TempOrdner()
-    {
-        std::error_code ignoriert;
-        if (!Pfad.empty())
-            std::filesystem::remove_all(Pfad, ignoriert);
-    }
-};
-
-// A temporary folder holding `bytes` as the file `name`; its path is empty
-// when the folder cannot be made.
+// A temporary folder holding `bytes` as the file `name`.
 inline TempOrdner TempSchrift(std::span<const std::uint8_t> bytes, const std::string& name)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zerant-schrift-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return TempOrdner{};
-    std::ofstream out(std::filesystem::path(pattern) / name, std::ios::binary);
+    TempOrdner ordner("zerant-schrift");
+    std::ofstream out(ordner / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return TempOrdner{pattern};
+    return ordner;
 }
 
 // What hb-shape prints for `text` with the given options.
@@ -118,7 +100,7 @@ inline std::vector<long> ZahlenIn(const std::string& text)
 inline const std::filesystem::path& GebauteSchriften()
 {
     static const TempOrdner folder{FontToolsLauf("schriften_bauen.py")};
-    return folder.Pfad;
+    return folder.Pfad();
 }
 
 // A minimal TrueType font around the given tables: head, hhea and maxp are

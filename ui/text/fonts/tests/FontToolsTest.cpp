@@ -217,9 +217,9 @@ TEST(FontToolsDebian, KopfwerteNamenUndKaesten)
     for (const auto& f : files)
         args += " " + f.string();
     const TempOrdner ordner{FontToolsLauf("kopfwerte.py", args)};
-    if (ordner.Pfad.empty())
+    if (ordner.Pfad().empty())
         GTEST_SKIP() << "python3-fonttools fehlt (tools/deps.sh)";
-    std::ifstream in(ordner.Pfad / "erwartet.json");
+    std::ifstream in(ordner.Pfad() / "erwartet.json");
     const auto erwartet = nlohmann::json::parse(in);
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());

@@ -9,6 +9,7 @@
 
 #include "base/ByteOrder.h"
 #include "base/Exception.h"
+#include "testsupport/Systemschriften.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,9 +44,9 @@ std::map<std::string, double> Ort(const std::string& text)
 void VergleicheMitFontTools(const std::filesystem::path& font, const std::string& orte)
 {
     const TempOrdner folder{FontToolsLauf("instanzen_pruefen.py", "'" + font.string() + "' " + orte)};
-    if (folder.Pfad.empty())
+    if (folder.Pfad().empty())
         GTEST_SKIP() << "python3-fonttools fehlt (tools/deps.sh)";
-    std::ifstream in(folder.Pfad / "instanzen.json");
+    std::ifstream in(folder.Pfad() / "instanzen.json");
     const auto erwartet = nlohmann::json::parse(in);
     const auto bytes = LiesDatei(font);
     const auto source = TrueTypeFont::Parse(bytes);
@@ -326,7 +327,7 @@ TEST(GlyfInstanz, ArbeitsbudgetDerDeltas)
 TEST(GlyfInstanz, KarlaWieFontTools)
 {
     for (const char* name : {"Karla[wght].ttf", "Karla-Italic[wght].ttf"}) {
-        const std::filesystem::path path = std::filesystem::path("/usr/share/fonts/truetype/karla-variable") / name;
+        const std::filesystem::path path = std::filesystem::path(Zerant::Test::Schriften::kKarlaVariabelOrdner) / name;
         if (!std::filesystem::exists(path))
             GTEST_SKIP() << "fonts-karla fehlt (tools/deps.sh)";
         SCOPED_TRACE(name);
@@ -380,7 +381,7 @@ void VergleicheMitFreeType(const std::filesystem::path& path, const std::vector<
 
 TEST(GlyfInstanz, KarlaUndInterWieFreeType)
 {
-    const std::filesystem::path karla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+    const std::filesystem::path karla = Zerant::Test::Schriften::kKarlaVariabel;
     if (std::filesystem::exists(karla)) {
         SCOPED_TRACE("Karla");
         VergleicheMitFreeType(karla, {{200}, {550}, {800}});
@@ -398,17 +399,17 @@ TEST(GlyfInstanz, KarlaUndInterWieFreeType)
 // glyphs (the "fi" ligature included), advances and extents within one unit.
 TEST(GlyfInstanz, HbShapeWieVariableSchrift)
 {
-    const std::filesystem::path karla = "/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf";
+    const std::filesystem::path karla = Zerant::Test::Schriften::kKarlaVariabel;
     if (!std::filesystem::exists(karla) || std::system("hb-shape --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "fonts-karla oder libharfbuzz-bin fehlt (tools/deps.sh)";
     const auto bytes = LiesDatei(karla);
     const auto source = TrueTypeFont::Parse(bytes);
     const auto instance = VariableFont::Instantiate(*source, {{"wght", 700}});
     const auto folder = TempSchrift(instance, "instanz.ttf");
-    ASSERT_FALSE(folder.Pfad.empty());
+    ASSERT_FALSE(folder.Pfad().empty());
     const char* const text = "Affine Wölfe, fi 1/2";
     const auto a = HbShape("--show-extents --no-glyph-names --font-file='" + karla.string() + "' --variations=wght=700", text);
-    const auto b = HbShape("--show-extents --no-glyph-names --font-file='" + (folder.Pfad / "instanz.ttf").string() + "'", text);
+    const auto b = HbShape("--show-extents --no-glyph-names --font-file='" + (folder.Pfad() / "instanz.ttf").string() + "'", text);
     const auto x = ZahlenIn(a);
     const auto y = ZahlenIn(b);
     ASSERT_EQ(x.size(), y.size()) << a << b;

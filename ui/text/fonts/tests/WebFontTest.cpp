@@ -139,18 +139,18 @@ TEST(WebFonts, FontToolsHmtxTransformUndGespeicherteTabellen)
     if (ttfPath.empty())
         GTEST_SKIP() << "fonts-dejavu-core fehlt";
     const TempOrdner ordner{FontToolsLauf("webfonts_bauen.py", ttfPath.string())};
-    if (ordner.Pfad.empty())
+    if (ordner.Pfad().empty())
         GTEST_SKIP() << "python3-fonttools fehlt (tools/deps.sh)";
     const auto ttfBytes = LiesDatei(ttfPath);
     const auto ttf = TrueTypeFont::Parse(ttfBytes);
 
-    const auto hmtxBytes = LiesDatei(ordner.Pfad / "hmtx.woff2");
+    const auto hmtxBytes = LiesDatei(ordner.Pfad() / "hmtx.woff2");
     ASSERT_TRUE(HmtxTransformiert(hmtxBytes));
     const auto hmtx = TrueTypeFont::Parse(hmtxBytes);
     VergleicheMitTtf(*hmtx, *ttf, {"glyf", "loca", "head"}, "hmtx.woff2");
 
     // fontTools rewrites head (modified date, checksum adjustment) when it saves.
-    const auto gespeichertBytes = LiesDatei(ordner.Pfad / "gespeichert.woff");
+    const auto gespeichertBytes = LiesDatei(ordner.Pfad() / "gespeichert.woff");
     const auto gespeichert = TrueTypeFont::Parse(gespeichertBytes);
     VergleicheMitTtf(*gespeichert, *ttf, {"head"}, "gespeichert.woff");
 }
@@ -184,9 +184,8 @@ TEST(SfntWriter, DejaVuSansWieFontToolsUndFreeType)
 
     if (std::system("/usr/bin/python3 -c 'import fontTools' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-fonttools fehlt (tools/deps.sh)";
-    const TempOrdner ordner{std::filesystem::temp_directory_path() / ("zerant-sfnt-" + std::to_string(getpid()))};
-    std::filesystem::create_directories(ordner.Pfad);
-    const auto ours = ordner.Pfad / "geschrieben.ttf";
+    const TempOrdner ordner("zerant-sfnt");
+    const auto ours = ordner.Pfad() / "geschrieben.ttf";
     std::ofstream(ours, std::ios::binary).write(reinterpret_cast<const char*>(written.data()),
                                                 static_cast<std::streamsize>(written.size()));
     const std::string command = "/usr/bin/python3 " ZERANT_SOURCE_DIR "/ui/text/fonts/tests/sfnt_pruefen.py "

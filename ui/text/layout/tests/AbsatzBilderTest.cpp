@@ -1,14 +1,15 @@
 // Paragraphs drawn through TextZeichner into PNGs for a person to look at,
-// compared with the golden images beside this file. ZERANT_GOLDEN_NEU=1
-// writes new golden images instead.
+// compared with the golden images beside this file (ZERANT_GOLDEN_NEU=1
+// writes new ones).
 #include "ui/text/layout/TextFormatierer.h"
 #include "ui/text/layout/TextZeichner.h"
 
 #include "ui/text/faces/Schriftbibliothek.h"
 #include "ui/text/faces/tests/Gesichter.h"
 
-#include "ui/graphics/imaging/Bilddatei.h"
+#include "ui/graphics/testing/Golden.h"
 #include "ui/graphics/raster/Rasterisierer.h"
+#include "testsupport/Systemschriften.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,9 +34,8 @@ struct Bild {
 
 TEST(AbsatzBilder, GleichenDenGoldenenBildern)
 {
-    const fs::path noto = "/usr/share/fonts/truetype/noto";
-    const std::vector<fs::path> dateien{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                        noto / "NotoSansDevanagari-Regular.ttf", noto / "NotoColorEmoji.ttf"};
+    const std::vector<fs::path> dateien{Zerant::Test::Schriften::kDejaVuSans, Zerant::Test::Schriften::kNotoDevanagari,
+                                        Zerant::Test::Schriften::kNotoEmoji};
     Schriftbibliothek bibliothek(Schriftbibliothek::kStandardDateigroesse, 10, 10);
     for (const auto& d : dateien) {
         if (!fs::exists(d))
@@ -66,7 +66,6 @@ TEST(AbsatzBilder, GleichenDenGoldenenBildern)
     const auto schwarz = std::make_shared<const SolidColorBrush>(Color{255, 20, 20, 20});
     const auto ordner = fs::temp_directory_path() / "zerant-absaetze";
     fs::create_directories(ordner);
-    const bool neu = std::getenv("ZERANT_GOLDEN_NEU") != nullptr;
     for (const auto& b : bilder) {
         const TextAbschnitt abschnitt{static_cast<std::int32_t>(b.Text.size()), dejavu, 16, 0};
         const auto layout = TextFormatierer(&bibliothek, b.Rtl)
@@ -86,22 +85,7 @@ TEST(AbsatzBilder, GleichenDenGoldenenBildern)
         const auto datei = std::string(b.Name) + ".png";
         UI::Text::Test::SchreibePng(ordner / datei, flaeche, kBreite, hoehe);
         std::cout << "Bild zum Ansehen: " << (ordner / datei).string() << "\n";
-        if (neu) {
-            fs::create_directories(kGolden);
-            fs::copy_file(ordner / datei, kGolden / datei, fs::copy_options::overwrite_existing);
-            continue;
-        }
-        ASSERT_TRUE(fs::exists(kGolden / datei)) << "kein goldenes Bild; ZERANT_GOLDEN_NEU=1 schreibt es";
-        const auto golden = Bilddatei::Dekodiere(Global::Fonts::Test::LiesDatei(kGolden / datei));
-        ASSERT_EQ(golden->PixelWidth(), kBreite) << b.Name;
-        ASSERT_EQ(golden->PixelHeight(), hoehe) << b.Name;
-        int abweichend = 0;
-        const auto pixel = flaeche.Pixel();
-        for (std::size_t i = 0; i < pixel.size(); ++i) {
-            for (int s : {24, 16, 8, 0})
-                abweichend += std::abs(int((pixel[i] >> s) & 0xFF) - int((golden->Pixels()[i] >> s) & 0xFF)) > 2;
-        }
-        EXPECT_EQ(abweichend, 0) << b.Name;
+        Raster::PruefeGolden(flaeche, kGolden / datei, {.Toleranz = 2});
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/Exception.h"
 #include "base/Utf.h"
+#include "testsupport/Systemschriften.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +68,9 @@ std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
 TEST(Anfangsbreiten, every_beginning_equals_breite_of_the_candidate_bit_for_bit)
 {
-    const fs::path dateien[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-        "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
-        "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf",
-        "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
-        "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"};
+    namespace Schriften = Zerant::Test::Schriften;
+    const fs::path dateien[] = {Schriften::kDejaVuSans, Schriften::kDejaVuSerif, Schriften::kNotoSans,
+        Schriften::kNotoHebrew, Schriften::kNotoArabic, Schriften::kLiberationSans};
     Schriftbibliothek bibliothek(Schriftbibliothek::kStandardDateigroesse, 10, 20);
     std::vector<std::shared_ptr<const Schrift>> schriften;
     for (const auto& d : dateien) {
@@ -121,7 +120,7 @@ TEST(Anfangsbreiten, every_beginning_equals_breite_of_the_candidate_bit_for_bit)
 
 TEST(Anfangsbreiten, an_ending_the_shortcut_cannot_take_still_gives_breite)
 {
-    const fs::path datei = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const fs::path datei = Zerant::Test::Schriften::kDejaVuSans;
     if (!fs::exists(datei))
         GTEST_SKIP() << datei << " fehlt";
     const auto schrift = Schrift::Laden(Global::Fonts::Test::LiesDatei(datei));

@@ -14,6 +14,7 @@
 #include "ui/text/unicode/Graphemgrenzen.h"
 
 #include "base/Utf.h"
+#include "testsupport/Systemschriften.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +104,8 @@ TEST(FormatiererAbkuerzung, below_hebrew_and_among_the_dashes_everything_is_left
 
 TEST(FormatiererAbkuerzung, remembered_coverage_picks_the_librarys_fallback_face)
 {
-    const fs::path dateien[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-        "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf",
-        "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"};
+    const fs::path dateien[] = {Zerant::Test::Schriften::kDejaVuSans, Zerant::Test::Schriften::kNotoHebrew,
+        Zerant::Test::Schriften::kNotoArabic};
     Schriftbibliothek bibliothek(Schriftbibliothek::kStandardDateigroesse, 10, 20);
     for (const auto& d : dateien) {
         if (!fs::exists(d))

@@ -7,6 +7,7 @@
 #include "ui/text/shaping/tests/HbShape.h"
 
 #include "base/Utf.h"
+#include "testsupport/Systemschriften.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const fs::path kDejaVu = Zerant::Test::Schriften::kDejaVuSans;
 constexpr double kGroesse = 20;
 
 nlohmann::json Pango(const std::vector<std::string>& absaetze, const std::vector<double>& breiten)

@@ -13,6 +13,7 @@
 
 #include "base/Exception.h"
 #include "base/Utf.h"
+#include "testsupport/Systemschriften.h"
 
 #include <cmath>
 #include <cstdio>
@@ -39,7 +40,7 @@ std::shared_ptr<const Schrift> Lade(const fs::path& pfad)
 
 const std::shared_ptr<const Schrift>& DejaVu()
 {
-    static const auto schrift = Lade("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    static const auto schrift = Lade(Zerant::Test::Schriften::kDejaVuSans);
     return schrift;
 }
 
@@ -181,11 +182,10 @@ TEST(TextFormatierer, Aussparungen)
 TEST(TextFormatierer, RueckfallGlyphenUeberDieZeile)
 {
     BRAUCHT_DEJAVU();
-    const fs::path noto = "/usr/share/fonts/truetype/noto";
+    namespace Schriften = Zerant::Test::Schriften;
     Schriftbibliothek b(Schriftbibliothek::kStandardDateigroesse, 100, 100);
-    for (const auto& datei : {fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
-                              noto / "NotoSansDevanagari-Regular.ttf", noto / "NotoSansThai-Regular.ttf",
-                              noto / "NotoColorEmoji.ttf"}) {
+    for (const auto& datei : {fs::path(Schriften::kDejaVuSans), fs::path(Schriften::kNotoDevanagari),
+                              fs::path(Schriften::kNotoThai), fs::path(Schriften::kNotoEmoji)}) {
         if (!fs::exists(datei))
             GTEST_SKIP() << datei << " fehlt";
         b.Registriere(Global::Fonts::Test::LiesDatei(datei), datei.string(), 1, true);

@@ -6,6 +6,7 @@
 #include "ui/text/shaping/tests/Schriften.h"
 
 #include "ui/text/shaping/TextShaper.h"
+#include "testsupport/Systemschriften.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,9 @@ std::string Text(const std::vector<ShapedGlyph>& glyphen)
 }
 
 // hb-shape places a mark by fallback rules when the font has no
-// attachment for it; we leave it where the font draws it (the Part's "mark"
-// feature only). Such a word differs in the offsets of marks alone.
+// attachment for it; we leave it where the font draws it, as we attach
+// marks only through the font's "mark" feature. Such a word differs in the
+// offsets of marks alone.
 bool NurFallbackMarken(const std::vector<std::int32_t>& text, const std::vector<ShapedGlyph>& wir,
                        const std::vector<ShapedGlyph>& hb)
 {
@@ -166,7 +168,7 @@ TEST(HbShape, chinese_and_japanese_agree_word_for_word)
 {
     if (!HbShapeDa())
         GTEST_SKIP() << "hb-shape fehlt (libharfbuzz-bin)";
-    const std::filesystem::path sammlung = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    const std::filesystem::path sammlung = Zerant::Test::Schriften::kNotoCjk;
     std::ifstream datei(sammlung, std::ios::binary);
     ASSERT_TRUE(datei) << sammlung;
     const std::vector<std::uint8_t> ttc{std::istreambuf_iterator<char>(datei), std::istreambuf_iterator<char>()};

@@ -5,6 +5,8 @@
 #include "ui/text/fonts/TrueTypeFont.h"
 
 #include "base/Utf.h"
+#include "testsupport/Systemschriften.h"
+#include "testsupport/Umgebung.h"
 
 #include <filesystem>
 #include <fstream>
@@ -43,16 +45,16 @@ inline std::vector<std::int32_t> Codepunkte(std::string_view utf8)
     return ergebnis;
 }
 
-inline const std::filesystem::path kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline const std::filesystem::path kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-inline const std::filesystem::path kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-inline const std::filesystem::path kLiberationSerif = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
-inline const std::filesystem::path kFreeSans = "/usr/share/fonts/truetype/freefont/FreeSans.ttf";
-inline const std::filesystem::path kFreeSerif = "/usr/share/fonts/truetype/freefont/FreeSerif.ttf";
-inline const std::filesystem::path kNotoSans = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
-inline const std::filesystem::path kNotoSerif = "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf";
-inline const std::filesystem::path kNotoHebrew = "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf";
-inline const std::filesystem::path kNotoArabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
+inline const std::filesystem::path kDejaVuSans = Zerant::Test::Schriften::kDejaVuSans;
+inline const std::filesystem::path kDejaVuSerif = Zerant::Test::Schriften::kDejaVuSerif;
+inline const std::filesystem::path kLiberationSans = Zerant::Test::Schriften::kLiberationSans;
+inline const std::filesystem::path kLiberationSerif = Zerant::Test::Schriften::kLiberationSerif;
+inline const std::filesystem::path kFreeSans = Zerant::Test::Schriften::kFreeSans;
+inline const std::filesystem::path kFreeSerif = Zerant::Test::Schriften::kFreeSerif;
+inline const std::filesystem::path kNotoSans = Zerant::Test::Schriften::kNotoSans;
+inline const std::filesystem::path kNotoSerif = Zerant::Test::Schriften::kNotoSerif;
+inline const std::filesystem::path kNotoHebrew = Zerant::Test::Schriften::kNotoHebrew;
+inline const std::filesystem::path kNotoArabic = Zerant::Test::Schriften::kNotoArabic;
 
 }
 
@@ -63,27 +65,18 @@ namespace Zerant::Global::Text::Satz::Test {
 inline const std::filesystem::path& Fixturen()
 {
     struct Ordner {
-        std::filesystem::path Pfad;
+        Zerant::Test::TempOrdner Ablage{"zerant-formen"};
         Ordner()
         {
-            std::string muster = (std::filesystem::temp_directory_path() / "zerant-formen-XXXXXX").string();
-            if (!mkdtemp(muster.data()))
-                return;
             const std::string befehl = "/usr/bin/python3 " ZERANT_SOURCE_DIR
                                        "/ui/text/shaping/tests/fixturen_bauen.py '"
-                + muster + "' 2>/dev/null";
-            if (std::system(befehl.c_str()) == 0)
-                Pfad = muster;
-        }
-        ~Ordner()
-        {
-            std::error_code ignoriert;
-            if (!Pfad.empty())
-                std::filesystem::remove_all(Pfad, ignoriert);
+                + Ablage.Pfad().string() + "' 2>/dev/null";
+            if (std::system(befehl.c_str()) != 0)
+                Ablage.Loesche();
         }
     };
     static const Ordner ordner;
-    return ordner.Pfad;
+    return ordner.Ablage.Pfad();
 }
 
 }

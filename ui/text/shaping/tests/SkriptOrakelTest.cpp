@@ -5,6 +5,7 @@
 #include "ui/text/shaping/tests/Schriften.h"
 
 #include "ui/text/shaping/TextShaper.h"
+#include "testsupport/Systemschriften.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace Zerant::Global::Text::Satz::Test {
 namespace {
 
-const std::filesystem::path kNoto = "/usr/share/fonts/truetype/noto/";
+const std::filesystem::path kNoto = Zerant::Test::Schriften::kNotoOrdner;
 
 struct SkriptFall {
     std::string Schrift;

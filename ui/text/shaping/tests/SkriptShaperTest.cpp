@@ -6,13 +6,14 @@
 #include "ui/text/shaping/ThaiShaper.h"
 
 #include "base/Exception.h"
+#include "testsupport/Systemschriften.h"
 
 #include <gtest/gtest.h>
 
 namespace Zerant::Global::Text::Satz::Test {
 namespace {
 
-const std::filesystem::path kNoto = "/usr/share/fonts/truetype/noto/";
+const std::filesystem::path kNoto = Zerant::Test::Schriften::kNotoOrdner;
 
 std::shared_ptr<const Fonts::TrueTypeFont> Noto(const std::string& name)
 {

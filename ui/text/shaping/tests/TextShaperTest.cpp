@@ -179,7 +179,7 @@ namespace {
 // threads that meet a fresh font at the same time get the same results.
 TEST(TextShaper, threads_share_one_fonts_engines)
 {
-    std::ifstream datei("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", std::ios::binary);
+    std::ifstream datei(kNotoArabic, std::ios::binary);
     ASSERT_TRUE(datei);
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(datei),
                                                              std::istreambuf_iterator<char>());
@@ -203,7 +203,7 @@ namespace {
 
 TEST(TextShaper, arabic_at_an_even_level_takes_the_default_path)
 {
-    const auto font = LadeSchrift("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf");
+    const auto font = LadeSchrift(kNotoArabic);
     ASSERT_TRUE(font);
     // BEH BEH inside LRO ... PDF: nominal glyphs, no joining forms.
     const std::vector<std::int32_t> text = {0x202D, 0x0628, 0x0628, 0x202C};

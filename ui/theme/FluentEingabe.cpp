@@ -1,0 +1,9 @@
+#include "ui/theme/FluentEingabe.h"
+
+namespace Zerant::UI {
+
+void FluentEingabe::Trage(Theme&)
+{
+}
+
+}

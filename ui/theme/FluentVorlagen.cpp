@@ -1,0 +1,9 @@
+#include "ui/theme/FluentVorlagen.h"
+
+namespace Zerant::UI {
+
+void FluentVorlagen::Trage(Theme&)
+{
+}
+
+}
