@@ -114,7 +114,8 @@ AUFWAERTS = [
     ("ui/controls/text/Verweisflaeche.cpp", "ui/controls/basic/ToolTipService.h", "a link shows its tool tip"),
     ("ui/controls/text/SelectableTextBlock.h", "ui/accessibility/AutomationPeer.h", "selectable text has its own automation peer"),
     ("ui/controls/text/DokumentAnsicht.h", "ui/accessibility/AutomationPeer.h", "the document view has its own automation peer"),
-    ("ui/controls/basic/Window.cpp", "ui/controls/items/ItemsControl.h", "a window's system menu is an items control"),
+    ("ui/controls/basic/Window.cpp", "ui/controls/items/ContextMenu.h", "a window's system menu is a context menu"),
+    ("ui/controls/items/Selector.cpp", "ui/accessibility/SelectorAutomationPeer.h", "the selector makes its automation peer"),
 ]
 
 QUELLEN = ("base", "pst", "mail", "mailmodel", "ui", "app", "testsupport")
