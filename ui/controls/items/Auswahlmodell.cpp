@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "ui/core/Anwendung.h"
 #include "ui/core/ThreadIdentitaet.h"
+#include "ui/framework/input/EingabeEreignis.h"
 
 #include <algorithm>
 #include <exception>
@@ -11,11 +12,6 @@
 namespace Zerant::UI {
 
 namespace {
-
-bool Hat(ModifierKeys m, ModifierKeys flagge) noexcept
-{
-    return (static_cast<std::uint8_t>(m) & static_cast<std::uint8_t>(flagge)) != 0;
-}
 
 // Runs one step of a rollback; a failure is reported and the walk goes on.
 template <typename F>
