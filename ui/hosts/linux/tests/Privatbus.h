@@ -10,6 +10,8 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -32,7 +34,9 @@ public:
             const_cast<char*>("--nofork"), const_cast<char*>("--nopidfile"), nullptr};
         if (::posix_spawnp(&m_pid, "dbus-daemon", nullptr, nullptr, argumente, environ) != 0)
             m_pid = -1;
-        for (int i = 0; m_pid > 0 && i < 500 && !std::filesystem::exists(m_ordner / "bus"); ++i)
+        // The socket file appears at bind, before the daemon listens: wait
+        // until a connection is taken, or a loaded machine refuses the test's.
+        for (int i = 0; m_pid > 0 && i < 500 && !NimmtAn(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~Privatbus()
@@ -46,6 +50,22 @@ public:
     std::string Adresse() const { return "unix:path=" + (m_ordner / "bus").string(); }
 
 private:
+    bool NimmtAn() const
+    {
+        const std::string pfad = (m_ordner / "bus").string();
+        sockaddr_un adresse{};
+        adresse.sun_family = AF_UNIX;
+        if (pfad.size() >= sizeof(adresse.sun_path))
+            return false;
+        pfad.copy(adresse.sun_path, pfad.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const bool verbunden = ::connect(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof(adresse)) == 0;
+        ::close(fd);
+        return verbunden;
+    }
+
     TempOrdner m_arbeit{"zerant-dbus"};
     std::filesystem::path m_ordner = m_arbeit.Pfad();
     pid_t m_pid = -1;
