@@ -124,6 +124,12 @@ public:
         m_pid = StarteProgramm({ "/usr/sbin/dovecot", "-F", "-c", Konfig().string() }, m_ordner / "stdout.log");
         for (int i = 0; i < 100 && !PortOffen(m_port); ++i)
             ::usleep(50000);
+        // An open port is the master's; on a loaded machine its login
+        // process may answer much later, so wait for the greeting itself.
+        const std::string gruss = fmt::format(
+            "printf 'a LOGOUT\\r\\n' | timeout 5 openssl s_client -quiet -connect 127.0.0.1:{} 2>/dev/null | head -c 4", m_port);
+        for (int i = 0; i < 60 && ModellTest::Ausgabe(gruss) != "* OK"; ++i)
+            ::usleep(250000);
     }
     // Its processes outlive the master and go on serving their connections,
     // so a server that goes away takes them along: each names itself after
