@@ -4,6 +4,7 @@
 // resource lookup, trigger flips and re-applied styles. Each reports its
 // allocations per call.
 
+#include "Allokationsmessung.h"
 #include "base/testing/Allokationszaehler.h"
 #include "ui/accessibility/AutomationBeobachtung.h"
 #include "ui/framework/styling/Style.h"
@@ -22,26 +23,8 @@
 namespace {
 
 using namespace Zerant::UI;
-
-// One counter name throughout: the CSV output needs the same columns in every row.
-void Allokationen(benchmark::State& state, long vorher)
-{
-    // Counted before the counter map makes its node, which would count too.
-    const long anzahl = Zerant::Test::Allokationen() - vorher;
-    state.counters["Allokationen"] = static_cast<double>(anzahl) / static_cast<double>(state.iterations());
-}
-
-// Two runs first, so what the first runs make (caches, second lists) is made.
-template <typename F>
-void Miss(benchmark::State& state, const F& lauf)
-{
-    lauf();
-    lauf();
-    const long vorher = Zerant::Test::Allokationen();
-    for (auto _ : state)
-        lauf();
-    Allokationen(state, vorher);
-}
+using Zerant::Bench::Allokationen;
+using Zerant::Bench::Miss;
 
 // Arg 0 bubbles, 1 tunnels.
 void RaiseEvent(benchmark::State& state)

@@ -5,6 +5,7 @@
 // notch and the frames of an inertia; and one move of a two-finger pinch.
 // Each reports its allocations per call.
 
+#include "Allokationsmessung.h"
 #include "base/testing/Allokationszaehler.h"
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -19,12 +20,8 @@
 namespace {
 
 using namespace Zerant::UI;
-
-void Allokationen(benchmark::State& state, long vorher)
-{
-    state.counters["Allokationen"]
-        = static_cast<double>(Zerant::Test::Allokationen() - vorher) / static_cast<double>(state.iterations());
-}
+using Zerant::Bench::Allokationen;
+using Zerant::Bench::Miss;
 
 // A window root with its input manager around the content, laid out once.
 struct Fenster {
@@ -185,12 +182,7 @@ void BildNachRadstufe(benchmark::State& state)
         richtung = -richtung;
         b.Bild();
     };
-    stufe();
-    stufe();
-    const long vorher = Zerant::Test::Allokationen();
-    for (auto _ : state)
-        stufe();
-    Allokationen(state, vorher);
+    Miss(state, stufe);
 }
 BENCHMARK(BildNachRadstufe)->Unit(benchmark::kMillisecond);
 

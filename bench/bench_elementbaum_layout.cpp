@@ -5,6 +5,7 @@
 // the frame after one border's background changed, and a steady frame with
 // one ellipse changing its fill every frame; each with its allocations.
 
+#include "Allokationsmessung.h"
 #include "base/testing/Allokationszaehler.h"
 #include "ui/framework/layout/Border.h"
 #include "ui/framework/layout/Grid.h"
@@ -27,13 +28,8 @@
 namespace {
 
 using namespace Zerant::UI;
+using Zerant::Bench::Allokationen;
 using Graphics::Color;
-
-void Allokationen(benchmark::State& state, long vorher)
-{
-    state.counters["Allokationen"]
-        = static_cast<double>(Zerant::Test::Allokationen() - vorher) / static_cast<double>(state.iterations());
-}
 
 std::shared_ptr<const Graphics::SolidColorBrush> Pinsel(Color c)
 {

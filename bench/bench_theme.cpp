@@ -7,6 +7,7 @@
 
 #include "Zeitsammler.h"
 
+#include "Allokationsmessung.h"
 #include "base/testing/Allokationszaehler.h"
 #include "ui/graphics/DrawingContext.h"
 #include "ui/graphics/DrawingList.h"
@@ -24,12 +25,8 @@
 namespace {
 
 using namespace Zerant::UI;
-
-void Allokationen(benchmark::State& state, long vorher)
-{
-    const long anzahl = Zerant::Test::Allokationen() - vorher;
-    state.counters["Allokationen"] = static_cast<double>(anzahl) / static_cast<double>(state.iterations());
-}
+using Zerant::Bench::Allokationen;
+using Zerant::Bench::Miss;
 
 // A family no request used before: every call is a full build.
 std::string NeueFamilie()
@@ -118,12 +115,7 @@ void RandNeuGezeichnet(benchmark::State& state)
         rand->Zeichne(&kontext);
         kontext.Close();
     };
-    lauf();
-    lauf();
-    const long vorher = Zerant::Test::Allokationen();
-    for (auto _ : state)
-        lauf();
-    Allokationen(state, vorher);
+    Miss(state, lauf);
     state.counters["Ringe"] = static_cast<double>(rand->Ringe());
     state.counters["Verlaeufe"] = static_cast<double>(rand->Verlaeufe());
 }
