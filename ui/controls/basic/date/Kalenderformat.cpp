@@ -8,6 +8,7 @@
 #include "ui/core/Anwendung.h"
 #include "ui/framework/shell/Standardtexte.h"
 
+#include <cstring>
 #include <fmt/format.h>
 #include <mutex>
 #include <vector>
@@ -139,8 +140,8 @@ public:
             m_ueberlauf = true;
             return;
         }
-        for (char c : text)
-            m_ziel[m_anzahl++] = c;
+        std::memcpy(m_ziel + m_anzahl, text.data(), text.size());
+        m_anzahl += text.size();
     }
     void Zahl(std::uint32_t n, std::int32_t breite) noexcept
     {
