@@ -33,14 +33,6 @@ std::shared_ptr<const Kalenderformat> Vorlage(std::string_view name)
     return Kalenderformat::Aktuell();
 }
 
-// A format with the German names and the given rule.
-std::shared_ptr<const Kalenderformat> MitRegel(Wochenzaehlung regel, std::int32_t erster)
-{
-    const Sprachtexte& t = Kalendertexte::De();
-    return std::make_shared<const Kalenderformat>("test", "de", t.Monate, t.MonateKurz, t.Wochentage,
-        t.WochentageKurz, t.WochentageKnapp, t.WochentageBuchstabe, erster, regel, "dd.MM.yyyy", "d", "MMMM yyyy",
-        "HH:mm", "HH:mm:ss", "", "");
-}
 
 TEST(Kalenderformat, formats_each_field_as_its_run_says)
 {

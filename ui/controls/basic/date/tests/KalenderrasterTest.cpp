@@ -16,13 +16,6 @@
 namespace Zerant::UI::Test {
 namespace {
 
-std::shared_ptr<const Kalenderformat> MitRegel(Wochenzaehlung regel, std::int32_t erster)
-{
-    const Sprachtexte& t = Kalendertexte::De();
-    return std::make_shared<const Kalenderformat>("test", "de", t.Monate, t.MonateKurz, t.Wochentage,
-        t.WochentageKurz, t.WochentageKnapp, t.WochentageBuchstabe, erster, regel, "dd.MM.yyyy", "d", "MMMM yyyy",
-        "HH:mm", "HH:mm:ss", "", "");
-}
 
 std::int64_t Tagnummer(DateTime d) { return d.Ticks() / TimeSpan::TicksPerDay; }
 
@@ -216,17 +209,6 @@ TEST(Kalenderregeln, overflow_is_reported_and_never_thrown)
     EXPECT_EQ(meldungen, (std::vector<std::string>{"Zu viele Tage.", "Der Vorgang ist im aktuellen Zustand nicht zulässig."}));
 }
 
-struct FesteZeit : Systemzeitquelle {
-    DateTime jetzt;
-    bool wirft = false;
-    explicit FesteZeit(DateTime utc) : jetzt(utc) {}
-    DateTime UtcJetzt() override
-    {
-        if (wirft)
-            throw InvalidOperationException("Uhr weg");
-        return jetzt;
-    }
-};
 
 TEST(Kalenderdienst, today_comes_from_the_time_source)
 {

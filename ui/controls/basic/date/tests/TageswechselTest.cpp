@@ -16,12 +16,6 @@
 namespace Zerant::UI::Test {
 namespace {
 
-// The real zone with a clock the test sets.
-struct FesteZeit : Systemzeitquelle {
-    std::atomic<std::int64_t> ticks;
-    explicit FesteZeit(DateTime utc) : ticks(utc.Ticks()) {}
-    DateTime UtcJetzt() override { return DateTime(ticks.load(), DateTimeKind::Utc); }
-};
 
 struct ErsetzteZeit {
     std::shared_ptr<FesteZeit> quelle;
