@@ -100,11 +100,17 @@ std::int64_t GanzeMinuten(long sekunden) noexcept
     return static_cast<std::int64_t>(sekunden / 60 * 60);
 }
 
-// The offset (seconds) of a local clock time. The zone's offsets a day before
-// and a day after are the candidates; a candidate fits when the UTC moment it
-// gives really has that offset. Two fit in the repeated hour (standard time
-// wins), none in the skipped hour (the earlier offset wins).
-long VersatzAnLokal(std::int64_t lokaleTicks) noexcept
+// How a local clock time maps to UTC: its offset (seconds) and whether it
+// occurs at all. The zone's offsets a day before and a day after are the
+// candidates; a candidate fits when the UTC moment it gives really has that
+// offset. Two fit in the repeated hour (standard time wins), none in the
+// skipped hour (the earlier offset wins, and the time does not exist).
+struct LokaleDeutung {
+    long versatz;
+    bool existiert;
+};
+
+LokaleDeutung DeuteLokal(std::int64_t lokaleTicks) noexcept
 {
     std::int64_t uhr = UnixSekunden(lokaleTicks);
     Zonenzeit vorher = ZoneAnUtc(uhr - kSekundenJeTag);
@@ -117,12 +123,17 @@ long VersatzAnLokal(std::int64_t lokaleTicks) noexcept
     bool nachherPasst = vorher.versatz != nachher.versatz && passt(nachher);
     if (vorherPasst && nachherPasst) {
         if (vorher.sommerzeit != nachher.sommerzeit)
-            return vorher.sommerzeit ? nachher.versatz : vorher.versatz;
-        return std::min(vorher.versatz, nachher.versatz); // the later moment
+            return { vorher.sommerzeit ? nachher.versatz : vorher.versatz, true };
+        return { std::min(vorher.versatz, nachher.versatz), true }; // the later moment
     }
     if (nachherPasst)
-        return nachher.versatz;
-    return vorher.versatz;
+        return { nachher.versatz, true };
+    return { vorher.versatz, vorherPasst };
+}
+
+long VersatzAnLokal(std::int64_t lokaleTicks) noexcept
+{
+    return DeuteLokal(lokaleTicks).versatz;
 }
 
 std::int64_t Begrenzt(std::int64_t ticks) noexcept
@@ -465,6 +476,11 @@ TimeSpan LokalerVersatz(DateTime moment)
     long sekunden = moment.Kind() == DateTimeKind::Utc ? ZoneAnUtc(UnixSekunden(moment.Ticks())).versatz
                                                        : VersatzAnLokal(moment.Ticks());
     return TimeSpan::FromSeconds(GanzeMinuten(sekunden));
+}
+
+bool LokaleZeitExistiert(DateTime lokal) noexcept
+{
+    return DeuteLokal(lokal.Ticks()).existiert;
 }
 
 DateTimeOffset::DateTimeOffset(DateTime dateTime, TimeSpan offset)

@@ -165,6 +165,9 @@ private:
 // to whole minutes, like every offset of a DateTimeOffset (only the local mean
 // time of the 19th century has seconds).
 TimeSpan LokalerVersatz(DateTime moment);
+// Whether a clock time (its kind is ignored) occurs in the local time zone:
+// false in the hour, or the day, that a change of offset skips.
+bool LokaleZeitExistiert(DateTime lokal) noexcept;
 
 class DateTimeOffset {
 public:

@@ -21,7 +21,7 @@ ZERANT_TEST_PACKAGES=(
   dovecot-imapd python3-aiosmtpd
   dbus-daemon dbus-bin gnome-keyring libsecret-tools python3-dbus python3-gi
   openssl
-  tzdata
+  tzdata locales
   pst-utils pff-tools python3-pypff
 )
 
@@ -120,5 +120,16 @@ zerant_install_unicode_data() {
       (cd "$root/tools/unicode" && npm ci --no-audit --no-fund --silent)
       break
     fi
+  done
+}
+
+# zerant_erzeuge_gebietsschemata <folder>: the glibc locales whose month and
+# weekday names the calendar tests compare with, generated with localedef
+# into a folder of the checkout (LOCPATH), not into the system's archive.
+zerant_erzeuge_gebietsschemata() {
+  local ordner=$1 name
+  mkdir -p "$ordner"
+  for name in de_CH de_AT fr_CH it_CH en_US; do
+    [ -f "$ordner/$name.UTF-8/LC_TIME" ] || localedef -i "$name" -f UTF-8 "$ordner/$name.UTF-8"
   done
 }

@@ -157,6 +157,8 @@ TEST_F(DateTimeBerlin, local_to_utc_in_the_gap_and_the_overlap)
         EXPECT_EQ(utc, f.utc) << utc.ToIsoString();
         EXPECT_EQ(DateTime::SpecifyKind(f.lokal, Ohne).ToUniversalTime(), f.utc);
         EXPECT_EQ(LokalerVersatz(f.lokal), f.lokal - f.utc);
+        // Only the skipped hour does not exist; the repeated one does.
+        EXPECT_EQ(LokaleZeitExistiert(f.lokal), f.lokal != Zeit(2026, 3, 29, 2, 30, Lokal));
     }
     // The skipped 02:30 comes back as the 03:30 that follows the skip.
     EXPECT_EQ(Zeit(2026, 3, 29, 2, 30, Lokal).ToUniversalTime().ToLocalTime(), Zeit(2026, 3, 29, 3, 30, Lokal));
