@@ -178,6 +178,26 @@ TEST_F(Portal, cancelled_failed_refused_and_moved_requests)
     EXPECT_EQ(leer->wert, std::nullopt);
 }
 
+TEST_F(Portal, a_response_from_anyone_but_the_portal_is_ignored)
+{
+    // Another connection answers on the predicted path before the portal's
+    // reply and again after it, each time to us and to everyone.
+    int signale = 0;
+    const auto token = m_verbindung->Signal().Add([&](const Global::DBus::DBusNachricht& n) {
+        if (n.Mitglied == "Response")
+            ++signale;
+    });
+    auto a = Los(m_bus, m_auswahl->OeffneAsync(Oeffnen("gefaelscht:file:///tmp/echt.pst"), {}));
+    ASSERT_TRUE(Fertig(a));
+    EXPECT_EQ(a->Fehlertext(), "(kein Fehler)");
+    EXPECT_EQ(a->wert, (std::vector<std::string> { "/tmp/echt.pst" }));
+    m_bus.Pumpe([] { return false; }, std::chrono::milliseconds(100));
+    m_verbindung->Signal().Remove(token);
+    // The match rule names the portal, so only the two sent to us arrive
+    // besides the real one.
+    EXPECT_EQ(signale, 3);
+}
+
 TEST_F(Portal, a_cancelled_token_closes_the_request_once_and_ignores_its_answer)
 {
     std::stop_source quelle;
