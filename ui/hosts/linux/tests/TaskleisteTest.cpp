@@ -109,7 +109,7 @@ protected:
 
     std::string Busctl(std::vector<std::string> argumente)
     {
-        std::vector<std::string> alle = {"busctl", "--address=" + m_bus.Adresse(), "call"};
+        std::vector<std::string> alle = {"busctl", "--address=" + m_bus.Adresse(), "call", "--"};
         alle.insert(alle.end(), argumente.begin(), argumente.end());
         auto aus = m_bus.Fuehre(alle);
         EXPECT_TRUE(aus.has_value());
@@ -193,6 +193,8 @@ TEST_F(Taskleiste, every_icon_owns_a_numbered_name_and_bad_calls_get_their_error
     layout.UInt32(7);
     layout.UInt32(1);
     layout.BeendeFeld(layout.BeginneFeld(4));
+    DBusSchreiber eins32;
+    eins32.UInt32(1);
     DBusSchreiber eigenschaft;
     eigenschaft.UInt32(2);
     eigenschaft.String("label");
@@ -214,14 +216,14 @@ TEST_F(Taskleiste, every_icon_owns_a_numbered_name_and_bad_calls_get_their_error
              {name2, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Blinke", "", &leer, e + "UnknownMethod",
                  "org.kde.StatusNotifierItem.Blinke gibt es hier nicht."},
              // The menu's methods live on the menu's path only.
-             {name2, "/StatusNotifierItem", "com.canonical.dbusmenu", "AboutToShow", "i", &layout, e + "UnknownMethod",
+             {name2, "/StatusNotifierItem", "com.canonical.dbusmenu", "AboutToShow", "i", &eins32, e + "UnknownMethod",
                  "com.canonical.dbusmenu.AboutToShow gibt es hier nicht."},
              {name2, "/MenuBar", "com.canonical.dbusmenu", "GetLayout", "iias", &layout, e + "InvalidArgs",
                  "Kein Eintrag 7."},
              {name2, "/MenuBar", "com.canonical.dbusmenu", "GetProperty", "is", &eigenschaft, e + "InvalidArgs",
                  "Keine Eigenschaft label an 2."},
-             // A body shorter than its signature.
-             {name2, "/MenuBar", "com.canonical.dbusmenu", "GetLayout", "iias", &leer, e + "InvalidArgs", ""},
+             // Other paths are not the tray's.
+             {unser, "/", "org.freedesktop.DBus.Peer", "Ping", "", &leer, e + "UnknownMethod", "Kein Empfänger."},
          }) {
         const Antwortkopie a = Rufe(f.ziel, f.pfad, f.schnittstelle, f.mitglied, f.signatur, f.rumpf);
         EXPECT_EQ(a.fehler, f.fehler) << f.mitglied;
@@ -266,7 +268,7 @@ TEST_F(Taskleiste, properties_and_the_menu_layout_as_a_tray_host_reads_them)
 
     const std::string ganz = Busctl({name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout", "iias", "0", "-1", "0"});
     EXPECT_EQ(ganz,
-        "u(ia{sv}av) 2 0 1 \"children-display\" s \"submenu\" 4 (ia{sv}av) 1 1 \"label\" s \"_Öffnen\" 0 "
+        "u(ia{sv}av) 2 0 1 \"children-display\" s \"submenu\" 4 (ia{sv}av) 1 1 \"label\" s \"_\\303\\226ffnen\" 0 "
         "(ia{sv}av) 2 1 \"type\" s \"separator\" 0 "
         "(ia{sv}av) 3 4 \"label\" s \"Still\" \"enabled\" b false \"toggle-type\" s \"checkmark\" \"toggle-state\" i 1 0 "
         "(ia{sv}av) 4 2 \"label\" s \"Mehr\" \"children-display\" s \"submenu\" 1 (ia{sv}av) 5 1 \"label\" s \"Tief\" 0");

@@ -61,11 +61,12 @@ class Waechter(dbus.service.Object):
             GLib.idle_add(self.lies, str(name))
 
     def lies(self, name):
-        item = self.bus.get_object(name, "/StatusNotifierItem")
+        # Addressed to the name registered, as tray hosts do.
+        item = self.bus.get_object(name, "/StatusNotifierItem", introspect=False, follow_name_owner_changes=True)
         werte = item.GetAll(ITEM, dbus_interface="org.freedesktop.DBus.Properties")
         self.schreibe("title %s tooltip %s menu %s pixmaps %d" % (
             text(werte["Title"]), text(werte["ToolTip"][2]), str(werte["Menu"]), len(werte["IconPixmap"])))
-        menue = self.bus.get_object(name, str(werte["Menu"]))
+        menue = self.bus.get_object(name, str(werte["Menu"]), introspect=False, follow_name_owner_changes=True)
         revision, layout = menue.GetLayout(0, -1, dbus.Array([], signature="s"), dbus_interface=MENUE)
         self.schreibe("layout %d %s" % (revision, text(layout)))
         return False
