@@ -3,15 +3,22 @@
 // descriptor passing) comes first, then each chunk is a length byte (its
 // top bit: the socket takes nothing this turn) and that many bytes read in
 // one loop turn. Handlers answer calls and read bodies in place, and every
-// descriptor handed over must be released exactly once.
+// descriptor handed over must be released exactly once. A tray service with
+// one or two icons (bit 2 of byte 0) and a menu takes the calls on its own
+// paths; every one of them must be answered.
 #include "mail/dbus/DBusFormatException.h"
 #include "mail/dbus/DBusLeser.h"
 #include "ui/accessibility/DBusVerbindung.h"
+#include "ui/accessibility/SniTaskleiste.h"
+#include "ui/controls/items/MenuItem.h"
+#include "ui/framework/shell/TrayIcon.h"
+#include "ui/graphics/BitmapSource.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <span>
 #include <string>
@@ -33,6 +40,9 @@ void Pruefe(bool bedingung)
 class Speichersocket final : public DBusSocket {
 public:
     std::vector<std::uint8_t> eingang;
+    // Replies and error replies written, by the serial they answer.
+    std::map<std::uint32_t, int> antworten;
+    std::vector<std::uint8_t> ausgang;
     std::size_t gelesen = 0;
     bool voll = false;
     bool zu = false;
@@ -40,10 +50,41 @@ public:
 
     int Deskriptor() const noexcept override { return zu ? -1 : 3; }
     bool KannDeskriptoren() const noexcept override { return true; }
-    std::int64_t Sende(const std::uint8_t*, std::size_t anzahl) noexcept override
+    std::int64_t Sende(const std::uint8_t* bytes, std::size_t anzahl) noexcept override
     {
         Pruefe(!zu);
-        return voll ? 0 : static_cast<std::int64_t>(anzahl);
+        if (voll)
+            return 0;
+        Mitschnitt(bytes, anzahl);
+        return static_cast<std::int64_t>(anzahl);
+    }
+    // Reads back what the connection wrote, once the handshake is over.
+    void Mitschnitt(const std::uint8_t* bytes, std::size_t anzahl) noexcept
+    {
+        ausgang.insert(ausgang.end(), bytes, bytes + anzahl);
+        std::size_t pos = 0;
+        // The handshake lines end before the first message (a byte 'l').
+        while (pos < ausgang.size() && ausgang[pos] != 'l') {
+            const auto ende = std::find(ausgang.begin() + static_cast<std::ptrdiff_t>(pos), ausgang.end(), '\n');
+            if (ende == ausgang.end())
+                return;
+            pos = static_cast<std::size_t>(ende - ausgang.begin()) + 1;
+        }
+        while (pos < ausgang.size()) {
+            DBusNachricht n;
+            std::size_t verbraucht = 0;
+            try {
+                if (!DBusNachricht::Lese(std::span(ausgang.data() + pos, ausgang.size() - pos), 1u << 26,
+                        Zerant::Global::DBus::DBusRumpf::Leihen, n, verbraucht))
+                    break;
+            } catch (...) {
+                std::abort();
+            }
+            pos += verbraucht;
+            if (n.Art == DBusNachricht::kMethodenantwort || n.Art == DBusNachricht::kFehler)
+                ++antworten[n.AntwortAuf];
+        }
+        ausgang.erase(ausgang.begin(), ausgang.begin() + static_cast<std::ptrdiff_t>(pos));
     }
     std::int64_t Empfange(std::uint8_t* puffer, std::size_t anzahl) override
     {
@@ -56,10 +97,13 @@ public:
         return static_cast<std::int64_t>(n);
     }
     std::int64_t SendeMitDeskriptoren(
-        const std::uint8_t*, std::size_t anzahl, const std::int32_t*, std::size_t zahl) noexcept override
+        const std::uint8_t* bytes, std::size_t anzahl, const std::int32_t*, std::size_t zahl) noexcept override
     {
         Pruefe(!zu && anzahl > 0 && zahl > 0 && zahl <= kHoechsteDeskriptoren);
-        return voll ? 0 : static_cast<std::int64_t>(anzahl);
+        if (voll)
+            return 0;
+        Mitschnitt(bytes, anzahl);
+        return static_cast<std::int64_t>(anzahl);
     }
     void SchliesseDeskriptor(std::int32_t) noexcept override { std::abort(); }
     void Dispose() noexcept override { zu = true; }
@@ -107,12 +151,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto hello = Hello();
         s.eingang.insert(s.eingang.end(), hello.begin(), hello.end());
     }
+    // The tray's own paths are left to it; those calls are counted and
+    // must each get exactly one reply.
+    std::vector<std::uint32_t> trayAufrufe;
     v->Aufruf().Add([&](const DBusNachricht& n) {
+        if (n.Pfad == SniTaskleiste::kItemPfad || n.Pfad == SniTaskleiste::kMenuePfad) {
+            if (!(n.Flags & DBusVerbindung::kKeineAntwort))
+                trayAufrufe.push_back(n.Nummer);
+            return;
+        }
         LiesRumpf(n);
         DBusSchreiber w;
         w.String(n.Mitglied.value_or(""));
         v->Antworte(n, "s", &w);
     });
+    auto leiste = SniTaskleiste::Erzeuge(v, 1);
+    auto menue = Neu<ItemsControl>();
+    int gewaehlt = 0;
+    for (const char* kopf : {"_Eins", "Zwei"}) {
+        auto item = Neu<MenuItem>();
+        item->SetHeader(Objekt::Von(std::string(kopf)));
+        item->Click().Add([&] { ++gewaehlt; });
+        menue->Items().Add(Objekt(item));
+    }
+    auto unter = Neu<MenuItem>();
+    unter->SetHeader(Objekt::Von(std::string("Mehr")));
+    unter->Items().Add(Objekt::Von(std::string("tief")));
+    menue->Items().Add(Objekt(unter));
+    menue->Items().Add(Objekt(Neu<Separator>()));
+    std::vector<std::shared_ptr<TrayIcon>> symbole;
+    for (int i = 0; i < ((data[0] & 4) ? 2 : 1); ++i) {
+        auto symbol = std::make_shared<TrayIcon>();
+        symbol->SetText("Symbol");
+        symbol->SetMenue(menue);
+        symbol->SetAktivierung([&] { ++gewaehlt; });
+        if (i == 0) {
+            const std::uint32_t pixel[6] = {0x80800000, 0, 0xFFFFFFFF, 0x01010101, 0x7F000000, 0xFF00FF00};
+            symbol->SetBild(Graphics::BitmapSource::Create(3, 2, pixel, 96, 96));
+        }
+        symbole.push_back(symbol);
+        leiste->Zeige(symbol);
+    }
     v->Signal().Add([&](const DBusNachricht& n) {
         LiesRumpf(n);
         // Calls out of a handler, some with descriptors and replies.
@@ -144,6 +223,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Pruefe(frist >= -1 && frist <= DBusVerbindung::kSendeFrist);
         v->Bereit(n > 0, 0);
     }
+    // Whatever a peer sends, every call that wants a reply gets one; the
+    // send buffer of a full socket may still hold some when the input ends.
+    if (!v->Geschlossen() && v->Wartend() == 0) {
+        for (std::uint32_t nummer : trayAufrufe)
+            Pruefe(s.antworten[nummer] >= 1);
+    }
+    leiste->Dispose();
     v->Dispose();
     Pruefe(v->Deskriptor() == -1 && v->OffeneAufrufe() == 0 && v->Wartend() == 0);
     for (const auto& [d, zahl] : freigaben)

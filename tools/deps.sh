@@ -78,6 +78,9 @@ ZERANT_X11_TEST_PACKAGES=(
   python3-xlib python3-gi gir1.2-gtk-3.0
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_X11_TEST_PACKAGES[@]}")
+# The desktop services: the real file chooser portal (driven under Xvfb)
+# and the real StatusNotifierWatcher of the tray.
+ZERANT_TEST_PACKAGES+=(xdg-desktop-portal xdg-desktop-portal-gtk xapp-sn-watcher)
 # The address tests check ASCII host names against the idn2 command (and
 # their split against GLib through python3-gi, above).
 ZERANT_TEST_PACKAGES+=(idn2)

@@ -96,6 +96,7 @@ AUFWAERTS = [
     ("ui/hosts/Fensterbindung.cpp", "ui/accessibility/Barrierebaum.h", "a window binding makes its window's accessibility snapshot"),
     ("ui/hosts/Headless.h", "ui/accessibility/Barrierebaum.h", "the headless window keeps the snapshot it was handed"),
     ("ui/hosts/linux/LinuxHost.h", "ui/accessibility/DBusVerbindung.h", "the Linux host opens the session bus for the desktop services"),
+    ("ui/hosts/linux/LinuxHost.cpp", "ui/accessibility/SniTaskleiste.h", "the Linux host puts the tray icons on the session bus"),
     ("ui/hosts/linux/LinuxDBusSocket.h", "ui/accessibility/DBusSocket.h", "the Linux host gives the bus connection its socket"),
     ("ui/hosts/linux/Fensterdateiwahl.cpp", "ui/accessibility/Fensterportal.h", "a Wayland window chooses files through the portal"),
     ("ui/hosts/linux/wayland/WaylandFenster.cpp", "ui/accessibility/Fensterportal.h", "a Wayland window keeps its portal"),

@@ -161,6 +161,7 @@ void DBusVerbindung::Antworte(const Nachricht& aufruf, std::string_view signatur
     Antwortkopf(aufruf, n);
     n.Signatur = std::string(signatur);
     Sende(n, rumpf);
+    ++m_antworten;
 }
 
 void DBusVerbindung::Fehler(const Nachricht& aufruf, std::string_view fehlername, std::string_view text)
@@ -175,6 +176,7 @@ void DBusVerbindung::Fehler(const Nachricht& aufruf, std::string_view fehlername
     m_fehlerSchreiber.SetLaenge(0);
     m_fehlerSchreiber.String(text);
     Sende(n, &m_fehlerSchreiber);
+    ++m_antworten;
 }
 
 std::uint32_t DBusVerbindung::SendeSignal(std::string_view pfad, std::string_view schnittstelle,
@@ -395,10 +397,14 @@ void DBusVerbindung::Verteile(const Nachricht& n)
     const bool aufruf = n.Art == Nachricht::kMethodenaufruf;
     try {
         switch (n.Art) {
-        case Nachricht::kMethodenaufruf:
-            if (!m_aufruf.Raise(n))
+        case Nachricht::kMethodenaufruf: {
+            // A handler that leaves the call to others must not leave the
+            // caller waiting when there are no others.
+            const std::uint64_t vorher = m_antworten;
+            if (!m_aufruf.Raise(n) || m_antworten == vorher)
                 Fehler(n, "org.freedesktop.DBus.Error.UnknownMethod", "Kein Empfänger.");
             break;
+        }
         case Nachricht::kSignal:
             m_signal.Raise(n);
             break;

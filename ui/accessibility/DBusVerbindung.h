@@ -74,7 +74,8 @@ public:
     void Schliesse(std::exception_ptr ursache = nullptr);
     void Dispose() { Schliesse(); }
 
-    // A body that is borrowed: valid only while the handler runs.
+    // A body that is borrowed: valid only while the handler runs. A call
+    // that no handler answers while it runs gets UnknownMethod.
     GeteiltesEreignis<const Nachricht&>& Aufruf() noexcept { return m_aufruf; }
     GeteiltesEreignis<const Nachricht&>& Signal() noexcept { return m_signal; }
     GeteiltesEreignis<>& BereitGeworden() noexcept { return m_bereit; }
@@ -120,6 +121,8 @@ private:
     std::size_t m_unsent = 0;
     std::uint64_t m_gesendet = 0;
     std::uint32_t m_letzteNummer = 0;
+    // Replies and error replies sent, to see whether a call was answered.
+    std::uint64_t m_antworten = 0;
     std::optional<std::string> m_eigenerName;
     bool m_mehr = false;
     bool m_geschlossen = false;

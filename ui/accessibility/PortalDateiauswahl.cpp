@@ -24,6 +24,8 @@ constexpr std::string_view kBusPfad = "/org/freedesktop/DBus";
 
 struct PortalDateiauswahl::Anfrage {
     std::string pfad;
+    // The unique name that answered the call; only it may send the Response.
+    std::optional<std::string> portal;
     bool fertig = false;
     std::vector<std::string> pfade;
     std::exception_ptr fehler;
@@ -174,7 +176,10 @@ void PortalDateiauswahl::BeiAntwortAufRuf(const std::shared_ptr<Anfrage>& anfrag
     } catch (const Global::DBus::DBusFormatException&) {
         return;
     }
-    if (pfad == anfrage->pfad || anfrage->fertig)
+    if (anfrage->fertig)
+        return;
+    anfrage->portal = antwort.Absender;
+    if (pfad == anfrage->pfad)
         return;
     // An older portal files the request elsewhere; its answer comes there.
     Vergiss(anfrage);
@@ -189,6 +194,10 @@ void PortalDateiauswahl::BeiSignal(const DBusNachricht& signal)
         return;
     const auto it = m_anfragen.find(*signal.Pfad);
     if (it == m_anfragen.end())
+        return;
+    // The request path is predictable and a signal may be sent straight to
+    // us, so anyone on the bus could answer first; only the portal counts.
+    if (!it->second->portal || signal.Absender != it->second->portal)
         return;
     const std::shared_ptr<Anfrage> anfrage = it->second;
     m_anfragen.erase(it);
@@ -224,8 +233,8 @@ void PortalDateiauswahl::Brich(const std::shared_ptr<Anfrage>& anfrage)
 void PortalDateiauswahl::HoereAuf(const std::string& pfad)
 {
     DBusSchreiber regel;
-    regel.String("type='signal',interface='" + std::string(Portalplan::kAnfrage) + "',member='Response',path='" + pfad
-        + "'");
+    regel.String("type='signal',sender='" + std::string(Portalplan::kDienst) + "',interface='"
+        + std::string(Portalplan::kAnfrage) + "',member='Response',path='" + pfad + "'");
     m_verbindung->Rufe(kBus, kBusPfad, kBus, "AddMatch", "s", &regel, nullptr);
 }
 

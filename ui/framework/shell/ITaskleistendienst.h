@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in until the desktop services arrive: the service that shows the
-// application's tray icons.
+// The service that shows the application's tray icons: on Linux the
+// StatusNotifierItems on the session bus.
 
 #include <memory>
 
@@ -11,6 +11,7 @@ class TrayIcon;
 class ITaskleistendienst {
 public:
     virtual ~ITaskleistendienst() = default;
+    // Shows the icon, or updates it when it is shown already.
     virtual void Zeige(const std::shared_ptr<TrayIcon>& icon) = 0;
     virtual void Entferne(const std::shared_ptr<TrayIcon>& icon) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/framework/shell/ITaskleistendienst.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Zerant::UI {
@@ -39,6 +40,65 @@ void TrayIcon::SetDienst(std::shared_ptr<ITaskleistendienst> dienst)
         if (dienst)
             dienst->Zeige(icon);
     }
+}
+
+void TrayIcon::SetBild(std::shared_ptr<const Graphics::BitmapSource> bild)
+{
+    m_bild = std::move(bild);
+    Aktualisiere();
+}
+
+void TrayIcon::SetText(std::string text)
+{
+    m_text = std::move(text);
+    Aktualisiere();
+}
+
+void TrayIcon::SetMenue(std::shared_ptr<ItemsControl> menue)
+{
+    m_menue = std::move(menue);
+    Aktualisiere();
+}
+
+void TrayIcon::Aktiviere() const
+{
+    // A copy: the activation may replace itself.
+    if (const auto aktivierung = m_aktivierung)
+        aktivierung();
+}
+
+bool TrayIcon::Sichtbar() const
+{
+    const auto& sichtbare = DiesesThreads().sichtbare;
+    return std::any_of(sichtbare.begin(), sichtbare.end(), [this](const auto& s) { return s.get() == this; });
+}
+
+void TrayIcon::Zeige()
+{
+    if (!Sichtbar())
+        DiesesThreads().sichtbare.push_back(shared_from_this());
+    if (const auto dienst = Dienst())
+        dienst->Zeige(shared_from_this());
+}
+
+void TrayIcon::Verberge()
+{
+    auto& sichtbare = DiesesThreads().sichtbare;
+    const auto it = std::find_if(sichtbare.begin(), sichtbare.end(), [this](const auto& s) { return s.get() == this; });
+    if (it == sichtbare.end())
+        return;
+    const std::shared_ptr<TrayIcon> selbst = *it;
+    sichtbare.erase(it);
+    if (const auto dienst = Dienst())
+        dienst->Entferne(selbst);
+}
+
+void TrayIcon::Aktualisiere()
+{
+    if (!Sichtbar())
+        return;
+    if (const auto dienst = Dienst())
+        dienst->Zeige(shared_from_this());
 }
 
 }

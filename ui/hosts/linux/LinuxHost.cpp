@@ -1,6 +1,8 @@
 #include "ui/hosts/linux/LinuxHost.h"
 
+#include "ui/accessibility/SniTaskleiste.h"
 #include "ui/core/Dispatcher.h"
+#include "ui/framework/shell/TrayIcon.h"
 #include "ui/hosts/linux/Ausnahmefalle.h"
 #include "ui/hosts/linux/Bibliotheken.h"
 #include "ui/hosts/linux/Libc.h"
@@ -10,6 +12,8 @@
 
 #include <cctype>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace Zerant::UI::Linux {
 
@@ -221,7 +225,18 @@ void LinuxHost::Starte(std::function<void()> anwendungsStart)
     auto warten = std::make_shared<LinuxWarten>();
     auto schleife = std::make_unique<LinuxSchleife>(warten);
     std::shared_ptr<DBusVerbindung> portal;
+    std::shared_ptr<SniTaskleiste> taskleiste;
     const auto abbau = [&]() noexcept {
+        if (taskleiste) {
+            try {
+                if (TrayIcon::Dienst() == taskleiste)
+                    TrayIcon::SetDienst(nullptr);
+                taskleiste->Dispose();
+            } catch (...) {
+                // Nothing sent to a bus going away can fail the end.
+            }
+            taskleiste.reset();
+        }
         if (portal) {
             if (DBusVerbindung::Desktop() == portal)
                 DBusVerbindung::SetzeDesktop(nullptr);
@@ -245,6 +260,10 @@ void LinuxHost::Starte(std::function<void()> anwendungsStart)
             schleife->Melde(m_x11);
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         portal = StartePortal(*schleife, bus ? std::optional<std::string_view>(bus) : std::nullopt);
+        if (portal) {
+            taskleiste = SniTaskleiste::Erzeuge(portal, static_cast<std::int32_t>(::getpid()));
+            TrayIcon::SetDienst(taskleiste);
+        }
         m_dispatcher = dispatcher;
         LeseSystemDarstellung();
         anwendungsStart();

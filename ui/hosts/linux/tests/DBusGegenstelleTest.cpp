@@ -343,6 +343,13 @@ TEST(DBusGegenstelle, incoming_calls_get_error_replies_unless_they_want_none)
     auto leser = fehler.Leser();
     EXPECT_EQ(leser.String(), "Kein Empfänger.");
 
+    // A handler that answers nothing leaves the reply to the connection.
+    const auto still = g.v->Aufruf().Add([](const DBusNachricht&) {});
+    g.Schreibe(Nachricht(DBusNachricht::kMethodenaufruf, 9, 0));
+    g.Runde();
+    EXPECT_EQ(g.Empfange().Fehlername, "org.freedesktop.DBus.Error.UnknownMethod");
+    g.v->Aufruf().Remove(still);
+
     // A failure the application takes becomes Failed; one it does not take
     // leaves the loop, and the call is not dispatched again.
     std::vector<std::string> gesehen;

@@ -3,10 +3,12 @@
 #include "ui/hosts/linux/tests/Privatbus.h"
 
 #include "mail/dbus/DBusFormatException.h"
+#include "ui/core/Anwendung.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -177,6 +179,62 @@ TEST(DBusVerbindung, answers_calls_without_a_receiver_and_passes_descriptors)
     EXPECT_EQ(b->Vorbereiten(0), -1);
     EXPECT_EQ(b->Rufe("x.y", "/x", "", "M", "", nullptr, nullptr), 0u);
     EXPECT_FALSE(gerufen);
+}
+
+std::size_t OffeneDeskriptoren()
+{
+    std::size_t zahl = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++zahl;
+    return zahl;
+}
+
+TEST(DBusVerbindung, a_bus_killed_while_a_large_message_is_half_sent)
+{
+    Privatbus bus;
+    if (!bus.Laeuft())
+        GTEST_SKIP() << "dbus-daemon fehlt";
+    const std::size_t vorher = OffeneDeskriptoren();
+    std::vector<std::string> meldungen;
+    const auto token = Anwendung::UnhandledException().Add([&](UnbehandelteAusnahmeEventArgs& e) {
+        try {
+            std::rethrow_exception(e.Exception());
+        } catch (const std::exception& f) {
+            meldungen.emplace_back(f.what());
+        }
+        e.SetHandled(true);
+    });
+    {
+        auto a = Verbinde(bus);
+        ASSERT_TRUE(a);
+        int zu = 0;
+        a->Zugemacht().Add([&] { ++zu; });
+        // Nobody reads from a's name: the bus holds on to what it took,
+        // and the socket buffer stops the rest.
+        DBusSchreiber gross;
+        const auto feld = gross.BeginneFeld(1);
+        gross.Bytes(std::vector<std::uint8_t>(3 * 1024 * 1024, 0x5A));
+        gross.BeendeFeld(feld);
+        int rohr[2];
+        ASSERT_EQ(::pipe2(rohr, O_CLOEXEC), 0);
+        ::close(rohr[0]);
+        a->Rufe("org.example.Niemand", "/x", "t.Test", "Gross", "ay", &gross, nullptr);
+        // Descriptors queued behind the unsent bytes go with the connection.
+        a->Rufe("org.example.Niemand", "/x", "t.Test", "Mit", "h", nullptr, nullptr, &rohr[1], 1);
+        ASSERT_GT(a->Wartend(), 0u);
+        bus.Stoppe();
+        ASSERT_TRUE(Pumpe({a.get()}, [&] { return a->Geschlossen(); }));
+        Pumpe({a.get()}, [] { return false; }, 50ms);
+        EXPECT_EQ(zu, 1);
+        EXPECT_EQ(a->Wartend(), 0u);
+    }
+    Anwendung::UnhandledException().Remove(token);
+    // Either the send failed or the stream ended first; at most one report.
+    ASSERT_LE(meldungen.size(), 1u);
+    if (!meldungen.empty()) {
+        EXPECT_EQ(meldungen[0], "Die Verbindung zum Bus wurde geschlossen: Der Bus nimmt nichts mehr an.");
+    }
+    EXPECT_EQ(OffeneDeskriptoren(), vorher);
 }
 
 TEST(DBusSocket, gives_none_without_a_usable_unix_address)

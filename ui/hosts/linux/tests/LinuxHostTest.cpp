@@ -11,6 +11,8 @@
 #include "ui/hosts/linux/wayland/WaylandFenster.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
 #include "ui/hosts/linux/tests/Privatbus.h"
+#include "ui/accessibility/SniTaskleiste.h"
+#include "ui/framework/shell/TrayIcon.h"
 #include "ui/hosts/linux/tests/Weston.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 #include "testsupport/Umgebung.h"
@@ -353,9 +355,16 @@ TEST(LinuxHost, on_wayland_the_desktop_connection_lives_while_the_host_runs)
     LinuxHost host;
     std::shared_ptr<IHostWindow> fenster;
     std::shared_ptr<DBusVerbindung> desktop;
+    // An icon shown before the start moves onto the tray and leaves it at the end.
+    auto symbol = std::make_shared<TrayIcon>();
+    symbol->Zeige();
+    std::shared_ptr<SniTaskleiste> taskleiste;
     host.Starte([&] {
         desktop = DBusVerbindung::Desktop();
         ASSERT_NE(desktop, nullptr);
+        taskleiste = std::dynamic_pointer_cast<SniTaskleiste>(TrayIcon::Dienst());
+        ASSERT_NE(taskleiste, nullptr);
+        EXPECT_TRUE(taskleiste->Busname(symbol).has_value());
         fenster = host.ErzeugeFenster(FensterOptionen{});
         fenster->Zeige();
         // The window stays until the loop has brought the Hello answer in.
@@ -366,6 +375,12 @@ TEST(LinuxHost, on_wayland_the_desktop_connection_lives_while_the_host_runs)
     EXPECT_TRUE(desktop->EigenerName().has_value());
     EXPECT_TRUE(desktop->Geschlossen());
     EXPECT_EQ(DBusVerbindung::Desktop(), nullptr);
+    EXPECT_EQ(TrayIcon::Dienst(), nullptr);
+    ASSERT_NE(taskleiste, nullptr);
+    EXPECT_TRUE(taskleiste->Entsorgt());
+    EXPECT_EQ(taskleiste->Symbole(), 0u);
+    EXPECT_TRUE(symbol->Sichtbar());
+    symbol->Verberge();
     host.Dispose();
 }
 

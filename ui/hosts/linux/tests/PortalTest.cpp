@@ -9,6 +9,9 @@
 #include "ui/hosts/linux/x11/X11Verbindung.h"
 #include "ui/hosts/linux/tests/Portalbus.h"
 #include "ui/hosts/linux/tests/Weston.h"
+#include "ui/hosts/linux/tests/Xvfb.h"
+
+#include "testsupport/Umgebung.h"
 
 #include "base/Exception.h"
 #include "ui/core/Anwendung.h"
@@ -178,6 +181,26 @@ TEST_F(Portal, cancelled_failed_refused_and_moved_requests)
     EXPECT_EQ(leer->wert, std::nullopt);
 }
 
+TEST_F(Portal, a_response_from_anyone_but_the_portal_is_ignored)
+{
+    // Another connection answers on the predicted path before the portal's
+    // reply and again after it, each time to us and to everyone.
+    int signale = 0;
+    const auto token = m_verbindung->Signal().Add([&](const Global::DBus::DBusNachricht& n) {
+        if (n.Mitglied == "Response")
+            ++signale;
+    });
+    auto a = Los(m_bus, m_auswahl->OeffneAsync(Oeffnen("gefaelscht:file:///tmp/echt.pst"), {}));
+    ASSERT_TRUE(Fertig(a));
+    EXPECT_EQ(a->Fehlertext(), "(kein Fehler)");
+    EXPECT_EQ(a->wert, (std::vector<std::string> { "/tmp/echt.pst" }));
+    m_bus.Pumpe([] { return false; }, std::chrono::milliseconds(100));
+    m_verbindung->Signal().Remove(token);
+    // The match rule names the portal, so only the two sent to us arrive
+    // besides the real one.
+    EXPECT_EQ(signale, 3);
+}
+
 TEST_F(Portal, a_cancelled_token_closes_the_request_once_and_ignores_its_answer)
 {
     std::stop_source quelle;
@@ -330,6 +353,175 @@ TEST(PortalOhneDienst, a_bus_without_the_portal_gives_no_dialog)
     ASSERT_TRUE(bus.Pumpe([&] { return a->fertig; }));
     EXPECT_EQ(a->Fehlertext(), "xdg-desktop-portal ist nicht erreichbar (org.freedesktop.DBus.Error.ServiceUnknown).");
     EXPECT_EQ(auswahl->OffeneAnfragen(), 0U);
+}
+
+}
+}
+
+namespace Zerant::UI::Linux {
+namespace {
+
+// The desktop's own file chooser: the permission store, the GTK dialogs and
+// the portal on a bus of the test's own, the dialog answered with xdotool.
+class EchtesPortal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* p : {"/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-gtk",
+                 "/usr/libexec/xdg-permission-store"}) {
+            if (!std::filesystem::exists(p))
+                GTEST_SKIP() << p << " fehlt";
+        }
+        if (!m_bus.Laeuft())
+            GTEST_SKIP() << "dbus-daemon fehlt";
+        m_xvfb = Zerant::Test::StarteXvfb({}, m_display);
+        if (m_xvfb < 0)
+            GTEST_SKIP() << "Xvfb fehlt";
+        m_heim = m_bus.Ordner() / "heim";
+        std::filesystem::create_directories(m_heim / "Post");
+        std::filesystem::permissions(m_heim, std::filesystem::perms::owner_all);
+        for (const char* name : {"Bericht ä 1.pst", "zwei.pst"})
+            std::ofstream(m_heim / "Post" / name) << "x";
+        m_dienste.push_back(Starte("/usr/libexec/xdg-permission-store"));
+        m_dienste.push_back(Starte("/usr/libexec/xdg-desktop-portal-gtk"));
+        ASSERT_TRUE(Warte("org.freedesktop.impl.portal.desktop.gtk"));
+        m_dienste.push_back(Starte("/usr/libexec/xdg-desktop-portal"));
+        ASSERT_TRUE(Warte("org.freedesktop.portal.Desktop"));
+        m_verbindung = m_bus.Verbinde();
+        ASSERT_TRUE(m_verbindung);
+        // An X11 window of ours asks, as the mail client's windows do.
+        m_umgebung.Setze("DISPLAY", m_display.c_str());
+        m_x11 = X11Verbindung::Verbinde();
+        ASSERT_TRUE(m_x11);
+        DBusVerbindung::SetzeDesktop(m_verbindung);
+        FensterOptionen o;
+        o.Breite = 300;
+        o.Hoehe = 200;
+        m_fenster = m_x11->ErzeugeFenster(o);
+        m_fenster->Zeige();
+        m_auswahl = std::dynamic_pointer_cast<IDateiauswahl>(m_fenster);
+        ASSERT_TRUE(m_auswahl);
+    }
+    void TearDown() override
+    {
+        if (m_fenster)
+            m_fenster->Dispose();
+        if (m_x11)
+            m_x11->Dispose();
+        DBusVerbindung::SetzeDesktop(nullptr);
+        for (auto it = m_dienste.rbegin(); it != m_dienste.rend(); ++it) {
+            ::kill(*it, SIGTERM);
+            ::waitpid(*it, nullptr, 0);
+        }
+        if (m_xvfb > 0) {
+            ::kill(m_xvfb, SIGTERM);
+            ::waitpid(m_xvfb, nullptr, 0);
+        }
+    }
+
+    std::vector<std::string> Umgebung() const
+    {
+        return {"env", "DISPLAY=" + m_display, "XDG_CURRENT_DESKTOP=GNOME", "HOME=" + m_heim.string(),
+            "XDG_RUNTIME_DIR=" + m_heim.string(), "XDG_CONFIG_HOME=" + (m_heim / ".config").string(),
+            "XDG_DATA_HOME=" + (m_heim / ".local").string(), "GSETTINGS_BACKEND=memory", "GTK_USE_PORTAL=0",
+            "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Adresse()};
+    }
+    pid_t Starte(const std::string& programm)
+    {
+        auto argumente = Umgebung();
+        argumente.push_back(programm);
+        return Portalbus::Starte(argumente);
+    }
+    bool Warte(const std::string& name)
+    {
+        for (int i = 0; i < 100; ++i) {
+            const auto aus = m_bus.Fuehre({"busctl", "--address=" + m_bus.Adresse(), "call", "org.freedesktop.DBus",
+                "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner", "s", name});
+            if (aus && aus->find("true") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    // xdotool on the dialog of this title, once it is there.
+    void Tippe(const std::string& titel, std::vector<std::vector<std::string>> schritte)
+    {
+        auto suche = Umgebung();
+        for (const char* a : {"xdotool", "search", "--sync", "--name"})
+            suche.emplace_back(a);
+        suche.push_back(titel);
+        const auto fenster = m_bus.Fuehre(suche, std::chrono::seconds(20));
+        ASSERT_TRUE(fenster && !fenster->empty()) << "kein Dialog " << titel;
+        const std::string id = fenster->substr(0, fenster->find('\n'));
+        auto fokus = Umgebung();
+        for (const char* a : {"xdotool", "windowfocus", "--sync"})
+            fokus.emplace_back(a);
+        fokus.push_back(id);
+        m_bus.Fuehre(fokus);
+        for (auto& schritt : schritte) {
+            auto befehl = Umgebung();
+            befehl.emplace_back("xdotool");
+            befehl.insert(befehl.end(), schritt.begin(), schritt.end());
+            m_bus.Fuehre(befehl);
+            m_bus.Pumpe([] { return false; }, std::chrono::milliseconds(300));
+        }
+    }
+
+    template <typename T>
+    bool Fertig(const std::shared_ptr<Ausgang<T>>& a)
+    {
+        return m_bus.Pumpe([&] { return a->fertig; }, std::chrono::seconds(20));
+    }
+
+    Portalbus m_bus {false};
+    std::string m_display;
+    pid_t m_xvfb = -1;
+    std::filesystem::path m_heim;
+    std::vector<pid_t> m_dienste;
+    std::shared_ptr<DBusVerbindung> m_verbindung;
+    Zerant::Test::GesetzteUmgebung m_umgebung;
+    std::shared_ptr<X11Verbindung> m_x11;
+    std::shared_ptr<IHostWindow> m_fenster;
+    std::shared_ptr<IDateiauswahl> m_auswahl;
+};
+
+TEST_F(EchtesPortal, the_gtk_dialog_answers_open_and_save)
+{
+    const std::string ordner = (m_heim / "Post").string();
+    auto eins = Los(m_bus, m_auswahl->OeffneAsync(Oeffnen("Zerant öffnen"), {}));
+    Tippe("Zerant öffnen", {{"key", "ctrl+l"}, {"type", "--delay", "20", ordner + "/Bericht ä 1.pst"}, {"key", "Return"}});
+    ASSERT_TRUE(Fertig(eins));
+    EXPECT_EQ(eins->Fehlertext(), "(kein Fehler)");
+    EXPECT_EQ(eins->wert, (std::vector<std::string> {ordner + "/Bericht ä 1.pst"}));
+
+    auto weg = Los(m_bus, m_auswahl->OeffneAsync(Oeffnen("Zerant abbrechen"), {}));
+    Tippe("Zerant abbrechen", {{"key", "Escape"}});
+    ASSERT_TRUE(Fertig(weg));
+    EXPECT_EQ(weg->Fehlertext(), "(kein Fehler)");
+    EXPECT_TRUE(weg->wert.empty());
+
+    DateiSpeichernOptionen s;
+    s.Titel = "Zerant speichern";
+    s.Vorschlag = "Konto";
+    s.Standardendung = "pst";
+    s.Startpfad = ordner;
+    s.Dateitypen = std::make_shared<const std::vector<std::shared_ptr<const Dateityp>>>(
+        std::vector<std::shared_ptr<const Dateityp>> {std::make_shared<const Dateityp>("Datendatei",
+                                                          std::vector<std::string> {"*.pst"}, std::vector<std::string> {}),
+            std::make_shared<const Dateityp>("Alle Dateien", std::vector<std::string> {"*.*"}, std::vector<std::string> {})});
+    auto speichern = Los(m_bus, m_auswahl->SpeichereAsync(s, {}));
+    // A picture for a person: the filter names and the proposed name.
+    const std::string bild = (std::filesystem::temp_directory_path() / "zerant-portal-speichern.png").string();
+    Tippe("Zerant speichern", {});
+    auto foto = Umgebung();
+    for (const char* a : {"import", "-window", "root"})
+        foto.emplace_back(a);
+    foto.push_back(bild);
+    m_bus.Fuehre(foto);
+    std::fprintf(stderr, "Bildschirmfoto: %s\n", bild.c_str());
+    Tippe("Zerant speichern", {{"key", "Return"}});
+    ASSERT_TRUE(Fertig(speichern));
+    EXPECT_EQ(speichern->wert, std::optional<std::string>(ordner + "/Konto.pst"));
 }
 
 }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -79,6 +80,9 @@ public:
         return v;
     }
 
+    // Serves a connection made elsewhere.
+    void Melde(const std::shared_ptr<UI::DBusVerbindung>& v) { m_verbindungen.push_back(v); }
+
     asio::io_context& Kontext() { return m_kontext; }
 
     // Serves the connections and runs ready coroutines until the condition
@@ -112,8 +116,30 @@ public:
         }
     }
 
-private:
-    static pid_t Starte(std::vector<std::string> argumente)
+    // Runs a command to its end while the connections are served; its
+    // standard output and error, or none when it did not end in time.
+    std::optional<std::string> Fuehre(std::vector<std::string> argumente,
+        std::chrono::milliseconds frist = std::chrono::seconds(10))
+    {
+        const std::string ausgabe = (m_ordner / "ausgabe").string();
+        const pid_t pid = Starte(std::move(argumente), ausgabe);
+        int status = 0;
+        const bool fertig = Pumpe([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, frist);
+        if (!fertig) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return std::nullopt;
+        }
+        std::ifstream datei(ausgabe);
+        std::stringstream inhalt;
+        inhalt << datei.rdbuf();
+        return inhalt.str();
+    }
+
+    const std::filesystem::path& Ordner() const { return m_ordner; }
+
+    // Output to the file given, else thrown away.
+    static pid_t Starte(std::vector<std::string> argumente, const std::string& ausgabe = "/dev/null")
     {
         std::vector<char*> argv;
         for (auto& a : argumente)
@@ -123,7 +149,9 @@ private:
         if (pid == 0) {
             // A test that dies takes its peers with it.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            std::freopen("/dev/null", "w", stdout);
+            std::freopen(ausgabe.c_str(), "w", stdout);
+            if (ausgabe != "/dev/null")
+                ::dup2(::fileno(stdout), 2);
             ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
@@ -139,6 +167,7 @@ private:
         return false;
     }
 
+private:
     TempOrdner m_arbeit{"zerant-portal"};
     std::filesystem::path m_ordner = m_arbeit.Pfad();
     Privatbus m_bus;

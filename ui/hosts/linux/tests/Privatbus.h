@@ -46,6 +46,15 @@ public:
             ::waitpid(m_pid, nullptr, 0);
         }
     }
+    // Kills the daemon at once, as a crashing bus would go.
+    void Stoppe()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
     bool Laeuft() const { return m_pid > 0 && std::filesystem::exists(m_ordner / "bus"); }
     std::string Adresse() const { return "unix:path=" + (m_ordner / "bus").string(); }
 

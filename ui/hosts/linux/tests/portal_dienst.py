@@ -5,7 +5,10 @@ asks, and logs every call with its options, one line each.
 
 Titles: "wahl" answers code 0 with the URIs after "wahl:" (comma separated),
 "abbruch" code 1, "fehler" code 2, "verweigere" a D-Bus error, "woanders"
-files the request under another path, "warte" never answers.
+files the request under another path, "warte" never answers, "gefaelscht"
+answers like "wahl" after another connection forged a Response with
+/tmp/boese.pst on the predicted path, once before the call's reply and once
+after it, each sent to the caller and to everyone.
 
   portal_dienst.py ADRESSE PROTOKOLL BEREIT
 """
@@ -42,9 +45,10 @@ def text(wert):
 
 
 class Portal(dbus.service.Object):
-    def __init__(self, bus, protokoll):
+    def __init__(self, bus, faelscher, protokoll):
         super().__init__(bus, PFAD)
         self.bus = bus
+        self.faelscher = faelscher
         self.protokoll = protokoll
         self.anders = 0
 
@@ -61,23 +65,40 @@ class Portal(dbus.service.Object):
         if titel.startswith("woanders"):
             self.anders += 1
             pfad = "%s/request/anders/%d" % (PFAD, self.anders)
+        if titel.startswith("gefaelscht"):
+            self.faelsche(pfad, sender)
+            GLib.timeout_add(5, self.faelsche, pfad, sender)
         if not titel.startswith("warte"):
             GLib.timeout_add(20, self.antworte, pfad, titel)
         return dbus.ObjectPath(pfad)
 
+    @staticmethod
+    def response(pfad, code, uris):
+        nachricht = dbus.lowlevel.SignalMessage(pfad, ANFRAGE, "Response")
+        nachricht.append(dbus.UInt32(code), dbus.Dictionary({"uris": dbus.Array(uris, signature="s"),
+                                                             "choices": dbus.Array([], signature="(ss)")},
+                                                            signature="sv"), signature="ua{sv}")
+        return nachricht
+
+    def faelsche(self, pfad, ziel):
+        gezielt = self.response(pfad, 0, ["file:///tmp/boese.pst"])
+        gezielt.set_destination(ziel)
+        self.faelscher.send_message(gezielt)
+        self.faelscher.send_message(self.response(pfad, 0, ["file:///tmp/boese.pst"]))
+        # A round trip: the bus has routed both before the portal goes on.
+        self.faelscher.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     "GetId", "", ())
+        return False
+
     def antworte(self, pfad, titel):
         code, uris = 2, []
-        if titel.startswith("wahl") or titel.startswith("woanders"):
+        if titel.startswith(("wahl", "woanders", "gefaelscht")):
             code = 0
             _, _, liste = titel.partition(":")
             uris = [u for u in liste.split(",") if u]
         elif titel == "abbruch":
             code = 1
-        nachricht = dbus.lowlevel.SignalMessage(pfad, ANFRAGE, "Response")
-        nachricht.append(dbus.UInt32(code), dbus.Dictionary({"uris": dbus.Array(uris, signature="s"),
-                                                             "choices": dbus.Array([], signature="(ss)")},
-                                                            signature="sv"), signature="ua{sv}")
-        self.bus.send_message(nachricht)
+        self.bus.send_message(self.response(pfad, code, uris))
         return False
 
     @dbus.service.method(WAHL, in_signature="ssa{sv}", out_signature="o", sender_keyword="sender")
@@ -103,7 +124,7 @@ def main():
     adresse, protokoll, bereit = sys.argv[1:4]
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.bus.BusConnection(adresse)
-    portal = Portal(bus, protokoll)
+    portal = Portal(bus, dbus.bus.BusConnection(adresse), protokoll)
     Anfragen(bus, portal)
     name = dbus.service.BusName(DIENST, bus, do_not_queue=True)
     with open(bereit, "w", encoding="utf-8") as f:
