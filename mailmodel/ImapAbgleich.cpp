@@ -497,6 +497,9 @@ asio::awaitable<void> ImapAbgleich::HoleAsync(Verbindung& v, const ImapOrdner& o
         fehlend = GleicheFlagsAb(pfad, lokal, koepfe);
     }
 
+    if (!fehlend.empty())
+        co_await VerknuepfeAsync(v, pfad, lokal, fehlend, token);
+
     const auto quelle = PstAblage::Quelle(m_ablage->Innen());
     for (std::size_t anfang = 0; anfang < fehlend.size(); anfang += kStapel) {
         const auto teil = std::span(fehlend).subspan(anfang, std::min(kStapel, fehlend.size() - anfang));
@@ -550,7 +553,6 @@ std::vector<const Global::Mail::ImapMailKopf*> ImapAbgleich::GleicheFlagsAb(cons
     std::vector<const Global::Mail::ImapMailKopf*> fehlend;
     std::unordered_set<std::uint32_t> gesehen;
     gesehen.reserve(koepfe.size());
-    auto& bearbeiter = m_ablage->Innen()->Bearbeiter();
     // Looked up once per folder: a folder of thousands would otherwise be
     // walked for each of its messages. Nothing waits in this stretch, so
     // neither the queue nor the folder changes meanwhile.
@@ -569,22 +571,12 @@ std::vector<const Global::Mail::ImapMailKopf*> ImapAbgleich::GleicheFlagsAb(cons
         // A server repeating a UID gets it mirrored once.
         if (!gesehen.insert(k.Uid).second)
             continue;
-        const bool gelesen = HatFlag(k.Flags, "\\Seen");
-        const bool markiert = HatFlag(k.Flags, "\\Flagged");
         if (const std::uint32_t* nid = zustand.Eintrag(pfad).Uids.Find(k.Uid)) {
             // The user's own change to it waits for the next replay; it wins.
             if (vorgemerkt.contains(*nid))
                 continue;
             if (const auto it = vorhanden.find(*nid); it != vorhanden.end()) {
-                Nachricht& n = *it->second;
-                if (n.Gelesen() != gelesen) {
-                    bearbeiter.SetzeGelesen(*nid, gelesen);
-                    n.SetGelesen(gelesen);
-                }
-                if (n.Gekennzeichnet() != markiert) {
-                    bearbeiter.SetzeKennzeichen(*nid, markiert);
-                    n.SetGekennzeichnet(markiert);
-                }
+                UebernimmFlags(*it->second, k);
                 continue;
             }
         }
@@ -596,6 +588,84 @@ std::vector<const Global::Mail::ImapMailKopf*> ImapAbgleich::GleicheFlagsAb(cons
         fehlend.push_back(&k);
     }
     return fehlend;
+}
+
+void ImapAbgleich::UebernimmFlags(Nachricht& n, const Global::Mail::ImapMailKopf& kopf)
+{
+    auto& bearbeiter = m_ablage->Innen()->Bearbeiter();
+    const bool gelesen = HatFlag(kopf.Flags, "\\Seen");
+    const bool markiert = HatFlag(kopf.Flags, "\\Flagged");
+    if (n.Gelesen() != gelesen) {
+        bearbeiter.SetzeGelesen(n.Kennung(), gelesen);
+        n.SetGelesen(gelesen);
+    }
+    if (n.Gekennzeichnet() != markiert) {
+        bearbeiter.SetzeKennzeichen(n.Kennung(), markiert);
+        n.SetGekennzeichnet(markiert);
+    }
+}
+
+std::vector<std::shared_ptr<Nachricht>> ImapAbgleich::Ungebunden(const Mailordner& lokal) const
+{
+    const auto& zustand = m_ablage->Zustand();
+    std::vector<std::shared_ptr<Nachricht>> out;
+    for (const auto& n : lokal.Nachrichten())
+        if (n->HatKennung() && !zustand.Finde(n->Kennung()).Gefunden)
+            out.push_back(n);
+    return out;
+}
+
+asio::awaitable<void> ImapAbgleich::VerknuepfeAsync(Verbindung& v, const std::string& pfad,
+    const std::shared_ptr<Mailordner>& lokal, std::vector<const Global::Mail::ImapMailKopf*>& fehlend,
+    std::stop_token token)
+{
+    if (Ungebunden(*lokal).empty())
+        co_return;
+    std::vector<std::uint32_t> uids;
+    uids.reserve(fehlend.size());
+    for (const auto* k : fehlend)
+        uids.push_back(k->Uid);
+    const auto ids = co_await v.MessageIdsAsync(std::move(uids), token);
+    if (ids.empty())
+        co_return;
+    // Looked up after the wait: the user may have changed the folder meanwhile.
+    const auto still = m_ablage->Still();
+    struct Kandidat {
+        std::shared_ptr<Nachricht> Mail;
+        std::optional<DateTime> Eingang;
+    };
+    std::unordered_map<std::string, std::vector<Kandidat>> frei;
+    const auto datei = m_ablage->Innen()->Datei();
+    for (auto& n : Ungebunden(*lokal)) {
+        std::optional<Global::Office::MapiPropertyListe> p;
+        try {
+            p = datei->Nachricht(n->Kennung())->Properties();
+        } catch (const std::exception&) {
+            // A message the file cannot give back is fetched anew.
+            continue;
+        }
+        if (auto id = Global::Office::PstWert::Text(*p, MapiId::kInternetMessageId); id && !id->empty())
+            frei[*id].push_back({ std::move(n), Global::Office::PstWert::Zeit(*p, MapiId::kMessageDeliveryTime) });
+    }
+    if (frei.empty())
+        co_return;
+    auto& zustand = m_ablage->Zustand();
+    std::erase_if(fehlend, [&](const Global::Mail::ImapMailKopf* k) {
+        const auto id = ids.find(k->Uid);
+        const auto gleiche = id == ids.end() ? frei.end() : frei.find(id->second);
+        if (gleiche == frei.end())
+            return false;
+        auto& kandidaten = gleiche->second;
+        const auto passt = std::find_if(kandidaten.begin(), kandidaten.end(), [&](const Kandidat& c) {
+            return !c.Eingang || !k->Eingang || c.Eingang->Ticks() == k->Eingang->UtcDateTime().Ticks();
+        });
+        if (passt == kandidaten.end())
+            return false;
+        zustand.Ordne(pfad, k->Uid, passt->Mail->Kennung());
+        UebernimmFlags(*passt->Mail, *k);
+        kandidaten.erase(passt);
+        return true;
+    });
 }
 
 asio::awaitable<ImapAbgleich::Geladen> ImapAbgleich::LadeAsync(

@@ -76,6 +76,15 @@ private:
         const std::vector<Global::Mail::ImapMailKopf>& koepfe);
     std::vector<const Global::Mail::ImapMailKopf*> GleicheFlagsAb(const std::string& pfad,
         const std::shared_ptr<Mailordner>& lokal, const std::vector<Global::Mail::ImapMailKopf>& koepfe);
+    void UebernimmFlags(Nachricht& n, const Global::Mail::ImapMailKopf& kopf);
+    // Local messages of the folder that no server message maps to (after a
+    // lost state, all of them) are tied to missing server messages of the
+    // same Message-ID and arrival time, and taken out of fehlend: a lost
+    // state downloads none of them twice.
+    asio::awaitable<void> VerknuepfeAsync(Verbindung& v, const std::string& pfad,
+        const std::shared_ptr<Mailordner>& lokal, std::vector<const Global::Mail::ImapMailKopf*>& fehlend,
+        std::stop_token token);
+    std::vector<std::shared_ptr<Nachricht>> Ungebunden(const Mailordner& lokal) const;
     using Geladen = std::vector<std::pair<const Global::Mail::ImapMailKopf*, std::vector<std::uint8_t>>>;
     asio::awaitable<Geladen> LadeAsync(
         Verbindung& v, std::span<const Global::Mail::ImapMailKopf* const> koepfe, std::stop_token token);

@@ -339,6 +339,9 @@ std::shared_ptr<Konto> ImapKonto::Oeffne(const std::filesystem::path& pfad, cons
     zustand += ".imap.json";
     try {
         auto ablage = std::make_shared<ImapAblage>(innen, std::make_shared<ImapZustand>(ImapZustand::Lade(zustand)));
+        if (ablage->Zustand().Beschaedigt)
+            ablage->m_hinweis = "Der Abgleichstand von " + adresse
+                + " war beschädigt und wurde neu aufgebaut; nicht abgeglichene Änderungen sind verloren.";
         ablage->Berichtige(*konto);
         konto->SetAblage(std::move(ablage));
     } catch (const std::exception&) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Zerant::Mail::Modell {
@@ -42,6 +43,9 @@ public:
 
     const std::shared_ptr<PstDateiAblage>& Innen() const noexcept { return m_innen; }
     ImapZustand& Zustand() const noexcept { return *m_zustand; }
+    // The account's notice: its synchronisation state was damaged and is
+    // built anew by the next run; none otherwise.
+    const std::optional<std::string>& Hinweis() const noexcept { return m_hinweis; }
 
     [[nodiscard]] Ende Still();
     bool IstStill() const noexcept { return *m_stille > 0; }
@@ -91,10 +95,12 @@ private:
     static bool ImLokalenStand(const Konto& konto, const ImapAenderung& a);
 
     friend class ImapAblageTestzugang;
+    friend class ImapKonto;
     static inline void (*s_haltepunkt)(const char* wo) = nullptr;
 
     std::shared_ptr<PstDateiAblage> m_innen;
     std::shared_ptr<ImapZustand> m_zustand;
+    std::optional<std::string> m_hinweis;
     std::shared_ptr<std::int32_t> m_stille = std::make_shared<std::int32_t>(0);
     bool m_geschlossen = false;
 };
@@ -102,7 +108,8 @@ private:
 class ImapKonto {
 public:
     // Opens the account's data file for writing, creating it (named after
-    // the address) when missing, with the state from pfad + ".imap.json".
+    // the address) when missing, with the state from pfad + ".imap.json";
+    // a damaged state is set aside and the store's Hinweis says so.
     static std::shared_ptr<Konto> Oeffne(const std::filesystem::path& pfad, const std::string& adresse);
 };
 

@@ -247,6 +247,7 @@ ImapZustand ImapZustand::Lade(const std::filesystem::path& pfad)
             std::filesystem::path defekt = pfad;
             defekt += ".defekt";
             ErsetzeAtomar(defekt, text);
+            zustand.Beschaedigt = true;
         }
     }
     zustand.Pfad = pfad;

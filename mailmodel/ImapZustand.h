@@ -70,6 +70,8 @@ public:
 
     // Not part of the file; empty: Speichere does nothing.
     std::filesystem::path Pfad;
+    // Not part of the file: Lade found it damaged and set it aside.
+    bool Beschaedigt = false;
     std::vector<ImapAenderung> Warteschlange;
 
     // Keyed by the server's path exactly as the server names it. Changed only
@@ -90,7 +92,7 @@ public:
 
     // A missing file gives an empty state. A file that is not the expected
     // JSON is copied to its name with ".defekt" appended and an empty state
-    // is returned; other read failures propagate.
+    // marked Beschaedigt is returned; other read failures propagate.
     static ImapZustand Lade(const std::filesystem::path& pfad);
     // The state from the file's bytes; FormatException when they are not the expected document.
     static ImapZustand Lies(std::string_view text);

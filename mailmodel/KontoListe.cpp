@@ -245,6 +245,7 @@ KontoListe KontoListe::Lade(const std::filesystem::path& ordner)
             std::filesystem::path defekt = pfad;
             defekt += ".defekt";
             ErsetzeAtomar(defekt, *text);
+            liste.Defekt = defekt;
         }
     }
     liste.Pfad = pfad;

@@ -4,6 +4,7 @@
 #include "mailmodel/KontoEinstellung.h"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,8 @@ public:
     // Where the file was loaded from; never written to it; empty in a new list.
     std::filesystem::path Pfad;
     std::vector<KontoEinstellung> Konten;
+    // Not part of the file: where Lade set a damaged file aside.
+    std::optional<std::filesystem::path> Defekt;
 
     // "Zerant/Mail" below $XDG_DATA_HOME, by default ~/.local/share.
     static std::filesystem::path StandardOrdner();

@@ -32,6 +32,9 @@ KontoVerwaltung::KontoVerwaltung(std::filesystem::path ordner, bool mitSpeicher,
     : m_ordner(std::move(ordner))
     , m_liste(KontoListe::Lade(m_ordner))
 {
+    if (m_liste.Defekt)
+        Melde("Die Kontenliste war beschädigt und wurde als „" + m_liste.Defekt->string()
+            + "“ beiseitegelegt; es sind keine Konten eingetragen, ihre Datendateien sind unverändert.");
     if (mitSpeicher)
         OeffneSpeicher(zeitlimit);
 }
@@ -48,7 +51,7 @@ void KontoVerwaltung::OeffneSpeicher(std::chrono::milliseconds zeitlimit)
     // also leave passwords in memory: none of them may end the start-up.
     auto ohneSpeicher = [&](const std::exception& fehler) {
         m_speicher.reset();
-        m_hinweis = kNurBisZumBeenden + std::string(fehler.what());
+        Melde(kNurBisZumBeenden + std::string(fehler.what()));
     };
     try {
         auto speicher = std::make_unique<Kennwortspeicher>(m_ordner, kAnwendung);
@@ -57,7 +60,7 @@ void KontoVerwaltung::OeffneSpeicher(std::chrono::milliseconds zeitlimit)
             m_speicher = std::move(speicher);
         } else {
             speicher->Dispose();
-            m_hinweis = kNurImSpeicher;
+            Melde(kNurImSpeicher);
         }
     } catch (const Global::Kennwort::KennwortspeicherException& e) {
         ohneSpeicher(e);
@@ -72,6 +75,11 @@ void KontoVerwaltung::OeffneSpeicher(std::chrono::milliseconds zeitlimit)
     } catch (const nlohmann::json::exception& e) {
         ohneSpeicher(e);
     }
+}
+
+void KontoVerwaltung::Melde(const std::string& text)
+{
+    m_hinweis = m_hinweis ? *m_hinweis + " " + text : text;
 }
 
 std::vector<std::shared_ptr<Konto>> KontoVerwaltung::OeffneAlle(std::vector<std::string>& fehler)

@@ -35,7 +35,8 @@ public:
     const std::filesystem::path& Ordner() const noexcept { return m_ordner; }
     const KontoListe& Liste() const noexcept { return m_liste; }
     Global::Kennwort::Kennwortspeicher* Speicher() const noexcept { return m_speicher.get(); }
-    // The status bar's notice about the password store; none when it works.
+    // The status bar's notice about a damaged account list set aside and the
+    // password store; none when both are sound.
     const std::optional<std::string>& Hinweis() const noexcept { return m_hinweis; }
     // Every opened account with its settings, in the order opened.
     const std::vector<std::pair<std::shared_ptr<Konto>, KontoEinstellung>>& Einstellungen() const noexcept
@@ -58,6 +59,7 @@ public:
 
 private:
     void OeffneSpeicher(std::chrono::milliseconds zeitlimit);
+    void Melde(const std::string& text);
 
     std::filesystem::path m_ordner;
     KontoListe m_liste;

@@ -26,8 +26,8 @@ std::uint32_t PstKnotenBau::Unterknoten(std::span<const std::uint8_t> daten, std
 
 std::uint32_t PstKnotenBau::Unterknoten(std::uint64_t bidDaten, std::uint64_t bidUnter, std::uint32_t typ)
 {
-    const std::uint32_t nid = typ | m_naechster << 5;
-    ++m_naechster;
+    const std::uint32_t nid = typ | *m_naechster << 5;
+    ++*m_naechster;
     m_eintraege.push_back(NbtEintrag { nid, bidDaten, bidUnter, 0 });
     return nid;
 }

@@ -5,6 +5,7 @@
 #include "pst/NbtEintrag.h"
 #include "pst/PstHeap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,9 +19,23 @@ class PstKnotenBau {
 public:
     static constexpr std::uint32_t kErsterIndex = 1024;
 
-    explicit PstKnotenBau(PstBlockZiel& ziel) noexcept : m_ziel(&ziel) {}
+    explicit PstKnotenBau(PstBlockZiel& ziel) noexcept : m_ziel(&ziel), m_naechster(&m_eigener) {}
+    // The builder of a subnode's own subnodes (an attachment's, a table's, an
+    // embedded message's) numbers on from the node's: readers that gather all
+    // subnodes below a message into one list find a value by its nid alone.
+    explicit PstKnotenBau(PstKnotenBau& aussen) noexcept : m_ziel(aussen.m_ziel), m_naechster(aussen.m_naechster) {}
+    PstKnotenBau(PstKnotenBau&& other) noexcept
+        : m_ziel(other.m_ziel), m_eintraege(std::move(other.m_eintraege)), m_eigener(other.m_eigener),
+          m_naechster(other.m_naechster == &other.m_eigener ? &m_eigener : other.m_naechster)
+    {
+    }
+    PstKnotenBau(const PstKnotenBau&) = delete;
+    PstKnotenBau& operator=(const PstKnotenBau&) = delete;
+    PstKnotenBau& operator=(PstKnotenBau&&) = delete;
 
     PstBlockZiel& Ziel() const noexcept { return *m_ziel; }
+    // New nids number on past this one's index.
+    void Nach(std::uint32_t nid) noexcept { *m_naechster = std::max(*m_naechster, (nid >> 5) + 1); }
     std::uint32_t Unterknoten(std::span<const std::uint8_t> daten, std::uint32_t typ);
     std::uint32_t Unterknoten(std::uint64_t bidDaten, std::uint64_t bidUnter, std::uint32_t typ);
     // A subnode under a fixed nid (recipient and attachment tables).
@@ -33,7 +48,8 @@ public:
 private:
     PstBlockZiel* m_ziel;
     std::vector<NbtEintrag> m_eintraege;
-    std::uint32_t m_naechster = kErsterIndex;
+    std::uint32_t m_eigener = kErsterIndex;
+    std::uint32_t* m_naechster;
 };
 
 class PstHeapBau {

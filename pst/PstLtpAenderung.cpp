@@ -28,6 +28,21 @@ NbtEintrag Schreibe(PstAenderung& aenderung, const NbtEintrag& eintrag, const Ps
     return NbtEintrag { eintrag.Nid, daten, unter, eintrag.NidEltern };
 }
 
+// Attachments in embedded messages take two levels each; readers stop far
+// sooner.
+constexpr int kUnterknotenTiefe = 40;
+
+// Past every nid below the kept subnodes, so a new value's subnode never
+// takes a nid an attachment's own tree already holds.
+void NummeriereNach(const PstNdb& ndb, const NbtEintrag& e, PstKnotenBau& bau, int tiefe)
+{
+    bau.Nach(e.Nid);
+    if (e.BidUnter == 0 || tiefe >= kUnterknotenTiefe)
+        return;
+    for (const auto& [nid, kind] : ndb.Unterknoten(e.BidUnter))
+        NummeriereNach(ndb, kind, bau, tiefe + 1);
+}
+
 }
 
 PstKnotenBau PstLtpAenderung::Behalte(PstAenderung& aenderung, const NbtEintrag& eintrag)
@@ -39,8 +54,10 @@ PstKnotenBau PstLtpAenderung::Behalte(PstAenderung& aenderung, const NbtEintrag&
             behalten.push_back(e);
     std::sort(behalten.begin(), behalten.end(), [](const NbtEintrag& a, const NbtEintrag& b) { return a.Nid < b.Nid; });
     PstKnotenBau bau(aenderung);
-    for (const NbtEintrag& e : behalten)
+    for (const NbtEintrag& e : behalten) {
         bau.Fest(e.Nid, e.BidDaten, e.BidUnter);
+        NummeriereNach(aenderung.Lesen(), e, bau, 0);
+    }
     return bau;
 }
 

@@ -130,7 +130,7 @@ MapiPropertyListe PstNachrichtBau::Objekt(const IMapiMessage& message, PstKnoten
             for (const auto& [tag, wert] : zeilen.back().Zellen)
                 tags.insert(tag);
         }
-        PstKnotenBau eigener(ziel);
+        PstKnotenBau eigener(knotenBau);
         const PstSeiten seiten = PstLtpSchreiber::Tabelle({ tags.begin(), tags.end() }, zeilen, eigener);
         const std::uint64_t daten = PstBlockSchreiber::Daten(ziel, seiten);
         const std::uint64_t unter = PstBlockSchreiber::Unterknoten(ziel, eigener.Eintraege());
@@ -141,14 +141,14 @@ MapiPropertyListe PstNachrichtBau::Objekt(const IMapiMessage& message, PstKnoten
     if (!message.Attachments().empty()) {
         std::vector<PstZielZeile> zeilen;
         for (const auto& anlage : message.Attachments()) {
-            PstKnotenBau anlageBau(ziel);
+            PstKnotenBau anlageBau(knotenBau);
             MapiPropertyListe a = Vorbereite(anlage->Properties(), codePage);
             std::int32_t groesse = 0;
             if (const auto* d = PstWert::Finde(a, MapiId::kAttachData))
                 if (const auto* b = std::get_if<MapiBytes>(&d->Value); b && *b)
                     groesse = static_cast<std::int32_t>(std::min<std::size_t>((*b)->size(), kHoechsteGroesse));
             if (const auto eingebettet = anlage->EmbeddedMessage()) {
-                PstKnotenBau innerer(ziel);
+                PstKnotenBau innerer(anlageBau);
                 const MapiPropertyListe inhalt = Objekt(*eingebettet, innerer);
                 const PstSeiten seiten = PstLtpSchreiber::Eigenschaften(inhalt, innerer);
                 const std::uint64_t daten = PstBlockSchreiber::Daten(ziel, seiten);
@@ -175,7 +175,7 @@ MapiPropertyListe PstNachrichtBau::Objekt(const IMapiMessage& message, PstKnoten
             const std::uint32_t nid = knotenBau.Unterknoten(daten, unter, 0x05);
             zeilen.push_back(Zeile(a, nid));
         }
-        PstKnotenBau tabellenBau(ziel);
+        PstKnotenBau tabellenBau(knotenBau);
         const PstSeiten seiten = PstLtpSchreiber::Tabelle(AnlagenSpalten(), zeilen, tabellenBau);
         const std::uint64_t daten = PstBlockSchreiber::Daten(ziel, seiten);
         const std::uint64_t unter = PstBlockSchreiber::Unterknoten(ziel, tabellenBau.Eintraege());

@@ -4,6 +4,7 @@
 #include "base/DateTime.h"
 #include "pst/MsgNamen.h"
 #include "pst/PstDatei.h"
+#include "pst/PstHeapBau.h"
 #include "pst/PstKnoten.h"
 #include "pst/PstLtp.h"
 #include "pst/PstNachrichtBau.h"
@@ -146,6 +147,18 @@ std::optional<PstRohKnoten> Kopie(
             kinder->push_back(std::move(kind));
     }
     return out;
+}
+
+// Whether no numbered subnode nid occurs twice anywhere below the message
+// (files of older writers numbered each attachment's subnodes from the
+// start): readers that gather all of a message's subnodes into one list
+// would find the wrong one, so such a message is written the usual way.
+bool NidsEinmal(const PstRohKnoten& knoten, std::set<std::uint32_t>& gesehen)
+{
+    for (const PstRohKnoten& u : knoten.Unter)
+        if ((u.Nid >> 5) >= PstKnotenBau::kErsterIndex && !gesehen.insert(u.Nid).second)
+            return false;
+    return std::all_of(knoten.Unter.begin(), knoten.Unter.end(), [&](const PstRohKnoten& u) { return NidsEinmal(u, gesehen); });
 }
 
 // A value's bytes: a view into the heap, or the copied subnode's data (read
@@ -328,6 +341,8 @@ std::optional<PstRohNachricht> PstRohKopie::Lies(const PstDatei& datei, std::uin
     std::vector<std::shared_ptr<const PstKnoten>> kinder;
     auto kopie = Kopie(*knoten, 0, &kinder);
     if (!kopie)
+        return std::nullopt;
+    if (std::set<std::uint32_t> nids; !NidsEinmal(*kopie, nids))
         return std::nullopt;
     // Sorted by nid like the copy's subnodes.
     auto kind = [&](std::uint32_t nid) -> std::pair<const PstKnoten*, const PstRohKnoten*> {

@@ -3,6 +3,7 @@
 #include "base/Async.h"
 #include "base/AsyncSignal.h"
 #include "base/Exception.h"
+#include "base/Unicode.h"
 #include "base/Utf.h"
 #include "mail/net/ModifiziertesUtf7.h"
 #include "mail/net/NetzFehler.h"
@@ -425,6 +426,62 @@ asio::awaitable<std::optional<std::vector<std::uint8_t>>> ImapVerbindung::MailAs
         co_return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     }
     co_return std::nullopt;
+}
+
+asio::awaitable<std::unordered_map<std::uint32_t, std::string>> ImapVerbindung::MessageIdsAsync(
+    std::vector<std::uint32_t> uids, std::stop_token token)
+{
+    // In slices, so no command line grows past what a server takes.
+    constexpr std::size_t kJeBefehl = 500;
+    std::sort(uids.begin(), uids.end());
+    std::unordered_map<std::uint32_t, std::string> ids;
+    const auto lies = [&ids](ImapAntwort&& antwort) {
+        const ImapWert* daten = Fetch(antwort);
+        if (!daten)
+            return;
+        const ImapWert* uid = daten->Wert("UID");
+        const auto zahl = uid ? uid->Zahl() : std::nullopt;
+        const ImapWert* kopf = daten->Wert("BODY[HEADER.FIELDS (MESSAGE-ID)]");
+        if (!zahl || *zahl <= 0 || *zahl > std::numeric_limits<std::uint32_t>::max() || !kopf || !kopf->Bytes())
+            return;
+        const auto bytes = *kopf->Bytes();
+        if (auto id = Kopffeld(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "Message-ID");
+            id && !id->empty())
+            ids[static_cast<std::uint32_t>(*zahl)] = std::move(*id);
+    };
+    for (std::size_t anfang = 0; anfang < uids.size(); anfang += kJeBefehl) {
+        const std::vector<std::uint32_t> teil(
+            uids.begin() + static_cast<std::ptrdiff_t>(anfang), uids.begin() + static_cast<std::ptrdiff_t>(std::min(uids.size(), anfang + kJeBefehl)));
+        co_await BefehlMitEmpfaengerAsync(
+            "UID FETCH " + Menge(teil) + " (UID BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])", lies, token);
+    }
+    co_return ids;
+}
+
+std::optional<std::string> ImapVerbindung::Kopffeld(std::string_view kopf, std::string_view name)
+{
+    std::optional<std::string> wert;
+    std::size_t anfang = 0;
+    while (anfang < kopf.size()) {
+        std::size_t ende = kopf.find('\n', anfang);
+        if (ende == std::string_view::npos)
+            ende = kopf.size();
+        std::string_view zeile = kopf.substr(anfang, ende - anfang);
+        anfang = ende + 1;
+        if (!zeile.empty() && zeile.back() == '\r')
+            zeile.remove_suffix(1);
+        if (wert) {
+            if (zeile.empty() || (zeile.front() != ' ' && zeile.front() != '\t'))
+                break;
+            *wert += zeile;
+            continue;
+        }
+        if (zeile.size() > name.size() && zeile[name.size()] == ':' && GleichOhneAsciiFall(zeile.substr(0, name.size()), name))
+            wert = std::string(zeile.substr(name.size() + 1));
+    }
+    if (wert)
+        wert = std::string(Trimme(*wert));
+    return wert;
 }
 
 asio::awaitable<void> ImapVerbindung::SetzeFlagsAsync(std::vector<std::uint32_t> uids, std::vector<std::string> flags,

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 namespace Zerant::Global::Mail {
@@ -113,6 +114,12 @@ public:
     asio::awaitable<std::vector<ImapMailKopf>> KoepfeAsync(std::uint32_t abUid, std::stop_token token);
     // The raw message, or none.
     asio::awaitable<std::optional<std::vector<std::uint8_t>>> MailAsync(std::uint32_t uid, std::stop_token token);
+    // Each message's Message-ID field, unfolded and trimmed, by UID; messages
+    // without one are left out.
+    asio::awaitable<std::unordered_map<std::uint32_t, std::string>> MessageIdsAsync(
+        std::vector<std::uint32_t> uids, std::stop_token token);
+    // The value of the field in a block of header lines, unfolded and trimmed.
+    static std::optional<std::string> Kopffeld(std::string_view kopf, std::string_view name);
     asio::awaitable<void> SetzeFlagsAsync(std::vector<std::uint32_t> uids, std::vector<std::string> flags,
         FlagAenderung aenderung, std::stop_token token);
     // Marks \Deleted and, with UIDPLUS, expunges exactly these. Without

@@ -2,6 +2,7 @@
 // each test as a user of its own; the server's mailboxes are read back with
 // doveadm, the data file with libpff where it is installed.
 #include "ImapPeer.h"
+#include "LeserVergleich.h"
 
 #include "base/Async.h"
 #include "base/Datei.h"
@@ -146,12 +147,16 @@ protected:
 
     void Liefere(const std::string& postfach, const std::string& betreff) const
     {
-        const std::string mail = "From: a@example.org\r\nMessage-ID: <" + betreff + "@example.org>\r\nSubject: "
-            + betreff + "\r\n\r\nText von " + betreff + "\r\n";
+        LiefereMime(postfach, "From: a@example.org\r\nMessage-ID: <" + betreff + "@example.org>\r\nSubject: "
+            + betreff + "\r\n\r\nText von " + betreff + "\r\n");
+    }
+
+    void LiefereMime(const std::string& postfach, const std::string& mail) const
+    {
         const fs::path datei = m_dir.Pfad() / "mail.eml";
         std::ofstream(datei, std::ios::binary) << mail;
         const std::string aus = Doveadm("save -u {u} -m " + Quote(postfach) + " < " + Quote(datei));
-        EXPECT_EQ(aus, "") << betreff;
+        EXPECT_EQ(aus, "") << mail.substr(0, 200);
     }
 
     // "mailbox | subject | seen flagged" per server message not marked
@@ -347,6 +352,85 @@ TEST_F(ImapAbgleichServer, ANewUidValidityDownloadsTheFolderAgain)
     EXPECT_EQ(Ablage(*konto).Zustand().Ordner().Find("INBOX")->UidValidity, 6U);
     PruefeDateien(konto);
     konto->Schliesse();
+}
+
+TEST_F(ImapAbgleichServer, ADamagedStateIsRebuiltWithoutDoublesAndSaysSo)
+{
+    EXPECT_EQ(Doveadm("mailbox create -u {u} Projekte"), "");
+    for (int i = 0; i < 30; ++i)
+        Liefere(i % 3 == 0 ? "Projekte" : "INBOX", fmt::format("M{}", i));
+    auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+    EXPECT_EQ(Laufe(konto).Neu, 30);
+    EXPECT_EQ(Ablage(*konto).Hinweis(), std::nullopt);
+    const fs::path zustand = m_pfad.string() + ".imap.json";
+    const fs::path defekt = m_pfad.string() + ".imap.json.defekt";
+    const std::string hinweis = "Der Abgleichstand von anna@example.org war beschädigt und wurde neu aufgebaut; "
+                                "nicht abgeglichene Änderungen sind verloren.";
+    const std::vector<std::pair<const char*, std::function<std::string(std::string)>>> schaeden {
+        { "leer", [](std::string) { return std::string(); } },
+        { "abgeschnitten", [](std::string t) { return t.substr(0, t.size() / 2); } },
+        { "Bitfehler vorn", [](std::string t) { t[0] = static_cast<char>(t[0] ^ 0x01); return t; } },
+        { "Bitfehler mitten", [](std::string t) { auto& c = t[t.find('"', t.size() / 2)]; c = static_cast<char>(c ^ 0x10); return t; } },
+        { "Nullbytes", [](std::string t) { std::fill_n(t.begin() + static_cast<std::ptrdiff_t>(t.size() / 3), 16, '\0'); return t; } },
+    };
+    int runde = 0;
+    for (const auto& [name, schaden] : schaeden) {
+        SCOPED_TRACE(name);
+        // A change queued before the damage is lost with it.
+        konto->SetzeGelesen(MitBetreff(*konto, "M1"), true);
+        konto->Schliesse();
+        const std::string kaputt = schaden(LiesDatei(zustand));
+        ErsetzeAtomar(zustand, std::string_view(kaputt));
+        Liefere("INBOX", fmt::format("Neu{}", runde++));
+
+        konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+        EXPECT_EQ(Ablage(*konto).Hinweis(), hinweis);
+        EXPECT_EQ(LiesDatei(defekt), kaputt);
+        const auto ergebnis = Laufe(konto);
+        EXPECT_EQ(ergebnis.Neu, 1);
+        EXPECT_EQ(ergebnis.Entfernt, 0);
+        PruefeGleich(*konto);
+        EXPECT_EQ(Lokal(*konto).size(), 30u + static_cast<std::size_t>(runde));
+        // Rebuilt: the next opening says nothing and the next run finds nothing new.
+        konto->Schliesse();
+        konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+        EXPECT_EQ(Ablage(*konto).Hinweis(), std::nullopt);
+        EXPECT_EQ(Laufe(konto).Neu, 0);
+        PruefeGleich(*konto);
+    }
+    PruefeDateien(konto);
+    konto->Schliesse();
+}
+
+// A file the runs wrote holds each downloaded mail as both independent
+// readers read it back: subject, text and attachments as sent.
+TEST_F(ImapAbgleichServer, BothReadersReadEveryMailTheSyncWrote)
+{
+    if (!Global::Office::PstTest::HatProgramm("readpst") || !Global::Office::PstTest::HatProgramm("pffexport"))
+        GTEST_SKIP() << "readpst or pffexport is missing (tools/deps.sh)";
+    constexpr int kAnzahl = 240;
+    EXPECT_EQ(Doveadm("mailbox create -u {u} Projekte"), "");
+    std::map<int, ModellTest::LeserMail> quellen;
+    for (int i = 0; i < kAnzahl; ++i) {
+        quellen.emplace(i, ModellTest::LeserQuelle(i));
+        const auto mime = ModellTest::LeserMime(quellen[i], i);
+        LiefereMime(i % 4 == 0 ? "Projekte" : "INBOX", std::string(mime.begin(), mime.end()));
+        // Two runs, so the file also holds messages added to a file written before.
+        if (i == kAnzahl / 2) {
+            auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+            EXPECT_EQ(Laufe(konto).Neu, i + 1);
+            konto->Schliesse();
+        }
+    }
+    // States changed on the server rewrite the stored messages in place.
+    EXPECT_EQ(Doveadm("flags add -u {u} '\\Seen' mailbox INBOX uid 1:60"), "");
+    EXPECT_EQ(Doveadm("flags add -u {u} '\\Flagged' mailbox Projekte all"), "");
+    auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
+    EXPECT_EQ(Laufe(konto).Neu, kAnzahl - kAnzahl / 2 - 1);
+    konto->Schliesse();
+    std::string meldungen;
+    ModellTest::PruefeLeser("readpst", quellen, ModellTest::ReadpstMails(m_pfad, meldungen), meldungen);
+    ModellTest::PruefeLeser("pffexport", quellen, ModellTest::PffexportMails(m_pfad));
 }
 
 // The runs go in children: the first connection starts a thread, and a

@@ -121,6 +121,7 @@ TEST(KontoListe, DamagedFilesAreCopiedAsideAndGiveAnEmptyList)
         EXPECT_EQ(liste.Pfad, ordner.Pfad() / "konten.json");
         EXPECT_EQ(LiesDatei(ordner.Pfad() / "konten.json.defekt"), text);
         EXPECT_EQ(LiesDatei(ordner.Pfad() / "konten.json"), text);
+        EXPECT_EQ(liste.Defekt, ordner.Pfad() / "konten.json.defekt");
     }
     // Nesting far beyond the format's is refused without recursion.
     const std::string tief = "{\"Konten\":[{\"Fremd\":" + std::string(100000, '[') + std::string(100000, ']') + "}]}";
@@ -133,6 +134,7 @@ TEST(KontoListe, NullAndMissingFilesGiveAnEmptyListWithoutCopy)
     EXPECT_TRUE(KontoListe::Lade(ordner.Pfad()).Konten.empty());
     fs::copy_file(kGolden / "null.json", ordner.Pfad() / "konten.json");
     EXPECT_TRUE(KontoListe::Lade(ordner.Pfad()).Konten.empty());
+    EXPECT_EQ(KontoListe::Lade(ordner.Pfad()).Defekt, std::nullopt);
     EXPECT_FALSE(fs::exists(ordner.Pfad() / "konten.json.defekt"));
     // A read failure is no damaged file: it propagates and nothing is copied.
     fs::remove(ordner.Pfad() / "konten.json");

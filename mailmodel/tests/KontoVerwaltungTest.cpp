@@ -176,6 +176,30 @@ TEST(KontoVerwaltung, OpensEveryAccountItCanAndReportsTheOthers)
     EXPECT_EQ(v.PstFuer(std::string("a/b\0c", 5)), ordner.Pfad() / "a_b_c.pst");
 }
 
+TEST(KontoVerwaltung, ADamagedAccountListIsSetAsideWithANoticeAndTheDataFilesStay)
+{
+    TempDir ordner("zt-verwaltung");
+    const KontoEinstellung da = Einstellung(ordner.Pfad(), "da@example.org");
+    Global::Office::PstSchreiber::Erzeuge(da.Pst, "Da")->Abschliessen();
+    const std::string pst = LiesDatei(da.Pst);
+    KontoListe liste;
+    liste.Pfad = ordner.Pfad() / "konten.json";
+    liste.Konten = { da };
+    liste.Speichere();
+    const std::string text = LiesDatei(liste.Pfad);
+    ErsetzeAtomar(liste.Pfad, std::string_view(text).substr(0, text.size() / 2));
+
+    KontoVerwaltung v(ordner.Pfad(), false);
+    EXPECT_TRUE(v.Liste().Konten.empty());
+    const fs::path defekt = ordner.Pfad() / "konten.json.defekt";
+    EXPECT_EQ(v.Hinweis(), "Die Kontenliste war beschädigt und wurde als „" + defekt.string()
+            + "“ beiseitegelegt; es sind keine Konten eingetragen, ihre Datendateien sind unverändert.");
+    EXPECT_EQ(LiesDatei(defekt), text.substr(0, text.size() / 2));
+    std::vector<std::string> fehler;
+    EXPECT_TRUE(v.OeffneAlle(fehler).empty());
+    EXPECT_EQ(LiesDatei(da.Pst), pst);
+}
+
 TEST(KontoVerwaltung, AKeyringThatRefusesOrStaysSilentLeavesPasswordsInMemory)
 {
     TempDir ordner("zt-verwaltung");

@@ -463,3 +463,70 @@ TEST(PstSchreiber, a_name_map_without_a_property_set_of_its_own_ends_in_a_placeh
         PeersOeffnen(ziel, tmp.Pfad() / "bearbeitet");
     }
 }
+
+namespace {
+
+// Every numbered subnode nid anywhere below the node, counted.
+void SammleNids(const PstNdb& ndb, std::uint64_t bidUnter, int tiefe, std::map<std::uint32_t, int>& nids)
+{
+    if (bidUnter == 0 || tiefe > 8)
+        return;
+    for (const auto& [nid, e] : ndb.Unterknoten(bidUnter)) {
+        if ((nid >> 5) >= 1024)
+            ++nids[nid];
+        SammleNids(ndb, e.BidUnter, tiefe + 1, nids);
+    }
+}
+
+std::vector<std::uint32_t> Doppelte(const fs::path& pfad, std::uint32_t nid)
+{
+    const auto datei = PstDatei::Oeffne(pfad);
+    std::map<std::uint32_t, int> nids;
+    SammleNids(datei->Ndb(), datei->Ndb().Knoten(nid)->BidUnter, 0, nids);
+    std::vector<std::uint32_t> out;
+    for (const auto& [n, anzahl] : nids)
+        if (anzahl > 1)
+            out.push_back(n);
+    EXPECT_GT(nids.size(), 6u);
+    return out;
+}
+
+}
+
+// Readers that gather all subnodes below a message into one list find a
+// value by its nid alone: no nid appears twice in a message's trees, as
+// written, nor once its states were rewritten beside the kept attachments.
+TEST(PstSchreiber, a_messages_subnodes_have_nids_of_their_own_throughout)
+{
+    TempDir tmp("zerant-pst-nids");
+    const fs::path ziel = tmp.Pfad() / "nids.pst";
+    auto eingebettet = Mail("Innen", { Anlage("innen.bin", 5000) });
+    MapiAnlagenListe anlagen { Anlage("a.bin", 5000), Anlage("b.bin", 9000),
+        std::make_shared<MapiAttachment>(MapiPropertyListe { Prop(0x3705, 0x0003, std::int32_t { 5 }),
+                                             Prop(0x3001, 0x001F, std::string("Innen")) },
+            eingebettet) };
+    MapiPropertyListe p = Mail("Aussen")->Properties();
+    std::erase_if(p, [](const MapiProperty& q) { return q.PropertyId == 0x1000; });
+    p.push_back(Prop(0x1000, 0x001F, std::string(6000, 'x')));
+    const MapiMessage mail(std::move(p), Mail("Aussen")->Recipients(), std::move(anlagen));
+    std::uint32_t nid = 0;
+    {
+        auto schreiber = PstSchreiber::Erzeuge(ziel, "Nids");
+        nid = schreiber->Nachricht(&schreiber->Ordner(&schreiber->Postfach(), "Posteingang", "IPF.Note"), &mail);
+        schreiber->Abschliessen();
+    }
+    EXPECT_EQ(Doppelte(ziel, nid), std::vector<std::uint32_t> {});
+    VergleicheNachricht(mail, *PstDatei::Oeffne(ziel)->Nachricht(nid));
+    {
+        auto bearbeiter = PstBearbeiter::Oeffne(ziel);
+        bearbeiter->SetzeGelesen(nid, true);
+        bearbeiter->Dispose();
+    }
+    EXPECT_EQ(Doppelte(ziel, nid), std::vector<std::uint32_t> {});
+    const auto gelesen = PstDatei::Oeffne(ziel)->Nachricht(nid);
+    EXPECT_EQ(gelesen->Text(), std::string(6000, 'x'));
+    ASSERT_EQ(gelesen->Attachments().size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(Inhalt(PstWert::Finde(gelesen->Attachments()[i]->Properties(), 0x3701)->Value),
+            Inhalt(PstWert::Finde(mail.Attachments()[i]->Properties(), 0x3701)->Value));
+}
