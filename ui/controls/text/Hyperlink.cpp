@@ -183,13 +183,12 @@ std::string Hyperlink::Zieladresse() const
 void Hyperlink::BeobachteBefehl(const std::shared_ptr<ICommand>& neu)
 {
     if (m_beobachter) {
-        m_beobachter->Kuendige();
+        m_beobachter->Loese();
         m_beobachter.reset();
     }
     if (neu) {
-        m_beobachter = std::make_shared<BefehlsBeobachter>(
-            std::static_pointer_cast<Hyperlink>(shared_from_this()), neu);
-        m_beobachter->Abonniere();
+        m_beobachter = BefehlsBeobachter::Beobachte(
+            weak_from_this(), neu, [](ZerantObject& o) { static_cast<Hyperlink&>(o).PruefeBefehl(); });
     }
     PruefeBefehl();
 }
@@ -211,29 +210,6 @@ void Hyperlink::PruefeBefehl()
         return;
     m_kannAusfuehren = kann;
     MeldeVerweis();
-}
-
-void Hyperlink::BefehlsBeobachter::Abonniere()
-{
-    const auto befehl = m_befehl.lock();
-    if (!befehl)
-        return;
-    m_token = befehl->CanExecuteChanged().Add([selbst = shared_from_this()] { selbst->Geaendert(); });
-}
-
-void Hyperlink::BefehlsBeobachter::Kuendige()
-{
-    if (const auto befehl = m_befehl.lock())
-        befehl->CanExecuteChanged().Remove(m_token);
-    m_befehl.reset();
-}
-
-void Hyperlink::BefehlsBeobachter::Geaendert()
-{
-    if (const auto verweis = m_verweis.lock())
-        verweis->PruefeBefehl();
-    else
-        Kuendige();
 }
 
 }

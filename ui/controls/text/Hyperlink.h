@@ -10,6 +10,7 @@
 #include "base/Uri.h"
 #include "ui/controls/text/InlineCollection.h"
 #include "ui/core/Objekt.h"
+#include "ui/framework/input/ICommand.h"
 #include "ui/framework/tree/RoutedEvent.h"
 
 #include <cstdint>
@@ -22,18 +23,6 @@ namespace Zerant::UI {
 
 class Hyperlink;
 class TextBlock;
-
-class ICommand {
-public:
-    virtual ~ICommand() = default;
-    virtual bool CanExecute(const Objekt& parameter) = 0;
-    virtual void Execute(const Objekt& parameter) = 0;
-    // Raised when CanExecute may answer differently.
-    Ereignis<>& CanExecuteChanged() noexcept { return m_canExecuteChanged; }
-
-private:
-    Ereignis<> m_canExecuteChanged;
-};
 
 class RequestNavigateEventArgs : public RoutedEventArgs {
 public:
@@ -100,9 +89,6 @@ class Hyperlink : public Span {
     bool Gedrueckt() const noexcept { return m_gedrueckt; }
     void SetGedrueckt(bool wert) noexcept { m_gedrueckt = wert; }
 
-    // Follows the command's can-execute notification; never keeps the link alive.
-    class BefehlsBeobachter;
-
 private:
     TextBlock* WurzelBlock() const noexcept;
     void MeldeVerweis();
@@ -123,25 +109,6 @@ private:
     bool m_gedrueckt = false;
     // The first failure not taken in the running activation.
     std::exception_ptr* m_gehalten = nullptr;
-};
-
-class Hyperlink::BefehlsBeobachter : public std::enable_shared_from_this<BefehlsBeobachter> {
-public:
-    BefehlsBeobachter(std::weak_ptr<Hyperlink> verweis, const std::shared_ptr<ICommand>& befehl) noexcept
-        : m_verweis(std::move(verweis))
-        , m_befehl(befehl)
-    {
-    }
-    void Abonniere();
-    void Kuendige();
-    // The command may answer differently now.
-    void Geaendert();
-
-private:
-    std::weak_ptr<Hyperlink> m_verweis;
-    // Weak too: the command holds this observer in its notification.
-    std::weak_ptr<ICommand> m_befehl;
-    EreignisToken m_token = 0;
 };
 
 }

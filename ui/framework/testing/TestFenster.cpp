@@ -1,6 +1,11 @@
 #include "ui/framework/testing/TestFenster.h"
 
+#include "base/Exception.h"
+#include "ui/controls/basic/Window.h"
 #include "ui/graphics/testing/Golden.h"
+#include "ui/hosts/FensterVerbindung.h"
+
+#include <cmath>
 
 namespace Zerant::UI::Test {
 
@@ -10,9 +15,30 @@ TestFenster::TestFenster(std::shared_ptr<UIElement> inhalt, std::int32_t breite,
     , m_fenster(m_host.ErzeugeHeadlessFenster(FensterOptionen{std::nullopt, breite / skalierung, hoehe / skalierung, true}))
 {
     m_fenster->SetSkalierung(skalierung);
-    m_bindung = std::make_unique<Fensterbindung>(m_fenster, std::move(inhalt));
+    m_eigeneBindung = std::make_unique<Fensterbindung>(m_fenster, std::move(inhalt));
+    m_bindung = m_eigeneBindung.get();
     // At once, not at the first frame: tests place elements before it.
     Wurzel().SetSkalierung(m_fenster->Skalierung());
+    Beobachte();
+}
+
+TestFenster::TestFenster(const std::shared_ptr<Window>& fenster)
+    : m_breite(static_cast<std::int32_t>(std::ceil(fenster->Wunschgroesse().Width)))
+    , m_hoehe(static_cast<std::int32_t>(std::ceil(fenster->Wunschgroesse().Height)))
+{
+    if (!fenster->Verbindung())
+        fenster->Show(m_host);
+    m_verbindung = fenster->Verbindung();
+    m_fenster = std::dynamic_pointer_cast<HeadlessFenster>(m_verbindung->Fenster());
+    if (!m_fenster)
+        throw InvalidOperationException("Das Fenster ist nicht auf einem Headless-Host gezeigt.");
+    m_bindung = &m_verbindung->Bindung();
+    Wurzel().SetSkalierung(m_fenster->Skalierung());
+    Beobachte();
+}
+
+void TestFenster::Beobachte()
+{
     m_token = Wurzel().BildAngefordert().Add([this] { ++m_anforderungen; });
     m_taktToken = Eingabe().TaktAngefordert().Add([this] { ++m_anforderungen; });
     m_cursorToken = Eingabe().CursorGeaendert().Add([this](const std::shared_ptr<const Cursor>& c) {
@@ -29,7 +55,15 @@ TestFenster::~TestFenster()
     Eingabe().TaktAngefordert().Remove(m_taktToken);
     Eingabe().CursorGeaendert().Remove(m_cursorToken);
     Eingabe().TexteingabeGeaendert().Remove(m_texteingabeToken);
-    m_bindung->Dispose();
+    if (m_eigeneBindung) {
+        m_eigeneBindung->Dispose();
+        return;
+    }
+    try {
+        m_fenster->Dispose();
+    } catch (const std::exception&) {
+        // A failing Closed handler of the test; it was reported already.
+    }
 }
 
 bool TestFenster::Sende(EingabeEreignis ereignis)

@@ -5,6 +5,11 @@
 // binding draws what is dirty. It records the manager's cursor and
 // text-input announcements and counts frame requests. PruefeGolden compares
 // the surface with a PNG.
+//
+// The form over a Window shows the window on the observer's own host (or
+// takes the host window of one shown already, such as a dialog shown on
+// another observer's host) and observes the binding of its connection; the
+// host window is disposed when the observer goes.
 
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/tree/Fensterwurzel.h"
@@ -18,11 +23,17 @@
 #include <string>
 #include <vector>
 
+namespace Zerant::UI {
+class FensterVerbindung;
+class Window;
+}
+
 namespace Zerant::UI::Test {
 
 class TestFenster {
 public:
     TestFenster(std::shared_ptr<UIElement> inhalt, std::int32_t breite, std::int32_t hoehe, double skalierung = 1);
+    explicit TestFenster(const std::shared_ptr<Window>& fenster);
     ~TestFenster();
     TestFenster(const TestFenster&) = delete;
     TestFenster& operator=(const TestFenster&) = delete;
@@ -32,6 +43,9 @@ public:
     EingabeVerwaltung& Eingabe() const noexcept { return m_bindung->Eingabeverwaltung(); }
     // The headless window the binding presents to.
     HeadlessFenster& Fenster() const noexcept { return *m_fenster; }
+    // The host the observer shows its windows on; dialogs shown on it appear
+    // in its Fenster().
+    HeadlessHost& Host() noexcept { return m_host; }
     const Raster::PixelFlaeche& Flaeche() const;
     // Frame requests so far: the root's and the manager's tick requests.
     int Anforderungen() const noexcept { return m_anforderungen.load(); }
@@ -71,7 +85,10 @@ private:
     std::int32_t m_hoehe;
     HeadlessHost m_host;
     std::shared_ptr<HeadlessFenster> m_fenster;
-    std::unique_ptr<Fensterbindung> m_bindung;
+    std::unique_ptr<Fensterbindung> m_eigeneBindung;
+    // The window's connection, held so that its binding outlives a close.
+    std::shared_ptr<FensterVerbindung> m_verbindung;
+    Fensterbindung* m_bindung = nullptr;
     mutable std::unique_ptr<Raster::PixelFlaeche> m_leer;
     std::int64_t m_jetzt = 0;
     std::atomic<int> m_anforderungen{0};
@@ -79,6 +96,8 @@ private:
     EreignisToken m_taktToken;
     EreignisToken m_cursorToken;
     EreignisToken m_texteingabeToken;
+
+    void Beobachte();
 };
 
 }

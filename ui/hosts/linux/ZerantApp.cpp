@@ -3,7 +3,6 @@
 #include "base/Unicode.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/Anwendung.h"
-#include "ui/hosts/FensterVerbindung.h"
 #include "ui/hosts/Headless.h"
 #include "ui/hosts/linux/LinuxHost.h"
 #include "ui/theme/PlattformMerkmale.h"
@@ -23,8 +22,9 @@ struct Zustand {
     bool verbunden = false;
     HostArt art = HostArt::Windows;
     std::optional<EreignisToken> handler;
-    // The shown windows' connections, kept until they close.
-    std::vector<std::unique_ptr<FensterVerbindung>> fenster;
+    // The shown windows, kept until they close: a window still open when
+    // the host ends stays reachable.
+    std::vector<std::shared_ptr<Window>> fenster;
 };
 
 Zustand& Prozess()
@@ -164,10 +164,8 @@ void ZerantApp::Zeige(IZerantHost& host, ZerantAnwendung& anwendung)
     if (!fenster)
         throw ArgumentNullException("fenster");
     RaeumeGeschlossene();
-    const Graphics::Size groesse = fenster->Wunschgroesse();
-    Prozess().fenster.push_back(FensterVerbindung::Oeffne(
-        host, fenster, FensterOptionen{ fenster->Title(), groesse.Width, groesse.Height, fenster->ShowInTaskbar() }));
-    Prozess().fenster.back()->Fenster()->Zeige();
+    fenster->Show(host);
+    Prozess().fenster.push_back(std::move(fenster));
 }
 
 void ZerantApp::Laufe(IZerantHost& host, const std::shared_ptr<ZerantAnwendung>& anwendung)

@@ -63,11 +63,11 @@ TEST(VisualStateManager, AllgemeinerZustandNachVorrang)
     fenster.Bewege(10, 10);
     EXPECT_EQ(a.allgemein->CurrentState->Name, "MouseOver");
     EXPECT_DOUBLE_EQ(a.Wurzel().Padding().Left, 2);
-    a.knopf->SetIsPressed(true);
+    fenster.Druecke(10, 10);
     EXPECT_EQ(a.allgemein->CurrentState->Name, "Pressed");
     a.knopf->SetIsEnabled(false);
     EXPECT_EQ(a.allgemein->CurrentState->Name, "Disabled");
-    a.knopf->SetIsPressed(false);
+    fenster.LasseLos(10, 10);
     EXPECT_EQ(a.allgemein->CurrentState->Name, "Disabled");
 
     // The current state again changes nothing.

@@ -1,3 +1,4 @@
+#include "ui/controls/basic/Button.h"
 #include "ui/controls/basic/Popup.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/framework/styling/RessourcenSchluessel.h"
@@ -288,14 +289,22 @@ TEST(OverlayEintrag, golden_placement_mirrored_right_to_left)
     OverlayGolden(FlowDirection::RightToLeft, "overlay_gespiegelt");
 }
 
-TEST(Fensterwurzel, keys_nobody_handled_go_to_a_window_content)
+TEST(Fensterwurzel, enter_at_the_root_clicks_the_default_button_of_a_window_content)
 {
     auto fenster = Neu<Window>();
+    auto knopf = Neu<Button>();
+    knopf->SetIsDefault(true);
+    fenster->SetContent(Objekt(knopf));
+    int klicks = 0;
+    knopf->AddHandler(ButtonBase::ClickEvent(), [&](UIElement&, RoutedEventArgs&) { ++klicks; });
     TestFenster t(fenster, 50, 50);
-    t.Taste(Key::Enter);
-    t.Taste(Key::Space, ModifierKeys::Alt);
-    EXPECT_EQ(fenster->StandardTasten, (std::vector<Key>{Key::Enter, Key::Space}));
-    EXPECT_EQ(fenster->SystemTasten, (std::vector<Key>{Key::Enter, Key::Space}));
+    ASSERT_EQ(t.Eingabe().FocusedElement(), nullptr);
+    EXPECT_TRUE(t.Taste(Key::Enter));
+    EXPECT_EQ(klicks, 1);
+    // Another key, or Enter with a modifier, is not the window's.
+    EXPECT_FALSE(t.Taste(Key::A));
+    EXPECT_FALSE(t.Taste(Key::Enter, ModifierKeys::Control));
+    EXPECT_EQ(klicks, 1);
 }
 
 }

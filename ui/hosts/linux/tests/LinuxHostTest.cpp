@@ -72,7 +72,7 @@ public:
     }
     std::shared_ptr<Window> ErzeugeHauptfenster() override
     {
-        auto w = std::make_shared<Window>();
+        auto w = Neu<Window>();
         w->SetTitle("Posteingang – Zerant");
         return w;
     }
