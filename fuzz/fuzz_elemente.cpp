@@ -103,6 +103,21 @@ Sammlungsaenderung Aendere(std::vector<Objekt>& q, Leser& l)
     return e;
 }
 
+// After a change of the items SelectedIndex is the clicked index when that
+// still shows the earliest selected item, else where Items first holds it.
+void PruefeIndex(ListBox& box)
+{
+    const ItemCollection& items = box.Items();
+    const Auswahlmodell& m = box.Modell();
+    if (m.Auswahl().empty())
+        return;
+    const Objekt& erstes = m.Auswahl().front();
+    const std::int32_t zuletzt = m.ZuletztGewaehlt();
+    const bool geklickt = zuletzt >= 0 && zuletzt < items.Count() && items[zuletzt] == erstes;
+    if (box.SelectedIndex() != (geklickt ? zuletzt : items.IndexOf(erstes)))
+        std::abort();
+}
+
 void Pruefe(ListBox& box, const std::vector<Objekt>& q)
 {
     const ItemCollection& items = box.Items();
@@ -149,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             box->Modell().Klicke(l.Byte() % (n + 1), static_cast<ModifierKeys>(l.Byte() & 6));
         } else {
             quelle->Melde(Aendere(quelle->Elemente, l));
+            PruefeIndex(*box);
         }
         Pruefe(*box, quelle->Elemente);
     }

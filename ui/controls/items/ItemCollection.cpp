@@ -169,17 +169,16 @@ Objekt ItemCollection::Element(std::int32_t index) const
         WirfIndex();
     if (m_listenQuelle)
         return Gemeldet([&] { return m_listenQuelle->Element(index); }, Objekt());
-    const std::vector<Objekt>& liste = m_kopie ? *m_kopie : m_lokal;
-    return liste[static_cast<std::size_t>(index)];
+    return Liste()[static_cast<std::size_t>(index)];
 }
 
 std::int32_t ItemCollection::IndexOf(const Objekt& element) const
 {
     if (m_listenQuelle)
         return Gemeldet([&] { return m_listenQuelle->IndexOf(element); }, -1);
-    const std::vector<Objekt>& liste = m_kopie ? *m_kopie : m_lokal;
-    const auto it = std::find(liste.begin(), liste.end(), element);
-    return it == liste.end() ? -1 : static_cast<std::int32_t>(it - liste.begin());
+    const Folge& liste = Liste();
+    const std::size_t i = liste.FindeErstes([&](const Objekt& e) { return e == element; });
+    return i == liste.size() ? -1 : static_cast<std::int32_t>(i);
 }
 
 void ItemCollection::CopyTo(std::vector<Objekt>* ziel, std::int32_t start) const
@@ -191,8 +190,13 @@ void ItemCollection::CopyTo(std::vector<Objekt>* ziel, std::int32_t start) const
     const std::int32_t n = Count();
     if (ziel->size() < static_cast<std::size_t>(start) + static_cast<std::size_t>(n))
         ziel->resize(static_cast<std::size_t>(start) + static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i)
-        (*ziel)[static_cast<std::size_t>(start) + static_cast<std::size_t>(i)] = Element(i);
+    if (m_listenQuelle) {
+        for (std::int32_t i = 0; i < n; ++i)
+            (*ziel)[static_cast<std::size_t>(start) + static_cast<std::size_t>(i)] = Element(i);
+        return;
+    }
+    auto stelle = ziel->begin() + start;
+    Liste().FuerJedes([&](const Objekt& e) { *stelle++ = e; });
 }
 
 ItemCollection::Aufzaehler::Aufzaehler(const ItemCollection& sammlung) noexcept
@@ -239,7 +243,7 @@ void ItemCollection::Insert(std::int32_t index, Objekt element)
     PruefeLokal();
     if (index < 0 || static_cast<std::size_t>(index) > m_lokal.size())
         WirfIndex();
-    m_lokal.insert(m_lokal.begin() + index, element);
+    m_lokal.insert(static_cast<std::size_t>(index), element);
     Melde(Sammlungsaenderung::Hinzu(std::move(element), index));
 }
 
@@ -248,8 +252,7 @@ void ItemCollection::RemoveAt(std::int32_t index)
     PruefeLokal();
     if (index < 0 || static_cast<std::size_t>(index) >= m_lokal.size())
         WirfIndex();
-    Objekt alt = std::move(m_lokal[static_cast<std::size_t>(index)]);
-    m_lokal.erase(m_lokal.begin() + index);
+    Objekt alt = m_lokal.Nimm(static_cast<std::size_t>(index));
     Melde(Sammlungsaenderung::Weg(std::move(alt), index));
 }
 
@@ -308,7 +311,7 @@ void ItemCollection::SetzeQuelle(std::shared_ptr<IAufzaehlbar> quelle)
     MerkeKontext();
     if (m_quelle && !m_listenQuelle) {
         // Empty until the walk succeeds, so a failed walk shows nothing.
-        m_kopie = std::make_unique<std::vector<Objekt>>();
+        m_kopie = std::make_unique<Folge>();
         Kopiere();
     }
     if (auto* ereignis = dynamic_cast<INotifyCollectionChanged*>(m_quelle.get()))
@@ -318,20 +321,20 @@ void ItemCollection::SetzeQuelle(std::shared_ptr<IAufzaehlbar> quelle)
 
 void ItemCollection::Kopiere()
 {
-    auto neu = std::make_unique<std::vector<Objekt>>();
+    Folge::Aufbau neu;
     bool ueberlauf = false;
     // The walk is released on every way out of the block.
     Gemeldet([&] {
         const std::unique_ptr<IAufzaehler> walk = m_quelle->Aufzaehlen();
         while (walk && walk->MoveNext()) {
-            if (neu->size() >= static_cast<std::size_t>(kKopieDeckel)) {
+            if (neu.size() >= static_cast<std::size_t>(kKopieDeckel)) {
                 ueberlauf = true;
                 break;
             }
-            neu->push_back(walk->Current());
+            neu.push_back(walk->Current());
         }
     });
-    m_kopie = std::move(neu);
+    m_kopie = std::make_unique<Folge>(std::move(neu).Fertig());
     if (ueberlauf) {
         MeldeOderWirf(InvalidOperationException(
             fmt::format("Die Quelle hat mehr als {} Elemente; der Rest wird nicht gezeigt (eine IList wird ohne "
@@ -362,7 +365,7 @@ bool ItemCollection::Uebernimm(const Sammlungsaenderung& e)
 {
     if (!Passt(e))
         return false;
-    std::vector<Objekt>& kopie = *m_kopie;
+    Folge& kopie = *m_kopie;
     const auto n = static_cast<std::int64_t>(kopie.size());
     const std::int64_t neu = e.NeuerIndex;
     const std::int64_t alt = e.AlterIndex;
@@ -371,29 +374,30 @@ bool ItemCollection::Uebernimm(const Sammlungsaenderung& e)
         const auto k = static_cast<std::int64_t>(e.NeueElemente->size());
         if (neu > n || n + k > kKopieDeckel)
             return false;
-        kopie.insert(kopie.begin() + neu, e.NeueElemente->begin(), e.NeueElemente->end());
+        for (std::int64_t j = 0; j < k; ++j)
+            kopie.insert(static_cast<std::size_t>(neu + j), (*e.NeueElemente)[static_cast<std::size_t>(j)]);
         return true;
     }
     case Aenderungsart::Remove: {
         const auto k = static_cast<std::int64_t>(e.AlteElemente->size());
         if (alt + k > n)
             return false;
-        kopie.erase(kopie.begin() + alt, kopie.begin() + alt + k);
+        for (std::int64_t j = 0; j < k; ++j)
+            kopie.erase(static_cast<std::size_t>(alt));
         return true;
     }
     case Aenderungsart::Replace: {
         const auto k = static_cast<std::int64_t>(e.NeueElemente->size());
         if (neu + k > n)
             return false;
-        std::copy(e.NeueElemente->begin(), e.NeueElemente->end(), kopie.begin() + neu);
+        for (std::int64_t j = 0; j < k; ++j)
+            kopie[static_cast<std::size_t>(neu + j)] = (*e.NeueElemente)[static_cast<std::size_t>(j)];
         return true;
     }
     case Aenderungsart::Move: {
         if (alt >= n || neu >= n)
             return false;
-        Objekt element = std::move(kopie[static_cast<std::size_t>(alt)]);
-        kopie.erase(kopie.begin() + alt);
-        kopie.insert(kopie.begin() + neu, std::move(element));
+        kopie.insert(static_cast<std::size_t>(neu), kopie.Nimm(static_cast<std::size_t>(alt)));
         return true;
     }
     default:

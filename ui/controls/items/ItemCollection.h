@@ -11,6 +11,7 @@
 // owner's dispatcher, held weakly too, so no control dies off its thread.
 
 #include "base/GeteiltesEreignis.h"
+#include "base/Indexfolge.h"
 #include "ui/core/Aenderungsmeldung.h"
 #include "ui/core/Elementquellen.h"
 
@@ -72,6 +73,8 @@ public:
     void Clear();
 
     GeteiltesEreignis<const Sammlungsaenderung&>& CollectionChanged() override { return m_geaendert; }
+    // Counts the announced changes; already counted when the owner hears of one.
+    std::uint32_t Version() const noexcept { return m_version; }
 
     // ItemsSource changed: none returns to the local list.
     // InvalidOperationException when a first source meets a non-empty list.
@@ -94,11 +97,16 @@ private:
     void MerkeKontext();
     std::int32_t ListenAnzahl() const;
 
+    // Lists of any length take a change at any place in logarithmic time.
+    using Folge = Indexfolge<Objekt>;
+
+    const Folge& Liste() const noexcept { return m_kopie ? *m_kopie : m_lokal; }
+
     ItemsControl& m_besitzer;
-    std::vector<Objekt> m_lokal;
+    Folge m_lokal;
     std::shared_ptr<IAufzaehlbar> m_quelle;
     const IListe* m_listenQuelle = nullptr;
-    std::unique_ptr<std::vector<Objekt>> m_kopie;
+    std::unique_ptr<Folge> m_kopie;
     std::shared_ptr<Weiterleitung> m_weiterleitung;
     // What a foreign thread may read: shared with the forwarder.
     std::shared_ptr<Geteilt> m_geteilt;

@@ -111,7 +111,7 @@ void Selector::Uebernimm()
         if (zuletzt >= 0 && zuletzt < Items().Count() && Items()[zuletzt] == erstes)
             index = zuletzt;
         else
-            index = Items().IndexOf(erstes);
+            index = ErsteStelle(erstes);
     }
     const bool vorher = std::exchange(m_synchron, true);
     const auto zurueck = BeimVerlassen([&]() noexcept { m_synchron = vorher; });
@@ -127,6 +127,80 @@ void Selector::Uebernimm()
             continue;
         Markiere(*container, m_modell.IstGewaehlt(ItemContainerGenerator().ItemFromContainer(container)));
     }
+}
+
+std::int32_t Selector::ErsteStelle(const Objekt& element)
+{
+    // A source that changes without telling cannot be followed.
+    const std::shared_ptr<IAufzaehlbar>& quelle = Items().Quelle();
+    const bool folgbar = !quelle || dynamic_cast<const INotifyCollectionChanged*>(quelle.get()) != nullptr;
+    if (folgbar && m_erstes.gueltig && m_erstes.version == Items().Version()
+        && Objekt::IstDasselbe(m_erstes.element, element))
+        return m_erstes.index;
+    const std::int32_t index = Items().IndexOf(element);
+    m_erstes = {element, index, Items().Version(), folgbar};
+    return index;
+}
+
+void Selector::FolgeErsterStelle(const Sammlungsaenderung& e)
+{
+    if (!m_erstes.gueltig)
+        return;
+    std::int32_t& p = m_erstes.index;
+    bool gueltig = ItemCollection::Passt(e) && Items().Version() == m_erstes.version + 1;
+    m_erstes.version = Items().Version();
+    // An earlier equal item among the new ones becomes the first.
+    const auto frueher = [&](std::int32_t start) {
+        const std::vector<Objekt>& neu = *e.NeueElemente;
+        for (std::size_t j = 0; j < neu.size(); ++j) {
+            const std::int64_t stelle = static_cast<std::int64_t>(start) + static_cast<std::int64_t>(j);
+            if (p >= 0 && stelle >= p)
+                return;
+            if (neu[j] == m_erstes.element) {
+                p = static_cast<std::int32_t>(stelle);
+                return;
+            }
+        }
+    };
+    try {
+        if (gueltig) {
+            switch (e.Art) {
+            case Aenderungsart::Add: {
+                const auto k = static_cast<std::int64_t>(e.NeueElemente->size());
+                if (p >= e.NeuerIndex)
+                    p = static_cast<std::int32_t>(std::min<std::int64_t>(p + k, INT32_MAX));
+                frueher(e.NeuerIndex);
+                break;
+            }
+            case Aenderungsart::Remove: {
+                const auto k = static_cast<std::int64_t>(e.AlteElemente->size());
+                if (p >= static_cast<std::int64_t>(e.AlterIndex) + k)
+                    p = static_cast<std::int32_t>(p - k);
+                else if (p >= e.AlterIndex)
+                    gueltig = false;
+                break;
+            }
+            case Aenderungsart::Replace:
+                if (p >= e.NeuerIndex
+                    && p < static_cast<std::int64_t>(e.NeuerIndex) + static_cast<std::int64_t>(e.NeueElemente->size()))
+                    gueltig = false;
+                else
+                    frueher(e.NeuerIndex);
+                break;
+            case Aenderungsart::Move:
+                if (p >= std::min(e.AlterIndex, e.NeuerIndex) && p <= std::max(e.AlterIndex, e.NeuerIndex))
+                    gueltig = false;
+                break;
+            default:
+                gueltig = false;
+            }
+        }
+    } catch (...) {
+        // The search in Uebernimm meets the same failure and reports it.
+        gueltig = false;
+    }
+    if (!gueltig)
+        m_erstes = {};
 }
 
 void Selector::Markiere(UIElement& container, bool wert)
@@ -213,6 +287,7 @@ void Selector::OnItemsChanged(const Sammlungsaenderung& e)
 {
     const auto ersatz = [] { return -1; };
     const auto nochDa = [this](const Objekt& element) { return NochDa(element); };
+    FolgeErsterStelle(e);
     if (ItemCollection::Passt(e)) {
         switch (e.Art) {
         case Aenderungsart::Add:

@@ -80,8 +80,22 @@ private:
     void LasseUngueltige();
     void BereinigeAlles();
     bool NochDa(const Objekt& element) const { return Items().IndexOf(element) >= 0; }
+    std::int32_t ErsteStelle(const Objekt& element);
+    void FolgeErsterStelle(const Sammlungsaenderung& e);
+
+    // Where Items.IndexOf found the earliest selected item, moved along with
+    // every change record, so that a change of a long list needs no search
+    // from the front; -1 when it is not in the list.
+    struct Fund {
+        Objekt element;
+        std::int32_t index = -1;
+        // The version of Items it is true for; a record missed breaks the chain.
+        std::uint32_t version = 0;
+        bool gueltig = false;
+    };
 
     Auswahlmodell m_modell;
+    Fund m_erstes;
     EreignisToken m_token = 0;
     bool m_synchron = false;
 };

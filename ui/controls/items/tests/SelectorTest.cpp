@@ -95,6 +95,54 @@ TEST(Selector, dasselbe_objekt_zweimal_der_geklickte_index_gewinnt)
     a.PruefeContainer();
 }
 
+// After a range no index was clicked: SelectedIndex is where Items first
+// holds the earliest selected item, also after changes before, at and
+// after that place.
+TEST(Selector, ohne_geklickten_index_zeigt_der_index_auf_das_erste_gleiche)
+{
+    struct Fall {
+        const char* name;
+        std::function<void(ObservableCollection&)> tue;
+        std::int32_t index;
+    };
+    // [a b c d e] with c and d selected by Shift+click, c the earliest.
+    const Fall faelle[] = {
+        {"an equal item inserted before", [](ObservableCollection& q) { q.Insert(0, Text("c")); }, 0},
+        {"an equal item inserted after", [](ObservableCollection& q) { q.Insert(4, Text("c")); }, 2},
+        {"another item inserted before", [](ObservableCollection& q) { q.Insert(1, Text("x")); }, 3},
+        {"an earlier item replaced by an equal one", [](ObservableCollection& q) { q.Set(0, Text("c")); }, 0},
+        {"the first removed, a later copy stays",
+            [](ObservableCollection& q) {
+                q.Insert(4, Text("c"));
+                q.RemoveAt(2);
+            },
+            3},
+        {"the first replaced, a later copy stays",
+            [](ObservableCollection& q) {
+                q.Insert(4, Text("c"));
+                q.Set(2, Text("y"));
+            },
+            4},
+        {"the first moved behind", [](ObservableCollection& q) { q.Move(2, 4); }, 4},
+        {"an item moved over it", [](ObservableCollection& q) { q.Move(0, 4); }, 1},
+        {"an item moved behind it", [](ObservableCollection& q) { q.Move(3, 4); }, 2},
+        {"an item before it removed", [](ObservableCollection& q) { q.RemoveAt(0); }, 1},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Aufbau a;
+        Auswahlmodell& m = a.Liste->Modell();
+        m.SetModus(SelectionMode::Extended);
+        m.Klicke(2, ModifierKeys::None);
+        m.Klicke(3, ModifierKeys::Shift);
+        ASSERT_EQ(m.ZuletztGewaehlt(), -1);
+        ASSERT_EQ(a.Liste->SelectedIndex(), 2);
+        f.tue(*a.Quelle);
+        EXPECT_EQ(a.Liste->SelectedIndex(), f.index);
+        EXPECT_EQ(a.Liste->SelectedIndex(), a.Liste->Items().IndexOf(m.Auswahl().front()));
+    }
+}
+
 // A move maps the moved item's indexes to its new place and shifts only
 // those it passed over.
 TEST(Selector, verschieben_nimmt_die_indexe_mit)
