@@ -54,7 +54,7 @@ struct Fall {
 };
 
 const std::set<std::string> kLatein = {"ccmp", "liga", "clig", "kern", "mark", "mkmk"};
-const std::set<std::string> kArabisch = {"isol", "init", "medi", "fina", "rlig", "mark"};
+const std::set<std::string> kArabisch = {"isol", "init", "medi", "fina", "rlig", "calt", "mark"};
 const std::set<std::string> kIndisch = {"ccmp", "locl", "nukt", "akhn", "rphf", "rkrf", "blwf", "abvf", "half",
                                         "pstf", "vatu", "cjct", "pres", "abvs", "blws", "psts", "haln", "calt",
                                         "clig", "dist", "abvm", "blwm", "mark", "mkmk"};

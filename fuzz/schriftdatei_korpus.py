@@ -19,8 +19,10 @@ sources = [
     ("/usr/share/fonts/truetype/karla-variable/Karla[wght].ttf", 0),
     ("/usr/libexec/installed-tests/pango/fonts/Cantarell-VF.otf", 0),
     ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2),
+    # Its variation sequences (character map format 14).
+    ("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", 0),
 ]
-text = "Aá fiŞ₂€中文"
+text = "Aá fiŞ₂€中文\u2764\ufe0f\u263a"
 for path, index in sources:
     if not os.path.exists(path):
         continue

@@ -31,7 +31,7 @@ ZERANT_TEST_PACKAGES=(
 ZERANT_FONT_TEST_PACKAGES=(
   fonts-dejavu-extra fonts-dejavu-web fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   fonts-freefont-ttf fonts-liberation2 fonts-cantarell fonts-karla fonts-inter
-  fonts-inter-variable pango1.0-tests
+  fonts-inter-variable pango1.0-tests fonts-thai-tlwg fonts-sil-scheherazade
   libwoff-dev python3-munkres python3-fonttools python3-brotli
   libharfbuzz-bin libharfbuzz-dev libfribidi-bin iso-codes
   fontconfig gir1.2-pango-1.0 libpango1.0-dev python3-gi-cairo

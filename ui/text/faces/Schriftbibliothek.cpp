@@ -452,10 +452,16 @@ std::shared_ptr<const std::vector<std::shared_ptr<const Schrift>>> Schriftbiblio
 std::shared_ptr<const Schrift> Schriftbibliothek::FuerZeichen(std::int32_t codePoint,
                                                                const std::shared_ptr<const Schrift>& gewaehlt)
 {
+    return FuerZeichen(codePoint, gewaehlt, IstEmojiDarstellung(codePoint));
+}
+
+std::shared_ptr<const Schrift> Schriftbibliothek::FuerZeichen(std::int32_t codePoint,
+                                                               const std::shared_ptr<const Schrift>& gewaehlt, bool emoji)
+{
     if (!gewaehlt)
         throw ArgumentNullException("gewaehlt");
     const auto farbig = [](const Schrift& s) { return s.Farbart() != 0 || !s.Stufen().empty(); };
-    if (IstEmojiDarstellung(codePoint) && !farbig(*gewaehlt)) {
+    if (emoji && !farbig(*gewaehlt)) {
         for (const auto& f : *Kette(*gewaehlt)) {
             if (farbig(*f) && f->KannZeichnen(codePoint))
                 return f;

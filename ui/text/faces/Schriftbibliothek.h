@@ -111,9 +111,21 @@ public:
     // A face that can show the code point; `gewaehlt` when none can.
     // ArgumentNullException ("gewaehlt") without a face.
     std::shared_ptr<const Schrift> FuerZeichen(std::int32_t codePoint, const std::shared_ptr<const Schrift>& gewaehlt);
+    // The same with emoji presentation asked for or not, whatever the code
+    // point's default (VerlangtEmoji tells it for a cluster).
+    std::shared_ptr<const Schrift> FuerZeichen(std::int32_t codePoint, const std::shared_ptr<const Schrift>& gewaehlt,
+                                               bool emoji);
     std::shared_ptr<const std::vector<std::shared_ptr<const Schrift>>> Kette(const Schrift& schrift);
     std::vector<Eintrag_t> Kandidaten(std::string_view familie, std::int32_t art);
     static bool IstEmojiDarstellung(std::int32_t codePoint) noexcept;
+    // Whether a cluster starting with `codePoint`, `folgender` its second
+    // code point (0 for none), asks for emoji presentation: by default, or
+    // by U+FE0F, an emoji modifier or the keycap after it.
+    static bool VerlangtEmoji(std::int32_t codePoint, std::int32_t folgender) noexcept
+    {
+        return folgender == 0xFE0F || folgender == 0x20E3 || (folgender >= 0x1F3FB && folgender <= 0x1F3FF)
+            || IstEmojiDarstellung(codePoint);
+    }
 
 private:
     using Stil_t = std::pair<std::uint64_t, bool>;

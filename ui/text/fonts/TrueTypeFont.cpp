@@ -197,12 +197,19 @@ void TrueTypeFont::BuildCmap()
     const std::int64_t numSubtables = U16(m_data, c + 2);
     std::int32_t best = -1;
     std::int64_t chosen = -1;
+    std::int64_t variationen = -1;
     for (std::int64_t i = 0; i < numSubtables; ++i) {
         const std::int64_t record = c + 4 + 8 * i;
         if (!InData(m_data, record, 8))
             break;
         const std::int32_t rank = CmapRank(U16(m_data, record), U16(m_data, record + 2));
         const std::int64_t position = c + static_cast<std::uint32_t>(U32(m_data, record + 4));
+        // Unicode variation sequences come as platform 0, encoding 5.
+        if (U16(m_data, record) == 0 && U16(m_data, record + 2) == 5) {
+            if (variationen < 0 && InData(m_data, position, 2) && U16(m_data, position) == 14)
+                variationen = position;
+            continue;
+        }
         if (position > 0 && position < std::int64_t(m_data.size()) && rank > best) {
             best = rank;
             chosen = position;
@@ -210,6 +217,55 @@ void TrueTypeFont::BuildCmap()
     }
     if (chosen >= 0)
         ReadCmapSubtable(chosen);
+    if (variationen >= 0 && !m_checkCmapOnly)
+        ReadFormat14(variationen);
+}
+
+// Format 14 only refines the nominal map: damage or a hostile size ends the
+// reading, keeping the records read whole, and the font stays usable.
+void TrueTypeFont::ReadFormat14(std::int64_t s)
+{
+    Budget budget;
+    if (!InData(m_data, s, 10))
+        return;
+    const std::int64_t anzahl = static_cast<std::uint32_t>(U32(m_data, s + 6));
+    const auto u24 = [this](std::int64_t at) {
+        return static_cast<std::int32_t>(m_data[Stelle(at)] << 16 | m_data[Stelle(at + 1)] << 8 | m_data[Stelle(at + 2)]);
+    };
+    for (std::int64_t i = 0; i < anzahl; ++i) {
+        const std::int64_t record = s + 10 + 11 * i;
+        if (!InData(m_data, record, 11) || !budget.Take())
+            break;
+        Variationen v;
+        v.Selector = u24(record);
+        const auto standard = static_cast<std::uint32_t>(U32(m_data, record + 3));
+        const auto eigene = static_cast<std::uint32_t>(U32(m_data, record + 7));
+        bool ganz = true;
+        if (standard != 0) {
+            const std::int64_t t = s + standard;
+            const std::int64_t bereiche = InData(m_data, t, 4) ? static_cast<std::uint32_t>(U32(m_data, t)) : -1;
+            ganz = bereiche >= 0 && bereiche <= kMaxCodepointsPerSubtable && InData(m_data, t + 4, 4 * bereiche)
+                && budget.Take(static_cast<std::int32_t>(bereiche));
+            for (std::int64_t k = 0; ganz && k < bereiche; ++k) {
+                const std::int32_t erster = u24(t + 4 + 4 * k);
+                v.Standard.emplace_back(erster, erster + m_data[Stelle(t + 7 + 4 * k)]);
+            }
+        }
+        if (ganz && eigene != 0) {
+            const std::int64_t t = s + eigene;
+            const std::int64_t paare = InData(m_data, t, 4) ? static_cast<std::uint32_t>(U32(m_data, t)) : -1;
+            ganz = paare >= 0 && paare <= kMaxCodepointsPerSubtable && InData(m_data, t + 4, 5 * paare)
+                && budget.Take(static_cast<std::int32_t>(paare));
+            for (std::int64_t k = 0; ganz && k < paare; ++k)
+                v.Eigene.emplace_back(u24(t + 4 + 5 * k), U16(m_data, t + 7 + 5 * k));
+        }
+        if (!ganz)
+            break;
+        std::ranges::sort(v.Standard);
+        std::ranges::sort(v.Eigene);
+        m_variationen.push_back(std::move(v));
+    }
+    std::ranges::sort(m_variationen, {}, &Variationen::Selector);
 }
 
 void TrueTypeFont::ReadCmapSubtable(std::int64_t s)
@@ -352,6 +408,21 @@ bool TrueTypeFont::TryGetTable(std::string_view tag, std::int32_t& offset, std::
     offset = it->second.Offset;
     length = it->second.Length;
     return true;
+}
+
+std::int32_t TrueTypeFont::GidForVariation(std::int32_t codePoint, std::int32_t selector) const noexcept
+{
+    const auto v = std::ranges::lower_bound(m_variationen, selector, {}, &Variationen::Selector);
+    if (v == m_variationen.end() || v->Selector != selector)
+        return -1;
+    const auto eigene = std::ranges::lower_bound(v->Eigene, codePoint, {}, [](const auto& p) { return p.first; });
+    if (eigene != v->Eigene.end() && eigene->first == codePoint)
+        return eigene->second;
+    const auto standard = std::ranges::upper_bound(v->Standard, codePoint, {}, [](const auto& p) { return p.first; });
+    if (standard == v->Standard.begin() || std::prev(standard)->second < codePoint)
+        return -1;
+    const std::int32_t glyph = GidForCodepoint(codePoint);
+    return glyph != 0 ? glyph : -1;
 }
 
 std::int32_t TrueTypeFont::GidForCodepoint(std::int32_t codePoint) const noexcept

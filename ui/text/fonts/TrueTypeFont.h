@@ -39,6 +39,11 @@ public:
 
     bool TryGetTable(std::string_view tag, std::int32_t& offset, std::int32_t& length) const noexcept;
     std::int32_t GidForCodepoint(std::int32_t codePoint) const noexcept;
+    // The glyph of a code point followed by a variation selector from the
+    // variation sequences of the character map (format 14): its own glyph,
+    // or the nominal one for a default sequence. -1 when the font lists no
+    // such sequence, so the selector stands alone.
+    std::int32_t GidForVariation(std::int32_t codePoint, std::int32_t selector) const noexcept;
     std::uint16_t AdvanceWidth(std::int32_t glyphId) const noexcept;
     bool TryGlyphLocation(std::int32_t glyphId, std::int32_t& offset, std::int32_t& length) const noexcept;
     std::optional<std::string> ReadNameRecord(std::int32_t nameId) const;
@@ -94,6 +99,7 @@ private:
     void ReadFormat4(std::int64_t s);
     void ReadFormat6(std::int64_t s);
     void ReadFormat12(std::int64_t s);
+    void ReadFormat14(std::int64_t s);
     void Map(std::int32_t codePoint, std::int32_t glyph);
     std::int32_t TableOffset(std::string_view tag) const;
 
@@ -102,6 +108,15 @@ private:
     std::span<const std::uint8_t> m_data;
     std::unordered_map<std::uint32_t, TableEntry> m_tables;
     std::unordered_map<std::int32_t, std::int32_t> m_cmap;
+    // The variation sequences by selector, both lists sorted by code point.
+    struct Variationen {
+        std::int32_t Selector = 0;
+        // First and last code point of each default range.
+        std::vector<std::pair<std::int32_t, std::int32_t>> Standard;
+        // Code point and glyph.
+        std::vector<std::pair<std::int32_t, std::int32_t>> Eigene;
+    };
+    std::vector<Variationen> m_variationen;
     std::int32_t m_unitsPerEm = 0;
     std::int32_t m_numGlyphs = 0;
     std::int32_t m_numberOfHMetrics = 0;

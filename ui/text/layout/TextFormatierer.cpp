@@ -185,9 +185,9 @@ using Global::Text::Satz::TextShaper;
 // The library's fallback for a cluster the section's face does not draw;
 // Ersatz holds it from then on.
 const Schrift* Ersatzschrift(Arbeit& a, Schriftbibliothek& bibliothek, const std::shared_ptr<const Schrift>& gewaehlt,
-                             std::int32_t cp)
+                             std::int32_t cp, bool emoji = false)
 {
-    auto f = bibliothek.FuerZeichen(cp, gewaehlt);
+    auto f = emoji ? bibliothek.FuerZeichen(cp, gewaehlt, true) : bibliothek.FuerZeichen(cp, gewaehlt);
     if (!f)
         return gewaehlt.get();
     const Schrift* schrift = f.get();
@@ -275,15 +275,19 @@ void BereiteAllgemein(Arbeit& a, std::u16string_view text, std::span<const TextA
             continue;
         }
         const std::int32_t cp = a.Cps[c];
+        // U+FE0F, a skin tone or a keycap after the first code point asks
+        // the whole cluster for an emoji face.
+        const std::int32_t folgender = c + 1 < nu && !d.ClusterAnfang[c + 1] ? a.Cps[c + 1] : 0;
+        const bool emoji = folgender != 0 && Schriftbibliothek::VerlangtEmoji(cp, folgender);
         bool bleibt = bibliothek == nullptr;
-        if (!bleibt && cp >= 0 && cp < SchriftCoverage::kBereich) {
+        if (!bleibt && !emoji && cp >= 0 && cp < SchriftCoverage::kBereich) {
             if (gewaehlt.get() != tabelleVon) {
                 tabelle = t_schriftCoverage.Tabelle(gewaehlt);
                 tabelleVon = gewaehlt.get();
             }
             bleibt = SchriftCoverage::Bleibt(tabelle, *gewaehlt, cp);
         }
-        a.Schriften[c] = bleibt ? gewaehlt.get() : Ersatzschrift(a, *bibliothek, gewaehlt, cp);
+        a.Schriften[c] = bleibt ? gewaehlt.get() : Ersatzschrift(a, *bibliothek, gewaehlt, cp, emoji);
     }
 }
 

@@ -87,20 +87,25 @@ std::vector<std::int32_t> ArabicShaper::ShapeTracked(std::span<const std::int32_
         }
         glyphen[i] = glyph;
     }
-    if (!tabellen.Rlig) {
-        if (cluster) {
-            for (std::size_t i = 0; i < glyphen.size(); ++i)
-                cluster->push_back(static_cast<std::int32_t>(i));
+    std::vector<std::int32_t> eigene;
+    auto* karte = cluster ? cluster : &eigene;
+    const std::size_t erster = karte->size();
+    for (std::size_t i = 0; i < glyphen.size(); ++i)
+        karte->push_back(static_cast<std::int32_t>(i));
+    // Lam-alef and the other required forms: many fonts build them by
+    // contextual lookups, so the whole engine runs, in lookup order.
+    if (const auto* gsub = m_tabellen.Gsub()) {
+        static constexpr std::uint32_t kPflicht[] = {Fonts::OpenTypeTag("rlig"), Fonts::OpenTypeTag("calt")};
+        if (erster == 0) {
+            gsub->ApplyInPlace(glyphen, karte, kPflicht);
+        } else {
+            std::vector<std::int32_t> lauf(karte->begin() + static_cast<std::ptrdiff_t>(erster), karte->end());
+            gsub->ApplyInPlace(glyphen, &lauf, kPflicht);
+            karte->resize(erster);
+            karte->insert(karte->end(), lauf.begin(), lauf.end());
         }
-        return glyphen;
     }
-    std::vector<std::int32_t> ergebnis;
-    for (const auto& lauf : tabellen.Rlig->Apply(glyphen)) {
-        ergebnis.push_back(lauf.Glyph);
-        if (cluster)
-            cluster->push_back(lauf.FirstIndex);
-    }
-    return ergebnis;
+    return glyphen;
 }
 
 std::vector<ShapedGlyph> ArabicShaper::ShapePositionedTracked(std::span<const std::int32_t> codepoints,

@@ -1,7 +1,8 @@
 #pragma once
 // Arabic runs at an odd level: joining forms from the single substitutions
-// of "isol", "init", "medi" and "fina", required ligatures from "rlig" and
-// marks on their bases from the "mark" attachments, read once per font.
+// of "isol", "init", "medi" and "fina", the required and contextual forms
+// of "rlig" and "calt" through the GSUB engine, and marks on their bases from
+// the "mark" attachments, read once per font.
 
 #include "ui/text/shaping/ShapedGlyph.h"
 

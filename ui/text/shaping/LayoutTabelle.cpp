@@ -94,6 +94,38 @@ void BaueDigest(const OpenTypeLeser& leser, LayoutTabelle::Lookup& lookup, std::
     }
 }
 
+// Which features the scripts' default language systems name: a text with
+// no language given must not take the lookups a language system adds (the
+// Turkish dotted i, which breaks the fi ligature, for English words).
+// Empty when the ScriptList names none, so every feature counts.
+std::vector<bool> StandardFeatures(const OpenTypeLeser& leser, std::size_t t, std::size_t featureCount)
+{
+    std::vector<bool> standard(featureCount, false);
+    bool irgendeins = false;
+    const std::size_t scriptList = t + leser.U16(t + 4);
+    if (scriptList == t)
+        return {};
+    const std::size_t skripte = leser.U16(scriptList);
+    for (std::size_t i = 0; i < skripte; ++i) {
+        const std::size_t skript = scriptList + leser.U16(scriptList + 6 * i + 6);
+        const std::size_t versatz = leser.U16(skript);
+        if (versatz == 0)
+            continue;
+        const std::size_t langSys = skript + versatz;
+        const std::size_t anzahl = leser.U16(langSys + 4);
+        for (std::size_t k = 0; k < anzahl; ++k) {
+            const std::size_t index = leser.U16(langSys + 6 + 2 * k);
+            if (index < featureCount) {
+                standard[index] = true;
+                irgendeins = true;
+            }
+        }
+    }
+    if (!irgendeins)
+        return {};
+    return standard;
+}
+
 }
 
 std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font, std::string_view tabelle,
@@ -144,8 +176,11 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
         }
 
         const std::size_t featureCount = leser.U16(featureList);
+        const auto standard = StandardFeatures(leser, t, featureCount);
         std::size_t verweise = 0;
         for (std::size_t i = 0; i < featureCount; ++i) {
+            if (!standard.empty() && !standard[i])
+                continue;
             const std::size_t record = featureList + 2 + 6 * i;
             const auto tag = leser.Tag(record);
             const std::size_t p = featureList + leser.U16(record + 4);

@@ -38,8 +38,6 @@ const ArabischeTabellen& MotorEintrag::Arabisch() const
         tabellen->Init = ArabicShaper::ReadSingleSubst(m_font, "init");
         tabellen->Medi = ArabicShaper::ReadSingleSubst(m_font, "medi");
         tabellen->Fina = ArabicShaper::ReadSingleSubst(m_font, "fina");
-        const std::string_view rlig[] = {"rlig"};
-        tabellen->Rlig = Fonts::GlyphSubstitution::Build(m_font, rlig);
         m_arabisch = std::move(tabellen);
     });
     return *m_arabisch;

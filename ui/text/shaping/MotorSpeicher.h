@@ -12,7 +12,6 @@
 #include "ui/text/shaping/MarkPositioning.h"
 
 #include "ui/text/fonts/GlyphBoundsReader.h"
-#include "ui/text/fonts/GlyphSubstitution.h"
 
 #include <memory>
 #include <span>
@@ -28,7 +27,6 @@ struct ArabischeTabellen {
     std::unordered_map<std::int32_t, std::int32_t> Init;
     std::unordered_map<std::int32_t, std::int32_t> Medi;
     std::unordered_map<std::int32_t, std::int32_t> Fina;
-    std::shared_ptr<const Fonts::GlyphSubstitution> Rlig;
 };
 
 class MotorEintrag {

@@ -43,10 +43,22 @@ void Nominal(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont
     const auto& motor = MotorSpeicher::Hole(font);
     glyphen.resize(codepoints.size());
     cluster.resize(codepoints.size());
+    std::size_t n = 0;
     for (std::size_t i = 0; i < codepoints.size(); ++i) {
-        glyphen[i] = motor.Glyph(codepoints[i]);
-        cluster[i] = static_cast<std::int32_t>(i);
+        const std::int32_t cp = codepoints[i];
+        // A variation sequence the font lists takes one glyph for both.
+        if (TextShaper::IstVariationswahl(cp) && n > 0 && cluster[n - 1] == static_cast<std::int32_t>(i) - 1) {
+            if (const auto variante = font.GidForVariation(codepoints[i - 1], cp); variante >= 0) {
+                glyphen[n - 1] = variante;
+                continue;
+            }
+        }
+        glyphen[n] = motor.Glyph(cp);
+        cluster[n] = static_cast<std::int32_t>(i);
+        ++n;
     }
+    glyphen.resize(n);
+    cluster.resize(n);
 }
 
 // Positions `glyphen` from index `erster` on: the GPOS engine when the font
@@ -98,8 +110,10 @@ void ShapeScriptRun(std::span<const std::int32_t> codepoints, Script script, boo
                     std::vector<std::int32_t>& cluster)
 {
     const std::size_t erster = ergebnis.size();
-    if (SkriptShaper::Forme(codepoints, script, rightToLeft, font, ergebnis, cluster))
+    if (SkriptShaper::Forme(codepoints, script, rightToLeft, font, ergebnis, cluster)) {
+        TextShaper::VerbirgIgnorierbare(codepoints, font, ergebnis, erster, cluster);
         return;
+    }
     std::vector<std::int32_t> glyphen;
     Nominal(codepoints, font, glyphen, cluster);
     const auto* gsub = MotorSpeicher::Gsub(font);
@@ -108,13 +122,14 @@ void ShapeScriptRun(std::span<const std::int32_t> codepoints, Script script, boo
             gsub->ApplyInPlace(glyphen, &cluster, kHebraeischGsub);
         TextShaper::MitVorschub(glyphen, font, ergebnis);
         ApplyGpos(ergebnis, erster, MotorSpeicher::Gpos(font), true, kHebraeischGpos);
-        return;
+    } else {
+        if (features && gsub)
+            gsub->ApplyInPlace(glyphen, &cluster, kStandardGsub);
+        TextShaper::MitVorschub(glyphen, font, ergebnis);
+        if (features)
+            Position(ergebnis, erster, font, rightToLeft);
     }
-    if (features && gsub)
-        gsub->ApplyInPlace(glyphen, &cluster, kStandardGsub);
-    TextShaper::MitVorschub(glyphen, font, ergebnis);
-    if (features)
-        Position(ergebnis, erster, font, rightToLeft);
+    TextShaper::VerbirgIgnorierbare(codepoints, font, ergebnis, erster, cluster);
 }
 
 // One level run: clusters relative to the run, glyphs in logical order.
@@ -331,7 +346,8 @@ std::int32_t TextShaper::ResolveParagraphBaseDirection(std::span<const std::int3
 
 bool TextShaper::IsCombining(std::int32_t codePoint) noexcept
 {
-    return codePoint == 0x200D || (codePoint >= 0 && codePoint <= 0x10FFFF && GeneralCategoryTable::IstMarke(codePoint));
+    return codePoint == 0x200D || (codePoint >= 0xE0020 && codePoint <= 0xE007F)
+        || (codePoint >= 0 && codePoint <= 0x10FFFF && GeneralCategoryTable::IstMarke(codePoint));
 }
 
 bool TextShaper::IsInvisibleFormatControl(std::int32_t codePoint) noexcept
@@ -354,6 +370,52 @@ bool TextShaper::IsInvisibleFormatControl(std::int32_t codePoint) noexcept
     default:
         return false;
     }
+}
+
+bool TextShaper::IstStandardIgnorierbar(std::int32_t c) noexcept
+{
+    if (c < 0xAD)
+        return false;
+    static constexpr std::int32_t kBereiche[][2] = {
+        {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160},   {0x17B4, 0x17B5},
+        {0x180B, 0x180F}, {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F},   {0x3164, 0x3164},
+        {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    const auto it = std::upper_bound(std::begin(kBereiche), std::end(kBereiche), c,
+                                     [](std::int32_t wert, const auto& b) { return wert < b[0]; });
+    return it != std::begin(kBereiche) && c <= (*(it - 1))[1];
+}
+
+void TextShaper::VerbirgIgnorierbare(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
+                                     std::vector<ShapedGlyph>& glyphen, std::size_t erster,
+                                     std::vector<std::int32_t>& cluster)
+{
+    if (cluster.size() != glyphen.size() - erster)
+        return;
+    const auto verborgen = [&](std::size_t k) {
+        const auto c = static_cast<std::size_t>(cluster[k - erster]);
+        return glyphen[k].Glyph == 0 && c < codepoints.size() && IstStandardIgnorierbar(codepoints[c]);
+    };
+    std::size_t k = erster;
+    while (k < glyphen.size() && !verborgen(k))
+        ++k;
+    if (k == glyphen.size())
+        return;
+    const std::int32_t leer = MotorSpeicher::Hole(font).Glyph(0x20);
+    std::size_t behalten = k;
+    for (; k < glyphen.size(); ++k) {
+        if (verborgen(k)) {
+            if (leer == 0)
+                continue;
+            glyphen[k] = ShapedGlyph{leer, 0, 0, 0, glyphen[k].Cluster};
+        }
+        glyphen[behalten] = glyphen[k];
+        cluster[behalten - erster] = cluster[k - erster];
+        ++behalten;
+    }
+    glyphen.resize(behalten);
+    cluster.resize(behalten - erster);
 }
 
 std::int32_t TextShaper::Mirrored(std::int32_t codePoint) noexcept

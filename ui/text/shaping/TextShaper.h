@@ -66,9 +66,23 @@ public:
         return std::all_of(codepoints.begin(), codepoints.end(), [](std::int32_t c) { return NurLinksNachRechts(c); });
     }
 
-    // U+200D, or General_Category Mn, Mc or Me.
+    // U+200D, the tags of emoji tag sequences, or General_Category Mn, Mc
+    // or Me.
     static bool IsCombining(std::int32_t codePoint) noexcept;
     static bool IsInvisibleFormatControl(std::int32_t codePoint) noexcept;
+    // Default_Ignorable_Code_Point: never drawn when the font has no glyph.
+    static bool IstStandardIgnorierbar(std::int32_t codePoint) noexcept;
+    static constexpr bool IstVariationswahl(std::int32_t c) noexcept
+    {
+        return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+    }
+    // A default ignorable code point the font has no glyph for, once shaped,
+    // becomes the space's glyph with no advance or offset, in its cluster;
+    // without a space glyph it is left out. `cluster` maps the glyphs to
+    // `codepoints`, as the script shapers give it, and is kept in step.
+    static void VerbirgIgnorierbare(std::span<const std::int32_t> codepoints, const Fonts::TrueTypeFont& font,
+                                    std::vector<ShapedGlyph>& glyphen, std::size_t erster,
+                                    std::vector<std::int32_t>& cluster);
     // Bidi_Mirroring_Glyph, or the code point itself.
     static std::int32_t Mirrored(std::int32_t codePoint) noexcept;
     // Appends each glyph with its advance and no offsets.

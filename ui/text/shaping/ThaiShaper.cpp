@@ -47,19 +47,32 @@ std::vector<ShapedGlyph> ThaiShaper::ShapePositionedTracked(std::span<const std:
                                                             std::vector<std::int32_t>* cluster) const
 {
     std::vector<std::int32_t> text;
+    std::vector<std::int32_t> quellen;
     text.reserve(codepoints.size() + 4);
+    quellen.reserve(codepoints.size() + 4);
     for (std::size_t i = 0; i < codepoints.size(); ++i) {
         const auto quelle = static_cast<std::int32_t>(i);
-        if (codepoints[i] == 0x0E33) {
-            text.insert(text.end(), {0x0E4D, 0x0E32});
-            if (cluster)
-                cluster->insert(cluster->end(), {quelle, quelle});
-        } else {
+        if (codepoints[i] != 0x0E33) {
             text.push_back(codepoints[i]);
-            if (cluster)
-                cluster->push_back(quelle);
+            quellen.push_back(quelle);
+            continue;
         }
+        // NIKHAHIT goes before the marks above the base that precede SARA
+        // AM, where the fonts expect it below them; the marks, NIKHAHIT and
+        // SARA AA then share the first mark's cluster.
+        std::size_t anfang = text.size();
+        while (anfang > 0 && IsAboveMark(text[anfang - 1]))
+            --anfang;
+        const std::int32_t gemeinsam = anfang < text.size() ? quellen[anfang] : quelle;
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(anfang), 0x0E4D);
+        quellen.insert(quellen.begin() + static_cast<std::ptrdiff_t>(anfang), gemeinsam);
+        text.push_back(0x0E32);
+        quellen.push_back(gemeinsam);
+        for (std::size_t k = anfang; k < quellen.size(); ++k)
+            quellen[k] = gemeinsam;
     }
+    if (cluster)
+        cluster->insert(cluster->end(), quellen.begin(), quellen.end());
     const auto istMarke = [](std::int32_t cp) { return IsAboveMark(cp) || IsBelowVowel(cp); };
     std::vector<ShapedGlyph> ergebnis(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -80,10 +93,18 @@ std::vector<ShapedGlyph> ThaiShaper::ShapePositionedTracked(std::span<const std:
         std::int32_t dx = 0;
         std::int32_t dy = 0;
         if (marken && marken->TryOffset(basisGlyph, marke.Glyph, dx, dy)) {
-            marke.XOffset = dx;
+            // The anchors meet at the base's origin; the mark is drawn
+            // after the base's advance.
+            marke.XOffset = dx - ergebnis[basis - 1].XAdvance;
             marke.YOffset = dy;
             continue;
         }
+        // Many Thai faces draw a mark of no advance over the glyph before it
+        // already, at its height: its outline lies mostly left of its origin.
+        Fonts::GlyphBox box;
+        if (m_font.AdvanceWidth(marke.Glyph) == 0 && m_tabellen.Umrisse().TryGetBounds(marke.Glyph, box)
+            && box.XMax > box.XMin && box.XMin + box.XMax < 0)
+            continue;
         // Centred on the base, measured with the font's own advances.
         marke.XOffset = -(m_font.AdvanceWidth(basisGlyph) / 2) - (m_font.AdvanceWidth(marke.Glyph) / 2);
         marke.YOffset = IsAboveMark(text[j]) ? AboveOffset(basisGlyph) : BelowOffset(basisGlyph);

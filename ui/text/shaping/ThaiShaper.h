@@ -1,6 +1,8 @@
 #pragma once
-// Thai runs: SARA AM split into NIKHAHIT and SARA AA, marks without
-// advance, set on their base by the "mark" attachments or, without them,
+// Thai runs: SARA AM split into NIKHAHIT (put before the marks above the
+// base it follows) and SARA AA, marks without advance, set on their base by
+// the "mark" attachments or, without them, left where the font draws them
+// when their outline lies mostly left of their origin (over the base), else
 // above or below the base's outline box.
 
 #include "ui/text/shaping/ShapedGlyph.h"

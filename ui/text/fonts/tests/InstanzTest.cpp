@@ -12,6 +12,8 @@
 #include "testsupport/Systemschriften.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 #include <nlohmann/json.hpp>
 
 #include FT_MULTIPLE_MASTERS_H
@@ -424,6 +426,29 @@ TEST(GlyfInstanz, InterWieFontTools)
     if (files.empty())
         GTEST_SKIP() << "fonts-inter-variable fehlt (tools/deps.sh)";
     VergleicheMitFontTools(files.front(), "wght=100,slnt=0 wght=400,slnt=-10 wght=650,slnt=-5 wght=900,slnt=-10");
+}
+
+// The single-axis Inter faces, whose composites mostly flag a component
+// USE_MY_METRICS (uni04CD among them): their advances come from their own
+// phantom points, as fontTools and FreeType (by HVAR) take them, also where
+// the component's differ (Inter.var's uni013D at wght 100: 1570, its L
+// 1584). Named instances and a random weight.
+TEST(GlyfInstanz, InterEinzelachsigWieFontTools)
+{
+    std::mt19937 zufall(57);
+    bool geprueft = false;
+    for (const char* name : {"/Inter-roman.var.ttf", "/Inter-italic.var.ttf"}) {
+        const auto files = PaketDateien("fonts-inter-variable", name);
+        if (files.empty())
+            continue;
+        SCOPED_TRACE(name);
+        std::string orte = "wght=100 wght=900";
+        orte += " wght=" + std::to_string(std::uniform_int_distribution<int>(1000, 9000)(zufall) / 10.0);
+        VergleicheMitFontTools(files.front(), orte);
+        geprueft = true;
+    }
+    if (!geprueft)
+        GTEST_SKIP() << "fonts-inter-variable fehlt (tools/deps.sh)";
 }
 
 }

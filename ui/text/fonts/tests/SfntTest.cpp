@@ -99,6 +99,56 @@ TEST(TrueTypeFont, Format12HaeltBeiDerGrenze)
     EXPECT_EQ(parsed->CharacterMap().size(), 262'144u) << "2 from the first group, the rest from the second";
 }
 
+// Variation sequences (cmap format 14): a default sequence takes the nominal
+// glyph, a non-default one its own; damage ends the reading, keeping the
+// selectors read whole, and the nominal map stays.
+TEST(TrueTypeFont, Format14Variationen)
+{
+    // Format 4 maps U+2764 and U+263A to glyphs 1 and 2.
+    BeWriter f4;
+    f4.U16(4).U16(40).U16(0).U16(6).U16(0).U16(0).U16(0);
+    f4.U16(0x263A).U16(0x2764).U16(0xFFFF).U16(0).U16(0x263A).U16(0x2764).U16(0xFFFF);
+    f4.U16(static_cast<std::uint16_t>(2 - 0x263A)).U16(static_cast<std::uint16_t>(1 - 0x2764)).U16(1);
+    f4.U16(0).U16(0).U16(0);
+    const auto u24 = [](BeWriter& w, std::uint32_t v) -> BeWriter& {
+        return w.U8(static_cast<std::uint8_t>(v >> 16)).U8(static_cast<std::uint8_t>(v >> 8)).U8(static_cast<std::uint8_t>(v));
+    };
+    // FE0E: default for U+2764 and U+263A (one range of two code points
+    // would not hold both, so two ranges). FE0F: U+2764 -> glyph 7.
+    const auto f14 = [&](std::uint32_t anzahl, bool abgeschnitten) {
+        BeWriter w;
+        const std::uint32_t kopf = 10 + 11 * 2;
+        w.U16(14).U32(0).U32(anzahl);
+        u24(w, 0xFE0E).U32(kopf).U32(0);
+        u24(w, 0xFE0F).U32(0).U32(kopf + 12);
+        w.U32(2);
+        u24(w, 0x263A).U8(0);
+        u24(w, 0x2764).U8(0);
+        w.U32(abgeschnitten ? 1000 : 1);
+        u24(w, 0x2764).U16(7);
+        return w.Take();
+    };
+    for (const bool abgeschnitten : {false, true}) {
+        SCOPED_TRACE(abgeschnitten);
+        const auto tabelle4 = f4.Buffer();
+        const auto tabelle14 = f14(abgeschnitten ? 3 : 2, abgeschnitten);
+        BeWriter cmap;
+        cmap.U16(0).U16(2).U16(0).U16(3).U32(20).U16(0).U16(5).U32(static_cast<std::uint32_t>(20 + tabelle4.size()));
+        cmap.Bytes(tabelle4).Bytes(tabelle14);
+        MiniFont font;
+        font.Tables["cmap"] = cmap.Take();
+        const auto bytes = font.Build();
+        const auto parsed = TrueTypeFont::Parse(bytes);
+        EXPECT_EQ(parsed->GidForCodepoint(0x2764), 1);
+        EXPECT_EQ(parsed->GidForVariation(0x2764, 0xFE0E), 1);
+        EXPECT_EQ(parsed->GidForVariation(0x263A, 0xFE0E), 2);
+        EXPECT_EQ(parsed->GidForVariation(0x263A, 0xFE0F), -1);
+        EXPECT_EQ(parsed->GidForVariation(0x2765, 0xFE0E), -1);
+        EXPECT_EQ(parsed->GidForVariation(0x2764, 0xFE00), -1);
+        EXPECT_EQ(parsed->GidForVariation(0x2764, 0xFE0F), abgeschnitten ? -1 : 7);
+    }
+}
+
 TEST(TrueTypeFont, VorschubUndOrtGrenzen)
 {
     MiniFont font;

@@ -176,6 +176,44 @@ TEST(TextFormatierer, Aussparungen)
     EXPECT_TRUE(darunter);
 }
 
+// Emoji with U+FE0F, a skin tone or a keycap take the colour face through
+// the fallback, also where the section's face draws the first code point in
+// black and white, and no line holds a .notdef glyph.
+TEST(TextFormatierer, EmojiSequenzenImFarbgesicht)
+{
+    BRAUCHT_DEJAVU();
+    namespace Schriften = Zerant::Test::Schriften;
+    Schriftbibliothek b(Schriftbibliothek::kStandardDateigroesse, 100, 100);
+    for (const auto& datei : {fs::path(Schriften::kDejaVuSans), fs::path(Schriften::kNotoEmoji)}) {
+        if (!fs::exists(datei))
+            GTEST_SKIP() << datei << " fehlt";
+        b.Registriere(Global::Fonts::Test::LiesDatei(datei), datei.string(), 1, true);
+    }
+    const auto dejavu = b.Finde("DejaVu Sans", 400, 5, false);
+    ASSERT_TRUE(dejavu);
+    for (const std::u16string text : {u"\u2764\uFE0F", u"\U0001F3F3\uFE0F\u200D\U0001F308", u"1\uFE0F\u20E3",
+                                      u"\u263A\uFE0F", u"\u270C\uFE0F", u"\u270C\U0001F3FB",
+                                      u"\U0001F468\u200D\U0001F469\u200D\U0001F467"}) {
+        const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), dejavu, 20, 0};
+        const auto l = TextFormatierer(&b, false).Formatiere(text, std::span(&abschnitt, 1), TextAusrichtung::Links,
+                                                            {}, INFINITY);
+        const auto kennung = Utf16ZuUtf8(text);
+        ASSERT_EQ(l->Zeilen().size(), 1u) << kennung;
+        for (const auto& lauf : l->Zeilen()[0].Laeufe) {
+            EXPECT_TRUE(lauf->Schrift()->HatFarbglyphen()) << kennung;
+            for (const auto g : lauf->Glyphen())
+                EXPECT_NE(g, 0) << kennung;
+        }
+    }
+    // A letter stays in the section's face.
+    const std::u16string text = u"a\u2764";
+    const TextAbschnitt abschnitt{static_cast<std::int32_t>(text.size()), dejavu, 20, 0};
+    const auto l = TextFormatierer(&b, false).Formatiere(text, std::span(&abschnitt, 1), TextAusrichtung::Links, {},
+                                                        INFINITY);
+    for (const auto& lauf : l->Zeilen().at(0).Laeufe)
+        EXPECT_EQ(lauf->Schrift(), dejavu);
+}
+
 // Line heights come from the section faces only, so controls can size
 // lines by them: fallback glyphs may reach past the line. How far they do
 // for a DejaVu Sans line is measured here and shown in the test output.
