@@ -2,6 +2,7 @@
 #include "ui/controls/basic/Window.h"
 #include "ui/controls/text/TextBox.h"
 #include "ui/controls/text/tests/TextSchriften.h"
+#include "ui/core/Anwendung.h"
 #include "ui/core/DispatcherExecutor.h"
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/framework/testing/TestFenster.h"
@@ -199,6 +200,22 @@ TEST(Dialog, checks_run_in_the_call_and_the_result_closes_only_with_a_value)
     t.Bild();
     EXPECT_TRUE(t.Taste(Key::Escape));
     EXPECT_TRUE(fenster->IstGezeigt());
+}
+
+TEST(Dialog, a_failing_closed_handler_still_completes_the_dialog_and_unblocks_the_owner)
+{
+    Dialogaufbau a;
+    a.Zeige();
+    a.dialog->Closed().Add([](Window&) { throw InvalidOperationException("Closed"); });
+    int meldungen = 0;
+    const auto token = Anwendung::UnhandledException().Add([&](UnbehandelteAusnahmeEventArgs&) { ++meldungen; });
+    EXPECT_THROW(a.dialog->SetDialogResult(true), InvalidOperationException);
+    Anwendung::UnhandledException().Remove(token);
+    EXPECT_EQ(meldungen, 1);
+    EXPECT_TRUE(a.dialog->IstGeschlossen());
+    EXPECT_FALSE(a.Gesperrt());
+    a.Turns();
+    EXPECT_EQ(a.ergebnis, std::optional<bool>(true));
 }
 
 // Enter with and without a focused element, and what it reaches.
