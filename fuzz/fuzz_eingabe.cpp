@@ -8,6 +8,15 @@
 // After each step at most 16 slots are used, hover, capture, focus and drop
 // targets rest only on elements of the tree, at most one drag runs per
 // window and the images of ended or handed-over drags are closed.
+//
+// Buttons hang in the tree and move through it, some clicked on the press,
+// default or cancel, with commands; no button stays pressed without a
+// pointer it captured or the focus (Space). Beside it, a shown window on a
+// headless host opens dialogs that end by a result, a close, the host's
+// request or Enter and Escape; the owner is blocked exactly while one of
+// its dialogs is open.
+#include "ui/controls/basic/Button.h"
+#include "ui/controls/basic/Window.h"
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/HostDienste.h"
@@ -18,10 +27,16 @@
 #include "ui/framework/tree/OverlayEbene.h"
 #include "ui/framework/tree/tests/FensterElemente.h"
 #include "ui/graphics/DrawingList.h"
+#include "ui/framework/layout/StackPanel.h"
+#include "ui/hosts/FensterVerbindung.h"
+#include "ui/hosts/Headless.h"
 
 #include "base/Exception.h"
 #include "ui/core/Dispatcher.h"
+#include "ui/core/DispatcherExecutor.h"
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <cmath>
@@ -75,6 +90,8 @@ public:
 };
 
 constexpr std::size_t kElemente = 12;
+constexpr std::size_t kKnoepfe = 4;
+constexpr std::size_t kDialoge = 3;
 constexpr std::uint32_t kZeigerIds = 24;
 
 double Wert(std::uint8_t b)
@@ -95,6 +112,19 @@ struct Lauf {
     Graphics::DrawingContext kontext;
     std::shared_ptr<Graphics::DrawingList> liste = Graphics::DrawingList::CreateReusable();
     std::int64_t jetzt = 0;
+    std::vector<std::shared_ptr<Button>> knoepfe;
+    // The shown window and its dialogs.
+    HeadlessHost fensterHost;
+    std::shared_ptr<Window> haupt = Neu<Window>();
+    std::vector<std::shared_ptr<Window>> dialoge;
+
+    class Befehl : public ICommand {
+    public:
+        bool kann = true;
+        bool CanExecute(const Objekt&) override { return kann; }
+        void Execute(const Objekt&) override {}
+    };
+    std::shared_ptr<Befehl> befehl = std::make_shared<Befehl>();
 
     Lauf()
     {
@@ -106,9 +136,126 @@ struct Lauf {
             if (i > 0)
                 elemente[(i - 1) / 2]->Fuege(elemente.back());
         }
+        for (std::size_t i = 0; i < kKnoepfe; ++i) {
+            knoepfe.push_back(Neu<Button>());
+            knoepfe.back()->SetWidth(20);
+            knoepfe.back()->SetHeight(10);
+            elemente[i + 1]->Fuege(knoepfe.back());
+        }
+        knoepfe[1]->SetClickMode(ClickMode::Press);
+        knoepfe[2]->SetCommand(befehl);
         wurzel = Neu<Fensterwurzel>(elemente[0]);
         eingabe = std::make_shared<EingabeVerwaltung>(wurzel);
         eingabe->SetZiehen(host);
+        auto leiste = Neu<StackPanel>();
+        haupt->SetContent(Objekt(leiste));
+        haupt->Show(fensterHost);
+        for (std::size_t i = 0; i < kDialoge; ++i)
+            dialoge.push_back(NeuerDialog());
+    }
+
+    std::shared_ptr<Window> NeuerDialog()
+    {
+        auto dialog = Neu<Window>();
+        auto ja = Neu<Button>();
+        auto nein = Neu<Button>();
+        ja->SetIsDefault(true);
+        nein->SetIsCancel(true);
+        std::weak_ptr<Window> schwach = dialog;
+        ja->AddHandler(ButtonBase::ClickEvent(), [schwach](UIElement&, RoutedEventArgs&) {
+            if (const auto d = schwach.lock(); d && d->IstOffenerDialog())
+                d->SetDialogResult(true);
+        });
+        auto leiste = Neu<StackPanel>();
+        leiste->FuegeHinzu(ja);
+        leiste->FuegeHinzu(nein);
+        dialog->SetContent(Objekt(leiste));
+        dialog->SetOwner(haupt);
+        return dialog;
+    }
+
+    static HeadlessFenster* HostFenster(const Window& w)
+    {
+        return w.Verbindung() && w.IstGezeigt() ? static_cast<HeadlessFenster*>(w.Verbindung()->Fenster().get()) : nullptr;
+    }
+
+    // A button's step: hung elsewhere, removed, disabled, defaulted, its
+    // command flipped or a handler that acts when it is clicked.
+    void Knopfschritt(const std::uint8_t* d)
+    {
+        Button& k = *knoepfe[d[1] % kKnoepfe];
+        const auto teilen = std::static_pointer_cast<Visual>(k.shared_from_this());
+        switch (d[2] % 6) {
+        case 0:
+            if (Visual* p = k.VisualParent())
+                p->RemoveVisualChild(&k);
+            E(d[3]).Fuege(teilen);
+            break;
+        case 1:
+            if (Visual* p = k.VisualParent())
+                p->RemoveVisualChild(&k);
+            break;
+        case 2: k.SetIsEnabled(d[3] & 1); break;
+        case 3:
+            k.SetIsDefault(d[3] & 1);
+            k.SetIsCancel(d[3] & 2);
+            break;
+        case 4:
+            befehl->kann = d[3] & 1;
+            befehl->CanExecuteChanged().Raise();
+            break;
+        default: {
+            auto aktion = Aktion(d[3], d[3] >> 3, d[1] >> 2, d[1] % kZeigerIds);
+            k.AddHandler(ButtonBase::ClickEvent(), [aktion](UIElement&, RoutedEventArgs&) { aktion(); });
+            break;
+        }
+        }
+    }
+
+    // A dialog shown, ended one of the ways a user or program ends it, or
+    // sent a record.
+    void Dialogschritt(const std::uint8_t* d)
+    {
+        // A back request nobody handled closes the main window.
+        if (haupt->IstGeschlossen()) {
+            haupt = Neu<Window>();
+            haupt->Show(fensterHost);
+            for (auto& alt : dialoge)
+                alt = NeuerDialog();
+        }
+        auto& dialog = dialoge[d[1] % kDialoge];
+        if (dialog->IstGeschlossen())
+            dialog = NeuerDialog();
+        HeadlessFenster* f = HostFenster(*dialog);
+        switch (d[2] % 7) {
+        case 0:
+            if (!dialog->IstGezeigt())
+                asio::co_spawn(DispatcherExecutor(*dispatcher), dialog->ZeigeDialogAsync(), asio::detached);
+            break;
+        case 1: dialog->Close(); break;
+        case 2:
+            if (dialog->IstOffenerDialog())
+                dialog->SetDialogResult(d[3] % 3 == 0 ? std::nullopt : std::optional<bool>(d[3] & 1));
+            break;
+        case 3:
+            if (f)
+                f->FrageSchliessen();
+            break;
+        case 4:
+        case 5:
+            if (f) {
+                const Key taste = d[2] % 7 == 4 ? Key::Enter : Key::Escape;
+                f->SendeEingabe(EingabeEreignis::Taste(true, taste, static_cast<ModifierKeys>(d[3] & 3), false, jetzt));
+                if (HeadlessFenster* noch = HostFenster(*dialog))
+                    noch->SendeEingabe(EingabeEreignis::Taste(false, taste, ModifierKeys::None, false, jetzt));
+            }
+            break;
+        default:
+            if (HeadlessFenster* h = HostFenster(*haupt))
+                h->SendeEingabe(Record(d));
+            break;
+        }
+        dispatcher->Abarbeiten();
     }
 
     ~Lauf()
@@ -124,6 +271,11 @@ struct Lauf {
         }
         // The host holds a waiting hand-over until its drag ends.
         host->vollende = nullptr;
+        try {
+            haupt->Close();
+        } catch (const Zerant::InvalidOperationException&) {
+        }
+        dispatcher->Abarbeiten();
         dispatcher->Dispose();
     }
 
@@ -248,7 +400,7 @@ struct Lauf {
     void Schritt(const std::uint8_t* d)
     {
         Flaeche& a = E(d[1]);
-        switch (d[0] % 12) {
+        switch (d[0] % 14) {
         case 0:
         case 1:
         case 2:
@@ -306,6 +458,8 @@ struct Lauf {
             host->Ende(d[2]);
             dispatcher->Abarbeiten();
             break;
+        case 12: Knopfschritt(d); break;
+        case 13: Dialogschritt(d); break;
         default: Bild(); break;
         }
     }
@@ -367,6 +521,23 @@ struct Lauf {
                 std::abort();
         }
         if (const UIElement* f = eingabe->FocusedElement(); f && !ImBaum(f, *wurzel))
+            std::abort();
+        // A pressed button holds a pointer's capture or the focus.
+        for (const auto& k : knoepfe) {
+            if (!k->IsPressed())
+                continue;
+            bool gehalten = eingabe->FocusedElement() == k.get();
+            for (std::uint32_t id = 0; id < kZeigerIds && !gehalten; ++id)
+                gehalten = eingabe->Fang(id) == k.get();
+            if (!gehalten)
+                std::abort();
+        }
+        // The owner is blocked exactly while one of its dialogs is open.
+        bool offen = false;
+        for (const auto& dialog : dialoge)
+            offen = offen || (dialog->IstOffenerDialog() && dialog->IstGezeigt());
+        const HeadlessFenster* h = HostFenster(*haupt);
+        if (h ? h->Gesperrt() != offen : offen)
             std::abort();
     }
 };

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -40,6 +41,17 @@ bool NimmtEnter(const UIElement& element)
     if (typ.IstGleichOderAbgeleitet(ButtonBase::kTyp))
         return true;
     return typ.IstGleichOderAbgeleitet(TextBoxBase::kTyp) && static_cast<const TextBoxBase&>(element).AcceptsReturn();
+}
+
+// Connections whose window closed where no running dispatcher could take
+// them: none may go inside its own report, so they stay here, reachable,
+// for the life of the process. Only tests and tools close windows so.
+void Parke(std::shared_ptr<FensterVerbindung> verbindung)
+{
+    static std::mutex sperre;
+    static auto* geparkt = new std::vector<std::shared_ptr<FensterVerbindung>>();
+    std::scoped_lock halte(sperre);
+    geparkt->push_back(std::move(verbindung));
 }
 
 Button* AlsKnopf(Visual& element)
@@ -440,18 +452,23 @@ void Window::BauAb()
 void Window::LasseVerbindung()
 {
     // The connection's binding holds this window, so the connection must go
-    // for both to be freed; not now, while it is still raising its report.
-    // Without a running dispatcher it stays, and the window with it.
-    const auto dispatcher = Dispatcher::Aktuell();
-    if (!dispatcher || dispatcher->Beendet())
-        return;
+    // for both to be freed; not now, while it is still raising its report:
+    // on the next turn, or parked without a dispatcher that takes it.
     try {
-        dispatcher->Post(DispatcherPrioritaet::Hintergrund, [verbindung = m_verbindung] {});
+        const auto dispatcher = Dispatcher::Aktuell();
+        if (dispatcher && !dispatcher->Beendet()) {
+            try {
+                dispatcher->Post(DispatcherPrioritaet::Hintergrund, [verbindung = m_verbindung] {});
+                m_verbindung.reset();
+                return;
+            } catch (const InvalidOperationException&) {
+                // A full or just ended queue: parked, as without one.
+            }
+        }
+        Parke(m_verbindung);
         m_verbindung.reset();
-    } catch (const InvalidOperationException&) {
-        // A full or just ended queue: the connection stays, as without one.
     } catch (const std::bad_alloc&) {
-        // Kept likewise: the close itself must not fail for want of memory.
+        // Kept by the window: the close itself must not fail for want of memory.
     }
 }
 

@@ -298,6 +298,7 @@ TEST(Fensterwurzel, enter_at_the_root_clicks_the_default_button_of_a_window_cont
     int klicks = 0;
     knopf->AddHandler(ButtonBase::ClickEvent(), [&](UIElement&, RoutedEventArgs&) { ++klicks; });
     TestFenster t(fenster, 50, 50);
+    t.Bild();
     ASSERT_EQ(t.Eingabe().FocusedElement(), nullptr);
     EXPECT_TRUE(t.Taste(Key::Enter));
     EXPECT_EQ(klicks, 1);
