@@ -51,8 +51,8 @@ bool DBusNachricht::Lese(std::span<const std::uint8_t> bytes, std::size_t maximu
     DBusNachricht m;
     m.Art = bytes[1];
     m.Flags = bytes[2];
-    if (m.Art == 0 || m.Art > kSignal)
-        throw DBusFormatException("Unbekannte Nachrichtenart.");
+    if (m.Art == 0)
+        throw DBusFormatException("Ungültige Nachrichtenart 0.");
     m.Nummer = LiesLe32(bytes, 8);
     if (m.Nummer == 0)
         throw DBusFormatException("Nachrichtennummer 0.");
@@ -74,8 +74,11 @@ bool DBusNachricht::Lese(std::span<const std::uint8_t> bytes, std::size_t maximu
             return m.AntwortAuf == 0;
         case kFehler:
             return m.AntwortAuf == 0 || !m.Fehlername;
-        default:
+        case kSignal:
             return !m.Pfad || !m.Schnittstelle || !m.Mitglied;
+        default:
+            // A type of a later protocol: the receiver drops it.
+            return false;
         }
     }();
     if (fehlt)

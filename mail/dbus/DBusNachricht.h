@@ -50,7 +50,9 @@ public:
 
     // Takes one whole message from the start of bytes: true with the message
     // and the bytes consumed, false with nothing consumed when more bytes are
-    // needed. A borrowed body refers into bytes instead of a copy.
+    // needed. A borrowed body refers into bytes instead of a copy. A message
+    // of a type above kSignal comes back with its Art for the receiver to
+    // drop, as the protocol wants unknown types ignored.
     static bool Lese(std::span<const std::uint8_t> bytes, std::size_t maximum, DBusRumpf rumpf,
         DBusNachricht& nachricht, std::size_t& verbraucht);
 

@@ -171,7 +171,8 @@ TEST(DBusNachricht, refuses_malformed_headers)
         {"call without member", MitFeld(1, pfad), "Pflichtfeld im Kopf fehlt."},
         {"return without reply serial", MitFeld(2, pfad), "Pflichtfeld im Kopf fehlt."},
         {"signal without interface", MitFeld(4, pfadMitglied), "Pflichtfeld im Kopf fehlt."},
-        {"type 5", MitFeld(5, pfadMitglied), "Unbekannte Nachrichtenart."},
+        {"type 5 is read for the receiver to drop", MitFeld(5, pfad), "(kein Fehler)"},
+        {"type 0", MitFeld(0, pfadMitglied), "Ungültige Nachrichtenart 0."},
     };
     Bytes version = MitFeld(1, pfadMitglied);
     version[3] = 2;

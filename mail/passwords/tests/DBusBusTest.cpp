@@ -105,6 +105,33 @@ TEST(DBusBus, keeps_signals_and_takes_only_the_callees_reply)
     LaufeSynchron(bus->DisposeAsync());
 }
 
+// The protocol has unknown message types ignored; the daemon itself drops
+// them, so only a peer on the socket can send one. It used to close the
+// connection.
+TEST(DBusBus, drops_a_message_of_an_unknown_type_and_goes_on)
+{
+    Testbus peer([](Testbus& b, const DBusNachricht& m) {
+        DBusNachricht neu;
+        neu.Art = 5;
+        neu.Nummer = 900;
+        neu.AntwortAuf = m.Nummer;
+        neu.Pfad = "/neu";
+        neu.Signatur = "s";
+        DBusSchreiber rumpf;
+        rumpf.String("fremd");
+        DBusSchreiber w;
+        neu.Schreibe(w, rumpf.Daten());
+        b.Sende(Testbus::Bytes(w.Daten().begin(), w.Daten().end()));
+        DBusSchreiber echt;
+        echt.String("echt");
+        b.Sende(Testbus::Rueckgabe(m.Nummer, "org.freedesktop.DBus", &echt, "s"));
+    });
+    auto bus = Verbinde(peer);
+    EXPECT_EQ(Rufe(*bus).Leser().String(), "echt");
+    EXPECT_EQ(Rufe(*bus).Leser().String(), "echt");
+    LaufeSynchron(bus->DisposeAsync());
+}
+
 TEST(DBusBus, turns_error_replies_into_failures)
 {
     int runde = 0;

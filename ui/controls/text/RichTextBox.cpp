@@ -709,6 +709,9 @@ std::int32_t RichTextBox::RtbFlaeche::PositionBei(double x, double y) const
 
 void RichTextBox::RtbFlaeche::OnRender(Graphics::DrawingContext& kontext)
 {
+    // The document's background lies below the selection, the bands draw
+    // the text above both.
+    ZeichneHintergrund(kontext);
     const auto& satz = Satz();
     if (m_besitzer != nullptr && satz && m_besitzer->m_anker != m_besitzer->m_caret && !satz->Absaetze().empty()) {
         const RichTextModell& m = m_besitzer->m_modell;
@@ -733,8 +736,6 @@ void RichTextBox::RtbFlaeche::OnRender(Graphics::DrawingContext& kontext)
             }
         }
     }
-    // The text is drawn by the bands, above the selection.
-    ZeichneHintergrund(kontext);
 }
 
 void RichTextBox::RtbFlaeche::Gleiche(const std::shared_ptr<const DokumentSatz>& alt)

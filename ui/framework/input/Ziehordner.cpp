@@ -32,6 +32,19 @@ bool IstHexziffer(char c) noexcept
 
 std::string Fehlertext(int fehler) { return " (errno " + std::to_string(fehler) + ")"; }
 
+// The folder is this user's alone (checked before), so nothing in it can be
+// swapped for a link while it is walked; remove_all follows none.
+void RaeumeAb(const std::filesystem::path& zwischen) noexcept
+{
+    std::error_code fehler;
+    const auto grenze = std::filesystem::file_time_type::clock::now() - Ziehordner::kVerwaist;
+    for (std::filesystem::directory_iterator it(zwischen, fehler), ende; !fehler && it != ende; it.increment(fehler)) {
+        std::error_code f;
+        if (it->is_directory(f) && !it->is_symlink(f) && it->last_write_time(f) < grenze && !f)
+            std::filesystem::remove_all(it->path(), f);
+    }
+}
+
 }
 
 std::filesystem::path Ziehordner::Basis()
@@ -96,6 +109,7 @@ std::filesystem::path Ziehordner::NeuerZwischenordner()
     SichereOrdner(basis);
     const std::filesystem::path zwischen = basis / "Zwischen";
     SichereOrdner(zwischen);
+    RaeumeAb(zwischen);
     // mkdir never follows a link and fails on anything already there.
     const std::filesystem::path neu = zwischen / Guid::NewGuid().ToString('N');
     if (::mkdir(neu.c_str(), 0700) != 0) {
@@ -103,6 +117,34 @@ std::filesystem::path Ziehordner::NeuerZwischenordner()
         throw IOException("Der Ordner „" + neu.string() + "“ lässt sich nicht anlegen." + Fehlertext(fehler));
     }
     return neu;
+}
+
+void Ziehordner::RaeumeVerwaisteAuf() noexcept
+{
+    try {
+        std::error_code fehler;
+        if (!std::filesystem::is_directory(Zwischen(), fehler))
+            return;
+        SichereOrdner(Basis());
+        SichereOrdner(Zwischen());
+        RaeumeAb(Zwischen());
+    } catch (const std::exception&) {
+        // A folder planted by someone else is not walked.
+    }
+}
+
+void Ziehordner::Entferne(const std::filesystem::path& ordner) noexcept
+{
+    try {
+        // "Zwischen/.." and "Zwischen/." normalise to a name-less path.
+        const std::filesystem::path n = ordner.lexically_normal();
+        if (n.filename().empty() || n.parent_path() != Zwischen().lexically_normal())
+            return;
+        std::error_code fehler;
+        std::filesystem::remove_all(n, fehler);
+    } catch (const std::exception&) {
+        // A path that cannot even be built is no folder of ours.
+    }
 }
 
 }

@@ -4,6 +4,7 @@
 // folder that is checked (owner, mode 0700, not a link) before each use, so
 // that nobody else can plant a folder or a link and receive dragged files.
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -22,10 +23,24 @@ public:
     // "Zerant.UI.Ziehen." and 32 hexadecimal digits.
     static bool IstMarke(std::string_view pfad);
 
-    // Makes a new empty folder below Zwischen and gives its path.
-    // UnauthorizedAccessException when a folder on the way is not this user's
-    // own; IOException when one cannot be made.
+    // Makes a new empty folder below Zwischen and gives its path; folders
+    // there older than kVerwaist go first. UnauthorizedAccessException when a
+    // folder on the way is not this user's own; IOException when one cannot
+    // be made.
     static std::filesystem::path NeuerZwischenordner();
+
+    // A drag folder whose drop never ended in its own program (it was
+    // stopped): no drag, nor a drop target reading its files, lasts so long.
+    static constexpr std::chrono::hours kVerwaist { 1 };
+
+    // Removes the drag folders older than kVerwaist; a host calls it as it
+    // starts. Nothing happens when the folders are missing or not this
+    // user's own.
+    static void RaeumeVerwaisteAuf() noexcept;
+
+    // Removes a folder NeuerZwischenordner made, with what it holds, once its
+    // drop finished or failed; any other path is left alone.
+    static void Entferne(const std::filesystem::path& ordner) noexcept;
 
     // Makes the folder with mode 0700 when it is absent and checks that it is
     // a real folder of this user that nobody else may enter.

@@ -718,6 +718,14 @@ std::shared_ptr<Visual> Visual::Treffer(std::int32_t tiefe, double x, double y)
     if (!LokalZuEltern().TryInvert(umkehr))
         return nullptr;
     const Graphics::Point p = umkehr.Transform(x, y);
+    // The extent the drawing path keeps holds all a subtree draws, and
+    // nothing hits where nothing is drawn: a point outside it skips the
+    // subtree (a NaN extent is searched). The extents are the owner's.
+    if (Besitzer() == AktuelleThreadId()) {
+        const Rect& e = GemerkteAusdehnung(tiefe);
+        if (p.X < e.X || p.X > e.Right() || p.Y < e.Y || p.Y > e.Bottom())
+            return nullptr;
+    }
     if (const auto clip = Clip(); clip && !clip->Contains(p.X, p.Y))
         return nullptr;
     if (ClipToBounds() && !Rect{0, 0, m_renderWidth, m_renderHeight}.Contains(p.X, p.Y))

@@ -281,7 +281,7 @@ Ziehformate::UriListe Ziehformate::LiesUriListe(std::string_view text)
             liste.Adressen.emplace_back(zeile);
             continue;
         }
-        if (!uri->host.empty() && uri->host != "localhost")
+        if (!uri->host.empty() && !GleichOhneAsciiFall(uri->host, "localhost"))
             continue;
         std::string pfad = Entschluessele(uri->pfad);
         if (IstSichererPfad(pfad))

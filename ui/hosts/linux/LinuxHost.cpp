@@ -2,6 +2,7 @@
 
 #include "ui/accessibility/SniTaskleiste.h"
 #include "ui/core/Dispatcher.h"
+#include "ui/framework/input/Ziehordner.h"
 #include "ui/framework/shell/TrayIcon.h"
 #include "ui/hosts/linux/Ausnahmefalle.h"
 #include "ui/hosts/linux/Bibliotheken.h"
@@ -140,6 +141,8 @@ void LinuxHost::Verbinde()
     m_x11 = std::move(e.X11);
     m_weg = e.Weg;
     m_verbunden = true;
+    // Drag folders of a run that ended before its drops did.
+    Ziehordner::RaeumeVerwaisteAuf();
 }
 
 bool LinuxHost::HatFenster() const noexcept

@@ -116,7 +116,8 @@ bool Ziehablage::Kopiere(const std::string& quelle, int ordner, const std::strin
     return gut;
 }
 
-std::shared_ptr<DataObject> Ziehablage::InZiehordner(const std::shared_ptr<DataObject>& daten)
+std::shared_ptr<DataObject> Ziehablage::InZiehordner(
+    const std::shared_ptr<DataObject>& daten, std::filesystem::path* ordnerAus)
 {
     if (!daten)
         return daten;
@@ -131,6 +132,8 @@ std::shared_ptr<DataObject> Ziehablage::InZiehordner(const std::shared_ptr<DataO
             namen.emplace(datei->Pfad(), datei->Name());
     }
     const std::filesystem::path ordner = Ziehordner::NeuerZwischenordner();
+    if (ordnerAus)
+        *ordnerAus = ordner;
     const int fd = OeffneZielordner(ordner.string());
     if (fd < 0)
         throw IOException("Der Ziehordner „" + ordner.string() + "“ lässt sich nicht öffnen.");

@@ -38,8 +38,11 @@ public:
     static bool Kopiere(const std::string& quelle, int ordner, const std::string& name) noexcept;
     // The data to hand out: every dragged file copied into a new drag
     // folder, so that the paths others receive lie only inside it. Data
-    // without files is returned as it is.
-    static std::shared_ptr<DataObject> InZiehordner(const std::shared_ptr<DataObject>& daten);
+    // without files is returned as it is. ordner, when given, receives the
+    // drag folder made (empty for none), for Ziehordner::Entferne after the
+    // drop.
+    static std::shared_ptr<DataObject> InZiehordner(
+        const std::shared_ptr<DataObject>& daten, std::filesystem::path* ordner = nullptr);
     // What a promise made in a new drag folder of our own. Its failure is
     // kept, not thrown, so that the caller can close and clean up first.
     struct Versprochen {

@@ -124,6 +124,7 @@ struct OffenesElement {
     // style with a link address for every tag cost a tenth of the reading.
     std::shared_ptr<const HtmlStil> Stil;
     std::uint64_t Kennung = 0; // of Name
+    bool EigenerContainer = false; // a list that pushed its item's blocks
 };
 
 // Settings waiting for the next paragraph.
@@ -188,6 +189,16 @@ private:
         return nullptr;
     }
 
+    // The innermost open list, item, table, row or cell.
+    OffenesElement* InnersteStruktur() noexcept
+    {
+        for (auto it = m_offen.rbegin(); it != m_offen.rend(); ++it) {
+            if (it->Art != Traeger::Nichts && it->Art != Traeger::Absatzmarke)
+                return &*it;
+        }
+        return nullptr;
+    }
+
     void EndeAbsatz() noexcept { m_absatz = nullptr; }
     void NeuerAbsatz();
     void Inline(std::shared_ptr<UI::Inline> inline_, bool endetLeer);
@@ -202,6 +213,9 @@ private:
     // Closes the topmost open element of one of the names, unless one of the
     // boundaries lies above it; what omitted end tags leave open.
     void SchliesseOffenes(std::initializer_list<std::uint64_t> namen, std::initializer_list<std::uint64_t> grenzen);
+    // Closes an open p that only inline elements lie above: an implied end
+    // must not take an open div or list along.
+    void SchliesseAbsatz();
 
     std::shared_ptr<FlowDocument> m_dokument;
     const DokumentHtml::Aufloeser& m_aufloeser;
@@ -289,7 +303,7 @@ void Leser::Anfang(std::string_view name, const HtmlAttribute& attribute, bool s
     constexpr auto p = Kennung("p"), li = Kennung("li"), td = Kennung("td"), th = Kennung("th"),
                    tr = Kennung("tr"), ul = Kennung("ul"), ol = Kennung("ol"), table = Kennung("table");
     if (kennung == p)
-        SchliesseOffenes({ p }, { td, th, table, li, ul, ol });
+        SchliesseAbsatz();
     else if (kennung == li)
         SchliesseOffenes({ li }, { ul, ol, td, th, table });
     else if (kennung == td || kennung == th)
@@ -357,7 +371,20 @@ void Leser::Struktur(std::string_view name, const HtmlAttribute& attribute, Offe
             if (const auto n = HtmlWerte::Ganzzahl(*start); n && *n >= 0)
                 list->SetStartIndex(*n);
         }
-        eintrag.Element = Fuege(*m_container.back(), std::move(list));
+        // A list written straight into a list belongs to its last item, as
+        // browsers show it; appended to the container it would move after
+        // the outer list.
+        BlockCollection* ziel = m_container.back();
+        if (OffenesElement* aussen = InnersteStruktur(); aussen && aussen->Art == Traeger::Liste) {
+            auto& items = static_cast<List*>(aussen->Element)->ListItems();
+            ListItem* item = items.Count() > 0 ? items[items.Count() - 1].get() : Fuege(items, Neu<ListItem>());
+            if (!item)
+                return;
+            ziel = &item->Blocks();
+            m_container.push_back(ziel);
+            eintrag.EigenerContainer = true;
+        }
+        eintrag.Element = Fuege(*ziel, std::move(list));
         eintrag.Art = eintrag.Element ? Traeger::Liste : Traeger::Nichts;
         return;
     }
@@ -466,6 +493,19 @@ void Leser::SchliesseOffenes(
     }
 }
 
+void Leser::SchliesseAbsatz()
+{
+    for (std::size_t i = m_offen.size(); i-- > 0;) {
+        const OffenesElement& e = m_offen[i];
+        if (e.Kennung == Kennung("p")) {
+            SchliesseBis(i);
+            return;
+        }
+        if (e.Art != Traeger::Nichts || In(kStrukturListe, e.Name, e.Kennung))
+            return;
+    }
+}
+
 void Leser::SchliesseBis(std::size_t position)
 {
     while (m_offen.size() > position) {
@@ -474,7 +514,7 @@ void Leser::SchliesseBis(std::size_t position)
             EndeAbsatz();
             m_vorgaben = {};
         }
-        if ((e.Art == Traeger::Eintrag || e.Art == Traeger::Zelle) && m_container.size() > 1)
+        if ((e.Art == Traeger::Eintrag || e.Art == Traeger::Zelle || e.EigenerContainer) && m_container.size() > 1)
             m_container.pop_back();
         m_offen.pop_back();
     }

@@ -126,7 +126,9 @@ private:
                 sl = -sl;
             Rumpf += fmt::format("\\sl{}\\slmult0", sl);
         }
-        Rumpf += inListe ? "{\\pntext\\bullet\\tab}" : " ";
+        // The numbering text for readers without lists, the bullet level for
+        // word processors, which else see plain paragraphs.
+        Rumpf += inListe ? "{\\pntext\\bullet\\tab}{\\*\\pn\\pnlvlblt\\pnindent360{\\pntxtb\\bullet}}" : " ";
         Inlines(p.Inlines(), 0);
         Rumpf += "\\par\r\n";
     }

@@ -22,6 +22,16 @@ bool NamensZeichen(char c) noexcept
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
+// Whether a '<' at i opens markup; any other '<' is text, as in HTML's
+// tokenizer ("zpipe < in > out", "<%= x %>").
+bool OeffnetMarkup(std::string_view html, std::size_t i) noexcept
+{
+    if (i + 1 >= html.size())
+        return false;
+    const char c = html[i + 1];
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '!' || c == '?';
+}
+
 // Where "</" followed by name (any case) begins at or after von, or npos.
 std::size_t FindeEndtag(std::string_view html, std::size_t von, std::string_view name) noexcept
 {
@@ -133,7 +143,9 @@ void HtmlScanne(std::string_view html, HtmlEmpfaenger& empfaenger)
 {
     std::size_t n = 0;
     while (true) {
-        const std::size_t lt = std::min(html.find('<', n), html.size());
+        std::size_t lt = std::min(html.find('<', n), html.size());
+        while (lt < html.size() && !OeffnetMarkup(html, lt))
+            lt = std::min(html.find('<', lt + 1), html.size());
         GibText(html, n, lt, empfaenger);
         if (lt == html.size())
             return;

@@ -6,6 +6,7 @@
 #include "base/Utf.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,30 @@ inline std::vector<std::string> Woerter(std::string text)
         AnhaengenUtf8(text, c);
     std::istringstream ein(text);
     return { std::istream_iterator<std::string>(ein), std::istream_iterator<std::string>() };
+}
+
+// Its text export puts a list item's marker after the indent; our text has
+// no markers.
+inline std::string OhneListenmarken(std::string text)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.erase(0, 3);
+    std::istringstream ein(text);
+    std::string aus;
+    for (std::string zeile; std::getline(ein, zeile);) {
+        const std::size_t anfang = zeile.find_first_not_of(' ');
+        if (anfang != 0 && anfang != std::string::npos) {
+            const std::size_t ende = std::min(zeile.find(' ', anfang), zeile.size());
+            const std::string_view marke = std::string_view(zeile).substr(anfang, ende - anfang);
+            const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+            const bool aufzaehlung = marke.size() >= 2 && marke.size() <= 6 && marke.back() == '.'
+                && std::all_of(marke.begin(), marke.end() - 1, alnum);
+            if (aufzaehlung || marke == "•" || marke == "◦" || marke == "▪")
+                zeile.erase(0, ende);
+        }
+        aus += zeile + "\n";
+    }
+    return aus;
 }
 
 // Converts the files into ziel with the filter, with a profile folder of its

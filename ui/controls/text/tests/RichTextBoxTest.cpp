@@ -626,6 +626,32 @@ TEST(RichTextBox, draws_selection_over_breaks_and_a_one_unit_caret)
     fenster.PruefeGolden("richtextbox_caret", Goldens());
 }
 
+// A document with a background of its own used to hide its selection: the
+// background was painted over it.
+TEST(RichTextBox, the_selection_shows_above_the_documents_background)
+{
+    ZERANT_BRAUCHT_SCHRIFTEN();
+    auto box = Neu<RichTextBox>();
+    MitTestSchriften(*box);
+    auto dokument = DokumentHtml::Lies("<p>Hallo Welt</p>");
+    dokument->SetBackground(std::make_shared<const Graphics::SolidColorBrush>(Graphics::Color { 255, 255, 255, 200 }));
+    box->SetDocument(dokument);
+    TestFenster fenster(box, 200, 40);
+    box->Focus();
+    const auto bild = [&](std::int32_t von, std::int32_t bis) {
+        box->Waehle(von, bis, false);
+        fenster.Bild();
+        const auto pixel = fenster.Flaeche().Pixel();
+        return std::vector<std::uint32_t>(pixel.begin(), pixel.end());
+    };
+    const auto ohne = bild(0, 0);
+    const auto mit = bild(0, 5);
+    std::size_t anders = 0;
+    for (std::size_t i = 0; i < ohne.size(); ++i)
+        anders += ohne[i] != mit[i];
+    EXPECT_GT(anders, 100u);
+}
+
 TEST(RichTextBox, a_new_paragraph_at_the_bottom_scrolls_into_view)
 {
     ZERANT_BRAUCHT_SCHRIFTEN();

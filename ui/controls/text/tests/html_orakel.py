@@ -66,6 +66,10 @@ class Leser:
         if element.text:
             self.text(element.text, stil)
         for kind in element:
+            if name(kind) in ("ul", "ol") and name(element) in ("ul", "ol") and listen[-1][3] == 0:
+                # A list straight in a list joins the last item; the reader
+                # gives it one when there is none.
+                listen[-1][3] = 1
             self.knoten(kind, stil, listen)
             if kind.tail:
                 self.text(kind.tail, stil)

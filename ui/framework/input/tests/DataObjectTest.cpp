@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sys/stat.h>
 
@@ -152,6 +154,38 @@ TEST(Ziehordner, ZwischenordnerNurFuerDiesenBenutzer)
     ASSERT_EQ(::stat(neu.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_NE(Ziehordner::NeuerZwischenordner(), neu);
+}
+
+// Files dragged out used to stay for the whole session: a finished drop
+// takes its folder along, and folders a stopped run left behind go when
+// the next run starts or the next drag makes its folder.
+TEST(Ziehordner, FertigeUndVerwaisteOrdnerVerschwinden)
+{
+    Umgebung umgebung;
+    const fs::path alt = Ziehordner::NeuerZwischenordner();
+    const fs::path jung = Ziehordner::NeuerZwischenordner();
+    std::ofstream(alt / "anhang.pdf") << "x";
+    fs::last_write_time(alt, fs::file_time_type::clock::now() - Ziehordner::kVerwaist - std::chrono::minutes(1));
+    Ziehordner::RaeumeVerwaisteAuf();
+    EXPECT_FALSE(fs::exists(alt));
+    EXPECT_TRUE(fs::exists(jung));
+
+    fs::last_write_time(jung, fs::file_time_type::clock::now() - Ziehordner::kVerwaist - std::chrono::minutes(1));
+    const fs::path neu = Ziehordner::NeuerZwischenordner();
+    EXPECT_FALSE(fs::exists(jung));
+
+    // Only a folder directly in Zwischen is removed.
+    const fs::path fremd = umgebung.Ordner() / "fremd";
+    fs::create_directory(fremd);
+    for (const fs::path& p : { fremd, Ziehordner::Zwischen(), Ziehordner::Zwischen() / "..", Ziehordner::Zwischen() / ".", neu / "..",
+             fs::path() })
+        Ziehordner::Entferne(p);
+    EXPECT_TRUE(fs::exists(fremd));
+    EXPECT_TRUE(fs::exists(neu));
+    std::ofstream(neu / "a") << "a";
+    Ziehordner::Entferne(neu);
+    EXPECT_FALSE(fs::exists(neu));
+    EXPECT_TRUE(fs::is_directory(Ziehordner::Zwischen()));
 }
 
 TEST(Ziehordner, GepflanzteOrdnerUndVerweiseWerdenAbgelehnt)

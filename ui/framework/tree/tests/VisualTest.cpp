@@ -274,6 +274,47 @@ TEST(Visual, hit_test_honours_visibility_opacity_transform_and_edges)
     EXPECT_EQ(wurzel->HitTest(15, 15), wurzel);
 }
 
+// A hit test used to visit every element; now subtrees whose drawn extent
+// misses the point are skipped, and what a subtree draws beyond its root
+// (an overflowing child, a render transform) is still found.
+TEST(Visual, hit_test_skips_subtrees_the_point_misses_and_finds_overflowing_ones)
+{
+    auto wurzel = NeuerKasten(1000, 10);
+    Platziere(*wurzel, 0, 0);
+    int besucht = 0;
+    for (int i = 0; i < 1000; ++i) {
+        auto spalte = NeuerKasten(1, 10), zelle = NeuerKasten(1, 5);
+        spalte->BeimTreffen = zelle->BeimTreffen = [&besucht](Kasten&) { ++besucht; };
+        wurzel->Fuege(spalte);
+        Platziere(*spalte, i, 0);
+        spalte->Fuege(zelle);
+        Platziere(*zelle, 0, 5);
+    }
+    Visual* mitte = wurzel->GetVisualChild(500);
+    EXPECT_EQ(wurzel->HitTest(500.5, 7).get(), mitte->GetVisualChild(0));
+    EXPECT_EQ(wurzel->HitTest(500.5, 2).get(), mitte);
+    EXPECT_LE(besucht, 4);
+
+    // A child placed outside its small parent, then moved by a transform.
+    auto eltern = NeuerKasten(10, 10), kind = NeuerKasten(10, 10);
+    auto oben = NeuerKasten(300, 300);
+    Platziere(*oben, 0, 0);
+    oben->Fuege(eltern);
+    Platziere(*eltern, 0, 0);
+    eltern->Fuege(kind);
+    Platziere(*kind, 50, 50);
+    EXPECT_EQ(oben->HitTest(55, 55), kind);
+    kind->SetRenderTransform(Matrix::CreateTranslation(100, 0));
+    EXPECT_EQ(oben->HitTest(155, 55), kind);
+    EXPECT_EQ(oben->HitTest(55, 55), oben);
+    eltern->SetRenderTransform(Matrix::CreateTranslation(0, 100));
+    EXPECT_EQ(oben->HitTest(155, 155), kind);
+    EXPECT_EQ(oben->HitTest(5, 105), eltern);
+    // A clip on the parent still cuts the child off.
+    eltern->SetClip(Graphics::PathGeometry::Rectangle(0, 0, 10, 10));
+    EXPECT_EQ(oben->HitTest(155, 155), oben);
+}
+
 TEST(Visual, right_to_left_under_left_to_right_is_mirrored_once)
 {
     auto wurzel = NeuerKasten(100, 50), rtl = NeuerKasten(40, 20), innen = NeuerKasten(10, 10);

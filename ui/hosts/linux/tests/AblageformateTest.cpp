@@ -76,8 +76,8 @@ TEST(Ziehformate, uri_lists_keep_local_safe_files_and_other_addresses)
 {
     const auto l = Ziehformate::LiesUriListe(
         "file:///tmp/a%20b.txt\r\n# Kommentar\r\nnews:comp.text\r\nfile://otherhost/c\r\n"
-        "file://localhost/tmp/d\nfile:relativ\nfile:///tmp/e%00f\nfile:///tmp/g%0Ah\nkein uri\nhttp://x/%zz\n\n");
-    EXPECT_EQ(l.Dateien, (std::vector<std::string>{ "/tmp/a b.txt", "/tmp/d" }));
+        "file://localhost/tmp/d\nfile://LocalHost/tmp/D\nfile:relativ\nfile:///tmp/e%00f\nfile:///tmp/g%0Ah\nkein uri\nhttp://x/%zz\n\n");
+    EXPECT_EQ(l.Dateien, (std::vector<std::string>{ "/tmp/a b.txt", "/tmp/d", "/tmp/D" }));
     EXPECT_EQ(l.Adressen, (std::vector<std::string>{ "news:comp.text" }));
     std::string viele;
     for (int i = 0; i < 20000; ++i)

@@ -596,6 +596,8 @@ TEST_F(X11ZiehenTest, files_and_text_cross_to_and_from_a_gtk_window)
         EXPECT_NE(uris[1].find("/a_b"), std::string::npos) << uris[1];
         ASSERT_TRUE(ergebnis.has_value());
         EXPECT_EQ(*ergebnis, D::Copy);
+        // The finished drop took its drag folder along.
+        EXPECT_FALSE(fs::exists(fs::path(uris[0].substr(std::strlen("file://"))).parent_path()));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/Versprechen.h"
 #include "ui/framework/input/ZiehVorgang.h"
+#include "ui/framework/input/Ziehordner.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/Ziehablage.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
@@ -45,6 +46,7 @@ struct X11Ziehen::Hinaus {
     std::shared_ptr<DataObject> daten;
     // What requests are served from: the files copied out, made on demand.
     std::shared_ptr<DataObject> ausgabe;
+    std::filesystem::path ordner; // of ausgabe's copies
     std::shared_ptr<IVersprechen> versprechen;
     DragDropEffects erlaubt = DragDropEffects::None;
     std::vector<unsigned long> atome;
@@ -307,12 +309,17 @@ asio::awaitable<DragDropEffects> X11Ziehen::ZieheHinausAsync(std::shared_ptr<Dat
     }(abschluss);
 }
 
-void X11Ziehen::Ende(DragDropEffects effekt) noexcept
+void X11Ziehen::Ende(DragDropEffects effekt, bool gewiss) noexcept
 {
     const std::unique_ptr<Hinaus> h = std::move(m_hinaus);
     if (!h)
         return;
     h->abschluss->effekt = Xdnd::Effekt(Xdnd::Bits(effekt) & Xdnd::Bits(h->erlaubt));
+    // The copies are done with once the target said so or took nothing; a
+    // link keeps pointing at them, and a target that never answered may
+    // still read (the next drag clears what is left over).
+    if (gewiss && h->abschluss->effekt != DragDropEffects::Link)
+        Ziehordner::Entferne(h->ordner);
     h->abschluss->signal.Setze();
 }
 
@@ -462,7 +469,7 @@ void X11Ziehen::LasseLos(unsigned long zeit)
         }
         const std::int64_t rest = kFertigFrist - (Libc::Millisekunden() - anfang);
         if (rest <= 0) {
-            Ende(Xdnd::Wirkung(a, m_hinaus->aktion));
+            Ende(Xdnd::Wirkung(a, m_hinaus->aktion), false);
             return;
         }
         PollEintrag eintrag{ m_x.XConnectionNumber(d), Libc::kPollIn, 0 };
@@ -504,7 +511,7 @@ void X11Ziehen::BeantworteXdndAnfrage(const XSelectionRequestEvent& anfrage)
     } else if (const std::optional<std::string> name = m_verbindung.AtomName(anfrage.target)) {
         if (!h.ausgabe) {
             try {
-                h.ausgabe = Ziehablage::InZiehordner(h.daten);
+                h.ausgabe = Ziehablage::InZiehordner(h.daten, &h.ordner);
             } catch (const Exception&) {
                 // Without a drag folder no path leaves the program.
                 h.ausgabe = std::make_shared<DataObject>();

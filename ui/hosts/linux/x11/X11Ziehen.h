@@ -70,7 +70,8 @@ private:
     void Gib(EingabeArt art, std::shared_ptr<DataObject> daten, DragDropEffects erlaubt);
     void HoleDaten(unsigned long zeit);
     std::optional<Bytefolge> LiesAuswahl(unsigned long typ, unsigned long zeit);
-    void Ende(DragDropEffects effekt) noexcept;
+    // gewiss: the target has finished or refused, so the drag folder goes.
+    void Ende(DragDropEffects effekt, bool gewiss = true) noexcept;
     void Bewege(int x, int y, unsigned long zeit);
     void LasseLos(unsigned long zeit);
     std::pair<unsigned long, int> FindeZiel(int x, int y);

@@ -233,26 +233,27 @@ TEST(DokumentHtmlKorpus, GeneratedNewsletters)
         Vergleiche(e.path(), ablage.Pfad());
 }
 
-// Its text export puts a list item's marker after the indent; our text has
-// no markers.
-std::string OhneListenmarken(const std::string& text)
+// Markup that used to read out of order or lose text: DocBook's lists of
+// paragraphs in divs, shell lines and template tags in prose, a table of
+// contents with lists written straight into lists.
+TEST(DokumentHtmlKorpus, FragmentsThatUsedToReadWrong)
 {
-    std::istringstream ein(text);
-    std::string aus;
-    for (std::string zeile; std::getline(ein, zeile);) {
-        const std::size_t anfang = zeile.find_first_not_of(' ');
-        if (anfang != 0 && anfang != std::string::npos) {
-            const std::size_t ende = std::min(zeile.find(' ', anfang), zeile.size());
-            const std::string_view marke = std::string_view(zeile).substr(anfang, ende - anfang);
-            const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-            const bool aufzaehlung = marke.size() >= 2 && marke.size() <= 6 && marke.back() == '.'
-                && std::all_of(marke.begin(), marke.end() - 1, alnum);
-            if (aufzaehlung || marke == "•" || marke == "◦" || marke == "▪")
-                zeile.erase(0, ende);
-        }
-        aus += zeile + "\n";
+    if (!HatHtml5lib())
+        GTEST_SKIP() << "python3-html5lib fehlt (tools/deps.sh)";
+    const std::string_view faelle[] = {
+        "<div><ul><li><p>X<div><p></p></div>Y</p></li></ul>Z</div>",
+        "<div class=itemizedlist><ul><li><p>eins<div class=note><p>Hinweis</div>zwei</p><li><p>drei</ul>vier",
+        "<p>Aufruf: zpipe < in > out und <%= name %> oder a<3, b <= c</p>",
+        "<ol><li>A</li><ol><li>A1</li><li>A2</li></ol><li>B</li></ol>nach",
+        "<ul><ul><li>innen</ul><li>aussen<ol><li>x</ol><ul><li>y</ul></ul>",
+    };
+    const auto ordner = NeuerOrdner();
+    const auto ablage = NeuerOrdner();
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const fs::path datei = ordner / fmt::format("fall{}.html", i);
+        std::ofstream(datei, std::ios::binary) << faelle[i];
+        Vergleiche(datei, ablage.Pfad());
     }
-    return aus;
 }
 
 // Its HTML export of the documents agrees with the oracle; what our writer
@@ -285,7 +286,7 @@ TEST(DokumentHtmlKorpus, WrittenByAWordProcessor)
     ASSERT_TRUE(Buero::Wandle(geschrieben, "txt:Text", ordner / "text", ordner / "profil"));
     for (std::size_t i = 0; i < geschrieben.size(); ++i) {
         const std::string text = Buero::Datei(Buero::Ergebnis(ordner / "text", geschrieben[i], ".txt"));
-        EXPECT_EQ(Buero::Abweichung(Buero::Woerter(OhneListenmarken(text)), woerter[i]), "") << dokumente[i];
+        EXPECT_EQ(Buero::Abweichung(Buero::Woerter(Buero::OhneListenmarken(text)), woerter[i]), "") << dokumente[i];
     }
 }
 

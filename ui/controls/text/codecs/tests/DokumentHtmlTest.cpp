@@ -82,12 +82,22 @@ TEST(DokumentHtml, Cases)
         { "<p style=\"line-height:20px\"></p>x", "P(\"x\")" },
         { "a<!-- <b> -->b</q>c", "P(\"a\"\"b\"\"c\")" },
         { "<x-unbekannt style=\"font-style:italic\">k</x-unbekannt>", "P(\"k\"{i})" },
-        { "1 < 2", "P(\"1 \"\"< 2\")" },
+        { "1 < 2", "P(\"1 < 2\")" },
         { "<p>a<p>b<p>c", "P(\"a\")P(\"b\")P(\"c\")" },
         { "<table><tr><td>a<td>b<tr><td>c</table>", "T{2}[R[C[P(\"a\")]C[P(\"b\")]]R[C[P(\"c\")]]]" },
         { "<ul><li>a<ul><li>b</ul><li>c</ul>", "L{1,1}[I[P(\"a\")L{1,1}[I[P(\"b\")]]]I[P(\"c\")]]" },
         { "<table><tr><td><table><td>innen</table>aussen</table>",
             "T{2}[R[C[T{2}[R[C[P(\"innen\")]]]P(\"aussen\")]]]" },
+        // An implied paragraph end stops at an open div: it used to close
+        // the inner div, so its end tag closed the list and Y ran into Z.
+        { "<div><ul><li><p>X<div><p></p></div>Y</p></li></ul>Z</div>",
+            "L{1,1}[I[P(\"X\")P(\"Y\")]]P(\"Z\")" },
+        { "<p>a<span><b><p>b", "P(\"a\")P(\"b\")" },
+        { "zpipe < in > out", "P(\"zpipe < in > out\")" },
+        // A list written straight into a list stays where it stands.
+        { "<ol><li>A</li><ol><li>A1</li></ol><li>B</li></ol>",
+            "L{5,1}[I[P(\"A\")L{5,1}[I[P(\"A1\")]]]I[P(\"B\")]]" },
+        { "<ul><ul><li>a</ul><li>b</ul>", "L{1,1}[I[L{1,1}[I[P(\"a\")]]]I[P(\"b\")]]" },
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(Lies(f.html), f.bild) << f.html;

@@ -77,11 +77,30 @@ TEST(DokumentRtfOrakel, AgreesWithAWordProcessor)
 
     for (const fs::path& r : rtf) {
         const auto text = Datei(Ergebnis(ordner / "text", r, ".txt"));
-        EXPECT_EQ(Abweichung(Woerter(DokumentRtf::Lies(Datei(r))->Text()), Woerter(text)), "") << r;
+        EXPECT_EQ(Abweichung(Woerter(DokumentRtf::Lies(Datei(r))->Text()), Woerter(Buero::OhneListenmarken(text))), "")
+            << r;
     }
     for (std::size_t i = 0; i < geschrieben.size(); ++i)
-        EXPECT_EQ(Abweichung(Woerter(Datei(Ergebnis(ordner / "text-unser", geschrieben[i], ".txt"))), erwartet[i]), "")
+        EXPECT_EQ(Abweichung(Woerter(Buero::OhneListenmarken(Datei(Ergebnis(ordner / "text-unser", geschrieben[i], ".txt")))),
+                      erwartet[i]),
+            "")
             << html[i];
+
+    // Our list items open there as list items, not as plain paragraphs.
+    const fs::path unsereStruktur = ordner / "unser" / "struktur.rtf";
+    ASSERT_TRUE(Wandle({ unsereStruktur }, "odt", ordner / "odt", profil));
+    const fs::path odt = Ergebnis(ordner / "odt", unsereStruktur, ".odt");
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c 'import sys, zipfile; open(sys.argv[2], \"wb\").write("
+                           "zipfile.ZipFile(sys.argv[1]).read(\"content.xml\"))' '"
+                           + odt.string() + "' '" + (ordner / "content.xml").string() + "'")
+                              .c_str()),
+        0);
+    const std::string inhalt = Datei(ordner / "content.xml");
+    const std::size_t liste = inhalt.find("<text:list ");
+    ASSERT_NE(liste, std::string::npos) << inhalt;
+    const std::size_t eins = inhalt.find(">eins<"), zwei = inhalt.find(">zwei<");
+    const std::size_t listenEnde = inhalt.find("</text:list>", liste);
+    EXPECT_TRUE(eins > liste && zwei > eins && zwei < listenEnde) << inhalt;
 
     // Its lists and tables arrive as ours; its bold and italic too.
     const auto doc = DokumentRtf::Lies(Datei(ordner / "fremd" / "struktur.rtf"));

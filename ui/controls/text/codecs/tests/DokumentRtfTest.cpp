@@ -162,7 +162,7 @@ TEST(DokumentRtf, WritesTheFixedDialect)
         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Segoe UI;}{\\f1 Arial;}}{\\colortbl ;\\red1\\green2\\blue3;}\r\n"
         "\\pard\\qc\\fi30\\sl-322\\slmult0 {\\b\\i0\\ul\\fs24\\f1\\cf1\\highlight1 "
         "a\\{b\\}\\\\c \\u233?\\u8364?\\u-3?\\u-10179?\\u-8704?\\tab \\line }\\par\r\n"
-        "\\pard{\\pntext\\bullet\\tab}{{Verweis}}\\par\r\n"
+        "\\pard{\\pntext\\bullet\\tab}{\\*\\pn\\pnlvlblt\\pnindent360{\\pntxtb\\bullet}}{{Verweis}}\\par\r\n"
         "\\trowd\\cellx2000\\cellx4000\r\n\\pard\\intbl {x}\\line {y}\\cell\r\n\\pard\\intbl \\cell\r\n\\row\r\n\\pard\r\n"
         "}");
     // What survives reading back: the emoji, the formatting, the list and the

@@ -39,10 +39,11 @@ TEST(HtmlScanner, Cases)
     const Fall faelle[] = {
         { "", "" },
         { "a<B>b</B >c", "[a]<b>[b]</b>[c]" },
-        { "<!DOCTYPE html><?xml x?><>x< p>", "[x]" },
+        { "<!DOCTYPE html><?xml x?><>x< p>", "[<>x< p>]" },
+        { "zpipe < in > out <%= x %> a<3 b<", "[zpipe < in > out <%= x %> a<3 b<]" },
         { "a<!-- <b> -->b<!-- offen", "[a][b]" },
         { "<!---->x", "[x]" },
-        { "1 < 2 &amp; 3", "[1 ][< 2 & 3]" },
+        { "1 < 2 &amp; 3", "[1 < 2 & 3]" },
         { "<p>a<b", "<p>[a][<b]" },
         { "<h1-x2:y>", "<h1-x2>" },
         { "</>x</ p>", "[x]" },
