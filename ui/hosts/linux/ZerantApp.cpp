@@ -3,6 +3,7 @@
 #include "base/Unicode.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/Anwendung.h"
+#include "ui/hosts/FensterVerbindung.h"
 #include "ui/hosts/Headless.h"
 #include "ui/hosts/linux/LinuxHost.h"
 #include "ui/theme/PlattformMerkmale.h"
@@ -171,6 +172,13 @@ void ZerantApp::Zeige(IZerantHost& host, ZerantAnwendung& anwendung)
 void ZerantApp::Laufe(IZerantHost& host, const std::shared_ptr<ZerantAnwendung>& anwendung)
 {
     host.Starte([&host, anwendung] { Zeige(host, *anwendung); });
+    // The host has ended: a window it left open is torn down with its host
+    // window, or the window and its connection would keep each other.
+    auto offen = std::move(Prozess().fenster);
+    Prozess().fenster.clear();
+    for (const auto& fenster : offen)
+        if (fenster->IstGezeigt())
+            fenster->Verbindung()->Fenster()->Dispose();
 }
 
 std::int32_t ZerantApp::Starte(const std::shared_ptr<ZerantAnwendung>& anwendung, Hostwahl wahl)
