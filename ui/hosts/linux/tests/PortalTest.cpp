@@ -494,6 +494,17 @@ TEST_F(EchtesPortal, the_gtk_dialog_answers_open_and_save)
     EXPECT_EQ(eins->Fehlertext(), "(kein Fehler)");
     EXPECT_EQ(eins->wert, (std::vector<std::string> {ordner + "/Bericht ä 1.pst"}));
 
+    // Two rows: the location entry only opens the folder, the list keeps the
+    // first row selected, Shift+Down adds the second, the mnemonic of "_Open"
+    // answers (Return would activate the row under the cursor alone).
+    auto zwei = Los(m_bus, m_auswahl->OeffneAsync(Oeffnen("Zerant mehrere", true), {}));
+    Tippe("Zerant mehrere",
+        {{"key", "ctrl+l"}, {"type", "--delay", "20", ordner + "/"}, {"key", "Return"}, {"key", "shift+Down"},
+            {"key", "alt+o"}});
+    ASSERT_TRUE(Fertig(zwei));
+    EXPECT_EQ(zwei->Fehlertext(), "(kein Fehler)");
+    EXPECT_EQ(zwei->wert, (std::vector<std::string> {ordner + "/Bericht ä 1.pst", ordner + "/zwei.pst"}));
+
     auto weg = Los(m_bus, m_auswahl->OeffneAsync(Oeffnen("Zerant abbrechen"), {}));
     Tippe("Zerant abbrechen", {{"key", "Escape"}});
     ASSERT_TRUE(Fertig(weg));
