@@ -5,7 +5,9 @@
 // one loop turn. Handlers answer calls and read bodies in place, and every
 // descriptor handed over must be released exactly once. A tray service with
 // one or two icons (bit 2 of byte 0) and a menu takes the calls on its own
-// paths; every one of them must be answered.
+// paths; every one of them must be answered. The seeds portal_mehrfach and
+// waechter are what the real portal and tray watcher sent, captured with
+// dbus-monitor --binary and cut into turns by fuzz/dbus_mitschnitt.py.
 #include "mail/dbus/DBusFormatException.h"
 #include "mail/dbus/DBusLeser.h"
 #include "ui/accessibility/DBusVerbindung.h"
