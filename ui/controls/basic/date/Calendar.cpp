@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace Zerant::UI {
 
@@ -797,7 +798,8 @@ std::int32_t Calendar::Anzahl() const noexcept
 {
     if (!m_bloecke.empty())
         return static_cast<std::int32_t>(m_bloecke.size());
-    return m_spalten * m_zeilen;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(m_spalten) * m_zeilen,
+        std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 UIElement* Calendar::Tabelle() const

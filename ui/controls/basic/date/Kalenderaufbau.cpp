@@ -271,8 +271,10 @@ void Calendar::BaueWeitere()
             m_teilRaster->InvalidateMeasure();
         }
     }
-    const std::int32_t n = m_teilRaster ? std::min(std::max(m_spalten * m_zeilen, 1), 12) : 1;
-    // Beyond 12 the product may overflow: clamp each factor first.
+    // In 64 bits: the product of two large counts must not overflow.
+    const std::int32_t n = m_teilRaster
+        ? static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(m_spalten) * m_zeilen, 1, 12))
+        : 1;
     std::vector<Monatsblock> neu;
     neu.reserve(static_cast<std::size_t>(n));
     neu.push_back(std::move(m_bloecke.front()));
@@ -596,7 +598,10 @@ void Calendar::AktualisiereNavigation(
         zurueck = m > 1 * 12 + 1 && (!start || JahrMonat(*start) < m);
         vor = m + n - 1 < 9999 * 12 + 12 && (!ende || m + n - 1 < JahrMonat(*ende));
     }
-    const std::int32_t letzte = modus == CalendarMode::Month && Anzahl() > 1 ? std::max(m_spalten, 1) - 1 : 0;
+    // The last panel of the first row; with more columns than panels the
+    // row ends at the last panel, so the button never vanishes.
+    const std::int32_t letzte
+        = modus == CalendarMode::Month && Anzahl() > 1 ? std::clamp(m_spalten, 1, Anzahl()) - 1 : 0;
     for (std::size_t p = 0; p < m_bloecke.size(); ++p) {
         const Monatsblock& b = m_bloecke[p];
         SetzeKopfknopf(b.Zurueckknopf.get(), p == 0, zurueck);

@@ -113,11 +113,18 @@ TEST_F(CalendarTest, panels_follow_the_grid_up_to_twelve_and_one_without_part_ra
         bool raster;
         std::int32_t panels;
     };
-    for (const Fall f : {Fall{3, 5, true, 12}, Fall{3, 1, true, 3}, Fall{0, 0, true, 1}, Fall{3, 5, false, 1}}) {
+    // Counts whose product overflows 32 bits, and more columns than panels,
+    // whose forward button sits on the last panel.
+    for (const Fall f : {Fall{3, 5, true, 12}, Fall{3, 1, true, 3}, Fall{0, 0, true, 1}, Fall{3, 5, false, 1},
+             Fall{70000, 70000, true, 12}, Fall{20, 1, true, 12}, Fall{-4, 3, true, 1}}) {
         Calendar& k = Neu(f.spalten, f.zeilen, f.raster ? nullptr : Kalendervorlage::OhneRaster());
         EXPECT_EQ(k.Anzahl(), f.panels) << f.spalten << "x" << f.zeilen;
         for (const Monatsblock& b : k.Bloecke())
             EXPECT_EQ(b.Tagesknoepfe.size(), 42u);
+        std::int32_t vor = 0;
+        for (const Monatsblock& b : k.Bloecke())
+            vor += b.Vorknopf->Visibility() == Visibility::Visible ? 1 : 0;
+        EXPECT_EQ(vor, 1) << f.spalten << "x" << f.zeilen;
         if (f.panels == 12) {
             EXPECT_EQ(k.Bloecke()[11].Titelfeld->Text(), "November 2027");
         }
