@@ -370,5 +370,36 @@ TEST_F(CalendarTest, the_today_mark_moves_at_midnight_and_a_refresh_without_chan
     EXPECT_EQ(k.LetztesHeute(), D(2026, 12, 14));
 }
 
+TEST_F(CalendarTest, display_events_reuse_their_arguments_except_when_nested_and_survive_a_failing_handler)
+{
+    Calendar& k = Neu();
+    std::vector<const CalendarDateChangedEventArgs*> gesehen;
+    std::vector<std::pair<DateTime, DateTime>> werte;
+    bool werfen = false;
+    k.AddHandler<CalendarDateChangedEventArgs>(
+        Calendar::DisplayDateChangedEvent(), [&](UIElement&, CalendarDateChangedEventArgs& e) {
+            gesehen.push_back(&e);
+            werte.emplace_back(*e.RemovedDate, *e.AddedDate);
+            // The first change moves on once more, inside its own raise.
+            if (werte.size() == 1)
+                k.SetDisplayDate(D(2027, 3, 1));
+            if (werfen)
+                throw InvalidOperationException("Handler kaputt");
+        });
+    k.SetDisplayDate(D(2027, 2, 1));
+    ASSERT_EQ(gesehen.size(), 2u);
+    EXPECT_NE(gesehen[0], gesehen[1]);
+    EXPECT_EQ(werte[1], std::make_pair(D(2027, 2, 1), D(2027, 3, 1)));
+    werfen = true;
+    EXPECT_THROW(k.SetDisplayDate(D(2027, 4, 1)), InvalidOperationException);
+    werfen = false;
+    k.SetDisplayDate(D(2027, 5, 1));
+    ASSERT_EQ(gesehen.size(), 4u);
+    // Not stuck "in the raise": the reused arguments again.
+    EXPECT_EQ(gesehen[3], gesehen[2]);
+    EXPECT_EQ(werte[3], std::make_pair(D(2027, 4, 1), D(2027, 5, 1)));
+    EXPECT_FALSE(gesehen[3]->Handled());
+}
+
 }
 }
