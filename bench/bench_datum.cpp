@@ -4,8 +4,20 @@
 // the same times. strftime gets its broken-down times ready made; ours
 // starts from the tick count. Prints last one line "ratio <ours /
 // strftime>", the geometric mean over both patterns.
+//
+// Beside it, a calendar's refresh with 1 and 12 month panels: paging between
+// two months (every cell changes) and refreshing the same month again (no
+// text may be written), reported per day cell.
 #include "bench/Zeitsammler.h"
+#include "ui/controls/basic/date/Calendar.h"
 #include "ui/controls/basic/date/Kalenderformat.h"
+#include "ui/controls/text/Zelltext.h"
+#include "ui/framework/layout/Border.h"
+#include "ui/framework/layout/StackPanel.h"
+#include "ui/framework/layout/UniformGrid.h"
+#include "ui/framework/styling/Style.h"
+#include "ui/framework/styling/Theme.h"
+#include "ui/framework/styling/VorlagenKontext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +96,80 @@ void Strftime(benchmark::State& state, const Muster& m, locale_t loc)
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kAnzahl));
 }
 
+// The parts a refresh fills, without looks.
+std::shared_ptr<Zerant::UI::UIElement> Monatsfeld(Zerant::UI::VorlagenKontext& k)
+{
+    using namespace Zerant::UI;
+    auto gitter = k.Teil("PART_Gitter", Neu<Kalendergitter>());
+    gitter->FuegeHinzu(k.Teil("PART_Wochentage", Neu<UniformGrid>()));
+    gitter->FuegeHinzu(k.Teil("PART_Tage", Neu<StackPanel>()));
+    auto spalte = Neu<StackPanel>();
+    spalte->FuegeHinzu(k.Teil("PART_Titel", Neu<Kalenderknopf>()));
+    spalte->FuegeHinzu(gitter);
+    return spalte;
+}
+
+std::shared_ptr<Zerant::UI::Calendar> Kalender(std::int32_t panels)
+{
+    using namespace Zerant::UI;
+    static const bool einmal = [] {
+        Theme::RegistriereStandardStil(Kalendermonat::kTyp, [](const Theme&) -> std::shared_ptr<const Style> {
+            auto s = std::make_shared<Style>(Kalendermonat::kTyp);
+            s->Setze(Control::TemplateProperty(),
+                ControlTemplate::Fuer<Kalendermonat>([](Kalendermonat&, VorlagenKontext& k) { return Monatsfeld(k); }));
+            return s;
+        });
+        return true;
+    }();
+    static_cast<void>(einmal);
+    auto c = Neu<Calendar>();
+    c->SetTemplate(ControlTemplate::Fuer<Calendar>([](Calendar&, VorlagenKontext& k) -> std::shared_ptr<UIElement> {
+        auto raster = k.Teil("PART_Raster", Neu<UniformGrid>());
+        auto monat = Neu<Border>();
+        monat->SetChild(Monatsfeld(k));
+        raster->FuegeHinzu(k.Teil("PART_Monat", std::static_pointer_cast<FrameworkElement>(monat)));
+        return raster;
+    }));
+    c->SetKalenderformat(Kalenderformat::StandardFuer("de"));
+    c->SetShowWeekNumbers(true);
+    c->SetzeMonatsraster(panels == 12 ? 4 : 1, panels == 12 ? 3 : 1);
+    c->ApplyTemplate();
+    return c;
+}
+
+void Aktualisiere(benchmark::State& state, std::int32_t panels, bool blaettern)
+{
+    const auto c = Kalender(panels);
+    const DateTime a(2026, 5, 1), b(2026, 6, 1);
+    bool hin = false;
+    for (auto _ : state) {
+        if (blaettern) {
+            c->SetDisplayDate(hin ? a : b); // the change refreshes
+            hin = !hin;
+        } else {
+            c->Aktualisiere();
+        }
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * 42 * panels);
+}
+
+// A refresh of an unchanged calendar writes no cell text.
+bool OhneAenderungStill()
+{
+    const auto c = Kalender(12);
+    std::vector<std::int32_t> vorher;
+    for (const auto& block : c->Bloecke())
+        for (const auto& z : block.Tagesknoepfe)
+            vorher.push_back(z->Text()->Version());
+    c->Aktualisiere();
+    std::size_t i = 0;
+    for (const auto& block : c->Bloecke())
+        for (const auto& z : block.Tagesknoepfe)
+            if (z->Text()->Version() != vorher[i++])
+                return false;
+    return i == 12 * 42;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -108,6 +194,15 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("Kalenderformat/") + m.name).c_str(), Unser, m);
         benchmark::RegisterBenchmark((std::string("strftime/") + m.name).c_str(), Strftime, m, loc);
     }
+    if (!OhneAenderungStill()) {
+        std::fprintf(stderr, "Aktualisiere schreibt Zellen, obwohl sich nichts geändert hat\n");
+        return 1;
+    }
+    for (std::int32_t panels : {1, 12}) {
+        const std::string n = std::to_string(panels);
+        benchmark::RegisterBenchmark(("Aktualisiere/blaettern/" + n).c_str(), Aktualisiere, panels, true);
+        benchmark::RegisterBenchmark(("Aktualisiere/gleich/" + n).c_str(), Aktualisiere, panels, false);
+    }
     benchmark::Initialize(&argc, argv);
     Zerant::Bench::Zeitsammler sammler;
     benchmark::RunSpecifiedBenchmarks(&sammler);
@@ -122,6 +217,10 @@ int main(int argc, char** argv)
         std::printf("%s: ratio %.3f\n", m.name, *v);
         gesamt.Dazu(*v);
     }
+    for (const char* art : {"blaettern", "gleich"})
+        for (const int n : {1, 12})
+            if (const auto ns = sammler.Zeit(std::string("Aktualisiere/") + art + "/" + std::to_string(n)))
+                std::printf("Aktualisiere %s, %d panels: %.1f ns per cell\n", art, n, *ns / (42.0 * n));
     gesamt.Drucke();
     freelocale(loc);
     return 0;

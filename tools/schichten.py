@@ -117,6 +117,11 @@ AUFWAERTS = [
     ("ui/controls/text/DokumentAnsicht.h", "ui/accessibility/AutomationPeer.h", "the document view has its own automation peer"),
     ("ui/controls/basic/Window.cpp", "ui/controls/items/ContextMenu.h", "a window's system menu is a context menu"),
     ("ui/controls/items/Selector.cpp", "ui/accessibility/SelectorAutomationPeer.h", "the selector makes its automation peer"),
+    ("ui/controls/basic/date/Calendar.h", "ui/controls/items/Selector.h", "the calendar's selection event carries the selector's arguments"),
+    ("ui/controls/basic/date/Calendar.cpp", "ui/accessibility/AutomationBeobachtung.h", "the calendar reports a moved today mark"),
+    ("ui/controls/basic/date/Kalenderaufbau.cpp", "ui/accessibility/AutomationBeobachtung.h", "the calendar reports refreshed cells"),
+    ("ui/controls/basic/date/Calendar.cpp", "ui/accessibility/KalenderAutomationPeers.h", "the calendar makes its automation peer"),
+    ("ui/controls/basic/date/Kalenderzellen.cpp", "ui/accessibility/KalenderAutomationPeers.h", "the calendar's cells make their automation peers"),
 ]
 
 QUELLEN = ("base", "pst", "mail", "mailmodel", "ui", "app", "testsupport")

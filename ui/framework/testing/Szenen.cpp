@@ -1,15 +1,18 @@
 #include "ui/framework/testing/Szenen.h"
 
+#include "ui/framework/testing/Kalenderszene.h"
 #include "ui/framework/testing/Meldungsszene.h"
 
 namespace Zerant::UI::Test {
 
-std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName }; }
+std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName }; }
 
 std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
 {
     if (name == Meldungsszene::kName)
         return std::make_unique<Meldungsszene>();
+    if (name == Kalenderszene::kName)
+        return std::make_unique<Kalenderszene>();
     return nullptr;
 }
 

@@ -1,10 +1,15 @@
-// The scene program's message box scene through the real start-up on a
-// private Xvfb: the box window carries its title and wished size, Return
-// answers Yes, and the screen shows what we drew, as in the golden.
+// The scene program's scenes through the real start-up on a private Xvfb:
+// the message box window carries its title and wished size, Return answers
+// Yes, and the screen shows what we drew, as in the golden; the calendar
+// scene shows its golden too and a click on a day answers with the date.
 #include "ui/controls/basic/Meldungsfenster.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/core/DispatcherTimer.h"
+#include "ui/controls/basic/date/Calendar.h"
+#include "ui/controls/basic/date/Kalenderdienst.h"
+#include "ui/controls/basic/date/tests/KalenderTestHilfe.h"
+#include "ui/framework/testing/Kalenderszene.h"
 #include "ui/framework/testing/Meldungsszene.h"
 #include "ui/hosts/FensterVerbindung.h"
 #include "ui/hosts/linux/ZerantApp.h"
@@ -39,9 +44,52 @@ std::string Ausgabe(const std::string& befehl)
     return text;
 }
 
+// A timer that fires once, after ms, on the current dispatcher.
+std::unique_ptr<DispatcherTimer> Einmal(std::int64_t ms, std::function<void()> tun)
+{
+    auto zeitgeber = std::make_unique<DispatcherTimer>(Dispatcher::Aktuell());
+    zeitgeber->SetInterval(TimeSpan::FromMilliseconds(ms));
+    zeitgeber->Tick().Add([tun = std::move(tun)](DispatcherTimer& t) {
+        t.Stop();
+        tun();
+    });
+    zeitgeber->Start();
+    return zeitgeber;
+}
+
+// The X11 window of a connection; fails the test without one.
+const X11Fenster* X11Von(FensterVerbindung& verbindung)
+{
+    const auto* x11 = dynamic_cast<const X11Fenster*>(verbindung.Fenster().get());
+    EXPECT_NE(x11, nullptr);
+    return x11;
+}
+
+bool HatTitel(const std::string& display, const std::string& id, const std::string& titel)
+{
+    return Ausgabe("xprop -display " + display + " -id " + id + " WM_NAME _NET_WM_NAME").find(titel)
+        != std::string::npos;
+}
+
+// The scene's answer and its two timers, which go with the answer while
+// their dispatcher still runs.
+struct Ablauf {
+    std::string antwort;
+    std::unique_ptr<DispatcherTimer> pruefung;
+    std::unique_ptr<DispatcherTimer> notbremse;
+    explicit Ablauf(Zerant::UI::Test::Szene& szene)
+    {
+        szene.Beendet = [this](const std::string& a) {
+            antwort = a;
+            pruefung.reset();
+            notbremse.reset();
+        };
+    }
+};
+
 class Szenenstart final : public ZerantAnwendung {
 public:
-    Szenenstart(Zerant::UI::Test::Meldungsszene& szene, std::function<void()> offen)
+    Szenenstart(Zerant::UI::Test::Szene& szene, std::function<void()> offen)
         : m_szene(szene)
         , m_offen(std::move(offen))
     {
@@ -57,14 +105,14 @@ public:
     }
 
 private:
-    Zerant::UI::Test::Meldungsszene& m_szene;
+    Zerant::UI::Test::Szene& m_szene;
     std::function<void()> m_offen;
 };
 
 class X11MeldungTest : public X11Testfall {
 protected:
-    X11MeldungTest()
-        : X11Testfall("800x600x24", Verbindung::VomTest)
+    explicit X11MeldungTest(const char* bildschirm = "800x600x24")
+        : X11Testfall(bildschirm, Verbindung::VomTest)
     {
     }
 
@@ -88,30 +136,18 @@ TEST_F(X11MeldungTest, the_box_shows_its_title_and_size_and_return_answers_yes)
     if (!Bereit())
         return;
     Zerant::UI::Test::Meldungsszene szene;
-    std::string antwort;
-    std::unique_ptr<DispatcherTimer> pruefung;
-    std::unique_ptr<DispatcherTimer> notbremse;
-    // The timers go while their dispatcher still runs.
-    szene.Beendet = [&](const std::string& a) {
-        antwort = a;
-        pruefung.reset();
-        notbremse.reset();
-    };
+    Ablauf ablauf(szene);
+    auto& [antwort, pruefung, notbremse] = ablauf;
     const std::string display = m_server->display;
     const auto offen = [&] {
         // Once the box has drawn and presented a few frames.
-        pruefung = std::make_unique<DispatcherTimer>(Dispatcher::Aktuell());
-        pruefung->SetInterval(TimeSpan::FromMilliseconds(600));
-        pruefung->Tick().Add([&](DispatcherTimer& t) {
-            t.Stop();
+        pruefung = Einmal(600, [&] {
             const std::shared_ptr<Meldungsfenster> box = szene.Meldung();
             ASSERT_NE(box, nullptr);
-            const auto* x11 = dynamic_cast<const X11Fenster*>(box->Verbindung()->Fenster().get());
+            const X11Fenster* x11 = X11Von(*box->Verbindung());
             ASSERT_NE(x11, nullptr);
             const std::string id = std::to_string(x11->Id());
-            EXPECT_NE(Ausgabe("xprop -display " + display + " -id " + id + " WM_NAME _NET_WM_NAME")
-                          .find(Zerant::UI::Test::Meldungsszene::kTitel),
-                std::string::npos);
+            EXPECT_TRUE(HatTitel(display, id, Zerant::UI::Test::Meldungsszene::kTitel));
             const Graphics::Size groesse = box->Wunschgroesse();
             const std::string info = Ausgabe("xwininfo -display " + display + " -id " + id);
             EXPECT_NE(info.find("Width: " + std::to_string(static_cast<int>(groesse.Width)) + "\n"), std::string::npos)
@@ -123,20 +159,68 @@ TEST_F(X11MeldungTest, the_box_shows_its_title_and_size_and_return_answers_yes)
             // Without a window manager the keyboard follows the pointer.
             EXPECT_EQ(std::system(("xdotool mousemove --window " + id + " 5 5 key --delay 40 Return").c_str()), 0);
         });
-        pruefung->Start();
         // Should Return never arrive, the scene still ends.
-        notbremse = std::make_unique<DispatcherTimer>(Dispatcher::Aktuell());
-        notbremse->SetInterval(TimeSpan::FromMilliseconds(10000));
-        notbremse->Tick().Add([&](DispatcherTimer& t) {
-            t.Stop();
+        notbremse = Einmal(10000, [&] {
             ADD_FAILURE() << "Return kam nicht an";
             if (const auto box = szene.Meldung())
                 box->Waehle(MessageBoxResult::None);
         });
-        notbremse->Start();
     };
     EXPECT_EQ(ZerantApp::Starte(std::make_shared<Szenenstart>(szene, offen), { true, HostArt::Linux }), 0);
     EXPECT_EQ(antwort, "Yes");
+}
+
+}
+
+namespace {
+
+class X11KalenderTest : public X11MeldungTest {
+protected:
+    X11KalenderTest()
+        : X11MeldungTest("1280x720x24")
+    {
+    }
+};
+
+TEST_F(X11KalenderTest, the_calendars_show_as_in_their_golden_and_a_click_answers_with_the_day)
+{
+    if (!Bereit())
+        return;
+    // Today is 13 December 2026 for the shot.
+    const auto alt = Kalenderdienst::ErsetzeZeitquelle(
+        std::make_shared<Zerant::UI::Test::FesteZeit>(DateTime(2026, 12, 13, 10, 0, 0, 0, DateTimeKind::Utc)));
+    Zerant::UI::Test::Kalenderszene szene;
+    Ablauf ablauf(szene);
+    auto& [antwort, pruefung, notbremse] = ablauf;
+    const std::string display = m_server->display;
+    const auto offen = [&] {
+        pruefung = Einmal(600, [&] {
+            const std::shared_ptr<Window> haupt = szene.Fenster();
+            const X11Fenster* x11 = X11Von(*haupt->Verbindung());
+            ASSERT_NE(x11, nullptr);
+            const std::string id = std::to_string(x11->Id());
+            EXPECT_TRUE(HatTitel(display, id, Zerant::UI::Test::Kalenderszene::kTitel));
+            PruefeX11Bildschirm(display, x11->Id(), *haupt->Verbindung()->Bindung().Darstellung().Flaeche(),
+                std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/controls/basic/date/tests/golden/kalender_szene.png");
+            const CalendarDayButton* neunter = nullptr;
+            for (const auto& z : szene.Kalender()[1]->Bloecke()[0].Tagesknoepfe)
+                if (z->HatDatum() && z->Datum() == DateTime(2026, 12, 9))
+                    neunter = z.get();
+            ASSERT_NE(neunter, nullptr);
+            const Graphics::Point p = neunter->LokalZuWurzel().Transform(8, 8);
+            EXPECT_EQ(std::system(("xdotool mousemove --window " + id + " " + std::to_string(int(p.X)) + " "
+                                      + std::to_string(int(p.Y)) + " click 1")
+                                      .c_str()),
+                0);
+        });
+        notbremse = Einmal(10000, [&] {
+            ADD_FAILURE() << "Der Klick kam nicht an";
+            szene.Fenster()->Close();
+        });
+    };
+    EXPECT_EQ(ZerantApp::Starte(std::make_shared<Szenenstart>(szene, offen), { true, HostArt::Linux }), 0);
+    EXPECT_EQ(antwort, "2026-12-09");
+    Kalenderdienst::ErsetzeZeitquelle(alt);
 }
 
 }
