@@ -26,7 +26,7 @@ template <typename T>
 inline constexpr std::size_t kBlatt = std::max<std::size_t>(16, 1024 / sizeof(T));
 }
 
-template <typename T, std::size_t kBlatt = IndexfolgeDetail::kBlatt<T>, std::size_t kAeste = 32>
+template <typename T, std::size_t kBlatt = IndexfolgeDetail::kBlatt<T>, std::size_t kAeste = 64>
 class Indexfolge {
     static_assert(kBlatt >= 8 && kAeste >= 8, "Knoten brauchen Platz zum Teilen");
     // Elements shift inside a leaf; a shift that could fail halfway would
@@ -148,6 +148,7 @@ public:
         while (!k->blatt) {
             Ast& ast = static_cast<Ast&>(*k);
             std::size_t c = Kind(ast, index, gesamt, true);
+            Hole(ast.kinder[c]);
             if (Voll(*ast.kinder[c])) {
                 Teile(ast, c);
                 if (index > ast.anzahlen[c]) {
@@ -345,6 +346,17 @@ private:
         Knoten* kinder[kAeste];
     };
 
+    // Asks for a whole node at once before a change: its cache lines then
+    // arrive together, not one after another as the scan or the shift
+    // reaches them. A prefetch reads nothing, also past a smaller node.
+    static void Hole(const Knoten* k) noexcept
+    {
+        constexpr std::size_t kGroesse = std::max(sizeof(Blatt), sizeof(Ast));
+        const char* p = reinterpret_cast<const char*>(k);
+        for (std::size_t i = 0; i < kGroesse; i += 64)
+            __builtin_prefetch(p + i);
+    }
+
     static bool Voll(const Knoten& k) noexcept { return k.breite >= (k.blatt ? kBlatt : kAeste); }
     static bool Knapp(const Knoten& k) noexcept { return k.breite < (k.blatt ? kBlatt : kAeste) / 4; }
     static std::size_t Summe(const Knoten& k) noexcept
@@ -422,6 +434,7 @@ private:
             return static_cast<Blatt&>(k).Nimm(index);
         Ast& ast = static_cast<Ast&>(k);
         const std::size_t c = Kind(ast, index, gesamt, false);
+        Hole(ast.kinder[c]);
         T wert = Nimm(*ast.kinder[c], index, ast.anzahlen[c]);
         --ast.anzahlen[c];
         if (Knapp(*ast.kinder[c]) && ast.breite > 1)
