@@ -1,6 +1,7 @@
 #pragma once
-// The console report, plus each benchmark's time per iteration, so a
-// benchmark can end with the "ratio" lines its script reads.
+// The console report, plus each benchmark's wall and CPU time per
+// iteration, so a benchmark can end with the "ratio" lines its script reads.
+// On a loaded machine the wall time counts the other programs' work too.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -23,17 +24,16 @@ public:
     {
         // With repetitions the median stands for the benchmark.
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
                 m_zeiten[run.run_name.str()] = run.GetAdjustedRealTime();
+                m_cpu[run.run_name.str()] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    std::optional<double> Zeit(const std::string& name) const
-    {
-        const auto it = m_zeiten.find(name);
-        return it == m_zeiten.end() ? std::nullopt : std::optional(it->second);
-    }
+    std::optional<double> Zeit(const std::string& name) const { return Finde(m_zeiten, name); }
+    std::optional<double> CpuZeit(const std::string& name) const { return Finde(m_cpu, name); }
 
     // Our time over theirs; nothing when either did not run.
     std::optional<double> Verhaeltnis(const std::string& unser, const std::string& ihr) const
@@ -46,7 +46,14 @@ public:
     }
 
 private:
+    static std::optional<double> Finde(const std::map<std::string, double>& zeiten, const std::string& name)
+    {
+        const auto it = zeiten.find(name);
+        return it == zeiten.end() ? std::nullopt : std::optional(it->second);
+    }
+
     std::map<std::string, double> m_zeiten;
+    std::map<std::string, double> m_cpu;
 };
 
 // The geometric mean of several ratios, printed as the closing "ratio" line.

@@ -2,7 +2,8 @@
 // through a selector's items (the model's indexes follow every change),
 // selecting all, a Shift+click range, and the row-height store's Oben and
 // IndexBei after a random Setze beside a Fenwick tree over the same
-// heights. The last line is "ratio <time per change at 10^6 / at 10^3>".
+// heights. The last line is "ratio <time per change at 10^6 / at 10^3>" in
+// CPU time, with the selection kept at every size.
 
 #include "bench/Zeitsammler.h"
 #include "ui/controls/items/ListBox.h"
@@ -38,8 +39,15 @@ void Aendern(benchmark::State& state)
     for (auto _ : state) {
         const auto i = static_cast<std::int32_t>(zufall() % static_cast<std::uint32_t>(n));
         box->Items().Insert(i, Objekt::Von(--wert));
-        box->Items().RemoveAt(static_cast<std::int32_t>(zufall() % static_cast<std::uint32_t>(n)));
+        // The selected item stays, so that every size does the same work per
+        // change: a small list would soon lose it and run without selection.
+        auto weg = static_cast<std::int32_t>(zufall() % static_cast<std::uint32_t>(n));
+        if (weg == box->SelectedIndex())
+            ++weg;
+        box->Items().RemoveAt(weg);
     }
+    if (box->Modell().AnzahlGewaehlt() != 1)
+        state.SkipWithError("Die Auswahl ging verloren.");
     state.SetItemsProcessed(state.iterations() * 2);
 }
 
@@ -132,10 +140,11 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("Fenwick/" + std::to_string(n)).c_str(), HoehenFenwick)->Arg(n)->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
+    // CPU time: the other programs on a loaded machine take wall time too.
     Zerant::Bench::Zeitsammler sammler;
     benchmark::RunSpecifiedBenchmarks(&sammler);
-    const auto klein = sammler.Zeit("Aendern/1000/1000");
-    const auto gross = sammler.Zeit("Aendern/1000000/1000000");
+    const auto klein = sammler.CpuZeit("Aendern/1000/1000");
+    const auto gross = sammler.CpuZeit("Aendern/1000000/1000000");
     if (klein && gross && *klein > 0)
         std::printf("ratio %.3f\n", *gross / *klein);
     return 0;

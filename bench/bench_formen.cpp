@@ -201,29 +201,6 @@ void Allokationen(const Fall& fall)
                 fall.Name.c_str(), fall.Absaetze.size(), static_cast<long long>(fall.Glyphen), jeAbsatz, jeTreffer);
 }
 
-// Each benchmark's CPU time per iteration (the median with repetitions):
-// on a loaded machine the wall time counts the other builders' work too.
-class CpuZeitsammler : public Zerant::Bench::Zeitsammler {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                m_cpu[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-        Zeitsammler::ReportRuns(runs);
-    }
-
-    std::optional<double> CpuZeit(const std::string& name) const
-    {
-        const auto it = m_cpu.find(name);
-        return it == m_cpu.end() ? std::nullopt : std::optional(it->second);
-    }
-
-private:
-    std::map<std::string, double> m_cpu;
-};
-
 }
 
 int main(int argc, char** argv)
@@ -260,7 +237,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    CpuZeitsammler sammler;
+    Zerant::Bench::Zeitsammler sammler;
     benchmark::RunSpecifiedBenchmarks(&sammler);
     benchmark::Shutdown();
     double unser = 0;

@@ -93,6 +93,64 @@ TEST(Indexfolge, built_at_once_then_emptied_from_front_back_and_middle)
     }
 }
 
+// Counts its live copies: the leaves construct and destroy elements in
+// place, and a lost or doubled destruction shows as a count off zero.
+struct Lebendig {
+    static inline int lebend = 0;
+    int wert;
+    explicit Lebendig(int w) noexcept
+        : wert(w)
+    {
+        ++lebend;
+    }
+    Lebendig(const Lebendig& o) noexcept
+        : wert(o.wert)
+    {
+        ++lebend;
+    }
+    Lebendig(Lebendig&& o) noexcept
+        : wert(o.wert)
+    {
+        ++lebend;
+    }
+    Lebendig& operator=(const Lebendig&) noexcept = default;
+    Lebendig& operator=(Lebendig&&) noexcept = default;
+    ~Lebendig() { --lebend; }
+};
+
+TEST(Indexfolge, constructs_and_destroys_every_element_exactly_once)
+{
+    std::mt19937 zufall(11);
+    {
+        std::vector<Lebendig> werte;
+        for (int i = 0; i < 700; ++i)
+            werte.emplace_back(i);
+        Indexfolge<Lebendig, 8, 8> folge(std::move(werte));
+        Indexfolge<Lebendig, 8, 8> leer;
+        std::vector<int> soll(700);
+        for (int i = 0; i < 700; ++i)
+            soll[static_cast<std::size_t>(i)] = i;
+        for (int schritt = 0; schritt < 5000; ++schritt) {
+            const std::size_t n = soll.size();
+            if (n == 0 || zufall() % 2 == 0) {
+                const std::size_t i = zufall() % (n + 1);
+                folge.insert(i, Lebendig(-schritt));
+                soll.insert(soll.begin() + static_cast<std::ptrdiff_t>(i), -schritt);
+            } else {
+                const std::size_t i = zufall() % n;
+                ASSERT_EQ(folge.Nimm(i).wert, soll[i]);
+                soll.erase(soll.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            ASSERT_EQ(Lebendig::lebend, static_cast<int>(soll.size()));
+        }
+        for (std::size_t i = 0; i < soll.size(); ++i)
+            ASSERT_EQ(folge[i].wert, soll[i]);
+        leer = std::move(folge);
+        EXPECT_EQ(Lebendig::lebend, static_cast<int>(soll.size()));
+    }
+    EXPECT_EQ(Lebendig::lebend, 0);
+}
+
 TEST(Indexfolge, finds_the_first_match_in_order)
 {
     std::vector<std::string> werte;
