@@ -6,6 +6,7 @@
 // Each reports its allocations per call.
 
 #include "Allokationsmessung.h"
+#include "Probefenster.h"
 #include "base/testing/Allokationszaehler.h"
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -23,23 +24,7 @@ using namespace Zerant::UI;
 using Zerant::Bench::Allokationen;
 using Zerant::Bench::Miss;
 
-// A window root with its input manager around the content, laid out once.
-struct Fenster {
-    std::shared_ptr<Fensterwurzel> wurzel;
-    std::shared_ptr<EingabeVerwaltung> eingabe;
-
-    Fenster(std::shared_ptr<UIElement> inhalt, double breite, double hoehe)
-        : wurzel(Neu<Fensterwurzel>(std::move(inhalt)))
-        , eingabe(std::make_shared<EingabeVerwaltung>(wurzel))
-    {
-        LayoutManager::Aktualisiere(wurzel.get(), breite, hoehe);
-    }
-    ~Fenster()
-    {
-        eingabe->SetzeZurueck();
-        wurzel->LoeseInhalt();
-    }
-};
+using Zerant::Bench::Fenster;
 
 // Moves between two neighbouring cells, after one warm-up round.
 template <typename F>
