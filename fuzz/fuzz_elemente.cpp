@@ -5,6 +5,7 @@
 // only items still present are selected.
 #include "ui/controls/items/ListBox.h"
 #include "ui/controls/items/tests/Quellen.h"
+#include "ui/framework/layout/StackPanel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -156,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         quelle->Elemente.push_back(Objekt::Von(static_cast<int>(l.Byte() % 8)));
     auto box = Neu<ListBox>();
     box->Modell().SetModus(SelectionMode::Extended);
+    box->SetItemsPanel(std::make_shared<const ItemsPanelTemplate>([] { return std::shared_ptr<Panel>(Neu<StackPanel>()); }));
     box->SetItemsSource(quelle);
     box->ApplyTemplate();
     for (int schritt = 0; schritt < 200 && !l.Leer(); ++schritt) {

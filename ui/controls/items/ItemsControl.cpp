@@ -3,6 +3,7 @@
 #include "base/Bereinigung.h"
 #include "base/Exception.h"
 #include "ui/controls/items/Gemeldet.h"
+#include "ui/controls/items/VirtualizingStackPanel.h"
 #include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/framework/styling/ContentControl.h"
@@ -83,6 +84,8 @@ std::shared_ptr<Panel> ItemsPanelTemplate::Baue() const
 
 UIElement* ItemContainerGenerator::ContainerFromIndex(std::int32_t index) const
 {
+    if (const VirtualizingPanel* virtuell = m_besitzer.VirtuellerHost())
+        return index < 0 ? nullptr : virtuell->ContainerFuerIndex(index);
     const Panel* host = m_besitzer.m_host.get();
     if (!host || index < 0 || index >= host->VisualChildrenCount())
         return nullptr;
@@ -93,6 +96,8 @@ std::int32_t ItemContainerGenerator::IndexFromContainer(const UIElement* contain
 {
     if (container == nullptr)
         throw ArgumentNullException("container");
+    if (const VirtualizingPanel* virtuell = m_besitzer.VirtuellerHost())
+        return virtuell->IndexVonContainer(container);
     Panel* host = m_besitzer.m_host.get();
     return host ? host->Children().IndexOf(container) : -1;
 }
@@ -211,8 +216,22 @@ Objekt ItemsControl::LiesElement(std::int32_t index) const
     return Gemeldet([&] { return Anzeige().Element(index); }, Objekt());
 }
 
+VirtualizingPanel* ItemsControl::VirtuellerHost() const noexcept
+{
+    return dynamic_cast<VirtualizingPanel*>(m_host.get());
+}
+
+bool ItemsControl::IstSelbstContainer(const UIElement& container)
+{
+    return container.GetValue(ElementDesContainersProperty()).Als<SelbstContainer>() != nullptr;
+}
+
 double ItemsControl::ZeilenHoehe(std::int32_t index) const
 {
+    if (const VirtualizingPanel* virtuell = VirtuellerHost()) {
+        if (const double h = virtuell->WirksameZeilenhoehe(); h > 0)
+            return h;
+    }
     const UIElement* container = m_generator.ContainerFromIndex(index);
     return container ? container->RenderHeight() : 0;
 }
@@ -222,6 +241,10 @@ void ItemsControl::BringIndexIntoView(std::int32_t index)
     PruefeZugriff();
     if (index < 0 || index >= AnzeigeAnzahl())
         return;
+    if (VirtualizingPanel* virtuell = VirtuellerHost()) {
+        virtuell->BringIndexIntoView(index);
+        return;
+    }
     UIElement* container = m_generator.ContainerFromIndex(index);
     if (!container)
         return;
@@ -245,7 +268,9 @@ void ItemsControl::MeldeAnzeigeGeaendert(const Sammlungsaenderung* e)
     PruefeZugriff();
     if (e == nullptr)
         throw ArgumentNullException("e");
-    if (const std::shared_ptr<Panel> host = m_host)
+    if (VirtualizingPanel* virtuell = VirtuellerHost())
+        virtuell->OnItemsChanged(*e);
+    else if (const std::shared_ptr<Panel> host = m_host)
         Nachfuehren(*host, *e);
 }
 
@@ -388,7 +413,10 @@ std::shared_ptr<Panel> ItemsControl::ErzeugeHost()
     panel->SetValue(ItemsOwnerProperty(), this);
     m_host = panel;
     m_hostErzeugt = true;
-    FuelleAlle(*panel);
+    if (VirtualizingPanel* virtuell = VirtuellerHost())
+        virtuell->OnItemsChanged(Sammlungsaenderung::Zurueckgesetzt());
+    else
+        FuelleAlle(*panel);
     return panel;
 }
 
@@ -398,12 +426,16 @@ void ItemsControl::LoeseHost()
         return;
     const std::shared_ptr<Panel> host = std::move(m_host);
     Leere(*host);
+    if (auto* virtuell = dynamic_cast<VirtualizingPanel*>(host.get()))
+        virtuell->HostVerloren();
     host->ClearValue(ItemsOwnerProperty());
 }
 
 void ItemsControl::AlleNeu()
 {
-    if (const std::shared_ptr<Panel> host = m_host)
+    if (VirtualizingPanel* virtuell = VirtuellerHost())
+        virtuell->OnItemsChanged(Sammlungsaenderung::Zurueckgesetzt());
+    else if (const std::shared_ptr<Panel> host = m_host)
         FuelleAlle(*host);
 }
 
@@ -540,7 +572,9 @@ void ItemsControl::ElementeGeaendert(const Sammlungsaenderung& e)
 {
     SetValue(HasItemsPropertyKey(), m_items->Count() > 0);
     if (AnzeigeIstItems()) {
-        if (const std::shared_ptr<Panel> host = m_host)
+        if (VirtualizingPanel* virtuell = VirtuellerHost())
+            virtuell->OnItemsChanged(e);
+        else if (const std::shared_ptr<Panel> host = m_host)
             NachfuehrenGeschuetzt(*host, e);
     }
     Gemeldet([&] { OnItemsChanged(e); });

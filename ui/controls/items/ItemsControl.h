@@ -4,7 +4,9 @@
 // of its items host, the panel its template places with ElementPanel, in
 // step with every change of the items: record by record where the record
 // allows it, else by a refill. A plain host holds at most kDeckel
-// containers. ItemContainerGenerator maps indexes, items and containers.
+// containers; a VirtualizingPanel host is told of the changes and asks for
+// containers only for the rows it shows. ItemContainerGenerator maps
+// indexes, items and containers.
 //
 // ItemsSource takes a std::shared_ptr<IAufzaehlbar>: a list held in an
 // Objekt is a value of its own type, so the source kinds (ui/core/
@@ -23,6 +25,7 @@ namespace Zerant::UI {
 
 class ItemsControl;
 class Style;
+class VirtualizingPanel;
 
 // Builds the host panel of an items control.
 class ItemsPanelTemplate {
@@ -133,6 +136,11 @@ class ItemsControl : public Control {
     std::shared_ptr<UIElement> Container(std::int32_t index);
     void Bereite(UIElement& container, const Objekt& element, std::int32_t index);
     void Raeume(UIElement& container);
+    bool IstEigenerContainer(const Objekt& element) { return IsItemItsOwnContainerOverride(element); }
+    // Whether the container is the item it shows.
+    static bool IstSelbstContainer(const UIElement& container);
+    // The host when it virtualizes, else none.
+    VirtualizingPanel* VirtuellerHost() const noexcept;
 
     // Items tells its owner of every change before its other listeners.
     void ElementeGeaendert(const Sammlungsaenderung& e);

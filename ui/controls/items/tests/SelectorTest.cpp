@@ -2,6 +2,7 @@
 #include "ui/controls/items/tests/Quellen.h"
 #include "ui/core/ObservableCollection.h"
 #include "ui/framework/layout/Border.h"
+#include "ui/framework/layout/StackPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@ struct Aufbau {
         for (const char* t : {"a", "b", "c", "d", "e"})
             Quelle->Add(Text(t));
         Liste->SetItemsSource(Quelle);
+        // A plain host, so that every item has its container without a layout.
+        Liste->SetItemsPanel(std::make_shared<const ItemsPanelTemplate>(
+            [] { return std::shared_ptr<Panel>(Neu<StackPanel>()); }));
         Liste->ApplyTemplate();
         Liste->AddHandler(Selector::SelectionChangedEvent(), [this](UIElement&, SelectionChangedEventArgs& e) {
             ++Meldungen;

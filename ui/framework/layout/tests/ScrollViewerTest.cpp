@@ -1,9 +1,12 @@
 #include "ui/accessibility/ScrollViewerAutomationPeer.h"
 #include "ui/controls/basic/ScrollBar.h"
+#include "ui/controls/items/ItemsControl.h"
 #include "ui/controls/items/VirtualizingStackPanel.h"
 #include "ui/framework/layout/Border.h"
 #include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/layout/StackPanel.h"
+#include "ui/framework/styling/ControlTemplate.h"
+#include "ui/framework/styling/VorlagenKontext.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/framework/tree/tests/TestElemente.h"
 
@@ -318,17 +321,24 @@ TEST(ScrollViewerTest, Traegheit)
 TEST(ScrollViewerTest, VirtualisierendesPanelScrolltSelbst)
 {
     auto panel = Neu<VirtualizingStackPanel>();
+    std::shared_ptr<ScrollViewer> v;
+    auto liste = Neu<ItemsControl>();
+    liste->SetItemsPanel(std::make_shared<const ItemsPanelTemplate>([panel] { return panel; }));
+    liste->SetTemplate(ControlTemplate::Fuer<ItemsControl>([&v](ItemsControl&, VorlagenKontext& k) {
+        v = Viewer(ItemsControl::ElementPanel(&k));
+        return std::shared_ptr<UIElement>(v);
+    }));
     std::vector<std::shared_ptr<Border>> kaesten;
     const auto pinsel = std::make_shared<const Graphics::SolidColorBrush>(Graphics::Color{255, 40, 90, 200});
     for (int i = 0; i < 30; ++i) {
         kaesten.push_back(Neu<Border>());
         kaesten.back()->SetHeight(10);
         kaesten.back()->SetBackground(pinsel);
-        panel->FuegeHinzu(kaesten.back());
+        liste->Items().Add(kaesten.back());
     }
-    auto v = Viewer(panel);
-    TestFenster fenster(v, 100, 100);
+    TestFenster fenster(liste, 100, 100);
     fenster.Bild();
+    ASSERT_NE(v, nullptr);
     EXPECT_EQ(panel->RenderHeight(), 100) << "measured and arranged with the viewport";
     EXPECT_EQ(v->Extent(), (Graphics::Size{100, 300}));
     v->ScrolleZu(30, 500);
@@ -337,12 +347,15 @@ TEST(ScrollViewerTest, VirtualisierendesPanelScrolltSelbst)
     fenster.Bild();
     EXPECT_EQ(kaesten[20]->LayoutY(), 0);
     // Positions relative to the viewport: the recorded panel offset is added.
-    kaesten[5]->BringIntoView(0, 0, 100, 10);
-    EXPECT_EQ(v->Offset().Y, 50);
+    // Row 18 is realized above the view, in the panel's buffer.
+    ASSERT_EQ(kaesten[18]->VisualParent(), panel.get());
+    EXPECT_EQ(kaesten[5]->VisualParent(), nullptr);
+    kaesten[18]->BringIntoView(0, 0, 100, 10);
+    EXPECT_EQ(v->Offset().Y, 180);
     fenster.Bild();
-    EXPECT_TRUE(fenster.Sende(EingabeEreignis::Rad(1, ModifierKeys::None, 0, 50, 50, 0, -1)));
-    EXPECT_EQ(panel->Offset().Y, 98);
-    // A panel offset beyond the new range is pulled back on arrange.
+    EXPECT_TRUE(fenster.Sende(EingabeEreignis::Rad(1, ModifierKeys::None, 0, 50, 50, 0, 1)));
+    EXPECT_EQ(panel->Offset().Y, 132);
+    // A panel offset beyond the range is clamped.
     panel->SetOffset(0, 1000);
     fenster.Bild();
     EXPECT_EQ(panel->Offset().Y, 200);
