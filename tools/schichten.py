@@ -113,8 +113,13 @@ AUFWAERTS = [
     ("ui/controls/text/SelectableTextBlock.cpp", "ui/controls/items/ContextMenu.h", "selectable text has a copy menu"),
     ("ui/controls/text/SelectableTextBlock.cpp", "ui/controls/items/MenuItem.h", "selectable text has a copy menu"),
     ("ui/controls/text/Verweisflaeche.cpp", "ui/controls/basic/ToolTipService.h", "a link shows its tool tip"),
-    ("ui/controls/text/SelectableTextBlock.h", "ui/accessibility/AutomationPeer.h", "selectable text has its own automation peer"),
-    ("ui/controls/text/DokumentAnsicht.h", "ui/accessibility/AutomationPeer.h", "the document view has its own automation peer"),
+    # Controls make their own automation peers.
+    ("ui/controls/text/SelectableTextBlock.cpp", "ui/accessibility/SelectableTextBlockAutomationPeer.h", "selectable text makes its automation peer"),
+    ("ui/controls/text/DokumentAnsicht.cpp", "ui/accessibility/DokumentAnsichtAutomationPeer.h", "the document view makes its automation peer"),
+    ("ui/controls/text/RichTextBox.cpp", "ui/accessibility/RichTextBoxAutomationPeer.h", "the rich-text box makes its automation peer"),
+    ("ui/controls/text/TextBox.cpp", "ui/accessibility/TextBoxAutomationPeer.h", "the text box makes its automation peer"),
+    ("ui/controls/text/PasswordBox.cpp", "ui/accessibility/PasswordBoxAutomationPeer.h", "the password box makes its automation peer"),
+    ("ui/controls/basic/ButtonBase.cpp", "ui/accessibility/ButtonBaseAutomationPeer.h", "a button makes its automation peer"),
     ("ui/controls/basic/Window.cpp", "ui/controls/items/ContextMenu.h", "a window's system menu is a context menu"),
     ("ui/controls/items/Selector.cpp", "ui/accessibility/SelectorAutomationPeer.h", "the selector makes its automation peer"),
 ]
