@@ -14,9 +14,9 @@ void PruefeAktiv(const UIElement& element, std::string_view aktion)
     ElementNotEnabledException::WennInaktiv(&element, std::string(aktion));
 }
 
-void PruefeSchreiben(const UIElement& element, bool schreibgeschuetzt, bool vorhanden)
+void PruefeSchreiben(const UIElement& element, bool schreibgeschuetzt, const std::optional<std::string_view>& value)
 {
-    if (!vorhanden)
+    if (!value)
         throw ArgumentNullException("value");
     PruefeAktiv(element, Aktion::WertSetzen);
     if (schreibgeschuetzt)

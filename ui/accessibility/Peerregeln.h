@@ -5,6 +5,7 @@
 
 #include "ui/accessibility/AutomationBeobachtung.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,7 @@ namespace Zerant::UI::Automation {
 void PruefeAktiv(const UIElement& element, std::string_view aktion);
 // The shared checks before a text is written: ArgumentNullException "value"
 // for none, the enabled test, then the read-only refusal.
-void PruefeSchreiben(const UIElement& element, bool schreibgeschuetzt, bool vorhanden);
+void PruefeSchreiben(const UIElement& element, bool schreibgeschuetzt, const std::optional<std::string_view>& value);
 [[noreturn]] void WirfSchreibgeschuetzt();
 // InvalidOperationException "Das Element bietet diese Aktion nicht mehr an.".
 [[noreturn]] void WirfNichtMehrAngeboten();

@@ -45,7 +45,7 @@ bool RichTextBoxAutomationPeer::IsReadOnly() const
 
 void RichTextBoxAutomationPeer::SetValue(std::optional<std::string_view> value)
 {
-    PruefeSchreiben(m_box, m_box.IsReadOnly(), value.has_value());
+    PruefeSchreiben(m_box, m_box.IsReadOnly(), value);
     const std::u16string text = Utf8ZuUtf16(*value);
     m_box.Waehle(0, m_box.Modell().Laenge(), false);
     m_box.InsertText(text);

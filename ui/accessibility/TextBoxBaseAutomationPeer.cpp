@@ -25,7 +25,7 @@ bool TextBoxBaseAutomationPeer::IsReadOnly() const
 
 std::optional<std::u16string> TextBoxBaseAutomationPeer::Annehmbar(std::optional<std::string_view> value) const
 {
-    PruefeSchreiben(m_box, m_box.IsReadOnly(), value.has_value());
+    PruefeSchreiben(m_box, m_box.IsReadOnly(), value);
     std::u16string text = Utf8ZuUtf16(*value);
     if (!m_box.PruefeWert(text))
         return std::nullopt;
