@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,18 @@ TEST(PeerBasis, one_peer_per_element_with_ids_counting_up)
     EXPECT_EQ(Fehler([&] { UIElementAutomationPeer::CreatePeerForElement(c.get()); }),
         "OnCreateAutomationPeer hat einen Peer für ein anderes Element geliefert.");
     EXPECT_EQ(c->Peer(), nullptr);
+}
+
+TEST(PeerBasis, the_first_peer_of_a_process_is_one)
+{
+    // A fresh process: the test binary started again for this statement alone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto e = Neu<Element>();
+            std::exit(UIElementAutomationPeer::CreatePeerForElement(e.get()).Id() == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(PeerBasis, state_takes_its_three_lowest_bits_live)
