@@ -1,5 +1,6 @@
 // The questions the accessibility snapshot asks of every peer (role, name,
-// help text, state, each pattern, level and position in a set), over a
+// help text, state, each pattern, level and position in a set), all and
+// each alone, over a
 // window with a control of every family that has peers and a list of 100
 // and of 10,000 rows, all realised. Ends with "ratio <ns per node at 10,000
 // rows / at 100>".
@@ -35,6 +36,10 @@ using namespace Zerant::UI;
 using namespace Zerant::UI::Automation;
 
 namespace {
+
+// All questions, or one of them alone.
+enum class Frage : std::int64_t { Alle, Rolle, Name, Zustand, Muster, Stelle };
+constexpr const char* kFragen[] = {"Alle", "Rolle", "Name", "Zustand", "Muster", "Stelle"};
 
 // The nodes each run asked, by its row count.
 std::map<std::int64_t, double>& Knoten()
@@ -105,15 +110,23 @@ void Fragen(benchmark::State& state)
         Sammle(*fenster, alle);
         for (UIElement* e : alle)
             UIElementAutomationPeer::CreatePeerForElement(e);
+        const auto frage = static_cast<Frage>(state.range(1));
         for (auto _ : state) {
             std::uint64_t summe = 0;
             for (UIElement* e : alle) {
                 AutomationPeer& p = *e->Peer();
-                summe += static_cast<std::uint64_t>(p.GetRolle()) + p.GetName().size() + p.GetHelpText().size()
-                    + static_cast<std::uint64_t>(p.GetZustand());
-                for (std::int32_t i = 0; i < kMusterAnzahl; ++i)
-                    summe += p.Muster(static_cast<PatternInterface>(i)) != nullptr;
-                summe += static_cast<std::uint64_t>(p.GetLevel() + p.GetPositionInSet() + p.GetSizeOfSet());
+                if (frage == Frage::Alle || frage == Frage::Rolle)
+                    summe += static_cast<std::uint64_t>(p.GetRolle());
+                if (frage == Frage::Alle || frage == Frage::Name)
+                    summe += p.GetName().size() + p.GetHelpText().size();
+                if (frage == Frage::Alle || frage == Frage::Zustand)
+                    summe += static_cast<std::uint64_t>(p.GetZustand());
+                if (frage == Frage::Alle || frage == Frage::Muster) {
+                    for (std::int32_t i = 0; i < kMusterAnzahl; ++i)
+                        summe += p.Muster(static_cast<PatternInterface>(i)) != nullptr;
+                }
+                if (frage == Frage::Alle || frage == Frage::Stelle)
+                    summe += static_cast<std::uint64_t>(p.GetLevel() + p.GetPositionInSet() + p.GetSizeOfSet());
             }
             benchmark::DoNotOptimize(summe);
         }
@@ -131,13 +144,18 @@ void Fragen(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    for (std::int64_t n : {100, 10000})
-        benchmark::RegisterBenchmark(("Fragen/" + std::to_string(n)).c_str(), Fragen)->Arg(n)->Unit(benchmark::kMicrosecond);
+    for (std::int64_t frage = 0; frage < 6; ++frage) {
+        for (std::int64_t n : {100, 10000}) {
+            benchmark::RegisterBenchmark((std::string(kFragen[frage]) + "/" + std::to_string(n)).c_str(), Fragen)
+                ->Args({n, frage})
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
     benchmark::Initialize(&argc, argv);
     Zerant::Bench::Zeitsammler sammler;
     benchmark::RunSpecifiedBenchmarks(&sammler);
-    const auto klein = sammler.Zeit("Fragen/100/100");
-    const auto gross = sammler.Zeit("Fragen/10000/10000");
+    const auto klein = sammler.Zeit("Alle/100/100/0");
+    const auto gross = sammler.Zeit("Alle/10000/10000/0");
     const double kleinKnoten = Knoten()[100];
     const double grossKnoten = Knoten()[10000];
     if (klein && gross && *klein > 0 && kleinKnoten > 0 && grossKnoten > 0)
