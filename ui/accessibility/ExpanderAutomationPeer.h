@@ -1,23 +1,29 @@
 #pragma once
-// Stand-in until the automation model brings its peers: the peer of an
-// expander, which knows its element.
+// The peer of an expander: named after its header, expanded and collapsed
+// through IsExpanded.
 
-#include "ui/accessibility/AutomationPeer.h"
+#include "ui/accessibility/UIElementAutomationPeer.h"
 
 namespace Zerant::UI {
+class Expander;
+}
 
-class UIElement;
+namespace Zerant::UI::Automation {
 
-class ExpanderAutomationPeer final : public AutomationPeer {
+class ExpanderAutomationPeer final : public UIElementAutomationPeer, public Provider::IExpandCollapseProvider {
 public:
-    explicit ExpanderAutomationPeer(UIElement& element) noexcept
-        : m_element(element)
-    {
-    }
-    UIElement& Element() const noexcept { return m_element; }
+    explicit ExpanderAutomationPeer(Expander& owner) noexcept;
+
+    // The stored name, else the header's.
+    std::string GetName() const override;
+    Provider::IProvider* GetPattern(PatternInterface id) override;
+
+    UI::ExpandCollapseState ExpandCollapseState() const override;
+    void Expand() override;
+    void Collapse() override;
 
 private:
-    UIElement& m_element;
+    Expander& m_expander;
 };
 
 }

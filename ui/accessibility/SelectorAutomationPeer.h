@@ -1,23 +1,37 @@
 #pragma once
-// Stand-in until the automation model brings its peers: the peer of a
-// selector, which knows its element.
+// The peer of a list: its selection as the realised containers that are
+// selected, one column of rows, and the scroll pattern of the scroll viewer
+// its items host sits in.
 
-#include "ui/accessibility/AutomationPeer.h"
+#include "ui/accessibility/UIElementAutomationPeer.h"
 
 namespace Zerant::UI {
+class Selector;
+}
 
-class UIElement;
+namespace Zerant::UI::Automation {
 
-class SelectorAutomationPeer final : public AutomationPeer {
+class SelectorAutomationPeer : public UIElementAutomationPeer,
+                               public Provider::ISelectionProvider,
+                               public Provider::IGridProvider {
 public:
-    explicit SelectorAutomationPeer(UIElement& element) noexcept
-        : m_element(element)
-    {
-    }
-    UIElement& Element() const noexcept { return m_element; }
+    explicit SelectorAutomationPeer(Selector& owner) noexcept;
+
+    AutomationZustand GetZustand() const override;
+    Provider::IProvider* GetPattern(PatternInterface id) override;
+
+    bool CanSelectMultiple() const override;
+    bool IsSelectionRequired() const override;
+    // Only realised containers; none without an items host.
+    std::vector<UIElement*> GetSelection() const override;
+    std::int32_t RowCount() const override;
+    std::int32_t ColumnCount() const override;
+
+protected:
+    Selector& Liste() const noexcept { return m_liste; }
 
 private:
-    UIElement& m_element;
+    Selector& m_liste;
 };
 
 }

@@ -1,6 +1,7 @@
 #include "ui/controls/basic/ButtonBase.h"
 
 #include "base/Bereinigung.h"
+#include "ui/accessibility/ButtonBaseAutomationPeer.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/KeyEventArgs.h"
 #include "ui/framework/input/PointerEventArgs.h"
@@ -248,6 +249,11 @@ void ButtonBase::Abbrechen()
 }
 
 // --- Click and command ---
+
+std::unique_ptr<AutomationPeer> ButtonBase::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::ButtonBaseAutomationPeer>(*this);
+}
 
 void ButtonBase::OnClick()
 {

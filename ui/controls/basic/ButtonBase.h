@@ -57,6 +57,8 @@ class ButtonBase : public ContentControl {
     // Asks the command again whether it can execute.
     void PruefeCommand();
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 protected:
     // After every change of IsPressed's effective value.
     virtual void OnIsPressedChanged(bool neu);

@@ -335,7 +335,7 @@ void Selector::BereinigeAlles()
 
 std::unique_ptr<AutomationPeer> Selector::OnCreateAutomationPeer()
 {
-    return std::make_unique<SelectorAutomationPeer>(*this);
+    return std::make_unique<Automation::SelectorAutomationPeer>(*this);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "ui/controls/text/DokumentAnsicht.h"
 
+#include "ui/accessibility/DokumentAnsichtAutomationPeer.h"
 #include "ui/controls/text/TextBlock.h"
 #include "ui/graphics/DrawingContext.h"
 
@@ -33,7 +34,7 @@ const ZerantProperty<std::shared_ptr<FlowDocument>>& DokumentAnsicht::DocumentPr
 
 std::unique_ptr<AutomationPeer> DokumentAnsicht::OnCreateAutomationPeer()
 {
-    return std::make_unique<DokumentAnsichtAutomationPeer>(*this);
+    return std::make_unique<Automation::DokumentAnsichtAutomationPeer>(*this);
 }
 
 void DokumentAnsicht::VerwirfSatz()

@@ -4,7 +4,6 @@
 // from the cached result; draws it and hosts the elements of its
 // BlockUIContainers as visual children. Subclasses read the current result.
 
-#include "ui/accessibility/AutomationPeer.h"
 #include "ui/controls/text/DokumentSatz.h"
 #include "ui/controls/text/FlowDocument.h"
 #include "ui/framework/tree/FrameworkElement.h"
@@ -61,19 +60,6 @@ private:
     std::vector<std::shared_ptr<UIElement>> m_gehostet;
     std::weak_ptr<FlowDocument> m_abonniert;
     EreignisToken m_abo{};
-};
-
-// Stand-in until the automation model brings its peers.
-class DokumentAnsichtAutomationPeer final : public AutomationPeer {
-public:
-    explicit DokumentAnsichtAutomationPeer(DokumentAnsicht& element) noexcept
-        : m_element(element)
-    {
-    }
-    DokumentAnsicht& Element() const noexcept { return m_element; }
-
-private:
-    DokumentAnsicht& m_element;
 };
 
 }

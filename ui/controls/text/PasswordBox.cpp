@@ -1,6 +1,7 @@
 #include "ui/controls/text/PasswordBox.h"
 
 #include "base/Utf.h"
+#include "ui/accessibility/PasswordBoxAutomationPeer.h"
 #include "ui/controls/text/TextAnsicht.h"
 #include "ui/framework/tree/EventManager.h"
 
@@ -27,6 +28,11 @@ const TypedRoutedEvent<RoutedEventArgs>& PasswordBox::PasswordChangedEvent()
 }
 
 PasswordBox::PasswordBox() : m_args(std::make_unique<RoutedEventArgs>(&PasswordChangedEvent())) {}
+
+std::unique_ptr<AutomationPeer> PasswordBox::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::PasswordBoxAutomationPeer>(*this);
+}
 
 void PasswordBox::NachErzeugung()
 {

@@ -35,6 +35,8 @@ class PasswordBox : public TextBoxBase {
     std::int64_t AnzeigeStand() const noexcept override;
     bool IstKennwort() const noexcept override { return true; }
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 protected:
     void NachErzeugung() override;
     void OnTextGeaendert() override;

@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "base/Unicode.h"
 #include "base/Utf.h"
+#include "ui/accessibility/RichTextBoxAutomationPeer.h"
 #include "ui/controls/text/Bearbeitungstasten.h"
 #include "ui/controls/text/TextElement.h"
 #include "ui/controls/text/Wortgrenzen.h"
@@ -162,7 +163,7 @@ RichTextBox::~RichTextBox()
 
 std::unique_ptr<AutomationPeer> RichTextBox::OnCreateAutomationPeer()
 {
-    return std::make_unique<RichTextBoxAutomationPeer>(*this);
+    return std::make_unique<Automation::RichTextBoxAutomationPeer>(*this);
 }
 
 std::shared_ptr<UIElement> RichTextBox::Aufbau(RichTextBox& box, VorlagenKontext* k)

@@ -270,14 +270,4 @@ private:
     RichTextBox* m_besitzer;
 };
 
-// Stand-in until the automation model brings its peers.
-class RichTextBoxAutomationPeer final : public AutomationPeer {
-public:
-    explicit RichTextBoxAutomationPeer(RichTextBox& element) noexcept : m_element(element) {}
-    RichTextBox& Element() const noexcept { return m_element; }
-
-private:
-    RichTextBox& m_element;
-};
-
 }

@@ -1,5 +1,6 @@
 #include "ui/controls/text/SelectableTextBlock.h"
 
+#include "ui/accessibility/SelectableTextBlockAutomationPeer.h"
 #include "ui/controls/items/ContextMenu.h"
 #include "ui/controls/items/MenuItem.h"
 #include "ui/controls/text/Bearbeitungstasten.h"
@@ -149,7 +150,7 @@ SelectableTextBlock::~SelectableTextBlock()
 
 std::unique_ptr<AutomationPeer> SelectableTextBlock::OnCreateAutomationPeer()
 {
-    return std::make_unique<SelectableTextBlockAutomationPeer>(*this);
+    return std::make_unique<Automation::SelectableTextBlockAutomationPeer>(*this);
 }
 
 // --- Selection ---

@@ -6,7 +6,6 @@
 // content changes (coerced to each new snapshot). Unlike a text box's, the
 // selection stays visible without focus, in the inactive colour.
 
-#include "ui/accessibility/AutomationPeer.h"
 #include "ui/controls/text/Auswahlgeste.h"
 #include "ui/controls/text/TextBlock.h"
 #include "ui/framework/styling/RessourcenSchluessel.h"
@@ -138,19 +137,6 @@ private:
     bool m_waehlt = false;
     bool m_geaendert = false;
     std::int32_t m_meldeTiefe = 0;
-};
-
-// Stand-in until the automation model brings its peers: it knows its block.
-class SelectableTextBlockAutomationPeer final : public AutomationPeer {
-public:
-    explicit SelectableTextBlockAutomationPeer(SelectableTextBlock& element) noexcept
-        : m_element(element)
-    {
-    }
-    SelectableTextBlock& Element() const noexcept { return m_element; }
-
-private:
-    SelectableTextBlock& m_element;
 };
 
 }

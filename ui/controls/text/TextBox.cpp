@@ -1,6 +1,7 @@
 #include "ui/controls/text/TextBox.h"
 
 #include "base/Utf.h"
+#include "ui/accessibility/TextBoxAutomationPeer.h"
 
 #include <algorithm>
 
@@ -14,6 +15,11 @@ struct Zuruecksetzen {
     ~Zuruecksetzen() { wert = alt; }
 };
 
+}
+
+std::unique_ptr<AutomationPeer> TextBox::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::TextBoxAutomationPeer>(*this);
 }
 
 const ZerantProperty<std::string>& TextBox::TextProperty()

@@ -22,6 +22,8 @@ class TextBox : public TextBoxBase {
     std::string Text() const { return GetValue(TextProperty()); }
     void SetText(const std::string& value) { SetValue(TextProperty(), value); }
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 protected:
     void OnTextGeaendert() override;
 

@@ -170,7 +170,7 @@ Graphics::Point ScrollViewer::Offset() const noexcept
 
 std::unique_ptr<AutomationPeer> ScrollViewer::OnCreateAutomationPeer()
 {
-    return std::make_unique<ScrollViewerAutomationPeer>(*this);
+    return std::make_unique<Automation::ScrollViewerAutomationPeer>(*this);
 }
 
 bool ScrollViewer::Scrollt(bool waagrecht) const

@@ -204,7 +204,7 @@ bool Expander::ImKopf(const UIElement* quelle)
 
 std::unique_ptr<AutomationPeer> Expander::OnCreateAutomationPeer()
 {
-    return std::make_unique<ExpanderAutomationPeer>(*this);
+    return std::make_unique<Automation::ExpanderAutomationPeer>(*this);
 }
 
 }

@@ -300,6 +300,8 @@ std::string UIElement::InstanzHandler::ToString() const
         .Str();
 }
 
+UIElement::~UIElement() = default;
+
 std::unique_ptr<AutomationPeer> UIElement::OnCreateAutomationPeer()
 {
     return nullptr;

@@ -22,7 +22,11 @@
 
 namespace Zerant::UI {
 
+namespace Automation {
 class AutomationPeer;
+class UIElementAutomationPeer;
+}
+using Automation::AutomationPeer;
 class EingabeVerwaltung;
 class OverlayEbene;
 class OverlayEintrag;
@@ -42,6 +46,8 @@ class UIElement : public Visual {
         std::size_t Hash() const noexcept;
         std::string ToString() const;
     };
+
+    ~UIElement() override;
 
     // --- Properties ---
 
@@ -160,6 +166,8 @@ class UIElement : public Visual {
     void SetTraegtBadge(bool value) noexcept { m_traegtBadge = value; }
 
     virtual std::unique_ptr<AutomationPeer> OnCreateAutomationPeer();
+    // The peer CreatePeerForElement made for the element, or none yet.
+    AutomationPeer* Peer() const noexcept { return m_peer.get(); }
     virtual std::shared_ptr<const UI::Cursor> StandardCursor() const;
 
     // The overlay entries this element opened, in opening order; they are
@@ -180,6 +188,7 @@ protected:
     void SichtbarkeitGeaendert(UI::Visibility alt, UI::Visibility neu) override;
 
 private:
+    friend class Automation::UIElementAutomationPeer;
     friend class EingabeVerwaltung;
     friend class OverlayEbene;
     friend class OverlayEintrag;
@@ -191,6 +200,8 @@ private:
 
     std::shared_ptr<const std::vector<InstanzHandler>> m_handler;
     AutomationDaten m_automation;
+    // Only the element owns its peer, which refers to it by reference.
+    std::unique_ptr<AutomationPeer> m_peer;
     EingabeVerwaltung* m_eingabe = nullptr;
     std::vector<UIElement*> m_overlays;
     // One bit per pointer slot of the input manager that is over the element.

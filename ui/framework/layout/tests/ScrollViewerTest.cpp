@@ -1,4 +1,5 @@
 #include "ui/accessibility/ScrollViewerAutomationPeer.h"
+#include "ui/accessibility/UIElementAutomationPeer.h"
 #include "ui/controls/basic/ScrollBar.h"
 #include "ui/controls/items/ItemsControl.h"
 #include "ui/controls/items/VirtualizingStackPanel.h"
@@ -360,9 +361,12 @@ TEST(ScrollViewerTest, VirtualisierendesPanelScrolltSelbst)
     fenster.Bild();
     EXPECT_EQ(panel->Offset().Y, 200);
 
-    auto peer = v->OnCreateAutomationPeer();
-    ASSERT_NE(dynamic_cast<ScrollViewerAutomationPeer*>(peer.get()), nullptr);
-    EXPECT_EQ(&static_cast<ScrollViewerAutomationPeer&>(*peer).Element(), v.get());
+    // The peer reads the virtualizing panel's offset: 200 of 300 - 100.
+    auto* peer = dynamic_cast<Automation::ScrollViewerAutomationPeer*>(
+        &Automation::UIElementAutomationPeer::CreatePeerForElement(v.get()));
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(&peer->Owner(), v.get());
+    EXPECT_EQ(peer->VerticalScrollPercent(), 100);
 }
 
 TEST(ScrollViewerTest, GoldeneSpalte)

@@ -1,4 +1,5 @@
 #include "ui/accessibility/ExpanderAutomationPeer.h"
+#include "ui/accessibility/UIElementAutomationPeer.h"
 #include "ui/controls/text/TextBlock.h"
 #include "ui/controls/text/TextElement.h"
 #include "ui/framework/layout/DockPanel.h"
@@ -91,7 +92,10 @@ TEST(Expander, ZeigerUndTastenSchaltenNurImKopf)
     EXPECT_EQ(auf, 3);
     EXPECT_EQ(zu, 2);
     EXPECT_EQ(x->Automation().Zustand(), AutomationZustand::Aufgeklappt);
-    EXPECT_NE(dynamic_cast<ExpanderAutomationPeer*>(x->OnCreateAutomationPeer().get()), nullptr);
+    auto* peer = dynamic_cast<Automation::ExpanderAutomationPeer*>(
+        &Automation::UIElementAutomationPeer::CreatePeerForElement(x.get()));
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(peer->ExpandCollapseState(), ExpandCollapseState::Expanded);
 }
 
 TEST(Expander, ZeichenUndKopfseite)

@@ -1,0 +1,164 @@
+// The questions the accessibility snapshot asks of every peer (role, name,
+// help text, state, each pattern, level and position in a set), all and
+// each alone, over a
+// window with a control of every family that has peers and a list of 100
+// and of 10,000 rows, all realised. Ends with "ratio <ns per node at 10,000
+// rows / at 100>".
+#include "bench/Zeitsammler.h"
+#include "ui/accessibility/UIElementAutomationPeer.h"
+#include "ui/controls/basic/Button.h"
+#include "ui/controls/basic/HyperlinkButton.h"
+#include "ui/controls/basic/Window.h"
+#include "ui/controls/items/ListBox.h"
+#include "ui/controls/text/DokumentAnsicht.h"
+#include "ui/controls/text/PasswordBox.h"
+#include "ui/controls/text/RichTextBox.h"
+#include "ui/controls/text/SelectableTextBlock.h"
+#include "ui/controls/text/TextBox.h"
+#include "ui/core/Dispatcher.h"
+#include "ui/core/ObservableCollection.h"
+#include "ui/framework/layout/Border.h"
+#include "ui/framework/layout/ScrollViewer.h"
+#include "ui/framework/layout/StackPanel.h"
+#include "ui/framework/styling/ControlTemplate.h"
+#include "ui/framework/styling/Expander.h"
+#include "ui/hosts/Headless.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Zerant::UI;
+using namespace Zerant::UI::Automation;
+
+namespace {
+
+// All questions, or one of them alone.
+enum class Frage : std::int64_t { Alle, Rolle, Name, Zustand, Muster, Stelle };
+constexpr const char* kFragen[] = {"Alle", "Rolle", "Name", "Zustand", "Muster", "Stelle"};
+
+// The nodes each run asked, by its row count.
+std::map<std::int64_t, double>& Knoten()
+{
+    static std::map<std::int64_t, double> knoten;
+    return knoten;
+}
+
+void Sammle(UIElement& element, std::vector<UIElement*>& alle)
+{
+    alle.push_back(&element);
+    for (std::int32_t i = 0; i < element.VisualChildrenCount(); ++i) {
+        Visual* kind = element.GetVisualChild(i);
+        if (kind != nullptr && kind->LaufzeitTyp().IstGleichOderAbgeleitet(UIElement::kTyp))
+            Sammle(static_cast<UIElement&>(*kind), alle);
+    }
+}
+
+std::shared_ptr<StackPanel> Familien(std::int64_t zeilen)
+{
+    auto spalte = Neu<StackPanel>();
+    auto knopf = Neu<Button>();
+    knopf->SetContent(Objekt::Von(std::string("Senden")));
+    auto verweis = Neu<HyperlinkButton>();
+    verweis->SetContent(Objekt::Von(std::string("Mehr")));
+    auto expander = Neu<Expander>();
+    expander->SetHeader(Objekt::Von(std::string("Einzelheiten")));
+    auto viewer = Neu<ScrollViewer>();
+    viewer->SetHeight(50);
+    auto kasten = Neu<Border>();
+    kasten->SetHeight(200);
+    viewer->SetContent(kasten);
+    auto box = Neu<TextBox>();
+    box->SetText("Betreff");
+    auto kennwort = Neu<PasswordBox>();
+    auto block = Neu<SelectableTextBlock>();
+    block->SetText("Hallo Welt");
+    auto rich = Neu<RichTextBox>();
+    auto ansicht = Neu<DokumentAnsicht>();
+    auto eintraege = std::make_shared<ObservableCollection>();
+    for (std::int64_t i = 0; i < zeilen; ++i)
+        eintraege->Add(Objekt::Von("Nachricht " + std::to_string(i)));
+    auto liste = Neu<ListBox>();
+    liste->SetTemplate(ControlTemplate::Fuer<ListBox>([](ListBox&, VorlagenKontext& k) {
+        auto rolle = Neu<ScrollViewer>();
+        rolle->SetContent(ItemsControl::ElementPanel(&k));
+        return std::shared_ptr<UIElement>(rolle);
+    }));
+    liste->SetItemsSource(eintraege);
+    for (const std::shared_ptr<UIElement>& e : std::vector<std::shared_ptr<UIElement>>{
+             knopf, verweis, expander, viewer, box, kennwort, block, rich, ansicht, liste})
+        spalte->FuegeHinzu(e);
+    return spalte;
+}
+
+void Fragen(benchmark::State& state)
+{
+    const auto dispatcher = Dispatcher::Erzeuge();
+    {
+        HeadlessHost host;
+        auto fenster = Neu<Window>();
+        fenster->SetContent(Objekt(Familien(state.range(0))));
+        fenster->Show(host);
+        // Realises the list's containers.
+        fenster->Measure(800, 100000);
+        fenster->Arrange(0, 0, 800, 100000);
+        std::vector<UIElement*> alle;
+        Sammle(*fenster, alle);
+        for (UIElement* e : alle)
+            UIElementAutomationPeer::CreatePeerForElement(e);
+        const auto frage = static_cast<Frage>(state.range(1));
+        for (auto _ : state) {
+            std::uint64_t summe = 0;
+            for (UIElement* e : alle) {
+                AutomationPeer& p = *e->Peer();
+                if (frage == Frage::Alle || frage == Frage::Rolle)
+                    summe += static_cast<std::uint64_t>(p.GetRolle());
+                if (frage == Frage::Alle || frage == Frage::Name)
+                    summe += p.GetName().size() + p.GetHelpText().size();
+                if (frage == Frage::Alle || frage == Frage::Zustand)
+                    summe += static_cast<std::uint64_t>(p.GetZustand());
+                if (frage == Frage::Alle || frage == Frage::Muster) {
+                    for (std::int32_t i = 0; i < kMusterAnzahl; ++i)
+                        summe += p.Muster(static_cast<PatternInterface>(i)) != nullptr;
+                }
+                if (frage == Frage::Alle || frage == Frage::Stelle)
+                    summe += static_cast<std::uint64_t>(p.GetLevel() + p.GetPositionInSet() + p.GetSizeOfSet());
+            }
+            benchmark::DoNotOptimize(summe);
+        }
+        Knoten()[state.range(0)] = static_cast<double>(alle.size());
+        state.counters["ns/Knoten"] = benchmark::Counter(static_cast<double>(alle.size()),
+            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        fenster->Close();
+        while (dispatcher->Abarbeiten() > 0) {
+        }
+    }
+    dispatcher->Dispose();
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    for (std::int64_t frage = 0; frage < 6; ++frage) {
+        for (std::int64_t n : {100, 10000}) {
+            benchmark::RegisterBenchmark((std::string(kFragen[frage]) + "/" + std::to_string(n)).c_str(), Fragen)
+                ->Args({n, frage})
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    Zerant::Bench::Zeitsammler sammler;
+    benchmark::RunSpecifiedBenchmarks(&sammler);
+    const auto klein = sammler.Zeit("Alle/100/100/0");
+    const auto gross = sammler.Zeit("Alle/10000/10000/0");
+    const double kleinKnoten = Knoten()[100];
+    const double grossKnoten = Knoten()[10000];
+    if (klein && gross && *klein > 0 && kleinKnoten > 0 && grossKnoten > 0)
+        std::printf("ratio %.3f\n", (*gross / grossKnoten) / (*klein / kleinKnoten));
+    return 0;
+}
