@@ -15,7 +15,15 @@
 // headless host opens dialogs that end by a result, a close, the host's
 // request or Enter and Escape; the owner is blocked exactly while one of
 // its dialogs is open.
+//
+// Popups hang in the tree and move, open and close with any placement and
+// offsets, and elements carry tool tips (strings or a shared tip control);
+// at most 256 entries are open, a popup has an open entry exactly while it
+// is open and its child hangs in that entry or nowhere.
 #include "ui/controls/basic/Button.h"
+#include "ui/controls/basic/Popup.h"
+#include "ui/controls/basic/ToolTip.h"
+#include "ui/controls/basic/ToolTipService.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -92,6 +100,7 @@ public:
 constexpr std::size_t kElemente = 12;
 constexpr std::size_t kKnoepfe = 4;
 constexpr std::size_t kDialoge = 3;
+constexpr std::size_t kPopups = 3;
 constexpr std::uint32_t kZeigerIds = 24;
 
 double Wert(std::uint8_t b)
@@ -117,6 +126,8 @@ struct Lauf {
     HeadlessHost fensterHost;
     std::shared_ptr<Window> haupt = Neu<Window>();
     std::vector<std::shared_ptr<Window>> dialoge;
+    std::vector<std::shared_ptr<Popup>> popups;
+    std::shared_ptr<ToolTip> tip = Neu<ToolTip>();
 
     class Befehl : public ICommand {
     public:
@@ -152,6 +163,10 @@ struct Lauf {
         haupt->Show(fensterHost);
         for (std::size_t i = 0; i < kDialoge; ++i)
             dialoge.push_back(NeuerDialog());
+        for (std::size_t i = 0; i < kPopups; ++i) {
+            popups.push_back(Neu<Popup>());
+            popups.back()->SetChild(Test::NeueFlaeche("p" + std::to_string(i), 0, 0, 10.0 + 20 * i, 15, {255, 40, 40, 40}));
+        }
     }
 
     std::shared_ptr<Window> NeuerDialog()
@@ -207,6 +222,43 @@ struct Lauf {
         default: {
             auto aktion = Aktion(d[3], d[3] >> 3, d[1] >> 2, d[1] % kZeigerIds);
             k.AddHandler(ButtonBase::ClickEvent(), [aktion](UIElement&, RoutedEventArgs&) { aktion(); });
+            break;
+        }
+        }
+    }
+
+    // A popup hung elsewhere or taken out, opened, closed, placed or given a
+    // target; or an element given a tool tip.
+    void Popupschritt(const std::uint8_t* d)
+    {
+        Popup& p = *popups[d[1] % kPopups];
+        switch (d[2] % 8) {
+        case 0:
+            if (Visual* eltern = p.VisualParent())
+                static_cast<Flaeche*>(eltern)->Nimm(&p);
+            E(d[3]).Fuege(std::static_pointer_cast<Visual>(p.shared_from_this()));
+            break;
+        case 1:
+            if (Visual* eltern = p.VisualParent())
+                static_cast<Flaeche*>(eltern)->Nimm(&p);
+            break;
+        case 2: p.SetIsOpen(d[3] & 1); break;
+        case 3: p.SetPlacement(static_cast<PlacementMode>(d[3] % 7)); break;
+        case 4:
+            p.SetHorizontalOffset(Wert(d[3]));
+            p.SetVerticalOffset(Wert(d[1]));
+            break;
+        case 5: p.SetStaysOpen(d[3] & 1); break;
+        case 6:
+            p.SetPlacementTarget(d[3] & 1 ? std::static_pointer_cast<UIElement>(E(d[3] >> 1).shared_from_this()) : nullptr);
+            break;
+        default: {
+            Objekt wert;
+            if (d[3] % 3 == 1)
+                wert = Objekt::Von(std::string(d[3] % 7, 'x'));
+            else if (d[3] % 3 == 2)
+                wert = Objekt(tip);
+            ToolTipService::SetToolTip(&E(d[1] >> 2), wert);
             break;
         }
         }
@@ -453,6 +505,7 @@ struct Lauf {
             a.SetValue(UIElement::TabIndexProperty(), static_cast<std::int32_t>(d[2] % 4));
             break;
         case 8: Aktion(d[2], d[3], d[2] >> 2, d[3] % kZeigerIds)(); break;
+        case 9: Popupschritt(d); break;
         case 10: Ziehe(d); break;
         case 11:
             host->Ende(d[2]);
@@ -495,6 +548,22 @@ struct Lauf {
         return daten;
     }
 
+    void PruefePopups() const
+    {
+        if (wurzel->Ebene().VisualChildrenCount() > OverlayEbene::kMaxOffen)
+            std::abort();
+        for (const auto& p : popups) {
+            const auto eintrag = p->Eintrag();
+            if (eintrag && (!p->IsOpen() || eintrag->Besitzer() != p.get()))
+                std::abort();
+            if (!p->IsOpen() && eintrag)
+                std::abort();
+            const Visual* eltern = p->Child()->VisualParent();
+            if (eltern != nullptr && eltern != eintrag.get())
+                std::abort();
+        }
+    }
+
     void Pruefe() const
     {
         // At most one outside drag, alive and with its target in the tree.
@@ -532,6 +601,7 @@ struct Lauf {
             if (!gehalten)
                 std::abort();
         }
+        PruefePopups();
         // The owner is blocked exactly while one of its dialogs is open.
         bool offen = false;
         for (const auto& dialog : dialoge)
