@@ -56,14 +56,20 @@ DropDownButton::~DropDownButton()
         flyout->ClearValue(Klappteil::KlappknopfBesitzerProperty());
 }
 
-std::shared_ptr<UIElement> DropDownButton::MitPfeil(std::shared_ptr<UIElement> inhalt)
+std::shared_ptr<FrameworkElement> DropDownButton::Pfeil()
 {
-    if (!inhalt)
-        throw ArgumentNullException("inhalt");
     auto pfeil = Neu<PathIcon>();
     pfeil->SetData(Symbole::ChevronUnten());
     pfeil->SetWidth(12);
     pfeil->SetHeight(12);
+    return pfeil;
+}
+
+std::shared_ptr<UIElement> DropDownButton::MitPfeil(std::shared_ptr<UIElement> inhalt)
+{
+    if (!inhalt)
+        throw ArgumentNullException("inhalt");
+    auto pfeil = Pfeil();
     pfeil->SetMargin(Thickness{8, 0, 0, 0});
     pfeil->SetVerticalAlignment(UI::VerticalAlignment::Center);
     DockPanel::SetDock(pfeil.get(), Dock::Right);

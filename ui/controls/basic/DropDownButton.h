@@ -29,6 +29,8 @@ class DropDownButton : public ButtonBase {
     // The content with a 12 x 12 down chevron docked at its right, 8 after
     // it. ArgumentNullException "inhalt".
     static std::shared_ptr<UIElement> MitPfeil(std::shared_ptr<UIElement> inhalt);
+    // The 12 x 12 down chevron alone.
+    static std::shared_ptr<FrameworkElement> Pfeil();
 
     void OnClick() override;
 
