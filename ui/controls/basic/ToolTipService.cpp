@@ -231,8 +231,7 @@ void ToolTipService::Dienst::Zeige(UIElement& besitzer, std::int64_t jetzt)
         if (!Popup::IstOffen(*m_eintrag))
             ebene->Oeffne(m_eintrag);
     } catch (const InvalidOperationException&) {
-        if (m_eintrag && !Popup::IstOffen(*m_eintrag))
-            m_eintrag->SetChild(nullptr);
+        LoeseEintrag();
         if (!Anwendung::MeldeAusnahme(std::current_exception()))
             throw;
         return;
@@ -248,8 +247,8 @@ void ToolTipService::Dienst::Verberge()
         return;
     m_gezeigt.reset();
     m_verborgen = m_zuletzt;
-    if (m_eintrag && Popup::IstOffen(*m_eintrag))
-        static_cast<OverlayEbene*>(m_eintrag->VisualParent())->Schliesse(m_eintrag.get());
+    // The entry holds its owner: let go of both while nothing shows.
+    LoeseEintrag();
 }
 
 void ToolTipService::Dienst::Verlassen(const UIElement& element, std::int64_t zeit)

@@ -95,7 +95,7 @@ private:
     std::shared_ptr<ToolTip> m_eigener;
     // Weak: the element may go between ticks.
     std::weak_ptr<UIElement> m_aktuell;
-    // Held only while its owner is the current element (it holds the owner).
+    // Held only while its tip shows (it holds its owner).
     std::shared_ptr<ToolTipEintrag> m_eintrag;
     std::shared_ptr<ToolTip> m_gezeigt;
     // The start of the wait while waiting; the moment of showing while shown.
