@@ -19,10 +19,17 @@
 // Repeat buttons, radio buttons in named, inherited and unnamed groups and
 // thumbs hang in the tree too, move, lose their names and are disabled;
 // frames tick the repeats. No thumb drags without its pointer's capture.
+// Popups hang in the tree and move, open and close with any placement and
+// offsets, and elements carry tool tips (strings or a shared tip control);
+// at most 256 entries are open, a popup has an open entry exactly while it
+// is open and its child hangs in that entry or nowhere.
 #include "ui/controls/basic/Button.h"
+#include "ui/controls/basic/Popup.h"
 #include "ui/controls/basic/RadioButton.h"
 #include "ui/controls/basic/RepeatButton.h"
 #include "ui/controls/basic/Thumb.h"
+#include "ui/controls/basic/ToolTip.h"
+#include "ui/controls/basic/ToolTipService.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -101,6 +108,7 @@ constexpr std::size_t kKnoepfe = 4;
 constexpr std::size_t kDialoge = 3;
 // Two repeat buttons, four radio buttons, two thumbs.
 constexpr std::size_t kTeile = 8;
+constexpr std::size_t kPopups = 3;
 constexpr std::uint32_t kZeigerIds = 24;
 
 double Wert(std::uint8_t b)
@@ -129,6 +137,8 @@ struct Lauf {
     HeadlessHost fensterHost;
     std::shared_ptr<Window> haupt = Neu<Window>();
     std::vector<std::shared_ptr<Window>> dialoge;
+    std::vector<std::shared_ptr<Popup>> popups;
+    std::shared_ptr<ToolTip> tip = Neu<ToolTip>();
 
     class Befehl : public ICommand {
     public:
@@ -185,6 +195,10 @@ struct Lauf {
         haupt->Show(fensterHost);
         for (std::size_t i = 0; i < kDialoge; ++i)
             dialoge.push_back(NeuerDialog());
+        for (std::size_t i = 0; i < kPopups; ++i) {
+            popups.push_back(Neu<Popup>());
+            popups.back()->SetChild(Test::NeueFlaeche("p" + std::to_string(i), 0, 0, 10.0 + 20 * i, 15, {255, 40, 40, 40}));
+        }
     }
 
     std::shared_ptr<Window> NeuerDialog()
@@ -295,6 +309,43 @@ struct Lauf {
                 : dynamic_cast<ToggleButton*>(&t) ? static_cast<const RoutedEvent&>(ToggleButton::CheckedEvent())
                                                    : static_cast<const RoutedEvent&>(ButtonBase::ClickEvent());
             t.AddHandler(ereignis, NeuerRoutedEventHandler<RoutedEventArgs>([aktion](UIElement&, RoutedEventArgs&) { aktion(); }));
+            break;
+        }
+        }
+    }
+
+    // A popup hung elsewhere or taken out, opened, closed, placed or given a
+    // target; or an element given a tool tip.
+    void Popupschritt(const std::uint8_t* d)
+    {
+        Popup& p = *popups[d[1] % kPopups];
+        switch (d[2] % 8) {
+        case 0:
+            if (Visual* eltern = p.VisualParent())
+                static_cast<Flaeche*>(eltern)->Nimm(&p);
+            E(d[3]).Fuege(std::static_pointer_cast<Visual>(p.shared_from_this()));
+            break;
+        case 1:
+            if (Visual* eltern = p.VisualParent())
+                static_cast<Flaeche*>(eltern)->Nimm(&p);
+            break;
+        case 2: p.SetIsOpen(d[3] & 1); break;
+        case 3: p.SetPlacement(static_cast<PlacementMode>(d[3] % 7)); break;
+        case 4:
+            p.SetHorizontalOffset(Wert(d[3]));
+            p.SetVerticalOffset(Wert(d[1]));
+            break;
+        case 5: p.SetStaysOpen(d[3] & 1); break;
+        case 6:
+            p.SetPlacementTarget(d[3] & 1 ? std::static_pointer_cast<UIElement>(E(d[3] >> 1).shared_from_this()) : nullptr);
+            break;
+        default: {
+            Objekt wert;
+            if (d[3] % 3 == 1)
+                wert = Objekt::Von(std::string(d[3] % 7, 'x'));
+            else if (d[3] % 3 == 2)
+                wert = Objekt(tip);
+            ToolTipService::SetToolTip(&E(d[1] >> 2), wert);
             break;
         }
         }
@@ -488,7 +539,7 @@ struct Lauf {
     void Schritt(const std::uint8_t* d)
     {
         Flaeche& a = E(d[1]);
-        switch (d[0] % 14) {
+        switch (d[0] % 15) {
         case 0:
         case 1:
         case 2:
@@ -542,6 +593,7 @@ struct Lauf {
             break;
         case 8: Aktion(d[2], d[3], d[2] >> 2, d[3] % kZeigerIds)(); break;
         case 9: Teilschritt(d); break;
+        case 14: Popupschritt(d); break;
         case 10: Ziehe(d); break;
         case 11:
             host->Ende(d[2]);
@@ -582,6 +634,22 @@ struct Lauf {
         daten->AlleDateipfade();
         daten->HatSystemformat();
         return daten;
+    }
+
+    void PruefePopups() const
+    {
+        if (wurzel->Ebene().VisualChildrenCount() > OverlayEbene::kMaxOffen)
+            std::abort();
+        for (const auto& p : popups) {
+            const auto eintrag = p->Eintrag();
+            if (eintrag && (!p->IsOpen() || eintrag->Besitzer() != p.get()))
+                std::abort();
+            if (!p->IsOpen() && eintrag)
+                std::abort();
+            const Visual* eltern = p->Child()->VisualParent();
+            if (eltern != nullptr && eltern != eintrag.get())
+                std::abort();
+        }
     }
 
     void Pruefe() const
@@ -631,6 +699,7 @@ struct Lauf {
             if (g->IsDragging() && !gefangen(g.get()))
                 std::abort();
         }
+        PruefePopups();
         // The owner is blocked exactly while one of its dialogs is open.
         bool offen = false;
         for (const auto& dialog : dialoge)

@@ -31,7 +31,7 @@ std::shared_ptr<Popup> AutoCompleteBox::Klappe(VorlagenKontext* kontext, std::sh
     rahmen->SetChild(liste);
     auto klappe = k.Teil("PART_Popup", Neu<Popup>());
     klappe->SetStaysOpen(true);
-    klappe->SetPlacement(PopupPlatzierung::Unten);
+    klappe->SetPlacement(PlacementMode::Bottom);
     klappe->SetPlacementTarget(std::static_pointer_cast<UIElement>(k.Control().shared_from_this()));
     klappe->SetChild(std::move(rahmen));
     return klappe;

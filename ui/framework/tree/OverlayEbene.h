@@ -38,6 +38,11 @@ class OverlayEbene : public FrameworkElement {
     void PlatziereAlle();
     bool Leert() const noexcept { return m_leert; }
 
+    // What a layer above keeps per window (the tool-tip timing), so that it
+    // goes when the window goes; the layer never looks inside.
+    const std::shared_ptr<void>& Dienst() const noexcept { return m_dienst; }
+    void SetDienst(std::shared_ptr<void> dienst) noexcept { m_dienst = std::move(dienst); }
+
 protected:
     using FrameworkElement::SichtbarkeitGeaendert;
     Graphics::Size MeasureOverride(double width, double height) override;
@@ -48,6 +53,7 @@ private:
     void Verliere(Wahl&& wahl);
 
     bool m_leert = false;
+    std::shared_ptr<void> m_dienst;
 };
 
 class OverlayEintrag : public FrameworkElement {

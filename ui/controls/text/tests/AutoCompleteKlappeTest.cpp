@@ -23,7 +23,7 @@ TEST(AutoCompleteBox, standardvorlage_mit_klappe_und_bindungen)
     EXPECT_EQ(feld->VisualParent(), klappe->VisualParent()) << "both in the template's grid";
 
     EXPECT_TRUE(klappe->StaysOpen());
-    EXPECT_EQ(klappe->Placement(), PopupPlatzierung::Unten);
+    EXPECT_EQ(klappe->Placement(), PlacementMode::Bottom);
     EXPECT_EQ(klappe->PlacementTarget().get(), a.Box.get());
     EXPECT_FALSE(klappe->IsOpen());
 
@@ -50,11 +50,13 @@ TEST(AutoCompleteBox, standardvorlage_mit_klappe_und_bindungen)
     EXPECT_EQ(rahmen->BorderThickness(), (Thickness{1, 2, 3, 4}));
 
     // The drop-down opens over the window as an overlay entry.
-    klappe->Oeffne();
+    klappe->SetIsOpen(true);
     a.Fenster->Bild();
-    EXPECT_TRUE(klappe->IsOpen());
-    klappe->Schliesse();
-    EXPECT_FALSE(klappe->IsOpen());
+    ASSERT_NE(klappe->Eintrag(), nullptr);
+    EXPECT_EQ(rahmen->VisualParent(), klappe->Eintrag().get());
+    klappe->SetIsOpen(false);
+    EXPECT_EQ(klappe->Eintrag(), nullptr);
+    EXPECT_EQ(rahmen->VisualParent(), nullptr);
 }
 
 }

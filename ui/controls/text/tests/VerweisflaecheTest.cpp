@@ -1,3 +1,4 @@
+#include "ui/controls/basic/ToolTip.h"
 #include "ui/controls/basic/ToolTipService.h"
 #include "ui/controls/text/Hyperlink.h"
 #include "ui/controls/text/TextBlock.h"
@@ -275,6 +276,19 @@ TEST(TextBlockVerweise, tool_tip_and_help_text_name_the_address)
         const auto& flaeche = *a.Block->Verweisflaechen().front();
         EXPECT_EQ(flaeche.Automation().HelpText(), f.hilfe) << f.adresse;
         EXPECT_TRUE(ToolTipService::GetToolTip(&flaeche) == f.tip) << f.adresse;
+
+        // Resting on the link shows its tip.
+        const Graphics::Point p = a.Mitte(flaeche);
+        a.Fenster->Bewege(p.X, p.Y);
+        a.Fenster->Bild(400);
+        const ToolTip* gezeigt = ToolTipService::Von(&a.Fenster->Wurzel())->Gezeigt();
+        if (f.tip.HatWert()) {
+            ASSERT_NE(gezeigt, nullptr) << f.adresse;
+            EXPECT_TRUE(gezeigt->Content() == f.tip) << f.adresse;
+            EXPECT_NE(gezeigt->VisualParent(), nullptr) << f.adresse;
+        } else {
+            EXPECT_EQ(gezeigt, nullptr) << f.adresse;
+        }
     }
     EXPECT_THROW(ToolTipService::GetToolTip(nullptr), ArgumentNullException);
 }

@@ -245,15 +245,15 @@ TEST(OverlayEintrag, routes_inherits_and_looks_up_resources_through_its_owner)
     auto kind = NeueFlaeche("imPopup", 0, 0, 10, 10);
     popup->SetChild(kind);
     EXPECT_EQ(o.inhalt->FindName("imPopup"), kind.get());
-    popup->Oeffne();
+    popup->SetIsOpen(true);
     int wert = 0;
     EXPECT_TRUE(kind->TryFindResource(schluessel, wert));
     EXPECT_EQ(wert, 7);
     o.besitzer->SetFlowDirection(FlowDirection::RightToLeft);
     EXPECT_EQ(kind->FlowDirection(), FlowDirection::RightToLeft);
     EXPECT_EQ(popup->Eintrag()->RoutenEltern(), popup.get());
-    popup->Schliesse();
-    EXPECT_FALSE(popup->IsOpen());
+    popup->SetIsOpen(false);
+    EXPECT_EQ(popup->Eintrag(), nullptr);
 }
 
 // The overlay goldens: a red child of 60 x 20 with a dark mark at its start,
