@@ -247,15 +247,15 @@ bool Segmentfeld::Bearbeitbar(std::int32_t index) const noexcept
 
 void Segmentfeld::BaueTeile()
 {
-    const std::optional<Segmentart> gemerkt
-        = m_aktiv >= 0 ? std::optional(m_teile[static_cast<std::size_t>(m_aktiv)].Art) : std::nullopt;
+    const bool merken = m_aktiv >= 0;
+    const Segmentart gemerkt = merken ? m_teile[static_cast<std::size_t>(m_aktiv)].Art : Segmentart::Literal;
     m_wirksam = Vorne(m_muster ? std::string_view(*m_muster) : std::string_view(Format().KurzesDatum()),
         Kalenderformat::kMusterlaenge);
     bool ueberlauf = false;
     m_anzahl = Segmente::Zerlege(m_wirksam, m_teile.data(), kSegmente, ueberlauf);
     m_aktiv = -1;
-    for (std::int32_t i = 0; gemerkt && i < m_anzahl && m_aktiv < 0; ++i) {
-        if (m_teile[static_cast<std::size_t>(i)].Art == *gemerkt)
+    for (std::int32_t i = 0; merken && i < m_anzahl && m_aktiv < 0; ++i) {
+        if (m_teile[static_cast<std::size_t>(i)].Art == gemerkt)
             m_aktiv = i;
     }
     if (m_aktiv < 0)

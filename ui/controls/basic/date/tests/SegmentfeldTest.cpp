@@ -1,6 +1,7 @@
 #include "KalenderTestHilfe.h"
 
 #include "base/Exception.h"
+#include "base/testing/Allokationszaehler.h"
 #include "ui/controls/basic/date/Kalenderdienst.h"
 #include "ui/controls/basic/date/Kalenderformat.h"
 #include "ui/controls/basic/date/Segmentfeld.h"
@@ -344,6 +345,24 @@ TEST(Segmentfeld, empty_focus_colours_wheel_and_pointer)
     // Shortcuts are no input.
     b.fenster->Sende(EingabeEreignis::Text('7', ModifierKeys::Control, 0));
     EXPECT_EQ(f.Wert().Month(), 3);
+}
+
+// Changing the value allocates nothing in the field; drawing the changed
+// cell's text is the cell's business.
+TEST(Segmentfeld, editing_allocates_nothing)
+{
+    Feldbuehne b("dd.MM.yyyy HH:mm", "de-CH", DateTime(2026, 3, 5, 10, 15, 0));
+    auto& f = *b.feld;
+    const std::int32_t minuten[] = {3, 34, 1, 12};
+    for (std::int32_t m : minuten)
+        f.SetzeSegment(8, m);
+    const long vorher = Zerant::Test::Allokationen();
+    for (int i = 0; i < 8; ++i) {
+        f.SetzeSegment(8, minuten[i % 4]);
+        f.SetzeSegmentText(i % 2 ? 2 : 4, i % 2 ? " 7 " : "3");
+    }
+    EXPECT_EQ(Zerant::Test::Allokationen() - vorher, 0);
+    EXPECT_EQ(f.TextVon(8), "12");
 }
 
 }
