@@ -534,10 +534,13 @@ void Segmentfeld::FormatGeaendert()
     if (m_format)
         return;
     try {
+        // Raised from the thread that changed the language, the rebuild
+        // fails before it touches the field's state: the field shows the
+        // old format until its next rebuild.
+        PruefeZugriff();
         BaueTeile();
     } catch (const Exception&) {
-        // Raised from the thread that changed the language, the rebuild may
-        // fail; the field then shows the old format until its next rebuild.
+        // Swallowed: the format change is no failure of the field.
     }
 }
 

@@ -8,12 +8,14 @@
 #include "ui/controls/text/TextElement.h"
 #include "ui/controls/text/Zelltext.h"
 #include "ui/core/Anwendung.h"
+#include "ui/framework/shell/Standardtexte.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/theme/ThemeSchluessel.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -363,6 +365,28 @@ TEST(Segmentfeld, editing_allocates_nothing)
     }
     EXPECT_EQ(Zerant::Test::Allokationen() - vorher, 0);
     EXPECT_EQ(f.TextVon(8), "12");
+}
+
+// The current format changes on the thread that changed the language: there
+// the field is left alone (typing goes on); on its own thread it rebuilds.
+TEST(Segmentfeld, follows_the_current_format_on_its_own_thread_only)
+{
+    Feldbuehne b("dd.MM.yyyy", "de-CH", DateTime(2010, 3, 5));
+    auto& f = *b.feld;
+    f.SetKalenderformat(nullptr);
+    f.SetMuster(std::nullopt);
+    const std::string muster(f.WirksamesMuster());
+    f.Aktiviere(Segmente::IstJahr(f.Teil(f.Anzahl() - 1).Art) ? f.Anzahl() - 1 : 0);
+    const std::int32_t aktiv = f.Aktiv();
+    b.Gib("1");
+    const std::string getippt = f.TextVon(aktiv);
+    std::thread([] { Standardtexte::SpracheGeaendert().Raise(); }).join();
+    EXPECT_EQ(f.TextVon(aktiv), getippt);
+    EXPECT_EQ(f.Zelle(aktiv)->Zelltext().Text(), getippt);
+    Standardtexte::SpracheGeaendert().Raise();
+    EXPECT_EQ(f.WirksamesMuster(), muster);
+    EXPECT_EQ(f.Aktiv(), aktiv);
+    EXPECT_NE(f.TextVon(aktiv), getippt);
 }
 
 }
