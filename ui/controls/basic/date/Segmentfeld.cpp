@@ -210,13 +210,25 @@ void Segmentfeld::SetKalenderformat(std::shared_ptr<const UI::Kalenderformat> fo
 void Segmentfeld::SetMinimum(DateTime wert)
 {
     m_minimum = wert;
-    Aenderung(m_wert);
+    BegrenzeWert();
 }
 
 void Segmentfeld::SetMaximum(DateTime wert)
 {
     m_maximum = wert;
-    Aenderung(m_wert);
+    BegrenzeWert();
+}
+
+void Segmentfeld::BegrenzeWert()
+{
+    const DateTime neu = Begrenze(m_wert);
+    if (neu == m_wert)
+        return;
+    // An empty field shows no value: new bounds must not fill it.
+    if (m_istLeer)
+        m_wert = neu;
+    else
+        Aenderung(neu);
 }
 
 void Segmentfeld::SetIstLeer(bool wert)

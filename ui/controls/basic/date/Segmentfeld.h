@@ -123,6 +123,8 @@ private:
     void Zeige();
     void Faerbe();
     DateTime Begrenze(DateTime wert) const noexcept;
+    // After a new bound: the value clamped again.
+    void BegrenzeWert();
     void Aenderung(DateTime wert);
     void MeldeWert();
     std::int32_t Naechster(std::int32_t index, std::int32_t schritt) const noexcept;

@@ -253,6 +253,13 @@ TEST(Segmentfeld, crossed_bounds_keep_the_minimum)
     f.Aktiviere(2);
     b.Gib("[Up][Up]");
     EXPECT_EQ(f.Wert(), DateTime(2026, 6, 15));
+
+    // New bounds clamp an empty field's value but leave it empty.
+    f.SetIstLeer(true);
+    f.SetMaximum(DateTime(2026, 6, 1));
+    EXPECT_TRUE(f.IstLeer());
+    EXPECT_EQ(f.Wert(), DateTime(2026, 6, 1));
+    EXPECT_EQ(b.Texte(), "--|.|--|.|--");
 }
 
 TEST(Segmentfeld, overflow_nesting_and_failing_callbacks_are_reported)
