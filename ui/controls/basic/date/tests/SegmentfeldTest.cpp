@@ -353,7 +353,16 @@ TEST(Segmentfeld, empty_focus_colours_wheel_and_pointer)
     EXPECT_EQ(f.Aktiv(), 2);
     // Shortcuts are no input.
     b.fenster->Sende(EingabeEreignis::Text('7', ModifierKeys::Control, 0));
+    b.fenster->Taste(Key::Up, ModifierKeys::Alt);
     EXPECT_EQ(f.Wert().Month(), 3);
+
+    // Right to left, Left steps to the next segment.
+    f.SetFlowDirection(FlowDirection::RightToLeft);
+    f.Aktiviere(0);
+    b.Gib("[Left]");
+    EXPECT_EQ(f.Aktiv(), 2);
+    b.Gib("[Right][Right]");
+    EXPECT_EQ(f.Aktiv(), 0);
 }
 
 // Changing the value allocates nothing in the field; drawing the changed
