@@ -4,6 +4,7 @@
 // from a small alphabet of the interesting code units.
 
 #include "base/Datei.h"
+#include "base/Utf.h"
 #include "ui/controls/text/TextElement.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
