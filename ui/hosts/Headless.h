@@ -4,6 +4,7 @@
 // tool) does that here and reads what the windows recorded. The records the
 // observer reads are guarded by a lock, since it may watch from elsewhere.
 
+#include "base/AsyncSignal.h"
 #include "ui/accessibility/Barrierebaum.h"
 #include "ui/framework/shell/ITaskleistendienst.h"
 #include "ui/hosts/IHostWindow.h"
@@ -151,8 +152,6 @@ public:
     void VergissBereiche();
 
 private:
-    struct Ziehen;
-
     std::array<double, 8> Begrenzt(Graphics::Size groesse) const noexcept;
     void Raise(FensterAenderungsArt art);
 
@@ -181,7 +180,8 @@ private:
     bool m_ziehenAbgelehnt = false;
     std::shared_ptr<DataObject> m_ziehDaten;
     DragDropEffects m_ziehErlaubt = DragDropEffects::None;
-    std::shared_ptr<Ziehen> m_ziehen;
+    // The running drag: its end comes from the observer.
+    std::optional<AsyncErgebnis<DragDropEffects>> m_ziehen;
     std::shared_ptr<ItemsControl> m_menue;
     bool m_menueleisteAn = false;
     std::shared_ptr<Barrierebaum> m_barriere;
