@@ -365,7 +365,9 @@ SystemDarstellung HeadlessHost::LeseSystemDarstellung()
 
 void HeadlessHost::Vergiss(const HeadlessFenster* fenster) noexcept
 {
-    std::erase_if(m_fenster, [&](const auto& f) { return f.get() == fenster; });
+    const auto it = std::find_if(m_fenster.begin(), m_fenster.end(), [&](const auto& f) { return f.get() == fenster; });
+    if (it != m_fenster.end())
+        m_fenster.erase(it);
 }
 
 void HeadlessHost::Starte(std::function<void()> anwendungsStart)

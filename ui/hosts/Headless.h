@@ -10,6 +10,7 @@
 #include "ui/hosts/IHostWindow.h"
 #include "ui/hosts/Tastaturplan.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -208,7 +209,7 @@ public:
     SystemDarstellung LeseSystemDarstellung() override;
     void Starte(std::function<void()> anwendungsStart) override;
 
-    const std::vector<std::shared_ptr<HeadlessFenster>>& Fenster() const noexcept { return m_fenster; }
+    const std::deque<std::shared_ptr<HeadlessFenster>>& Fenster() const noexcept { return m_fenster; }
     Ereignis<const std::shared_ptr<HeadlessFenster>&>& FensterErzeugt() noexcept { return m_erzeugt; }
     const std::shared_ptr<HeadlessTaskleiste>& Taskleiste() const noexcept { return m_taskleiste; }
 
@@ -216,7 +217,9 @@ private:
     friend class HeadlessFenster;
     void Vergiss(const HeadlessFenster* fenster) noexcept;
 
-    std::vector<std::shared_ptr<HeadlessFenster>> m_fenster;
+    // Windows mostly go oldest or newest first (an owner, then its owned
+    // ones): both ends are cheap to take from.
+    std::deque<std::shared_ptr<HeadlessFenster>> m_fenster;
     Ereignis<const std::shared_ptr<HeadlessFenster>&> m_erzeugt;
     std::shared_ptr<HeadlessTaskleiste> m_taskleiste = std::make_shared<HeadlessTaskleiste>();
 };

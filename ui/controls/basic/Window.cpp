@@ -419,7 +419,9 @@ void Window::BauAb()
     const auto halte = shared_from_this();
     m_geschlossen = true;
     m_host = nullptr;
-    if (const auto owner = Owner())
+    // An owner that closes forgets all its owned windows at once afterwards:
+    // one by one, its cascade would cost the square of their number.
+    if (const auto owner = Owner(); owner && !owner->m_geschlossen)
         owner->EntferneBesessenes(this);
     if (m_verbindung) {
         TrenneEreignisse();
@@ -482,6 +484,7 @@ void Window::SchliesseBesessene()
                 erste = ausnahme;
         }
     }
+    m_besessene.clear();
     if (erste)
         std::rethrow_exception(erste);
 }
