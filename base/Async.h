@@ -188,41 +188,28 @@ template <typename T>
 class ImHintergrund {
 public:
     explicit ImHintergrund(asio::awaitable<T> aufgabe)
-        : m_zustand(std::make_shared<Zustand>())
     {
-        detail::StarteImIoKontext(Fuelle(std::move(aufgabe), m_zustand));
+        detail::StarteImIoKontext(Fuelle(std::move(aufgabe), m_ergebnis));
     }
 
-    asio::awaitable<T> Ergebnis()
-    {
-        co_await m_zustand->fertig.WarteAsync();
-        if (m_zustand->fehler)
-            std::rethrow_exception(m_zustand->fehler);
-        if constexpr (!std::is_void_v<T>)
-            co_return std::move(*m_zustand->wert);
-    }
+    asio::awaitable<T> Ergebnis() { return m_ergebnis.WarteAsync(); }
 
 private:
-    struct Zustand {
-        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> wert {};
-        std::exception_ptr fehler;
-        AsyncSignal fertig;
-    };
-
-    static asio::awaitable<void> Fuelle(asio::awaitable<T> aufgabe, std::shared_ptr<Zustand> zustand)
+    static asio::awaitable<void> Fuelle(asio::awaitable<T> aufgabe, AsyncErgebnis<T> ergebnis)
     {
         try {
-            if constexpr (std::is_void_v<T>)
+            if constexpr (std::is_void_v<T>) {
                 co_await std::move(aufgabe);
-            else
-                zustand->wert.emplace(co_await std::move(aufgabe));
+                ergebnis.Setze();
+            } else {
+                ergebnis.Setze(co_await std::move(aufgabe));
+            }
         } catch (...) {
-            zustand->fehler = std::current_exception();
+            ergebnis.SetzeFehler(std::current_exception());
         }
-        zustand->fertig.Setze();
     }
 
-    std::shared_ptr<Zustand> m_zustand;
+    AsyncErgebnis<T> m_ergebnis;
 };
 
 namespace detail {

@@ -1,14 +1,17 @@
 // Windows on the headless host: a focus move between two buttons of a
 // window with 1,000 to 100,000 elements (each move walks the tree twice for
-// the default button, once for the search and once for IsDefaulted), and
-// the close of an owner with 10 to 1,000 shown owned windows. Ends with
-// "ratio <ns per element at 100,000 / at 1,000>" of the focus move.
+// the default button, once for the search and once for IsDefaulted), the
+// close of an owner with 10 to 1,000 shown owned windows, and a message box
+// from ZeigeAsync to its first frame. Ends with "ratio <ns per element at
+// 100,000 / at 1,000>" of the focus move.
 #include "bench/Zeitsammler.h"
 #include "ui/controls/basic/Button.h"
+#include "ui/controls/basic/MessageBox.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/framework/layout/Border.h"
 #include "ui/framework/layout/StackPanel.h"
+#include "ui/framework/testing/Meldungsvorlage.h"
 #include "ui/hosts/Headless.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,15 @@ void Fokuswechsel(benchmark::State& state)
         wurzel->FuegeHinzu(anderer);
         fenster->SetContent(Objekt(wurzel));
         fenster->Show(host);
+        // A first frame applies the templates and lays the tree out.
+        host.Fenster().back()->Takt(0);
+        // Only the default button focused makes it the defaulted one: the
+        // walks ran.
+        standard->Focus();
+        const bool mitStandard = standard->IsDefaulted();
+        anderer->Focus();
+        if (!mitStandard || standard->IsDefaulted())
+            state.SkipWithError("Der Fokuswechsel sucht den Standardknopf nicht.");
         bool hin = true;
         for (auto _ : state) {
             (hin ? standard : anderer)->Focus();
@@ -88,6 +101,55 @@ void Schliesskaskade(benchmark::State& state)
     dispatcher->Dispose();
 }
 
+const char* const kFrage
+    = "Sie haben die Nachricht „Angebot für das Sommerfest“ geändert, aber noch nicht gespeichert. Möchten Sie "
+      "die Änderungen speichern, bevor Sie das Fenster schließen?";
+
+// From the call to the box's first frame on its host window: made, shown,
+// laid out and drawn. Until the theme brings the card's template, the test
+// template stands in.
+void ZeigeBisBild(benchmark::State& state)
+{
+    const auto dispatcher = Dispatcher::Erzeuge();
+    Test::Meldungsvorlage::Registriere();
+    {
+        HeadlessHost host;
+        auto haupt = Neu<Window>();
+        haupt->SetWidth(640);
+        haupt->SetHeight(480);
+        haupt->Show(host);
+        std::int64_t jetzt = 0;
+        // Seconds to the first frame, or none without one.
+        const auto zeigeUndSchliesse = [&]() -> std::optional<double> {
+            const auto anfang = std::chrono::steady_clock::now();
+            auto frage = MessageBox::ZeigeAsync(
+                haupt, kFrage, "Zerant", MessageBoxButton::YesNoCancel, MessageBoxImage::Question);
+            const std::shared_ptr<HeadlessFenster> box = host.Fenster().back();
+            const bool gezeichnet = box->Takt(jetzt += 16) && box->LetzteFlaeche() != nullptr;
+            const std::chrono::duration<double> dauer = std::chrono::steady_clock::now() - anfang;
+            box->FrageSchliessen();
+            while (dispatcher->Abarbeiten() > 0) {
+            }
+            return gezeichnet ? std::optional<double>(dauer.count()) : std::nullopt;
+        };
+        // The first box loads the fonts, which is not the box's own cost.
+        if (!zeigeUndSchliesse())
+            state.SkipWithError("Die Meldung zeigt kein Bild.");
+        for (auto _ : state) {
+            const std::optional<double> dauer = zeigeUndSchliesse();
+            if (!dauer) {
+                state.SkipWithError("Die Meldung zeigt kein Bild.");
+                break;
+            }
+            state.SetIterationTime(*dauer);
+        }
+        haupt->Close();
+        while (dispatcher->Abarbeiten() > 0) {
+        }
+    }
+    dispatcher->Dispose();
+}
+
 }
 
 int main(int argc, char** argv)
@@ -102,6 +164,7 @@ int main(int argc, char** argv)
             ->Arg(n)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ZeigeAsyncBisBild", ZeigeBisBild)->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     Zerant::Bench::Zeitsammler sammler;
     benchmark::RunSpecifiedBenchmarks(&sammler);

@@ -26,21 +26,8 @@ struct PortalDateiauswahl::Anfrage {
     std::string pfad;
     // The unique name that answered the call; only it may send the Response.
     std::optional<std::string> portal;
-    bool fertig = false;
-    std::vector<std::string> pfade;
-    std::exception_ptr fehler;
-    AsyncSignal signal;
-
-    // The continuation runs later on its own executor, never in here.
-    void Ende(std::vector<std::string> ergebnis, std::exception_ptr ausnahme = nullptr)
-    {
-        if (fertig)
-            return;
-        fertig = true;
-        pfade = std::move(ergebnis);
-        fehler = std::move(ausnahme);
-        signal.Setze();
-    }
+    // The continuation runs later on its own executor, never in the call that ends it.
+    AsyncErgebnis<std::vector<std::string>> ergebnis;
 };
 
 std::shared_ptr<PortalDateiauswahl> PortalDateiauswahl::Erzeuge(
@@ -154,18 +141,15 @@ asio::awaitable<std::vector<std::string>> PortalDateiauswahl::Frage(std::string_
                 a->Brich(r);
         });
     });
-    co_await anfrage->signal.WarteAsync();
-    if (anfrage->fehler)
-        std::rethrow_exception(anfrage->fehler);
-    co_return std::move(anfrage->pfade);
+    co_return co_await anfrage->ergebnis.WarteAsync();
 }
 
 void PortalDateiauswahl::BeiAntwortAufRuf(const std::shared_ptr<Anfrage>& anfrage, const DBusNachricht& antwort)
 {
     if (antwort.Art == DBusNachricht::kFehler) {
         Vergiss(anfrage);
-        anfrage->Ende({}, std::make_exception_ptr(InvalidOperationException(
-                              "xdg-desktop-portal ist nicht erreichbar (" + antwort.Fehlername.value_or("") + ").")));
+        anfrage->ergebnis.SetzeFehler(std::make_exception_ptr(InvalidOperationException(
+            "xdg-desktop-portal ist nicht erreichbar (" + antwort.Fehlername.value_or("") + ").")));
         return;
     }
     if (antwort.Signatur != "o")
@@ -176,7 +160,7 @@ void PortalDateiauswahl::BeiAntwortAufRuf(const std::shared_ptr<Anfrage>& anfrag
     } catch (const Global::DBus::DBusFormatException&) {
         return;
     }
-    if (anfrage->fertig)
+    if (anfrage->ergebnis.Fertig())
         return;
     anfrage->portal = antwort.Absender;
     if (pfad == anfrage->pfad)
@@ -205,11 +189,11 @@ void PortalDateiauswahl::BeiSignal(const DBusNachricht& signal)
     try {
         antwort = Portalplan::Antwort(signal);
     } catch (const Global::DBus::DBusFormatException& e) {
-        anfrage->Ende({}, std::make_exception_ptr(InvalidOperationException(
-                              std::string("Die Antwort von xdg-desktop-portal ist nicht lesbar: ") + e.what())));
+        anfrage->ergebnis.SetzeFehler(std::make_exception_ptr(InvalidOperationException(
+            std::string("Die Antwort von xdg-desktop-portal ist nicht lesbar: ") + e.what())));
         return;
     }
-    anfrage->Ende(antwort.Code == 0 ? Portalplan::Pfade(antwort.Uris) : std::vector<std::string> {});
+    anfrage->ergebnis.Setze(antwort.Code == 0 ? Portalplan::Pfade(antwort.Uris) : std::vector<std::string> {});
 }
 
 void PortalDateiauswahl::BeiZugemacht()
@@ -218,15 +202,15 @@ void PortalDateiauswahl::BeiZugemacht()
     auto offen = std::move(m_anfragen);
     m_anfragen.clear();
     for (auto& [pfad, anfrage] : offen)
-        anfrage->Ende({}, std::make_exception_ptr(InvalidOperationException(std::string(kOhneBus))));
+        anfrage->ergebnis.SetzeFehler(std::make_exception_ptr(InvalidOperationException(std::string(kOhneBus))));
 }
 
 void PortalDateiauswahl::Brich(const std::shared_ptr<Anfrage>& anfrage)
 {
-    if (anfrage->fertig)
+    if (anfrage->ergebnis.Fertig())
         return;
     Vergiss(anfrage);
-    anfrage->Ende({}, std::make_exception_ptr(OperationCanceledException()));
+    anfrage->ergebnis.SetzeFehler(std::make_exception_ptr(OperationCanceledException()));
     m_verbindung->Rufe(Portalplan::kDienst, anfrage->pfad, Portalplan::kAnfrage, "Close", "", nullptr, nullptr);
 }
 
@@ -254,7 +238,7 @@ void PortalDateiauswahl::Dispose()
     auto offen = std::move(m_anfragen);
     m_anfragen.clear();
     for (auto& [pfad, anfrage] : offen)
-        anfrage->Ende({}, std::make_exception_ptr(OperationCanceledException()));
+        anfrage->ergebnis.SetzeFehler(std::make_exception_ptr(OperationCanceledException()));
 }
 
 void PortalDateiauswahl::AbmeldenVomBus()

@@ -1,6 +1,5 @@
 #include "ui/hosts/Headless.h"
 
-#include "base/AsyncSignal.h"
 #include "base/Exception.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/framework/input/Cursor.h"
@@ -11,12 +10,6 @@
 #include <utility>
 
 namespace Zerant::UI {
-
-// The running drag: its end comes from the observer.
-struct HeadlessFenster::Ziehen {
-    AsyncSignal signal;
-    DragDropEffects effekt = DragDropEffects::None;
-};
 
 // --- HeadlessTaskleiste ---
 
@@ -266,20 +259,14 @@ asio::awaitable<DragDropEffects> HeadlessFenster::ZieheHinausAsync(std::shared_p
     m_ziehDaten = std::move(daten);
     m_ziehErlaubt = erlaubt;
     ++m_zaehler.ZieheHinaus;
-    const auto ziehen = std::make_shared<Ziehen>();
-    m_ziehen = ziehen;
-    co_await ziehen->signal.WarteAsync();
-    co_return ziehen->effekt;
+    m_ziehen.emplace();
+    co_return co_await m_ziehen->WarteAsync();
 }
 
 bool HeadlessFenster::BeendeZiehen(DragDropEffects effekt)
 {
-    const auto ziehen = std::exchange(m_ziehen, nullptr);
-    if (!ziehen)
-        return false;
-    ziehen->effekt = effekt;
-    ziehen->signal.Setze();
-    return true;
+    std::optional<AsyncErgebnis<DragDropEffects>> ziehen = std::exchange(m_ziehen, std::nullopt);
+    return ziehen && ziehen->Setze(effekt);
 }
 
 void HeadlessFenster::ZurueckUnbehandelt()
@@ -378,7 +365,9 @@ SystemDarstellung HeadlessHost::LeseSystemDarstellung()
 
 void HeadlessHost::Vergiss(const HeadlessFenster* fenster) noexcept
 {
-    std::erase_if(m_fenster, [&](const auto& f) { return f.get() == fenster; });
+    const auto it = std::find_if(m_fenster.begin(), m_fenster.end(), [&](const auto& f) { return f.get() == fenster; });
+    if (it != m_fenster.end())
+        m_fenster.erase(it);
 }
 
 void HeadlessHost::Starte(std::function<void()> anwendungsStart)

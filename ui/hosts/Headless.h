@@ -4,11 +4,13 @@
 // tool) does that here and reads what the windows recorded. The records the
 // observer reads are guarded by a lock, since it may watch from elsewhere.
 
+#include "base/AsyncSignal.h"
 #include "ui/accessibility/Barrierebaum.h"
 #include "ui/framework/shell/ITaskleistendienst.h"
 #include "ui/hosts/IHostWindow.h"
 #include "ui/hosts/Tastaturplan.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -151,8 +153,6 @@ public:
     void VergissBereiche();
 
 private:
-    struct Ziehen;
-
     std::array<double, 8> Begrenzt(Graphics::Size groesse) const noexcept;
     void Raise(FensterAenderungsArt art);
 
@@ -181,7 +181,8 @@ private:
     bool m_ziehenAbgelehnt = false;
     std::shared_ptr<DataObject> m_ziehDaten;
     DragDropEffects m_ziehErlaubt = DragDropEffects::None;
-    std::shared_ptr<Ziehen> m_ziehen;
+    // The running drag: its end comes from the observer.
+    std::optional<AsyncErgebnis<DragDropEffects>> m_ziehen;
     std::shared_ptr<ItemsControl> m_menue;
     bool m_menueleisteAn = false;
     std::shared_ptr<Barrierebaum> m_barriere;
@@ -208,7 +209,7 @@ public:
     SystemDarstellung LeseSystemDarstellung() override;
     void Starte(std::function<void()> anwendungsStart) override;
 
-    const std::vector<std::shared_ptr<HeadlessFenster>>& Fenster() const noexcept { return m_fenster; }
+    const std::deque<std::shared_ptr<HeadlessFenster>>& Fenster() const noexcept { return m_fenster; }
     Ereignis<const std::shared_ptr<HeadlessFenster>&>& FensterErzeugt() noexcept { return m_erzeugt; }
     const std::shared_ptr<HeadlessTaskleiste>& Taskleiste() const noexcept { return m_taskleiste; }
 
@@ -216,7 +217,9 @@ private:
     friend class HeadlessFenster;
     void Vergiss(const HeadlessFenster* fenster) noexcept;
 
-    std::vector<std::shared_ptr<HeadlessFenster>> m_fenster;
+    // Windows mostly go oldest or newest first (an owner, then its owned
+    // ones): both ends are cheap to take from.
+    std::deque<std::shared_ptr<HeadlessFenster>> m_fenster;
     Ereignis<const std::shared_ptr<HeadlessFenster>&> m_erzeugt;
     std::shared_ptr<HeadlessTaskleiste> m_taskleiste = std::make_shared<HeadlessTaskleiste>();
 };

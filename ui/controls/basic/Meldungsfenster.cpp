@@ -1,6 +1,5 @@
 #include "ui/controls/basic/Meldungsfenster.h"
 
-#include "base/AsyncSignal.h"
 #include "base/Exception.h"
 #include "ui/controls/basic/Button.h"
 #include "ui/controls/basic/Meldungsflaeche.h"
@@ -14,17 +13,6 @@
 #include <algorithm>
 
 namespace Zerant::UI {
-
-struct Meldungsfenster::Abschluss {
-    AsyncSignal signal;
-    MessageBoxResult ergebnis = MessageBoxResult::None;
-
-    static asio::awaitable<MessageBoxResult> Warte(std::shared_ptr<Abschluss> abschluss)
-    {
-        co_await abschluss->signal.WarteAsync();
-        co_return abschluss->ergebnis;
-    }
-};
 
 Meldungsfenster::Meldungsfenster(const std::optional<std::string>& text, const std::optional<std::string>& caption,
     MessageBoxButton knoepfe, MessageBoxImage symbol, MessageBoxResult standard)
@@ -56,11 +44,8 @@ void Meldungsfenster::NachErzeugung()
 asio::awaitable<MessageBoxResult> Meldungsfenster::Zeige(IZerantHost& host)
 {
     Vermiss();
-    m_abschluss = std::make_shared<Abschluss>();
-    Closed().Add([abschluss = m_abschluss, this](auto&&...) {
-        abschluss->ergebnis = m_gewaehlt;
-        abschluss->signal.Setze();
-    });
+    AsyncErgebnis<MessageBoxResult> abschluss;
+    Closed().Add([abschluss, this](auto&&...) mutable { abschluss.Setze(m_gewaehlt); });
     BeobachteBesitzer();
     try {
         // The dialog's own answer is not needed: Closed brings the choice.
@@ -73,7 +58,7 @@ asio::awaitable<MessageBoxResult> Meldungsfenster::Zeige(IZerantHost& host)
     AktualisiereStandard();
     if (const std::shared_ptr<Button>& knopf = m_karte->Standardknopf())
         knopf->Focus();
-    return Abschluss::Warte(m_abschluss);
+    return abschluss.WarteAsync();
 }
 
 void Meldungsfenster::BeobachteBesitzer()

@@ -49,15 +49,12 @@ protected:
     void SchliessenAbgebrochen(CancelEventArgs& e) override;
 
 private:
-    struct Abschluss;
-
     void TasteRunter(KeyEventArgs& e);
     void BeobachteBesitzer();
 
     std::shared_ptr<Meldungskarte> m_karte;
     MessageBoxResult m_abbruch;
     MessageBoxResult m_gewaehlt = MessageBoxResult::None;
-    std::shared_ptr<Abschluss> m_abschluss;
     // Set while the owner runs its closing question.
     bool m_besitzerFragt = false;
 };

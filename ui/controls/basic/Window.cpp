@@ -1,6 +1,5 @@
 #include "ui/controls/basic/Window.h"
 
-#include "base/AsyncSignal.h"
 #include "base/Bereinigung.h"
 #include "base/Exception.h"
 #include "ui/controls/basic/Button.h"
@@ -87,11 +86,6 @@ void Besuche(Visual& start, bool auchVerborgene, F&& besuche)
 }
 
 }
-
-struct Window::Dialogzustand {
-    AsyncSignal signal;
-    std::optional<bool> ergebnis;
-};
 
 // --- Registration ---
 
@@ -425,7 +419,9 @@ void Window::BauAb()
     const auto halte = shared_from_this();
     m_geschlossen = true;
     m_host = nullptr;
-    if (const auto owner = Owner())
+    // An owner that closes forgets all its owned windows at once afterwards:
+    // one by one, its cascade would cost the square of their number.
+    if (const auto owner = Owner(); owner && !owner->m_geschlossen)
         owner->EntferneBesessenes(this);
     if (m_verbindung) {
         TrenneEreignisse();
@@ -488,6 +484,7 @@ void Window::SchliesseBesessene()
                 erste = ausnahme;
         }
     }
+    m_besessene.clear();
     if (erste)
         std::rethrow_exception(erste);
 }
@@ -548,8 +545,8 @@ asio::awaitable<std::optional<bool>> Window::ZeigeDialogAsync(IZerantHost& host)
     PruefeZugriff();
     if (IstGezeigt())
         throw InvalidOperationException("Das Fenster ist schon offen; ein Dialog muss neu gezeigt werden.");
-    auto zustand = std::make_shared<Dialogzustand>();
-    m_dialog = zustand;
+    // Taken first: the dialog may end inside the show.
+    asio::awaitable<std::optional<bool>> ergebnis = m_dialog.emplace().WarteAsync();
     m_dialogResult.reset();
     try {
         Show(host);
@@ -559,7 +556,7 @@ asio::awaitable<std::optional<bool>> Window::ZeigeDialogAsync(IZerantHost& host)
     }
     if (const auto owner = Owner(); owner && owner->IstGezeigt())
         owner->m_verbindung->Fenster()->SetGesperrt(true);
-    return WarteAufDialog(std::move(zustand));
+    return ergebnis;
 }
 
 asio::awaitable<std::optional<bool>> Window::ZeigeDialogAsync()
@@ -568,12 +565,6 @@ asio::awaitable<std::optional<bool>> Window::ZeigeDialogAsync()
     if (!owner || owner->m_host == nullptr)
         throw InvalidOperationException("Ein Dialog ohne Host braucht einen gezeigten Owner oder ZeigeDialogAsync(host).");
     return ZeigeDialogAsync(*owner->m_host);
-}
-
-asio::awaitable<std::optional<bool>> Window::WarteAufDialog(std::shared_ptr<Dialogzustand> zustand)
-{
-    co_await zustand->signal.WarteAsync();
-    co_return zustand->ergebnis;
 }
 
 void Window::SetDialogResult(std::optional<bool> wert)
@@ -590,8 +581,7 @@ void Window::Vollende()
 {
     if (!m_dialog)
         return;
-    const std::shared_ptr<Dialogzustand> zustand = std::move(m_dialog);
-    m_dialog.reset();
+    AsyncErgebnis<std::optional<bool>> ergebnis = *std::exchange(m_dialog, std::nullopt);
     if (const auto owner = Owner(); owner && owner->IstGezeigt()) {
         Window* naechster = nullptr;
         for (const auto& besessen : owner->OwnedWindows()) {
@@ -605,8 +595,7 @@ void Window::Vollende()
             owner->m_verbindung->Fenster()->Aktiviere();
         }
     }
-    zustand->ergebnis = m_dialogResult.value_or(false);
-    zustand->signal.Setze();
+    ergebnis.Setze(m_dialogResult.value_or(false));
 }
 
 // --- Keys and the default button ---

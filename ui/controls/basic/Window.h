@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AsyncSignal.h"
 #include "base/Ereignis.h"
 #include "ui/core/Abmeldung.h"
 #include "ui/framework/input/KeyEventArgs.h"
@@ -148,7 +149,7 @@ class Window : public ContentControl {
     // On the host of a shown owner; InvalidOperationException without one.
     asio::awaitable<std::optional<bool>> ZeigeDialogAsync();
     // Shown by ZeigeDialogAsync and not yet completed.
-    bool IstOffenerDialog() const noexcept { return m_dialog != nullptr; }
+    bool IstOffenerDialog() const noexcept { return m_dialog.has_value(); }
     std::optional<bool> DialogResult() const noexcept { return m_dialogResult; }
     // A value closes the dialog; when the close is refused the result
     // becomes empty again. InvalidOperationException outside an open dialog.
@@ -190,8 +191,6 @@ protected:
     void NachErzeugung() override;
 
 private:
-    struct Dialogzustand;
-
     static void Registriere();
     // Closing, then the shown owned windows; whether all agreed.
     bool FrageSchliessen();
@@ -205,7 +204,6 @@ private:
     void LageGeaendertImProgramm();
     void EntferneBesessenes(const Window* fenster);
     void LasseVerbindung();
-    static asio::awaitable<std::optional<bool>> WarteAufDialog(std::shared_ptr<Dialogzustand> zustand);
 
     IZerantHost* m_host = nullptr;
     std::shared_ptr<FensterVerbindung> m_verbindung;
@@ -221,7 +219,7 @@ private:
     std::weak_ptr<Window> m_owner;
     std::vector<std::weak_ptr<Window>> m_besessene;
 
-    std::shared_ptr<Dialogzustand> m_dialog;
+    std::optional<AsyncErgebnis<std::optional<bool>>> m_dialog;
     std::optional<bool> m_dialogResult;
     std::weak_ptr<Button> m_standardknopf;
 

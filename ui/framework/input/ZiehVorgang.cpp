@@ -1,6 +1,5 @@
 #include "ui/framework/input/ZiehVorgang.h"
 
-#include "base/AsyncSignal.h"
 #include "base/Exception.h"
 #include "ui/core/Anwendung.h"
 #include "ui/core/DispatcherExecutor.h"
@@ -36,17 +35,6 @@ constexpr std::uint32_t kEffektbits = 7;
 
 }
 
-struct ZiehVorgang::Abschlusszustand {
-    AsyncSignal signal;
-    DragDropEffects effekt = DragDropEffects::None;
-
-    static asio::awaitable<DragDropEffects> Warte(std::shared_ptr<Abschlusszustand> zustand)
-    {
-        co_await zustand->signal.WarteAsync();
-        co_return zustand->effekt;
-    }
-};
-
 Graphics::Point DragEventArgs::GetPosition(const Visual* element) const { return WurzelpunktIn(element, Position); }
 
 ZiehVorgang::ZiehVorgang(EingabeVerwaltung& verwaltung, std::shared_ptr<UIElement> quelle,
@@ -54,7 +42,6 @@ ZiehVorgang::ZiehVorgang(EingabeVerwaltung& verwaltung, std::shared_ptr<UIElemen
     : m_verwaltung(&verwaltung)
     , m_quelle(std::move(quelle))
     , m_daten(daten ? std::move(daten) : std::make_shared<DataObject>())
-    , m_abschluss(std::make_shared<Abschlusszustand>())
     , m_erlaubt(static_cast<DragDropEffects>(Bits(erlaubt) & kEffektbits))
     , m_zeigerId(zeigerId)
     , m_position { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() }
@@ -78,7 +65,7 @@ ZiehVorgang::~ZiehVorgang() = default;
 
 asio::awaitable<DragDropEffects> ZiehVorgang::Abschluss() const
 {
-    return Abschlusszustand::Warte(m_abschluss);
+    return m_abschluss.WarteAsync();
 }
 
 void ZiehVorgang::SchliesseAbbild()
@@ -226,8 +213,7 @@ void ZiehVorgang::Ende(DragDropEffects effekt)
         if (!fehler)
             fehler = std::current_exception();
     }
-    m_abschluss->effekt = effekt;
-    m_abschluss->signal.Setze();
+    m_abschluss.Setze(effekt);
     if (BeendetRueckruf beendet = std::move(m_beendet)) {
         try {
             beendet(*this, effekt);

@@ -5,6 +5,7 @@
 // through one without a source. A drag leaving the window is handed to the
 // host, which runs it on as a system drag.
 
+#include "base/AsyncSignal.h"
 #include "ui/framework/input/EingabeEreignis.h"
 
 #include <cstdint>
@@ -80,8 +81,6 @@ public:
     void TeilbaumEntfernt(const Visual& teilbaum);
 
 private:
-    struct Abschlusszustand;
-
     void SchliesseAbbild();
     static asio::awaitable<void> ZieheHinaus(std::shared_ptr<ZiehVorgang> vorgang,
         std::weak_ptr<EingabeVerwaltung> verwaltung, std::optional<asio::awaitable<DragDropEffects>> lauf,
@@ -94,7 +93,7 @@ private:
     std::shared_ptr<UIElement> m_quelle;
     std::shared_ptr<DataObject> m_daten;
     std::shared_ptr<OverlayEintrag> m_abbild;
-    std::shared_ptr<Abschlusszustand> m_abschluss;
+    AsyncErgebnis<DragDropEffects> m_abschluss;
     BeendetRueckruf m_beendet;
     DragDropEffects m_erlaubt;
     std::int32_t m_zeigerId;

@@ -8,6 +8,7 @@
 
 #include "base/Exception.h"
 #include "base/testing/Allokationszaehler.h"
+#include "testsupport/Testbefehl.h"
 
 #include <gtest/gtest.h>
 
@@ -19,24 +20,7 @@
 namespace Zerant::UI::Test {
 namespace {
 
-class Befehl : public ICommand {
-public:
-    bool CanExecute(const Objekt&) override { return kann; }
-    void Execute(const Objekt& parameter) override
-    {
-        ++ausgefuehrt;
-        letzter = parameter;
-    }
-    void Wechsle(bool neu)
-    {
-        kann = neu;
-        CanExecuteChanged().Raise();
-    }
-
-    bool kann = true;
-    int ausgefuehrt = 0;
-    Objekt letzter;
-};
+using Befehl = Zerant::Test::Testbefehl;
 
 // Two 100 x 40 buttons side by side in a 300 x 100 window; (250, 80) is
 // outside both.
@@ -241,7 +225,7 @@ TEST(ButtonBase, a_command_disables_its_button_until_it_can_execute)
 {
     Aufbau a;
     auto befehl = std::make_shared<Befehl>();
-    befehl->kann = false;
+    befehl->Kann = false;
     a.knopf->SetCommand(befehl);
     EXPECT_FALSE(a.knopf->IsEnabled());
     a.Druecke(10, 10);
@@ -254,9 +238,9 @@ TEST(ButtonBase, a_command_disables_its_button_until_it_can_execute)
     a.Druecke(10, 10);
     a.LasseLos(10, 10);
     EXPECT_EQ(a.klicks, 1);
-    EXPECT_EQ(befehl->ausgefuehrt, 1);
-    ASSERT_NE(befehl->letzter.Als<std::string>(), nullptr);
-    EXPECT_EQ(*befehl->letzter.Als<std::string>(), "Entwurf");
+    EXPECT_EQ(befehl->Ausgefuehrt, 1);
+    ASSERT_NE(befehl->Letzter.Als<std::string>(), nullptr);
+    EXPECT_EQ(*befehl->Letzter.Als<std::string>(), "Entwurf");
 
     // Cleared: the button is enabled again and the command unobserved.
     befehl->Wechsle(false);
@@ -315,13 +299,10 @@ TEST(ButtonBase, a_nested_click_gets_fresh_arguments_and_ordinary_clicks_allocat
 
 TEST(ButtonBase, failures_of_the_command_propagate_and_of_handlers_are_reported)
 {
-    class Kaputt : public ICommand {
-    public:
-        bool CanExecute(const Objekt&) override { return true; }
-        void Execute(const Objekt&) override { throw InvalidOperationException("kaputt"); }
-    };
+    auto kaputt = std::make_shared<Befehl>();
+    kaputt->BeimAusfuehren = [](const Objekt&) { throw InvalidOperationException("kaputt"); };
     auto knopf = Neu<Button>();
-    knopf->SetCommand(std::make_shared<Kaputt>());
+    knopf->SetCommand(kaputt);
     EXPECT_THROW(knopf->OnClick(), InvalidOperationException);
 
     // A Click handler that throws is reported; the next click is an outer one again.

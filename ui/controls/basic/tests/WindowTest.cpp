@@ -3,15 +3,18 @@
 #include "base/Exception.h"
 #include "ui/core/Anwendung.h"
 #include "ui/core/Dispatcher.h"
+#include "ui/core/DispatcherExecutor.h"
 #include "ui/framework/layout/Border.h"
 #include "ui/hosts/FensterVerbindung.h"
 #include "ui/hosts/Headless.h"
 
+#include <asio/co_spawn.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,6 +254,42 @@ TEST(Window, failures_while_closing_are_reported_once_and_thrown_when_not_taken)
         EXPECT_TRUE(haupt->IstGeschlossen() && kind->IstGeschlossen() && zweites->IstGeschlossen());
         EXPECT_TRUE(u.host.Fenster().empty());
     }
+}
+
+TEST(Window, a_closed_dialog_and_an_owner_are_freed_when_their_last_holders_let_go)
+{
+    Umgebung u;
+    auto haupt = Neu<Window>();
+    haupt->Show(u.host);
+    auto dialog = Neu<Window>();
+    dialog->SetOwner(haupt);
+    const std::weak_ptr<Window> schwachDialog = dialog;
+    std::optional<std::optional<bool>> ergebnis;
+    asio::co_spawn(DispatcherExecutor(*u.dispatcher), dialog->ZeigeDialogAsync(),
+        [&ergebnis](std::exception_ptr, std::optional<bool> r) { ergebnis = r; });
+    u.dispatcher->Abarbeiten();
+    // The caller's last reference goes in the middle of the close.
+    dialog->Closed().Add([&dialog](Window&) { dialog.reset(); });
+    EXPECT_TRUE(u.HostFenster(*dialog)->FrageSchliessen());
+    EXPECT_FALSE(ergebnis.has_value()) << "completed a turn later";
+    while (u.dispatcher->Abarbeiten() > 0) {
+    }
+    EXPECT_EQ(ergebnis, std::optional<std::optional<bool>>(false));
+    EXPECT_TRUE(schwachDialog.expired());
+
+    // Owned windows hold their owner weakly: it goes once closed and dropped.
+    auto besessen = Neu<Window>();
+    besessen->SetOwner(haupt);
+    const std::weak_ptr<Window> schwachHaupt = haupt;
+    haupt.reset();
+    EXPECT_FALSE(schwachHaupt.expired()) << "a shown window is held by its connection";
+    ASSERT_NE(besessen->Owner(), nullptr);
+    besessen->Owner()->Close();
+    while (u.dispatcher->Abarbeiten() > 0) {
+    }
+    EXPECT_TRUE(schwachHaupt.expired());
+    EXPECT_EQ(besessen->Owner(), nullptr);
+    EXPECT_TRUE(besessen->IstGeschlossen());
 }
 
 TEST(Window, host_positions_are_clamped_taken_without_an_echo_and_reported_on_change)

@@ -1,6 +1,7 @@
 #include "ui/controls/text/Hyperlink.h"
 #include "ui/controls/text/TextBlock.h"
 #include "ui/framework/layout/Border.h"
+#include "testsupport/Testbefehl.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +19,13 @@ struct Protokoll {
     std::vector<std::string> Geoeffnet;
 };
 
-class Befehl : public ICommand {
-public:
-    explicit Befehl(Protokoll& p) : m_p(p) {}
-    bool Kann = true;
-    bool WirftBeimPruefen = false;
-    bool CanExecute(const Objekt&) override
-    {
-        if (WirftBeimPruefen)
-            throw InvalidOperationException("Pruefen geht nicht");
-        return Kann;
-    }
-    void Execute(const Objekt&) override { m_p.Schritte.push_back("Befehl"); }
-
-private:
-    Protokoll& m_p;
-};
+// A command whose runs go into the record.
+std::shared_ptr<Zerant::Test::Testbefehl> Befehl(Protokoll& p)
+{
+    auto befehl = std::make_shared<Zerant::Test::Testbefehl>();
+    befehl->BeimAusfuehren = [&p](const Objekt&) { p.Schritte.push_back("Befehl"); };
+    return befehl;
+}
 
 // A link inside a TextBlock inside a Border, with every listener recording.
 struct Aufbau {
@@ -95,7 +87,7 @@ TEST(Hyperlink, activation_order_and_the_scheme_filter)
              {"mailto:jemand@example.org", true}, {"file:///etc/passwd", false}, {"ftp://example.org/", false},
              {"javascript:alert(1)", false}, {"seite.html", false}, {"//example.org/x", false}}) {
         Aufbau a;
-        auto befehl = std::make_shared<Befehl>(a.P);
+        auto befehl = Befehl(a.P);
         a.Link->SetCommand(befehl);
         a.Link->SetNavigateUri(Adresse(f.Adresse));
         a.Link->Loese();
@@ -130,7 +122,7 @@ TEST(Hyperlink, disabled_or_not_executable_links_ignore_activation)
     a.Link->Loese();
     EXPECT_TRUE(a.P.Schritte.empty());
     a.Link->SetIsEnabled(true);
-    auto befehl = std::make_shared<Befehl>(a.P);
+    auto befehl = Befehl(a.P);
     befehl->Kann = false;
     a.Link->SetCommand(befehl);
     EXPECT_FALSE(a.Link->Wirksam());
@@ -152,7 +144,7 @@ TEST(Hyperlink, disabled_or_not_executable_links_ignore_activation)
 TEST(Hyperlink, the_command_observer_does_not_keep_the_link_alive)
 {
     Protokoll p;
-    auto befehl = std::make_shared<Befehl>(p);
+    auto befehl = Befehl(p);
     std::weak_ptr<Hyperlink> schwach;
     {
         auto link = Neu<Hyperlink>();
@@ -178,7 +170,7 @@ TEST(Hyperlink, reentrant_activation_stops_at_16)
     Meldungen m(false);
     Aufbau a;
     int klicks = 0;
-    auto befehl = std::make_shared<Befehl>(a.P);
+    auto befehl = Befehl(a.P);
     a.Link->SetCommand(befehl);
     a.Link->AddClick([&](Hyperlink& l, RoutedEventArgs&) {
         ++klicks;
@@ -197,7 +189,7 @@ TEST(Hyperlink, handler_failures_are_offered_and_the_first_not_taken_is_thrown)
     for (const bool nehmen : {false, true}) {
         Meldungen m(nehmen);
         Aufbau a;
-        auto befehl = std::make_shared<Befehl>(a.P);
+        auto befehl = Befehl(a.P);
         a.Link->SetCommand(befehl);
         a.Link->SetNavigateUri(Adresse("https://example.org/"));
         a.Link->AddRequestNavigate([](Hyperlink&, RequestNavigateEventArgs&) { throw IOException("erster"); });

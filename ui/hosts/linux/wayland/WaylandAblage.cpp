@@ -1,7 +1,6 @@
 #include "ui/hosts/linux/wayland/WaylandAblage.h"
 
 #include "base/Async.h"
-#include "base/AsyncSignal.h"
 #include "base/Exception.h"
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/Versprechen.h"
@@ -265,12 +264,6 @@ asio::awaitable<void> Versprechenausgabe::SchreibeUndSchliesseAsync(
 }
 
 // --- WaylandAblage ---
-
-struct WaylandAblage::Ziehlauf {
-    AsyncSignal signal;
-    DragDropEffects effekt = DragDropEffects::None;
-    bool beendet = false;
-};
 
 WaylandAblage::WaylandAblage(WaylandVerbindung& verbindung)
     : m_verbindung(verbindung)
@@ -638,10 +631,8 @@ asio::awaitable<DragDropEffects> WaylandAblage::ZieheHinaus(
     m_hinausErlaubt = Und(erlaubt, static_cast<DragDropEffects>(7));
     m_hinausAktion.reset();
     m_hinausFenster = &fenster;
-    const auto lauf = std::make_shared<Ziehlauf>();
-    m_lauf = lauf;
-    co_await lauf->signal.WarteAsync();
-    co_return lauf->effekt;
+    m_lauf.emplace();
+    co_return co_await m_lauf->WarteAsync();
 }
 
 void WaylandAblage::BeendeZiehen(DragDropEffects effekt)
@@ -651,12 +642,8 @@ void WaylandAblage::BeendeZiehen(DragDropEffects effekt)
     Wayland::SendeZerstoerend(std::exchange(m_ziehquelle, nullptr), 1);
     m_hinausDaten.reset();
     WaylandFenster* fenster = std::exchange(m_hinausFenster, nullptr);
-    const auto lauf = std::exchange(m_lauf, nullptr);
-    if (lauf && !lauf->beendet) {
-        lauf->beendet = true;
-        lauf->effekt = effekt;
-        lauf->signal.Setze();
-    }
+    if (auto lauf = std::exchange(m_lauf, std::nullopt))
+        lauf->Setze(effekt);
     m_verbindung.LasseHaupttasteLos(fenster);
 }
 

@@ -4,6 +4,7 @@
 // their send requests from memory, receiving drops on our windows and
 // handing a drag that leaves a window to the compositor.
 
+#include "base/AsyncSignal.h"
 #include "ui/framework/input/EingabeEreignis.h"
 #include "ui/hosts/linux/Ablageformate.h"
 #include "ui/hosts/linux/Bibliotheken.h"
@@ -21,10 +22,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-namespace Zerant {
-class AsyncSignal;
-}
 
 namespace Zerant::UI {
 class DataObject;
@@ -192,8 +189,6 @@ public:
     Sendedienst& Senden() noexcept { return m_senden; }
 
 private:
-    struct Ziehlauf;
-
     std::optional<Bytefolge> Lies(WlProxy* angebot, std::string_view mime, std::int32_t frist);
     std::shared_ptr<DataObject> LiesAblage(WlProxy* angebot, const std::optional<std::string>& bester);
     void Melde(bool mitDaten);
@@ -222,7 +217,7 @@ private:
     // The drag out.
     WlProxy* m_ziehquelle = nullptr;
     std::shared_ptr<DataObject> m_hinausDaten;
-    std::shared_ptr<Ziehlauf> m_lauf;
+    std::optional<AsyncErgebnis<DragDropEffects>> m_lauf;
     DragDropEffects m_hinausErlaubt = DragDropEffects::None;
     std::optional<std::uint32_t> m_hinausAktion;
     WaylandFenster* m_hinausFenster = nullptr;

@@ -37,11 +37,6 @@ std::string Rechnername()
 
 }
 
-struct X11Ziehen::Abschluss {
-    AsyncSignal signal;
-    DragDropEffects effekt = DragDropEffects::None;
-};
-
 struct X11Ziehen::Hinaus {
     std::shared_ptr<DataObject> daten;
     // What requests are served from: the files copied out, made on demand.
@@ -50,7 +45,7 @@ struct X11Ziehen::Hinaus {
     std::shared_ptr<IVersprechen> versprechen;
     DragDropEffects erlaubt = DragDropEffects::None;
     std::vector<unsigned long> atome;
-    std::shared_ptr<Abschluss> abschluss;
+    AsyncErgebnis<DragDropEffects> abschluss;
     unsigned long ziel = 0;
     int version = 0;
     bool angenommen = false;
@@ -283,7 +278,6 @@ asio::awaitable<DragDropEffects> X11Ziehen::ZieheHinausAsync(std::shared_ptr<Dat
     auto h = std::make_unique<Hinaus>();
     h->daten = daten;
     h->erlaubt = Xdnd::Effekt(Xdnd::Bits(erlaubt));
-    h->abschluss = std::make_shared<Abschluss>();
     h->versprechen = daten->GetVersprechen();
     if (h->versprechen) {
         h->atome = { m_xds };
@@ -301,12 +295,9 @@ asio::awaitable<DragDropEffects> X11Ziehen::ZieheHinausAsync(std::shared_ptr<Dat
     m_x.XChangeProperty(d, m_fenster, a.Xdnd[Xdnd::kTypeList], kXaAtom, 32, kPropModeReplace,
         reinterpret_cast<const unsigned char*>(h->atome.data()), static_cast<int>(h->atome.size()));
     m_x.XFlush(d);
-    const std::shared_ptr<Abschluss> abschluss = h->abschluss;
+    asio::awaitable<DragDropEffects> abschluss = h->abschluss.WarteAsync();
     m_hinaus = std::move(h);
-    return [](std::shared_ptr<Abschluss> ab) -> asio::awaitable<DragDropEffects> {
-        co_await ab->signal.WarteAsync();
-        co_return ab->effekt;
-    }(abschluss);
+    return abschluss;
 }
 
 void X11Ziehen::Ende(DragDropEffects effekt, bool gewiss) noexcept
@@ -314,13 +305,13 @@ void X11Ziehen::Ende(DragDropEffects effekt, bool gewiss) noexcept
     const std::unique_ptr<Hinaus> h = std::move(m_hinaus);
     if (!h)
         return;
-    h->abschluss->effekt = Xdnd::Effekt(Xdnd::Bits(effekt) & Xdnd::Bits(h->erlaubt));
+    const DragDropEffects ergebnis = Xdnd::Effekt(Xdnd::Bits(effekt) & Xdnd::Bits(h->erlaubt));
     // The copies are done with once the target said so or took nothing; a
     // link keeps pointing at them, and a target that never answered may
     // still read (the next drag clears what is left over).
-    if (gewiss && h->abschluss->effekt != DragDropEffects::Link)
+    if (gewiss && ergebnis != DragDropEffects::Link)
         Ziehordner::Entferne(h->ordner);
-    h->abschluss->signal.Setze();
+    h->abschluss.Setze(ergebnis);
 }
 
 bool X11Ziehen::VerarbeiteHinaus(const XEvent& ereignis)

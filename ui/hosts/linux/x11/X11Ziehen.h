@@ -63,7 +63,6 @@ public:
     void Dispose() noexcept;
 
 private:
-    struct Abschluss;
     struct Hinaus;
 
     void Sende(unsigned long ziel, std::size_t typ, const Xdnd::Worte& worte);
