@@ -1,17 +1,18 @@
 #pragma once
-// Stand-ins until the automation model brings the calendar's peers: each
-// knows its element, through which the peers will reach the calendar's
-// hooks.
+// Stand-ins until the calendar's own peers come: each answers as an
+// element's default peer and knows its element, through which the peers
+// will reach the calendar's hooks.
 
-#include "ui/accessibility/AutomationPeer.h"
+#include "ui/accessibility/UIElementAutomationPeer.h"
 
 namespace Zerant::UI {
 
 template <typename Element>
-class KalenderPeerVon : public AutomationPeer {
+class KalenderPeerVon : public Automation::UIElementAutomationPeer {
 public:
     explicit KalenderPeerVon(Element& element) noexcept
-        : m_element(element)
+        : Automation::UIElementAutomationPeer(element)
+        , m_element(element)
     {
     }
     Element& Besitzer() const noexcept { return m_element; }
