@@ -20,8 +20,15 @@
 // offsets, and elements carry tool tips (strings or a shared tip control);
 // at most 256 entries are open, a popup has an open entry exactly while it
 // is open and its child hangs in that entry or nowhere.
+//
+// Repeat buttons, radio buttons in named, inherited and unnamed groups and
+// thumbs hang in the tree too, move, lose their names and are disabled;
+// frames tick the repeats. No thumb drags without its pointer's capture.
 #include "ui/controls/basic/Button.h"
 #include "ui/controls/basic/Popup.h"
+#include "ui/controls/basic/RadioButton.h"
+#include "ui/controls/basic/RepeatButton.h"
+#include "ui/controls/basic/Thumb.h"
 #include "ui/controls/basic/ToolTip.h"
 #include "ui/controls/basic/ToolTipService.h"
 #include "ui/controls/basic/Window.h"
@@ -101,6 +108,8 @@ constexpr std::size_t kElemente = 12;
 constexpr std::size_t kKnoepfe = 4;
 constexpr std::size_t kDialoge = 3;
 constexpr std::size_t kPopups = 3;
+// Two repeat buttons, four radio buttons, two thumbs.
+constexpr std::size_t kTeile = 8;
 constexpr std::uint32_t kZeigerIds = 24;
 
 double Wert(std::uint8_t b)
@@ -122,6 +131,9 @@ struct Lauf {
     std::shared_ptr<Graphics::DrawingList> liste = Graphics::DrawingList::CreateReusable();
     std::int64_t jetzt = 0;
     std::vector<std::shared_ptr<Button>> knoepfe;
+    std::vector<std::shared_ptr<RepeatButton>> wiederholer;
+    std::vector<std::shared_ptr<RadioButton>> radios;
+    std::vector<std::shared_ptr<Thumb>> griffe;
     // The shown window and its dialogs.
     HeadlessHost fensterHost;
     std::shared_ptr<Window> haupt = Neu<Window>();
@@ -153,6 +165,27 @@ struct Lauf {
             knoepfe.back()->SetHeight(10);
             elemente[i + 1]->Fuege(knoepfe.back());
         }
+        for (std::size_t i = 0; i < kTeile; ++i) {
+            std::shared_ptr<Control> teil;
+            if (i < 2) {
+                wiederholer.push_back(Neu<RepeatButton>());
+                wiederholer.back()->SetDelay(static_cast<std::int32_t>(i * 20));
+                teil = wiederholer.back();
+            } else if (i < 6) {
+                radios.push_back(Neu<RadioButton>());
+                if (i < 4)
+                    radios.back()->SetGroupName("g");
+                teil = radios.back();
+            } else {
+                griffe.push_back(Neu<Thumb>());
+                teil = griffe.back();
+            }
+            teil->SetWidth(12);
+            teil->SetHeight(8);
+            teil->SetBackground(std::make_shared<Graphics::SolidColorBrush>(Graphics::Color{255, 10, 10, 10}));
+            elemente[(i + 5) % kElemente]->Fuege(teil);
+        }
+        RadioButtonGroup::SetGroupName(*elemente[2], "h");
         knoepfe[1]->SetClickMode(ClickMode::Press);
         knoepfe[2]->SetCommand(befehl);
         wurzel = Neu<Fensterwurzel>(elemente[0]);
@@ -259,6 +292,61 @@ struct Lauf {
             else if (d[3] % 3 == 2)
                 wert = Objekt(tip);
             ToolTipService::SetToolTip(&E(d[1] >> 2), wert);
+            break;
+        }
+        }
+    }
+
+    Control& Teil(std::uint8_t b) const
+    {
+        const std::size_t i = b % kTeile;
+        if (i < 2)
+            return *wiederholer[i];
+        if (i < 6)
+            return *radios[i - 2];
+        return *griffe[i - 6];
+    }
+
+    // A repeat button, radio button or thumb moved, disabled, renamed,
+    // checked, retimed or its drag cancelled.
+    void Teilschritt(const std::uint8_t* d)
+    {
+        Control& t = Teil(d[1]);
+        const auto teilen = std::static_pointer_cast<Visual>(t.shared_from_this());
+        switch (d[2] % 6) {
+        case 0:
+            if (Visual* p = t.VisualParent())
+                p->RemoveVisualChild(&t);
+            if (d[3] & 1)
+                E(d[3] >> 1).Fuege(teilen);
+            break;
+        case 1: t.SetIsEnabled(d[3] & 1); break;
+        case 2:
+            if (auto* r = dynamic_cast<RadioButton*>(&t))
+                r->SetGroupName(d[3] % 3 == 0 ? "" : d[3] % 3 == 1 ? "g" : "h");
+            else
+                RadioButtonGroup::SetGroupName(E(d[3]), d[3] & 1 ? "h" : "");
+            break;
+        case 3:
+            if (auto* r = dynamic_cast<ToggleButton*>(&t))
+                r->SetIsChecked(d[3] % 3 == 2 ? std::nullopt : std::optional<bool>(d[3] & 1));
+            else if (auto* g = dynamic_cast<Thumb*>(&t))
+                g->CancelDrag();
+            break;
+        case 4:
+            if (auto* w = dynamic_cast<RepeatButton*>(&t)) {
+                w->SetDelay(d[3] * 240);
+                w->SetInterval(1 + d[3] % 100);
+            } else {
+                t.SetFocusable(d[3] & 1);
+            }
+            break;
+        default: {
+            auto aktion = Aktion(d[3], d[3] >> 3, d[1] >> 2, d[1] % kZeigerIds);
+            const RoutedEvent& ereignis = dynamic_cast<Thumb*>(&t) ? static_cast<const RoutedEvent&>(Thumb::DragDeltaEvent())
+                : dynamic_cast<ToggleButton*>(&t) ? static_cast<const RoutedEvent&>(ToggleButton::CheckedEvent())
+                                                   : static_cast<const RoutedEvent&>(ButtonBase::ClickEvent());
+            t.AddHandler(ereignis, NeuerRoutedEventHandler<RoutedEventArgs>([aktion](UIElement&, RoutedEventArgs&) { aktion(); }));
             break;
         }
         }
@@ -452,7 +540,7 @@ struct Lauf {
     void Schritt(const std::uint8_t* d)
     {
         Flaeche& a = E(d[1]);
-        switch (d[0] % 14) {
+        switch (d[0] % 15) {
         case 0:
         case 1:
         case 2:
@@ -513,6 +601,7 @@ struct Lauf {
             break;
         case 12: Knopfschritt(d); break;
         case 13: Dialogschritt(d); break;
+        case 14: Teilschritt(d); break;
         default: Bild(); break;
         }
     }
@@ -591,14 +680,24 @@ struct Lauf {
         }
         if (const UIElement* f = eingabe->FocusedElement(); f && !ImBaum(f, *wurzel))
             std::abort();
-        // A pressed button holds a pointer's capture or the focus.
-        for (const auto& k : knoepfe) {
-            if (!k->IsPressed())
-                continue;
-            bool gehalten = eingabe->FocusedElement() == k.get();
-            for (std::uint32_t id = 0; id < kZeigerIds && !gehalten; ++id)
-                gehalten = eingabe->Fang(id) == k.get();
-            if (!gehalten)
+        // A pressed button holds a pointer's capture or the focus; a thumb
+        // drags only with a capture.
+        const auto gefangen = [this](const UIElement* e) {
+            for (std::uint32_t id = 0; id < kZeigerIds; ++id) {
+                if (eingabe->Fang(id) == e)
+                    return true;
+            }
+            return false;
+        };
+        for (std::size_t i = 0; i < knoepfe.size() + 6; ++i) {
+            const ButtonBase& k = i < knoepfe.size() ? static_cast<const ButtonBase&>(*knoepfe[i])
+                : i < knoepfe.size() + 2             ? static_cast<const ButtonBase&>(*wiederholer[i - knoepfe.size()])
+                                                     : static_cast<const ButtonBase&>(*radios[i - knoepfe.size() - 2]);
+            if (k.IsPressed() && eingabe->FocusedElement() != &k && !gefangen(&k))
+                std::abort();
+        }
+        for (const auto& g : griffe) {
+            if (g->IsDragging() && !gefangen(g.get()))
                 std::abort();
         }
         PruefePopups();

@@ -1,60 +1,58 @@
 #pragma once
-// Stand-in until the basic controls bring the scroll bar: the values a
-// scroll viewer writes and observes, drawing nothing.
+// The range control of the scroll viewer: a line button at each end and a
+// track between them whose thumb shows the visible part. Value is the
+// offset, Maximum the largest offset, ViewportSize the visible length,
+// SmallChange the line step and LargeChange the page step. It handles no
+// keys and no wheel: the scroll viewer does.
 
+#include "ui/controls/basic/RangeBase.h"
+#include "ui/controls/basic/RepeatButton.h"
+#include "ui/controls/basic/Track.h"
 #include "ui/framework/layout/Panel.h"
-#include "ui/framework/styling/Control.h"
 
-#include <cmath>
+#include <memory>
 
 namespace Zerant::UI {
 
-class ScrollBar : public Control {
-    ZERANT_TYP(ScrollBar, Control)
+class VorlagenKontext;
 
-    ScrollBar()
-    {
-        OrientationProperty();
-        ValueProperty();
-    }
+class ScrollBar : public RangeBase {
+    ZERANT_TYP(ScrollBar, RangeBase)
 
-    static const ZerantProperty<UI::Orientation>& OrientationProperty()
-    {
-        static const auto& p = ZerantProperty<UI::Orientation>::Register<ScrollBar>(
-            "Orientation", {.DefaultValue = UI::Orientation::Vertical});
-        return p;
-    }
-    static const ZerantProperty<double>& MinimumProperty() { return Zahl<0>("Minimum", 0); }
-    static const ZerantProperty<double>& MaximumProperty() { return Zahl<1>("Maximum", 1); }
-    static const ZerantProperty<double>& ValueProperty() { return Zahl<2>("Value", 0); }
-    static const ZerantProperty<double>& SmallChangeProperty() { return Zahl<3>("SmallChange", 0.1); }
-    static const ZerantProperty<double>& LargeChangeProperty() { return Zahl<4>("LargeChange", 1); }
-    static const ZerantProperty<double>& ViewportSizeProperty() { return Zahl<5>("ViewportSize", 0); }
+    ScrollBar();
+
+    static const ZerantProperty<UI::Orientation>& OrientationProperty();
+    static const ZerantProperty<double>& ViewportSizeProperty();
 
     UI::Orientation Orientation() const { return GetValue(OrientationProperty()); }
-    void SetOrientation(UI::Orientation v) { SetValue(OrientationProperty(), v); }
-    double Minimum() const { return GetValue(MinimumProperty()); }
-    double Maximum() const { return GetValue(MaximumProperty()); }
-    void SetMaximum(double v) { SetValue(MaximumProperty(), v); }
-    double Value() const { return GetValue(ValueProperty()); }
-    void SetValue(double v) { Control::SetValue(ValueProperty(), v); }
-    double SmallChange() const { return GetValue(SmallChangeProperty()); }
-    void SetSmallChange(double v) { Control::SetValue(SmallChangeProperty(), v); }
-    double LargeChange() const { return GetValue(LargeChangeProperty()); }
-    void SetLargeChange(double v) { Control::SetValue(LargeChangeProperty(), v); }
+    void SetOrientation(UI::Orientation v) { RangeBase::SetValue(OrientationProperty(), v); }
     double ViewportSize() const { return GetValue(ViewportSizeProperty()); }
-    void SetViewportSize(double v) { Control::SetValue(ViewportSizeProperty(), v); }
+    void SetViewportSize(double v) { RangeBase::SetValue(ViewportSizeProperty(), v); }
+    using RangeBase::SetValue;
 
-    using Control::SetValue;
+    // The track part "PART_Track", for this and the theme's templates.
+    // ArgumentNullException "k".
+    static std::shared_ptr<Track> Bahn(VorlagenKontext* k);
+    // One line or page button: transparent, unfocusable, without content.
+    static std::shared_ptr<RepeatButton> Schaltflaeche();
+
+    // The bars' fixed thickness and their line buttons' length.
+    static constexpr double kDicke = 16;
+
+protected:
+    std::shared_ptr<const ControlTemplate> StandardVorlage() const override;
+    void OnApplyTemplate() override;
 
 private:
-    template <int N>
-    static const ZerantProperty<double>& Zahl(const char* name, double standard)
-    {
-        static const auto& p = ZerantProperty<double>::Register<ScrollBar>(
-            name, {.DefaultValue = standard, .Validate = [](const double& v) { return std::isfinite(v); }});
-        return p;
-    }
+    static void Registriere();
+    void Geklickt(RoutedEventArgs& e);
+    void ZiehenBeginnt(ZiehArgs& e);
+    void Gezogen(ZiehArgs& e);
+
+    std::shared_ptr<Track> m_bahn;
+    std::shared_ptr<RepeatButton> m_zeileZurueck;
+    std::shared_ptr<RepeatButton> m_zeileVor;
+    double m_startwert = 0;
 };
 
 }
