@@ -116,6 +116,11 @@ AUFWAERTS = [
     ("ui/controls/text/SelectableTextBlock.h", "ui/accessibility/AutomationPeer.h", "selectable text has its own automation peer"),
     ("ui/controls/text/DokumentAnsicht.h", "ui/accessibility/AutomationPeer.h", "the document view has its own automation peer"),
     ("ui/controls/basic/Window.cpp", "ui/controls/items/ContextMenu.h", "a window's system menu is a context menu"),
+    ("ui/controls/basic/Chip.h", "ui/controls/items/ItemsControl.h", "a chip group is an items control"),
+    ("ui/controls/basic/Chip.h", "ui/controls/items/SelectionMode.h", "a chip group has a selection mode"),
+    ("ui/controls/basic/SegmentedControl.h", "ui/controls/items/ItemsControl.h", "a segmented control is an items control"),
+    ("ui/controls/basic/SegmentedControl.h", "ui/controls/items/SelectionMode.h", "a segmented control has a selection mode"),
+    ("ui/controls/basic/SegmentedControl.cpp", "ui/controls/items/Selector.h", "a segment's check mark follows Selector.IsSelected"),
     ("ui/controls/items/Selector.cpp", "ui/accessibility/SelectorAutomationPeer.h", "the selector makes its automation peer"),
 ]
 
