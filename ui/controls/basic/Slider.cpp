@@ -181,18 +181,35 @@ std::shared_ptr<TickBar> Slider::Teilstriche(VorlagenKontext* k, UI::TickPlaceme
     else
         k->Binde<Pinsel>(striche.get(), &TickBar::FillProperty(), nullptr, &Vordergrund, nullptr,
             {&TextElement::ForegroundProperty()});
+    Strichlage(*k, *striche, platz, TickPlacementProperty(), OrientationProperty());
+    return striche;
+}
+
+void Slider::Strichlage(VorlagenKontext& k, TickBar& striche, UI::TickPlacement platz,
+    const ZerantProperty<UI::TickPlacement>& platzierung, const ZerantProperty<UI::Orientation>& achse)
+{
+    const auto* p = &platzierung;
+    const auto* a = &achse;
+    const auto senkrecht = [a](const Control& c) { return c.GetValue(*a) == UI::Orientation::Vertical; };
     // Shown where the placement names this bar's side, or both sides.
-    k->Binde<UI::Visibility>(striche.get(), &UIElement::VisibilityProperty(), nullptr,
-        [platz](Control& c) {
-            const UI::TickPlacement wahl = c.GetValue(TickPlacementProperty());
+    k.Binde<UI::Visibility>(&striche, &UIElement::VisibilityProperty(), nullptr,
+        [platz, p](Control& c) {
+            const UI::TickPlacement wahl = c.GetValue(*p);
             return wahl == platz || wahl == UI::TickPlacement::Both ? UI::Visibility::Visible : UI::Visibility::Collapsed;
         },
-        nullptr, {&TickPlacementProperty()});
-    k->Binde<double>(striche.get(), &FrameworkElement::WidthProperty(), nullptr,
-        [](Control& c) { return Senkrecht(c) ? kStrichlaenge : kNaN; }, nullptr, {&OrientationProperty()});
-    k->Binde<double>(striche.get(), &FrameworkElement::HeightProperty(), nullptr,
-        [](Control& c) { return Senkrecht(c) ? kNaN : kStrichlaenge; }, nullptr, {&OrientationProperty()});
-    return striche;
+        nullptr, {p});
+    k.Binde<double>(&striche, &FrameworkElement::WidthProperty(), nullptr,
+        [senkrecht](Control& c) { return senkrecht(c) ? kStrichlaenge : kNaN; }, nullptr, {a});
+    k.Binde<double>(&striche, &FrameworkElement::HeightProperty(), nullptr,
+        [senkrecht](Control& c) { return senkrecht(c) ? kNaN : kStrichlaenge; }, nullptr, {a});
+    k.Binde<Dock>(&striche, &DockPanel::DockProperty(), nullptr,
+        [platz, senkrecht](Control& c) {
+            const bool vorn = platz == UI::TickPlacement::TopLeft;
+            if (senkrecht(c))
+                return vorn ? Dock::Left : Dock::Right;
+            return vorn ? Dock::Top : Dock::Bottom;
+        },
+        nullptr, {a});
 }
 
 std::shared_ptr<const ControlTemplate> Slider::StandardVorlage() const
@@ -200,18 +217,8 @@ std::shared_ptr<const ControlTemplate> Slider::StandardVorlage() const
     static const std::shared_ptr<const ControlTemplate> vorlage
         = ControlTemplate::Fuer<Slider>([](Slider&, VorlagenKontext& k) {
               auto wurzel = Neu<DockPanel>();
-              for (const UI::TickPlacement platz : {UI::TickPlacement::TopLeft, UI::TickPlacement::BottomRight}) {
-                  auto striche = Teilstriche(&k, platz);
-                  k.Binde<Dock>(striche.get(), &DockPanel::DockProperty(), nullptr,
-                      [platz](Control& c) {
-                          const bool vorn = platz == UI::TickPlacement::TopLeft;
-                          if (Senkrecht(c))
-                              return vorn ? Dock::Left : Dock::Right;
-                          return vorn ? Dock::Top : Dock::Bottom;
-                      },
-                      nullptr, {&OrientationProperty()});
-                  wurzel->FuegeHinzu(striche);
-              }
+              for (const UI::TickPlacement platz : {UI::TickPlacement::TopLeft, UI::TickPlacement::BottomRight})
+                  wurzel->FuegeHinzu(Teilstriche(&k, platz));
               wurzel->FuegeHinzu(Bahn(&k));
               return wurzel;
           });

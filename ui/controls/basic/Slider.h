@@ -58,6 +58,10 @@ class Slider : public RangeBase {
     // A vertical slider has its minimum at the bottom, so its track runs
     // reversed unless IsDirectionReversed turns it back.
     static bool Umgekehrt(const Control& slider);
+    // Binds a tick bar's visibility to its placement and its size and dock
+    // edge to the axis, for the slider and the range slider alike.
+    static void Strichlage(VorlagenKontext& k, TickBar& striche, UI::TickPlacement platz,
+        const ZerantProperty<UI::TickPlacement>& platzierung, const ZerantProperty<UI::Orientation>& achse);
 
 protected:
     std::shared_ptr<const ControlTemplate> StandardVorlage() const override;
