@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +267,122 @@ TEST(GridSplitter, registrations_validate)
     }
     EXPECT_THROW(t->SetResizeDirection(static_cast<GridResizeDirection>(3)), ArgumentException);
     EXPECT_THROW(t->SetResizeBehavior(static_cast<GridResizeBehavior>(4)), ArgumentException);
+}
+
+}
+}
+
+namespace Zerant::UI::Test {
+namespace {
+
+// Random splitters over random grids, dragged by real records, against a
+// model of the rules: the offset is the drag rounded half to even to the
+// increment and held within the context's limits; a proportional pair
+// keeps its weight, a fixed side gets pixels, other columns stay, no size
+// goes negative, and Escape brings the lengths back exactly.
+TEST(GridSplitter, random_drags_follow_the_model)
+{
+    std::mt19937 zufall(64);
+    const auto wahl = [&](int n) { return static_cast<int>(zufall() % static_cast<unsigned>(n)); };
+    int bewegt = 0;
+    for (int lauf = 0; lauf < 150; ++lauf) {
+        SCOPED_TRACE(lauf);
+        auto grid = Neu<Grid>();
+        const int n = 2 + wahl(5);
+        const int stelle = 1 + wahl(n - 1);
+        for (int i = 0; i <= n; ++i) {
+            auto d = std::make_shared<ColumnDefinition>();
+            if (i == stelle) {
+                d->SetWidth(GridLength::Auto());
+            } else {
+                switch (wahl(3)) {
+                case 0: d->SetWidth(GridLength::Pixel(20 + wahl(150))); break;
+                case 1: d->SetWidth(GridLength::Star(0.5 + wahl(4))); break;
+                default: d->SetWidth(GridLength::Auto()); break;
+                }
+                if (wahl(3) == 0)
+                    d->SetMinWidth(wahl(60));
+                if (wahl(4) == 0)
+                    d->SetMaxWidth(80 + wahl(200));
+            }
+            grid->ColumnDefinitions().Add(d);
+            if (d->Width().IsAuto() && i != stelle) {
+                auto inhalt = Neu<Border>();
+                inhalt->SetWidth(10 + wahl(60));
+                Grid::SetColumn(*inhalt, i);
+                grid->FuegeHinzu(inhalt);
+            }
+        }
+        auto teiler = Neu<GridSplitter>();
+        teiler->SetWidth(4 + wahl(4));
+        teiler->SetHorizontalAlignment(HorizontalAlignment::Stretch);
+        teiler->SetVerticalAlignment(VerticalAlignment::Stretch);
+        teiler->SetBackground(std::make_shared<Graphics::SolidColorBrush>(Graphics::Color{255, 128, 128, 128}));
+        teiler->SetDragIncrement(wahl(2) ? 1 : 1 + wahl(25));
+        teiler->SetShowsPreview(wahl(2));
+        const bool rtl = wahl(3) == 0;
+        if (rtl)
+            grid->SetFlowDirection(FlowDirection::RightToLeft);
+        Grid::SetColumn(*teiler, stelle);
+        grid->FuegeHinzu(teiler);
+        TestFenster fenster(grid, 600, 200);
+        fenster.Bild();
+
+        GridSplitter::Aufteilung a;
+        ASSERT_TRUE(teiler->Ermittle(a));
+        std::vector<GridLength> vorher;
+        for (const auto& d : grid->ColumnDefinitions().Liste())
+            vorher.push_back(d->Width());
+        const double dx = static_cast<double>(wahl(401)) - 200;
+        const double mitte = teiler->LokalZuWurzel().Transform(teiler->RenderWidth() / 2, 100).X;
+        ASSERT_TRUE(fenster.Druecke(mitte, 100));
+        fenster.Bewege(mitte + dx, 100, ZeigerTasten::Links);
+        const bool abbrechen = wahl(4) == 0;
+        if (abbrechen) {
+            teiler->Focus();
+            EXPECT_TRUE(fenster.Taste(Key::Escape));
+        }
+        fenster.LasseLos(mitte + dx, 100);
+        std::vector<GridLength> nachher;
+        for (const auto& d : grid->ColumnDefinitions().Liste())
+            nachher.push_back(d->Width());
+        if (abbrechen) {
+            EXPECT_EQ(nachher, vorher);
+            continue;
+        }
+        const double schritt = teiler->DragIncrement();
+        const double x = std::clamp(std::nearbyint((rtl ? -dx : dx) / schritt) * schritt, a.Kleinste, a.Groesste);
+        const auto i1 = static_cast<std::size_t>(Grid::Lies(teiler.get(), Grid::ColumnProperty()) - 1);
+        const std::size_t i2 = i1 + 2;
+        GridLength l1 = vorher[i1], l2 = vorher[i2];
+        if (x != 0) {
+            ++bewegt;
+            const double s1 = std::max(a.Groesse1 + x, 0.0), s2 = std::max(a.Groesse2 - x, 0.0);
+            switch (a.Art) {
+            case GridSplitter::Modus::Proportional: {
+                const double w = l1.Value + l2.Value;
+                l1 = GridLength{s1 / (s1 + s2) * w, GridUnitType::Star};
+                l2 = GridLength{std::max(w - l1.Value, 0.0), GridUnitType::Star};
+                break;
+            }
+            case GridSplitter::Modus::ErsteFest: l1 = GridLength{s1, GridUnitType::Pixel}; break;
+            case GridSplitter::Modus::ZweiteFest: l2 = GridLength{s2, GridUnitType::Pixel}; break;
+            }
+        }
+        for (std::size_t i = 0; i < nachher.size(); ++i) {
+            SCOPED_TRACE(i);
+            const GridLength erwartet = i == i1 ? l1 : i == i2 ? l2 : vorher[i];
+            EXPECT_EQ(nachher[i].GridUnitType, erwartet.GridUnitType);
+            EXPECT_NEAR(nachher[i].Value, erwartet.Value, 1e-9);
+        }
+        if (a.Art == GridSplitter::Modus::Proportional) {
+            EXPECT_NEAR(nachher[i1].Value + nachher[i2].Value, vorher[i1].Value + vorher[i2].Value, 1e-9);
+        }
+        fenster.Bild();
+        for (const auto& d : grid->ColumnDefinitions().Liste())
+            EXPECT_GE(d->ActualWidth(), 0);
+    }
+    EXPECT_GT(bewegt, 50) << "the drags must move something";
 }
 
 }
