@@ -1,15 +1,18 @@
 #include "ui/framework/testing/Szenen.h"
 
 #include "ui/framework/testing/Meldungsszene.h"
+#include "ui/framework/testing/Reglerszene.h"
 
 namespace Zerant::UI::Test {
 
-std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName }; }
+std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Reglerszene::kName }; }
 
 std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
 {
     if (name == Meldungsszene::kName)
         return std::make_unique<Meldungsszene>();
+    if (name == Reglerszene::kName)
+        return std::make_unique<Reglerszene>();
     return nullptr;
 }
 
