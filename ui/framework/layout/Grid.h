@@ -23,8 +23,10 @@ public:
     GridLength Laenge() const noexcept { return m_laenge; }
     double Minimum() const noexcept { return m_min; }
     double Maximum() const noexcept { return m_max; }
-    // Written by the grid's arrange.
+    // Written by the grid's arrange, and at once by a splitter that changed
+    // the length, so that what it reads next fits what it wrote.
     double ActualSize() const noexcept { return m_groesse; }
+    void SetzeActualSize(double wert) noexcept { m_groesse = wert; }
     double Offset() const noexcept { return m_versatz; }
 
 protected:

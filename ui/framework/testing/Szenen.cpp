@@ -2,10 +2,11 @@
 
 #include "ui/framework/testing/Kalenderszene.h"
 #include "ui/framework/testing/Meldungsszene.h"
+#include "ui/framework/testing/Reglerszene.h"
 
 namespace Zerant::UI::Test {
 
-std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName }; }
+std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName, Reglerszene::kName }; }
 
 std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
 {
@@ -13,6 +14,8 @@ std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
         return std::make_unique<Meldungsszene>();
     if (name == Kalenderszene::kName)
         return std::make_unique<Kalenderszene>();
+    if (name == Reglerszene::kName)
+        return std::make_unique<Reglerszene>();
     return nullptr;
 }
 
