@@ -1,6 +1,7 @@
 #include "mailmodel/Postausgang.h"
 
 #include "base/Async.h"
+#include "base/AsyncSignal.h"
 #include "base/Exception.h"
 #include "mail/mime/MimeMapi.h"
 #include "mail/mime/MimeSchreiber.h"
@@ -16,13 +17,36 @@
 #include "pst/PstBearbeiter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
+#include <span>
 
 namespace Zerant::Mail::Modell {
 
 namespace {
 
 constexpr const char* kOhneQuelle = "Die Mail im Postausgang hat keine Quelle.";
+
+// Lets the end marker of a message go out once the message before left the
+// outbox, or drops it.
+struct Freigabe {
+    AsyncSignal signal;
+    std::atomic<bool> verworfen = false;
+};
+
+// Sends everything but the end marker, and that once `freigabe` is set and
+// not dropped. Its result is that of the message's start.
+asio::awaitable<Global::Mail::SmtpErgebnis> SendeNachFreigabe(Global::Mail::SmtpVerbindung* smtp,
+    std::optional<std::string> absender, std::vector<std::string> empfaenger, std::span<const std::uint8_t> mime,
+    std::shared_ptr<Freigabe> freigabe, std::stop_token token)
+{
+    Global::Mail::SmtpErgebnis ergebnis = co_await smtp->BeginneAsync(std::move(absender), std::move(empfaenger),
+        mime, token);
+    co_await freigabe->signal.WarteAsync();
+    if (!freigabe->verworfen)
+        co_await smtp->AbschliessenAsync(token);
+    co_return ergebnis;
+}
 
 // Files the sent copy and takes the message out of the outbox as one batch
 // of the data file; a copy that cannot be filed is reported, and the
@@ -139,38 +163,91 @@ asio::awaitable<void> Postausgang::SendeAsync(PostausgangErgebnis& ergebnis, std
         vorige.reset();
         LegeAbUndEntferne(*konto, a.nachricht, a.kopie, ergebnis);
     };
-    try {
-        for (const auto& nachricht : nachrichten) {
-            if (token.stop_requested())
-                throw OperationCanceledException();
-            const auto& lader = nachricht->MapiLader();
+    // The MIME form of a message, built while the server still takes the
+    // one before; a failure is thrown where the message's turn comes.
+    struct Vorbereitet {
+        bool ohneQuelle = false;
+        Global::Mail::MimeEntwurf mail;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::string> empfaenger;
+        std::exception_ptr fehler;
+    };
+    const auto bereite = [&](const Nachricht& nachricht) {
+        Vorbereitet v;
+        try {
+            const auto& lader = nachricht.MapiLader();
             const auto mapi = lader ? lader() : nullptr;
             if (!mapi) {
+                v.ohneQuelle = true;
+                return v;
+            }
+            v.mail = Global::Mail::MimeMapi::AusMapi(*mapi);
+            v.mail.Absender = absender;
+            v.mail.Datum = uhr();
+            v.bytes = Global::Mail::MimeSchreiber::Schreibe(v.mail);
+            // Bcc goes into the envelope only; the header names no Bcc.
+            for (const auto* liste : { &v.mail.An, &v.mail.Cc, &v.mail.Bcc })
+                if (*liste)
+                    for (const auto& a : **liste)
+                        if (!a.Mail.empty())
+                            v.empfaenger.push_back(a.Mail);
+        } catch (...) {
+            v.fehler = std::current_exception();
+        }
+        return v;
+    };
+    std::optional<Vorbereitet> naechste;
+    try {
+        for (std::size_t i = 0; i < nachrichten.size(); ++i) {
+            const auto& nachricht = nachrichten[i];
+            if (token.stop_requested())
+                throw OperationCanceledException();
+            Vorbereitet jetzt = naechste ? std::move(*naechste) : bereite(*nachricht);
+            naechste.reset();
+            if (jetzt.fehler)
+                std::rethrow_exception(jetzt.fehler);
+            if (jetzt.ohneQuelle) {
                 legeVorigeAb();
                 ergebnis.Fehler.emplace_back(nachricht->Betreff(), kOhneQuelle);
                 continue;
             }
-            Global::Mail::MimeEntwurf mail = Global::Mail::MimeMapi::AusMapi(*mapi);
-            mail.Absender = absender;
-            mail.Datum = uhr();
-            std::vector<std::uint8_t> bytes = Global::Mail::MimeSchreiber::Schreibe(mail);
-            // Bcc goes into the envelope only; the header names no Bcc.
-            std::vector<std::string> empfaenger;
-            for (const auto* liste : { &mail.An, &mail.Cc, &mail.Bcc })
-                if (*liste)
-                    for (const auto& a : **liste)
-                        if (!a.Mail.empty())
-                            empfaenger.push_back(a.Mail);
+            const Global::Mail::MimeEntwurf& mail = jetzt.mail;
+            const std::vector<std::uint8_t>& bytes = jetzt.bytes;
+            std::vector<std::string> empfaenger = std::move(jetzt.empfaenger);
 
+            // The whole exchange runs on the network's threads; the end
+            // marker waits there for the batch of the message before.
+            const auto freigabe = std::make_shared<Freigabe>();
             std::optional<Global::Mail::SmtpErgebnis> gesendet;
             std::exception_ptr ablageFehler;
+            // The copy, and the next message, are built while the server
+            // takes this one; the copy is thrown away when it is refused.
+            std::shared_ptr<const Global::Office::IMapiMessage> kopie;
+            std::optional<std::string> kopieFehler;
+            std::exception_ptr andererFehler;
             try {
+                std::optional<std::string> von = absender.Mail;
                 ImHintergrund<Global::Mail::SmtpErgebnis> uebertragung(
-                    smtp->BeginneAsync(absender.Mail, std::move(empfaenger), bytes, token));
+                    SendeNachFreigabe(smtp, std::move(von), std::move(empfaenger), bytes, freigabe, token));
                 try {
                     legeVorigeAb();
                 } catch (...) {
                     ablageFehler = std::current_exception();
+                    freigabe->verworfen = true;
+                }
+                freigabe->signal.Setze();
+                if (!ablageFehler) {
+                    try {
+                        if (ablegen)
+                            kopie = std::make_shared<Global::Office::MapiMessage>(
+                                ImapAbgleich::AlsMapi(bytes, true, false, mail.Datum));
+                    } catch (const Exception& e) {
+                        kopieFehler = e.what();
+                    } catch (...) {
+                        andererFehler = std::current_exception();
+                    }
+                    if (!andererFehler && i + 1 < nachrichten.size())
+                        naechste = bereite(*nachrichten[i + 1]);
                 }
                 gesendet = co_await uebertragung.Ergebnis();
             } catch (const Global::Mail::SmtpFehler& e) {
@@ -184,27 +261,6 @@ asio::awaitable<void> Postausgang::SendeAsync(PostausgangErgebnis& ergebnis, std
             }
             if (!gesendet)
                 continue;
-            // The copy is built while the server takes the end marker, and
-            // thrown away when it refuses the message.
-            std::shared_ptr<const Global::Office::IMapiMessage> kopie;
-            std::optional<std::string> kopieFehler;
-            std::exception_ptr andererFehler;
-            try {
-                ImHintergrund<void> ende(smtp->AbschliessenAsync(token));
-                try {
-                    if (ablegen)
-                        kopie = std::make_shared<Global::Office::MapiMessage>(
-                            ImapAbgleich::AlsMapi(bytes, true, false, mail.Datum));
-                } catch (const Exception& e) {
-                    kopieFehler = e.what();
-                } catch (...) {
-                    andererFehler = std::current_exception();
-                }
-                co_await ende.Ergebnis();
-            } catch (const Global::Mail::SmtpFehler& e) {
-                ergebnis.Fehler.emplace_back(nachricht->Betreff(), e.what());
-                continue;
-            }
             if (andererFehler)
                 std::rethrow_exception(andererFehler);
             ++ergebnis.Gesendet;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace Zerant::Global::Mail {
 
@@ -62,7 +63,16 @@ void PruefeAdresse(std::string_view adresse)
 
 bool Hat8Bit(std::span<const std::uint8_t> daten)
 {
-    return std::any_of(daten.begin(), daten.end(), [](std::uint8_t b) { return b >= 0x80; });
+    // Eight bytes at a time: every message is checked whole before it goes.
+    std::size_t i = 0;
+    for (; i + 8 <= daten.size(); i += 8) {
+        std::uint64_t acht;
+        std::memcpy(&acht, daten.data() + i, 8);
+        if (acht & 0x8080808080808080ULL)
+            return true;
+    }
+    return std::any_of(daten.begin() + static_cast<std::ptrdiff_t>(i), daten.end(),
+        [](std::uint8_t b) { return b >= 0x80; });
 }
 
 }
@@ -297,16 +307,21 @@ std::vector<std::uint8_t> SmtpVerbindung::MitPunkten(std::span<const std::uint8_
 {
     std::vector<std::uint8_t> ziel;
     ziel.reserve(daten.size() + daten.size() / 64 + 5);
-    bool zeilenanfang = true;
-    for (const std::uint8_t b : daten) {
-        if (zeilenanfang && b == '.')
+    // Line by line with memchr: the data of a message is sent on the way
+    // of every message, byte-wise copying was a visible part of it.
+    const std::uint8_t* p = daten.data();
+    const std::uint8_t* const ende = p + daten.size();
+    while (p < ende) {
+        if (*p == '.')
             ziel.push_back('.');
-        ziel.push_back(b);
-        zeilenanfang = b == '\n';
+        const auto* lf = static_cast<const std::uint8_t*>(std::memchr(p, '\n', static_cast<std::size_t>(ende - p)));
+        const std::uint8_t* weiter = lf ? lf + 1 : ende;
+        ziel.insert(ziel.end(), p, weiter);
+        p = weiter;
     }
     static constexpr std::string_view kEnde = "\r\n.\r\n";
-    const auto ende = daten.empty() || daten.back() == '\n' ? kEnde.substr(2) : kEnde;
-    ziel.insert(ziel.end(), ende.begin(), ende.end());
+    const auto schluss = daten.empty() || daten.back() == '\n' ? kEnde.substr(2) : kEnde;
+    ziel.insert(ziel.end(), schluss.begin(), schluss.end());
     return ziel;
 }
 

@@ -263,6 +263,8 @@ TEST(Smtp, dot_stuffing_doubles_leading_dots_and_ends_the_data)
         { "a\r\n", "a\r\n.\r\n" },
         { "", ".\r\n" },
         { ".a\r\n.b", "..a\r\n..b\r\n.\r\n" },
+        { "a.\n.\n..\n.", "a.\n..\n...\n..\r\n.\r\n" },
+        { "\n\n.", "\n\n..\r\n.\r\n" },
     };
     for (const auto& [ein, aus] : faelle)
         EXPECT_EQ(SmtpVerbindung::MitPunkten(Bytes(ein)), Bytes(aus)) << ein;
