@@ -1,7 +1,7 @@
 // File types, both dialog option checks, menu headers through the native
 // menu copy, the drag-marker test and both patterns, fed with random text.
 // Besides not crashing: what the checks accept obeys their rules.
-#include "ui/controls/items/MenuItem.h"
+#include "ui/controls/items/menus/MenuItem.h"
 #include "ui/framework/input/Ziehordner.h"
 #include "ui/framework/shell/Dateiauswahlhilfe.h"
 #include "ui/framework/shell/Dateimuster.h"
