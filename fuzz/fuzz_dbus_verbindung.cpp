@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* kopf : {"_Eins", "Zwei"}) {
         auto item = Neu<MenuItem>();
         item->SetHeader(Objekt::Von(std::string(kopf)));
-        item->AddClick([&](UI::MenuItem&, UI::RoutedEventArgs&) { ++gewaehlt; });
+        item->AddClick([&](MenuItem&, RoutedEventArgs&) { ++gewaehlt; });
         menue->Items().Add(Objekt(item));
     }
     auto unter = Neu<MenuItem>();
