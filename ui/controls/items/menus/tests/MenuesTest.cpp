@@ -393,17 +393,21 @@ TEST(Menu, window_keys_and_the_native_export)
     EXPECT_EQ(f.Fenster().Menue().get(), leiste.get());
     feld->Focus();
 
-    const auto alt = [&](bool dazwischen) {
+    // Between Alt's press and release: nothing, a pointer press or a letter.
+    const auto alt = [&](int dazwischen) {
         f.Sende(EingabeEreignis::Taste(true, Key::LeftAlt, ModifierKeys::Alt, false, 0));
         f.Sende(EingabeEreignis::Taste(true, Key::LeftAlt, ModifierKeys::Alt, true, 0));
-        if (dazwischen)
+        if (dazwischen == 1)
             f.Druecke(250, 150);
+        if (dazwischen == 2)
+            f.Taste(Key::Q, ModifierKeys::Alt);
         return f.Sende(EingabeEreignis::Taste(false, Key::LeftAlt, ModifierKeys::None, false, 0));
     };
-    EXPECT_FALSE(alt(true)) << "a press disarms";
-    EXPECT_TRUE(alt(false)) << "repeats keep the first press armed";
+    EXPECT_FALSE(alt(1)) << "a press disarms";
+    EXPECT_FALSE(alt(2)) << "a letter disarms";
+    EXPECT_TRUE(alt(0)) << "repeats keep the first press armed";
     EXPECT_EQ(f.Eingabe().FocusedElement(), datei.get());
-    EXPECT_TRUE(alt(false));
+    EXPECT_TRUE(alt(0));
     EXPECT_EQ(f.Eingabe().FocusedElement(), feld.get()) << "the menu mode ends with the focus back";
 
     EXPECT_TRUE(f.Taste(Key::D, ModifierKeys::Alt));
