@@ -3,33 +3,18 @@
 
 #include "ui/framework/shell/ITaskleistendienst.h"
 #include "ui/controls/items/menus/MenuItem.h"
+#include "ui/controls/items/menus/tests/Klicks.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include <thread>
 
 namespace Zerant::UI {
 namespace {
 
-// Clicks per entry, counted by a Click handler.
-std::map<const MenuItem*, int>& Klickstand()
-{
-    static std::map<const MenuItem*, int> stand;
-    return stand;
-}
-
-int Klicks(const MenuItem& m)
-{
-    return Klickstand()[&m];
-}
-
-void ZaehleKlicks(MenuItem& m)
-{
-    Klickstand()[&m] = 0;
-    m.AddClick([](MenuItem& e, RoutedEventArgs&) { ++Klickstand()[&e]; });
-}
+using Test::Klicks;
+using Test::ZaehleKlicks;
 
 std::shared_ptr<MenuItem> Eintrag(std::string header)
 {

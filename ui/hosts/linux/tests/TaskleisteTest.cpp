@@ -9,12 +9,12 @@
 #include "mail/dbus/DBusNachricht.h"
 #include "mail/dbus/DBusSchreiber.h"
 #include "ui/controls/items/menus/MenuItem.h"
+#include "ui/controls/items/menus/tests/Klicks.h"
 #include "ui/framework/shell/TrayIcon.h"
 #include "ui/graphics/BitmapSource.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include <algorithm>
 #include <csignal>
@@ -24,25 +24,9 @@ namespace {
 
 using Global::DBus::DBusNachricht;
 using Global::DBus::DBusSchreiber;
-using Test::Portalbus;
-
-// Clicks per entry, counted by a Click handler.
-std::map<const MenuItem*, int>& Klickstand()
-{
-    static std::map<const MenuItem*, int> stand;
-    return stand;
-}
-
-int Klicks(const MenuItem& m)
-{
-    return Klickstand()[&m];
-}
-
-void ZaehleKlicks(MenuItem& m)
-{
-    Klickstand()[&m] = 0;
-    m.AddClick([](MenuItem& e, RoutedEventArgs&) { ++Klickstand()[&e]; });
-}
+using Zerant::Test::Portalbus;
+using UI::Test::Klicks;
+using UI::Test::ZaehleKlicks;
 
 std::shared_ptr<MenuItem> Punkt(std::string kopf)
 {
