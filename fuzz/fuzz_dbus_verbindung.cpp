@@ -12,7 +12,7 @@
 #include "mail/dbus/DBusLeser.h"
 #include "ui/accessibility/DBusVerbindung.h"
 #include "ui/accessibility/SniTaskleiste.h"
-#include "ui/controls/items/MenuItem.h"
+#include "ui/controls/items/menus/MenuItem.h"
 #include "ui/framework/shell/TrayIcon.h"
 #include "ui/graphics/BitmapSource.h"
 
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* kopf : {"_Eins", "Zwei"}) {
         auto item = Neu<MenuItem>();
         item->SetHeader(Objekt::Von(std::string(kopf)));
-        item->Click().Add([&] { ++gewaehlt; });
+        item->AddClick([&](MenuItem&, RoutedEventArgs&) { ++gewaehlt; });
         menue->Items().Add(Objekt(item));
     }
     auto unter = Neu<MenuItem>();

@@ -1,7 +1,12 @@
 // File types, both dialog option checks, menu headers through the native
 // menu copy, the drag-marker test and both patterns, fed with random text.
 // Besides not crashing: what the checks accept obeys their rules.
-#include "ui/controls/items/MenuItem.h"
+#include "ui/controls/items/menus/ContextMenu.h"
+#include "ui/controls/items/menus/MenuItem.h"
+#include "ui/core/Anwendung.h"
+#include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/layout/Border.h"
+#include "ui/framework/tree/Fensterwurzel.h"
 #include "ui/framework/input/Ziehordner.h"
 #include "ui/framework/shell/Dateiauswahlhilfe.h"
 #include "ui/framework/shell/Dateimuster.h"
@@ -14,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +108,61 @@ void Menue(const std::vector<std::string>& teile)
     }
 }
 
+// The entries' own header scan: the text never grows, and the key is the
+// upper-cased character at its index.
+void Kopfzeilen(const std::vector<std::string>& teile)
+{
+    for (const std::string& teil : teile) {
+        const std::u16string roh = Zerant::Utf8ZuUtf16(teil);
+        const MenuItem::Kopftext kopf = MenuItem::Zerlege(roh);
+        if (kopf.Text.size() > roh.size())
+            std::abort();
+        if (kopf.Taste && kopf.TastenIndex >= kopf.Text.size())
+            std::abort();
+    }
+}
+
+// A context menu of the headers in a window root, walked by keys: the
+// entries whose part starts with '>' take the following ones as a submenu.
+void Kontextmenue(const std::vector<std::string>& teile, std::string_view tasten)
+{
+    // Too deep a submenu is reported; taken, the walk goes on.
+    static const auto nimm = Anwendung::UnhandledException().Add([](UnbehandelteAusnahmeEventArgs& e) { e.SetHandled(true); });
+    (void)nimm;
+    auto ziel = Neu<Border>();
+    ziel->SetWidth(200);
+    ziel->SetHeight(100);
+    auto wurzel = Neu<Fensterwurzel>(ziel);
+    auto eingabe = std::make_shared<EingabeVerwaltung>(wurzel);
+    wurzel->Measure(400, 300);
+    wurzel->Arrange(0, 0, 400, 300);
+    auto menue = Neu<ContextMenu>();
+    ItemsControl* ebene = menue.get();
+    for (const std::string& teil : teile) {
+        auto item = Neu<MenuItem>();
+        item->SetHeader(Objekt::Von(teil));
+        ebene->Items().Add(Objekt(item));
+        if (!teil.empty() && teil[0] == '>')
+            ebene = item.get();
+    }
+    ContextMenuService::SetContextMenu(ziel.get(), menue);
+    ContextMenuService::Oeffne(*menue, *ziel, PlacementMode::Bottom, 0, 0);
+    static constexpr Key kTasten[] = {Key::Down, Key::Up, Key::Right, Key::Left, Key::Enter, Key::Escape, Key::Space,
+        Key::A, Key::D, Key::S, Key::D1};
+    std::int64_t zeit = 0;
+    for (const char c : tasten.substr(0, 64)) {
+        const Key k = kTasten[static_cast<unsigned char>(c) % std::size(kTasten)];
+        eingabe->Verarbeite(EingabeEreignis::Taste(true, k, ModifierKeys::None, false, ++zeit));
+        eingabe->Verarbeite(EingabeEreignis::Text(0xE4 + (static_cast<unsigned char>(c) & 7), ModifierKeys::None, zeit));
+        if (!menue->IsOpen())
+            ContextMenuService::Oeffne(*menue, *ziel, PlacementMode::Bottom, 0, 0);
+        wurzel->Measure(400, 300);
+        wurzel->Arrange(0, 0, 400, 300);
+    }
+    menue->SetIsOpen(false);
+    wurzel->LoeseInhalt();
+}
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -113,5 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Dateitypen(teile);
     Optionen(teile);
     Menue(teile);
+    Kopfzeilen(teile);
+    Kontextmenue(teile, text);
     return 0;
 }

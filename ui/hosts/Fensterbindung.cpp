@@ -2,11 +2,13 @@
 
 #include "base/Exception.h"
 #include "ui/accessibility/Barrierebaum.h"
+#include "ui/controls/items/menus/Menu.h"
 #include "ui/core/Anwendung.h"
 #include "ui/core/ZerantObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/tree/Fensterwurzel.h"
+#include "ui/hosts/Headless.h"
 #include "ui/hosts/IHostFlaechen.h"
 
 #include <utility>
@@ -219,6 +221,7 @@ void Fensterbindung::BeiBildTakt(std::int64_t jetzt)
     // Held through the frame: a tick participant may close the window.
     const auto eingabe = m_eingabe;
     const auto fenster = m_fenster;
+    const bool messungUngueltig = !m_wurzel->IsMeasureValid();
     m_imBild = true;
     bool mehrTakte = false;
     bool gezeigt = false;
@@ -237,6 +240,8 @@ void Fensterbindung::BeiBildTakt(std::int64_t jetzt)
     m_imBild = false;
     if (m_entsorgt)
         return;
+    if (messungUngueltig)
+        PruefeSystemmenue();
     if (m_barriere && m_barriere->Aktiv()) {
         if (gezeigt)
             m_barriere->MarkiereSchmutzig();
@@ -265,6 +270,22 @@ void Fensterbindung::BeiBildTakt(std::int64_t jetzt)
     }
     if (weiter)
         fenster->FordereBildAn();
+}
+
+void Fensterbindung::PruefeSystemmenue()
+{
+    auto* headless = dynamic_cast<HeadlessFenster*>(m_fenster.get());
+    if (headless == nullptr || !headless->MenueleisteAn())
+        return;
+    Menu* leiste = Menu::Systemmenue(*m_wurzel);
+    if (leiste == m_systemmenue.get())
+        return;
+    if (m_systemmenue)
+        m_systemmenue->SetzeExportiert(false);
+    m_systemmenue = leiste ? std::static_pointer_cast<Menu>(leiste->shared_from_this()) : nullptr;
+    if (m_systemmenue)
+        m_systemmenue->SetzeExportiert(true);
+    headless->SetzeMenue(m_systemmenue);
 }
 
 void Fensterbindung::Trenne() noexcept
@@ -316,6 +337,7 @@ void Fensterbindung::Dispose()
     m_eingabe->TrenneSystemansichten();
     m_eingabe->SetzeZurueck();
     Trenne();
+    m_systemmenue.reset();
     wurzel->LoeseInhalt();
 }
 

@@ -18,6 +18,7 @@ namespace Zerant::UI {
 class Barrierebaum;
 class EingabeVerwaltung;
 class Fensterwurzel;
+class Menu;
 class UIElement;
 
 // The frame pacing of a backend without frame callbacks: at most one frame
@@ -76,6 +77,8 @@ private:
     void UebernimmEinzuege();
     void Weiter() noexcept;
     void Trenne() noexcept;
+    // A headless window with its menu bar on gets the exported menu bar.
+    void PruefeSystemmenue();
 
     std::shared_ptr<IHostWindow> m_fenster;
     std::shared_ptr<UIElement> m_inhalt;
@@ -83,6 +86,8 @@ private:
     std::shared_ptr<EingabeVerwaltung> m_eingabe;
     std::unique_ptr<UI::Darstellung> m_darstellung;
     std::shared_ptr<Barrierebaum> m_barriere;
+    // The menu bar last handed to a headless window's menu bar.
+    std::shared_ptr<Menu> m_systemmenue;
     Ereignis<> m_geschlossen;
 
     EreignisToken m_eingabeToken = 0;

@@ -44,10 +44,8 @@ ToolTipService::Dienst* VorhandenerDienst(UIElement& wurzel)
 const ZerantProperty<Objekt>& ToolTipService::ToolTipProperty()
 {
     static const auto& p = [&]() -> const ZerantProperty<Objekt>& {
-        const auto& registriert = ZerantProperty<Objekt>::RegisterAttached<ToolTipService>("ToolTip",
+        return ZerantProperty<Objekt>::RegisterAttached<ToolTipService>("ToolTip",
             {.Changed = [](ZerantObject& o, const Objekt& alt, const Objekt& neu) { HilfetextNachfuehren(o, alt, neu); }});
-        Registriere();
-        return registriert;
     }();
     return p;
 }
@@ -72,6 +70,16 @@ const ZerantProperty<std::int32_t>& ToolTipService::BetweenShowDelayProperty()
 
 void ToolTipService::Registriere()
 {
+    static const bool einmal = [] {
+        Melde();
+        return true;
+    }();
+    (void)einmal;
+}
+
+void ToolTipService::Melde()
+{
+    ToolTipProperty();
     InitialShowDelayProperty();
     ShowDurationProperty();
     BetweenShowDelayProperty();

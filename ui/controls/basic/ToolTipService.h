@@ -58,8 +58,12 @@ public:
     // The pointer left an element at that time: its window's service forgets it.
     static void Verlassen(UIElement* element, std::int64_t zeit);
 
-private:
+    // The window-root handlers; run once, in the order the menus keep
+    // (MenuBase::RegistriereFensterklassen).
     static void Registriere();
+
+private:
+    static void Melde();
     static void HilfetextNachfuehren(ZerantObject& element, const Objekt& alt, const Objekt& neu);
     [[noreturn]] static void WirfOhneElement();
 };

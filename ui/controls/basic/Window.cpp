@@ -3,7 +3,8 @@
 #include "base/Bereinigung.h"
 #include "base/Exception.h"
 #include "ui/controls/basic/Button.h"
-#include "ui/controls/items/ContextMenu.h"
+#include "ui/controls/items/menus/ContextMenu.h"
+#include "ui/controls/items/menus/MenuItem.h"
 #include "ui/controls/text/TextBoxBase.h"
 #include "ui/core/Anwendung.h"
 #include "ui/core/Dispatcher.h"
@@ -12,12 +13,14 @@
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/layout/Border.h"
 #include "ui/framework/shell/NativesMenue.h"
+#include "ui/framework/shell/Standardtexte.h"
 #include "ui/framework/styling/ControlTemplate.h"
 #include "ui/framework/styling/VorlagenKontext.h"
 #include "ui/framework/tree/EventManager.h"
 #include "ui/hosts/FensterVerbindung.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -634,8 +637,13 @@ bool Window::StandardTaste(KeyEventArgs& e)
 
 void Window::SystemTaste(KeyEventArgs& e)
 {
-    // The window menu opens here once menus have landed.
-    (void)e;
+    if (e.Handled() || e.Key != Key::Space || e.Modifikatoren != ModifierKeys::Alt)
+        return;
+    // A host with a window menu of its own takes the key.
+    if (IstGezeigt() && dynamic_cast<IHostSystemmenue*>(m_verbindung->Fenster().get()) != nullptr)
+        return;
+    if (OeffneFenstermenue())
+        e.SetHandled(true);
 }
 
 void Window::AktualisiereStandard()
@@ -671,14 +679,55 @@ const std::shared_ptr<ObservableCollection>& Window::SystemMenuItems()
     return m_systemMenuItems;
 }
 
-const std::shared_ptr<ItemsControl>& Window::Systemmenue()
+const std::shared_ptr<ContextMenu>& Window::Systemmenue()
 {
     if (!m_systemmenue) {
         auto menue = Neu<ContextMenu>();
         menue->SetItemsSource(SystemMenuItems());
+        menue->SetPlacementTarget(std::static_pointer_cast<UIElement>(shared_from_this()));
+        std::weak_ptr<Window> schwach = std::static_pointer_cast<Window>(shared_from_this());
+        menue->Closed().Add([schwach] {
+            if (const auto w = schwach.lock())
+                w->m_systemmenue->SetItemsSource(w->SystemMenuItems());
+        });
         m_systemmenue = std::move(menue);
     }
     return m_systemmenue;
+}
+
+bool Window::OeffneFenstermenue()
+{
+    const std::shared_ptr<ContextMenu> menue = Systemmenue();
+    const UI::WindowState zustand = WindowState();
+    std::weak_ptr<Window> schwach = std::static_pointer_cast<Window>(shared_from_this());
+    const auto eintrag = [&](Standardtext text, bool an, std::function<void(Window&)> tat) {
+        auto m = Neu<MenuItem>();
+        m->SetHeader(Objekt::Von(std::string(Standardtexte::Text(text))));
+        m->SetIsEnabled(an);
+        m->AddClick([schwach, tat = std::move(tat)](MenuItem&, RoutedEventArgs&) {
+            if (const auto w = schwach.lock())
+                tat(*w);
+        });
+        return Objekt(std::move(m));
+    };
+    const auto setze = [](UI::WindowState z) { return [z](Window& w) { w.SetWindowState(z); }; };
+    auto liste = std::make_shared<ObservableCollection>();
+    liste->Add(eintrag(Standardtext::Wiederherstellen, zustand != UI::WindowState::Normal, setze(UI::WindowState::Normal)));
+    liste->Add(eintrag(Standardtext::Minimieren, zustand != UI::WindowState::Minimized, setze(UI::WindowState::Minimized)));
+    liste->Add(eintrag(Standardtext::Maximieren, zustand != UI::WindowState::Maximized, setze(UI::WindowState::Maximized)));
+    liste->Add(Objekt(Neu<Separator>()));
+    liste->Add(eintrag(Standardtext::Schliessen, true, [](Window& w) { w.Close(); }));
+    if (m_systemMenuItems && m_systemMenuItems->Count() > 0) {
+        liste->Add(Objekt(Neu<Separator>()));
+        for (std::int32_t i = 0; i < m_systemMenuItems->Count(); ++i)
+            liste->Add((*m_systemMenuItems)[i]);
+    }
+    menue->SetItemsSource(std::move(liste));
+    menue->SetPlacement(PlacementMode::Absolute);
+    menue->SetHorizontalOffset(0);
+    menue->SetVerticalOffset(0);
+    menue->SetIsOpen(true);
+    return menue->IsOpen();
 }
 
 }

@@ -37,6 +37,7 @@ class Button;
 class FensterVerbindung;
 class IDateiauswahl;
 class IZerantHost;
+class ContextMenu;
 class ItemsControl;
 class ObservableCollection;
 
@@ -179,8 +180,10 @@ class Window : public ContentControl {
     // The application's own entries of the window menu; made on first use.
     const std::shared_ptr<ObservableCollection>& SystemMenuItems();
     // The window menu, made on first use: a context menu over
-    // SystemMenuItems.
-    const std::shared_ptr<ItemsControl>& Systemmenue();
+    // SystemMenuItems between openings.
+    const std::shared_ptr<ContextMenu>& Systemmenue();
+    // Opens the window menu at the window's top-left corner; whether it is open.
+    bool OeffneFenstermenue();
 
 protected:
     // Raises Closing.
@@ -224,7 +227,7 @@ private:
     std::weak_ptr<Button> m_standardknopf;
 
     std::shared_ptr<ObservableCollection> m_systemMenuItems;
-    std::shared_ptr<ItemsControl> m_systemmenue;
+    std::shared_ptr<ContextMenu> m_systemmenue;
 
     Ereignis<Window&, CancelEventArgs&> m_closing;
     Ereignis<Window&> m_closed;

@@ -1,8 +1,8 @@
 #include "ui/controls/text/SelectableTextBlock.h"
 
 #include "ui/accessibility/SelectableTextBlockAutomationPeer.h"
-#include "ui/controls/items/ContextMenu.h"
-#include "ui/controls/items/MenuItem.h"
+#include "ui/controls/items/menus/ContextMenu.h"
+#include "ui/controls/items/menus/MenuItem.h"
 #include "ui/controls/text/Bearbeitungstasten.h"
 #include "ui/controls/text/Klartextablage.h"
 #include "ui/controls/text/Wortgrenzen.h"
@@ -130,8 +130,8 @@ SelectableTextBlock::SelectableTextBlock()
     m_kopieren = Neu<MenuItem>();
     m_alles = Neu<MenuItem>();
     m_menue = Neu<ContextMenu>();
-    m_kopierenToken = m_kopieren->Click().Add([this] { Copy(); });
-    m_allesToken = m_alles->Click().Add([this] { SelectAll(); });
+    m_kopierenHandler = m_kopieren->AddClick([this](MenuItem&, RoutedEventArgs&) { Copy(); });
+    m_allesHandler = m_alles->AddClick([this](MenuItem&, RoutedEventArgs&) { SelectAll(); });
     m_geoeffnetToken = m_menue->Opened().Add([this] { BereiteMenueVor(); });
     m_kopieren->SetHeader(Beschriftung(Standardtext::Kopieren));
     m_alles->SetHeader(Beschriftung(Standardtext::AllesAuswaehlen));
@@ -143,8 +143,8 @@ SelectableTextBlock::SelectableTextBlock()
 SelectableTextBlock::~SelectableTextBlock()
 {
     // The menu may outlive the block in whoever opened it.
-    m_kopieren->Click().Remove(m_kopierenToken);
-    m_alles->Click().Remove(m_allesToken);
+    m_kopieren->RemoveClick(m_kopierenHandler);
+    m_alles->RemoveClick(m_allesHandler);
     m_menue->Opened().Remove(m_geoeffnetToken);
 }
 

@@ -126,8 +126,8 @@ private:
     std::shared_ptr<MenuItem> m_kopieren;
     std::shared_ptr<MenuItem> m_alles;
     EreignisToken m_geoeffnetToken = 0;
-    EreignisToken m_kopierenToken = 0;
-    EreignisToken m_allesToken = 0;
+    HandlerZeiger m_kopierenHandler;
+    HandlerZeiger m_allesHandler;
 
     Auswahlgeste m_geste;
     // Where a finger went down, for the context menu's word.

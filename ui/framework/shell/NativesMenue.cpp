@@ -1,49 +1,33 @@
 #include "ui/framework/shell/NativesMenue.h"
 
-#include "base/GeneralCategoryTable.h"
-#include "base/Unicode.h"
 #include "base/Utf.h"
-#include "ui/controls/items/MenuItem.h"
+#include "ui/controls/items/menus/MenuItem.h"
 #include "ui/framework/shell/Dateiauswahlhilfe.h"
+
+#include <algorithm>
 
 namespace Zerant::UI {
 
 namespace {
 
-bool IstTastenzeichen(char16_t c) noexcept
-{
-    if (IstSurrogat(c))
-        return false;
-    return GeneralCategoryTable::IstBuchstabe(c) || GeneralCategoryTable::Of(c) == GeneralCategory::Nd;
-}
-
+// The entry's own header scan, with the key marked again for the host and
+// the text cut to the native limit.
 void Zerlege(std::u16string_view roh, NativerMenueeintrag& eintrag)
 {
-    std::u16string& beschriftung = eintrag.Beschriftung;
-    std::u16string& text = eintrag.Text;
-    for (std::size_t i = 0; i < roh.size() && text.size() < NativesMenue::kMaxText; ++i) {
-        const char16_t c = roh[i];
-        if (c != u'_') {
-            beschriftung += c;
-            text += c;
-            continue;
-        }
-        if (i + 1 == roh.size() || roh[i + 1] == u'_') {
-            // "__", or a lone "_" at the end: a literal underscore.
-            beschriftung += u"__";
-            text += u'_';
-            ++i;
-            continue;
-        }
-        const char16_t naechstes = roh[++i];
-        if (IstTastenzeichen(naechstes) && !eintrag.HatZugriffstaste) {
-            beschriftung += u'_';
+    const MenuItem::Kopftext kopf = MenuItem::Zerlege(roh);
+    const std::size_t laenge = std::min(kopf.Text.size(), NativesMenue::kMaxText);
+    for (std::size_t i = 0; i < laenge; ++i) {
+        const char16_t c = kopf.Text[i];
+        if (kopf.Taste && i == kopf.TastenIndex) {
+            eintrag.Beschriftung += u'_';
             eintrag.HatZugriffstaste = true;
-            eintrag.Zugriffstaste = static_cast<char16_t>(GrossInvariant(naechstes));
+            eintrag.Zugriffstaste = *kopf.Taste;
         }
-        beschriftung += naechstes;
-        text += naechstes;
+        eintrag.Beschriftung += c;
+        if (c == u'_')
+            eintrag.Beschriftung += u'_';
     }
+    eintrag.Text = kopf.Text.substr(0, laenge);
 }
 
 // Text that must show as it is: every "_" doubled, so that it has no key.
@@ -75,8 +59,9 @@ void Ebene(const ItemsControl& menue, int tiefe, std::int32_t& zaehler, std::vec
         if (dynamic_cast<Separator*>(element)) {
             eintrag.IstTrenner = true;
         } else if (auto* menuItem = dynamic_cast<MenuItem*>(element)) {
-            const std::string* header = menuItem->Header().Als<std::string>();
-            Zerlege(header ? Utf8ZuUtf16(*header) : OhneZugriffstaste(menuItem->Header()), eintrag);
+            const Objekt kopf = menuItem->Header();
+            const std::string* header = kopf.Als<std::string>();
+            Zerlege(header ? Utf8ZuUtf16(*header) : OhneZugriffstaste(kopf), eintrag);
             if (menuItem->HasItems() && tiefe < NativesMenue::kMaxTiefe)
                 Ebene(*menuItem, tiefe + 1, zaehler, eintrag.Kinder);
             eintrag.Kuerzel = Dateiauswahlhilfe::Kuerze(menuItem->InputGestureText(), NativesMenue::kMaxText);

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "ui/controls/basic/Window.h"
+#include "ui/controls/items/menus/MenuBase.h"
 #include "ui/core/Anwendung.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -45,7 +46,10 @@ Fensterwurzel::Fensterwurzel(std::shared_ptr<UIElement> inhalt)
     if (m_inhalt->VisualParent() == nullptr && EingabeVerwaltung::Von(m_inhalt.get()) != nullptr)
         throw InvalidOperationException("Der Inhalt ist schon die Wurzel einer Eingabeverwaltung.");
     RegistriereKlassenhandler();
+    // Class handlers run in registration order: gestures first, then the
+    // menus and tool tips in their one fixed order.
     Gesten::Registriere();
+    MenuBase::RegistriereFensterklassen();
 }
 
 Fensterwurzel::~Fensterwurzel() = default;

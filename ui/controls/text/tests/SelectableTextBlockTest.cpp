@@ -1,5 +1,5 @@
-#include "ui/controls/items/ContextMenu.h"
-#include "ui/controls/items/MenuItem.h"
+#include "ui/controls/items/menus/ContextMenu.h"
+#include "ui/controls/items/menus/MenuItem.h"
 #include "ui/controls/text/Hyperlink.h"
 #include "ui/controls/text/SelectableTextBlock.h"
 #include "ui/controls/text/tests/TextSchriften.h"
@@ -308,7 +308,8 @@ TEST(SelectableTextBlock, clicks_and_drags_select_characters_words_and_all)
 // Focus loss collapses the selection unless the block's context menu is
 // open; the menu's items copy and select all, the copy item only when
 // something is selected; a finger's press collapses and stays unhandled,
-// and the menu opened by holding it selects the word under it.
+// and the menu opened by holding it selects the word under it. A right
+// click and a finger held still open the menu.
 TEST(SelectableTextBlock, context_menu_focus_and_touch)
 {
     ZERANT_BRAUCHT_SCHRIFTEN();
@@ -320,6 +321,7 @@ TEST(SelectableTextBlock, context_menu_focus_and_touch)
     EXPECT_EQ(*a.Block->AllesEintrag().Header().Als<std::string>(), "Alles auswählen");
     EXPECT_TRUE(a.Block->Focusable());
     EXPECT_EQ(a.Block->Cursor(), Cursors::Von(CursorArt::IBeam));
+    menue.SetPlacementTarget(a.Block);
 
     a.Block->Focus();
     a.Block->Waehle(0, 5);
@@ -354,6 +356,25 @@ TEST(SelectableTextBlock, context_menu_focus_and_touch)
     a.Block->Waehle(1, 2);
     menue.SetIsOpen(true);
     EXPECT_EQ(a.Auswahl(), Paar(1, 2)) << "the noted finger is used once";
+    menue.SetIsOpen(false);
+
+    a.Fenster->Warte(1000);
+    a.Zeiger(EingabeArt::ZeigerGedrueckt, a.Bei(3), ModifierKeys::None, ZeigerArt::Maus, ZeigerTasten::Rechts);
+    EXPECT_TRUE(a.Zeiger(EingabeArt::ZeigerLosgelassen, a.Bei(3), ModifierKeys::None, ZeigerArt::Maus,
+        ZeigerTasten::Rechts));
+    EXPECT_TRUE(menue.IsOpen());
+    menue.SetIsOpen(false);
+
+    a.Fenster->Warte(1000);
+    a.Zeiger(EingabeArt::ZeigerGedrueckt, a.Bei(14), ModifierKeys::None, ZeigerArt::Touch);
+    a.Fenster->Bild(a.Fenster->Jetzt() + 499);
+    EXPECT_FALSE(menue.IsOpen());
+    a.Fenster->Bild(a.Fenster->Jetzt() + 1);
+    EXPECT_TRUE(menue.IsOpen());
+    EXPECT_EQ(a.Auswahl(), Paar(13, 17));
+    EXPECT_TRUE(a.Zeiger(EingabeArt::ZeigerLosgelassen, a.Bei(14), ModifierKeys::None, ZeigerArt::Touch))
+        << "the release that ends the hold does not click";
+    menue.SetIsOpen(false);
 }
 
 // Links stay links: a click on one activates it without selecting, while
@@ -437,6 +458,9 @@ TEST(SelectableTextBlock, selection_colours_with_and_without_focus)
     a.Block->InvalidateVisual();
     a.Fenster->Bild();
     EXPECT_TRUE(Hat(f, innen, kGrau)) << "not focused";
+    a.Block->Menue().SetPlacementTarget(a.Block);
+    // Shown but not drawn: the open menu would cover the text.
+    a.Block->Menue().SetVisibility(Visibility::Hidden);
     a.Block->Menue().SetIsOpen(true);
     a.Fenster->Bild();
     EXPECT_TRUE(Hat(f, innen, kGruen)) << "active while the menu is open";

@@ -2,18 +2,24 @@
 #include "ui/framework/shell/TrayIcon.h"
 
 #include "ui/framework/shell/ITaskleistendienst.h"
-#include "ui/controls/items/MenuItem.h"
+#include "ui/controls/items/menus/MenuItem.h"
+#include "ui/controls/items/menus/tests/Klicks.h"
 
 #include <gtest/gtest.h>
+
 
 #include <thread>
 
 namespace Zerant::UI {
 namespace {
 
+using Test::Klicks;
+using Test::ZaehleKlicks;
+
 std::shared_ptr<MenuItem> Eintrag(std::string header)
 {
     auto item = Neu<MenuItem>();
+    ZaehleKlicks(*item);
     item->SetHeader(Objekt::Von(std::move(header)));
     return item;
 }
@@ -108,9 +114,9 @@ TEST(NativesMenue, TiefeGrenzeFindenUndWaehlen)
     for (const auto& eintrag : liste)
         eintrag.Waehle();
     eintraege[0].Waehle();
-    EXPECT_EQ(blatt->Betaetigt(), 1);
-    EXPECT_EQ(aus->Betaetigt(), 0);
-    EXPECT_EQ(spaeter->Betaetigt(), 0);
+    EXPECT_EQ(Klicks(*blatt), 1);
+    EXPECT_EQ(Klicks(*aus), 0);
+    EXPECT_EQ(Klicks(*spaeter), 0);
 }
 
 TEST(NativesMenue, HoechstensViertausendEintraege)

@@ -8,11 +8,13 @@
 
 #include "mail/dbus/DBusNachricht.h"
 #include "mail/dbus/DBusSchreiber.h"
-#include "ui/controls/items/MenuItem.h"
+#include "ui/controls/items/menus/MenuItem.h"
+#include "ui/controls/items/menus/tests/Klicks.h"
 #include "ui/framework/shell/TrayIcon.h"
 #include "ui/graphics/BitmapSource.h"
 
 #include <gtest/gtest.h>
+
 
 #include <algorithm>
 #include <csignal>
@@ -22,11 +24,14 @@ namespace {
 
 using Global::DBus::DBusNachricht;
 using Global::DBus::DBusSchreiber;
-using Test::Portalbus;
+using Zerant::Test::Portalbus;
+using UI::Test::Klicks;
+using UI::Test::ZaehleKlicks;
 
 std::shared_ptr<MenuItem> Punkt(std::string kopf)
 {
     auto item = Neu<MenuItem>();
+    ZaehleKlicks(*item);
     item->SetHeader(Objekt::Von(std::move(kopf)));
     return item;
 }
@@ -327,15 +332,15 @@ TEST_F(Taskleiste, clicks_and_activation_run_after_the_reply)
     const std::string name = *m_leiste->Busname(symbol);
     Busctl({name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout", "iias", "0", "-1", "0"});
     EXPECT_EQ(Busctl({name, "/MenuBar", "com.canonical.dbusmenu", "Event", "isvu", "1", "clicked", "s", "", "0"}), "");
-    EXPECT_EQ(m_oeffnen->Betaetigt(), 1);
+    EXPECT_EQ(Klicks(*m_oeffnen), 1);
     // A submenu, a disabled entry, another event and an unknown id do nothing.
     EXPECT_EQ(Busctl({name, "/MenuBar", "com.canonical.dbusmenu", "EventGroup", "a(isvu)", "5", "4", "clicked", "s",
                   "", "0", "3", "clicked", "s", "", "0", "1", "hovered", "s", "", "0", "99", "clicked", "s", "", "0",
                   "5", "clicked", "i", "7", "0"}),
         "ai 0");
-    EXPECT_EQ(m_tief->Betaetigt(), 1);
-    EXPECT_EQ(m_still->Betaetigt(), 0);
-    EXPECT_EQ(m_oeffnen->Betaetigt(), 1);
+    EXPECT_EQ(Klicks(*m_tief), 1);
+    EXPECT_EQ(Klicks(*m_still), 0);
+    EXPECT_EQ(Klicks(*m_oeffnen), 1);
     EXPECT_EQ(Busctl({name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "SecondaryActivate", "ii", "0", "0"}), "");
     EXPECT_EQ(aktiviert, 0);
     EXPECT_EQ(Busctl({name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", "ii", "3", "4"}), "");
