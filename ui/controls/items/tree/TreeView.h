@@ -1,0 +1,152 @@
+#pragma once
+// A hierarchy shown as a flat, virtualized list of rows: every top-level
+// node and, below each expanded node, its children, depth first. The rows,
+// not Items, are what the containers show (Anzeige); a change in one
+// children list re-reads only that node's block of rows. Sets and maps
+// keyed by node compare by identity; only the selection model uses the
+// nodes' own equality.
+
+#include "ui/controls/items/Auswahlmodell.h"
+#include "ui/controls/items/ItemsControl.h"
+#include "ui/controls/items/SelectionMode.h"
+#include "ui/controls/items/tree/Baumdaten.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Zerant::UI {
+
+class Dispatcher;
+
+class TreeView : public ItemsControl {
+    ZERANT_TYP(TreeView, ItemsControl)
+
+    // Visible rows at most.
+    static constexpr std::int32_t kDeckel = 50000000;
+    // A rebuild lists no children below this depth.
+    static constexpr std::int32_t kTiefengrenze = 1024;
+
+    struct Zeile {
+        Objekt Knoten;
+        // None for a top-level node.
+        Objekt Eltern;
+        std::int32_t Tiefe = 0;
+
+        bool operator==(const Zeile&) const = default;
+        std::string ToString() const;
+    };
+
+    // The rows' nodes as a read-only list.
+    class Projektion final : public IAenderbareListe {
+    public:
+        explicit Projektion(const TreeView& baum) noexcept
+            : m_baum(baum)
+        {
+        }
+        std::int32_t Count() const override;
+        // ArgumentOutOfRangeException "index".
+        Objekt Element(std::int32_t index) const override;
+        std::int32_t IndexOf(const Objekt& element) const override;
+        bool IsReadOnly() const noexcept override { return true; }
+        bool IsFixedSize() const noexcept override { return false; }
+        // NotSupportedException.
+        void Insert(std::int32_t index, Objekt element) override;
+        void RemoveAt(std::int32_t index) override;
+        void Add(Objekt element);
+        void Clear();
+        void Set(std::int32_t index, Objekt element);
+
+    private:
+        const TreeView& m_baum;
+    };
+
+    TreeView();
+    ~TreeView() override;
+
+    static const ZerantProperty<std::shared_ptr<const BaumdatenBasis>>& BaumProperty();
+    static const ZerantProperty<double>& EinrueckungProperty();
+    static const ZerantProperty<UI::SelectionMode>& SelectionModeProperty();
+    static const ZerantProperty<bool>& StandardRegelAktivProperty();
+    static const ZerantProperty<std::int32_t>& MaxFolgeaenderungenProperty();
+
+    std::shared_ptr<const BaumdatenBasis> Baum() const { return GetValue(BaumProperty()); }
+    void SetBaum(std::shared_ptr<const BaumdatenBasis> value) { SetValue(BaumProperty(), std::move(value)); }
+    double Einrueckung() const { return GetValue(EinrueckungProperty()); }
+    void SetEinrueckung(double value) { SetValue(EinrueckungProperty(), value); }
+    UI::SelectionMode SelectionMode() const { return GetValue(SelectionModeProperty()); }
+    void SetSelectionMode(UI::SelectionMode value) { SetValue(SelectionModeProperty(), value); }
+    bool StandardRegelAktiv() const { return GetValue(StandardRegelAktivProperty()); }
+    void SetStandardRegelAktiv(bool value) { SetValue(StandardRegelAktivProperty(), value); }
+    std::int32_t MaxFolgeaenderungen() const { return GetValue(MaxFolgeaenderungenProperty()); }
+    void SetMaxFolgeaenderungen(std::int32_t value) { SetValue(MaxFolgeaenderungenProperty(), value); }
+
+    const std::vector<Zeile>& Zeilen() const noexcept { return m_zeilen; }
+    const TreeView::Projektion& Anzeigeliste() const noexcept { return m_projektion; }
+    Auswahlmodell& Modell() noexcept { return m_modell; }
+    const Auswahlmodell& Modell() const noexcept { return m_modell; }
+    // True while the control writes an expanded state into the adapter.
+    bool SchreibtAufgeklappt() const noexcept { return m_schreibtAufgeklappt; }
+
+    // ArgumentOutOfRangeException "index".
+    Objekt KnotenAn(std::int32_t index) const;
+    std::int32_t TiefeAn(std::int32_t index) const;
+    // By identity; -1 without a visible row.
+    std::int32_t IndexVon(const Objekt& knoten) const;
+    // The operations below: ArgumentNullException "knoten".
+    bool IstAufgeklappt(const Objekt& knoten) const;
+    void SetzeAufgeklappt(const Objekt& knoten, bool aufgeklappt);
+    // Re-reads one node's block of rows.
+    void Aktualisiere(const Objekt& knoten);
+    bool HatKinder(const Objekt& knoten) const;
+
+    void Neuaufbau();
+    void VergissMerkzettel();
+    // Whether the row's following rows agree with the expanded state; an
+    // inconsistent row is re-read at the next arrange, once.
+    bool Stimmt(std::int32_t index, bool aufgeklappt) const;
+    void PruefeZeile(std::int32_t index, bool aufgeklappt);
+    void GleicheAb();
+    // Watched children lists.
+    std::size_t AnzahlAbos() const noexcept { return m_abos.size(); }
+
+protected:
+    const IListe& Anzeige() const override { return m_projektion; }
+    void OnItemsChanged(const Sammlungsaenderung& e) override;
+    std::shared_ptr<const ControlTemplate> StandardVorlage() const override;
+    Graphics::Size ArrangeOverride(double width, double height) override;
+
+private:
+    struct AboZustand;
+    using Knotenmenge = std::unordered_set<Objekt, ObjektIdentitaet, ObjektIdentitaet>;
+
+    static void Registriere();
+    Objekt Wurzel(std::int32_t i) const;
+    std::int32_t Anzahl(const Objekt& knoten) const;
+    Objekt Kind(const Objekt& knoten, std::int32_t i) const;
+    void Beobachte(const Objekt& knoten);
+    void Loese(const Objekt& knoten);
+    void LoeseAlle();
+    void SammleKinder(const Objekt& start, std::int32_t tiefe, std::vector<Zeile>& ziel, bool getrennt);
+    void MeldeDeckel();
+    void MerkeKontext();
+    void PruefeIndex(std::int32_t index) const;
+    static void PruefeKnoten(const Objekt& knoten);
+
+    std::vector<Zeile> m_zeilen;
+    TreeView::Projektion m_projektion{*this};
+    Auswahlmodell m_modell;
+    Knotenmenge m_aufgeklappte;
+    std::unordered_map<Objekt, std::shared_ptr<AboZustand>, ObjektIdentitaet, ObjektIdentitaet> m_abos;
+    std::shared_ptr<IAufzaehlbar> m_gemerkteQuelle;
+    std::weak_ptr<Dispatcher> m_kontext;
+    Knotenmenge m_pruefliste;
+    Knotenmenge m_unstimmig;
+    bool m_deckelGemeldet = false;
+    bool m_schreibtAufgeklappt = false;
+};
+
+}
