@@ -30,6 +30,8 @@ public:
     virtual std::shared_ptr<IListe> KinderListe(const Objekt& knoten) const = 0;
     virtual Objekt Eltern(const Objekt& knoten) const = 0;
     virtual bool HatElternVon() const noexcept = 0;
+    // Whether nodes carry a check state: the tree shows check boxes.
+    virtual bool HatHakenZugriff() const noexcept = 0;
 
     virtual bool LiesAufgeklappt(const Objekt& knoten, bool& wert) const = 0;
     virtual bool LiesHaken(const Objekt& knoten, std::optional<bool>& wert) const = 0;
@@ -82,6 +84,7 @@ public:
         return k && ElternVon ? ElternVon(k) : Objekt{};
     }
     bool HatElternVon() const noexcept override { return static_cast<bool>(ElternVon); }
+    bool HatHakenZugriff() const noexcept override { return Haken != nullptr; }
 
     bool LiesAufgeklappt(const Objekt& knoten, bool& wert) const override { return Lies(Aufgeklappt, knoten, wert); }
     bool LiesHaken(const Objekt& knoten, std::optional<bool>& wert) const override

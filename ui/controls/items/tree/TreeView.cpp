@@ -3,11 +3,18 @@
 #include "base/Exception.h"
 #include "ui/controls/items/Gemeldet.h"
 #include "ui/controls/items/ListBox.h"
+#include "ui/controls/items/Selector.h"
 #include "ui/controls/items/VirtualizingStackPanel.h"
+#include "ui/controls/items/tree/TreeViewItem.h"
 #include "ui/core/Anwendung.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/core/ThreadIdentitaet.h"
+#include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/input/KeyEventArgs.h"
+#include "ui/framework/input/PointerEventArgs.h"
+#include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/styling/VorlagenKontext.h"
+#include "ui/framework/tree/EventManager.h"
 
 #include <fmt/format.h>
 
@@ -231,6 +238,13 @@ const ZerantProperty<std::int32_t>& TreeView::MaxFolgeaenderungenProperty()
     return p;
 }
 
+const TypedRoutedEvent<SelectionChangedEventArgs>& TreeView::SelectionChangedEvent()
+{
+    static const auto& e
+        = EventManager::Register<SelectionChangedEventArgs>("SelectionChanged", RoutingStrategy::Bubble, &kTyp);
+    return e;
+}
+
 void TreeView::Registriere()
 {
     static const bool einmal = [] {
@@ -239,6 +253,15 @@ void TreeView::Registriere()
         SelectionModeProperty();
         StandardRegelAktivProperty();
         MaxFolgeaenderungenProperty();
+        SelectionChangedEvent();
+        EventManager::RegisterClassHandler<KeyEventArgs>(&kTyp, KeyDownEvent(), [](UIElement& e, KeyEventArgs& a) {
+            if (!a.Handled())
+                static_cast<TreeView&>(e).TasteRunter(a);
+        });
+        EventManager::RegisterClassHandler<RoutedEventArgs>(&kTyp, GotFocusEvent(), [](UIElement& e, RoutedEventArgs& a) {
+            if (!a.Handled())
+                static_cast<TreeView&>(e).FokusWeiterreichen(a);
+        });
         return true;
     }();
     (void)einmal;
@@ -254,10 +277,13 @@ TreeView::TreeView()
     Registriere();
     SetValue(ItemsPanelProperty(), Baumpanel(), Vorrang::Theme);
     Automation().SetRolle(AutomationRolle::Baum);
+    m_auswahlToken = m_modell.Geaendert().Add(
+        [this](const Auswahlmodell::Liste& neu, const Auswahlmodell::Liste& weg) { AuswahlGeaendert(neu, weg); });
 }
 
 TreeView::~TreeView()
 {
+    m_modell.Geaendert().Remove(m_auswahlToken);
     for (auto& [knoten, abo] : m_abos)
         abo->Loese();
 }
@@ -272,7 +298,284 @@ std::shared_ptr<const ControlTemplate> TreeView::StandardVorlage() const
 Graphics::Size TreeView::ArrangeOverride(double width, double height)
 {
     GleicheAb();
-    return ItemsControl::ArrangeOverride(width, height);
+    const Graphics::Size s = ItemsControl::ArrangeOverride(width, height);
+    TabHalte();
+    if (m_fokusOffen >= 0) {
+        if (UIElement* container = ItemContainerGenerator().ContainerFromIndex(m_fokusOffen)) {
+            m_fokusOffen = -1;
+            container->Focus();
+        }
+    }
+    return s;
+}
+
+std::shared_ptr<UIElement> TreeView::GetContainerForItemOverride()
+{
+    return Neu<TreeViewItem>();
+}
+
+void TreeView::PrepareContainerForItemOverride(UIElement& container, const Objekt& element)
+{
+    ItemsControl::PrepareContainerForItemOverride(container, element);
+    if (&container.LaufzeitTyp() != &TreeViewItem::kTyp)
+        return;
+    auto& item = static_cast<TreeViewItem&>(container);
+    const std::int32_t i = BereiteIndex();
+    if (i < 0 || static_cast<std::size_t>(i) >= m_zeilen.size() || !element.HatWert()) {
+        item.Loese();
+        return;
+    }
+    const Zeile z = m_zeilen[static_cast<std::size_t>(i)];
+    const bool kinder = HatKinder(z.Knoten);
+    const bool offen = IstAufgeklappt(z.Knoten);
+    item.Zeige(*this, z.Knoten, z.Tiefe, kinder, offen, m_modell.IstGewaehlt(z.Knoten), Einrueckung() * z.Tiefe);
+    const auto baum = Baum();
+    item.ZeigeHaken(baum && baum->HatHakenZugriff(), LiesHaken(z.Knoten), LiesSperre(z.Knoten));
+    if (kinder)
+        PruefeZeile(i, offen);
+}
+
+void TreeView::ClearContainerForItemOverride(UIElement& container, const Objekt& element)
+{
+    ItemsControl::ClearContainerForItemOverride(container, element);
+    if (container.LaufzeitTyp().IstGleichOderAbgeleitet(TreeViewItem::kTyp))
+        static_cast<TreeViewItem&>(container).Loese();
+}
+
+std::optional<bool> TreeView::LiesHaken(const Objekt& knoten) const
+{
+    PruefeKnoten(knoten);
+    const auto baum = Baum();
+    if (!baum)
+        return false;
+    return Gemeldet(
+        [&] {
+            std::optional<bool> wert = false;
+            baum->LiesHaken(knoten, wert);
+            return wert;
+        },
+        std::optional<bool>(false));
+}
+
+std::optional<std::string> TreeView::LiesSperre(const Objekt& knoten) const
+{
+    PruefeKnoten(knoten);
+    const auto baum = Baum();
+    if (!baum)
+        return std::nullopt;
+    return Gemeldet(
+        [&] {
+            std::optional<std::string> wert;
+            baum->LiesSperre(knoten, wert);
+            return wert;
+        },
+        std::optional<std::string>());
+}
+
+Objekt TreeView::SelectedItem() const
+{
+    const auto& auswahl = m_modell.Auswahl();
+    return auswahl.empty() ? Objekt{} : auswahl.front();
+}
+
+void TreeView::Auswaehlen(const Objekt& knoten)
+{
+    PruefeKnoten(knoten);
+    m_modell.Waehle(knoten, IndexVon(knoten));
+}
+
+void TreeView::ScrollIntoView(const Objekt& knoten)
+{
+    PruefeKnoten(knoten);
+    BringIndexIntoView(IndexVon(knoten));
+}
+
+std::int32_t TreeView::FokusIndex() const
+{
+    if (m_modell.Aktuell() >= 0)
+        return m_modell.Aktuell();
+    return m_zeilen.empty() ? -1 : 0;
+}
+
+void TreeView::AuswahlGeaendert(const Auswahlmodell::Liste& neu, const Auswahlmodell::Liste& weg)
+{
+    if (Panel* host = Host(); host && host->VisualChildrenCount() > 0) {
+        std::vector<TreeViewItem*> zeilen;
+        UIElementCollection::Enumerator kinder(*host);
+        while (kinder.MoveNext())
+            if (kinder.Current()->LaufzeitTyp().IstGleichOderAbgeleitet(TreeViewItem::kTyp))
+                zeilen.push_back(static_cast<TreeViewItem*>(kinder.Current()));
+        for (TreeViewItem* zeile : zeilen)
+            if (zeile->Knoten().HatWert())
+                zeile->SetzeAusgewaehlt(m_modell.IstGewaehlt(zeile->Knoten()));
+    }
+    Markiere(*this, false);
+    SelectionChangedEventArgs e(&SelectionChangedEvent(), &neu, &weg);
+    RaiseEvent(e);
+}
+
+void TreeView::TabHalte()
+{
+    const UIElement* fokus = ItemContainerGenerator().ContainerFromIndex(FokusIndex());
+    if (Panel* host = Host(); host && host->VisualChildrenCount() > 0) {
+        UIElementCollection::Enumerator kinder(*host);
+        while (kinder.MoveNext()) {
+            UIElement* kind = kinder.Current();
+            if (kind->LaufzeitTyp().IstGleichOderAbgeleitet(TreeViewItem::kTyp))
+                kind->SetValue(IsTabStopProperty(), kind == fokus, Vorrang::Theme);
+        }
+    }
+    SetValue(IsTabStopProperty(), fokus == nullptr, Vorrang::Theme);
+}
+
+void TreeView::FokusWeiterreichen(RoutedEventArgs& e)
+{
+    if (e.Source() != this)
+        return;
+    const std::int32_t i = FokusIndex();
+    if (i < 0)
+        return;
+    BringIndexIntoView(i);
+    if (UIElement* container = ItemContainerGenerator().ContainerFromIndex(i)) {
+        container->Focus();
+        return;
+    }
+    m_fokusOffen = i;
+    Markiere(*this, false);
+}
+
+void TreeView::ContainerFokussiert(TreeViewItem& container)
+{
+    const std::int32_t i = ItemContainerGenerator().IndexFromContainer(&container);
+    if (i < 0)
+        return;
+    m_modell.SetzeAktuell(i);
+    TabHalte();
+}
+
+void TreeView::Geklickt(TreeViewItem& container, PointerEventArgs& e, bool aufAufklapper, bool aufKaestchen)
+{
+    const Objekt knoten = container.Knoten();
+    if (!knoten.HatWert())
+        return;
+    const std::int32_t i = ItemContainerGenerator().IndexFromContainer(&container);
+    if (i < 0)
+        return;
+    if (aufAufklapper) {
+        if (HatKinder(knoten))
+            SetzeAufgeklappt(knoten, !IstAufgeklappt(knoten));
+        return;
+    }
+    if (aufKaestchen) {
+        m_modell.SetzeAktuell(i);
+    } else if (e.GeaenderteTaste == ZeigerTasten::Rechts && m_modell.IstGewaehlt(knoten)) {
+        // A right click keeps a selection for its context menu.
+        m_modell.SetzeAktuell(i);
+    } else {
+        m_modell.Klicke(i, e.GeaenderteTaste == ZeigerTasten::Rechts ? ModifierKeys::None : e.Modifikatoren);
+    }
+    Markiere(*this, false);
+}
+
+std::int32_t TreeView::Seite() const
+{
+    const Panel* host = Host();
+    const auto* bildlauf = host ? dynamic_cast<const ScrollViewer*>(host->VisualParent()) : nullptr;
+    if (!bildlauf)
+        return 1;
+    const double zeile = ZeilenHoehe(FokusIndex());
+    if (!(zeile > 0))
+        return 1;
+    const double k = std::trunc(bildlauf->Viewport().Height / zeile);
+    return k - 1 >= 1 ? static_cast<std::int32_t>(std::min(k - 1, 1e9)) : 1;
+}
+
+std::int32_t TreeView::ElternZeile(std::int32_t index) const
+{
+    const std::int32_t tiefe = m_zeilen[static_cast<std::size_t>(index)].Tiefe;
+    for (std::int32_t i = index - 1; i >= 0; --i)
+        if (m_zeilen[static_cast<std::size_t>(i)].Tiefe < tiefe)
+            return i;
+    return -1;
+}
+
+void TreeView::TasteRunter(KeyEventArgs& e)
+{
+    if (m_zeilen.empty())
+        return;
+    const Key taste = Schreibrichtung::Waagrecht(this, e.Key);
+    const std::int64_t f = FokusIndex();
+    const std::int64_t letzte = static_cast<std::int64_t>(m_zeilen.size()) - 1;
+    std::int64_t ziel = f + 1;
+    ModifierKeys mods = e.Modifikatoren;
+    const Objekt knoten = m_zeilen[static_cast<std::size_t>(f)].Knoten;
+    switch (taste) {
+    case Key::Space:
+        if (mods != ModifierKeys::None && mods != ModifierKeys::Control)
+            return;
+        m_modell.SetzeAktuell(static_cast<std::int32_t>(f));
+        m_modell.Leertaste(mods);
+        e.SetHandled(true);
+        return;
+    case Key::Up:
+        ziel = f - 1;
+        break;
+    case Key::Down:
+        ziel = f + 1;
+        break;
+    case Key::Home:
+        ziel = 0;
+        break;
+    case Key::End:
+        ziel = letzte;
+        break;
+    case Key::PageUp:
+        ziel = f - Seite();
+        break;
+    case Key::PageDown:
+        ziel = f + Seite();
+        break;
+    case Key::Left:
+        e.SetHandled(true);
+        if (HatKinder(knoten) && IstAufgeklappt(knoten)) {
+            SetzeAufgeklappt(knoten, false);
+            return;
+        }
+        ziel = ElternZeile(static_cast<std::int32_t>(f));
+        if (ziel < 0)
+            return;
+        mods = ModifierKeys::None;
+        break;
+    case Key::Right:
+        e.SetHandled(true);
+        if (!HatKinder(knoten))
+            return;
+        mods = ModifierKeys::None;
+        if (!IstAufgeklappt(knoten)) {
+            SetzeAufgeklappt(knoten, true);
+            return;
+        }
+        ziel = f + 1;
+        break;
+    case Key::A:
+        if (mods == ModifierKeys::Control && SelectionMode() != UI::SelectionMode::Single) {
+            m_modell.AlleAuswaehlen();
+            e.SetHandled(true);
+        }
+        return;
+    default:
+        return;
+    }
+    e.SetHandled(true);
+    const auto g = static_cast<std::int32_t>(std::clamp<std::int64_t>(ziel, 0, letzte));
+    m_modell.Navigiere(g, mods);
+    BringIndexIntoView(g);
+    m_fokusOffen = g;
+    if (UIElement* container = ItemContainerGenerator().ContainerFromIndex(g)) {
+        m_fokusOffen = -1;
+        container->Focus();
+    }
+    Markiere(*this, false);
 }
 
 void TreeView::PruefeKnoten(const Objekt& knoten)

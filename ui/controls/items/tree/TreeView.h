@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +22,10 @@
 namespace Zerant::UI {
 
 class Dispatcher;
+class KeyEventArgs;
+class PointerEventArgs;
+class SelectionChangedEventArgs;
+class TreeViewItem;
 
 class TreeView : public ItemsControl {
     ZERANT_TYP(TreeView, ItemsControl)
@@ -72,6 +77,7 @@ class TreeView : public ItemsControl {
     static const ZerantProperty<UI::SelectionMode>& SelectionModeProperty();
     static const ZerantProperty<bool>& StandardRegelAktivProperty();
     static const ZerantProperty<std::int32_t>& MaxFolgeaenderungenProperty();
+    static const TypedRoutedEvent<SelectionChangedEventArgs>& SelectionChangedEvent();
 
     std::shared_ptr<const BaumdatenBasis> Baum() const { return GetValue(BaumProperty()); }
     void SetBaum(std::shared_ptr<const BaumdatenBasis> value) { SetValue(BaumProperty(), std::move(value)); }
@@ -110,6 +116,24 @@ class TreeView : public ItemsControl {
     bool Stimmt(std::int32_t index, bool aufgeklappt) const;
     void PruefeZeile(std::int32_t index, bool aufgeklappt);
     void GleicheAb();
+    // The node's check state and lock reason from the adapter: a failed
+    // read, once taken, is unchecked and unlocked.
+    std::optional<bool> LiesHaken(const Objekt& knoten) const;
+    std::optional<std::string> LiesSperre(const Objekt& knoten) const;
+
+    // The first selected node, or none.
+    Objekt SelectedItem() const;
+    // The node alone selected; with a row, that row becomes current.
+    void Auswaehlen(const Objekt& knoten);
+    void ScrollIntoView(const Objekt& knoten);
+    // The current row, else 0, else -1.
+    std::int32_t FokusIndex() const;
+    std::int32_t FokusOffen() const noexcept { return m_fokusOffen; }
+
+    // Called by the row containers.
+    void Geklickt(TreeViewItem& container, PointerEventArgs& e, bool aufAufklapper, bool aufKaestchen);
+    void ContainerFokussiert(TreeViewItem& container);
+
     // Watched children lists.
     std::size_t AnzahlAbos() const noexcept { return m_abos.size(); }
 
@@ -118,6 +142,10 @@ protected:
     void OnItemsChanged(const Sammlungsaenderung& e) override;
     std::shared_ptr<const ControlTemplate> StandardVorlage() const override;
     Graphics::Size ArrangeOverride(double width, double height) override;
+    bool IsItemItsOwnContainerOverride(const Objekt&) override { return false; }
+    std::shared_ptr<UIElement> GetContainerForItemOverride() override;
+    void PrepareContainerForItemOverride(UIElement& container, const Objekt& element) override;
+    void ClearContainerForItemOverride(UIElement& container, const Objekt& element) override;
 
 private:
     struct AboZustand;
@@ -135,6 +163,12 @@ private:
     void MerkeKontext();
     void PruefeIndex(std::int32_t index) const;
     static void PruefeKnoten(const Objekt& knoten);
+    void AuswahlGeaendert(const Auswahlmodell::Liste& neu, const Auswahlmodell::Liste& weg);
+    void TabHalte();
+    void FokusWeiterreichen(RoutedEventArgs& e);
+    void TasteRunter(KeyEventArgs& e);
+    std::int32_t Seite() const;
+    std::int32_t ElternZeile(std::int32_t index) const;
 
     std::vector<Zeile> m_zeilen;
     TreeView::Projektion m_projektion{*this};
@@ -147,6 +181,8 @@ private:
     Knotenmenge m_unstimmig;
     bool m_deckelGemeldet = false;
     bool m_schreibtAufgeklappt = false;
+    std::int32_t m_fokusOffen = -1;
+    EreignisToken m_auswahlToken = 0;
 };
 
 }

@@ -43,6 +43,27 @@ inline std::shared_ptr<Ordner> NeuerOrdner(const std::string& n)
     return o;
 }
 
+// Two accounts' worth of folders: Konto (Eingang with Rechnungen and
+// Reisen, Gesendet) and Archiv with one folder per year.
+struct Postfachordner {
+    explicit Postfachordner(int jahre = 1, int erstesJahr = 2025)
+        : konto(NeuerOrdner("Konto"))
+        , archiv(NeuerOrdner("Archiv"))
+        , wurzeln(std::make_shared<ObservableCollection>())
+    {
+        eingang = konto->Neu("Eingang");
+        eingang->Neu("Rechnungen");
+        eingang->Neu("Reisen");
+        konto->Neu("Gesendet");
+        for (int i = 0; i < jahre; ++i)
+            archiv->Neu(std::to_string(erstesJahr + i));
+        wurzeln->Add(konto);
+        wurzeln->Add(archiv);
+    }
+    std::shared_ptr<Ordner> konto, archiv, eingang;
+    std::shared_ptr<ObservableCollection> wurzeln;
+};
+
 // Children and, with offenImKnoten, the expanded state in the node.
 inline std::shared_ptr<Baumdaten<Ordner>> Ordnerdaten(bool offenImKnoten = true)
 {

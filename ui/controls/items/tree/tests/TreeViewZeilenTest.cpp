@@ -41,25 +41,13 @@ std::vector<std::string> Zeilen(const TreeView& baum)
     return aus;
 }
 
-struct Postfach {
+struct Postfach : Postfachordner {
     Postfach()
-        : konto(NeuerOrdner("Konto"))
-        , wurzeln(std::make_shared<ObservableCollection>())
-        , baum(Neu<TreeView>())
+        : baum(Neu<TreeView>())
     {
-        eingang = konto->Neu("Eingang");
-        eingang->Neu("Rechnungen");
-        eingang->Neu("Reisen");
-        konto->Neu("Gesendet");
-        archiv = NeuerOrdner("Archiv");
-        archiv->Neu("2025");
-        wurzeln->Add(konto);
-        wurzeln->Add(archiv);
         baum->SetBaum(Ordnerdaten());
         baum->SetItemsSource(wurzeln);
     }
-    std::shared_ptr<Ordner> konto, eingang, archiv;
-    std::shared_ptr<ObservableCollection> wurzeln;
     std::shared_ptr<TreeView> baum;
 };
 

@@ -1,0 +1,155 @@
+// The tree view in a window: rows, expander, clicks, keys and focus.
+
+#include "ui/controls/items/tests/Zeilen.h"
+#include "ui/controls/items/tree/TreeView.h"
+#include "ui/controls/items/tree/TreeViewItem.h"
+#include "ui/controls/items/tree/tests/Ordnerbaum.h"
+#include "ui/framework/testing/TestFenster.h"
+
+#include <gtest/gtest.h>
+
+namespace Zerant::UI::Test {
+namespace {
+
+struct Baumfenster : Postfachordner {
+    Baumfenster()
+        : Postfachordner(30, 2000)
+        , baum(Neu<TreeView>())
+    {
+        baum->SetItemsPanel(Panel(20));
+        baum->SetItemTemplate(Kaesten([](std::int32_t) { return 20; }));
+        baum->SetBaum(Ordnerdaten());
+        baum->SetItemsSource(wurzeln);
+        fenster = std::make_unique<TestFenster>(baum, 200, 100);
+        fenster->Bild();
+    }
+    TreeViewItem* Zeile(std::int32_t i) const
+    {
+        return static_cast<TreeViewItem*>(baum->ItemContainerGenerator().ContainerFromIndex(i));
+    }
+    std::string Aktuell() const
+    {
+        const std::int32_t i = baum->Modell().Aktuell();
+        return i < 0 ? "-" : std::static_pointer_cast<Ordner>(baum->KnotenAn(i).AlsObjekt())->name;
+    }
+
+    std::shared_ptr<TreeView> baum;
+    std::unique_ptr<TestFenster> fenster;
+};
+
+TEST(TreeViewFenster, aufklapper_klick_und_zeilencontainer)
+{
+    Baumfenster f;
+    TreeView& b = *f.baum;
+    ASSERT_NE(f.Zeile(0), nullptr);
+    EXPECT_TRUE(f.Zeile(0)->HatKinder());
+    EXPECT_EQ(f.Zeile(0)->AnzahlAbos(), 1) << "the expanded state is followed";
+
+    // The expander toggles without selecting.
+    f.fenster->Druecke(8, 10);
+    f.fenster->LasseLos(8, 10);
+    f.fenster->Bild();
+    EXPECT_TRUE(f.konto->offen);
+    EXPECT_EQ(b.Zeilen().size(), 4u);
+    EXPECT_TRUE(b.Modell().Auswahl().empty());
+    TreeViewItem* eingang = f.Zeile(1);
+    ASSERT_NE(eingang, nullptr);
+    EXPECT_EQ(eingang->Tiefe(), 1);
+    EXPECT_EQ(eingang->Einzug(), 16);
+    EXPECT_FALSE(f.Zeile(2)->HatKinder()) << "Gesendet is a leaf";
+
+    // Elsewhere on the row selects.
+    f.fenster->Druecke(120, 30);
+    f.fenster->LasseLos(120, 30);
+    EXPECT_TRUE(Objekt::IstDasselbe(b.SelectedItem(), Objekt(f.eingang)));
+    EXPECT_TRUE(eingang->IsSelected());
+
+    // The container's IsExpanded reaches the node through the tree; the
+    // tree preparing it again does not write back.
+    eingang->SetIsExpanded(true);
+    f.fenster->Bild();
+    EXPECT_TRUE(f.eingang->offen);
+    EXPECT_EQ(b.Zeilen().size(), 6u);
+    // A change in the data reaches the rows through the container.
+    f.eingang->SetzeOffen(false);
+    EXPECT_EQ(b.Zeilen().size(), 4u);
+
+    // A selection survives a rebuild; the current row follows its node.
+    f.wurzeln->Insert(0, NeuerOrdner("Lokal"));
+    f.fenster->Bild();
+    EXPECT_EQ(f.Aktuell(), "Eingang");
+    EXPECT_TRUE(Objekt::IstDasselbe(b.SelectedItem(), Objekt(f.eingang)));
+
+    // A released container holds nothing.
+    TreeViewItem frei;
+    frei.Zeige(b, f.archiv, 0, true, false, false, 0);
+    EXPECT_EQ(frei.AnzahlAbos(), 1);
+    frei.Loese();
+    EXPECT_EQ(frei.AnzahlAbos(), 0);
+    f.archiv->SetzeOffen(true);
+    EXPECT_EQ(frei.Besitzer(), nullptr);
+}
+
+TEST(TreeViewFenster, tasten)
+{
+    Baumfenster f;
+    TreeView& b = *f.baum;
+    b.Auswaehlen(f.konto);
+    f.fenster->Bild();
+    ASSERT_EQ(f.Aktuell(), "Konto");
+    // Focus on the tree goes on to the focus row.
+    b.Focus();
+    ASSERT_TRUE(f.Zeile(0)->IsFocused());
+
+    struct Schritt {
+        Key taste;
+        ModifierKeys mods;
+        bool behandelt;
+        const char* aktuell;
+        std::size_t zeilen;
+    };
+    const Schritt schritte[] = {
+        {Key::Right, ModifierKeys::None, true, "Konto", 4},     // expands without moving
+        {Key::Right, ModifierKeys::None, true, "Eingang", 4},   // to the first child
+        {Key::Right, ModifierKeys::None, true, "Eingang", 6},
+        {Key::Down, ModifierKeys::None, true, "Rechnungen", 6},
+        {Key::Right, ModifierKeys::None, true, "Rechnungen", 6}, // a leaf: nothing
+        {Key::Left, ModifierKeys::Shift, true, "Eingang", 6},    // to the parent, not extending
+        {Key::Left, ModifierKeys::None, true, "Eingang", 4},     // collapses
+        {Key::Left, ModifierKeys::None, true, "Konto", 4},
+        {Key::Left, ModifierKeys::None, true, "Konto", 2},
+        {Key::Left, ModifierKeys::None, true, "Konto", 2},       // top level: nothing
+        {Key::End, ModifierKeys::None, true, "Archiv", 2},
+        {Key::Right, ModifierKeys::None, true, "Archiv", 32},
+        {Key::PageDown, ModifierKeys::None, true, "2003", 32},   // 100 / 20 - 1 rows
+        {Key::Home, ModifierKeys::None, true, "Konto", 32},
+        {Key::A, ModifierKeys::Control, false, "Konto", 32},     // Single: not handled
+        {Key::Space, ModifierKeys::Shift, false, "Konto", 32},
+    };
+    for (const Schritt& s : schritte) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(s.taste) << " to " << s.aktuell);
+        EXPECT_EQ(f.fenster->Taste(s.taste, s.mods), s.behandelt);
+        f.fenster->Bild();
+        EXPECT_EQ(f.Aktuell(), s.aktuell);
+        EXPECT_EQ(b.Zeilen().size(), s.zeilen);
+    }
+    EXPECT_EQ(b.Modell().AnzahlGewaehlt(), 1u);
+
+    b.SetSelectionMode(SelectionMode::Extended);
+    EXPECT_TRUE(f.fenster->Taste(Key::A, ModifierKeys::Control));
+    EXPECT_EQ(b.Modell().AnzahlGewaehlt(), 32u);
+    EXPECT_FALSE(f.fenster->Taste(Key::A, ModifierKeys::Control | ModifierKeys::Shift));
+
+    // A move to a row out of view focuses it after the layout.
+    EXPECT_TRUE(f.fenster->Taste(Key::End));
+    EXPECT_EQ(b.FokusOffen(), 31);
+    f.fenster->Bild();
+    ASSERT_NE(f.Zeile(31), nullptr);
+    EXPECT_TRUE(f.Zeile(31)->IsFocused());
+    EXPECT_EQ(b.FokusOffen(), -1);
+    EXPECT_TRUE(f.Zeile(31)->GetValue(UIElement::IsTabStopProperty()));
+    EXPECT_FALSE(b.GetValue(UIElement::IsTabStopProperty()));
+}
+
+}
+}
