@@ -238,6 +238,26 @@ const ZerantProperty<std::int32_t>& TreeView::MaxFolgeaenderungenProperty()
     return p;
 }
 
+const TypedRoutedEvent<CheckRegelArgs>& TreeView::PreviewCheckRegelnAnwendenEvent()
+{
+    static const auto& e
+        = EventManager::Register<CheckRegelArgs>("PreviewCheckRegelnAnwenden", RoutingStrategy::Tunnel, &kTyp);
+    return e;
+}
+
+const TypedRoutedEvent<CheckRegelArgs>& TreeView::CheckRegelnAnwendenEvent()
+{
+    static const auto& e = EventManager::Register<CheckRegelArgs>("CheckRegelnAnwenden", RoutingStrategy::Bubble, &kTyp);
+    return e;
+}
+
+const TypedRoutedEvent<CheckStatesChangedArgs>& TreeView::CheckStatesChangedEvent()
+{
+    static const auto& e
+        = EventManager::Register<CheckStatesChangedArgs>("CheckStatesChanged", RoutingStrategy::Bubble, &kTyp);
+    return e;
+}
+
 const TypedRoutedEvent<SelectionChangedEventArgs>& TreeView::SelectionChangedEvent()
 {
     static const auto& e
@@ -254,6 +274,9 @@ void TreeView::Registriere()
         StandardRegelAktivProperty();
         MaxFolgeaenderungenProperty();
         SelectionChangedEvent();
+        PreviewCheckRegelnAnwendenEvent();
+        CheckRegelnAnwendenEvent();
+        CheckStatesChangedEvent();
         EventManager::RegisterClassHandler<KeyEventArgs>(&kTyp, KeyDownEvent(), [](UIElement& e, KeyEventArgs& a) {
             if (!a.Handled())
                 static_cast<TreeView&>(e).TasteRunter(a);
@@ -345,31 +368,358 @@ void TreeView::ClearContainerForItemOverride(UIElement& container, const Objekt&
 std::optional<bool> TreeView::LiesHaken(const Objekt& knoten) const
 {
     PruefeKnoten(knoten);
-    const auto baum = Baum();
-    if (!baum)
-        return false;
-    return Gemeldet(
-        [&] {
-            std::optional<bool> wert = false;
-            baum->LiesHaken(knoten, wert);
-            return wert;
-        },
-        std::optional<bool>(false));
+    if (const auto baum = Baum()) {
+        const std::optional<Hakenzustand> antwort = Gemeldet(
+            [&]() -> std::optional<Hakenzustand> {
+                Hakenzustand wert = false;
+                if (baum->LiesHaken(knoten, wert))
+                    return wert;
+                return std::nullopt;
+            },
+            std::optional<Hakenzustand>(Hakenzustand(false)));
+        if (antwort)
+            return *antwort;
+    }
+    const auto it = m_eigeneHaken.find(knoten);
+    return it == m_eigeneHaken.end() ? Hakenzustand(false) : it->second;
 }
 
 std::optional<std::string> TreeView::LiesSperre(const Objekt& knoten) const
 {
     PruefeKnoten(knoten);
+    if (const auto baum = Baum()) {
+        // Outer: whether the adapter answered.
+        const std::optional<std::optional<std::string>> antwort = Gemeldet(
+            [&]() -> std::optional<std::optional<std::string>> {
+                std::optional<std::string> wert;
+                if (baum->LiesSperre(knoten, wert))
+                    return wert;
+                return std::nullopt;
+            },
+            std::optional<std::optional<std::string>>(std::optional<std::string>()));
+        if (antwort) {
+            const std::optional<std::string>& grund = *antwort;
+            if (!grund || grund->find_first_not_of(" \t\r\n\f\v") == std::string::npos)
+                return std::nullopt;
+            return grund;
+        }
+    }
+    const auto it = m_eigeneSperren.find(knoten);
+    return it == m_eigeneSperren.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+void TreeView::SchreibeSperreRoh(const Objekt& knoten, std::optional<std::string> grund)
+{
+    PruefeKnoten(knoten);
+    if (const auto baum = Baum(); baum && baum->SchreibeSperre(knoten, grund))
+        return;
+    if (grund)
+        m_eigeneSperren[knoten] = std::move(*grund);
+    else
+        m_eigeneSperren.erase(knoten);
+}
+
+void TreeView::SchreibeHakenRoh(const Objekt& knoten, Hakenzustand zustand)
+{
+    if (const auto baum = Baum(); baum && baum->SchreibeHaken(knoten, zustand))
+        return;
+    m_eigeneHaken[knoten] = zustand;
+}
+
+Objekt TreeView::ElternVon(const Objekt& knoten)
+{
+    PruefeKnoten(knoten);
     const auto baum = Baum();
-    if (!baum)
-        return std::nullopt;
-    return Gemeldet(
-        [&] {
-            std::optional<std::string> wert;
-            baum->LiesSperre(knoten, wert);
-            return wert;
-        },
-        std::optional<std::string>());
+    if (baum && baum->HatElternVon())
+        return Gemeldet([&] { return baum->Eltern(knoten); }, Objekt{});
+    if (!m_elternKarte) {
+        m_elternKarte.emplace();
+        for (const Zeile& z : m_zeilen)
+            m_elternKarte->emplace(z.Knoten, z.Eltern);
+    }
+    if (const auto it = m_elternKarte->find(knoten); it != m_elternKarte->end())
+        return it->second;
+    if (!m_elternGemeldet) {
+        m_elternGemeldet = true;
+        Elementmodell::MeldeOderWirf(InvalidOperationException(
+            "Kontrollkästchen: Die Vorfahren eines nicht sichtbaren Knotens sind nicht ermittelbar "
+            "(Baumdaten.ElternVon fehlt); sie werden nicht neu berechnet."));
+    }
+    return {};
+}
+
+HakenErgebnis TreeView::SchalteHaken(const Objekt& knoten, bool alleAusgewaehlten)
+{
+    PruefeKnoten(knoten);
+    m_letzterVerstoss.reset();
+    const Hakenzustand jetzt = LiesHaken(knoten);
+    const bool ziel = !(jetzt && *jetzt);
+    std::vector<Objekt> ausloeser;
+    if (alleAusgewaehlten && m_modell.AnzahlGewaehlt() > 1 && m_modell.IstGewaehlt(knoten)) {
+        for (const Objekt& k : m_modell.Auswahl())
+            if (k.HatWert())
+                ausloeser.push_back(k);
+    } else {
+        ausloeser.push_back(knoten);
+    }
+    return Vorgang(ausloeser, ziel);
+}
+
+HakenErgebnis TreeView::Verstoss(const std::string& text)
+{
+    m_phase = 0;
+    m_letzterVerstoss = text;
+    Elementmodell::MeldeOderWirf(
+        InvalidOperationException("Kontrollkästchen: " + text + " Die ganze Änderung wird verworfen."));
+    return HakenErgebnis::Verworfen;
+}
+
+HakenErgebnis TreeView::Vorgang(const std::vector<Objekt>& ausloeser, bool ziel)
+{
+    if (m_phase != 0) {
+        // The name in the message is the one the application knows.
+        Elementmodell::MeldeOderWirf(InvalidOperationException(std::string("SetzeHaken")
+            + " während der Planung, der Regeln oder des Schreibens eines Vorgangs: nicht ausgeführt. "
+              "Folgeänderungen meldet der Handler mit CheckRegelArgs.Setze an, Neues gehört in CheckStatesChanged."));
+        return HakenErgebnis::Verworfen;
+    }
+    if (m_verschachtelung >= kVerschachtelung) {
+        if (m_verschachtelungGemeldet)
+            return HakenErgebnis::Verworfen;
+        m_verschachtelungGemeldet = true;
+        Elementmodell::MeldeOderWirf(InvalidOperationException(fmt::format(
+            "Kontrollkästchen: Vorgänge sind über {} Stufen verschachtelt (ein Handler ändert in der Meldung immer "
+            "wieder); der Rest entfällt.",
+            kVerschachtelung)));
+        return HakenErgebnis::Verworfen;
+    }
+    const std::int32_t grenze = MaxFolgeaenderungen();
+    if (ausloeser.size() > static_cast<std::size_t>(grenze))
+        return Verstoss(fmt::format("{} Auslöser, erlaubt sind höchstens {}.", ausloeser.size(), grenze));
+
+    std::vector<std::pair<Objekt, Hakenzustand>> paare;
+    Knotenmenge gesehen;
+    bool gesperrt = false;
+    const Hakenzustand zielZustand(ziel);
+    for (const Objekt& k : ausloeser) {
+        if (!k.HatWert() || !gesehen.insert(k).second)
+            continue;
+        const Hakenzustand jetzt = LiesHaken(k);
+        if (jetzt == zielZustand)
+            continue;
+        if (LiesSperre(k)) {
+            gesperrt = true;
+            continue;
+        }
+        paare.emplace_back(k, jetzt);
+    }
+    if (paare.empty())
+        return gesperrt ? HakenErgebnis::Gesperrt : HakenErgebnis::Unveraendert;
+
+    ++m_verschachtelung;
+    std::optional<Knotenkarte<Objekt>> aeussereKarte = std::move(m_elternKarte);
+    m_elternKarte.reset();
+    const auto ende = [&] {
+        m_phase = 0;
+        m_elternKarte = std::move(aeussereKarte);
+        if (--m_verschachtelung == 0)
+            m_verschachtelungGemeldet = false;
+    };
+    HakenErgebnis ergebnis;
+    try {
+        CheckRegelArgs args(&PreviewCheckRegelnAnwendenEvent());
+        args.Knoten = paare.front().first;
+        args.AlterZustand = paare.front().second;
+        args.NeuerZustand = zielZustand;
+        try {
+            ergebnis = FuehreRegeln(args, paare, ziel);
+        } catch (...) {
+            args.Abgeschlossen = true;
+            throw;
+        }
+        args.Abgeschlossen = true;
+    } catch (...) {
+        ende();
+        throw;
+    }
+    ende();
+    return ergebnis;
+}
+
+HakenErgebnis TreeView::FuehreRegeln(
+    CheckRegelArgs& args, const std::vector<std::pair<Objekt, Hakenzustand>>& paare, bool ziel)
+{
+    Hakenplan plan(*this, args);
+    for (const auto& [knoten, jetzt] : paare)
+        plan.Ausdruecklich(knoten, jetzt, ziel, true);
+    const std::int32_t grenze = MaxFolgeaenderungen();
+    const std::string zuViele = fmt::format("Mehr als {} Folgeänderungen.", grenze);
+    m_phase = 1;
+    if (StandardRegelAktiv() && !plan.Weitergeben(grenze, nullptr, nullptr))
+        return Verstoss(zuViele);
+
+    Knotenkarte<Hakenzustand> zuletzt;
+    Knotenmenge alleAendernden;
+    Knotenmenge alleAngefragten;
+    std::size_t start = 0;
+    for (std::int32_t runde = 1;; ++runde) {
+        if (runde > kRunden)
+            return Verstoss(fmt::format("Die Regeln kommen nach {} Runden nicht zur Ruhe.", kRunden));
+        args.Plan = Hakensicht([&plan] { return plan.Aenderungen(); });
+        args.Neue = Hakensicht([&plan, start] { return plan.NeueAb(start); });
+        args.Runde = runde;
+        args.SetHandled(false);
+        start = plan.ProtokollLaenge();
+        const std::int32_t meldungen = Anwendung::Meldungen();
+        args.SetEvent(PreviewCheckRegelnAnwendenEvent());
+        args.SetSource(nullptr);
+        RaiseEvent(args);
+        args.SetEvent(CheckRegelnAnwendenEvent());
+        args.SetSource(nullptr);
+        RaiseEvent(args);
+        if (Anwendung::Meldungen() != meldungen)
+            return (m_phase = 0, HakenErgebnis::Verworfen);
+        if (args.Abbrechen)
+            return (m_phase = 0, HakenErgebnis::Abgebrochen);
+
+        bool geaendert = false;
+        Knotenmenge aendernde;
+        Knotenmenge angefragte;
+        const auto wuensche = args.Hakenwuensche;
+        for (const auto& [knoten, zustand] : wuensche) {
+            if (!knoten.HatWert())
+                continue;
+            const auto z = zuletzt.find(knoten);
+            const bool neu = z == zuletzt.end() || z->second != zustand;
+            zuletzt[knoten] = zustand;
+            const Hakenzustand tatsaechlich = LiesHaken(knoten);
+            const Hakenplan::Eintrag* e = plan.Finde(knoten);
+            const Hakenzustand geplant = e ? e->Neu : tatsaechlich;
+            const bool aendertPlan = zustand != geplant;
+            if (const auto grund = LiesSperre(knoten); grund && !args.Entsperrt(knoten)) {
+                if (zustand == tatsaechlich)
+                    continue;
+                return Verstoss("Die Regel ändert den gesperrten Knoten „" + knoten.ToString() + "“ (" + *grund + ").");
+            }
+            if (neu) {
+                angefragte.insert(knoten);
+                if (aendertPlan)
+                    aendernde.insert(knoten);
+            }
+            if (plan.Ausdruecklich(knoten, tatsaechlich, zustand, false))
+                geaendert = true;
+        }
+        const bool neuRechnen = !args.Neuberechnen.empty();
+        args.Neuberechnen.clear();
+        if (neuRechnen)
+            plan.WeitergabeNeu();
+        else if (!geaendert)
+            break;
+        alleAendernden.insert(aendernde.begin(), aendernde.end());
+        alleAngefragten.insert(angefragte.begin(), angefragte.end());
+        if (StandardRegelAktiv()
+            && !plan.Weitergeben(grenze, neuRechnen ? &alleAendernden : &aendernde,
+                neuRechnen ? &alleAngefragten : &angefragte))
+            return Verstoss(zuViele);
+        if (plan.Folgeaenderungen() > grenze)
+            return Verstoss(zuViele);
+    }
+    m_phase = 0;
+    const std::vector<Hakenaenderung> aenderungen = plan.Aenderungen();
+    for (const Hakenaenderung& a : aenderungen)
+        if (const auto grund = LiesSperre(a.Knoten); grund && !args.Entsperrt(a.Knoten))
+            return Verstoss("Der Plan ändert den gesperrten Knoten „" + a.Knoten.ToString() + "“ (" + *grund + ").");
+    return Schreibe(aenderungen, args);
+}
+
+// One undo entry: a check state or a lock reason before the write.
+struct TreeView::Rueckschritt {
+    Objekt knoten;
+    bool sperre = false;
+    Hakenzustand haken;
+    std::optional<std::string> grund;
+};
+
+HakenErgebnis TreeView::Schreibe(const std::vector<Hakenaenderung>& aenderungen, const CheckRegelArgs& args)
+{
+    std::vector<Rueckschritt> log;
+    log.reserve(aenderungen.size() + args.Sperrwuensche.size());
+    std::vector<Objekt> sperrwechsel;
+    m_phase = 2;
+    try {
+        for (const auto& [knoten, grund] : args.Sperrwuensche) {
+            if (grund || !knoten.HatWert())
+                continue;
+            if (auto alt = LiesSperre(knoten)) {
+                log.push_back({knoten, true, {}, std::move(alt)});
+                SchreibeSperreRoh(knoten, std::nullopt);
+                sperrwechsel.push_back(knoten);
+            }
+        }
+        for (const Hakenaenderung& a : aenderungen) {
+            log.push_back({a.Knoten, false, a.Alt, {}});
+            SchreibeHakenRoh(a.Knoten, a.Neu);
+        }
+        for (const auto& [knoten, grund] : args.Sperrwuensche) {
+            if (!grund || !knoten.HatWert())
+                continue;
+            auto alt = LiesSperre(knoten);
+            if (alt == grund)
+                continue;
+            log.push_back({knoten, true, {}, std::move(alt)});
+            SchreibeSperreRoh(knoten, grund);
+            sperrwechsel.push_back(knoten);
+        }
+    } catch (...) {
+        const std::exception_ptr start = std::current_exception();
+        std::vector<std::exception_ptr> fehler{start};
+        for (auto it = log.rbegin(); it != log.rend(); ++it) {
+            try {
+                if (it->sperre) {
+                    if (LiesSperre(it->knoten) != it->grund)
+                        SchreibeSperreRoh(it->knoten, it->grund);
+                } else if (LiesHaken(it->knoten) != it->haken) {
+                    SchreibeHakenRoh(it->knoten, it->haken);
+                }
+            } catch (...) {
+                fehler.push_back(std::current_exception());
+            }
+        }
+        m_phase = 0;
+        AktualisiereZeilen();
+        const std::exception_ptr meldung = fehler.size() > 1
+            ? std::make_exception_ptr(Sammelfehler("Kontrollkästchen: Das Zurücknehmen scheiterte teilweise; die Daten "
+                                                   "können einen Zwischenstand zeigen.",
+                  std::move(fehler)))
+            : start;
+        if (Anwendung::MeldeAusnahme(meldung))
+            return HakenErgebnis::Verworfen;
+        std::rethrow_exception(meldung);
+    }
+    m_phase = 0;
+    AktualisiereZeilen();
+    if (aenderungen.empty() && sperrwechsel.empty())
+        return HakenErgebnis::Unveraendert;
+    CheckStatesChangedArgs e(&CheckStatesChangedEvent(), aenderungen, std::move(sperrwechsel));
+    RaiseEvent(e);
+    return HakenErgebnis::Geaendert;
+}
+
+void TreeView::AktualisiereZeilen()
+{
+    Panel* host = Host();
+    if (!host || host->VisualChildrenCount() == 0)
+        return;
+    std::vector<TreeViewItem*> zeilen;
+    UIElementCollection::Enumerator kinder(*host);
+    while (kinder.MoveNext())
+        if (kinder.Current()->LaufzeitTyp().IstGleichOderAbgeleitet(TreeViewItem::kTyp))
+            zeilen.push_back(static_cast<TreeViewItem*>(kinder.Current()));
+    for (TreeViewItem* zeile : zeilen) {
+        const Objekt knoten = zeile->Knoten();
+        if (knoten.HatWert())
+            zeile->ZeigeHaken(true, LiesHaken(knoten), LiesSperre(knoten));
+    }
 }
 
 Objekt TreeView::SelectedItem() const
@@ -468,6 +818,8 @@ void TreeView::Geklickt(TreeViewItem& container, PointerEventArgs& e, bool aufAu
     }
     if (aufKaestchen) {
         m_modell.SetzeAktuell(i);
+        if (const auto baum = Baum(); baum && baum->HatHakenZugriff())
+            SchalteHaken(knoten, false);
     } else if (e.GeaenderteTaste == ZeigerTasten::Rechts && m_modell.IstGewaehlt(knoten)) {
         // A right click keeps a selection for its context menu.
         m_modell.SetzeAktuell(i);
@@ -511,6 +863,12 @@ void TreeView::TasteRunter(KeyEventArgs& e)
     const Objekt knoten = m_zeilen[static_cast<std::size_t>(f)].Knoten;
     switch (taste) {
     case Key::Space:
+        if (const auto baum = Baum(); mods == ModifierKeys::None && baum && baum->HatHakenZugriff()) {
+            m_modell.SetzeAktuell(static_cast<std::int32_t>(f));
+            SchalteHaken(knoten, true);
+            e.SetHandled(true);
+            return;
+        }
         if (mods != ModifierKeys::None && mods != ModifierKeys::Control)
             return;
         m_modell.SetzeAktuell(static_cast<std::int32_t>(f));
@@ -859,6 +1217,9 @@ void TreeView::Aktualisiere(const Objekt& knoten)
 void TreeView::VergissMerkzettel()
 {
     m_aufgeklappte.clear();
+    m_eigeneHaken.clear();
+    m_eigeneSperren.clear();
+    m_elternGemeldet = false;
     m_pruefliste.clear();
     m_unstimmig.clear();
 }

@@ -10,6 +10,7 @@
 #include "ui/controls/items/ItemsControl.h"
 #include "ui/controls/items/SelectionMode.h"
 #include "ui/controls/items/tree/Baumdaten.h"
+#include "ui/controls/items/tree/Hakenplan.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,17 @@ class KeyEventArgs;
 class PointerEventArgs;
 class SelectionChangedEventArgs;
 class TreeViewItem;
+
+enum class HakenErgebnis : std::uint8_t {
+    Geaendert = 0,
+    Unveraendert = 1,
+    // Every trigger that would have changed is locked.
+    Gesperrt = 2,
+    Abgebrochen = 3,
+    // Refused; nothing stays written (after a failed write, as far as the
+    // rollback succeeded).
+    Verworfen = 4,
+};
 
 class TreeView : public ItemsControl {
     ZERANT_TYP(TreeView, ItemsControl)
@@ -78,6 +90,12 @@ class TreeView : public ItemsControl {
     static const ZerantProperty<bool>& StandardRegelAktivProperty();
     static const ZerantProperty<std::int32_t>& MaxFolgeaenderungenProperty();
     static const TypedRoutedEvent<SelectionChangedEventArgs>& SelectionChangedEvent();
+    static const TypedRoutedEvent<CheckRegelArgs>& PreviewCheckRegelnAnwendenEvent();
+    static const TypedRoutedEvent<CheckRegelArgs>& CheckRegelnAnwendenEvent();
+    static const TypedRoutedEvent<CheckStatesChangedArgs>& CheckStatesChangedEvent();
+    // Rule cycles, nested operations.
+    static constexpr std::int32_t kRunden = 8;
+    static constexpr std::int32_t kVerschachtelung = 16;
 
     std::shared_ptr<const BaumdatenBasis> Baum() const { return GetValue(BaumProperty()); }
     void SetBaum(std::shared_ptr<const BaumdatenBasis> value) { SetValue(BaumProperty(), std::move(value)); }
@@ -121,6 +139,15 @@ class TreeView : public ItemsControl {
     std::optional<bool> LiesHaken(const Objekt& knoten) const;
     std::optional<std::string> LiesSperre(const Objekt& knoten) const;
 
+    // Without adapter answer: the own table, unlocked / false.
+    void SchreibeSperreRoh(const Objekt& knoten, std::optional<std::string> grund);
+    // Through the adapter's ElternVon, else from the rows.
+    Objekt ElternVon(const Objekt& knoten);
+    // Toggles a check box: alone, or with all selected nodes when it is one
+    // of them.
+    HakenErgebnis SchalteHaken(const Objekt& knoten, bool alleAusgewaehlten);
+    const std::optional<std::string>& LetzterVerstoss() const noexcept { return m_letzterVerstoss; }
+
     // The first selected node, or none.
     Objekt SelectedItem() const;
     // The node alone selected; with a row, that row becomes current.
@@ -148,8 +175,16 @@ protected:
     void ClearContainerForItemOverride(UIElement& container, const Objekt& element) override;
 
 private:
+    friend class Hakenplan;
     struct AboZustand;
-    using Knotenmenge = std::unordered_set<Objekt, ObjektIdentitaet, ObjektIdentitaet>;
+    struct Rueckschritt;
+
+    HakenErgebnis Vorgang(const std::vector<Objekt>& ausloeser, bool ziel);
+    HakenErgebnis FuehreRegeln(CheckRegelArgs& args, const std::vector<std::pair<Objekt, Hakenzustand>>& paare, bool ziel);
+    HakenErgebnis Verstoss(const std::string& text);
+    HakenErgebnis Schreibe(const std::vector<Hakenaenderung>& aenderungen, const CheckRegelArgs& args);
+    void SchreibeHakenRoh(const Objekt& knoten, Hakenzustand zustand);
+    void AktualisiereZeilen();
 
     static void Registriere();
     Objekt Wurzel(std::int32_t i) const;
@@ -182,6 +217,14 @@ private:
     bool m_deckelGemeldet = false;
     bool m_schreibtAufgeklappt = false;
     std::int32_t m_fokusOffen = -1;
+    bool m_verschachtelungGemeldet = false;
+    Knotenkarte<std::string> m_eigeneSperren;
+    Knotenkarte<Hakenzustand> m_eigeneHaken;
+    std::optional<Knotenkarte<Objekt>> m_elternKarte;
+    std::optional<std::string> m_letzterVerstoss;
+    std::int32_t m_verschachtelung = 0;
+    std::int32_t m_phase = 0;
+    bool m_elternGemeldet = false;
     EreignisToken m_auswahlToken = 0;
 };
 

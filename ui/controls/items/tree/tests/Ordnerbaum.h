@@ -18,6 +18,8 @@ class Ordner : public ZerantObject, public INotifyPropertyChanged {
 
     std::string name;
     bool offen = false;
+    std::optional<bool> haken = false;
+    std::optional<std::string> sperre;
     std::shared_ptr<ObservableCollection> kinder = std::make_shared<ObservableCollection>();
     Ereignis<std::string_view> geaendert;
 
@@ -62,6 +64,24 @@ struct Postfachordner {
     }
     std::shared_ptr<Ordner> konto, archiv, eingang;
     std::shared_ptr<ObservableCollection> wurzeln;
+};
+
+// Check states in the nodes; from the given write on (counted from 1),
+// writes fail, and with undoScheitert so do the writes after the failure.
+struct Hakenschreiber {
+    int schreibe = 0;
+    int scheitertAb = 0;
+    bool undoScheitert = false;
+    bool gescheitert = false;
+    void Schreibe(Ordner& o, const std::optional<bool>& v)
+    {
+        ++schreibe;
+        if ((scheitertAb > 0 && schreibe == scheitertAb) || (gescheitert && undoScheitert)) {
+            gescheitert = true;
+            throw InvalidOperationException("Schreiben scheitert bei " + o.name);
+        }
+        o.haken = v;
+    }
 };
 
 // Children and, with offenImKnoten, the expanded state in the node.
