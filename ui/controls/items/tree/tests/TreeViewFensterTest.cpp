@@ -151,5 +151,39 @@ TEST(TreeViewFenster, tasten)
     EXPECT_FALSE(b.GetValue(UIElement::IsTabStopProperty()));
 }
 
+TEST(TreeViewFenster, leertaste_und_kaestchen_schalten_haken)
+{
+    Baumfenster f;
+    auto daten = Ordnerdaten();
+    daten->Haken = BindingPath::Stufe<Ordner, std::optional<bool>>(
+        "Haken", [](Ordner& o) { return o.haken; }, [](Ordner& o, const std::optional<bool>& v) { o.haken = v; });
+    f.baum->SetBaum(daten);
+    f.fenster->Bild();
+    ASSERT_NE(f.Zeile(1), nullptr);
+    EXPECT_TRUE(f.Zeile(1)->HatHaken());
+    EXPECT_EQ(f.Zeile(1)->AnzahlAbos(), 2) << "expanded and check state; no lock accessor";
+
+    // The check box sits after the 16-pixel expander: it toggles only
+    // that node and selects nothing.
+    f.fenster->Druecke(26, 30);
+    f.fenster->LasseLos(26, 30);
+    EXPECT_EQ(f.archiv->haken, std::optional<bool>(true));
+    EXPECT_EQ(f.konto->haken, std::optional<bool>(false));
+    EXPECT_TRUE(f.baum->Modell().Auswahl().empty());
+    f.fenster->Bild();
+    EXPECT_EQ(f.Zeile(1)->IsChecked(), std::optional<bool>(true));
+
+    // Space toggles the focus row's box together with the selection.
+    f.baum->SetSelectionMode(SelectionMode::Extended);
+    f.baum->Modell().Klicke(0, ModifierKeys::None);
+    f.baum->Modell().Klicke(1, ModifierKeys::Control);
+    f.Zeile(0)->Focus();
+    EXPECT_TRUE(f.fenster->Taste(Key::Space));
+    EXPECT_EQ(f.konto->haken, std::optional<bool>(true));
+    EXPECT_EQ(f.archiv->haken, std::optional<bool>(true)) << "both to the focus row's new state";
+    EXPECT_EQ(f.eingang->haken, std::optional<bool>(true));
+    EXPECT_EQ(f.baum->Modell().AnzahlGewaehlt(), 2u) << "the selection stays";
+}
+
 }
 }
