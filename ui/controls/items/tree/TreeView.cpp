@@ -9,7 +9,9 @@
 #include "ui/core/Anwendung.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/core/ThreadIdentitaet.h"
+#include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/input/KeyEventArgs.h"
 #include "ui/framework/input/PointerEventArgs.h"
 #include "ui/framework/layout/ScrollViewer.h"
@@ -285,6 +287,21 @@ void TreeView::Registriere()
             if (!a.Handled())
                 static_cast<TreeView&>(e).FokusWeiterreichen(a);
         });
+        EventManager::RegisterClassHandler<PointerEventArgs>(&kTyp, PreviewPointerPressedEvent(),
+            [](UIElement& e, PointerEventArgs& a) { static_cast<TreeView&>(e).ZiehDruck(a); });
+        EventManager::RegisterClassHandler<PointerEventArgs>(
+            &kTyp, PreviewPointerReleasedEvent(), [](UIElement& e, PointerEventArgs&) {
+                auto& baum = static_cast<TreeView&>(e);
+                baum.m_ziehstart.Entschaerfe();
+                baum.LoeseZieher();
+            });
+        const auto darueber = [](UIElement& e, DragEventArgs& a) { static_cast<TreeView&>(e).Darueber(a); };
+        EventManager::RegisterClassHandler<DragEventArgs>(&kTyp, DragEnterEvent(), darueber);
+        EventManager::RegisterClassHandler<DragEventArgs>(&kTyp, DragOverEvent(), darueber);
+        EventManager::RegisterClassHandler<DragEventArgs>(
+            &kTyp, DragLeaveEvent(), [](UIElement& e, DragEventArgs&) { static_cast<TreeView&>(e).m_marke.Verberge(); });
+        EventManager::RegisterClassHandler<DragEventArgs>(
+            &kTyp, DropEvent(), [](UIElement& e, DragEventArgs& a) { static_cast<TreeView&>(e).Abgelegt(a); });
         return true;
     }();
     (void)einmal;
@@ -300,6 +317,7 @@ TreeView::TreeView()
     Registriere();
     SetValue(ItemsPanelProperty(), Baumpanel(), Vorrang::Theme);
     Automation().SetRolle(AutomationRolle::Baum);
+    m_zieher = NeuerRoutedEventHandler<PointerEventArgs>([this](UIElement&, PointerEventArgs& e) { ZiehBewegt(e); });
     m_auswahlToken = m_modell.Geaendert().Add(
         [this](const Auswahlmodell::Liste& neu, const Auswahlmodell::Liste& weg) { AuswahlGeaendert(neu, weg); });
 }
@@ -705,17 +723,23 @@ HakenErgebnis TreeView::Schreibe(const std::vector<Hakenaenderung>& aenderungen,
     return HakenErgebnis::Geaendert;
 }
 
-void TreeView::AktualisiereZeilen()
+// A snapshot: showing a row may change the host's children.
+std::vector<TreeViewItem*> TreeView::Zeilencontainer() const
 {
+    std::vector<TreeViewItem*> zeilen;
     Panel* host = Host();
     if (!host || host->VisualChildrenCount() == 0)
-        return;
-    std::vector<TreeViewItem*> zeilen;
+        return zeilen;
     UIElementCollection::Enumerator kinder(*host);
     while (kinder.MoveNext())
         if (kinder.Current()->LaufzeitTyp().IstGleichOderAbgeleitet(TreeViewItem::kTyp))
             zeilen.push_back(static_cast<TreeViewItem*>(kinder.Current()));
-    for (TreeViewItem* zeile : zeilen) {
+    return zeilen;
+}
+
+void TreeView::AktualisiereZeilen()
+{
+    for (TreeViewItem* zeile : Zeilencontainer()) {
         const Objekt knoten = zeile->Knoten();
         if (knoten.HatWert())
             zeile->ZeigeHaken(true, LiesHaken(knoten), LiesSperre(knoten));
@@ -749,16 +773,9 @@ std::int32_t TreeView::FokusIndex() const
 
 void TreeView::AuswahlGeaendert(const Auswahlmodell::Liste& neu, const Auswahlmodell::Liste& weg)
 {
-    if (Panel* host = Host(); host && host->VisualChildrenCount() > 0) {
-        std::vector<TreeViewItem*> zeilen;
-        UIElementCollection::Enumerator kinder(*host);
-        while (kinder.MoveNext())
-            if (kinder.Current()->LaufzeitTyp().IstGleichOderAbgeleitet(TreeViewItem::kTyp))
-                zeilen.push_back(static_cast<TreeViewItem*>(kinder.Current()));
-        for (TreeViewItem* zeile : zeilen)
-            if (zeile->Knoten().HatWert())
-                zeile->SetzeAusgewaehlt(m_modell.IstGewaehlt(zeile->Knoten()));
-    }
+    for (TreeViewItem* zeile : Zeilencontainer())
+        if (zeile->Knoten().HatWert())
+            zeile->SetzeAusgewaehlt(m_modell.IstGewaehlt(zeile->Knoten()));
     Markiere(*this, false);
     SelectionChangedEventArgs e(&SelectionChangedEvent(), &neu, &weg);
     RaiseEvent(e);
@@ -1266,6 +1283,230 @@ void TreeView::GleicheAb()
         if (i >= 0 && !Stimmt(i, IstAufgeklappt(knoten)))
             m_unstimmig.insert(knoten);
     }
+}
+
+// --- Row drags ---
+
+void TreeView::LoeseZieher()
+{
+    if (std::exchange(m_zieherAn, false))
+        RemoveHandler(PointerMovedEvent(), m_zieher);
+}
+
+void TreeView::ZiehDruck(PointerEventArgs& e)
+{
+    if (!CanReorderItems() || e.GeaenderteTaste != ZeigerTasten::Links)
+        return;
+    bool aufZeile = false;
+    Visual* v = e.Source();
+    for (std::int32_t n = 0; v && v != this && n < kTiefengrenze; ++n, v = v->VisualParent()) {
+        if (v->LaufzeitTyp().IstGleichOderAbgeleitet(TreeViewItem::kTyp)
+            && ItemContainerGenerator().IndexFromContainer(static_cast<UIElement*>(v)) >= 0) {
+            aufZeile = true;
+            break;
+        }
+    }
+    if (!aufZeile)
+        return;
+    const Graphics::Point p = e.PositionIn(this);
+    m_ziehstart.Scharf(p.X, p.Y);
+    LoeseZieher();
+    AddHandler(PointerMovedEvent(), m_zieher);
+    m_zieherAn = true;
+}
+
+void TreeView::ZiehBewegt(PointerEventArgs& e)
+{
+    if (!m_ziehstart.IstScharf())
+        return;
+    const Graphics::Point p = e.PositionIn(this);
+    if (!m_ziehstart.Ueberschritten(p.X, p.Y) || !CanReorderItems())
+        return;
+    LoeseZieher();
+    std::vector<Objekt> gezogen;
+    for (std::size_t i = 0; i < m_zeilen.size() && gezogen.size() < ListenEintraege::kHoechstens; ++i)
+        if (m_modell.IstGewaehlt(m_zeilen[i].Knoten))
+            gezogen.push_back(m_zeilen[i].Knoten);
+    if (gezogen.empty())
+        return;
+    Knotenkarte<std::shared_ptr<IAenderbareListe>> herkunft;
+    for (const Objekt& k : gezogen)
+        herkunft.emplace(k, GeschwisterVon(k));
+    const auto selbst = std::static_pointer_cast<UIElement>(shared_from_this());
+    auto eintraege = std::make_shared<const ListenEintraege>(selbst, std::move(gezogen), [&herkunft](const Objekt& o) {
+        const auto it = herkunft.find(o);
+        return it == herkunft.end() ? nullptr : it->second;
+    });
+    DragDrop::DoDragDrop(selbst, Listenziehen::Daten(std::move(eintraege), nullptr),
+        static_cast<DragDropEffects>(
+            static_cast<std::uint32_t>(DragDropEffects::Copy) | static_cast<std::uint32_t>(DragDropEffects::Move)));
+}
+
+std::shared_ptr<IAenderbareListe> TreeView::GeschwisterVon(const Objekt& knoten)
+{
+    const std::int32_t i = IndexVon(knoten);
+    if (i < 0)
+        return nullptr;
+    const Zeile& z = m_zeilen[static_cast<std::size_t>(i)];
+    if (!z.Eltern.HatWert())
+        return Listenziehen::Veraenderbar(*this);
+    const auto baum = Baum();
+    if (!baum)
+        return nullptr;
+    return Listenziehen::Veraenderbar(Gemeldet([&] { return baum->KinderListe(z.Eltern); }, std::shared_ptr<IListe>()));
+}
+
+bool TreeView::InGezogenen(const Objekt& knoten, const Knotenmenge& gezogen) const
+{
+    Objekt k = knoten;
+    for (std::int32_t n = 0; k.HatWert() && n <= kTiefengrenze; ++n) {
+        if (gezogen.contains(k))
+            return true;
+        const std::int32_t i = IndexVon(k);
+        if (i < 0)
+            return false;
+        k = m_zeilen[static_cast<std::size_t>(i)].Eltern;
+    }
+    return false;
+}
+
+// A node the tree already holds must not be copied into it: it would get
+// a second parent and the identity maps would break.
+bool TreeView::ImBaum(const Objekt& knoten) const
+{
+    if (IndexVon(knoten) >= 0)
+        return true;
+    const auto baum = Baum();
+    return baum && baum->HatElternVon() && Gemeldet([&] { return baum->Eltern(knoten).HatWert(); }, false);
+}
+
+TreeView::Ablagestelle TreeView::Stelle(double y, const ListenEintraege& eintraege)
+{
+    Ablagestelle stelle;
+    Knotenmenge gezogen(eintraege.Elemente().begin(), eintraege.Elemente().end());
+    const double oben = Listenziehen::ZuWurzel(*this, 0, 0).Y;
+    double unten = 0;
+    for (TreeViewItem* zeile : Zeilencontainer()) {
+        const std::int32_t i = ItemContainerGenerator().IndexFromContainer(zeile);
+        if (i < 0 || static_cast<std::size_t>(i) >= m_zeilen.size())
+            continue;
+        const double top = Listenziehen::ZuWurzel(*zeile, 0, 0).Y - oben;
+        const double h = zeile->RenderHeight();
+        unten = std::max(unten, top + h);
+        const double g = y - top;
+        if (!(g >= 0 && g < h))
+            continue;
+        const Zeile z = m_zeilen[static_cast<std::size_t>(i)];
+        stelle.X = z.Tiefe * Einrueckung();
+        if (g < h / 4 || g >= 3 * h / 4) {
+            const bool davor = g < h / 4;
+            if (z.Eltern.HatWert() && InGezogenen(z.Eltern, gezogen))
+                return stelle;
+            stelle.Ziel = GeschwisterVon(z.Knoten);
+            if (!stelle.Ziel)
+                return stelle;
+            stelle.Index = Listenziehen::Stelle(*stelle.Ziel, z.Knoten) + (davor ? 0 : 1);
+            stelle.Oben = davor ? top : top + h;
+        } else {
+            if (InGezogenen(z.Knoten, gezogen))
+                return stelle;
+            const auto baum = Baum();
+            if (!baum)
+                return stelle;
+            stelle.Ziel = Listenziehen::Veraenderbar(
+                Gemeldet([&] { return baum->KinderListe(z.Knoten); }, std::shared_ptr<IListe>()));
+            if (!stelle.Ziel)
+                return stelle;
+            stelle.Index = stelle.Ziel->Count();
+            stelle.Oben = top;
+            stelle.Hoehe = h;
+            stelle.Aufklappen = z.Knoten;
+        }
+        stelle.Gueltig = true;
+        return stelle;
+    }
+    stelle.Ziel = Listenziehen::Veraenderbar(*this);
+    if (!stelle.Ziel)
+        return stelle;
+    // The end of the root list: the marker below the last shown row.
+    stelle.Index = stelle.Ziel->Count();
+    stelle.Oben = unten;
+    stelle.Gueltig = true;
+    return stelle;
+}
+
+namespace {
+
+bool Verschiebt(const ListenEintraege& eintraege, const UIElement* baum, DragDropEffects effekt)
+{
+    return eintraege.Quelle().get() == baum || effekt == DragDropEffects::Move;
+}
+
+}
+
+void TreeView::Darueber(DragEventArgs& e)
+{
+    if (e.Handled())
+        return;
+    const std::shared_ptr<const ListenEintraege> eintraege = Listenziehen::Eintraege(e);
+    Ablagestelle stelle;
+    if (eintraege) {
+        stelle = Stelle(e.GetPosition(this).Y, *eintraege);
+        if (stelle.Gueltig && !Verschiebt(*eintraege, this, e.Effekt))
+            for (const Objekt& k : eintraege->Elemente())
+                if (ImBaum(k)) {
+                    stelle.Gueltig = false;
+                    break;
+                }
+    }
+    if (!stelle.Gueltig) {
+        e.Effekt = DragDropEffects::None;
+        m_marke.Verberge();
+        return;
+    }
+    const double breite = RenderWidth() - stelle.X;
+    if (stelle.Aufklappen.HatWert())
+        m_marke.Zeige(*this, stelle.X, stelle.Oben + stelle.Hoehe / 2, breite, stelle.Hoehe);
+    else
+        m_marke.Zeige(*this, stelle.X, stelle.Oben, breite, 2);
+    if (eintraege->Quelle().get() == this) {
+        const bool verschiebbar
+            = (static_cast<std::uint32_t>(e.Erlaubt) & static_cast<std::uint32_t>(DragDropEffects::Move)) != 0;
+        e.Effekt = verschiebbar ? DragDropEffects::Move : DragDropEffects::None;
+    }
+    e.SetHandled(true);
+}
+
+void TreeView::Abgelegt(DragEventArgs& e)
+{
+    m_marke.Verberge();
+    if (e.Handled())
+        return;
+    const std::shared_ptr<const ListenEintraege> eintraege = Listenziehen::Eintraege(e);
+    if (!eintraege)
+        return;
+    const Ablagestelle stelle = Stelle(e.GetPosition(this).Y, *eintraege);
+    if (!stelle.Gueltig)
+        return;
+    const bool verschieben = Verschiebt(*eintraege, this, e.Effekt);
+    if (!verschieben) {
+        for (const Objekt& k : eintraege->Elemente())
+            if (ImBaum(k)) {
+                e.Effekt = DragDropEffects::None;
+                return;
+            }
+    }
+    if (!Listenziehen::Lege(*stelle.Ziel, stelle.Index, *eintraege, verschieben))
+        return;
+    e.Effekt = verschieben ? DragDropEffects::Move : DragDropEffects::Copy;
+    e.SetHandled(true);
+    if (stelle.Aufklappen.HatWert())
+        SetzeAufgeklappt(stelle.Aufklappen, true);
+    m_modell.Leere();
+    for (const Objekt& k : eintraege->Elemente())
+        m_modell.Fuege(k);
+    if (!eintraege->Elemente().empty())
+        ScrollIntoView(eintraege->Elemente().front());
 }
 
 }

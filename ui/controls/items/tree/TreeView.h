@@ -8,7 +8,9 @@
 
 #include "ui/controls/items/Auswahlmodell.h"
 #include "ui/controls/items/ItemsControl.h"
+#include "ui/controls/items/Listenziehen.h"
 #include "ui/controls/items/SelectionMode.h"
+#include "ui/core/Abmeldung.h"
 #include "ui/controls/items/tree/Baumdaten.h"
 #include "ui/controls/items/tree/Hakenplan.h"
 
@@ -23,6 +25,7 @@
 namespace Zerant::UI {
 
 class Dispatcher;
+class DragEventArgs;
 class KeyEventArgs;
 class PointerEventArgs;
 class SelectionChangedEventArgs;
@@ -161,6 +164,19 @@ class TreeView : public ItemsControl {
     void Geklickt(TreeViewItem& container, PointerEventArgs& e, bool aufAufklapper, bool aufKaestchen);
     void ContainerFokussiert(TreeViewItem& container);
 
+    // Row drags.
+    Ablagemarke& Marke() noexcept { return m_marke; }
+    struct Ablagestelle {
+        bool Gueltig = false;
+        std::shared_ptr<IAenderbareListe> Ziel;
+        std::int32_t Index = 0;
+        Objekt Aufklappen;
+        double Oben = 0;
+        double Hoehe = 0;
+        double X = 0;
+    };
+    Ablagestelle Stelle(double y, const ListenEintraege& eintraege);
+
     // Watched children lists.
     std::size_t AnzahlAbos() const noexcept { return m_abos.size(); }
 
@@ -185,6 +201,7 @@ private:
     HakenErgebnis Schreibe(const std::vector<Hakenaenderung>& aenderungen, const CheckRegelArgs& args);
     void SchreibeHakenRoh(const Objekt& knoten, Hakenzustand zustand);
     void AktualisiereZeilen();
+    std::vector<TreeViewItem*> Zeilencontainer() const;
 
     static void Registriere();
     Objekt Wurzel(std::int32_t i) const;
@@ -204,6 +221,14 @@ private:
     void TasteRunter(KeyEventArgs& e);
     std::int32_t Seite() const;
     std::int32_t ElternZeile(std::int32_t index) const;
+    std::shared_ptr<IAenderbareListe> GeschwisterVon(const Objekt& knoten);
+    bool InGezogenen(const Objekt& knoten, const Knotenmenge& gezogen) const;
+    bool ImBaum(const Objekt& knoten) const;
+    void ZiehDruck(PointerEventArgs& e);
+    void ZiehBewegt(PointerEventArgs& e);
+    void LoeseZieher();
+    void Darueber(DragEventArgs& e);
+    void Abgelegt(DragEventArgs& e);
 
     std::vector<Zeile> m_zeilen;
     TreeView::Projektion m_projektion{*this};
@@ -225,6 +250,10 @@ private:
     std::int32_t m_verschachtelung = 0;
     std::int32_t m_phase = 0;
     bool m_elternGemeldet = false;
+    Ziehbeginn m_ziehstart;
+    Ablagemarke m_marke;
+    HandlerZeiger m_zieher;
+    bool m_zieherAn = false;
     EreignisToken m_auswahlToken = 0;
 };
 

@@ -4,6 +4,8 @@
 #include "ui/controls/items/tree/TreeView.h"
 #include "ui/controls/items/tree/TreeViewItem.h"
 #include "ui/controls/items/tree/tests/Ordnerbaum.h"
+#include "ui/framework/input/DataObject.h"
+#include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/testing/TestFenster.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +151,97 @@ TEST(TreeViewFenster, tasten)
     EXPECT_EQ(b.FokusOffen(), -1);
     EXPECT_TRUE(f.Zeile(31)->GetValue(UIElement::IsTabStopProperty()));
     EXPECT_FALSE(b.GetValue(UIElement::IsTabStopProperty()));
+}
+
+std::string Namen(const IListe& liste, std::int32_t ab = 0)
+{
+    std::string s;
+    for (std::int32_t i = ab; i < liste.Count(); ++i)
+        s += (s.empty() ? "" : " ") + std::static_pointer_cast<Ordner>(liste.Element(i).AlsObjekt())->name;
+    return s;
+}
+
+TEST(TreeViewFenster, ablegen_vor_in_und_nach_zeilen)
+{
+    // Rows of 20: Konto, Eingang, Gesendet, Archiv; nothing below 80.
+    struct Fall {
+        double y;
+        const char* wurzeln;
+        const char* archivEnde;
+        bool aufgeklappt;
+    };
+    for (const Fall fall : {Fall{64, "Konto Gesendet Archiv", "2029", false},
+             Fall{70, "Konto Archiv", "2029 Gesendet", true}, Fall{78, "Konto Archiv Gesendet", "2029", false},
+             Fall{90, "Konto Archiv Gesendet", "2029", false}}) {
+        SCOPED_TRACE(fall.y);
+        Baumfenster f;
+        f.baum->SetCanReorderItems(true);
+        f.baum->SetzeAufgeklappt(f.konto, true);
+        f.fenster->Bild();
+        const Objekt gesendet = f.konto->kinder->Element(1);
+        auto eintraege = std::make_shared<const ListenEintraege>(
+            f.baum, std::vector<Objekt>{gesendet}, [&](const Objekt&) { return f.konto->kinder; });
+        const auto daten = Listenziehen::Daten(eintraege, nullptr);
+        EXPECT_TRUE(f.fenster->Sende(EingabeEreignis::Ablage(
+            EingabeArt::AblageDarueber, daten, DragDropEffects::Move, ModifierKeys::None, 0, 50, fall.y)));
+        ASSERT_TRUE(f.baum->Marke().Offen());
+        if (fall.y == 90) {
+            EXPECT_EQ(f.baum->Marke().Lage().Y, 79) << "below the last row";
+        }
+        f.fenster->Sende(EingabeEreignis::Ablage(
+            EingabeArt::AblageAbgelegt, daten, DragDropEffects::Move, ModifierKeys::None, 0, 50, fall.y));
+        f.fenster->Bild();
+        EXPECT_EQ(Namen(*f.wurzeln), fall.wurzeln);
+        EXPECT_EQ(Namen(*f.konto->kinder), "Eingang");
+        EXPECT_EQ(Namen(*f.archiv->kinder, 29), fall.archivEnde);
+        EXPECT_EQ(f.archiv->offen, fall.aufgeklappt);
+        EXPECT_TRUE(Objekt::IstDasselbe(f.baum->SelectedItem(), gesendet));
+        EXPECT_FALSE(f.baum->Marke().Offen());
+    }
+
+    // Refused: a node into its own child, before its own child, and a copy
+    // of a node the tree holds. A new node from elsewhere is copied.
+    Baumfenster f;
+    f.baum->SetCanReorderItems(true);
+    f.baum->SetzeAufgeklappt(f.konto, true);
+    f.fenster->Bild();
+    const auto fremd = Neu<ContentControl>();
+    struct Ablage {
+        Objekt knoten;
+        std::shared_ptr<UIElement> quelle;
+        double y;
+        bool genommen;
+    };
+    const auto neu = NeuerOrdner("Neu");
+    for (const Ablage& a : {Ablage{f.konto, f.baum, 30, false}, Ablage{f.konto, f.baum, 22, false},
+             Ablage{f.eingang, fremd, 90, false}, Ablage{neu, fremd, 90, true}}) {
+        auto eintraege = std::make_shared<const ListenEintraege>(
+            a.quelle, std::vector<Objekt>{a.knoten}, [](const Objekt&) { return nullptr; });
+        const auto daten = Listenziehen::Daten(eintraege, nullptr);
+        EXPECT_EQ(f.fenster->Sende(EingabeEreignis::Ablage(
+                      EingabeArt::AblageDarueber, daten, DragDropEffects::Copy, ModifierKeys::None, 0, 50, a.y)),
+            a.genommen)
+            << a.y;
+        EXPECT_EQ(f.baum->Marke().Offen(), a.genommen);
+        f.fenster->Sende(EingabeEreignis::Ablage(
+            EingabeArt::AblageAbgelegt, daten, DragDropEffects::Copy, ModifierKeys::None, 0, 50, a.y));
+    }
+    EXPECT_EQ(Namen(*f.wurzeln), "Konto Archiv Neu");
+    EXPECT_EQ(Namen(*f.konto->kinder), "Eingang Gesendet");
+
+    // A press on a row arms a drag; 4 pixels start it with the selection.
+    f.baum->Auswaehlen(f.eingang);
+    f.fenster->Druecke(100, 30);
+    f.fenster->Bewege(102, 32, ZeigerTasten::Links);
+    EXPECT_EQ(f.fenster->Eingabe().InnenZiehen(), nullptr);
+    f.fenster->Bewege(100, 34, ZeigerTasten::Links);
+    ASSERT_NE(f.fenster->Eingabe().InnenZiehen(), nullptr);
+    f.fenster->Bewege(100, 95, ZeigerTasten::Links);
+    f.fenster->Bild();
+    f.fenster->LasseLos(100, 95);
+    f.fenster->Bild();
+    EXPECT_EQ(Namen(*f.wurzeln), "Konto Archiv Neu Eingang");
+    EXPECT_EQ(Namen(*f.konto->kinder), "Gesendet");
 }
 
 TEST(TreeViewFenster, leertaste_und_kaestchen_schalten_haken)
