@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+
 namespace Zerant::UI::Test {
 namespace {
 
@@ -202,6 +206,115 @@ TEST(TreeViewHaken, regelhandler)
         ASSERT_EQ(f.Meldungen.size(), 1u);
         EXPECT_EQ(f.Meldungen[0], "Kontrollkästchen: Vorgänge sind über 16 Stufen verschachtelt (ein Handler ändert "
                                   "in der Meldung immer wieder); der Rest entfällt.");
+    }
+}
+
+// The standard rule written plainly, for one trigger: down to every
+// descendant not behind a lock, then every ancestor of the trigger and of
+// a lock's parent from its children, deepest first.
+struct Referenz {
+    std::vector<std::shared_ptr<Ordner>> knoten;
+    std::map<Ordner*, Ordner*> eltern;
+    std::map<Ordner*, int> tiefe;
+
+    std::vector<Ordner*> Kinder(Ordner* o) const
+    {
+        std::vector<Ordner*> k;
+        for (const Objekt& kind : *o->kinder)
+            k.push_back(static_cast<Ordner*>(kind.AlsObjekt().get()));
+        return k;
+    }
+    std::map<Ordner*, H> Rechne(Ordner* t, bool v) const
+    {
+        std::map<Ordner*, H> z;
+        for (const auto& o : knoten)
+            z[o.get()] = o->haken;
+        z[t] = v;
+        std::vector<Ordner*> hoch;
+        std::vector<Ordner*> stapel{t};
+        while (!stapel.empty()) {
+            Ordner* n = stapel.back();
+            stapel.pop_back();
+            for (Ordner* k : Kinder(n)) {
+                if (k->sperre) {
+                    hoch.push_back(n);
+                    continue;
+                }
+                z[k] = v;
+                stapel.push_back(k);
+            }
+        }
+        hoch.push_back(eltern.at(t));
+        std::vector<Ordner*> alle;
+        for (Ordner* n : hoch)
+            for (; n; n = eltern.at(n))
+                if (n != t && std::find(alle.begin(), alle.end(), n) == alle.end())
+                    alle.push_back(n);
+        std::stable_sort(alle.begin(), alle.end(), [&](Ordner* a, Ordner* b) { return tiefe.at(a) > tiefe.at(b); });
+        for (Ordner* n : alle) {
+            if (n->sperre || Kinder(n).empty())
+                continue;
+            bool wahr = false, falsch = false;
+            for (Ordner* k : Kinder(n)) {
+                const H h = z[k];
+                wahr |= !h || *h;
+                falsch |= !h || !*h;
+            }
+            z[n] = wahr && falsch ? H() : H(wahr);
+        }
+        return z;
+    }
+};
+
+TEST(TreeViewHaken, plan_wie_die_referenz_auf_zufaelligen_baeumen)
+{
+    std::mt19937 zufall(20260611);
+    for (int runde = 0; runde < 300; ++runde) {
+        SCOPED_TRACE(runde);
+        Referenz r;
+        auto wurzeln = std::make_shared<ObservableCollection>();
+        const int n = 1 + static_cast<int>(zufall() % 40);
+        for (int i = 0; i < n; ++i) {
+            auto o = NeuerOrdner(std::to_string(i));
+            const int art = static_cast<int>(zufall() % 3);
+            o->haken = art == 0 ? H(false) : art == 1 ? H(true) : H();
+            if (zufall() % 6 == 0)
+                o->sperre = "gesperrt";
+            Ordner* vater = i == 0 || zufall() % 5 == 0 ? nullptr : r.knoten[zufall() % r.knoten.size()].get();
+            if (vater)
+                vater->kinder->Add(o);
+            else
+                wurzeln->Add(o);
+            r.eltern[o.get()] = vater;
+            r.tiefe[o.get()] = vater ? r.tiefe[vater] + 1 : 0;
+            r.knoten.push_back(o);
+        }
+        auto baum = Neu<TreeView>();
+        auto daten = Ordnerdaten();
+        daten->Haken = BindingPath::Stufe<Ordner, std::optional<bool>>(
+            "Haken", [](Ordner& o) { return o.haken; }, [](Ordner& o, const std::optional<bool>& v) { o.haken = v; });
+        daten->Sperre = BindingPath::Stufe<Ordner, std::optional<std::string>>(
+            "Sperre", [](Ordner& o) { return o.sperre; });
+        daten->ElternVon = [&r](const std::shared_ptr<Ordner>& o) -> Objekt {
+            Ordner* e = r.eltern.at(o.get());
+            for (const auto& k : r.knoten)
+                if (k.get() == e)
+                    return k;
+            return {};
+        };
+        baum->SetBaum(daten);
+        baum->SetItemsSource(wurzeln);
+        const auto& t = r.knoten[zufall() % r.knoten.size()];
+        const bool v = !(t->haken && *t->haken);
+        const auto erwartet = r.Rechne(t.get(), v);
+        const HakenErgebnis e = baum->SchalteHaken(t, false);
+        if (t->sperre) {
+            EXPECT_EQ(e, HakenErgebnis::Gesperrt);
+            continue;
+        }
+        EXPECT_EQ(e, HakenErgebnis::Geaendert);
+        for (const auto& o : r.knoten)
+            EXPECT_EQ(o->haken, erwartet.at(o.get())) << "node " << o->name << " trigger " << t->name;
     }
 }
 
