@@ -82,6 +82,16 @@ TEST(TreeViewFenster, aufklapper_klick_und_zeilencontainer)
     EXPECT_EQ(f.Aktuell(), "Eingang");
     EXPECT_TRUE(Objekt::IstDasselbe(b.SelectedItem(), Objekt(f.eingang)));
 
+    // A state changed without a notice is picked up when its row is
+    // prepared again, at the next arrange.
+    f.archiv->offen = true;
+    EXPECT_EQ(b.Zeilen().size(), 5u);
+    b.SetEinrueckung(20);
+    f.fenster->Bild();
+    f.fenster->Bild();
+    EXPECT_EQ(b.Zeilen().size(), 35u);
+    EXPECT_EQ(f.Zeile(2)->Einzug(), 20);
+
     // A released container holds nothing.
     TreeViewItem frei;
     frei.Zeige(b, f.archiv, 0, true, false, false, 0);
