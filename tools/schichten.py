@@ -93,6 +93,7 @@ AUFWAERTS = [
     ("ui/framework/styling/Expander.cpp", "ui/controls/text/TextElement.h", "the expander's header takes the inherited foreground"),
     ("ui/framework/styling/Expander.cpp", "ui/accessibility/ExpanderAutomationPeer.h", "the expander makes its automation peer"),
     ("ui/framework/shell/NativesMenue.cpp", "ui/controls/items/menus/MenuItem.h", "a native menu is exported from menu items"),
+    ("ui/controls/items/tree/TreeViewItem.cpp", "ui/theme/FluentGlyphe.h", "the tree row's template draws the theme's expander triangle"),
     # The hosts make the accessibility snapshot and the desktop services of
     # their windows, read a window's wished size and show the first window.
     ("ui/hosts/Fensterbindung.cpp", "ui/accessibility/Barrierebaum.h", "a window binding makes its window's accessibility snapshot"),

@@ -1,0 +1,1512 @@
+#include "ui/controls/items/tree/TreeView.h"
+
+#include "base/Exception.h"
+#include "ui/controls/items/Gemeldet.h"
+#include "ui/controls/items/ListBox.h"
+#include "ui/controls/items/Selector.h"
+#include "ui/controls/items/VirtualizingStackPanel.h"
+#include "ui/controls/items/tree/TreeViewItem.h"
+#include "ui/core/Anwendung.h"
+#include "ui/core/Dispatcher.h"
+#include "ui/core/ThreadIdentitaet.h"
+#include "ui/framework/input/DataObject.h"
+#include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/input/ZiehVorgang.h"
+#include "ui/framework/input/KeyEventArgs.h"
+#include "ui/framework/input/PointerEventArgs.h"
+#include "ui/framework/layout/ScrollViewer.h"
+#include "ui/framework/styling/VorlagenKontext.h"
+#include "ui/framework/tree/EventManager.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace Zerant::UI {
+
+using Elementmodell::Gemeldet;
+
+namespace {
+
+const std::shared_ptr<const ItemsPanelTemplate>& Baumpanel()
+{
+    static const auto vorlage = std::make_shared<const ItemsPanelTemplate>(
+        [] { return std::shared_ptr<Panel>(Neu<VirtualizingStackPanel>()); });
+    return vorlage;
+}
+
+}
+
+// One watched children list. A foreign thread reaches it only through the
+// list's announcement and only posts; the tree is held weakly.
+struct TreeView::AboZustand {
+    std::weak_ptr<TreeView> baum;
+    Objekt knoten;
+    std::int32_t besitzer = 0;
+    std::mutex sperre;
+    std::shared_ptr<INotifyCollectionChanged> liste;
+    EreignisToken token = 0;
+    std::weak_ptr<Dispatcher> kontext;
+    std::atomic<bool> aktiv{true};
+
+    void Loese()
+    {
+        std::shared_ptr<INotifyCollectionChanged> weg;
+        EreignisToken t = 0;
+        {
+            std::scoped_lock s(sperre);
+            aktiv = false;
+            weg = std::move(liste);
+            t = token;
+        }
+        if (weg)
+            weg->CollectionChanged().Remove(t);
+    }
+
+    static void Rufe(const std::weak_ptr<AboZustand>& schwach) noexcept
+    {
+        const std::shared_ptr<AboZustand> z = schwach.lock();
+        if (!z || !z->aktiv)
+            return;
+        if (AktuelleThreadId() != z->besitzer) {
+            Fremd(z);
+            return;
+        }
+        const std::shared_ptr<TreeView> baum = z->baum.lock();
+        if (!baum) {
+            z->Loese();
+            return;
+        }
+        try {
+            baum->MerkeKontext();
+            baum->Aktualisiere(z->knoten);
+        } catch (...) {
+            try {
+                Anwendung::MeldeAusnahme(std::current_exception());
+            } catch (...) {
+            }
+        }
+    }
+
+    // The report goes with the re-read to the UI thread, so the
+    // application's handlers never run on the list's thread.
+    static void Fremd(const std::shared_ptr<AboZustand>& z) noexcept
+    {
+        try {
+            if (z->baum.expired())
+                return;
+            std::shared_ptr<Dispatcher> dispatcher;
+            {
+                std::scoped_lock s(z->sperre);
+                dispatcher = z->kontext.lock();
+            }
+            if (!dispatcher)
+                return;
+            std::exception_ptr meldung = std::make_exception_ptr(InvalidOperationException(
+                fmt::format("Eine Kinderliste hat auf Thread {} gemeldet; der Knoten wird auf dem Thread des Controls "
+                            "neu gelesen.",
+                    AktuelleThreadId())));
+            dispatcher->PostKontext([schwach = std::weak_ptr<AboZustand>(z), meldung = std::move(meldung)] {
+                try {
+                    Anwendung::MeldeAusnahme(meldung);
+                } catch (...) {
+                }
+                const std::shared_ptr<AboZustand> zustand = schwach.lock();
+                if (!zustand || !zustand->aktiv)
+                    return;
+                const std::shared_ptr<TreeView> baum = zustand->baum.lock();
+                if (!baum)
+                    return;
+                try {
+                    baum->Aktualisiere(zustand->knoten);
+                } catch (...) {
+                    try {
+                        Anwendung::MeldeAusnahme(std::current_exception());
+                    } catch (...) {
+                    }
+                }
+            });
+        } catch (...) {
+            // Nothing on this thread can take a report.
+        }
+    }
+};
+
+// --- Zeile ---
+
+std::string TreeView::Zeile::ToString() const
+{
+    return fmt::format("Zeile {{ Knoten = {}, Eltern = {}, Tiefe = {} }}", Knoten.HatWert() ? Knoten.ToString() : "",
+        Eltern.HatWert() ? Eltern.ToString() : "", Tiefe);
+}
+
+// --- Projektion ---
+
+std::int32_t TreeView::Projektion::Count() const
+{
+    return static_cast<std::int32_t>(m_baum.m_zeilen.size());
+}
+
+Objekt TreeView::Projektion::Element(std::int32_t index) const
+{
+    return m_baum.KnotenAn(index);
+}
+
+std::int32_t TreeView::Projektion::IndexOf(const Objekt& element) const
+{
+    return element.HatWert() ? m_baum.IndexVon(element) : -1;
+}
+
+namespace {
+
+[[noreturn]] void NurLesen()
+{
+    throw NotSupportedException("Die Zeilen einer Baumansicht lassen sich nicht ändern.");
+}
+
+}
+
+void TreeView::Projektion::Insert(std::int32_t, Objekt)
+{
+    NurLesen();
+}
+void TreeView::Projektion::RemoveAt(std::int32_t)
+{
+    NurLesen();
+}
+void TreeView::Projektion::Add(Objekt)
+{
+    NurLesen();
+}
+void TreeView::Projektion::Clear()
+{
+    NurLesen();
+}
+void TreeView::Projektion::Set(std::int32_t, Objekt)
+{
+    NurLesen();
+}
+
+// --- TreeView ---
+
+const ZerantProperty<std::shared_ptr<const BaumdatenBasis>>& TreeView::BaumProperty()
+{
+    static const auto& p = ZerantProperty<std::shared_ptr<const BaumdatenBasis>>::Register<TreeView>("Baum",
+        {.Changed = [](ZerantObject& o, const std::shared_ptr<const BaumdatenBasis>&,
+                        const std::shared_ptr<const BaumdatenBasis>&) {
+            auto& baum = static_cast<TreeView&>(o);
+            baum.VergissMerkzettel();
+            baum.Neuaufbau();
+        }});
+    return p;
+}
+
+const ZerantProperty<double>& TreeView::EinrueckungProperty()
+{
+    static const auto& p = ZerantProperty<double>::Register<TreeView>("Einrueckung",
+        {.DefaultValue = 16.0,
+            .Changed =
+                [](ZerantObject& o, const double&, const double&) {
+                    const Sammlungsaenderung reset;
+                    static_cast<TreeView&>(o).MeldeAnzeigeGeaendert(&reset);
+                },
+            .Validate = [](const double& v) { return v >= 0 && std::isfinite(v); }});
+    return p;
+}
+
+const ZerantProperty<SelectionMode>& TreeView::SelectionModeProperty()
+{
+    static const auto& p = ZerantProperty<UI::SelectionMode>::Register<TreeView>("SelectionMode",
+        {.DefaultValue = UI::SelectionMode::Single,
+            .Changed = [](ZerantObject& o, const UI::SelectionMode&,
+                           const UI::SelectionMode& neu) { static_cast<TreeView&>(o).m_modell.SetModus(neu); },
+            .Validate = [](const UI::SelectionMode& v) { return static_cast<std::uint8_t>(v) <= 2; }});
+    return p;
+}
+
+const ZerantProperty<bool>& TreeView::StandardRegelAktivProperty()
+{
+    static const auto& p = ZerantProperty<bool>::Register<TreeView>("StandardRegelAktiv", {.DefaultValue = true});
+    return p;
+}
+
+const ZerantProperty<std::int32_t>& TreeView::MaxFolgeaenderungenProperty()
+{
+    static const auto& p = ZerantProperty<std::int32_t>::Register<TreeView>("MaxFolgeaenderungen",
+        {.DefaultValue = 10000000, .Validate = [](const std::int32_t& v) { return v >= 0; }});
+    return p;
+}
+
+const TypedRoutedEvent<CheckRegelArgs>& TreeView::PreviewCheckRegelnAnwendenEvent()
+{
+    static const auto& e
+        = EventManager::Register<CheckRegelArgs>("PreviewCheckRegelnAnwenden", RoutingStrategy::Tunnel, &kTyp);
+    return e;
+}
+
+const TypedRoutedEvent<CheckRegelArgs>& TreeView::CheckRegelnAnwendenEvent()
+{
+    static const auto& e = EventManager::Register<CheckRegelArgs>("CheckRegelnAnwenden", RoutingStrategy::Bubble, &kTyp);
+    return e;
+}
+
+const TypedRoutedEvent<CheckStatesChangedArgs>& TreeView::CheckStatesChangedEvent()
+{
+    static const auto& e
+        = EventManager::Register<CheckStatesChangedArgs>("CheckStatesChanged", RoutingStrategy::Bubble, &kTyp);
+    return e;
+}
+
+const TypedRoutedEvent<SelectionChangedEventArgs>& TreeView::SelectionChangedEvent()
+{
+    static const auto& e
+        = EventManager::Register<SelectionChangedEventArgs>("SelectionChanged", RoutingStrategy::Bubble, &kTyp);
+    return e;
+}
+
+void TreeView::Registriere()
+{
+    static const bool einmal = [] {
+        BaumProperty();
+        EinrueckungProperty();
+        SelectionModeProperty();
+        StandardRegelAktivProperty();
+        MaxFolgeaenderungenProperty();
+        SelectionChangedEvent();
+        PreviewCheckRegelnAnwendenEvent();
+        CheckRegelnAnwendenEvent();
+        CheckStatesChangedEvent();
+        EventManager::RegisterClassHandler<KeyEventArgs>(&kTyp, KeyDownEvent(), [](UIElement& e, KeyEventArgs& a) {
+            if (!a.Handled())
+                static_cast<TreeView&>(e).TasteRunter(a);
+        });
+        EventManager::RegisterClassHandler<RoutedEventArgs>(&kTyp, GotFocusEvent(), [](UIElement& e, RoutedEventArgs& a) {
+            if (!a.Handled())
+                static_cast<TreeView&>(e).FokusWeiterreichen(a);
+        });
+        EventManager::RegisterClassHandler<PointerEventArgs>(&kTyp, PreviewPointerPressedEvent(),
+            [](UIElement& e, PointerEventArgs& a) { static_cast<TreeView&>(e).ZiehDruck(a); });
+        EventManager::RegisterClassHandler<PointerEventArgs>(
+            &kTyp, PreviewPointerReleasedEvent(), [](UIElement& e, PointerEventArgs&) {
+                auto& baum = static_cast<TreeView&>(e);
+                baum.m_ziehstart.Entschaerfe();
+                baum.LoeseZieher();
+            });
+        const auto darueber = [](UIElement& e, DragEventArgs& a) { static_cast<TreeView&>(e).Darueber(a); };
+        EventManager::RegisterClassHandler<DragEventArgs>(&kTyp, DragEnterEvent(), darueber);
+        EventManager::RegisterClassHandler<DragEventArgs>(&kTyp, DragOverEvent(), darueber);
+        EventManager::RegisterClassHandler<DragEventArgs>(
+            &kTyp, DragLeaveEvent(), [](UIElement& e, DragEventArgs&) { static_cast<TreeView&>(e).m_marke.Verberge(); });
+        EventManager::RegisterClassHandler<DragEventArgs>(
+            &kTyp, DropEvent(), [](UIElement& e, DragEventArgs& a) { static_cast<TreeView&>(e).Abgelegt(a); });
+        return true;
+    }();
+    (void)einmal;
+}
+
+TreeView::TreeView()
+    : m_modell([this] { return static_cast<std::int32_t>(m_zeilen.size()); },
+          [this](std::int32_t i) {
+              return i >= 0 && i < static_cast<std::int32_t>(m_zeilen.size()) ? m_zeilen[static_cast<std::size_t>(i)].Knoten
+                                                                               : Objekt{};
+          })
+{
+    Registriere();
+    SetValue(ItemsPanelProperty(), Baumpanel(), Vorrang::Theme);
+    Automation().SetRolle(AutomationRolle::Baum);
+    m_zieher = NeuerRoutedEventHandler<PointerEventArgs>([this](UIElement&, PointerEventArgs& e) { ZiehBewegt(e); });
+    m_auswahlToken = m_modell.Geaendert().Add(
+        [this](const Auswahlmodell::Liste& neu, const Auswahlmodell::Liste& weg) { AuswahlGeaendert(neu, weg); });
+}
+
+TreeView::~TreeView()
+{
+    m_modell.Geaendert().Remove(m_auswahlToken);
+    for (auto& [knoten, abo] : m_abos)
+        abo->Loese();
+}
+
+std::shared_ptr<const ControlTemplate> TreeView::StandardVorlage() const
+{
+    static const std::shared_ptr<const ControlTemplate> vorlage
+        = ControlTemplate::Fuer<TreeView>([](TreeView&, VorlagenKontext& k) { return ListBox::Rahmen(&k); });
+    return vorlage;
+}
+
+Graphics::Size TreeView::ArrangeOverride(double width, double height)
+{
+    GleicheAb();
+    const Graphics::Size s = ItemsControl::ArrangeOverride(width, height);
+    TabHalte();
+    if (m_fokusOffen >= 0) {
+        if (UIElement* container = ItemContainerGenerator().ContainerFromIndex(m_fokusOffen)) {
+            m_fokusOffen = -1;
+            container->Focus();
+        }
+    }
+    return s;
+}
+
+std::shared_ptr<UIElement> TreeView::GetContainerForItemOverride()
+{
+    return Neu<TreeViewItem>();
+}
+
+void TreeView::PrepareContainerForItemOverride(UIElement& container, const Objekt& element)
+{
+    ItemsControl::PrepareContainerForItemOverride(container, element);
+    if (&container.LaufzeitTyp() != &TreeViewItem::kTyp)
+        return;
+    auto& item = static_cast<TreeViewItem&>(container);
+    const std::int32_t i = BereiteIndex();
+    if (i < 0 || static_cast<std::size_t>(i) >= m_zeilen.size() || !element.HatWert()) {
+        item.Loese();
+        return;
+    }
+    const Zeile z = m_zeilen[static_cast<std::size_t>(i)];
+    const bool kinder = HatKinder(z.Knoten);
+    const bool offen = IstAufgeklappt(z.Knoten);
+    item.Zeige(*this, z.Knoten, z.Tiefe, kinder, offen, m_modell.IstGewaehlt(z.Knoten), Einrueckung() * z.Tiefe);
+    const auto baum = Baum();
+    item.ZeigeHaken(baum && baum->HatHakenZugriff(), LiesHaken(z.Knoten), LiesSperre(z.Knoten));
+    if (kinder)
+        PruefeZeile(i, offen);
+}
+
+void TreeView::ClearContainerForItemOverride(UIElement& container, const Objekt& element)
+{
+    ItemsControl::ClearContainerForItemOverride(container, element);
+    if (container.LaufzeitTyp().IstGleichOderAbgeleitet(TreeViewItem::kTyp))
+        static_cast<TreeViewItem&>(container).Loese();
+}
+
+std::optional<bool> TreeView::LiesHaken(const Objekt& knoten) const
+{
+    PruefeKnoten(knoten);
+    if (const auto baum = Baum()) {
+        const std::optional<Hakenzustand> antwort = Gemeldet(
+            [&]() -> std::optional<Hakenzustand> {
+                Hakenzustand wert = false;
+                if (baum->LiesHaken(knoten, wert))
+                    return wert;
+                return std::nullopt;
+            },
+            std::optional<Hakenzustand>(Hakenzustand(false)));
+        if (antwort)
+            return *antwort;
+    }
+    const auto it = m_eigeneHaken.find(knoten);
+    return it == m_eigeneHaken.end() ? Hakenzustand(false) : it->second;
+}
+
+std::optional<std::string> TreeView::LiesSperre(const Objekt& knoten) const
+{
+    PruefeKnoten(knoten);
+    if (const auto baum = Baum()) {
+        // Outer: whether the adapter answered.
+        const std::optional<std::optional<std::string>> antwort = Gemeldet(
+            [&]() -> std::optional<std::optional<std::string>> {
+                std::optional<std::string> wert;
+                if (baum->LiesSperre(knoten, wert))
+                    return wert;
+                return std::nullopt;
+            },
+            std::optional<std::optional<std::string>>(std::optional<std::string>()));
+        if (antwort) {
+            const std::optional<std::string>& grund = *antwort;
+            if (!grund || grund->find_first_not_of(" \t\r\n\f\v") == std::string::npos)
+                return std::nullopt;
+            return grund;
+        }
+    }
+    const auto it = m_eigeneSperren.find(knoten);
+    return it == m_eigeneSperren.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+void TreeView::SchreibeSperreRoh(const Objekt& knoten, std::optional<std::string> grund)
+{
+    PruefeKnoten(knoten);
+    if (const auto baum = Baum(); baum && baum->SchreibeSperre(knoten, grund))
+        return;
+    if (grund)
+        m_eigeneSperren[knoten] = std::move(*grund);
+    else
+        m_eigeneSperren.erase(knoten);
+}
+
+void TreeView::SchreibeHakenRoh(const Objekt& knoten, Hakenzustand zustand)
+{
+    if (const auto baum = Baum(); baum && baum->SchreibeHaken(knoten, zustand))
+        return;
+    m_eigeneHaken[knoten] = zustand;
+}
+
+Objekt TreeView::ElternVon(const Objekt& knoten)
+{
+    PruefeKnoten(knoten);
+    const auto baum = Baum();
+    if (baum && baum->HatElternVon())
+        return Gemeldet([&] { return baum->Eltern(knoten); }, Objekt{});
+    if (!m_elternKarte) {
+        m_elternKarte.emplace();
+        for (const Zeile& z : m_zeilen)
+            m_elternKarte->emplace(z.Knoten, z.Eltern);
+    }
+    if (const auto it = m_elternKarte->find(knoten); it != m_elternKarte->end())
+        return it->second;
+    if (!m_elternGemeldet) {
+        m_elternGemeldet = true;
+        Elementmodell::MeldeOderWirf(InvalidOperationException(
+            "Kontrollkästchen: Die Vorfahren eines nicht sichtbaren Knotens sind nicht ermittelbar "
+            "(Baumdaten.ElternVon fehlt); sie werden nicht neu berechnet."));
+    }
+    return {};
+}
+
+HakenErgebnis TreeView::SchalteHaken(const Objekt& knoten, bool alleAusgewaehlten)
+{
+    PruefeKnoten(knoten);
+    m_letzterVerstoss.reset();
+    const Hakenzustand jetzt = LiesHaken(knoten);
+    const bool ziel = !(jetzt && *jetzt);
+    std::vector<Objekt> ausloeser;
+    if (alleAusgewaehlten && m_modell.AnzahlGewaehlt() > 1 && m_modell.IstGewaehlt(knoten)) {
+        for (const Objekt& k : m_modell.Auswahl())
+            if (k.HatWert())
+                ausloeser.push_back(k);
+    } else {
+        ausloeser.push_back(knoten);
+    }
+    return Vorgang(ausloeser, ziel);
+}
+
+HakenErgebnis TreeView::Verstoss(const std::string& text)
+{
+    m_phase = 0;
+    m_letzterVerstoss = text;
+    Elementmodell::MeldeOderWirf(
+        InvalidOperationException("Kontrollkästchen: " + text + " Die ganze Änderung wird verworfen."));
+    return HakenErgebnis::Verworfen;
+}
+
+HakenErgebnis TreeView::Vorgang(const std::vector<Objekt>& ausloeser, bool ziel)
+{
+    if (m_phase != 0) {
+        // The name in the message is the one the application knows.
+        Elementmodell::MeldeOderWirf(InvalidOperationException(std::string("SetzeHaken")
+            + " während der Planung, der Regeln oder des Schreibens eines Vorgangs: nicht ausgeführt. "
+              "Folgeänderungen meldet der Handler mit CheckRegelArgs.Setze an, Neues gehört in CheckStatesChanged."));
+        return HakenErgebnis::Verworfen;
+    }
+    if (m_verschachtelung >= kVerschachtelung) {
+        if (m_verschachtelungGemeldet)
+            return HakenErgebnis::Verworfen;
+        m_verschachtelungGemeldet = true;
+        Elementmodell::MeldeOderWirf(InvalidOperationException(fmt::format(
+            "Kontrollkästchen: Vorgänge sind über {} Stufen verschachtelt (ein Handler ändert in der Meldung immer "
+            "wieder); der Rest entfällt.",
+            kVerschachtelung)));
+        return HakenErgebnis::Verworfen;
+    }
+    const std::int32_t grenze = MaxFolgeaenderungen();
+    if (ausloeser.size() > static_cast<std::size_t>(grenze))
+        return Verstoss(fmt::format("{} Auslöser, erlaubt sind höchstens {}.", ausloeser.size(), grenze));
+
+    std::vector<std::pair<Objekt, Hakenzustand>> paare;
+    Knotenmenge gesehen;
+    bool gesperrt = false;
+    const Hakenzustand zielZustand(ziel);
+    for (const Objekt& k : ausloeser) {
+        if (!k.HatWert() || !gesehen.insert(k).second)
+            continue;
+        const Hakenzustand jetzt = LiesHaken(k);
+        if (jetzt == zielZustand)
+            continue;
+        if (LiesSperre(k)) {
+            gesperrt = true;
+            continue;
+        }
+        paare.emplace_back(k, jetzt);
+    }
+    if (paare.empty())
+        return gesperrt ? HakenErgebnis::Gesperrt : HakenErgebnis::Unveraendert;
+
+    ++m_verschachtelung;
+    std::optional<Knotenkarte<Objekt>> aeussereKarte = std::move(m_elternKarte);
+    m_elternKarte.reset();
+    const auto ende = [&] {
+        m_phase = 0;
+        m_elternKarte = std::move(aeussereKarte);
+        if (--m_verschachtelung == 0)
+            m_verschachtelungGemeldet = false;
+    };
+    HakenErgebnis ergebnis;
+    try {
+        CheckRegelArgs args(&PreviewCheckRegelnAnwendenEvent());
+        args.Knoten = paare.front().first;
+        args.AlterZustand = paare.front().second;
+        args.NeuerZustand = zielZustand;
+        try {
+            ergebnis = FuehreRegeln(args, paare, ziel);
+        } catch (...) {
+            args.Abgeschlossen = true;
+            throw;
+        }
+        args.Abgeschlossen = true;
+    } catch (...) {
+        ende();
+        throw;
+    }
+    ende();
+    return ergebnis;
+}
+
+HakenErgebnis TreeView::FuehreRegeln(
+    CheckRegelArgs& args, const std::vector<std::pair<Objekt, Hakenzustand>>& paare, bool ziel)
+{
+    Hakenplan plan(*this, args);
+    for (const auto& [knoten, jetzt] : paare)
+        plan.Ausdruecklich(knoten, jetzt, ziel, true);
+    const std::int32_t grenze = MaxFolgeaenderungen();
+    const std::string zuViele = fmt::format("Mehr als {} Folgeänderungen.", grenze);
+    m_phase = 1;
+    if (StandardRegelAktiv() && !plan.Weitergeben(grenze, nullptr, nullptr))
+        return Verstoss(zuViele);
+
+    Knotenkarte<Hakenzustand> zuletzt;
+    Knotenmenge alleAendernden;
+    Knotenmenge alleAngefragten;
+    std::size_t start = 0;
+    for (std::int32_t runde = 1;; ++runde) {
+        if (runde > kRunden)
+            return Verstoss(fmt::format("Die Regeln kommen nach {} Runden nicht zur Ruhe.", kRunden));
+        args.Plan = Hakensicht([&plan] { return plan.Aenderungen(); });
+        args.Neue = Hakensicht([&plan, start] { return plan.NeueAb(start); });
+        args.Runde = runde;
+        args.SetHandled(false);
+        start = plan.ProtokollLaenge();
+        const std::int32_t meldungen = Anwendung::Meldungen();
+        args.SetEvent(PreviewCheckRegelnAnwendenEvent());
+        args.SetSource(nullptr);
+        RaiseEvent(args);
+        args.SetEvent(CheckRegelnAnwendenEvent());
+        args.SetSource(nullptr);
+        RaiseEvent(args);
+        if (Anwendung::Meldungen() != meldungen)
+            return (m_phase = 0, HakenErgebnis::Verworfen);
+        if (args.Abbrechen)
+            return (m_phase = 0, HakenErgebnis::Abgebrochen);
+
+        bool geaendert = false;
+        Knotenmenge aendernde;
+        Knotenmenge angefragte;
+        const auto wuensche = args.Hakenwuensche;
+        for (const auto& [knoten, zustand] : wuensche) {
+            if (!knoten.HatWert())
+                continue;
+            const auto z = zuletzt.find(knoten);
+            const bool neu = z == zuletzt.end() || z->second != zustand;
+            zuletzt[knoten] = zustand;
+            const Hakenzustand tatsaechlich = LiesHaken(knoten);
+            const Hakenplan::Eintrag* e = plan.Finde(knoten);
+            const Hakenzustand geplant = e ? e->Neu : tatsaechlich;
+            const bool aendertPlan = zustand != geplant;
+            if (const auto grund = LiesSperre(knoten); grund && !args.Entsperrt(knoten)) {
+                if (zustand == tatsaechlich)
+                    continue;
+                return Verstoss("Die Regel ändert den gesperrten Knoten „" + knoten.ToString() + "“ (" + *grund + ").");
+            }
+            if (neu) {
+                angefragte.insert(knoten);
+                if (aendertPlan)
+                    aendernde.insert(knoten);
+            }
+            if (plan.Ausdruecklich(knoten, tatsaechlich, zustand, false))
+                geaendert = true;
+        }
+        const bool neuRechnen = !args.Neuberechnen.empty();
+        args.Neuberechnen.clear();
+        if (neuRechnen)
+            plan.WeitergabeNeu();
+        else if (!geaendert)
+            break;
+        alleAendernden.insert(aendernde.begin(), aendernde.end());
+        alleAngefragten.insert(angefragte.begin(), angefragte.end());
+        if (StandardRegelAktiv()
+            && !plan.Weitergeben(grenze, neuRechnen ? &alleAendernden : &aendernde,
+                neuRechnen ? &alleAngefragten : &angefragte))
+            return Verstoss(zuViele);
+        if (plan.Folgeaenderungen() > grenze)
+            return Verstoss(zuViele);
+    }
+    m_phase = 0;
+    const std::vector<Hakenaenderung> aenderungen = plan.Aenderungen();
+    for (const Hakenaenderung& a : aenderungen)
+        if (const auto grund = LiesSperre(a.Knoten); grund && !args.Entsperrt(a.Knoten))
+            return Verstoss("Der Plan ändert den gesperrten Knoten „" + a.Knoten.ToString() + "“ (" + *grund + ").");
+    return Schreibe(aenderungen, args);
+}
+
+// One undo entry: a check state or a lock reason before the write.
+struct TreeView::Rueckschritt {
+    Objekt knoten;
+    bool sperre = false;
+    Hakenzustand haken;
+    std::optional<std::string> grund;
+};
+
+HakenErgebnis TreeView::Schreibe(const std::vector<Hakenaenderung>& aenderungen, const CheckRegelArgs& args)
+{
+    std::vector<Rueckschritt> log;
+    log.reserve(aenderungen.size() + args.Sperrwuensche.size());
+    std::vector<Objekt> sperrwechsel;
+    m_phase = 2;
+    try {
+        for (const auto& [knoten, grund] : args.Sperrwuensche) {
+            if (grund || !knoten.HatWert())
+                continue;
+            if (auto alt = LiesSperre(knoten)) {
+                log.push_back({knoten, true, {}, std::move(alt)});
+                SchreibeSperreRoh(knoten, std::nullopt);
+                sperrwechsel.push_back(knoten);
+            }
+        }
+        for (const Hakenaenderung& a : aenderungen) {
+            log.push_back({a.Knoten, false, a.Alt, {}});
+            SchreibeHakenRoh(a.Knoten, a.Neu);
+        }
+        for (const auto& [knoten, grund] : args.Sperrwuensche) {
+            if (!grund || !knoten.HatWert())
+                continue;
+            auto alt = LiesSperre(knoten);
+            if (alt == grund)
+                continue;
+            log.push_back({knoten, true, {}, std::move(alt)});
+            SchreibeSperreRoh(knoten, grund);
+            sperrwechsel.push_back(knoten);
+        }
+    } catch (...) {
+        const std::exception_ptr start = std::current_exception();
+        std::vector<std::exception_ptr> fehler{start};
+        for (auto it = log.rbegin(); it != log.rend(); ++it) {
+            try {
+                if (it->sperre) {
+                    if (LiesSperre(it->knoten) != it->grund)
+                        SchreibeSperreRoh(it->knoten, it->grund);
+                } else if (LiesHaken(it->knoten) != it->haken) {
+                    SchreibeHakenRoh(it->knoten, it->haken);
+                }
+            } catch (...) {
+                fehler.push_back(std::current_exception());
+            }
+        }
+        m_phase = 0;
+        AktualisiereZeilen();
+        const std::exception_ptr meldung = fehler.size() > 1
+            ? std::make_exception_ptr(Sammelfehler("Kontrollkästchen: Das Zurücknehmen scheiterte teilweise; die Daten "
+                                                   "können einen Zwischenstand zeigen.",
+                  std::move(fehler)))
+            : start;
+        if (Anwendung::MeldeAusnahme(meldung))
+            return HakenErgebnis::Verworfen;
+        std::rethrow_exception(meldung);
+    }
+    m_phase = 0;
+    AktualisiereZeilen();
+    if (aenderungen.empty() && sperrwechsel.empty())
+        return HakenErgebnis::Unveraendert;
+    CheckStatesChangedArgs e(&CheckStatesChangedEvent(), aenderungen, std::move(sperrwechsel));
+    RaiseEvent(e);
+    return HakenErgebnis::Geaendert;
+}
+
+// A snapshot: showing a row may change the host's children.
+std::vector<TreeViewItem*> TreeView::Zeilencontainer() const
+{
+    std::vector<TreeViewItem*> zeilen;
+    Panel* host = Host();
+    if (!host || host->VisualChildrenCount() == 0)
+        return zeilen;
+    UIElementCollection::Enumerator kinder(*host);
+    while (kinder.MoveNext())
+        if (kinder.Current()->LaufzeitTyp().IstGleichOderAbgeleitet(TreeViewItem::kTyp))
+            zeilen.push_back(static_cast<TreeViewItem*>(kinder.Current()));
+    return zeilen;
+}
+
+void TreeView::AktualisiereZeilen()
+{
+    for (TreeViewItem* zeile : Zeilencontainer()) {
+        const Objekt knoten = zeile->Knoten();
+        if (knoten.HatWert())
+            zeile->ZeigeHaken(true, LiesHaken(knoten), LiesSperre(knoten));
+    }
+}
+
+Objekt TreeView::SelectedItem() const
+{
+    const auto& auswahl = m_modell.Auswahl();
+    return auswahl.empty() ? Objekt{} : auswahl.front();
+}
+
+void TreeView::Auswaehlen(const Objekt& knoten)
+{
+    PruefeKnoten(knoten);
+    m_modell.Waehle(knoten, IndexVon(knoten));
+}
+
+void TreeView::ScrollIntoView(const Objekt& knoten)
+{
+    PruefeKnoten(knoten);
+    BringIndexIntoView(IndexVon(knoten));
+}
+
+std::int32_t TreeView::FokusIndex() const
+{
+    if (m_modell.Aktuell() >= 0)
+        return m_modell.Aktuell();
+    return m_zeilen.empty() ? -1 : 0;
+}
+
+void TreeView::AuswahlGeaendert(const Auswahlmodell::Liste& neu, const Auswahlmodell::Liste& weg)
+{
+    for (TreeViewItem* zeile : Zeilencontainer())
+        if (zeile->Knoten().HatWert())
+            zeile->SetzeAusgewaehlt(m_modell.IstGewaehlt(zeile->Knoten()));
+    Markiere(*this, false);
+    SelectionChangedEventArgs e(&SelectionChangedEvent(), &neu, &weg);
+    RaiseEvent(e);
+}
+
+void TreeView::TabHalte()
+{
+    const UIElement* fokus = ItemContainerGenerator().ContainerFromIndex(FokusIndex());
+    if (Panel* host = Host(); host && host->VisualChildrenCount() > 0) {
+        UIElementCollection::Enumerator kinder(*host);
+        while (kinder.MoveNext()) {
+            UIElement* kind = kinder.Current();
+            if (kind->LaufzeitTyp().IstGleichOderAbgeleitet(TreeViewItem::kTyp))
+                kind->SetValue(IsTabStopProperty(), kind == fokus, Vorrang::Theme);
+        }
+    }
+    SetValue(IsTabStopProperty(), fokus == nullptr, Vorrang::Theme);
+}
+
+void TreeView::FokusWeiterreichen(RoutedEventArgs& e)
+{
+    if (e.Source() != this)
+        return;
+    const std::int32_t i = FokusIndex();
+    if (i < 0)
+        return;
+    BringIndexIntoView(i);
+    if (UIElement* container = ItemContainerGenerator().ContainerFromIndex(i)) {
+        container->Focus();
+        return;
+    }
+    m_fokusOffen = i;
+    Markiere(*this, false);
+}
+
+void TreeView::ContainerFokussiert(TreeViewItem& container)
+{
+    const std::int32_t i = ItemContainerGenerator().IndexFromContainer(&container);
+    if (i < 0)
+        return;
+    m_modell.SetzeAktuell(i);
+    TabHalte();
+}
+
+void TreeView::Geklickt(TreeViewItem& container, PointerEventArgs& e, bool aufAufklapper, bool aufKaestchen)
+{
+    const Objekt knoten = container.Knoten();
+    if (!knoten.HatWert())
+        return;
+    const std::int32_t i = ItemContainerGenerator().IndexFromContainer(&container);
+    if (i < 0)
+        return;
+    if (aufAufklapper) {
+        if (HatKinder(knoten))
+            SetzeAufgeklappt(knoten, !IstAufgeklappt(knoten));
+        return;
+    }
+    if (aufKaestchen) {
+        m_modell.SetzeAktuell(i);
+        if (const auto baum = Baum(); baum && baum->HatHakenZugriff())
+            SchalteHaken(knoten, false);
+    } else if (e.GeaenderteTaste == ZeigerTasten::Rechts && m_modell.IstGewaehlt(knoten)) {
+        // A right click keeps a selection for its context menu.
+        m_modell.SetzeAktuell(i);
+    } else {
+        m_modell.Klicke(i, e.GeaenderteTaste == ZeigerTasten::Rechts ? ModifierKeys::None : e.Modifikatoren);
+    }
+    Markiere(*this, false);
+}
+
+std::int32_t TreeView::Seite() const
+{
+    const Panel* host = Host();
+    const auto* bildlauf = host ? dynamic_cast<const ScrollViewer*>(host->VisualParent()) : nullptr;
+    if (!bildlauf)
+        return 1;
+    const double zeile = ZeilenHoehe(FokusIndex());
+    if (!(zeile > 0))
+        return 1;
+    const double k = std::trunc(bildlauf->Viewport().Height / zeile);
+    return k - 1 >= 1 ? static_cast<std::int32_t>(std::min(k - 1, 1e9)) : 1;
+}
+
+std::int32_t TreeView::ElternZeile(std::int32_t index) const
+{
+    const std::int32_t tiefe = m_zeilen[static_cast<std::size_t>(index)].Tiefe;
+    for (std::int32_t i = index - 1; i >= 0; --i)
+        if (m_zeilen[static_cast<std::size_t>(i)].Tiefe < tiefe)
+            return i;
+    return -1;
+}
+
+void TreeView::TasteRunter(KeyEventArgs& e)
+{
+    if (m_zeilen.empty())
+        return;
+    const Key taste = Schreibrichtung::Waagrecht(this, e.Key);
+    const std::int64_t f = FokusIndex();
+    const std::int64_t letzte = static_cast<std::int64_t>(m_zeilen.size()) - 1;
+    std::int64_t ziel = f + 1;
+    ModifierKeys mods = e.Modifikatoren;
+    const Objekt knoten = m_zeilen[static_cast<std::size_t>(f)].Knoten;
+    switch (taste) {
+    case Key::Space:
+        if (const auto baum = Baum(); mods == ModifierKeys::None && baum && baum->HatHakenZugriff()) {
+            m_modell.SetzeAktuell(static_cast<std::int32_t>(f));
+            SchalteHaken(knoten, true);
+            e.SetHandled(true);
+            return;
+        }
+        if (mods != ModifierKeys::None && mods != ModifierKeys::Control)
+            return;
+        m_modell.SetzeAktuell(static_cast<std::int32_t>(f));
+        m_modell.Leertaste(mods);
+        e.SetHandled(true);
+        return;
+    case Key::Up:
+        ziel = f - 1;
+        break;
+    case Key::Down:
+        ziel = f + 1;
+        break;
+    case Key::Home:
+        ziel = 0;
+        break;
+    case Key::End:
+        ziel = letzte;
+        break;
+    case Key::PageUp:
+        ziel = f - Seite();
+        break;
+    case Key::PageDown:
+        ziel = f + Seite();
+        break;
+    case Key::Left:
+        e.SetHandled(true);
+        if (HatKinder(knoten) && IstAufgeklappt(knoten)) {
+            SetzeAufgeklappt(knoten, false);
+            return;
+        }
+        ziel = ElternZeile(static_cast<std::int32_t>(f));
+        if (ziel < 0)
+            return;
+        mods = ModifierKeys::None;
+        break;
+    case Key::Right:
+        e.SetHandled(true);
+        if (!HatKinder(knoten))
+            return;
+        mods = ModifierKeys::None;
+        if (!IstAufgeklappt(knoten)) {
+            SetzeAufgeklappt(knoten, true);
+            return;
+        }
+        ziel = f + 1;
+        break;
+    case Key::A:
+        if (mods == ModifierKeys::Control && SelectionMode() != UI::SelectionMode::Single) {
+            m_modell.AlleAuswaehlen();
+            e.SetHandled(true);
+        }
+        return;
+    default:
+        return;
+    }
+    e.SetHandled(true);
+    const auto g = static_cast<std::int32_t>(std::clamp<std::int64_t>(ziel, 0, letzte));
+    m_modell.Navigiere(g, mods);
+    BringIndexIntoView(g);
+    m_fokusOffen = g;
+    if (UIElement* container = ItemContainerGenerator().ContainerFromIndex(g)) {
+        m_fokusOffen = -1;
+        container->Focus();
+    }
+    Markiere(*this, false);
+}
+
+void TreeView::PruefeKnoten(const Objekt& knoten)
+{
+    if (!knoten.HatWert())
+        throw ArgumentNullException("knoten");
+}
+
+void TreeView::PruefeIndex(std::int32_t index) const
+{
+    const auto n = static_cast<std::int32_t>(m_zeilen.size());
+    if (index < 0 || index >= n)
+        throw ArgumentOutOfRangeException("index", fmt::format("Erlaubt ist 0 bis {}.", n - 1));
+}
+
+Objekt TreeView::KnotenAn(std::int32_t index) const
+{
+    PruefeIndex(index);
+    return m_zeilen[static_cast<std::size_t>(index)].Knoten;
+}
+
+std::int32_t TreeView::TiefeAn(std::int32_t index) const
+{
+    PruefeIndex(index);
+    return m_zeilen[static_cast<std::size_t>(index)].Tiefe;
+}
+
+std::int32_t TreeView::IndexVon(const Objekt& knoten) const
+{
+    for (std::size_t i = 0; i < m_zeilen.size(); ++i)
+        if (Objekt::IstDasselbe(m_zeilen[i].Knoten, knoten))
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+bool TreeView::IstAufgeklappt(const Objekt& knoten) const
+{
+    PruefeKnoten(knoten);
+    if (const auto baum = Baum()) {
+        // A failed read, once taken, is "not expanded": the own notes are
+        // not asked either.
+        const std::optional<bool> antwort = Gemeldet(
+            [&]() -> std::optional<bool> {
+                bool wert = false;
+                if (baum->LiesAufgeklappt(knoten, wert))
+                    return wert;
+                return std::nullopt;
+            },
+            std::optional<bool>(false));
+        if (antwort)
+            return *antwort;
+    }
+    return m_aufgeklappte.contains(knoten);
+}
+
+void TreeView::SetzeAufgeklappt(const Objekt& knoten, bool aufgeklappt)
+{
+    PruefeKnoten(knoten);
+    PruefeZugriff();
+    if (const auto baum = Baum()) {
+        bool geschrieben = false;
+        m_schreibtAufgeklappt = true;
+        try {
+            geschrieben = Gemeldet([&] { return baum->SchreibeAufgeklappt(knoten, aufgeklappt); }, false);
+        } catch (...) {
+            m_schreibtAufgeklappt = false;
+            throw;
+        }
+        m_schreibtAufgeklappt = false;
+        if (geschrieben) {
+            Aktualisiere(knoten);
+            return;
+        }
+    }
+    if (aufgeklappt)
+        m_aufgeklappte.insert(knoten);
+    else
+        m_aufgeklappte.erase(knoten);
+    Aktualisiere(knoten);
+}
+
+bool TreeView::HatKinder(const Objekt& knoten) const
+{
+    PruefeKnoten(knoten);
+    return Anzahl(knoten) > 0;
+}
+
+Objekt TreeView::Wurzel(std::int32_t i) const
+{
+    return Gemeldet([&] { return Items().Element(i); }, Objekt{});
+}
+
+std::int32_t TreeView::Anzahl(const Objekt& knoten) const
+{
+    const auto baum = Baum();
+    if (!baum)
+        return 0;
+    return std::max(0, Gemeldet([&] { return baum->AnzahlKinder(knoten); }, 0));
+}
+
+Objekt TreeView::Kind(const Objekt& knoten, std::int32_t i) const
+{
+    const auto baum = Baum();
+    if (!baum)
+        return {};
+    return Gemeldet([&] { return baum->Kind(knoten, i); }, Objekt{});
+}
+
+void TreeView::MerkeKontext()
+{
+    Dispatcher::DispatcherKontext* kontext = Dispatcher::DispatcherKontext::Aktueller();
+    if (!kontext)
+        return;
+    m_kontext = kontext->DerDispatcher().weak_from_this();
+    for (auto& [knoten, abo] : m_abos) {
+        std::scoped_lock s(abo->sperre);
+        abo->kontext = m_kontext;
+    }
+}
+
+void TreeView::Beobachte(const Objekt& knoten)
+{
+    const auto baum = Baum();
+    if (!baum || m_abos.contains(knoten))
+        return;
+    const std::shared_ptr<IListe> liste
+        = Gemeldet([&] { return baum->KinderListe(knoten); }, std::shared_ptr<IListe>());
+    auto meldend = std::dynamic_pointer_cast<INotifyCollectionChanged>(liste);
+    if (!meldend)
+        return;
+    auto zustand = std::make_shared<AboZustand>();
+    zustand->baum = std::static_pointer_cast<TreeView>(shared_from_this());
+    zustand->knoten = knoten;
+    zustand->besitzer = Besitzer();
+    zustand->kontext = m_kontext;
+    Gemeldet([&] {
+        zustand->token = meldend->CollectionChanged().Add(
+            [schwach = std::weak_ptr<AboZustand>(zustand)](const Sammlungsaenderung&) { AboZustand::Rufe(schwach); });
+        zustand->liste = std::move(meldend);
+        m_abos.emplace(knoten, std::move(zustand));
+    });
+}
+
+void TreeView::Loese(const Objekt& knoten)
+{
+    const auto it = m_abos.find(knoten);
+    if (it == m_abos.end())
+        return;
+    it->second->Loese();
+    m_abos.erase(it);
+}
+
+void TreeView::LoeseAlle()
+{
+    for (auto& [knoten, abo] : m_abos)
+        abo->Loese();
+    m_abos.clear();
+}
+
+void TreeView::MeldeDeckel()
+{
+    if (m_deckelGemeldet)
+        return;
+    m_deckelGemeldet = true;
+    Elementmodell::MeldeOderWirf(InvalidOperationException(
+        fmt::format("Mehr als {} sichtbare Knoten; der Rest wird nicht eingereiht.", kDeckel)));
+}
+
+void TreeView::SammleKinder(const Objekt& start, std::int32_t tiefe, std::vector<Zeile>& ziel, bool getrennt)
+{
+    struct Rahmen {
+        Objekt knoten;
+        std::int32_t naechstes;
+        std::int32_t anzahl;
+        std::int32_t tiefe;
+    };
+    Beobachte(start);
+    std::vector<Rahmen> stapel;
+    stapel.push_back({start, 0, Anzahl(start), tiefe});
+    while (!stapel.empty()) {
+        Rahmen r = std::move(stapel.back());
+        stapel.pop_back();
+        if (r.naechstes >= r.anzahl)
+            continue;
+        stapel.push_back({r.knoten, r.naechstes + 1, r.anzahl, r.tiefe});
+        Objekt kind = Kind(r.knoten, r.naechstes);
+        if (!kind.HatWert())
+            continue;
+        if (m_zeilen.size() + (getrennt ? ziel.size() : 0) >= static_cast<std::size_t>(kDeckel)) {
+            MeldeDeckel();
+            return;
+        }
+        ziel.push_back({kind, r.knoten, r.tiefe + 1});
+        if (r.tiefe + 1 < kTiefengrenze && IstAufgeklappt(kind)) {
+            const std::int32_t n = Anzahl(kind);
+            if (n > 0) {
+                Beobachte(kind);
+                stapel.push_back({std::move(kind), 0, n, r.tiefe + 1});
+            }
+        }
+    }
+}
+
+void TreeView::Neuaufbau()
+{
+    const auto n = static_cast<std::int32_t>(m_zeilen.size());
+    const Objekt aktuell = m_modell.Aktuell() >= 0 && m_modell.Aktuell() < n
+        ? m_zeilen[static_cast<std::size_t>(m_modell.Aktuell())].Knoten
+        : Objekt{};
+    const Objekt anker = m_modell.Anker() >= 0 && m_modell.Anker() < n
+        ? m_zeilen[static_cast<std::size_t>(m_modell.Anker())].Knoten
+        : Objekt{};
+    MerkeKontext();
+    LoeseAlle();
+    m_unstimmig.clear();
+    m_zeilen.clear();
+
+    const std::int32_t wurzeln = Items().Count();
+    for (std::int32_t i = 0; i < wurzeln; ++i) {
+        if (m_zeilen.size() >= static_cast<std::size_t>(kDeckel)) {
+            MeldeDeckel();
+            break;
+        }
+        Objekt wurzel = Wurzel(i);
+        if (!wurzel.HatWert())
+            continue;
+        m_zeilen.push_back({wurzel, {}, 0});
+        if (IstAufgeklappt(wurzel))
+            SammleKinder(wurzel, 0, m_zeilen, false);
+    }
+
+    std::int32_t neu = aktuell.HatWert() ? IndexVon(aktuell) : -1;
+    if (neu < 0 && !m_modell.Auswahl().empty())
+        neu = IndexVon(m_modell.Auswahl().front());
+    m_modell.SetzeAktuell(neu);
+    m_modell.SetzeAnker(anker.HatWert() ? IndexVon(anker) : -1);
+
+    const Sammlungsaenderung reset;
+    MeldeAnzeigeGeaendert(&reset);
+    Markiere(*this, false);
+}
+
+void TreeView::Aktualisiere(const Objekt& knoten)
+{
+    PruefeKnoten(knoten);
+    PruefeZugriff();
+    const std::int32_t b = IndexVon(knoten);
+    if (b < 0)
+        return;
+    const auto ub = static_cast<std::size_t>(b);
+    const std::int32_t d = m_zeilen[ub].Tiefe;
+    std::size_t e = ub + 1;
+    while (e < m_zeilen.size() && m_zeilen[e].Tiefe > d)
+        ++e;
+    if (e > ub + 1) {
+        for (std::size_t i = ub + 1; i < e; ++i)
+            Loese(m_zeilen[i].Knoten);
+        m_zeilen.erase(m_zeilen.begin() + static_cast<std::ptrdiff_t>(ub + 1),
+            m_zeilen.begin() + static_cast<std::ptrdiff_t>(e));
+        m_modell.Verschiebe(b + 1, -static_cast<std::int32_t>(e - ub - 1));
+    }
+    Loese(knoten);
+    m_unstimmig.erase(knoten);
+    MerkeKontext();
+    if (IstAufgeklappt(knoten)) {
+        std::vector<Zeile> neu;
+        SammleKinder(knoten, d, neu, true);
+        if (!neu.empty()) {
+            m_zeilen.insert(m_zeilen.begin() + static_cast<std::ptrdiff_t>(ub + 1),
+                std::make_move_iterator(neu.begin()), std::make_move_iterator(neu.end()));
+            m_modell.Verschiebe(b + 1, static_cast<std::int32_t>(neu.size()));
+        }
+    }
+    if (m_modell.Aktuell() < 0 && !m_modell.Auswahl().empty())
+        m_modell.SetzeAktuell(IndexVon(m_modell.Auswahl().front()));
+    const Sammlungsaenderung reset;
+    MeldeAnzeigeGeaendert(&reset);
+    Markiere(*this, false);
+}
+
+void TreeView::VergissMerkzettel()
+{
+    m_aufgeklappte.clear();
+    m_eigeneHaken.clear();
+    m_eigeneSperren.clear();
+    m_elternGemeldet = false;
+    m_pruefliste.clear();
+    m_unstimmig.clear();
+}
+
+void TreeView::OnItemsChanged(const Sammlungsaenderung& e)
+{
+    if (e.Art == Aenderungsart::Reset && ItemsSource() != m_gemerkteQuelle) {
+        m_gemerkteQuelle = ItemsSource();
+        VergissMerkzettel();
+    }
+    Neuaufbau();
+}
+
+bool TreeView::Stimmt(std::int32_t index, bool aufgeklappt) const
+{
+    const auto i = static_cast<std::size_t>(index);
+    if (i + 1 >= m_zeilen.size())
+        return !aufgeklappt;
+    return Objekt::IstDasselbe(m_zeilen[i + 1].Eltern, m_zeilen[i].Knoten) == aufgeklappt;
+}
+
+void TreeView::PruefeZeile(std::int32_t index, bool aufgeklappt)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_zeilen.size())
+        return;
+    const Zeile& z = m_zeilen[static_cast<std::size_t>(index)];
+    if (z.Tiefe >= kTiefengrenze - 1 || m_zeilen.size() >= static_cast<std::size_t>(kDeckel))
+        return;
+    if (Stimmt(index, aufgeklappt))
+        m_unstimmig.erase(z.Knoten);
+    else if (!m_unstimmig.contains(z.Knoten))
+        m_pruefliste.insert(z.Knoten);
+}
+
+void TreeView::GleicheAb()
+{
+    if (m_pruefliste.empty())
+        return;
+    const std::vector<Objekt> liste(m_pruefliste.begin(), m_pruefliste.end());
+    m_pruefliste.clear();
+    for (const Objekt& knoten : liste) {
+        Aktualisiere(knoten);
+        const std::int32_t i = IndexVon(knoten);
+        if (i >= 0 && !Stimmt(i, IstAufgeklappt(knoten)))
+            m_unstimmig.insert(knoten);
+    }
+}
+
+// --- Row drags ---
+
+void TreeView::LoeseZieher()
+{
+    if (std::exchange(m_zieherAn, false))
+        RemoveHandler(PointerMovedEvent(), m_zieher);
+}
+
+void TreeView::ZiehDruck(PointerEventArgs& e)
+{
+    if (!CanReorderItems() || e.GeaenderteTaste != ZeigerTasten::Links)
+        return;
+    bool aufZeile = false;
+    Visual* v = e.Source();
+    for (std::int32_t n = 0; v && v != this && n < kTiefengrenze; ++n, v = v->VisualParent()) {
+        if (v->LaufzeitTyp().IstGleichOderAbgeleitet(TreeViewItem::kTyp)
+            && ItemContainerGenerator().IndexFromContainer(static_cast<UIElement*>(v)) >= 0) {
+            aufZeile = true;
+            break;
+        }
+    }
+    if (!aufZeile)
+        return;
+    const Graphics::Point p = e.PositionIn(this);
+    m_ziehstart.Scharf(p.X, p.Y);
+    LoeseZieher();
+    AddHandler(PointerMovedEvent(), m_zieher);
+    m_zieherAn = true;
+}
+
+void TreeView::ZiehBewegt(PointerEventArgs& e)
+{
+    if (!m_ziehstart.IstScharf())
+        return;
+    const Graphics::Point p = e.PositionIn(this);
+    if (!m_ziehstart.Ueberschritten(p.X, p.Y) || !CanReorderItems())
+        return;
+    LoeseZieher();
+    std::vector<Objekt> gezogen;
+    for (std::size_t i = 0; i < m_zeilen.size() && gezogen.size() < ListenEintraege::kHoechstens; ++i)
+        if (m_modell.IstGewaehlt(m_zeilen[i].Knoten))
+            gezogen.push_back(m_zeilen[i].Knoten);
+    if (gezogen.empty())
+        return;
+    Knotenkarte<std::shared_ptr<IAenderbareListe>> herkunft;
+    for (const Objekt& k : gezogen)
+        herkunft.emplace(k, GeschwisterVon(k));
+    const auto selbst = std::static_pointer_cast<UIElement>(shared_from_this());
+    auto eintraege = std::make_shared<const ListenEintraege>(selbst, std::move(gezogen), [&herkunft](const Objekt& o) {
+        const auto it = herkunft.find(o);
+        return it == herkunft.end() ? nullptr : it->second;
+    });
+    DragDrop::DoDragDrop(selbst, Listenziehen::Daten(std::move(eintraege), nullptr),
+        static_cast<DragDropEffects>(
+            static_cast<std::uint32_t>(DragDropEffects::Copy) | static_cast<std::uint32_t>(DragDropEffects::Move)));
+}
+
+std::shared_ptr<IAenderbareListe> TreeView::GeschwisterVon(const Objekt& knoten)
+{
+    const std::int32_t i = IndexVon(knoten);
+    if (i < 0)
+        return nullptr;
+    const Zeile& z = m_zeilen[static_cast<std::size_t>(i)];
+    if (!z.Eltern.HatWert())
+        return Listenziehen::Veraenderbar(*this);
+    const auto baum = Baum();
+    if (!baum)
+        return nullptr;
+    return Listenziehen::Veraenderbar(Gemeldet([&] { return baum->KinderListe(z.Eltern); }, std::shared_ptr<IListe>()));
+}
+
+bool TreeView::InGezogenen(const Objekt& knoten, const Knotenmenge& gezogen) const
+{
+    Objekt k = knoten;
+    for (std::int32_t n = 0; k.HatWert() && n <= kTiefengrenze; ++n) {
+        if (gezogen.contains(k))
+            return true;
+        const std::int32_t i = IndexVon(k);
+        if (i < 0)
+            return false;
+        k = m_zeilen[static_cast<std::size_t>(i)].Eltern;
+    }
+    return false;
+}
+
+// A node the tree already holds must not be copied into it: it would get
+// a second parent and the identity maps would break.
+bool TreeView::ImBaum(const Objekt& knoten) const
+{
+    if (IndexVon(knoten) >= 0)
+        return true;
+    const auto baum = Baum();
+    return baum && baum->HatElternVon() && Gemeldet([&] { return baum->Eltern(knoten).HatWert(); }, false);
+}
+
+TreeView::Ablagestelle TreeView::Stelle(double y, const ListenEintraege& eintraege)
+{
+    Ablagestelle stelle;
+    Knotenmenge gezogen(eintraege.Elemente().begin(), eintraege.Elemente().end());
+    const double oben = Listenziehen::ZuWurzel(*this, 0, 0).Y;
+    double unten = 0;
+    for (TreeViewItem* zeile : Zeilencontainer()) {
+        const std::int32_t i = ItemContainerGenerator().IndexFromContainer(zeile);
+        if (i < 0 || static_cast<std::size_t>(i) >= m_zeilen.size())
+            continue;
+        const double top = Listenziehen::ZuWurzel(*zeile, 0, 0).Y - oben;
+        const double h = zeile->RenderHeight();
+        unten = std::max(unten, top + h);
+        const double g = y - top;
+        if (!(g >= 0 && g < h))
+            continue;
+        const Zeile z = m_zeilen[static_cast<std::size_t>(i)];
+        stelle.X = z.Tiefe * Einrueckung();
+        if (g < h / 4 || g >= 3 * h / 4) {
+            const bool davor = g < h / 4;
+            if (z.Eltern.HatWert() && InGezogenen(z.Eltern, gezogen))
+                return stelle;
+            stelle.Ziel = GeschwisterVon(z.Knoten);
+            if (!stelle.Ziel)
+                return stelle;
+            stelle.Index = Listenziehen::Stelle(*stelle.Ziel, z.Knoten) + (davor ? 0 : 1);
+            stelle.Oben = davor ? top : top + h;
+        } else {
+            if (InGezogenen(z.Knoten, gezogen))
+                return stelle;
+            const auto baum = Baum();
+            if (!baum)
+                return stelle;
+            stelle.Ziel = Listenziehen::Veraenderbar(
+                Gemeldet([&] { return baum->KinderListe(z.Knoten); }, std::shared_ptr<IListe>()));
+            if (!stelle.Ziel)
+                return stelle;
+            stelle.Index = stelle.Ziel->Count();
+            stelle.Oben = top;
+            stelle.Hoehe = h;
+            stelle.Aufklappen = z.Knoten;
+        }
+        stelle.Gueltig = true;
+        return stelle;
+    }
+    stelle.Ziel = Listenziehen::Veraenderbar(*this);
+    if (!stelle.Ziel)
+        return stelle;
+    // The end of the root list: the marker below the last shown row.
+    stelle.Index = stelle.Ziel->Count();
+    stelle.Oben = unten;
+    stelle.Gueltig = true;
+    return stelle;
+}
+
+namespace {
+
+bool Verschiebt(const ListenEintraege& eintraege, const UIElement* baum, DragDropEffects effekt)
+{
+    return eintraege.Quelle().get() == baum || effekt == DragDropEffects::Move;
+}
+
+}
+
+void TreeView::Darueber(DragEventArgs& e)
+{
+    if (e.Handled())
+        return;
+    const std::shared_ptr<const ListenEintraege> eintraege = Listenziehen::Eintraege(e);
+    Ablagestelle stelle;
+    if (eintraege) {
+        stelle = Stelle(e.GetPosition(this).Y, *eintraege);
+        if (stelle.Gueltig && !Verschiebt(*eintraege, this, e.Effekt))
+            for (const Objekt& k : eintraege->Elemente())
+                if (ImBaum(k)) {
+                    stelle.Gueltig = false;
+                    break;
+                }
+    }
+    if (!stelle.Gueltig) {
+        e.Effekt = DragDropEffects::None;
+        m_marke.Verberge();
+        return;
+    }
+    const double breite = RenderWidth() - stelle.X;
+    if (stelle.Aufklappen.HatWert())
+        m_marke.Zeige(*this, stelle.X, stelle.Oben + stelle.Hoehe / 2, breite, stelle.Hoehe);
+    else
+        m_marke.Zeige(*this, stelle.X, stelle.Oben, breite, 2);
+    if (eintraege->Quelle().get() == this) {
+        const bool verschiebbar
+            = (static_cast<std::uint32_t>(e.Erlaubt) & static_cast<std::uint32_t>(DragDropEffects::Move)) != 0;
+        e.Effekt = verschiebbar ? DragDropEffects::Move : DragDropEffects::None;
+    }
+    e.SetHandled(true);
+}
+
+void TreeView::Abgelegt(DragEventArgs& e)
+{
+    m_marke.Verberge();
+    if (e.Handled())
+        return;
+    const std::shared_ptr<const ListenEintraege> eintraege = Listenziehen::Eintraege(e);
+    if (!eintraege)
+        return;
+    const Ablagestelle stelle = Stelle(e.GetPosition(this).Y, *eintraege);
+    if (!stelle.Gueltig)
+        return;
+    const bool verschieben = Verschiebt(*eintraege, this, e.Effekt);
+    if (!verschieben) {
+        for (const Objekt& k : eintraege->Elemente())
+            if (ImBaum(k)) {
+                e.Effekt = DragDropEffects::None;
+                return;
+            }
+    }
+    if (!Listenziehen::Lege(*stelle.Ziel, stelle.Index, *eintraege, verschieben))
+        return;
+    e.Effekt = verschieben ? DragDropEffects::Move : DragDropEffects::Copy;
+    e.SetHandled(true);
+    if (stelle.Aufklappen.HatWert())
+        SetzeAufgeklappt(stelle.Aufklappen, true);
+    m_modell.Leere();
+    for (const Objekt& k : eintraege->Elemente())
+        m_modell.Fuege(k);
+    if (!eintraege->Elemente().empty())
+        ScrollIntoView(eintraege->Elemente().front());
+}
+
+}
