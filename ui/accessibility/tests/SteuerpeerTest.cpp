@@ -112,7 +112,7 @@ TEST(Steuerpeers, roles_names_states_and_patterns_of_each_family)
         {"expander", f.expander.get(), AutomationRolle::Gruppe, "Einzelheiten",
             aktiv | AutomationZustand::Aufgeklappt, {P::ExpandCollapse}},
         {"scroll viewer", f.viewer.get(), AutomationRolle::Keine, "", AutomationZustand::Aktiv, {P::Scroll}},
-        {"list", f.liste.get(), AutomationRolle::Keine, "", aktiv | AutomationZustand::Mehrfachauswahl,
+        {"list", f.liste.get(), AutomationRolle::Liste, "", aktiv | AutomationZustand::Mehrfachauswahl,
             {P::Selection, P::Grid, P::Scroll}},
         {"panel", f.spalte.get(), AutomationRolle::Keine, "", AutomationZustand::Aktiv, {}},
     };
