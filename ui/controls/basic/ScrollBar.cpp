@@ -156,7 +156,7 @@ std::shared_ptr<const ControlTemplate> ScrollBar::StandardVorlage() const
                   auto zeile = k.Teil(name, Schaltflaeche());
                   wurzel->FuegeHinzu(zeile);
                   k.Binde<Dock>(zeile.get(), &DockPanel::DockProperty(), nullptr,
-                      [vorn](Control& c) {
+                      [vorn = vorn](Control& c) {
                           if (Senkrecht(c))
                               return vorn ? Dock::Top : Dock::Bottom;
                           return vorn ? Dock::Left : Dock::Right;

@@ -20,8 +20,6 @@ namespace Zerant::UI {
 
 namespace {
 
-constexpr std::int32_t kMaxTiefe = 1024;
-
 const std::shared_ptr<const ItemsPanelTemplate>& VirtuellesPanel()
 {
     static const auto vorlage = std::make_shared<const ItemsPanelTemplate>(
@@ -295,6 +293,7 @@ void ListBox::Gehe(std::int32_t ziel, ModifierKeys modifikatoren)
 
 UIElement* ListBox::ContainerVon(Visual* quelle) const
 {
+    constexpr std::int32_t kMaxTiefe = 1024;
     for (std::int32_t n = 0; quelle && quelle != this && n < kMaxTiefe; ++n, quelle = quelle->VisualParent()) {
         if (!quelle->LaufzeitTyp().IstGleichOderAbgeleitet(ListBoxItem::kTyp))
             continue;

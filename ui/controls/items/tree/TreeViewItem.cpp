@@ -19,8 +19,6 @@ namespace Zerant::UI {
 
 namespace {
 
-constexpr std::int32_t kMaxTiefe = 1024;
-
 std::shared_ptr<const Graphics::Brush> Durchsichtig()
 {
     return ListBoxItem::Durchsichtig();
@@ -239,6 +237,7 @@ bool TreeViewItem::Trifft(std::string_view teil, const Visual* element)
     const std::shared_ptr<UIElement> ziel = GetTemplateChild<UIElement>(teil);
     if (!ziel)
         return false;
+    constexpr std::int32_t kMaxTiefe = 1024;
     for (std::int32_t n = 0; element && n < kMaxTiefe; ++n, element = element->VisualParent()) {
         if (element == ziel.get())
             return true;
