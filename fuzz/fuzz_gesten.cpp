@@ -3,8 +3,8 @@
 // back) into nested scroll viewers and manipulable elements, with frames in
 // between. After each step every viewer's offset lies within 0 and extent
 // minus viewport, the tracker's cumulative scale within 1e-6 and 1e6 and
-// every capture on an element of the window; after the stream, frames with
-// time going on end every inertia.
+// every capture on an element of the window; after the stream, with every
+// pointer cancelled, frames with time going on end every inertia.
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/Gesten.h"
 #include "ui/framework/layout/ScrollViewer.h"
@@ -160,6 +160,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         lauf.Pruefe();
+    }
+    // A held pointer keeps a scroll bar's repeat button ticking; the stream
+    // ends as a display server ends it when the window goes, every pointer
+    // cancelled, and then only inertia may still tick.
+    for (std::uint32_t id = 0; id < kZeigerIds; ++id) {
+        for (int geraet = 0; geraet < 3; ++geraet) {
+            lauf.eingabe->Verarbeite(EingabeEreignis::Zeiger(EingabeArt::ZeigerAbgebrochen, id,
+                static_cast<ZeigerArt>(geraet), ZeigerTasten::Keine, ZeigerTasten::Keine, ModifierKeys::None,
+                lauf.jetzt, 0, 0, 0.5f));
+        }
     }
     for (int n = 0; n < 1000 && lauf.eingabe->Taktteilnehmer() > 0; ++n)
         lauf.Bild(16);
