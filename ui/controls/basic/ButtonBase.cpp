@@ -299,14 +299,8 @@ void ButtonBase::PruefeCommand()
 
 void ButtonBase::CommandGewechselt(const std::shared_ptr<ICommand>& neu)
 {
-    if (m_beobachter) {
-        m_beobachter->Loese();
-        m_beobachter.reset();
-    }
-    if (neu) {
-        m_beobachter = BefehlsBeobachter::Beobachte(
-            weak_from_this(), neu, [](ZerantObject& o) { static_cast<ButtonBase&>(o).PruefeCommand(); });
-    }
+    BefehlsBeobachter::Wechsle(
+        m_beobachter, weak_from_this(), neu, [](ZerantObject& o) { static_cast<ButtonBase&>(o).PruefeCommand(); });
     PruefeCommand();
 }
 

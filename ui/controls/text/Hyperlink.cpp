@@ -182,14 +182,8 @@ std::string Hyperlink::Zieladresse() const
 
 void Hyperlink::BeobachteBefehl(const std::shared_ptr<ICommand>& neu)
 {
-    if (m_beobachter) {
-        m_beobachter->Loese();
-        m_beobachter.reset();
-    }
-    if (neu) {
-        m_beobachter = BefehlsBeobachter::Beobachte(
-            weak_from_this(), neu, [](ZerantObject& o) { static_cast<Hyperlink&>(o).PruefeBefehl(); });
-    }
+    BefehlsBeobachter::Wechsle(
+        m_beobachter, weak_from_this(), neu, [](ZerantObject& o) { static_cast<Hyperlink&>(o).PruefeBefehl(); });
     PruefeBefehl();
 }
 

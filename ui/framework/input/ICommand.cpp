@@ -15,6 +15,17 @@ std::shared_ptr<BefehlsBeobachter> BefehlsBeobachter::Beobachte(
     return beobachter;
 }
 
+void BefehlsBeobachter::Wechsle(std::shared_ptr<BefehlsBeobachter>& beobachter, std::weak_ptr<ZerantObject> ziel,
+    const std::shared_ptr<ICommand>& neu, Pruefung pruefung)
+{
+    if (beobachter) {
+        beobachter->Loese();
+        beobachter.reset();
+    }
+    if (neu)
+        beobachter = Beobachte(std::move(ziel), neu, pruefung);
+}
+
 void BefehlsBeobachter::Loese()
 {
     if (const auto befehl = m_befehl.lock())

@@ -45,6 +45,11 @@ public:
     {
     }
 
+    // Lets go of the observer held in `beobachter` and, for a command, holds a
+    // new one: what a control does when its Command property changes.
+    static void Wechsle(std::shared_ptr<BefehlsBeobachter>& beobachter, std::weak_ptr<ZerantObject> ziel,
+        const std::shared_ptr<ICommand>& neu, Pruefung pruefung);
+
     // Unsubscribes from the command.
     void Loese();
     // The command's notification: checks a living control, else unsubscribes.

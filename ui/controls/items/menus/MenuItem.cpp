@@ -458,14 +458,8 @@ void MenuItem::PopupZu()
 
 void MenuItem::CommandGewechselt(const std::shared_ptr<ICommand>& neu)
 {
-    if (m_beobachter) {
-        m_beobachter->Loese();
-        m_beobachter.reset();
-    }
-    if (neu) {
-        m_beobachter = BefehlsBeobachter::Beobachte(
-            weak_from_this(), neu, [](ZerantObject& o) { static_cast<MenuItem&>(o).PruefeCommand(); });
-    }
+    BefehlsBeobachter::Wechsle(
+        m_beobachter, weak_from_this(), neu, [](ZerantObject& o) { static_cast<MenuItem&>(o).PruefeCommand(); });
     PruefeCommand();
 }
 
