@@ -1,5 +1,7 @@
 #include "base/Exception.h"
+#include "base/GeneralCategoryTable.h"
 #include "ui/text/unicode/BidiClassTable.h"
+#include "ui/text/unicode/GraphemTabelle.h"
 #include "ui/text/unicode/IndicCategory.h"
 #include "ui/text/unicode/JoiningTypeTable.h"
 #include "ui/text/unicode/PackedRunTable.h"
@@ -33,7 +35,7 @@ TEST(UnicodeTables, PackedFormHasTheExpectedRunsAndSizes)
 {
     PruefeForm<std::uint8_t>(PackedTables::kBidiClass, 1267, 2646);
     EXPECT_EQ(PackedTables::kBidiClass.size(), 3528U);
-    PruefeForm<std::uint8_t>(PackedTables::kJoiningType, 913, 1885);
+    PruefeForm<std::uint8_t>(PackedTables::kJoiningType, 932, 1925);
     PruefeForm<std::uint16_t>(PackedTables::kIndicCategory, 1464, 4416);
     PruefeForm<std::uint8_t>(PackedTables::kScript, 1717, 3525);
 }
@@ -90,6 +92,37 @@ TEST(UnicodeTables, VarintAcceptsLongFormsAndBase64Padding)
     EXPECT_EQ(Detail::DecodeBase64("TWFu"), (std::vector<std::uint8_t>{'M', 'a', 'n'}));
     EXPECT_THROW(Detail::DecodeBase64("TW!u"), InvalidDataException);
     EXPECT_THROW(Detail::DecodeBase64("TWF"), InvalidDataException);
+}
+
+// The conformance files that run are Unicode 16.0's, so characters new in
+// 17.0 are checked here, one of each kind, with their 17.0 properties.
+TEST(UnicodeTables, CharactersNewInUnicode17)
+{
+    struct Fall {
+        std::int32_t cp;
+        GeneralCategory kategorie;
+        BidiClass bidi;
+        Script skript;
+        JoiningType verbindung;
+        std::uint8_t graphem; // Grapheme_Cluster_Break | InCB << 4 | Extended_Pictographic << 6
+    };
+    const Fall faelle[] = {
+        {0x088F, GeneralCategory::Lo, BidiClass::AL, Script::Arabic, JoiningType::D, 0},
+        {0x1ACF, GeneralCategory::Mn, BidiClass::NSM, Script::Inherited, JoiningType::T, 4 | 2 << 4},
+        {0x20C1, GeneralCategory::Sc, BidiClass::ET, Script::Common, JoiningType::U, 0},
+        {0x10940, GeneralCategory::Lo, BidiClass::R, Script::Sidetic, JoiningType::U, 0},
+        {0x11B61, GeneralCategory::Mc, BidiClass::L, Script::Sharada, JoiningType::U, 8},
+        {0x11DE0, GeneralCategory::Nd, BidiClass::L, Script::Tolong_Siki, JoiningType::U, 0},
+        {0x1F6D8, GeneralCategory::So, BidiClass::ON, Script::Common, JoiningType::U, 1 << 6},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << f.cp);
+        EXPECT_EQ(GeneralCategoryTable::Of(f.cp), f.kategorie);
+        EXPECT_EQ(BidiClassTable::Of(f.cp), f.bidi);
+        EXPECT_EQ(ScriptTable::Of(f.cp), f.skript);
+        EXPECT_EQ(JoiningTypeTable::Of(f.cp), f.verbindung);
+        EXPECT_EQ(GraphemEigenschaft(static_cast<char32_t>(f.cp)), f.graphem);
+    }
 }
 
 TEST(UnicodeTables, BidiClass)
