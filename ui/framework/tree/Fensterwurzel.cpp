@@ -23,6 +23,9 @@ namespace {
 struct Wurzelliste {
     std::mutex sperre;
     std::vector<std::weak_ptr<Fensterwurzel>> eintraege;
+    // Gone roots are swept only when the list has doubled since the last
+    // sweep, so opening n windows stays linear.
+    std::size_t naechsteLese = 16;
 };
 
 Wurzelliste& Liste()
@@ -64,7 +67,10 @@ void Fensterwurzel::NachErzeugung()
     SetValue(FlowDirectionProperty(), Anwendung::WirksameFlowDirection(), Vorrang::Theme);
     Wurzelliste& liste = Liste();
     const std::scoped_lock sperre(liste.sperre);
-    std::erase_if(liste.eintraege, [](const std::weak_ptr<Fensterwurzel>& w) { return w.expired(); });
+    if (liste.eintraege.size() >= liste.naechsteLese) {
+        std::erase_if(liste.eintraege, [](const std::weak_ptr<Fensterwurzel>& w) { return w.expired(); });
+        liste.naechsteLese = std::max<std::size_t>(16, 2 * liste.eintraege.size());
+    }
     liste.eintraege.push_back(std::static_pointer_cast<Fensterwurzel>(shared_from_this()));
 }
 
