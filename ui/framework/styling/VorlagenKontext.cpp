@@ -58,14 +58,56 @@ void VorlagenKontext::PruefeBindung(ZerantObject* ziel, const ZerantProperty<>* 
         throw ArgumentException(zielEigenschaft->ToString() + " ist nur lesbar.", "zielEigenschaft");
 }
 
-void VorlagenKontext::Abonniere(
-    const std::function<void()>& auffrischen, std::initializer_list<const ZerantProperty<>*> ausloeser)
+// Every binding recomputes on a theme change; the theme is the first entry,
+// so the subscriptions stay one per property however many bindings a
+// template makes (each subscription copies the property's observer list).
+void VorlagenKontext::Abonniere(std::size_t bindung, std::initializer_list<const ZerantProperty<>*> ausloeser)
 {
-    m_abos.push_back(m_control.Abonniere(FrameworkElement::ThemeProperty(), auffrischen));
     for (const ZerantProperty<>* eigenschaft : ausloeser) {
         if (eigenschaft == nullptr)
             throw ArgumentNullException("eigenschaft");
-        m_abos.push_back(eigenschaft->Abonniere(m_control, auffrischen));
+    }
+    const auto melde = [this, bindung](const ZerantProperty<>* eigenschaft) {
+        for (Ausloeser& a : m_ausloeser) {
+            if (a.Eigenschaft == eigenschaft) {
+                if (a.Bindungen.empty() || a.Bindungen.back() != bindung)
+                    a.Bindungen.push_back(bindung);
+                return;
+            }
+        }
+        m_ausloeser.push_back({eigenschaft, {bindung}});
+        try {
+            m_abos.push_back(eigenschaft->Abonniere(m_control, [this, eigenschaft] { Frische(eigenschaft); }));
+        } catch (...) {
+            m_ausloeser.pop_back();
+            throw;
+        }
+    };
+    melde(&FrameworkElement::ThemeProperty());
+    for (const ZerantProperty<>* eigenschaft : ausloeser)
+        melde(eigenschaft);
+}
+
+void VorlagenKontext::Frische(const ZerantProperty<>* eigenschaft)
+{
+    // Looked up afresh each step: a binding's write may reach handlers that
+    // bind more or release the template.
+    for (std::size_t i = 0;; ++i) {
+        if (m_ersetzt)
+            return;
+        const Ausloeser* a = nullptr;
+        for (const Ausloeser& x : m_ausloeser) {
+            if (x.Eigenschaft == eigenschaft)
+                a = &x;
+        }
+        if (a == nullptr || i >= a->Bindungen.size())
+            return;
+        const std::size_t platz = a->Bindungen[i];
+        if (platz >= m_bindungen.size())
+            return;
+        // Held: the binding must outlive its own write.
+        const std::shared_ptr<BindungBasis> bindung = m_bindungen[platz];
+        bindung->Frische();
     }
 }
 
@@ -118,6 +160,7 @@ void VorlagenKontext::Loese()
         }
     }
     m_abos.clear();
+    m_ausloeser.clear();
     m_bindungen.clear();
     for (const Handlereintrag& h : m_handler) {
         if (const std::shared_ptr<UIElement> element = h.Element.lock())

@@ -92,6 +92,13 @@ public:
 private:
     struct BindungBasis {
         virtual ~BindungBasis() = default;
+        virtual void Frische() = 0;
+    };
+    // One subscription per watched control property, shared by every binding
+    // that lists it; the bindings by their place in m_bindungen.
+    struct Ausloeser {
+        const ZerantProperty<>* Eigenschaft;
+        std::vector<std::size_t> Bindungen;
     };
     template <typename T>
     struct Bindung;
@@ -105,11 +112,13 @@ private:
     static T Lies(UI::Control& c, const ZerantProperty<T>& p);
     void MerkeTeil(std::string_view name, std::shared_ptr<UIElement> element);
     void PruefeBindung(ZerantObject* ziel, const ZerantProperty<>* zielEigenschaft, bool berechne) const;
-    void Abonniere(const std::function<void()>& auffrischen, std::initializer_list<const ZerantProperty<>*> ausloeser);
+    void Abonniere(std::size_t bindung, std::initializer_list<const ZerantProperty<>*> ausloeser);
+    void Frische(const ZerantProperty<>* eigenschaft);
 
     UI::Control& m_control;
     std::map<std::string, std::shared_ptr<UIElement>, std::less<>> m_teile;
     std::vector<std::shared_ptr<BindungBasis>> m_bindungen;
+    std::vector<Ausloeser> m_ausloeser;
     // Destroyed before the bindings their handlers point to.
     std::vector<Abmeldung> m_abos;
     std::vector<Handlereintrag> m_handler;
@@ -137,6 +146,8 @@ struct VorlagenKontext::Bindung final : VorlagenKontext::BindungBasis {
         , Uebergang(std::move(uebergang))
     {
     }
+
+    void Frische() override { Aktualisiere(false); }
 
     void Aktualisiere(bool sofort)
     {
@@ -185,10 +196,8 @@ void VorlagenKontext::Binde(ZerantObject* ziel, const ZerantProperty<T>* zielEig
     auto bindung = std::make_shared<Bindung<T>>(
         *this, *ziel, *zielEigenschaft, std::move(wenn), std::move(berechne), std::move(uebergang));
     bindung->Aktualisiere(true);
-    m_bindungen.push_back(bindung);
-    Bindung<T>* roh = bindung.get();
-    // The subscriptions end before the bindings go.
-    Abonniere([roh] { roh->Aktualisiere(false); }, ausloeser);
+    m_bindungen.push_back(std::move(bindung));
+    Abonniere(m_bindungen.size() - 1, ausloeser);
 }
 
 }
