@@ -1,15 +1,24 @@
 // The questions the accessibility snapshot asks of every peer (role, name,
 // help text, state, each pattern, level and position in a set), all and
-// each alone, over a
-// window with a control of every family that has peers and a list of 100
-// and of 10,000 rows, all realised. Ends with "ratio <ns per node at 10,000
-// rows / at 100>".
+// each alone, over a window with a control of every family that has peers,
+// a list of 100 and of 10,000 rows, all realised, the same list virtualised
+// and a tree of as many rows whose adapter names parents. Ends with "ratio
+// <ns per node at 10,000 rows / at 100>".
 #include "bench/Zeitsammler.h"
 #include "ui/accessibility/UIElementAutomationPeer.h"
 #include "ui/controls/basic/Button.h"
+#include "ui/controls/basic/GridSplitter.h"
 #include "ui/controls/basic/HyperlinkButton.h"
+#include "ui/controls/basic/ProgressBar.h"
+#include "ui/controls/basic/RadioButton.h"
+#include "ui/controls/basic/ToggleButton.h"
+#include "ui/controls/basic/date/Segmentfeld.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/controls/items/ListBox.h"
+#include "ui/controls/items/menus/Menu.h"
+#include "ui/controls/items/menus/MenuItem.h"
+#include "ui/controls/items/tree/Baumdaten.h"
+#include "ui/controls/items/tree/TreeView.h"
 #include "ui/controls/text/DokumentAnsicht.h"
 #include "ui/controls/text/PasswordBox.h"
 #include "ui/controls/text/RichTextBox.h"
@@ -18,6 +27,7 @@
 #include "ui/core/Dispatcher.h"
 #include "ui/core/ObservableCollection.h"
 #include "ui/framework/layout/Border.h"
+#include "ui/framework/layout/Grid.h"
 #include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/framework/styling/ControlTemplate.h"
@@ -26,6 +36,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -46,6 +57,67 @@ std::map<std::int64_t, double>& Knoten()
 {
     static std::map<std::int64_t, double> knoten;
     return knoten;
+}
+
+// A folder of the tree: its children and, for the adapter, its parent.
+class Ordner : public ZerantObject {
+    ZERANT_TYP(Ordner, ZerantObject)
+
+public:
+    std::weak_ptr<Ordner> eltern;
+    std::shared_ptr<ObservableCollection> kinder = std::make_shared<ObservableCollection>();
+};
+
+// Its items host sits in a scroll viewer, so the peer offers scrolling.
+template <typename Liste>
+void Rolle(Liste& liste)
+{
+    liste.SetTemplate(ControlTemplate::Fuer<Liste>([](Liste&, VorlagenKontext& k) {
+        auto rolle = Neu<ScrollViewer>();
+        rolle->SetContent(ItemsControl::ElementPanel(&k));
+        return std::shared_ptr<UIElement>(rolle);
+    }));
+}
+
+std::shared_ptr<ListBox> Liste(std::int64_t zeilen)
+{
+    auto eintraege = std::make_shared<ObservableCollection>();
+    for (std::int64_t i = 0; i < zeilen; ++i)
+        eintraege->Add(Objekt::Von("Nachricht " + std::to_string(i)));
+    auto liste = Neu<ListBox>();
+    Rolle(*liste);
+    liste->SetItemsSource(eintraege);
+    return liste;
+}
+
+// Folders of 99 subfolders each, all expanded: as many rows as asked.
+std::shared_ptr<TreeView> Baum(std::int64_t zeilen)
+{
+    auto wurzeln = std::make_shared<ObservableCollection>();
+    std::vector<std::shared_ptr<Ordner>> oben;
+    for (std::int64_t i = 0; i < std::max<std::int64_t>(zeilen / 100, 1); ++i) {
+        auto ordner = Neu<Ordner>();
+        for (int k = 0; k < 99; ++k) {
+            auto kind = Neu<Ordner>();
+            kind->eltern = ordner;
+            ordner->kinder->Add(Objekt(kind));
+        }
+        wurzeln->Add(Objekt(ordner));
+        oben.push_back(ordner);
+    }
+    auto daten = std::make_shared<Baumdaten<Ordner>>(
+        [](const std::shared_ptr<Ordner>& o) { return std::static_pointer_cast<IListe>(o->kinder); });
+    daten->ElternVon = [](const std::shared_ptr<Ordner>& o) -> Objekt {
+        const std::shared_ptr<Ordner> e = o->eltern.lock();
+        return e ? Objekt(e) : Objekt();
+    };
+    auto baum = Neu<TreeView>();
+    Rolle(*baum);
+    baum->SetBaum(daten);
+    baum->SetItemsSource(wurzeln);
+    for (const auto& ordner : oben)
+        baum->SetzeAufgeklappt(Objekt(ordner), true);
+    return baum;
 }
 
 void Sammle(UIElement& element, std::vector<UIElement*>& alle)
@@ -79,18 +151,35 @@ std::shared_ptr<StackPanel> Familien(std::int64_t zeilen)
     block->SetText("Hallo Welt");
     auto rich = Neu<RichTextBox>();
     auto ansicht = Neu<DokumentAnsicht>();
-    auto eintraege = std::make_shared<ObservableCollection>();
-    for (std::int64_t i = 0; i < zeilen; ++i)
-        eintraege->Add(Objekt::Von("Nachricht " + std::to_string(i)));
-    auto liste = Neu<ListBox>();
-    liste->SetTemplate(ControlTemplate::Fuer<ListBox>([](ListBox&, VorlagenKontext& k) {
-        auto rolle = Neu<ScrollViewer>();
-        rolle->SetContent(ItemsControl::ElementPanel(&k));
-        return std::shared_ptr<UIElement>(rolle);
-    }));
-    liste->SetItemsSource(eintraege);
+    auto liste = Liste(zeilen);
+    // Only the rows in its 200 units are realised.
+    auto virtuell = Liste(zeilen);
+    virtuell->SetHeight(200);
+    auto baum = Baum(zeilen);
+    auto umschalter = Neu<ToggleButton>();
+    umschalter->SetContent(Objekt::Von(std::string("Fett")));
+    auto kaestchen = Neu<CheckBox>();
+    kaestchen->SetContent(Objekt::Von(std::string("Merken")));
+    auto option = Neu<RadioButton>();
+    option->SetContent(Objekt::Von(std::string("Hell")));
+    auto balken = Neu<ProgressBar>();
+    auto raster = Neu<Grid>();
+    for (int i = 0; i < 3; ++i)
+        raster->ColumnDefinitions().Add(std::make_shared<ColumnDefinition>());
+    auto teiler = Neu<GridSplitter>();
+    Grid::SetColumn(*teiler, 1);
+    raster->FuegeHinzu(teiler);
+    auto menue = Neu<Menu>();
+    auto datei = Neu<MenuItem>();
+    datei->SetHeader(Objekt::Von(std::string("Datei")));
+    auto oeffnen = Neu<MenuItem>();
+    oeffnen->SetHeader(Objekt::Von(std::string("Öffnen")));
+    datei->Items().Add(Objekt(oeffnen));
+    menue->Items().Add(Objekt(datei));
+    auto datum = Neu<Segmentfeld>();
     for (const std::shared_ptr<UIElement>& e : std::vector<std::shared_ptr<UIElement>>{
-             knopf, verweis, expander, viewer, box, kennwort, block, rich, ansicht, liste})
+             knopf, verweis, expander, viewer, box, kennwort, block, rich, ansicht, umschalter, kaestchen, option,
+             balken, raster, menue, datum, liste, virtuell, baum})
         spalte->FuegeHinzu(e);
     return spalte;
 }

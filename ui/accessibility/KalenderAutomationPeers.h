@@ -1,55 +1,147 @@
 #pragma once
-// Stand-ins until the calendar's own peers come: each answers as an
-// element's default peer and knows its element, through which the peers
-// will reach the calendar's hooks.
+// The calendar as a table: the calendar a selection of day cells, each
+// month panel (or the year and decade grid) a table with week rows, weekday
+// column headers and cells, and the header buttons named after what they
+// do. The table patterns are answered by the grid peers themselves and
+// count only through the grid and grid-item interfaces.
 
-#include "ui/accessibility/UIElementAutomationPeer.h"
+#include "ui/accessibility/ButtonBaseAutomationPeer.h"
 
 namespace Zerant::UI {
-
-template <typename Element>
-class KalenderPeerVon : public Automation::UIElementAutomationPeer {
-public:
-    explicit KalenderPeerVon(Element& element) noexcept
-        : Automation::UIElementAutomationPeer(element)
-        , m_element(element)
-    {
-    }
-    Element& Besitzer() const noexcept { return m_element; }
-
-private:
-    Element& m_element;
-};
-
 class Calendar;
 class CalendarButton;
 class CalendarDayButton;
 class Kalenderknopf;
 class Kalenderkopf;
 class Kalenderzeile;
-class UIElement;
+}
 
-class CalendarAutomationPeer final : public KalenderPeerVon<Calendar> {
-    using KalenderPeerVon::KalenderPeerVon;
+namespace Zerant::UI::Automation {
+
+class CalendarAutomationPeer final : public UIElementAutomationPeer, public Provider::ISelectionProvider {
+public:
+    explicit CalendarAutomationPeer(Calendar& owner) noexcept;
+
+    // The stored name, else the shown period.
+    std::string GetName() const override;
+    Provider::IProvider* GetPattern(PatternInterface id) override;
+
+    bool CanSelectMultiple() const override;
+    bool IsSelectionRequired() const override { return false; }
+    // The day cells of the selected dates; none outside the month view.
+    std::vector<UIElement*> GetSelection() const override;
+
+private:
+    Calendar& m_kalender;
 };
-class CalendarButtonAutomationPeer final : public KalenderPeerVon<CalendarButton> {
-    using KalenderPeerVon::KalenderPeerVon;
+
+// The owner is a month grid (Kalendergitter) or the year and decade grid
+// (Kalenderraster).
+class KalendergitterPeer final : public UIElementAutomationPeer, public Provider::IGridProvider {
+public:
+    explicit KalendergitterPeer(UIElement& owner) noexcept;
+
+    AutomationRolle GetRolle() const override { return AutomationRolle::Tabelle; }
+    // A month grid among several months: its month's title.
+    std::string GetName() const override;
+    Provider::IProvider* GetPattern(PatternInterface id) override;
+
+    std::int32_t RowCount() const override;
+    std::int32_t ColumnCount() const override;
+
+private:
+    bool IstMonat() const;
 };
-class CalendarDayButtonAutomationPeer final : public KalenderPeerVon<CalendarDayButton> {
-    using KalenderPeerVon::KalenderPeerVon;
+
+class KalenderzeilePeer final : public UIElementAutomationPeer {
+public:
+    explicit KalenderzeilePeer(Kalenderzeile& owner) noexcept;
+
+    AutomationRolle GetRolle() const override { return AutomationRolle::Tabellenzeile; }
+    std::int32_t GetPositionInSet() const override;
+    std::int32_t GetSizeOfSet() const override { return 6; }
+
+private:
+    Kalenderzeile& m_zeile;
 };
-// The grid of a month panel and the grid of the month and year cells.
-class KalendergitterPeer final : public KalenderPeerVon<UIElement> {
-    using KalenderPeerVon::KalenderPeerVon;
+
+class KalenderkopfPeer final : public UIElementAutomationPeer {
+public:
+    explicit KalenderkopfPeer(Kalenderkopf& owner) noexcept;
+
+    AutomationRolle GetRolle() const override { return AutomationRolle::Spaltenkopf; }
+    // The full weekday name of its column.
+    std::string GetName() const override;
+    std::int32_t GetPositionInSet() const override;
+    std::int32_t GetSizeOfSet() const override { return 7; }
+
+private:
+    Kalenderkopf& m_kopf;
 };
-class KalenderzeilePeer final : public KalenderPeerVon<Kalenderzeile> {
-    using KalenderPeerVon::KalenderPeerVon;
+
+class KalenderknopfPeer final : public ButtonBaseAutomationPeer {
+public:
+    explicit KalenderknopfPeer(Kalenderknopf& owner) noexcept;
+
+    std::string GetName() const override;
+    // The title button says that it switches the view.
+    std::string GetHelpText() const override;
+
+private:
+    Kalenderknopf& m_knopf;
 };
-class KalenderkopfPeer final : public KalenderPeerVon<Kalenderkopf> {
-    using KalenderPeerVon::KalenderPeerVon;
+
+class CalendarDayButtonAutomationPeer final : public ButtonBaseAutomationPeer,
+                                              public Provider::IGridItemProvider,
+                                              public Provider::ISelectionItemProvider {
+public:
+    explicit CalendarDayButtonAutomationPeer(CalendarDayButton& owner) noexcept;
+
+    AutomationRolle GetRolle() const override { return AutomationRolle::Tabellenzelle; }
+    // The date in the long date pattern.
+    std::string GetName() const override;
+    // "Heute", "Nicht verfügbar" and the week number, after the stored text.
+    std::string GetHelpText() const override;
+    AutomationZustand GetZustand() const override;
+    std::int32_t GetPositionInSet() const override;
+    std::int32_t GetSizeOfSet() const override { return 7; }
+    Provider::IProvider* GetPattern(PatternInterface id) override;
+
+    // A blacked-out day or one without a calendar does nothing.
+    void Invoke() override;
+    std::int32_t Row() const override;
+    std::int32_t Column() const override;
+    UIElement* ContainingGrid() const override;
+    UIElement* SelectionContainer() const override;
+    void Select() override;
+    void AddToSelection() override;
+    void RemoveFromSelection() override;
+
+private:
+    template <typename F>
+    void Waehle(std::string_view aktion, F&& tue);
+
+    CalendarDayButton& m_tag;
 };
-class KalenderknopfPeer final : public KalenderPeerVon<Kalenderknopf> {
-    using KalenderPeerVon::KalenderPeerVon;
+
+class CalendarButtonAutomationPeer final : public ButtonBaseAutomationPeer, public Provider::IGridItemProvider {
+public:
+    explicit CalendarButtonAutomationPeer(CalendarButton& owner) noexcept;
+
+    AutomationRolle GetRolle() const override { return AutomationRolle::Tabellenzelle; }
+    // The month and year (year view) or the year (decade view).
+    std::string GetName() const override;
+    AutomationZustand GetZustand() const override;
+    std::int32_t GetPositionInSet() const override;
+    std::int32_t GetSizeOfSet() const override { return 4; }
+    Provider::IProvider* GetPattern(PatternInterface id) override;
+
+    std::int32_t Row() const override;
+    std::int32_t Column() const override;
+    UIElement* ContainingGrid() const override;
+
+private:
+    CalendarButton& m_zelle;
 };
 
 }

@@ -33,6 +33,13 @@ void WirfAusserhalb(const char* parameter, double minimum, double maximum)
     throw ArgumentOutOfRangeException(parameter, "Erlaubt ist " + Zahltext(minimum) + " bis " + Zahltext(maximum) + ".");
 }
 
+UI::ToggleState Umschaltzustand(std::optional<bool> wert) noexcept
+{
+    if (!wert)
+        return UI::ToggleState::Indeterminate;
+    return *wert ? UI::ToggleState::On : UI::ToggleState::Off;
+}
+
 std::string Zahltext(double wert)
 {
     if (std::isnan(wert))

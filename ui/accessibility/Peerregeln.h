@@ -4,6 +4,7 @@
 // form those texts show.
 
 #include "ui/accessibility/AutomationBeobachtung.h"
+#include "ui/accessibility/AutomationDaten.h"
 
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ void PruefeSchreiben(const UIElement& element, bool schreibgeschuetzt, const std
 [[noreturn]] void WirfNichtMehrAngeboten();
 // ArgumentOutOfRangeException for the parameter: "Erlaubt ist min bis max.".
 [[noreturn]] void WirfAusserhalb(const char* parameter, double minimum, double maximum);
+// A three-valued check state: none is indeterminate.
+UI::ToggleState Umschaltzustand(std::optional<bool> wert) noexcept;
 // A number as the German texts show it: shortest form, decimal comma.
 std::string Zahltext(double wert);
 

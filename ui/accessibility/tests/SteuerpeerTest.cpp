@@ -31,19 +31,10 @@ namespace Zerant::UI::Automation {
 namespace {
 
 using Test::Fehler;
+using Test::Muster;
 using Test::PeerVon;
 
 using UI::Test::TestFenster;
-
-std::set<PatternInterface> Muster(AutomationPeer& p)
-{
-    std::set<PatternInterface> ids;
-    for (std::int32_t i = 0; i < kMusterAnzahl; ++i) {
-        if (p.Muster(static_cast<PatternInterface>(i)) != nullptr)
-            ids.insert(static_cast<PatternInterface>(i));
-    }
-    return ids;
-}
 
 std::shared_ptr<Border> Kasten(double breite, double hoehe)
 {

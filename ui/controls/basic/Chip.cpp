@@ -1,4 +1,5 @@
 #include "ui/controls/basic/Chip.h"
+#include "ui/accessibility/SchliessknopfAutomationPeer.h"
 
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/layout/Border.h"
@@ -165,6 +166,9 @@ std::shared_ptr<UIElement> Chip::Baue(VorlagenKontext* k)
 
     auto schliessen = k->Teil("PART_Schliessknopf", Neu<Schliessknopf>());
     schliessen->SetMargin(Thickness{4, 0, -4, 0});
+    // Its accessible name says which chip it removes.
+    if (k->Control().LaufzeitTyp().IstGleichOderAbgeleitet(Chip::kTyp))
+        schliessen->SetZugehoerigerChip(std::static_pointer_cast<Chip>(k->Control().shared_from_this()));
     DockPanel::SetDock(schliessen.get(), Dock::Right);
     k->Binde<UI::Visibility>(schliessen.get(), &UIElement::VisibilityProperty(), nullptr,
         [](Control& c) { return Sichtbar(c.GetValue(IsCloseIconVisibleProperty())); }, nullptr,
@@ -342,6 +346,11 @@ Graphics::Size Chipreihe::ArrangeOverride(double width, double height)
     });
     Zeilen(width, [](UIElement& kind, double x, double y, double h) { kind.Arrange(x, y, kind.DesiredSize().Width, h); });
     return {width, height};
+}
+
+std::unique_ptr<AutomationPeer> Schliessknopf::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::SchliessknopfAutomationPeer>(*this);
 }
 
 }

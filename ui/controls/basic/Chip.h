@@ -28,6 +28,7 @@ class Schliessknopf : public Button {
 
     Chip* ZugehoerigerChip() const noexcept { return m_chip.lock().get(); }
     void SetZugehoerigerChip(const std::shared_ptr<Chip>& chip) noexcept { m_chip = chip; }
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
 
 protected:
     bool ImKlickbereich(ZeigerArt art, double x, double y) override;

@@ -1,4 +1,5 @@
 #include "ui/controls/basic/GridSplitter.h"
+#include "ui/accessibility/RangeBaseAutomationPeer.h"
 
 #include "ui/framework/input/Cursor.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -561,6 +562,11 @@ void GridSplitter::SetzeBereich(double wert)
     if (m_aktiv || !Ermittle(a))
         return;
     Verschiebe(std::min(wert, a.AutomationGroesste) - a.Groesse1);
+}
+
+std::unique_ptr<AutomationPeer> GridSplitter::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::GridSplitterAutomationPeer>(*this);
 }
 
 }

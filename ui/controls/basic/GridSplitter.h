@@ -104,6 +104,8 @@ class GridSplitter : public Thumb {
 
     static const std::shared_ptr<const Graphics::Brush>& VorschauFallback();
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 protected:
     Graphics::Size ArrangeOverride(double width, double height) override;
     std::shared_ptr<const UI::Cursor> StandardCursor() const override;

@@ -1,4 +1,5 @@
 #include "ui/controls/basic/ProgressBar.h"
+#include "ui/accessibility/RangeBaseAutomationPeer.h"
 
 #include "ui/controls/text/TextElement.h"
 #include "ui/framework/animation/Bewegung.h"
@@ -205,6 +206,11 @@ void ProgressBar::SichtbarWieder()
         return;
     m_start = -1;
     MeldeLauf();
+}
+
+std::unique_ptr<AutomationPeer> ProgressBar::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::ProgressBarAutomationPeer>(*this);
 }
 
 }

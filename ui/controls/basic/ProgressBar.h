@@ -31,6 +31,8 @@ class ProgressBar : public RangeBase {
     static constexpr std::int64_t kZyklus = 2000;
     static constexpr double kBreite = 0.4;
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 protected:
     void NachErzeugung() override;
     std::shared_ptr<const ControlTemplate> StandardVorlage() const override;

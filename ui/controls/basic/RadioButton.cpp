@@ -1,4 +1,5 @@
 #include "ui/controls/basic/RadioButton.h"
+#include "ui/accessibility/ToggleButtonAutomationPeer.h"
 
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/input/KeyEventArgs.h"
@@ -295,6 +296,11 @@ void RadioButton::Pfeil(KeyEventArgs& e)
     const auto halte = ziel->shared_from_this();
     if (ziel->Focus())
         ziel->SetIsChecked(true);
+}
+
+std::unique_ptr<AutomationPeer> RadioButton::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::RadioButtonAutomationPeer>(*this);
 }
 
 }

@@ -46,6 +46,7 @@ class RadioButton : public ToggleButton {
 
     // A click never unchecks a radio button.
     void OnToggle() override;
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
 
     // Visits the start's group (the start among them) until the visitor's
     // Besuche(RadioButton&) answers false.

@@ -1,4 +1,5 @@
 #include "ui/controls/basic/RangeBase.h"
+#include "ui/accessibility/RangeBaseAutomationPeer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +108,11 @@ void RangeBase::SetzeBegrenzt(double wert)
     if (std::isnan(wert))
         return;
     SetValue(std::clamp(wert, Minimum(), Maximum()));
+}
+
+std::unique_ptr<AutomationPeer> RangeBase::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::RangeBaseAutomationPeer>(*this);
 }
 
 }

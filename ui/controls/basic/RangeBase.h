@@ -42,6 +42,8 @@ class RangeBase : public Control {
     // After every change of the effective Value, inside its notification.
     Ereignis<RangeBase&, const WertGeaendertArgs&>& ValueChanged() noexcept { return m_valueChanged; }
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 protected:
     // The concrete type's default Maximum and Value 0, at the theme level, so
     // both pass coercion from the start; a base constructor cannot see the

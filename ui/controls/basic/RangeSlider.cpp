@@ -1,4 +1,5 @@
 #include "ui/controls/basic/RangeSlider.h"
+#include "ui/accessibility/RangeBaseAutomationPeer.h"
 
 #include "ui/controls/text/TextElement.h"
 #include "ui/framework/layout/Border.h"
@@ -331,6 +332,11 @@ Graphics::Size Doppelbahn::ArrangeOverride(double width, double height)
     lege(*m_unten, a - griff / 2, a + griff / 2, griffQuer);
     lege(*m_oben, b - griff / 2, b + griff / 2, griffQuer);
     return {width, height};
+}
+
+std::unique_ptr<AutomationPeer> BereichsGriff::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::BereichsGriffAutomationPeer>(*this);
 }
 
 }

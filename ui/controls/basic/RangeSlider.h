@@ -21,6 +21,8 @@ class BereichsGriff : public Thumb {
     RangeSlider* Regler() const noexcept { return m_regler.lock().get(); }
     bool IstUnten() const noexcept { return m_unten; }
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 private:
     std::weak_ptr<RangeSlider> m_regler;
     bool m_unten;

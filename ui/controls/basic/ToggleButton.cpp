@@ -1,4 +1,5 @@
 #include "ui/controls/basic/ToggleButton.h"
+#include "ui/accessibility/ToggleButtonAutomationPeer.h"
 
 #include "ui/framework/tree/EventManager.h"
 
@@ -119,6 +120,11 @@ void ToggleButton::ZustandGeaendert(std::optional<bool> neu)
     } catch (...) {
     }
     std::rethrow_exception(fehler);
+}
+
+std::unique_ptr<AutomationPeer> ToggleButton::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::ToggleButtonAutomationPeer>(*this);
 }
 
 }

@@ -31,6 +31,7 @@ class ToggleButton : public ButtonBase {
     virtual void OnToggle();
     // OnToggle, then Click and the command.
     void OnClick() override;
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
 
 protected:
     // After every change of IsChecked, before the state event.

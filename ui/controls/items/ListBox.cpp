@@ -1,4 +1,5 @@
 #include "ui/controls/items/ListBox.h"
+#include "ui/accessibility/SelectorItemAutomationPeer.h"
 
 #include "base/Exception.h"
 #include "ui/controls/items/VirtualizingStackPanel.h"
@@ -498,6 +499,11 @@ std::shared_ptr<const ControlTemplate> ListBoxItem::StandardVorlage() const
     static const std::shared_ptr<const ControlTemplate> vorlage
         = ControlTemplate::Fuer<ListBoxItem>([](ListBoxItem&, VorlagenKontext& k) { return Zeile(&k); });
     return vorlage;
+}
+
+std::unique_ptr<AutomationPeer> ListBoxItem::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::SelectorItemAutomationPeer>(*this);
 }
 
 }

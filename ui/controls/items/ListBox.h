@@ -99,6 +99,8 @@ class ListBoxItem : public ContentControl {
     // The default template, also the theme's. ArgumentNullException "k".
     static std::shared_ptr<UIElement> Zeile(VorlagenKontext* k);
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 protected:
     void NachErzeugung() override;
     std::shared_ptr<const ControlTemplate> StandardVorlage() const override;

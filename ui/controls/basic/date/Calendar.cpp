@@ -933,7 +933,7 @@ void Calendar::OnThemeChanged(const UI::Theme& alt, const UI::Theme& neu)
 
 std::unique_ptr<AutomationPeer> Calendar::OnCreateAutomationPeer()
 {
-    return std::make_unique<CalendarAutomationPeer>(*this);
+    return std::make_unique<Automation::CalendarAutomationPeer>(*this);
 }
 
 }

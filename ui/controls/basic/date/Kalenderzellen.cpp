@@ -93,7 +93,7 @@ void CalendarButton::OnClick()
 
 std::unique_ptr<AutomationPeer> CalendarButton::OnCreateAutomationPeer()
 {
-    return std::make_unique<CalendarButtonAutomationPeer>(*this);
+    return std::make_unique<Automation::CalendarButtonAutomationPeer>(*this);
 }
 
 struct CalendarDayButton::Registrierung {
@@ -184,32 +184,32 @@ void CalendarDayButton::OnClick()
 
 std::unique_ptr<AutomationPeer> CalendarDayButton::OnCreateAutomationPeer()
 {
-    return std::make_unique<CalendarDayButtonAutomationPeer>(*this);
+    return std::make_unique<Automation::CalendarDayButtonAutomationPeer>(*this);
 }
 
 std::unique_ptr<AutomationPeer> Kalenderknopf::OnCreateAutomationPeer()
 {
-    return std::make_unique<KalenderknopfPeer>(*this);
+    return std::make_unique<Automation::KalenderknopfPeer>(*this);
 }
 
 std::unique_ptr<AutomationPeer> Kalendergitter::OnCreateAutomationPeer()
 {
-    return std::make_unique<KalendergitterPeer>(*this);
+    return std::make_unique<Automation::KalendergitterPeer>(*this);
 }
 
 std::unique_ptr<AutomationPeer> Kalenderraster::OnCreateAutomationPeer()
 {
-    return std::make_unique<KalendergitterPeer>(*this);
+    return std::make_unique<Automation::KalendergitterPeer>(*this);
 }
 
 std::unique_ptr<AutomationPeer> Kalenderzeile::OnCreateAutomationPeer()
 {
-    return std::make_unique<KalenderzeilePeer>(*this);
+    return std::make_unique<Automation::KalenderzeilePeer>(*this);
 }
 
 std::unique_ptr<AutomationPeer> Kalenderkopf::OnCreateAutomationPeer()
 {
-    return std::make_unique<KalenderkopfPeer>(*this);
+    return std::make_unique<Automation::KalenderkopfPeer>(*this);
 }
 
 void Kalendermonat::OnApplyTemplate()

@@ -1,4 +1,5 @@
 #include "ui/controls/basic/date/Segmentfeld.h"
+#include "ui/accessibility/SegmentfeldAutomationPeers.h"
 
 #include "base/Exception.h"
 #include "base/GeneralCategoryTable.h"
@@ -801,6 +802,16 @@ void Segmentfeld::SetzeSegmentText(std::int32_t index, std::optional<std::string
         else if (!format.Nachmittag().empty() && GleichOhneFall(t, format.Nachmittag()))
             SetzeSegment(index, 1);
     }
+}
+
+std::unique_ptr<AutomationPeer> Segmentzelle::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::SegmentzellePeer>(*this);
+}
+
+std::unique_ptr<AutomationPeer> Segmentfeld::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::SegmentfeldPeer>(*this);
 }
 
 }

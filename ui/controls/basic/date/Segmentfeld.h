@@ -42,6 +42,8 @@ class Segmentzelle : public Border {
     Segmentart Art() const noexcept { return m_art; }
     UI::Zelltext& Zelltext() const noexcept { return *m_text; }
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 private:
     friend class Segmentfeld;
     Segmentfeld* m_feld;
@@ -104,6 +106,8 @@ class Segmentfeld : public Control {
 
     // The default template: a horizontal StackPanel named PART_Segmente.
     static std::shared_ptr<const ControlTemplate> Standard();
+
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
 
 protected:
     std::shared_ptr<const ControlTemplate> StandardVorlage() const override { return Standard(); }

@@ -1,4 +1,5 @@
 #include "ui/controls/items/menus/MenuItem.h"
+#include "ui/accessibility/SelectorItemAutomationPeer.h"
 
 #include "base/Exception.h"
 #include "base/GeneralCategoryTable.h"
@@ -842,6 +843,11 @@ void MenuItem::OnApplyTemplate()
         m_popup = popup;
     }
     AktualisiereRolle();
+}
+
+std::unique_ptr<AutomationPeer> MenuItem::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::MenuItemAutomationPeer>(*this);
 }
 
 }

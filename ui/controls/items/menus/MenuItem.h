@@ -102,6 +102,8 @@ class MenuItem : public HeaderedItemsControl {
         std::shared_ptr<UIElement> haken, std::shared_ptr<UIElement> pfeil);
     static std::shared_ptr<Popup> Klappe(VorlagenKontext* k, std::shared_ptr<Border> flaeche);
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 protected:
     bool IsEnabledCore() const override;
     std::shared_ptr<const ControlTemplate> StandardVorlage() const override;

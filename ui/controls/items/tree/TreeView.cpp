@@ -1,4 +1,5 @@
 #include "ui/controls/items/tree/TreeView.h"
+#include "ui/accessibility/TreeViewAutomationPeer.h"
 
 #include "base/Exception.h"
 #include "ui/controls/items/Gemeldet.h"
@@ -1507,6 +1508,11 @@ void TreeView::Abgelegt(DragEventArgs& e)
         m_modell.Fuege(k);
     if (!eintraege->Elemente().empty())
         ScrollIntoView(eintraege->Elemente().front());
+}
+
+std::unique_ptr<AutomationPeer> TreeView::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::TreeViewAutomationPeer>(*this);
 }
 
 }

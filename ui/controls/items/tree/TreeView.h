@@ -180,6 +180,8 @@ class TreeView : public ItemsControl {
     // Watched children lists.
     std::size_t AnzahlAbos() const noexcept { return m_abos.size(); }
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 protected:
     const IListe& Anzeige() const override { return m_projektion; }
     void OnItemsChanged(const Sammlungsaenderung& e) override;

@@ -1,4 +1,5 @@
 #include "ui/controls/items/tree/TreeViewItem.h"
+#include "ui/accessibility/TreeViewAutomationPeer.h"
 
 #include "base/Exception.h"
 #include "ui/controls/basic/ToggleButton.h"
@@ -341,6 +342,11 @@ std::shared_ptr<const ControlTemplate> TreeViewItem::StandardVorlage() const
               return Zeile(&k, glyphe, {Kaestchen(&k, box)});
           });
     return vorlage;
+}
+
+std::unique_ptr<AutomationPeer> TreeViewItem::OnCreateAutomationPeer()
+{
+    return std::make_unique<Automation::TreeViewItemAutomationPeer>(*this);
 }
 
 }

@@ -69,6 +69,8 @@ class TreeViewItem : public ContentControl {
     static std::shared_ptr<UIElement> Zeile(VorlagenKontext* k, std::shared_ptr<UIElement> zeichen,
         std::initializer_list<std::shared_ptr<UIElement>> weitere = {});
 
+    std::unique_ptr<AutomationPeer> OnCreateAutomationPeer() override;
+
 protected:
     std::shared_ptr<const ControlTemplate> StandardVorlage() const override;
 
