@@ -1,5 +1,6 @@
 #include "ui/framework/input/Cursor.h"
 #include "ui/framework/input/EingabeEreignis.h"
+#include "ui/framework/input/Tastenname.h"
 #include "ui/framework/input/PointerEventArgs.h"
 #include "ui/framework/tree/UIElement.h"
 #include "ui/graphics/BitmapSource.h"
@@ -10,6 +11,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string_view>
+#include <utility>
 
 namespace Zerant::UI {
 namespace {
@@ -54,6 +58,25 @@ TEST(EingabeEreignis, wrong_kinds_are_refused)
     EXPECT_THROW(EingabeEreignis::Komposition(EingabeArt::Text, u"", 0, 0), ArgumentOutOfRangeException);
     EXPECT_THROW(EingabeEreignis::Ablage(EingabeArt::Text, nullptr, DragDropEffects::None, ModifierKeys::None, 0, 0, 0),
         ArgumentOutOfRangeException);
+}
+
+TEST(EingabeEreignis, every_key_has_its_own_member_name)
+{
+    std::set<std::string_view> gesehen;
+    for (int i = 0; i <= static_cast<int>(Key::OemBackslash); ++i) {
+        const std::string_view name = Tastenname(static_cast<Key>(i));
+        EXPECT_FALSE(name.empty()) << i;
+        EXPECT_TRUE(gesehen.insert(name).second) << name;
+    }
+    // Landmarks on both sides of every block, so a member added in the middle
+    // of the enumeration shows as a shifted name.
+    const std::pair<Key, std::string_view> faelle[] = {{Key::None, "None"}, {Key::Apps, "Apps"}, {Key::D0, "D0"},
+        {Key::D9, "D9"}, {Key::A, "A"}, {Key::Z, "Z"}, {Key::NumPad5, "NumPad5"}, {Key::Divide, "Divide"},
+        {Key::F1, "F1"}, {Key::F24, "F24"}, {Key::LeftAlt, "LeftAlt"}, {Key::RWin, "RWin"},
+        {Key::OemSemicolon, "OemSemicolon"}, {Key::OemBackslash, "OemBackslash"}};
+    for (const auto& [taste, name] : faelle)
+        EXPECT_EQ(Tastenname(taste), name);
+    EXPECT_EQ(Tastenname(static_cast<Key>(static_cast<int>(Key::OemBackslash) + 1)), "");
 }
 
 TEST(EingabeEreignis, composition_text_is_cut_and_cursor_kept_off_surrogate_pairs)
