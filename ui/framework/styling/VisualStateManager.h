@@ -144,6 +144,8 @@ public:
     static const ZerantProperty<bool>& HasErrorProperty();
 
 private:
+    // Tests set the keys the way input validation will.
+    friend struct ValidationPruefung;
     static const ZerantPropertyKey<std::shared_ptr<const void>>& FehlerKey();
     static const ZerantPropertyKey<bool>& HasErrorKey();
 };

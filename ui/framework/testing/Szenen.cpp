@@ -1,12 +1,13 @@
 #include "ui/framework/testing/Szenen.h"
 
+#include "ui/framework/testing/Bandszene.h"
 #include "ui/framework/testing/Kalenderszene.h"
 #include "ui/framework/testing/Meldungsszene.h"
 #include "ui/framework/testing/Reglerszene.h"
 
 namespace Zerant::UI::Test {
 
-std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName, Reglerszene::kName }; }
+std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName, Reglerszene::kName, Bandszene::kName }; }
 
 std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
 {
@@ -16,6 +17,8 @@ std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
         return std::make_unique<Kalenderszene>();
     if (name == Reglerszene::kName)
         return std::make_unique<Reglerszene>();
+    if (name == Bandszene::kName)
+        return std::make_unique<Bandszene>();
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "ui/controls/basic/Track.h"
 #include "ui/framework/layout/Border.h"
 #include "ui/framework/layout/ScrollViewer.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/graphics/Brush.h"
 
@@ -107,6 +108,7 @@ TEST(Track, masse_and_arrangement)
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         auto track = Neu<Track>();
+        Schlicht(*track);
         auto griff = Neu<Thumb>();
         if (std::isnan(f.viewport))
             griff->SetHeight(12);
@@ -199,6 +201,8 @@ struct Leistenszene {
             viewer->SetHorizontalScrollBarVisibility(ScrollBarVisibility::Visible);
             viewer->SetVerticalScrollBarVisibility(ScrollBarVisibility::Disabled);
         }
+        // The bars' own template: the theme's thin bar is checked with the theme.
+        Schlicht(*viewer);
         viewer->SetContent(waagrecht ? Flaeche(1000, 50) : Flaeche(50, 1000));
         if (rechtsNachLinks)
             viewer->SetFlowDirection(FlowDirection::RightToLeft);
@@ -291,6 +295,7 @@ TEST(ScrollBar, a_right_to_left_bar_follows_the_pointer)
 TEST(ScrollBar, orientation_at_run_time_swaps_the_layout)
 {
     auto bar = Neu<ScrollBar>();
+    Schlicht(*bar);
     bar->SetMaximum(10);
     bar->SetViewportSize(10);
     TestFenster fenster(bar, 120, 120);

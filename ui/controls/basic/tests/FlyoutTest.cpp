@@ -6,6 +6,7 @@
 #include "ui/framework/layout/PathIcon.h"
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/framework/shell/Symbole.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/framework/tree/tests/FensterElemente.h"
 
@@ -39,6 +40,7 @@ struct Aufbau {
     Aufbau()
     {
         auto leiste = Neu<StackPanel>();
+        Schlicht(*leiste);
         leiste->SetOrientation(Orientation::Horizontal);
         leiste->SetHorizontalAlignment(HorizontalAlignment::Left);
         leiste->SetVerticalAlignment(VerticalAlignment::Top);

@@ -312,9 +312,9 @@ TEST_F(MessageBoxTest, a_maximised_box_dims_around_its_floating_card)
     fenster->Takt(16);
     EXPECT_TRUE(flaeche.Schwebt());
     EXPECT_TRUE(box->Karte()->Schwebend());
-    // The window's white under the theme's #4D000000.
-    EXPECT_NE(vorher, 0xFFB2B2B2u);
-    EXPECT_EQ(fenster->LetzteFlaeche()->Pixel()[0], 0xFFB2B2B2u);
+    // The window's #F3F3F3 under the theme's #4D000000.
+    EXPECT_NE(vorher, 0xFFAAAAAAu);
+    EXPECT_EQ(fenster->LetzteFlaeche()->Pixel()[0], 0xFFAAAAAAu);
     EXPECT_TRUE(fenster->FrageSchliessen());
     Turns();
 }

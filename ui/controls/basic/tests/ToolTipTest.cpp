@@ -2,6 +2,7 @@
 #include "ui/controls/basic/ToolTipService.h"
 #include "ui/controls/basic/Popup.h"
 #include "ui/framework/styling/tests/Meldefaenger.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/framework/tree/tests/FensterElemente.h"
 
@@ -29,6 +30,7 @@ struct Aufbau {
 
     Aufbau()
     {
+        Schlicht(*inhalt);
         for (const auto& f : {links, rechts, unten})
             inhalt->Fuege(f);
         ToolTipService::SetToolTip(links.get(), Objekt(NeueFlaeche("tipLinks", 0, 0, 50, 20)));
@@ -202,6 +204,7 @@ TEST(ToolTip, string_tips_are_the_help_text_and_durations_are_checked)
     EXPECT_EQ(ToolTipService::Von(e.get()), nullptr) << "only window roots have a service";
 
     auto tip = Neu<ToolTip>();
+    Schlicht(*tip);
     EXPECT_FALSE(tip->Focusable());
     EXPECT_FALSE(tip->IsHitTestVisible());
     EXPECT_EQ(tip->Padding(), (Thickness{8, 5, 8, 7}));

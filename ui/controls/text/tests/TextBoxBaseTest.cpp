@@ -2,9 +2,11 @@
 #include "ui/controls/text/TextBoxBase.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/framework/layout/StackPanel.h"
+#include "ui/framework/styling/Theme.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/graphics/Brush.h"
 #include "ui/text/faces/Schriftbibliothek.h"
+#include "ui/theme/Fluent.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -71,6 +73,13 @@ struct Aufbau {
     void Komposition(EingabeArt art, std::u16string_view text = {}, std::int32_t cursor = 0)
     {
         Fenster->Sende(EingabeEreignis::Komposition(art, text, cursor, 0));
+    }
+    // A rectangle of the view's layout in window coordinates: the field's
+    // template puts the view inside its padding.
+    Graphics::Rect ImFenster(const Graphics::Rect& r) const
+    {
+        const Graphics::Point o = Box->Ansicht().LokalZuWurzel().Transform(r.X, r.Y);
+        return {o.X, o.Y, r.Width, r.Height};
     }
     // A primary click at the point (no release for drags).
     void Klick(double x, double y, bool loslassen = true)
@@ -344,7 +353,7 @@ TEST(TextBoxBaseTest, DoppelUndDreifachklick)
     Aufbau a(u"alpha beta\ngamma", true, 300, 100);
     const auto& layout = a.Box->Ansicht().Layout();
     ASSERT_TRUE(layout);
-    const Graphics::Rect beta = layout->Caret(7);
+    const Graphics::Rect beta = a.ImFenster(layout->Caret(7));
     const double y = beta.Y + beta.Height / 2;
     a.Klick(beta.X, y);
     EXPECT_EQ(a.Auswahl(), std::pair(7, 7));
@@ -368,10 +377,10 @@ TEST(TextBoxBaseTest, DoppelUndDreifachklick)
     a.Klick(beta.X, y);
     a.Fenster->Warte(100);
     a.Klick(beta.X, y, false);
-    const Graphics::Rect alpha = layout->Caret(1);
+    const Graphics::Rect alpha = a.ImFenster(layout->Caret(1));
     a.Fenster->Bewege(alpha.X, y, ZeigerTasten::Links);
     EXPECT_EQ(a.Auswahl(), std::pair(10, 0));
-    const Graphics::Rect gamma = layout->Caret(13);
+    const Graphics::Rect gamma = a.ImFenster(layout->Caret(13));
     a.Fenster->Bewege(gamma.X, gamma.Y + gamma.Height / 2, ZeigerTasten::Links);
     EXPECT_EQ(a.Auswahl(), std::pair(6, 16));
     a.Fenster->LasseLos(gamma.X, gamma.Y + 2);
@@ -385,15 +394,15 @@ TEST(TextBoxBaseTest, CaretFuerDieTexteingabe)
     const TexteingabeZustand leer = a.Fenster->Texteingaben.back();
     EXPECT_TRUE(leer.Aktiv);
     EXPECT_TRUE(leer.ImeErlaubt);
-    EXPECT_EQ(leer.Caret.X, 0) << "the caret at 0 lies at x 0, not -0.5";
+    EXPECT_EQ(leer.Caret.X, a.ImFenster({}).X) << "the caret at 0 lies at the view's x 0, not -0.5";
     EXPECT_EQ(leer.Caret.Width, 1);
     EXPECT_GT(leer.Caret.Height, 10);
     a.Tippe(u"mmm");
     a.Fenster->Bild();
     const TexteingabeZustand z = a.Fenster->Texteingaben.back();
-    const Graphics::Rect erwartet = a.Box->Ansicht().CaretBei(3);
+    const Graphics::Rect erwartet = a.ImFenster(a.Box->Ansicht().CaretBei(3));
     EXPECT_EQ(z.Caret.X, erwartet.X);
-    EXPECT_GT(z.Caret.X, 20);
+    EXPECT_GT(z.Caret.X, a.ImFenster({}).X + 20);
 
     a.Box->SetIsReadOnly(true);
     EXPECT_FALSE(a.Fenster->Texteingaben.back().ImeErlaubt);
@@ -517,6 +526,11 @@ TEST(TextBoxBaseTest, GoldenCaretAuswahlKomposition)
 {
     ZERANT_BRAUCHT_SCHRIFTEN();
     Aufbau a(u"Auswahl und ", false, 200, 24);
+    // The editing surface alone: a theme with the light theme's resources
+    // but no styles leaves the box its own template, without the field.
+    auto ohneVorlagen = std::make_shared<Theme>("Ohne Vorlagen");
+    ohneVorlagen->Resources()->MergedDictionaries().Add(Fluent::Hell()->Resources());
+    a.Panel->SetTheme(ohneVorlagen);
     a.Box->SetValue(TextElement::ForegroundProperty(),
         std::shared_ptr<const Graphics::Brush>(std::make_shared<Graphics::SolidColorBrush>(kSchwarz)));
     a.Box->Select(12, 0);

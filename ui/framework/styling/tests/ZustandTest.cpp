@@ -42,6 +42,9 @@ struct Aufbau {
         allgemein->CurrentStateChanged.Add(
             [this](VisualStateGroup&, VisualState*, VisualState* neu, Control&) { wechsel.push_back(neu->Name); });
         auto gruppen = std::make_shared<VisualStateGroupCollection>(VisualStateGroupCollection{allgemein, fokus});
+        // The theme's button style sizes buttons to their content; this one fills the window.
+        knopf->SetHorizontalAlignment(HorizontalAlignment::Stretch);
+        knopf->SetVerticalAlignment(VerticalAlignment::Stretch);
         knopf->SetTemplate(ControlTemplate::Fuer<ButtonBase>([gruppen](ButtonBase&, VorlagenKontext&) {
             auto b = Neu<Border>();
             b->SetBackground(std::make_shared<Graphics::SolidColorBrush>(Graphics::Color{255, 200, 200, 200}));

@@ -9,6 +9,8 @@
 #include "ui/controls/basic/date/Calendar.h"
 #include "ui/controls/basic/date/Kalenderdienst.h"
 #include "ui/controls/basic/date/tests/KalenderTestHilfe.h"
+#include "ui/controls/items/menus/Ribbon.h"
+#include "ui/framework/testing/Bandszene.h"
 #include "ui/framework/testing/Kalenderszene.h"
 #include "ui/framework/testing/Meldungsszene.h"
 #include "ui/hosts/FensterVerbindung.h"
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace Zerant;
 using namespace Zerant::UI;
@@ -222,5 +225,54 @@ TEST_F(X11KalenderTest, the_calendars_show_as_in_their_golden_and_a_click_answer
     EXPECT_EQ(antwort, "2026-12-09");
     Kalenderdienst::ErsetzeZeitquelle(alt);
 }
+
+}
+
+namespace {
+
+// The ribbon at three window widths, and with the tabs' key tips.
+class X11BandTest : public X11MeldungTest, public ::testing::WithParamInterface<std::pair<int, bool>> {
+protected:
+    X11BandTest()
+        : X11MeldungTest("1700x400x24")
+    {
+    }
+};
+
+TEST_P(X11BandTest, the_ribbon_shows_as_in_its_golden)
+{
+    if (!Bereit())
+        return;
+    const int breite = GetParam().first;
+    const bool keyTips = GetParam().second;
+    Zerant::UI::Test::Bandszene szene(breite, keyTips);
+    Ablauf ablauf(szene);
+    const std::string display = m_server->display;
+    const std::string name = "band_" + std::to_string(breite) + (keyTips ? "_keytips" : "");
+    const auto offen = [&] {
+        ablauf.pruefung = Einmal(600, [&] {
+            const std::shared_ptr<Window> haupt = szene.Fenster();
+            const X11Fenster* x11 = X11Von(*haupt->Verbindung());
+            ASSERT_NE(x11, nullptr);
+            EXPECT_EQ(szene.Band().KeyTipStufe(), keyTips ? 0 : -1);
+            PruefeX11Bildschirm(display, x11->Id(), *haupt->Verbindung()->Bindung().Darstellung().Flaeche(),
+                std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/controls/items/menus/tests/golden" / (name + ".png"));
+            // Ended after this tick, which the answer's reset must not cut short.
+            Dispatcher::Aktuell()->Post(DispatcherPrioritaet::Normal, [&szene] {
+                szene.Beendet("gesehen");
+                szene.Fenster()->Close();
+            });
+        });
+        ablauf.notbremse = Einmal(10000, [&] {
+            ADD_FAILURE() << "Die Aufnahme kam nicht zustande";
+            szene.Fenster()->Close();
+        });
+    };
+    EXPECT_EQ(ZerantApp::Starte(std::make_shared<Szenenstart>(szene, offen), { true, HostArt::Linux }), 0);
+    EXPECT_EQ(ablauf.antwort, "gesehen");
+}
+
+INSTANTIATE_TEST_SUITE_P(Breiten, X11BandTest,
+    ::testing::Values(std::pair{1600, false}, std::pair{900, false}, std::pair{500, false}, std::pair{1600, true}));
 
 }

@@ -1,0 +1,107 @@
+#pragma once
+// Test-only: the gallery of the Fluent button, check box, radio and scroll
+// bar templates, on a root that carries the theme and its window colour.
+
+#include "ui/controls/basic/Button.h"
+#include "ui/controls/basic/RadioButton.h"
+#include "ui/controls/basic/ScrollBar.h"
+#include "ui/controls/basic/ToggleButton.h"
+#include "ui/framework/layout/Grid.h"
+#include "ui/theme/FluentVorlagen.h"
+#include "ui/theme/ThemeSchluessel.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Zerant::UI::Test {
+
+inline std::optional<Graphics::Color> Farbe(const std::shared_ptr<const Graphics::Brush>& p)
+{
+    if (const auto* s = dynamic_cast<const Graphics::SolidColorBrush*>(p.get()))
+        return s->Color();
+    return std::nullopt;
+}
+
+inline std::optional<Graphics::Color> Palette(
+    const Theme& t, const RessourcenSchluessel<std::shared_ptr<const Graphics::Brush>>& k)
+{
+    std::shared_ptr<const Graphics::Brush> p;
+    return t.Resources()->TryGet(k, p) ? Farbe(p) : std::nullopt;
+}
+
+template <typename T>
+std::shared_ptr<T> Platziere(Grid& grid, std::shared_ptr<T> e, double x, double y)
+{
+    e->SetHorizontalAlignment(HorizontalAlignment::Left);
+    e->SetVerticalAlignment(VerticalAlignment::Top);
+    e->SetMargin({x, y, 0, 0});
+    grid.FuegeHinzu(e);
+    return e;
+}
+
+struct Galerie {
+    std::shared_ptr<Grid> Wurzel = Neu<Grid>();
+    std::shared_ptr<Button> Standard;
+    std::shared_ptr<Button> Akzent;
+    std::shared_ptr<CheckBox> Drei;
+    std::shared_ptr<CheckBox> Gewaehlt;
+    std::shared_ptr<CheckBox> Gesperrt;
+    std::shared_ptr<RadioButton> Eins;
+    std::shared_ptr<RadioButton> Zwei;
+    std::shared_ptr<ScrollBar> Senkrecht;
+    std::shared_ptr<ScrollBar> Waagrecht;
+
+    explicit Galerie(const std::shared_ptr<const Theme>& theme)
+    {
+        Wurzel->SetValue(FrameworkElement::ThemeProperty(), theme);
+        std::shared_ptr<const Graphics::Brush> hintergrund;
+        theme->Resources()->TryGet(ThemeFarben::FensterHintergrund(), hintergrund);
+        Wurzel->SetBackground(hintergrund);
+        auto knopf = [this](const char* text, double x, double y) {
+            auto b = Platziere(*Wurzel, Neu<Button>(), x, y);
+            b->SetContent(Objekt::Von(std::string(text)));
+            return b;
+        };
+        Standard = knopf("Senden", 16, 16);
+        Akzent = knopf("Antworten", 120, 16);
+        Akzent->SetStyle(FluentVorlagen::Akzentstil());
+        auto kaestchen = [this](const char* text, double x, double y, std::optional<bool> wert) {
+            auto c = Platziere(*Wurzel, Neu<CheckBox>(), x, y);
+            c->SetContent(Objekt::Von(std::string(text)));
+            c->SetIsThreeState(true);
+            c->SetIsChecked(wert);
+            return c;
+        };
+        Drei = kaestchen("Teilweise", 16, 64, std::nullopt);
+        Gewaehlt = kaestchen("Gelesen", 150, 64, true);
+        Gesperrt = kaestchen("Gesperrt", 16, 100, false);
+        Gesperrt->SetIsEnabled(false);
+        auto radio = [this](const char* text, double x, double y) {
+            auto r = Platziere(*Wurzel, Neu<RadioButton>(), x, y);
+            r->SetContent(Objekt::Von(std::string(text)));
+            r->SetGroupName("Ansicht");
+            return r;
+        };
+        Eins = radio("Kompakt", 16, 136);
+        Zwei = radio("Weit", 150, 136);
+        Eins->SetIsChecked(true);
+        auto leiste = [this](Orientation o, double x, double y, double laenge) {
+            auto s = Platziere(*Wurzel, Neu<ScrollBar>(), x, y);
+            s->SetOrientation(o);
+            s->SetMaximum(100);
+            s->SetViewportSize(25);
+            s->SetValue(30);
+            if (o == Orientation::Vertical)
+                s->SetHeight(laenge);
+            else
+                s->SetWidth(laenge);
+            return s;
+        };
+        Senkrecht = leiste(Orientation::Vertical, 330, 16, 180);
+        Waagrecht = leiste(Orientation::Horizontal, 16, 190, 280);
+    }
+};
+
+
+}
