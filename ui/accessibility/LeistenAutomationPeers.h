@@ -1,25 +1,10 @@
 #pragma once
 // Stand-ins until the own peers of the status bar, the tool bar and the
-// notices come: each answers as an element's default peer and knows its
-// element, through which those peers will read the control.
+// notices come.
 
-#include "ui/accessibility/UIElementAutomationPeer.h"
+#include "ui/accessibility/ElementPeerVon.h"
 
 namespace Zerant::UI {
-
-template <typename Element>
-class LeistenPeerVon : public Automation::UIElementAutomationPeer {
-public:
-    explicit LeistenPeerVon(Element& element) noexcept
-        : Automation::UIElementAutomationPeer(element)
-        , m_element(element)
-    {
-    }
-    Element& Besitzer() const noexcept { return m_element; }
-
-private:
-    Element& m_element;
-};
 
 class NotificationCard;
 class Snackbar;
@@ -27,20 +12,20 @@ class StatusBar;
 class StatusBarItem;
 class ToolBar;
 
-class StatusBarAutomationPeer final : public LeistenPeerVon<StatusBar> {
-    using LeistenPeerVon::LeistenPeerVon;
+class StatusBarAutomationPeer final : public ElementPeerVon<StatusBar> {
+    using ElementPeerVon::ElementPeerVon;
 };
-class StatusBarItemAutomationPeer final : public LeistenPeerVon<StatusBarItem> {
-    using LeistenPeerVon::LeistenPeerVon;
+class StatusBarItemAutomationPeer final : public ElementPeerVon<StatusBarItem> {
+    using ElementPeerVon::ElementPeerVon;
 };
-class ToolBarAutomationPeer final : public LeistenPeerVon<ToolBar> {
-    using LeistenPeerVon::LeistenPeerVon;
+class ToolBarAutomationPeer final : public ElementPeerVon<ToolBar> {
+    using ElementPeerVon::ElementPeerVon;
 };
-class NotificationCardAutomationPeer final : public LeistenPeerVon<NotificationCard> {
-    using LeistenPeerVon::LeistenPeerVon;
+class NotificationCardAutomationPeer final : public ElementPeerVon<NotificationCard> {
+    using ElementPeerVon::ElementPeerVon;
 };
-class SnackbarAutomationPeer final : public LeistenPeerVon<Snackbar> {
-    using LeistenPeerVon::LeistenPeerVon;
+class SnackbarAutomationPeer final : public ElementPeerVon<Snackbar> {
+    using ElementPeerVon::ElementPeerVon;
 };
 
 }

@@ -28,6 +28,7 @@
 #include "ui/theme/FluentEingabe.h"
 #include "ui/theme/FluentRand.h"
 #include "ui/theme/ThemeSchluessel.h"
+#include "ui/theme/tests/Galerie.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +49,6 @@ using Graphics::Color;
 using Pinsel = std::shared_ptr<const Graphics::Brush>;
 using F = ThemeFarben;
 using M = ThemeMasse;
-
-const std::filesystem::path& Goldens()
-{
-    static const std::filesystem::path p = std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/theme/tests/golden";
-    return p;
-}
 
 // The colour of a solid brush; fully transparent for none.
 Color Farbe(const Pinsel& p)
@@ -443,7 +438,7 @@ TEST(FluentEingabe, declared_types_live_on_their_bases)
 
 // Text boxes with a placeholder, with focus, with an error and with two
 // lines; a slider, a progress bar, a switch and a number box.
-void Galerie(bool dunkel, const std::string& golden)
+void Eingabegalerie(bool dunkel, const std::string& golden)
 {
     const auto& theme = dunkel ? Fluent::Dunkel() : Fluent::Hell();
     auto grund = Neu<Border>();
@@ -487,8 +482,8 @@ void Galerie(bool dunkel, const std::string& golden)
     fenster.PruefeGolden(golden, Goldens());
 }
 
-TEST(FluentEingabe, gallery_light) { Galerie(false, "eingabe_hell"); }
-TEST(FluentEingabe, gallery_dark) { Galerie(true, "eingabe_dunkel"); }
+TEST(FluentEingabe, gallery_light) { Eingabegalerie(false, "eingabe_hell"); }
+TEST(FluentEingabe, gallery_dark) { Eingabegalerie(true, "eingabe_dunkel"); }
 
 }
 }

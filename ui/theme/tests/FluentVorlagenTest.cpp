@@ -35,12 +35,6 @@ using Pinsel = std::shared_ptr<const Graphics::Brush>;
 using F = ThemeFarben;
 using M = ThemeMasse;
 
-const std::filesystem::path& Goldens()
-{
-    static const std::filesystem::path p = std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/theme/tests/golden";
-    return p;
-}
-
 template <typename T>
 std::shared_ptr<T> Teil(const Control& c, std::string_view name)
 {

@@ -10,6 +10,7 @@
 #include "ui/theme/FluentVorlagen.h"
 #include "ui/theme/ThemeSchluessel.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,13 @@ inline std::optional<Graphics::Color> Palette(
 {
     std::shared_ptr<const Graphics::Brush> p;
     return t.Resources()->TryGet(k, p) ? Farbe(p) : std::nullopt;
+}
+
+// Where this folder's goldens live.
+inline const std::filesystem::path& Goldens()
+{
+    static const std::filesystem::path p = std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/theme/tests/golden";
+    return p;
 }
 
 template <typename T>
