@@ -27,6 +27,7 @@
 #include "ui/framework/tree/Fensterwurzel.h"
 #include "ui/framework/tree/LayoutManager.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -122,6 +123,20 @@ struct Welt {
             throw InvalidOperationException("Schreiben scheitert bei " + std::to_string(k.nummer));
         }
         k.haken = v;
+    }
+    // How many listings beyond the first the nodes have, roots included.
+    std::int32_t ZaehleDoppelte() const
+    {
+        std::unordered_map<const void*, std::int32_t> n;
+        std::int32_t mehr = 0;
+        const auto zaehle = [&](const ObservableCollection& liste) {
+            for (const Objekt& k : liste)
+                mehr += n[k.AlsObjekt().get()]++ > 0 ? 1 : 0;
+        };
+        zaehle(*wurzeln);
+        for (const Zeiger& k : alle)
+            zaehle(*k->kinder);
+        return mehr;
     }
     // Whether the lists below the roots hold a cycle (bounded walk).
     bool HatZyklus() const
@@ -456,11 +471,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
             case 1: {
                 // The node's own state, announced or not (the lazy check).
                 Knoten& k = Als(zufallsknoten());
+                // Only realized rows follow their node's announcement.
                 k.offen = !k.offen;
                 if (l.Byte() & 1)
                     k.geaendert.Raise("Offen");
-                else
-                    veraltet = true;
+                veraltet = true;
                 break;
             }
             case 2:
@@ -587,6 +602,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
                     EingabeEreignis::Ablage(EingabeArt::AblageDarueber, ablage, effekt, ModifierKeys::None, 0, 50, y));
                 eingabe->Verarbeite(
                     EingabeEreignis::Ablage(EingabeArt::AblageAbgelegt, ablage, effekt, ModifierKeys::None, 0, 50, y));
+                // Without ElternVon a node hidden below a collapsed one may
+                // be copied in once more.
+                w.doppelte = std::max(w.doppelte, w.ZaehleDoppelte());
                 if (w.HatZyklus()) {
                     // A node listed twice can reach a drop target by another
                     // path; without such nodes a drop never makes a cycle.
