@@ -692,6 +692,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
                 Pruefe(baum->Zeilen() == Erwartet(*baum, w));
         }
     ende:
+        eingabe->SetzeZurueck();
         wurzel->LoeseInhalt();
         baum.reset();
         wurzel.reset();
