@@ -103,6 +103,10 @@ AUFWAERTS = [
     ("ui/hosts/linux/LinuxHost.cpp", "ui/accessibility/SniTaskleiste.h", "the Linux host puts the tray icons on the session bus"),
     ("ui/hosts/linux/LinuxDBusSocket.h", "ui/accessibility/DBusSocket.h", "the Linux host gives the bus connection its socket"),
     ("ui/hosts/linux/Fensterdateiwahl.cpp", "ui/accessibility/Fensterportal.h", "a Wayland window chooses files through the portal"),
+    # The scene program's folder-tree scene (test-only) builds its window.
+    ("ui/hosts/linux/szenen/Baumszene.h", "ui/controls/basic/Window.h", "the tree scene is a window"),
+    ("ui/hosts/linux/szenen/Baumszene.h", "ui/controls/items/tree/TreeView.h", "the tree scene shows two tree views"),
+    ("ui/hosts/linux/szenen/Baumszene.h", "ui/controls/text/TextBlock.h", "the tree scene's rows are text blocks"),
     ("ui/hosts/linux/wayland/WaylandFenster.cpp", "ui/accessibility/Fensterportal.h", "a Wayland window keeps its portal"),
     ("ui/hosts/linux/x11/X11Fenster.cpp", "ui/accessibility/Fensterportal.h", "an X11 window keeps its portal"),
     ("ui/hosts/linux/ZerantApp.cpp", "ui/controls/basic/Window.h", "the start-up shows the application's first window"),

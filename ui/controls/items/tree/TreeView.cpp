@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace Zerant::UI {
 
@@ -1155,7 +1156,73 @@ void TreeView::SammleKinder(const Objekt& start, std::int32_t tiefe, std::vector
     }
 }
 
+namespace {
+
+// Counts one read of the rows for its scope.
+struct Lesend {
+    explicit Lesend(std::int32_t& z) noexcept
+        : zaehler(z)
+    {
+        ++zaehler;
+    }
+    ~Lesend() { --zaehler; }
+    Lesend(const Lesend&) = delete;
+    Lesend& operator=(const Lesend&) = delete;
+    std::int32_t& zaehler;
+};
+
+// Rounds of re-reads after one read; what a list changing at every read
+// still asks for waits for the next read.
+constexpr int kNachleserunden = 8;
+
+}
+
 void TreeView::Neuaufbau()
+{
+    if (m_liest > 0) {
+        m_neuaufbauNachholen = true;
+        return;
+    }
+    {
+        const Lesend lesend(m_liest);
+        NeuaufbauJetzt();
+    }
+    Nachlesen();
+}
+
+void TreeView::Aktualisiere(const Objekt& knoten)
+{
+    PruefeKnoten(knoten);
+    PruefeZugriff();
+    if (m_liest > 0) {
+        if (std::none_of(m_nachzulesen.begin(), m_nachzulesen.end(),
+                [&](const Objekt& k) { return Objekt::IstDasselbe(k, knoten); }))
+            m_nachzulesen.push_back(knoten);
+        return;
+    }
+    {
+        const Lesend lesend(m_liest);
+        AktualisiereJetzt(knoten);
+    }
+    Nachlesen();
+}
+
+void TreeView::Nachlesen()
+{
+    for (int runde = 0; runde < kNachleserunden && (m_neuaufbauNachholen || !m_nachzulesen.empty()); ++runde) {
+        const Lesend lesend(m_liest);
+        if (std::exchange(m_neuaufbauNachholen, false)) {
+            m_nachzulesen.clear();
+            NeuaufbauJetzt();
+            continue;
+        }
+        const std::vector<Objekt> liste = std::exchange(m_nachzulesen, {});
+        for (const Objekt& k : liste)
+            AktualisiereJetzt(k);
+    }
+}
+
+void TreeView::NeuaufbauJetzt()
 {
     const auto n = static_cast<std::int32_t>(m_zeilen.size());
     const Objekt aktuell = m_modell.Aktuell() >= 0 && m_modell.Aktuell() < n
@@ -1194,10 +1261,8 @@ void TreeView::Neuaufbau()
     Markiere(*this, false);
 }
 
-void TreeView::Aktualisiere(const Objekt& knoten)
+void TreeView::AktualisiereJetzt(const Objekt& knoten)
 {
-    PruefeKnoten(knoten);
-    PruefeZugriff();
     const std::int32_t b = IndexVon(knoten);
     if (b < 0)
         return;

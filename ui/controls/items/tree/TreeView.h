@@ -213,6 +213,9 @@ private:
     void Loese(const Objekt& knoten);
     void LoeseAlle();
     void SammleKinder(const Objekt& start, std::int32_t tiefe, std::vector<Zeile>& ziel, bool getrennt);
+    void NeuaufbauJetzt();
+    void AktualisiereJetzt(const Objekt& knoten);
+    void Nachlesen();
     void MeldeDeckel();
     void MerkeKontext();
     void PruefeIndex(std::int32_t index) const;
@@ -233,6 +236,11 @@ private:
     void Abgelegt(DragEventArgs& e);
 
     std::vector<Zeile> m_zeilen;
+    // While rows are being read, a list announcing a change (the adapter
+    // changed it while it was read) is re-read after the read, not inside.
+    std::int32_t m_liest = 0;
+    std::vector<Objekt> m_nachzulesen;
+    bool m_neuaufbauNachholen = false;
     TreeView::Projektion m_projektion{*this};
     Auswahlmodell m_modell;
     Knotenmenge m_aufgeklappte;

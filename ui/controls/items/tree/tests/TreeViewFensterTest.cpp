@@ -1,5 +1,6 @@
 // The tree view in a window: rows, expander, clicks, keys and focus.
 
+#include "ui/controls/basic/ToolTipService.h"
 #include "ui/controls/items/tests/Zeilen.h"
 #include "ui/controls/items/tree/TreeView.h"
 #include "ui/controls/items/tree/TreeViewItem.h"
@@ -286,6 +287,39 @@ TEST(TreeViewFenster, leertaste_und_kaestchen_schalten_haken)
     EXPECT_EQ(f.archiv->haken, std::optional<bool>(true)) << "both to the focus row's new state";
     EXPECT_EQ(f.eingang->haken, std::optional<bool>(true));
     EXPECT_EQ(f.baum->Modell().AnzahlGewaehlt(), 2u) << "the selection stays";
+}
+
+TEST(TreeViewFenster, sperrgrund_ist_der_tooltip_des_kaestchens)
+{
+    Baumfenster f;
+    auto daten = Ordnerdaten();
+    daten->Haken = BindingPath::Stufe<Ordner, std::optional<bool>>(
+        "Haken", [](Ordner& o) { return o.haken; }, [](Ordner& o, const std::optional<bool>& v) { o.haken = v; });
+    daten->Sperre
+        = BindingPath::Stufe<Ordner, std::optional<std::string>>("Sperre", [](Ordner& o) { return o.sperre; });
+    f.archiv->sperre = "Vom Server verwaltet";
+    f.baum->SetBaum(daten);
+    f.fenster->Bild();
+    const auto tipp = [&](std::int32_t i) -> std::string {
+        const auto kaestchen = f.Zeile(i)->GetTemplateChild<Border>("PART_Kaestchen");
+        EXPECT_NE(kaestchen, nullptr);
+        if (!kaestchen)
+            return "?";
+        const Objekt t = ToolTipService::GetToolTip(kaestchen.get());
+        const std::string* text = t.Als<std::string>();
+        return text ? *text : t.HatWert() ? "?" : "";
+    };
+    ASSERT_NE(f.Zeile(1), nullptr);
+    EXPECT_EQ(tipp(1), "Vom Server verwaltet");
+    EXPECT_TRUE(f.Zeile(1)->IsLocked());
+    EXPECT_EQ(tipp(0), "");
+
+    // The lock lifted in the data and announced: the tip goes with it.
+    f.archiv->sperre.reset();
+    f.archiv->geaendert.Raise("Sperre");
+    f.fenster->Bild();
+    EXPECT_EQ(tipp(1), "");
+    EXPECT_FALSE(f.Zeile(1)->IsLocked());
 }
 
 }

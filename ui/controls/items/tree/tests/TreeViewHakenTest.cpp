@@ -318,6 +318,115 @@ TEST(TreeViewHaken, plan_wie_die_referenz_auf_zufaelligen_baeumen)
     }
 }
 
+TEST(TreeViewHaken, sperren_in_regeln_und_plan_und_sperrwuensche)
+{
+    // Konto's tree with Gesendet locked, the lock writable in the node.
+    struct Gesperrt : Haken {
+        Gesperrt()
+        {
+            daten->Sperre = BindingPath::Stufe<Ordner, std::optional<std::string>>(
+                "Sperre", [](Ordner& o) { return o.sperre; },
+                [](Ordner& o, const std::optional<std::string>& v) { o.sperre = v; });
+            gesendet = Ordner_("Gesendet");
+            gesendet->sperre = "vom Server verwaltet";
+            baum->AddHandler(TreeView::CheckStatesChangedEvent(),
+                NeuerRoutedEventHandler<CheckStatesChangedArgs>(
+                    [this](UIElement&, CheckStatesChangedArgs& e) { sperrwechsel = e.Sperrwechsel; }));
+        }
+        std::shared_ptr<Ordner> gesendet;
+        std::vector<Objekt> sperrwechsel;
+    };
+    const std::string unveraendert = "Konto=f Archiv=f Eingang=f Gesendet=f 2025=f Rechnungen=f Reisen=f ";
+
+    // A rule changing the locked node refuses the whole operation; asking
+    // for the state it has is no change.
+    for (const bool gleich : {false, true}) {
+        Gesperrt h;
+        h.Regel([&](CheckRegelArgs& a) { a.Setze(h.gesendet, !gleich); });
+        Meldefaenger f;
+        EXPECT_EQ(h.baum->SchalteHaken(h.eingang, false), gleich ? HakenErgebnis::Geaendert : HakenErgebnis::Verworfen);
+        if (gleich)
+            continue;
+        ASSERT_EQ(f.Meldungen.size(), 1u);
+        EXPECT_EQ(f.Meldungen[0], "Kontrollkästchen: Die Regel ändert den gesperrten Knoten „Ordner“ (vom Server "
+                                  "verwaltet). Die ganze Änderung wird verworfen.");
+        EXPECT_EQ(h.baum->LetzterVerstoss(), "Die Regel ändert den gesperrten Knoten „Ordner“ (vom Server verwaltet).");
+        EXPECT_EQ(h.Zustaende(), unveraendert);
+    }
+
+    // A lock that appears while the rules run stops the planned write.
+    {
+        Gesperrt h;
+        h.Regel([&](CheckRegelArgs&) { h.Ordner_("Reisen")->sperre = "neu gesperrt"; });
+        Meldefaenger f;
+        EXPECT_EQ(h.baum->SchalteHaken(h.eingang, false), HakenErgebnis::Verworfen);
+        ASSERT_EQ(f.Meldungen.size(), 1u);
+        EXPECT_EQ(f.Meldungen[0], "Kontrollkästchen: Der Plan ändert den gesperrten Knoten „Ordner“ (neu gesperrt). "
+                                  "Die ganze Änderung wird verworfen.");
+        EXPECT_EQ(h.Zustaende(), unveraendert);
+    }
+
+    // Lock requests are written after the states, unlocks before them, so
+    // an unlocked node may change in the same operation.
+    {
+        Gesperrt h;
+        h.Regel([&](CheckRegelArgs& a) {
+            a.Sperre(h.gesendet, std::nullopt);
+            a.Setze(h.gesendet, true);
+            a.Sperre(h.archiv, "Regel");
+        });
+        EXPECT_EQ(h.baum->SchalteHaken(h.eingang, false), HakenErgebnis::Geaendert);
+        EXPECT_EQ(h.Zustaende(), "Konto=t Archiv=f Eingang=t Gesendet=t 2025=f Rechnungen=t Reisen=t ");
+        EXPECT_FALSE(h.gesendet->sperre.has_value());
+        EXPECT_EQ(h.archiv->sperre, std::optional<std::string>("Regel"));
+        ASSERT_EQ(h.sperrwechsel.size(), 2u);
+        EXPECT_TRUE(Objekt::IstDasselbe(h.sperrwechsel[0], Objekt(h.gesendet)));
+        EXPECT_TRUE(Objekt::IstDasselbe(h.sperrwechsel[1], Objekt(h.archiv)));
+    }
+
+    // A failing state write takes the unlock back too.
+    {
+        Gesperrt h;
+        h.schreiber.scheitertAb = 2;
+        h.Regel([&](CheckRegelArgs& a) {
+            a.Sperre(h.gesendet, std::nullopt);
+            a.Setze(h.gesendet, true);
+        });
+        Meldefaenger f;
+        EXPECT_EQ(h.baum->SchalteHaken(h.eingang, false), HakenErgebnis::Verworfen);
+        EXPECT_EQ(h.gesendet->sperre, std::optional<std::string>("vom Server verwaltet"));
+        EXPECT_EQ(h.Zustaende(), unveraendert);
+        EXPECT_TRUE(h.gemeldet.empty());
+    }
+}
+
+TEST(TreeViewHaken, neuberechnen_leitet_aus_den_wuenschen_neu_ab)
+{
+    // Konto toggled on derives its four descendants; a rule then wants
+    // Eingang off and asks for a recompute. The derived states dropped,
+    // two changes remain: Konto (the trigger, now from its children) and
+    // Gesendet. With four consequential changes allowed, the operation
+    // passes only when the dropped ones no longer count.
+    for (const bool neu : {false, true}) {
+        SCOPED_TRACE(neu);
+        Haken h;
+        h.baum->SetMaxFolgeaenderungen(4);
+        int runden = 0;
+        h.Regel([&](CheckRegelArgs& a) {
+            runden = a.Runde;
+            a.Setze(h.eingang, false);
+            if (neu && a.Runde == 1)
+                a.Neuberechnen.insert(h.eingang);
+        });
+        EXPECT_EQ(h.baum->SchalteHaken(h.konto, false), HakenErgebnis::Geaendert);
+        EXPECT_EQ(runden, 2);
+        EXPECT_EQ(h.Zustaende(), "Konto=? Archiv=f Eingang=f Gesendet=t 2025=f Rechnungen=f Reisen=f ");
+        ASSERT_EQ(h.gemeldet.size(), 1u);
+        EXPECT_EQ(h.gemeldet[0],
+            (std::vector<Hakenaenderung>{{h.konto, false, std::nullopt}, {h.Ordner_("Gesendet"), false, true}}));
+    }
+}
+
 TEST(TreeViewHaken, schreiben_scheitert_und_wird_zurueckgenommen)
 {
     // Konto's toggle writes Konto, Eingang, Rechnungen, Reisen, Gesendet.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 namespace Zerant::UI::Test {
 namespace {
@@ -249,6 +250,40 @@ TEST(TreeView, tiefe_ketten_und_breite_knoten)
     EXPECT_EQ(b->Zeilen().size(), 1000002u);
     b->SetzeAufgeklappt(breit, false);
     EXPECT_EQ(b->Zeilen().size(), 2u);
+}
+
+TEST(TreeView, eine_kinderliste_die_sich_beim_lesen_aendert_wird_danach_neu_gelesen)
+{
+    // The children function adds "Neu" to a watched list on its n-th call
+    // after arming: the announcement comes while the rows are being read.
+    Postfachordner p;
+    p.konto->offen = true;
+    std::shared_ptr<ObservableCollection> ziel;
+    int rest = 0;
+    auto daten = std::make_shared<Baumdaten<Ordner>>([&](const std::shared_ptr<Ordner>& o) -> std::shared_ptr<IListe> {
+        if (ziel && --rest == 0)
+            std::exchange(ziel, nullptr)->Add(NeuerOrdner("Neu"));
+        return o->kinder;
+    });
+    daten->Aufgeklappt = Ordnerdaten()->Aufgeklappt;
+    auto b = Neu<TreeView>();
+    b->SetBaum(daten);
+    b->SetItemsSource(p.wurzeln);
+    ASSERT_EQ(Zeilen(*b), (std::vector<std::string>{"Konto/0", "Eingang/1", "Gesendet/1", "Archiv/0"}));
+
+    // In a rebuild, Konto's list grows while its first child is read.
+    ziel = p.konto->kinder;
+    rest = 3;
+    b->Neuaufbau();
+    EXPECT_EQ(Zeilen(*b), (std::vector<std::string>{"Konto/0", "Eingang/1", "Gesendet/1", "Neu/1", "Archiv/0"}));
+
+    // In a re-read, the same.
+    ziel = p.konto->kinder;
+    rest = 3;
+    b->Aktualisiere(p.konto);
+    EXPECT_EQ(Zeilen(*b),
+        (std::vector<std::string>{"Konto/0", "Eingang/1", "Gesendet/1", "Neu/1", "Neu/1", "Archiv/0"}));
+    EXPECT_EQ(b->AnzahlAbos(), 1u) << "Konto's list is watched once";
 }
 
 TEST(TreeView, fremder_thread_meldet_und_liest_auf_dem_ui_thread_neu)
