@@ -132,6 +132,7 @@ AUFWAERTS = [
     ("ui/controls/basic/Window.cpp", "ui/controls/items/menus/ContextMenu.h", "a window's system menu is a context menu"),
     ("ui/controls/basic/Window.cpp", "ui/controls/items/menus/MenuItem.h", "the window menu's standard entries are menu items"),
     ("ui/controls/items/Selector.cpp", "ui/accessibility/SelectorAutomationPeer.h", "the selector makes its automation peer"),
+    ("ui/controls/items/ComboBox.cpp", "ui/accessibility/ComboBoxAutomationPeer.h", "the combo box makes its automation peer"),
     ("ui/controls/items/StatusBar.cpp", "ui/accessibility/LeistenAutomationPeers.h", "the status bar and its fields make their automation peers"),
     ("ui/controls/items/ToolBar.cpp", "ui/accessibility/LeistenAutomationPeers.h", "the tool bar makes its automation peer"),
     ("ui/controls/items/NotificationCard.cpp", "ui/accessibility/LeistenAutomationPeers.h", "the notices make their automation peers"),
