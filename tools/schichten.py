@@ -133,6 +133,8 @@ AUFWAERTS = [
     ("ui/controls/basic/Window.cpp", "ui/controls/items/menus/MenuItem.h", "the window menu's standard entries are menu items"),
     ("ui/controls/items/Selector.cpp", "ui/accessibility/SelectorAutomationPeer.h", "the selector makes its automation peer"),
     ("ui/controls/items/ComboBox.cpp", "ui/accessibility/ComboBoxAutomationPeer.h", "the combo box makes its automation peer"),
+    ("ui/hosts/linux/szenen/Kombinationsszene.h", "ui/controls/basic/Window.h", "test-only: the scene program's combo box scene builds its main window"),
+    ("ui/hosts/linux/szenen/Kombinationsszene.h", "ui/controls/items/ComboBox.h", "test-only: the scene program's combo box scene shows combo boxes"),
     ("ui/controls/items/StatusBar.cpp", "ui/accessibility/LeistenAutomationPeers.h", "the status bar and its fields make their automation peers"),
     ("ui/controls/items/ToolBar.cpp", "ui/accessibility/LeistenAutomationPeers.h", "the tool bar makes its automation peer"),
     ("ui/controls/items/NotificationCard.cpp", "ui/accessibility/LeistenAutomationPeers.h", "the notices make their automation peers"),

@@ -4,10 +4,11 @@
 #include "ui/framework/testing/Kalenderszene.h"
 #include "ui/framework/testing/Meldungsszene.h"
 #include "ui/framework/testing/Reglerszene.h"
+#include "ui/hosts/linux/szenen/Kombinationsszene.h"
 
 namespace Zerant::UI::Test {
 
-std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName, Reglerszene::kName, Bandszene::kName }; }
+std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName, Reglerszene::kName, Bandszene::kName, Kombinationsszene::kName }; }
 
 std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
 {
@@ -19,6 +20,8 @@ std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
         return std::make_unique<Reglerszene>();
     if (name == Bandszene::kName)
         return std::make_unique<Bandszene>();
+    if (name == Kombinationsszene::kName)
+        return std::make_unique<Kombinationsszene>();
     return nullptr;
 }
 
