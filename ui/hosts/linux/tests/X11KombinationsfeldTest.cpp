@@ -73,6 +73,11 @@ TEST_F(X11KombinationsfeldTest, the_open_drop_down_shows_as_in_its_golden_and_th
 {
     if (!Bereit())
         return;
+    const std::filesystem::path golden
+        = std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/controls/items/tests/golden/kombinationsfeld_szene.png";
+    // A new golden is written once on purpose and looked at.
+    if (!std::filesystem::exists(golden) && std::getenv("ZERANT_GOLDEN_NEU") == nullptr)
+        GTEST_SKIP() << "Das Golden fehlt; mit ZERANT_GOLDEN_NEU=1 schreiben und ansehen: " << golden;
     Kombinationsszene szene;
     std::string antwort;
     // Made once the loop's dispatcher exists, gone with the answer.
@@ -101,8 +106,7 @@ TEST_F(X11KombinationsfeldTest, the_open_drop_down_shows_as_in_its_golden_and_th
             ASSERT_NE(x11, nullptr);
             ASSERT_TRUE(szene.Liste()->IsDropDownOpen());
             ASSERT_NE(szene.Liste()->GetTemplateChild<Popup>("PART_Popup")->Eintrag(), nullptr);
-            PruefeX11Bildschirm(display, x11->Id(), *haupt->Verbindung()->Bindung().Darstellung().Flaeche(),
-                std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/controls/items/tests/golden/kombinationsfeld_szene.png");
+            PruefeX11Bildschirm(display, x11->Id(), *haupt->Verbindung()->Bindung().Darstellung().Flaeche(), golden);
             // Without a window manager the keyboard follows the pointer.
             const std::string id = std::to_string(x11->Id());
             EXPECT_EQ(
