@@ -5,10 +5,11 @@
 #include "ui/framework/testing/Meldungsszene.h"
 #include "ui/framework/testing/Reglerszene.h"
 #include "ui/hosts/linux/szenen/Baumszene.h"
+#include "ui/hosts/linux/szenen/Kombinationsszene.h"
 
 namespace Zerant::UI::Test {
 
-std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName, Reglerszene::kName, Bandszene::kName, Baumszene::kName }; }
+std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName, Reglerszene::kName, Bandszene::kName, Baumszene::kName, Kombinationsszene::kName }; }
 
 std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
 {
@@ -22,6 +23,8 @@ std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
         return std::make_unique<Bandszene>();
     if (name == Baumszene::kName)
         return std::make_unique<Baumszene>();
+    if (name == Kombinationsszene::kName)
+        return std::make_unique<Kombinationsszene>();
     return nullptr;
 }
 

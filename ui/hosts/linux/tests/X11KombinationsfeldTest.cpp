@@ -1,0 +1,124 @@
+// The combo box scene through the real start-up on a private Xvfb: the
+// open drop-down shows on the screen as we drew it and as in its golden,
+// and Down and Return choose the folder below the selected one.
+#include "ui/controls/basic/Popup.h"
+#include "ui/core/Dispatcher.h"
+#include "ui/core/DispatcherTimer.h"
+#include "ui/hosts/FensterVerbindung.h"
+#include "ui/hosts/linux/ZerantApp.h"
+#include "ui/hosts/linux/szenen/Kombinationsszene.h"
+#include "ui/hosts/linux/tests/X11Bildschirm.h"
+#include "ui/hosts/linux/tests/X11Testserver.h"
+#include "ui/hosts/linux/x11/X11Fenster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace Zerant;
+using namespace Zerant::UI;
+using namespace Zerant::UI::Linux;
+
+namespace {
+
+using Zerant::UI::Test::Kombinationsszene;
+
+class Start final : public ZerantAnwendung {
+public:
+    Start(Kombinationsszene& szene, std::function<void()> gezeigt)
+        : m_szene(szene)
+        , m_gezeigt(std::move(gezeigt))
+    {
+    }
+    void BeimStart(IZerantHost&) override {}
+    std::shared_ptr<Window> ErzeugeHauptfenster() override
+    {
+        Dispatcher::Aktuell()->Post(DispatcherPrioritaet::Normal, [this] {
+            m_szene.Gezeigt();
+            m_gezeigt();
+        });
+        return m_szene.Hauptfenster();
+    }
+
+private:
+    Kombinationsszene& m_szene;
+    std::function<void()> m_gezeigt;
+};
+
+class X11KombinationsfeldTest : public X11Testfall {
+protected:
+    X11KombinationsfeldTest()
+        : X11Testfall("800x600x24", Verbindung::VomTest)
+    {
+    }
+    void SetUp() override
+    {
+        ZERANT_BRAUCHT_SCHRIFTEN();
+        m_umgebung.Setze("WAYLAND_DISPLAY", nullptr);
+        m_umgebung.Setze("ZERANT_UI_BACKEND", nullptr);
+        X11Testfall::SetUp();
+    }
+    void TearDown() override
+    {
+        ZerantApp::Beende();
+        X11Testfall::TearDown();
+    }
+};
+
+TEST_F(X11KombinationsfeldTest, the_open_drop_down_shows_as_in_its_golden_and_the_keys_choose)
+{
+    if (!Bereit())
+        return;
+    const std::filesystem::path golden
+        = std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/controls/items/tests/golden/kombinationsfeld_szene.png";
+    // A new golden is written once on purpose and looked at.
+    if (!std::filesystem::exists(golden) && std::getenv("ZERANT_GOLDEN_NEU") == nullptr)
+        GTEST_SKIP() << "Das Golden fehlt; mit ZERANT_GOLDEN_NEU=1 schreiben und ansehen: " << golden;
+    Kombinationsszene szene;
+    std::string antwort;
+    // Made once the loop's dispatcher exists, gone with the answer.
+    std::unique_ptr<DispatcherTimer> pruefung;
+    std::unique_ptr<DispatcherTimer> notbremse;
+    szene.Beendet = [&](const std::string& a) {
+        antwort = a;
+        pruefung.reset();
+        notbremse.reset();
+    };
+    const std::string display = m_server->display;
+    const auto einmal = [](std::int64_t ms, std::function<void()> tun) {
+        auto t = std::make_unique<DispatcherTimer>(Dispatcher::Aktuell());
+        t->SetInterval(TimeSpan::FromMilliseconds(ms));
+        t->Tick().Add([tun = std::move(tun)](DispatcherTimer& z) {
+            z.Stop();
+            tun();
+        });
+        t->Start();
+        return t;
+    };
+    const auto gezeigt = [&] {
+        pruefung = einmal(600, [&] {
+            const auto haupt = szene.Fenster();
+            const auto* x11 = dynamic_cast<const X11Fenster*>(haupt->Verbindung()->Fenster().get());
+            ASSERT_NE(x11, nullptr);
+            ASSERT_TRUE(szene.Liste()->IsDropDownOpen());
+            ASSERT_NE(szene.Liste()->GetTemplateChild<Popup>("PART_Popup")->Eintrag(), nullptr);
+            PruefeX11Bildschirm(display, x11->Id(), *haupt->Verbindung()->Bindung().Darstellung().Flaeche(), golden);
+            // Without a window manager the keyboard follows the pointer.
+            const std::string id = std::to_string(x11->Id());
+            EXPECT_EQ(
+                std::system(("xdotool mousemove --window " + id + " 300 230 key --delay 40 Down Return").c_str()), 0);
+        });
+        notbremse = einmal(10000, [&] {
+            ADD_FAILURE() << "Die Tasten kamen nicht an";
+            szene.Fenster()->Close();
+        });
+    };
+    EXPECT_EQ(ZerantApp::Starte(std::make_shared<Start>(szene, gezeigt), { true, HostArt::Linux }), 0);
+    EXPECT_EQ(antwort, "Gesendet");
+}
+
+}
