@@ -377,8 +377,7 @@ void DatePicker::OnApplyTemplate()
 
 const UI::Kalenderformat& DatePicker::WirksamesFormat() const
 {
-    const Format& f = Kalenderformat();
-    return f ? *f : *Kalenderformat::Aktuell();
+    return Wahlhilfe::Wirksam(Kalenderformat());
 }
 
 std::string DatePicker::Muster() const

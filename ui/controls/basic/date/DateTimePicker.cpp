@@ -180,7 +180,7 @@ DateTime DateTimePicker::Begrenze(DateTime wert, DateTime minimum, DateTime maxi
 
 std::string DateTimePicker::Muster() const
 {
-    const UI::Kalenderformat& f = Kalenderformat() ? *Kalenderformat() : *Kalenderformat::Aktuell();
+    const UI::Kalenderformat& f = Wahlhilfe::Wirksam(Kalenderformat());
     switch (Format()) {
     case DateTimePickerFormat::Long:
         return f.LangesDatum();
@@ -227,10 +227,7 @@ std::shared_ptr<const ControlTemplate> DateTimePicker::Standard()
                   DockPanel::SetDock(pfeil.get(), Dock::Right);
                   dock->FuegeHinzu(pfeil);
               }
-              auto feld = k.Teil("PART_Segmente", Neu<Segmentfeld>());
-              feld->SetVerticalAlignment(VerticalAlignment::Center);
-              feld->SetMargin(Thickness{6, 0, 6, 0});
-              dock->FuegeHinzu(feld);
+              dock->FuegeHinzu(Wahlhilfe::Segmentteil(k));
               dock->FuegeHinzu(Klappe(&k));
               rahmen->SetChild(dock);
               return rahmen;
@@ -287,11 +284,7 @@ void DateTimePicker::Uebertrage()
         return;
     const Wahlsperre sperre(m_schreibt);
     Segmentfeld& feld = *m_feld;
-    if (feld.Kalenderformat() != Kalenderformat())
-        feld.SetKalenderformat(Kalenderformat());
-    const std::string muster = Muster();
-    if (feld.Muster() != muster)
-        feld.SetMuster(muster);
+    Wahlhilfe::Richte(feld, Kalenderformat(), Muster());
     feld.SetMinimum(MinDate());
     feld.SetMaximum(MaxDate());
     feld.SetWert(Value());

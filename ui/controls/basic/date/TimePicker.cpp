@@ -142,7 +142,7 @@ std::string TimePicker::Muster() const
 {
     const Textwert uhr = ClockIdentifier();
     if (!uhr) {
-        const UI::Kalenderformat& f = Kalenderformat() ? *Kalenderformat() : *Kalenderformat::Aktuell();
+        const UI::Kalenderformat& f = Wahlhilfe::Wirksam(Kalenderformat());
         return UseSeconds() ? f.LangeZeit() : f.KurzeZeit();
     }
     if (*uhr == "12HourClock")
@@ -169,10 +169,7 @@ std::shared_ptr<const ControlTemplate> TimePicker::Standard()
               auto knopf = Wahlhilfe::Symbolknopf(k, "PART_Knopf", Symbol::Uhr, 28);
               DockPanel::SetDock(knopf.get(), Dock::Right);
               dock->FuegeHinzu(knopf);
-              auto feld = k.Teil("PART_Segmente", Neu<Segmentfeld>());
-              feld->SetVerticalAlignment(VerticalAlignment::Center);
-              feld->SetMargin(Thickness{6, 0, 6, 0});
-              dock->FuegeHinzu(feld);
+              dock->FuegeHinzu(Wahlhilfe::Segmentteil(k));
               dock->FuegeHinzu(Klappe(&k));
               rahmen->SetChild(dock);
               return rahmen;
@@ -222,11 +219,7 @@ void TimePicker::Uebertrage()
         return;
     const Wahlsperre sperre(m_schreibt);
     Segmentfeld& feld = *m_feld;
-    if (feld.Kalenderformat() != Kalenderformat())
-        feld.SetKalenderformat(Kalenderformat());
-    const std::string muster = Muster();
-    if (feld.Muster() != muster)
-        feld.SetMuster(muster);
+    Wahlhilfe::Richte(feld, Kalenderformat(), Muster());
     // An empty field counts from midnight once the user types into it.
     const std::optional<TimeSpan> zeit = SelectedTime();
     feld.SetWert(kTag + zeit.value_or(TimeSpan()));
@@ -248,7 +241,7 @@ void TimePicker::OffenGeaendert(bool neu)
         return;
     if (neu && m_liste) {
         const Wahlsperre sperre(m_schreibt);
-        const UI::Kalenderformat& f = Kalenderformat() ? *Kalenderformat() : *Kalenderformat::Aktuell();
+        const UI::Kalenderformat& f = Wahlhilfe::Wirksam(Kalenderformat());
         const std::string muster = Muster();
         const std::int64_t schritt = MinuteIncrement() * TimeSpan::TicksPerMinute;
         ItemCollection& zeiten = m_liste->Items();

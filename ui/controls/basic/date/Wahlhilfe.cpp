@@ -4,6 +4,8 @@
 #include "ui/controls/basic/Button.h"
 #include "ui/controls/basic/Popup.h"
 #include "ui/controls/basic/date/Calendar.h"
+#include "ui/controls/basic/date/Kalenderformat.h"
+#include "ui/controls/basic/date/Segmentfeld.h"
 #include "ui/framework/input/KeyEventArgs.h"
 #include "ui/framework/layout/Border.h"
 #include "ui/framework/layout/PathIcon.h"
@@ -58,6 +60,27 @@ std::shared_ptr<Popup> Wahlhilfe::Klappfenster(
     klappe->SetPlacementTarget(std::static_pointer_cast<UIElement>(k.Control().shared_from_this()));
     klappe->SetChild(std::move(rahmen));
     return klappe;
+}
+
+std::shared_ptr<Segmentfeld> Wahlhilfe::Segmentteil(VorlagenKontext& k)
+{
+    auto feld = k.Teil("PART_Segmente", Neu<Segmentfeld>());
+    feld->SetVerticalAlignment(VerticalAlignment::Center);
+    feld->SetMargin(Thickness{6, 0, 6, 0});
+    return feld;
+}
+
+void Wahlhilfe::Richte(Segmentfeld& feld, const std::shared_ptr<const Kalenderformat>& format, const std::string& muster)
+{
+    if (feld.Kalenderformat() != format)
+        feld.SetKalenderformat(format);
+    if (feld.Muster() != muster)
+        feld.SetMuster(muster);
+}
+
+const Kalenderformat& Wahlhilfe::Wirksam(const std::shared_ptr<const Kalenderformat>& format)
+{
+    return format ? *format : *Kalenderformat::Aktuell();
 }
 
 std::shared_ptr<Popup> Wahlhilfe::Kalenderklappe(VorlagenKontext& k, std::shared_ptr<Border> rahmen)

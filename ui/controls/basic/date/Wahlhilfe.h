@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace Zerant::UI {
@@ -19,7 +20,9 @@ class Button;
 class ButtonBase;
 class Calendar;
 class Control;
+class Kalenderformat;
 class Popup;
+class Segmentfeld;
 class UIElement;
 class VorlagenKontext;
 class ZerantObject;
@@ -46,6 +49,13 @@ public:
     // or in one like Rahmen's; it closes on a click outside.
     static std::shared_ptr<Popup> Klappfenster(
         VorlagenKontext& k, std::shared_ptr<UIElement> inhalt, std::shared_ptr<Border> rahmen);
+    // PART_Segmente, vertically centred with 6 on either side.
+    static std::shared_ptr<Segmentfeld> Segmentteil(VorlagenKontext& k);
+    // The format and pattern into the field, each only when it changed (a
+    // change rebuilds the segments).
+    static void Richte(Segmentfeld& feld, const std::shared_ptr<const Kalenderformat>& format, const std::string& muster);
+    // The format set, else the current one.
+    static const Kalenderformat& Wirksam(const std::shared_ptr<const Kalenderformat>& format);
     // PART_Popup holding PART_Kalender.
     static std::shared_ptr<Popup> Kalenderklappe(VorlagenKontext& k, std::shared_ptr<Border> rahmen);
 
