@@ -1,13 +1,14 @@
 #include "ui/framework/testing/Szenen.h"
 
 #include "ui/framework/testing/Bandszene.h"
+#include "ui/framework/testing/Datumswahlszene.h"
 #include "ui/framework/testing/Kalenderszene.h"
 #include "ui/framework/testing/Meldungsszene.h"
 #include "ui/framework/testing/Reglerszene.h"
 
 namespace Zerant::UI::Test {
 
-std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName, Reglerszene::kName, Bandszene::kName }; }
+std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName, Reglerszene::kName, Bandszene::kName, Datumswahlszene::kName }; }
 
 std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
 {
@@ -19,6 +20,8 @@ std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
         return std::make_unique<Reglerszene>();
     if (name == Bandszene::kName)
         return std::make_unique<Bandszene>();
+    if (name == Datumswahlszene::kName)
+        return std::make_unique<Datumswahlszene>();
     return nullptr;
 }
 
