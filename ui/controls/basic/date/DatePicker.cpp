@@ -288,11 +288,7 @@ const TypedRoutedEvent<CalendarDateChangedEventArgs>& DatePicker::SelectedDateCh
 
 // --- Construction and template ---
 
-DatePicker::DatePicker()
-{
-    R();
-}
-
+DatePicker::DatePicker() { R(); }
 
 void DatePicker::NachErzeugung()
 {
@@ -400,7 +396,7 @@ void DatePicker::DatumGeaendert(const std::optional<DateTime>& alt, const std::o
 {
     CoerceValue(DisplayDateStartProperty());
     CoerceValue(DisplayDateEndProperty());
-    m_fehler.clear();
+    Melde({});
     Zeige();
     if (m_kalender && IsDropDownOpen())
         m_kalender->SetSelectedDate(neu);
