@@ -155,6 +155,7 @@ AUFWAERTS = [
     ("ui/controls/basic/ProgressBar.cpp", "ui/accessibility/RangeBaseAutomationPeer.h", "the progress bar makes its automation peer"),
     ("ui/controls/basic/RangeSlider.cpp", "ui/accessibility/RangeBaseAutomationPeer.h", "a range slider's thumb makes its automation peer"),
     ("ui/controls/basic/date/Segmentfeld.cpp", "ui/accessibility/SegmentfeldAutomationPeers.h", "the segmented field and its segments make their automation peers"),
+    ("ui/controls/basic/date/TimePicker.cpp", "ui/controls/items/ListBox.h", "the time picker's drop-down lists the times of the day"),
     ("ui/controls/items/ListBox.cpp", "ui/accessibility/SelectorItemAutomationPeer.h", "a list row makes its automation peer"),
     ("ui/controls/items/menus/MenuItem.cpp", "ui/accessibility/SelectorItemAutomationPeer.h", "a menu entry makes its automation peer"),
     ("ui/controls/items/tree/TreeView.cpp", "ui/accessibility/TreeViewAutomationPeer.h", "the tree view makes its automation peer"),

@@ -66,12 +66,13 @@ constexpr std::array<Eintrag, Symbole::kAnzahl> kSymbole{{
     {"Startseite", true, false, "M8 1.5L15 8H13V14.5H9.5V10H6.5V14.5H3V8H1Z"},
     {"Stern", true, false, "M8 1.6L9.7 6.05L14.47 6.3L10.76 9.3L12 13.9L8 11.3L4 13.9L5.24 9.3L1.53 6.3L6.3 6.05Z"},
     {"KalenderSymbol", false, false,
-        "F0M2 3H14V14.5H2Z M3.5 6.5V13H12.5V6.5Z M4.5 1.5H6V3H4.5Z M10 1.5H11.5V3H10Z "
-        "M4.5 7.75H6V9.25H4.5Z M7.25 7.75H8.75V9.25H7.25Z M10 7.75H11.5V9.25H10Z "
-        "M4.5 10.5H6V12H4.5Z M7.25 10.5H8.75V12H7.25Z M10 10.5H11.5V12H10Z"},
+        "M3 2.5H13A1.5 1.5 0 0 1 14.5 4V13A1.5 1.5 0 0 1 13 14.5H3A1.5 1.5 0 0 1 1.5 13V4A1.5 1.5 0 0 1 3 2.5Z "
+        "M3 6V13H13V6Z M4.5 1H6V3.5H4.5Z M10 1H11.5V3.5H10Z M4.25 7.5H6.25V9.5H4.25Z M7 7.5H9V9.5H7Z "
+        "M9.75 7.5H11.75V9.5H9.75Z M4.25 10.5H6.25V12.5H4.25Z M7 10.5H9V12.5H7Z"},
+    // The inner circle turns against the outer one, the hands with the outer:
+    // nonzero filling gives a ring and solid hands.
     {"Uhr", false, false,
-        "F0M8 1.5A6.5 6.5 0 1 1 8 14.5A6.5 6.5 0 1 1 8 1.5Z M8 3A5 5 0 1 0 8 13A5 5 0 1 0 8 3Z "
-        "M7.25 4.5H8.75V8.75H7.25Z M8.75 7.25H11.5V8.75H8.75Z"},
+        "M8 1.5A6.5 6.5 0 1 1 7.99 1.5Z M8 2.75A5.25 5.25 0 1 0 8.01 2.75Z M7.4 4H8.6V7.7L11.1 9.6L10.4 10.6L7.4 8.3Z"},
     // The star of Stern around the same star at half size, whole or its right half.
     {"SternLeer", false, false,
         "F0M8 1.6L9.7 6.05L14.47 6.3L10.76 9.3L12 13.9L8 11.3L4 13.9L5.24 9.3L1.53 6.3L6.3 6.05Z "

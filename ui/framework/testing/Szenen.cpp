@@ -1,6 +1,7 @@
 #include "ui/framework/testing/Szenen.h"
 
 #include "ui/framework/testing/Bandszene.h"
+#include "ui/framework/testing/Datumswahlszene.h"
 #include "ui/framework/testing/Kalenderszene.h"
 #include "ui/framework/testing/Meldungsszene.h"
 #include "ui/framework/testing/Reglerszene.h"
@@ -9,7 +10,7 @@
 
 namespace Zerant::UI::Test {
 
-std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName, Reglerszene::kName, Bandszene::kName, Baumszene::kName, Kombinationsszene::kName }; }
+std::vector<std::string_view> Szenen::Namen() { return { Meldungsszene::kName, Kalenderszene::kName, Reglerszene::kName, Bandszene::kName, Baumszene::kName, Kombinationsszene::kName, Datumswahlszene::kName }; }
 
 std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
 {
@@ -25,6 +26,8 @@ std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
         return std::make_unique<Baumszene>();
     if (name == Kombinationsszene::kName)
         return std::make_unique<Kombinationsszene>();
+    if (name == Datumswahlszene::kName)
+        return std::make_unique<Datumswahlszene>();
     return nullptr;
 }
 
