@@ -104,9 +104,6 @@ AUFWAERTS = [
     ("ui/hosts/linux/LinuxDBusSocket.h", "ui/accessibility/DBusSocket.h", "the Linux host gives the bus connection its socket"),
     ("ui/hosts/linux/Fensterdateiwahl.cpp", "ui/accessibility/Fensterportal.h", "a Wayland window chooses files through the portal"),
     # The scene program's folder-tree scene (test-only) builds its window.
-    ("ui/hosts/linux/szenen/Baumszene.h", "ui/controls/basic/Window.h", "the tree scene is a window"),
-    ("ui/hosts/linux/szenen/Baumszene.h", "ui/controls/items/tree/TreeView.h", "the tree scene shows two tree views"),
-    ("ui/hosts/linux/szenen/Baumszene.h", "ui/controls/text/TextBlock.h", "the tree scene's rows are text blocks"),
     ("ui/hosts/linux/wayland/WaylandFenster.cpp", "ui/accessibility/Fensterportal.h", "a Wayland window keeps its portal"),
     ("ui/hosts/linux/x11/X11Fenster.cpp", "ui/accessibility/Fensterportal.h", "an X11 window keeps its portal"),
     ("ui/hosts/linux/ZerantApp.cpp", "ui/controls/basic/Window.h", "the start-up shows the application's first window"),
@@ -137,8 +134,6 @@ AUFWAERTS = [
     ("ui/controls/basic/Window.cpp", "ui/controls/items/menus/MenuItem.h", "the window menu's standard entries are menu items"),
     ("ui/controls/items/Selector.cpp", "ui/accessibility/SelectorAutomationPeer.h", "the selector makes its automation peer"),
     ("ui/controls/items/ComboBox.cpp", "ui/accessibility/ComboBoxAutomationPeer.h", "the combo box makes its automation peer"),
-    ("ui/hosts/linux/szenen/Kombinationsszene.h", "ui/controls/basic/Window.h", "test-only: the scene program's combo box scene builds its main window"),
-    ("ui/hosts/linux/szenen/Kombinationsszene.h", "ui/controls/items/ComboBox.h", "test-only: the scene program's combo box scene shows combo boxes"),
     ("ui/controls/items/StatusBar.cpp", "ui/accessibility/LeistenAutomationPeers.h", "the status bar and its fields make their automation peers"),
     ("ui/controls/items/ToolBar.cpp", "ui/accessibility/LeistenAutomationPeers.h", "the tool bar makes its automation peer"),
     ("ui/controls/items/NotificationCard.cpp", "ui/accessibility/LeistenAutomationPeers.h", "the notices make their automation peers"),

@@ -1,12 +1,12 @@
 #include "ui/framework/testing/Szenen.h"
 
 #include "ui/framework/testing/Bandszene.h"
+#include "ui/framework/testing/Baumszene.h"
 #include "ui/framework/testing/Datumswahlszene.h"
 #include "ui/framework/testing/Kalenderszene.h"
+#include "ui/framework/testing/Kombinationsszene.h"
 #include "ui/framework/testing/Meldungsszene.h"
 #include "ui/framework/testing/Reglerszene.h"
-#include "ui/hosts/linux/szenen/Baumszene.h"
-#include "ui/hosts/linux/szenen/Kombinationsszene.h"
 
 namespace Zerant::UI::Test {
 

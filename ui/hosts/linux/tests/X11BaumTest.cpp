@@ -8,7 +8,7 @@
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/Fensterbindung.h"
-#include "ui/hosts/linux/szenen/Baumszene.h"
+#include "ui/framework/testing/Baumszene.h"
 #include "ui/hosts/linux/tests/X11Bildschirm.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"

@@ -6,7 +6,7 @@
 #include "ui/core/DispatcherTimer.h"
 #include "ui/hosts/FensterVerbindung.h"
 #include "ui/hosts/linux/ZerantApp.h"
-#include "ui/hosts/linux/szenen/Kombinationsszene.h"
+#include "ui/framework/testing/Kombinationsszene.h"
 #include "ui/hosts/linux/tests/X11Bildschirm.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
