@@ -14,8 +14,8 @@
 #include "ui/framework/tree/EventManager.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Zerant::UI {
 
@@ -84,6 +84,7 @@ void ListBox::Registriere()
 }
 
 ListBox::ListBox()
+    : m_fokus(*this, Modell(), ListBoxItem::kTyp, [this] { return FokusIndex(); })
 {
     Registriere();
     SetValue(ItemsPanelProperty(), VirtuellesPanel(), Vorrang::Theme);
@@ -146,56 +147,21 @@ std::int32_t ListBox::IndexVon(UIElement& container) const
     return ItemContainerGenerator().IndexFromContainer(&container);
 }
 
-void ListBox::TabHalte()
-{
-    const UIElement* aktuell = ItemContainerGenerator().ContainerFromIndex(FokusIndex());
-    if (Panel* host = Host(); host && host->VisualChildrenCount() > 0) {
-        UIElementCollection::Enumerator kinder(*host);
-        while (kinder.MoveNext()) {
-            UIElement* kind = kinder.Current();
-            if (kind->LaufzeitTyp().IstGleichOderAbgeleitet(ListBoxItem::kTyp))
-                kind->SetValue(IsTabStopProperty(), kind == aktuell, Vorrang::Theme);
-        }
-    }
-    SetValue(IsTabStopProperty(), aktuell == nullptr, Vorrang::Theme);
-}
-
 Graphics::Size ListBox::ArrangeOverride(double width, double height)
 {
     const Graphics::Size s = Selector::ArrangeOverride(width, height);
-    TabHalte();
-    if (m_ausstehend >= 0) {
-        if (UIElement* container = ItemContainerGenerator().ContainerFromIndex(m_ausstehend)) {
-            m_ausstehend = -1;
-            container->Focus();
-        }
-    }
+    m_fokus.NachAnordnung();
     return s;
 }
 
 void ListBox::FokusErhalten(RoutedEventArgs& e)
 {
-    if (e.Source() != this)
-        return;
-    const std::int32_t index = FokusIndex();
-    if (index < 0)
-        return;
-    BringIndexIntoView(index);
-    if (UIElement* container = ItemContainerGenerator().ContainerFromIndex(index)) {
-        container->Focus();
-        return;
-    }
-    m_ausstehend = index;
-    InvalidateArrange();
+    m_fokus.Weiterreichen(e);
 }
 
 void ListBox::ContainerFokussiert(UIElement& container)
 {
-    const std::int32_t index = IndexVon(container);
-    if (index < 0)
-        return;
-    Modell().SetzeAktuell(index);
-    TabHalte();
+    m_fokus.Fokussiert(container);
 }
 
 void ListBox::Geklickt(UIElement& container, PointerEventArgs& e)
@@ -219,26 +185,12 @@ void ListBox::Geklickt(UIElement& container, PointerEventArgs& e)
     e.SetHandled(true);
 }
 
-std::int32_t ListBox::Seite() const
-{
-    const Panel* host = Host();
-    const auto* bildlauf = host ? dynamic_cast<const ScrollViewer*>(host->VisualParent()) : nullptr;
-    if (!bildlauf)
-        return 1;
-    const double zeile = ZeilenHoehe(FokusIndex());
-    if (!(zeile > 0))
-        return 1;
-    const double k = std::trunc(bildlauf->Viewport().Height / zeile);
-    return k - 1 >= 1 ? static_cast<std::int32_t>(std::min(k - 1, 1e9)) : 1;
-}
-
 void ListBox::TasteRunter(KeyEventArgs& e)
 {
     const std::int32_t n = Items().Count();
     if (n == 0)
         return;
     const std::int64_t c = FokusIndex();
-    std::int64_t ziel;
     switch (e.Key) {
     case Key::Space:
         if (e.Modifikatoren != ModifierKeys::None && !NurSteuerung(e.Modifikatoren))
@@ -253,41 +205,14 @@ void ListBox::TasteRunter(KeyEventArgs& e)
         Modell().AlleAuswaehlen();
         e.SetHandled(true);
         return;
-    case Key::Up:
-        ziel = c - 1;
-        break;
-    case Key::Down:
-        ziel = c + 1;
-        break;
-    case Key::PageUp:
-        ziel = c - Seite();
-        break;
-    case Key::PageDown:
-        ziel = c + Seite();
-        break;
-    case Key::Home:
-        ziel = 0;
-        break;
-    case Key::End:
-        ziel = n - 1;
-        break;
     default:
+        break;
+    }
+    const std::optional<std::int64_t> ziel = m_fokus.Ziel(e.Key, c, n);
+    if (!ziel)
         return;
-    }
     e.SetHandled(true);
-    Gehe(static_cast<std::int32_t>(std::clamp<std::int64_t>(ziel, 0, n - 1)), e.Modifikatoren);
-}
-
-void ListBox::Gehe(std::int32_t ziel, ModifierKeys modifikatoren)
-{
-    Modell().Navigiere(ziel, modifikatoren);
-    BringIndexIntoView(ziel);
-    m_ausstehend = ziel;
-    if (UIElement* container = ItemContainerGenerator().ContainerFromIndex(ziel)) {
-        m_ausstehend = -1;
-        container->Focus();
-    }
-    InvalidateArrange();
+    m_fokus.Gehe(static_cast<std::int32_t>(std::clamp<std::int64_t>(*ziel, 0, n - 1)), e.Modifikatoren);
 }
 
 // --- Row drags ---

@@ -6,6 +6,7 @@
 // layout that realizes it. With CanReorderItems its selected rows can be
 // dragged and dropped (Listenziehen).
 
+#include "ui/controls/items/Fokuszeile.h"
 #include "ui/controls/items/Listenziehen.h"
 #include "ui/controls/items/SelectionMode.h"
 #include "ui/core/Abmeldung.h"
@@ -38,7 +39,7 @@ class ListBox : public Selector {
     void ScrollIntoView(const Objekt& element);
     // The current row, else the selected one, else 0 (-1 in an empty list).
     std::int32_t FokusIndex() const;
-    std::int32_t AusstehenderFokus() const noexcept { return m_ausstehend; }
+    std::int32_t AusstehenderFokus() const noexcept { return m_fokus.Ausstehend(); }
 
     // The default template, also the tree view's. ArgumentNullException "k".
     static std::shared_ptr<UIElement> Rahmen(VorlagenKontext* k);
@@ -64,11 +65,8 @@ protected:
 
 private:
     static void Registriere();
-    void TabHalte();
     void TasteRunter(KeyEventArgs& e);
     void FokusErhalten(RoutedEventArgs& e);
-    void Gehe(std::int32_t ziel, ModifierKeys modifikatoren);
-    std::int32_t Seite() const;
     std::int32_t IndexVon(UIElement& container) const;
 
     // Row drags.
@@ -80,7 +78,7 @@ private:
     void Abgelegt(DragEventArgs& e);
     void LoeseBewegung();
 
-    std::int32_t m_ausstehend = -1;
+    Fokuszeile m_fokus;
     std::int32_t m_aufgeschoben = -1;
     Ziehbeginn m_ziehbeginn;
     Ablagemarke m_marke;

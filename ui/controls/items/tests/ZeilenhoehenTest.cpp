@@ -150,5 +150,39 @@ TEST(Zeilenhoehen, indexbei_ueber_zwei_hoch_dreissig_zeilen)
     EXPECT_EQ(z.IndexBei(1500000000.5), 500000000);
 }
 
+// The bound of 1,000,000 differences: a row already stored still changes and
+// a row at base height is still marked measured; the next new difference
+// clears everything first, so only the row that brought it stays measured.
+TEST(Zeilenhoehen, die_millionste_differenz_leert_erst_mit_der_naechsten)
+{
+    Zeilenhoehen z;
+    z.SetAnzahl(2000000);
+    z.SetGrundhoehe(10);
+    const auto voll = static_cast<std::int32_t>(Zeilenhoehen::kDifferenzen);
+    for (std::int32_t i = 0; i < voll; ++i)
+        z.Setze(i, 11);
+    EXPECT_EQ(z.Hoehe(0), 11) << "the 1,000,000th difference is still stored";
+    z.Setze(5, 12);
+    z.Setze(voll + 5, 10);
+    EXPECT_EQ(z.Hoehe(5), 12);
+    EXPECT_EQ(z.Hoehe(voll + 5), 10);
+    EXPECT_EQ(z.Oben(voll), 11.0 * voll + 1);
+    EXPECT_EQ(z.Schaetzung(), 11);
+
+    z.Setze(voll, 14);
+    EXPECT_EQ(z.Hoehe(voll), 14);
+    EXPECT_EQ(z.Schaetzung(), 14) << "the only measurement left";
+    EXPECT_EQ(z.Hoehe(5), 14);
+    EXPECT_EQ(z.Hoehe(voll + 5), 14);
+    EXPECT_EQ(z.Oben(voll), 14.0 * voll);
+    EXPECT_EQ(z.Oben(voll + 1), 14.0 * voll + 14);
+    EXPECT_EQ(z.IndexBei(14.0 * voll + 13.5), voll);
+    EXPECT_EQ(z.Oben(z.Anzahl()), 14.0 * z.Anzahl());
+    // It fills again from there.
+    z.Setze(voll + 1, 10);
+    EXPECT_EQ(z.Schaetzung(), 12);
+    EXPECT_EQ(z.Oben(voll + 2), 12.0 * voll + 24);
+}
+
 }
 }

@@ -15,7 +15,6 @@
 #include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/input/KeyEventArgs.h"
 #include "ui/framework/input/PointerEventArgs.h"
-#include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/styling/VorlagenKontext.h"
 #include "ui/framework/tree/EventManager.h"
 
@@ -287,7 +286,7 @@ void TreeView::Registriere()
         });
         EventManager::RegisterClassHandler<RoutedEventArgs>(&kTyp, GotFocusEvent(), [](UIElement& e, RoutedEventArgs& a) {
             if (!a.Handled())
-                static_cast<TreeView&>(e).FokusWeiterreichen(a);
+                static_cast<TreeView&>(e).m_fokus.Weiterreichen(a);
         });
         EventManager::RegisterClassHandler<PointerEventArgs>(&kTyp, PreviewPointerPressedEvent(),
             [](UIElement& e, PointerEventArgs& a) { static_cast<TreeView&>(e).ZiehDruck(a); });
@@ -315,6 +314,7 @@ TreeView::TreeView()
               return i >= 0 && i < static_cast<std::int32_t>(m_zeilen.size()) ? m_zeilen[static_cast<std::size_t>(i)].Knoten
                                                                                : Objekt{};
           })
+    , m_fokus(*this, m_modell, TreeViewItem::kTyp, [this] { return FokusIndex(); })
 {
     Registriere();
     SetValue(ItemsPanelProperty(), Baumpanel(), Vorrang::Theme);
@@ -342,13 +342,7 @@ Graphics::Size TreeView::ArrangeOverride(double width, double height)
 {
     GleicheAb();
     const Graphics::Size s = ItemsControl::ArrangeOverride(width, height);
-    TabHalte();
-    if (m_fokusOffen >= 0) {
-        if (UIElement* container = ItemContainerGenerator().ContainerFromIndex(m_fokusOffen)) {
-            m_fokusOffen = -1;
-            container->Focus();
-        }
-    }
+    m_fokus.NachAnordnung();
     return s;
 }
 
@@ -783,43 +777,9 @@ void TreeView::AuswahlGeaendert(const Auswahlmodell::Liste& neu, const Auswahlmo
     RaiseEvent(e);
 }
 
-void TreeView::TabHalte()
-{
-    const UIElement* fokus = ItemContainerGenerator().ContainerFromIndex(FokusIndex());
-    if (Panel* host = Host(); host && host->VisualChildrenCount() > 0) {
-        UIElementCollection::Enumerator kinder(*host);
-        while (kinder.MoveNext()) {
-            UIElement* kind = kinder.Current();
-            if (kind->LaufzeitTyp().IstGleichOderAbgeleitet(TreeViewItem::kTyp))
-                kind->SetValue(IsTabStopProperty(), kind == fokus, Vorrang::Theme);
-        }
-    }
-    SetValue(IsTabStopProperty(), fokus == nullptr, Vorrang::Theme);
-}
-
-void TreeView::FokusWeiterreichen(RoutedEventArgs& e)
-{
-    if (e.Source() != this)
-        return;
-    const std::int32_t i = FokusIndex();
-    if (i < 0)
-        return;
-    BringIndexIntoView(i);
-    if (UIElement* container = ItemContainerGenerator().ContainerFromIndex(i)) {
-        container->Focus();
-        return;
-    }
-    m_fokusOffen = i;
-    Markiere(*this, false);
-}
-
 void TreeView::ContainerFokussiert(TreeViewItem& container)
 {
-    const std::int32_t i = ItemContainerGenerator().IndexFromContainer(&container);
-    if (i < 0)
-        return;
-    m_modell.SetzeAktuell(i);
-    TabHalte();
+    m_fokus.Fokussiert(container);
 }
 
 void TreeView::Geklickt(TreeViewItem& container, PointerEventArgs& e, bool aufAufklapper, bool aufKaestchen)
@@ -846,19 +806,6 @@ void TreeView::Geklickt(TreeViewItem& container, PointerEventArgs& e, bool aufAu
         m_modell.Klicke(i, e.GeaenderteTaste == ZeigerTasten::Rechts ? ModifierKeys::None : e.Modifikatoren);
     }
     Markiere(*this, false);
-}
-
-std::int32_t TreeView::Seite() const
-{
-    const Panel* host = Host();
-    const auto* bildlauf = host ? dynamic_cast<const ScrollViewer*>(host->VisualParent()) : nullptr;
-    if (!bildlauf)
-        return 1;
-    const double zeile = ZeilenHoehe(FokusIndex());
-    if (!(zeile > 0))
-        return 1;
-    const double k = std::trunc(bildlauf->Viewport().Height / zeile);
-    return k - 1 >= 1 ? static_cast<std::int32_t>(std::min(k - 1, 1e9)) : 1;
 }
 
 std::int32_t TreeView::ElternZeile(std::int32_t index) const
@@ -894,24 +841,6 @@ void TreeView::TasteRunter(KeyEventArgs& e)
         m_modell.Leertaste(mods);
         e.SetHandled(true);
         return;
-    case Key::Up:
-        ziel = f - 1;
-        break;
-    case Key::Down:
-        ziel = f + 1;
-        break;
-    case Key::Home:
-        ziel = 0;
-        break;
-    case Key::End:
-        ziel = letzte;
-        break;
-    case Key::PageUp:
-        ziel = f - Seite();
-        break;
-    case Key::PageDown:
-        ziel = f + Seite();
-        break;
     case Key::Left:
         e.SetHandled(true);
         if (HatKinder(knoten) && IstAufgeklappt(knoten)) {
@@ -940,19 +869,16 @@ void TreeView::TasteRunter(KeyEventArgs& e)
             e.SetHandled(true);
         }
         return;
-    default:
-        return;
+    default: {
+        const std::optional<std::int64_t> z = m_fokus.Ziel(taste, f, letzte + 1);
+        if (!z)
+            return;
+        ziel = *z;
+        break;
+    }
     }
     e.SetHandled(true);
-    const auto g = static_cast<std::int32_t>(std::clamp<std::int64_t>(ziel, 0, letzte));
-    m_modell.Navigiere(g, mods);
-    BringIndexIntoView(g);
-    m_fokusOffen = g;
-    if (UIElement* container = ItemContainerGenerator().ContainerFromIndex(g)) {
-        m_fokusOffen = -1;
-        container->Focus();
-    }
-    Markiere(*this, false);
+    m_fokus.Gehe(static_cast<std::int32_t>(std::clamp<std::int64_t>(ziel, 0, letzte)), mods);
 }
 
 void TreeView::PruefeKnoten(const Objekt& knoten)

@@ -7,6 +7,7 @@
 // nodes' own equality.
 
 #include "ui/controls/items/Auswahlmodell.h"
+#include "ui/controls/items/Fokuszeile.h"
 #include "ui/controls/items/ItemsControl.h"
 #include "ui/controls/items/Listenziehen.h"
 #include "ui/controls/items/SelectionMode.h"
@@ -158,7 +159,7 @@ class TreeView : public ItemsControl {
     void ScrollIntoView(const Objekt& knoten);
     // The current row, else 0, else -1.
     std::int32_t FokusIndex() const;
-    std::int32_t FokusOffen() const noexcept { return m_fokusOffen; }
+    std::int32_t FokusOffen() const noexcept { return m_fokus.Ausstehend(); }
 
     // Called by the row containers.
     void Geklickt(TreeViewItem& container, PointerEventArgs& e, bool aufAufklapper, bool aufKaestchen);
@@ -221,10 +222,7 @@ private:
     void PruefeIndex(std::int32_t index) const;
     static void PruefeKnoten(const Objekt& knoten);
     void AuswahlGeaendert(const Auswahlmodell::Liste& neu, const Auswahlmodell::Liste& weg);
-    void TabHalte();
-    void FokusWeiterreichen(RoutedEventArgs& e);
     void TasteRunter(KeyEventArgs& e);
-    std::int32_t Seite() const;
     std::int32_t ElternZeile(std::int32_t index) const;
     std::shared_ptr<IAenderbareListe> GeschwisterVon(const Objekt& knoten);
     bool InGezogenen(const Objekt& knoten, const Knotenmenge& gezogen) const;
@@ -243,6 +241,7 @@ private:
     bool m_neuaufbauNachholen = false;
     TreeView::Projektion m_projektion{*this};
     Auswahlmodell m_modell;
+    Fokuszeile m_fokus;
     Knotenmenge m_aufgeklappte;
     std::unordered_map<Objekt, std::shared_ptr<AboZustand>, ObjektIdentitaet, ObjektIdentitaet> m_abos;
     std::shared_ptr<IAufzaehlbar> m_gemerkteQuelle;
@@ -251,7 +250,6 @@ private:
     Knotenmenge m_unstimmig;
     bool m_deckelGemeldet = false;
     bool m_schreibtAufgeklappt = false;
-    std::int32_t m_fokusOffen = -1;
     bool m_verschachtelungGemeldet = false;
     Knotenkarte<std::string> m_eigeneSperren;
     Knotenkarte<Hakenzustand> m_eigeneHaken;
