@@ -72,7 +72,7 @@ void DreitausendSteuerelemente(benchmark::State& state)
         for (auto _ : state) {
             const auto anfang = std::chrono::steady_clock::now();
             auto rolle = Neu<ScrollViewer>();
-            rolle->SetContent(Objekt(Dreitausend()));
+            rolle->SetContent(Dreitausend());
             auto fenster = Fenster(rolle);
             fenster->Show(host);
             const bool gezeichnet = host.Fenster().back()->Takt(jetzt += 16);
@@ -136,7 +136,7 @@ void Uebergangsbild(benchmark::State& state)
             spalte->FuegeHinzu(knoepfe.back());
         }
         auto rolle = Neu<ScrollViewer>();
-        rolle->SetContent(Objekt(spalte));
+        rolle->SetContent(spalte);
         auto fenster = Fenster(rolle);
         fenster->Show(host);
         const std::shared_ptr<HeadlessFenster> fh = host.Fenster().back();

@@ -5,6 +5,10 @@ BUILD=${ZERANT_BENCH_BUILD:-$ROOT/build/bench}
 
 # baue_bench <target>: the release configuration with the benchmarks.
 baue_bench() {
+  # The peer libraries every benchmark configuration finds (Qt for the list
+  # and tree views, GTK 3 for the templates).
+  source "$ROOT/tools/deps.sh"
+  zerant_install_packages qt6-base-dev libgtk-3-dev
   cmake -S "$ROOT" --preset release -B "$BUILD" -DZERANT_BENCH=ON >/dev/null
   cmake --build "$BUILD" --target "$1" >/dev/null
 }

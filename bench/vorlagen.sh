@@ -8,7 +8,7 @@
 set -euo pipefail
 source "$(dirname "$0")/gemeinsam.sh"
 source "$ROOT/tools/deps.sh"
-zerant_install_packages libgtk-3-dev xvfb
+zerant_install_packages xvfb
 baue_bench bench_vorlagen
 cmake --build "$BUILD" --target bench_vorlagen_gtk >/dev/null
 

@@ -49,16 +49,19 @@ static double runde(void)
     gtk_container_add(GTK_CONTAINER(rolle), spalte);
     gtk_container_add(GTK_CONTAINER(fenster), rolle);
     gtk_widget_show_all(fenster);
-    /* Lays the window out and paints it into its surface now. */
-    gdk_window_process_all_updates();
-    leere_warteschlange();
-    cairo_surface_t *flaeche = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(fenster));
-    if (flaeche == NULL) {
+    /* Lays the window out now and paints it once into an image. */
+    gtk_container_check_resize(GTK_CONTAINER(fenster));
+    cairo_surface_t *flaeche = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600);
+    cairo_t *stift = cairo_create(flaeche);
+    gtk_widget_draw(fenster, stift);
+    cairo_destroy(stift);
+    cairo_surface_flush(flaeche);
+    const double dauer = jetzt_ms() - anfang;
+    if (cairo_surface_status(flaeche) != CAIRO_STATUS_SUCCESS) {
         fprintf(stderr, "GTK hat kein Bild gezeichnet.\n");
         exit(1);
     }
-    cairo_surface_flush(flaeche);
-    const double dauer = jetzt_ms() - anfang;
+    cairo_surface_destroy(flaeche);
     gtk_widget_destroy(fenster);
     leere_warteschlange();
     return dauer;
