@@ -2,8 +2,7 @@
 // server shows, read by an independent screenshot tool, is our surface and
 // the golden pixel for pixel; a click on the expander of the collapsed
 // account through xdotool opens it. The screenshots stay in
-// <temp>/zerant-bildschirm for a person to look at. Off until its golden
-// is written (ZERANT_GOLDEN_NEU=1 with --gtest_also_run_disabled_tests).
+// <temp>/zerant-bildschirm for a person to look at.
 #include "ui/controls/items/tree/TreeViewItem.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
@@ -36,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(X11BaumTest, DISABLED_the_folder_trees_show_as_in_their_golden_and_the_expander_opens_an_account)
+TEST_F(X11BaumTest, the_folder_trees_show_as_in_their_golden_and_the_expander_opens_an_account)
 {
     if (!Bereit())
         return;
