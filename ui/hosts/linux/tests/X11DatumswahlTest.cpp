@@ -12,6 +12,7 @@
 #include "ui/framework/testing/Datumswahlszene.h"
 #include "ui/hosts/FensterVerbindung.h"
 #include "ui/hosts/linux/ZerantApp.h"
+#include "ui/hosts/linux/tests/Szenenfall.h"
 #include "ui/hosts/linux/tests/X11Bildschirm.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
@@ -30,46 +31,11 @@ namespace {
 
 using Zerant::UI::Test::Datumswahlszene;
 
-// Runs the scene as the scene program does and calls offen once it shows.
-class Szenenlauf final : public ZerantAnwendung {
-public:
-    Szenenlauf(Datumswahlszene& szene, std::function<void()> offen)
-        : m_szene(szene)
-        , m_offen(std::move(offen))
-    {
-    }
-    void BeimStart(IZerantHost&) override {}
-    std::shared_ptr<Window> ErzeugeHauptfenster() override
-    {
-        Dispatcher::Aktuell()->Post(DispatcherPrioritaet::Normal, [this] {
-            m_szene.Gezeigt();
-            m_offen();
-        });
-        return m_szene.Hauptfenster();
-    }
-
-private:
-    Datumswahlszene& m_szene;
-    std::function<void()> m_offen;
-};
-
-class X11DatumswahlTest : public X11Testfall {
+class X11DatumswahlTest : public X11Szenenfall {
 protected:
     X11DatumswahlTest()
-        : X11Testfall("1024x600x24", Verbindung::VomTest)
+        : X11Szenenfall("1024x600x24")
     {
-    }
-    void SetUp() override
-    {
-        ZERANT_BRAUCHT_SCHRIFTEN();
-        m_umgebung.Setze("WAYLAND_DISPLAY", nullptr);
-        m_umgebung.Setze("ZERANT_UI_BACKEND", nullptr);
-        X11Testfall::SetUp();
-    }
-    void TearDown() override
-    {
-        ZerantApp::Beende();
-        X11Testfall::TearDown();
     }
 };
 
@@ -91,19 +57,9 @@ TEST_F(X11DatumswahlTest, DISABLED_the_open_calendar_shows_as_in_its_golden_and_
         pruefung.reset();
         notbremse.reset();
     };
-    const auto einmal = [](std::int64_t ms, std::function<void()> tun) {
-        auto zeitgeber = std::make_unique<DispatcherTimer>(Dispatcher::Aktuell());
-        zeitgeber->SetInterval(TimeSpan::FromMilliseconds(ms));
-        zeitgeber->Tick().Add([tun = std::move(tun)](DispatcherTimer& t) {
-            t.Stop();
-            tun();
-        });
-        zeitgeber->Start();
-        return zeitgeber;
-    };
     const std::string display = m_server->display;
     const auto offen = [&] {
-        pruefung = einmal(600, [&] {
+        pruefung = Einmal(600, [&] {
             ASSERT_TRUE(szene.DatumZeit()->KalenderOffen());
             const auto* x11 = dynamic_cast<const X11Fenster*>(szene.Fenster()->Verbindung()->Fenster().get());
             ASSERT_NE(x11, nullptr);
@@ -123,12 +79,12 @@ TEST_F(X11DatumswahlTest, DISABLED_the_open_calendar_shows_as_in_its_golden_and_
                                       .c_str()),
                 0);
         });
-        notbremse = einmal(10000, [&] {
+        notbremse = Einmal(10000, [&] {
             ADD_FAILURE() << "Der Klick kam nicht an";
             szene.Fenster()->Close();
         });
     };
-    EXPECT_EQ(ZerantApp::Starte(std::make_shared<Szenenlauf>(szene, offen), {true, HostArt::Linux}), 0);
+    EXPECT_EQ(ZerantApp::Starte(std::make_shared<Szenenstart>(szene, offen), {true, HostArt::Linux}), 0);
     EXPECT_EQ(antwort, "2026-12-23 09:30");
     Kalenderdienst::ErsetzeZeitquelle(alt);
 }

@@ -7,6 +7,7 @@
 #include "ui/hosts/FensterVerbindung.h"
 #include "ui/hosts/linux/ZerantApp.h"
 #include "ui/framework/testing/Kombinationsszene.h"
+#include "ui/hosts/linux/tests/Szenenfall.h"
 #include "ui/hosts/linux/tests/X11Bildschirm.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
@@ -27,46 +28,7 @@ namespace {
 
 using Zerant::UI::Test::Kombinationsszene;
 
-class Start final : public ZerantAnwendung {
-public:
-    Start(Kombinationsszene& szene, std::function<void()> gezeigt)
-        : m_szene(szene)
-        , m_gezeigt(std::move(gezeigt))
-    {
-    }
-    void BeimStart(IZerantHost&) override {}
-    std::shared_ptr<Window> ErzeugeHauptfenster() override
-    {
-        Dispatcher::Aktuell()->Post(DispatcherPrioritaet::Normal, [this] {
-            m_szene.Gezeigt();
-            m_gezeigt();
-        });
-        return m_szene.Hauptfenster();
-    }
-
-private:
-    Kombinationsszene& m_szene;
-    std::function<void()> m_gezeigt;
-};
-
-class X11KombinationsfeldTest : public X11Testfall {
-protected:
-    X11KombinationsfeldTest()
-        : X11Testfall("800x600x24", Verbindung::VomTest)
-    {
-    }
-    void SetUp() override
-    {
-        ZERANT_BRAUCHT_SCHRIFTEN();
-        m_umgebung.Setze("WAYLAND_DISPLAY", nullptr);
-        m_umgebung.Setze("ZERANT_UI_BACKEND", nullptr);
-        X11Testfall::SetUp();
-    }
-    void TearDown() override
-    {
-        ZerantApp::Beende();
-        X11Testfall::TearDown();
-    }
+class X11KombinationsfeldTest : public X11Szenenfall {
 };
 
 // Off: in the real window Down and Return do not reach the open drop-down
@@ -88,18 +50,8 @@ TEST_F(X11KombinationsfeldTest, DISABLED_the_open_drop_down_shows_as_in_its_gold
         notbremse.reset();
     };
     const std::string display = m_server->display;
-    const auto einmal = [](std::int64_t ms, std::function<void()> tun) {
-        auto t = std::make_unique<DispatcherTimer>(Dispatcher::Aktuell());
-        t->SetInterval(TimeSpan::FromMilliseconds(ms));
-        t->Tick().Add([tun = std::move(tun)](DispatcherTimer& z) {
-            z.Stop();
-            tun();
-        });
-        t->Start();
-        return t;
-    };
     const auto gezeigt = [&] {
-        pruefung = einmal(600, [&] {
+        pruefung = Einmal(600, [&] {
             const auto haupt = szene.Fenster();
             const auto* x11 = dynamic_cast<const X11Fenster*>(haupt->Verbindung()->Fenster().get());
             ASSERT_NE(x11, nullptr);
@@ -111,12 +63,12 @@ TEST_F(X11KombinationsfeldTest, DISABLED_the_open_drop_down_shows_as_in_its_gold
             EXPECT_EQ(
                 std::system(("xdotool mousemove --window " + id + " 300 230 key --delay 40 Down Return").c_str()), 0);
         });
-        notbremse = einmal(10000, [&] {
+        notbremse = Einmal(10000, [&] {
             ADD_FAILURE() << "Die Tasten kamen nicht an";
             szene.Fenster()->Close();
         });
     };
-    EXPECT_EQ(ZerantApp::Starte(std::make_shared<Start>(szene, gezeigt), { true, HostArt::Linux }), 0);
+    EXPECT_EQ(ZerantApp::Starte(std::make_shared<Szenenstart>(szene, gezeigt), { true, HostArt::Linux }), 0);
     EXPECT_EQ(antwort, "Gesendet");
 }
 

@@ -16,6 +16,7 @@
 #include "ui/hosts/FensterVerbindung.h"
 #include "ui/hosts/linux/ZerantApp.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
+#include "ui/hosts/linux/tests/Szenenfall.h"
 #include "ui/hosts/linux/tests/X11Bildschirm.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 
@@ -45,19 +46,6 @@ std::string Ausgabe(const std::string& befehl)
         ::pclose(rohr);
     }
     return text;
-}
-
-// A timer that fires once, after ms, on the current dispatcher.
-std::unique_ptr<DispatcherTimer> Einmal(std::int64_t ms, std::function<void()> tun)
-{
-    auto zeitgeber = std::make_unique<DispatcherTimer>(Dispatcher::Aktuell());
-    zeitgeber->SetInterval(TimeSpan::FromMilliseconds(ms));
-    zeitgeber->Tick().Add([tun = std::move(tun)](DispatcherTimer& t) {
-        t.Stop();
-        tun();
-    });
-    zeitgeber->Start();
-    return zeitgeber;
 }
 
 // The X11 window of a connection; fails the test without one.
@@ -90,48 +78,9 @@ struct Ablauf {
     }
 };
 
-class Szenenstart final : public ZerantAnwendung {
-public:
-    Szenenstart(Zerant::UI::Test::Szene& szene, std::function<void()> offen)
-        : m_szene(szene)
-        , m_offen(std::move(offen))
-    {
-    }
-    void BeimStart(IZerantHost&) override {}
-    std::shared_ptr<Window> ErzeugeHauptfenster() override
-    {
-        Dispatcher::Aktuell()->Post(DispatcherPrioritaet::Normal, [this] {
-            m_szene.Gezeigt();
-            m_offen();
-        });
-        return m_szene.Hauptfenster();
-    }
-
-private:
-    Zerant::UI::Test::Szene& m_szene;
-    std::function<void()> m_offen;
-};
-
-class X11MeldungTest : public X11Testfall {
+class X11MeldungTest : public X11Szenenfall {
 protected:
-    explicit X11MeldungTest(const char* bildschirm = "800x600x24")
-        : X11Testfall(bildschirm, Verbindung::VomTest)
-    {
-    }
-
-    void SetUp() override
-    {
-        ZERANT_BRAUCHT_SCHRIFTEN();
-        m_umgebung.Setze("WAYLAND_DISPLAY", nullptr);
-        m_umgebung.Setze("ZERANT_UI_BACKEND", nullptr);
-        X11Testfall::SetUp();
-    }
-
-    void TearDown() override
-    {
-        ZerantApp::Beende();
-        X11Testfall::TearDown();
-    }
+    using X11Szenenfall::X11Szenenfall;
 };
 
 TEST_F(X11MeldungTest, the_box_shows_its_title_and_size_and_return_answers_yes)
