@@ -37,16 +37,11 @@ using F = ThemeFarben;
 using M = ThemeMasse;
 using Liste = std::initializer_list<const ZerantProperty<>*>;
 
-// Sizes found are taken as they are: the input controls' keys use no clamp.
-constexpr auto Unveraendert = &MetrikUnveraendert;
-
-constexpr auto Ressource = &PinselAus;
-
 // A compute function that only reads one brush key.
 VorlagenKontext::Berechnung<Pinsel> Lies(const RessourcenSchluessel<Pinsel>& schluessel)
 {
     const auto* k = &schluessel;
-    return [k](Control& c) { return Ressource(c, *k); };
+    return [k](Control& c) { return PinselAus(c, *k); };
 }
 
 UI::CornerRadius Rund(double r) { return UI::CornerRadius{r, r, r, r}; }
@@ -101,11 +96,11 @@ bool Mehrzeilig(const Control& c) { return static_cast<const TextBoxBase&>(c).Is
 struct Berechnungen {
     VorlagenKontext::Berechnung<Pinsel> FeldFlaeche = [](Control& c) {
         if (!c.IsEnabled())
-            return Ressource(c, F::FlaecheAus());
+            return PinselAus(c, F::FlaecheAus());
         if (Fokussiert(c))
-            return Ressource(c, F::EingabeAktiv());
+            return PinselAus(c, F::EingabeAktiv());
         if (c.IsPointerOver())
-            return Ressource(c, F::FlaecheUeber());
+            return PinselAus(c, F::FlaecheUeber());
         return c.Background();
     };
     VorlagenKontext::Berechnung<Pinsel> FeldRand = [](Control& c) { return FluentEingabe::FeldRand(c, F::Rand()); };
@@ -127,13 +122,13 @@ struct Berechnungen {
         return Mehrzeilig(c) ? UI::VerticalAlignment::Stretch : UI::VerticalAlignment::Center;
     };
     VorlagenKontext::Berechnung<double> FokusDicke
-        = [](Control& c) { return Unveraendert(c, M::FokuslinieDicke(), 2); };
+        = [](Control& c) { return MetrikUnveraendert(c, M::FokuslinieDicke(), 2); };
     VorlagenKontext::Berechnung<UI::CornerRadius> FokusEcken = [](Control& c) {
         const UI::CornerRadius r = c.CornerRadius();
         return UI::CornerRadius{0, 0, r.BottomRight, r.BottomLeft};
     };
     VorlagenKontext::Berechnung<Pinsel> FokusPinsel
-        = [](Control& c) { return Ressource(c, Fehler(c) ? F::Kritisch() : F::Akzent()); };
+        = [](Control& c) { return PinselAus(c, Fehler(c) ? F::Kritisch() : F::Akzent()); };
     VorlagenKontext::Berechnung<UI::Visibility> FokusSicht = [](Control& c) {
         if (!Fokussiert(c) && !Fehler(c))
             return UI::Visibility::Hidden;
@@ -143,67 +138,67 @@ struct Berechnungen {
         return UI::Visibility::Visible;
     };
 
-    VorlagenKontext::Berechnung<double> GriffGroesse = [](Control& c) { return Unveraendert(c, M::GriffGroesse(), 20); };
+    VorlagenKontext::Berechnung<double> GriffGroesse = [](Control& c) { return MetrikUnveraendert(c, M::GriffGroesse(), 20); };
     VorlagenKontext::Berechnung<Pinsel> Gefuellt = [](Control& c) {
-        return c.IsEnabled() ? TextElement::WirksamerVordergrund(c) : Ressource(c, F::AkzentAus());
+        return c.IsEnabled() ? TextElement::WirksamerVordergrund(c) : PinselAus(c, F::AkzentAus());
     };
     VorlagenKontext::Berechnung<Pinsel> Ungefuellt
-        = [](Control& c) { return c.IsEnabled() ? c.Background() : Ressource(c, F::RandStarkAus()); };
+        = [](Control& c) { return c.IsEnabled() ? c.Background() : PinselAus(c, F::RandStarkAus()); };
     VorlagenKontext::Berechnung<Pinsel> Striche = Lies(F::TextSekundaer());
 
     VorlagenKontext::Berechnung<UI::CornerRadius> GriffEcken
-        = [](Control& c) { return Rund(Unveraendert(c, M::GriffGroesse(), 20) / 2); };
+        = [](Control& c) { return Rund(MetrikUnveraendert(c, M::GriffGroesse(), 20) / 2); };
     VorlagenKontext::Berechnung<Pinsel> GriffFlaeche = Lies(F::KnopfFlaeche());
     VorlagenKontext::Berechnung<Pinsel> GriffRand = [](Control& c) {
         Pinsel p;
-        return c.TryFindResource(F::GriffRand(), p) ? p : Ressource(c, F::Rand());
+        return c.TryFindResource(F::GriffRand(), p) ? p : PinselAus(c, F::Rand());
     };
     VorlagenKontext::Berechnung<double> Punkt = [](Control& c) { return FluentEingabe::Punkt(c); };
     VorlagenKontext::Berechnung<UI::CornerRadius> PunktEcken
         = [](Control& c) { return Rund(FluentEingabe::Punkt(c) / 2); };
 
-    VorlagenKontext::Berechnung<double> Anzeiger = [](Control& c) { return Unveraendert(c, M::BalkenAnzeiger(), 3); };
+    VorlagenKontext::Berechnung<double> Anzeiger = [](Control& c) { return MetrikUnveraendert(c, M::BalkenAnzeiger(), 3); };
     VorlagenKontext::Berechnung<UI::CornerRadius> AnzeigerEcken
-        = [](Control& c) { return Rund(Unveraendert(c, M::BalkenAnzeiger(), 3) / 2); };
-    VorlagenKontext::Berechnung<double> Linie = [](Control& c) { return Unveraendert(c, M::BalkenLinie(), 1); };
+        = [](Control& c) { return Rund(MetrikUnveraendert(c, M::BalkenAnzeiger(), 3) / 2); };
+    VorlagenKontext::Berechnung<double> Linie = [](Control& c) { return MetrikUnveraendert(c, M::BalkenLinie(), 1); };
     VorlagenKontext::Berechnung<UI::CornerRadius> LinienEcken
-        = [](Control& c) { return FluentEingabe::LinienRadius(Unveraendert(c, M::BalkenLinie(), 1)); };
+        = [](Control& c) { return FluentEingabe::LinienRadius(MetrikUnveraendert(c, M::BalkenLinie(), 1)); };
 
-    VorlagenKontext::Berechnung<double> KippBreite = [](Control& c) { return Unveraendert(c, M::KippBreite(), 40); };
-    VorlagenKontext::Berechnung<double> KippHoehe = [](Control& c) { return Unveraendert(c, M::KippHoehe(), 20); };
+    VorlagenKontext::Berechnung<double> KippBreite = [](Control& c) { return MetrikUnveraendert(c, M::KippBreite(), 40); };
+    VorlagenKontext::Berechnung<double> KippHoehe = [](Control& c) { return MetrikUnveraendert(c, M::KippHoehe(), 20); };
     VorlagenKontext::Berechnung<UI::CornerRadius> PillenEcken
-        = [](Control& c) { return Rund(Unveraendert(c, M::KippHoehe(), 20) / 2); };
+        = [](Control& c) { return Rund(MetrikUnveraendert(c, M::KippHoehe(), 20) / 2); };
     VorlagenKontext::Berechnung<Pinsel> PillenFlaeche = [](Control& c) {
         const bool an = FluentEingabe::An(c);
         if (!c.IsEnabled())
-            return Ressource(c, an ? F::AkzentAus() : F::FlaecheAus());
+            return PinselAus(c, an ? F::AkzentAus() : F::FlaecheAus());
         if (c.IsPointerOver())
-            return Ressource(c, an ? F::AkzentUeber() : F::AltUeber());
-        return Ressource(c, an ? F::Akzent() : F::AltFlaeche());
+            return PinselAus(c, an ? F::AkzentUeber() : F::AltUeber());
+        return PinselAus(c, an ? F::Akzent() : F::AltFlaeche());
     };
     VorlagenKontext::Berechnung<Pinsel> PillenRand = [](Control& c) {
         if (FluentEingabe::An(c))
             return Pinsel{};
-        return Ressource(c, c.IsEnabled() ? F::RandStark() : F::RandStarkAus());
+        return PinselAus(c, c.IsEnabled() ? F::RandStark() : F::RandStarkAus());
     };
-    VorlagenKontext::Berechnung<double> Knopf = [](Control& c) { return Unveraendert(c, M::KippKnopf(), 12); };
+    VorlagenKontext::Berechnung<double> Knopf = [](Control& c) { return MetrikUnveraendert(c, M::KippKnopf(), 12); };
     VorlagenKontext::Berechnung<UI::CornerRadius> KnopfEcken
-        = [](Control& c) { return Rund(Unveraendert(c, M::KippKnopf(), 12) / 2); };
+        = [](Control& c) { return Rund(MetrikUnveraendert(c, M::KippKnopf(), 12) / 2); };
     VorlagenKontext::Berechnung<Thickness> KnopfRand = [](Control& c) { return FluentEingabe::KnopfRand(c); };
     VorlagenKontext::Berechnung<Pinsel> KnopfFlaeche = [](Control& c) {
         const bool aus = !c.IsEnabled();
         if (FluentEingabe::An(c))
-            return Ressource(c, aus ? F::TextAufAkzentAus() : F::TextAufAkzent());
-        return Ressource(c, aus ? F::TextAus() : F::TextSekundaer());
+            return PinselAus(c, aus ? F::TextAufAkzentAus() : F::TextAufAkzent());
+        return PinselAus(c, aus ? F::TextAus() : F::TextSekundaer());
     };
     VorlagenKontext::Berechnung<Objekt> Beschriftung = [](Control& c) { return FluentEingabe::Beschriftung(c); };
     VorlagenKontext::Berechnung<Pinsel> Schrift
-        = [](Control& c) { return Ressource(c, c.IsEnabled() ? F::TextPrimaer() : F::TextAus()); };
+        = [](Control& c) { return PinselAus(c, c.IsEnabled() ? F::TextPrimaer() : F::TextAus()); };
 
     VorlagenKontext::Berechnung<Pinsel> Pfeil
-        = [](Control& c) { return Ressource(c, c.IsEnabled() ? F::TextSekundaer() : F::TextAus()); };
+        = [](Control& c) { return PinselAus(c, c.IsEnabled() ? F::TextSekundaer() : F::TextAus()); };
     VorlagenKontext::Berechnung<double> PfeilBreite
-        = [](Control& c) { return std::min(Unveraendert(c, M::FeldHoehe(), 32), 32.0); };
+        = [](Control& c) { return std::min(MetrikUnveraendert(c, M::FeldHoehe(), 32), 32.0); };
 };
 
 const Berechnungen& B()
@@ -486,18 +481,18 @@ std::shared_ptr<UIElement> FluentEingabe::Zahlenfeld(VorlagenKontext& k)
 Pinsel FluentEingabe::FeldRand(const Control& c, const RessourcenSchluessel<Pinsel>& ersatz)
 {
     if (Fehler(c))
-        return Ressource(c, F::Kritisch());
+        return PinselAus(c, F::Kritisch());
     if (Fokussiert(c)) {
         Pinsel p;
         if (c.TryFindResource(F::FeldRandFokus(), p))
             return p;
     }
-    return Ressource(c, ersatz);
+    return PinselAus(c, ersatz);
 }
 
 double FluentEingabe::Punkt(const Control& c)
 {
-    double groesse = Unveraendert(c, M::ReglerPunkt(), 12);
+    double groesse = MetrikUnveraendert(c, M::ReglerPunkt(), 12);
     if (groesse <= 0)
         groesse = 0;
     if (c.LaufzeitTyp().IstGleichOderAbgeleitet(Thumb::kTyp) && static_cast<const Thumb&>(c).IsDragging())
@@ -519,9 +514,9 @@ bool FluentEingabe::An(const Control& c)
 
 Thickness FluentEingabe::KnopfRand(const Control& c)
 {
-    const double w = Unveraendert(c, M::KippBreite(), 40);
-    const double h = Unveraendert(c, M::KippHoehe(), 20);
-    const double knopf = Unveraendert(c, M::KippKnopf(), 12);
+    const double w = MetrikUnveraendert(c, M::KippBreite(), 40);
+    const double h = MetrikUnveraendert(c, M::KippHoehe(), 20);
+    const double knopf = MetrikUnveraendert(c, M::KippKnopf(), 12);
     const double e = std::max((h - knopf) / 2, 0.0);
     return Thickness{An(c) ? std::max(w - knopf - e, 0.0) : e, 0, 0, 0};
 }

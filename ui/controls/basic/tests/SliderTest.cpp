@@ -1,6 +1,6 @@
 #include "ui/controls/basic/Slider.h"
 #include "ui/controls/basic/TickBar.h"
-#include "ui/framework/styling/Theme.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/graphics/Brush.h"
 #include "ui/graphics/DrawingContext.h"
@@ -141,9 +141,8 @@ TEST(Schiene, the_rail_runs_along_the_longer_side_or_the_sliders_axis)
 
     // In a vertical slider a wide page area still draws a vertical rail.
     auto regler = Neu<Slider>();
-    // The slider's own template: a theme without styles keeps the Fluent
-    // one away.
-    regler->SetTheme(std::make_shared<Theme>("Ohne Vorlagen"));
+    // The slider's own template: the plain theme keeps the Fluent one away.
+    Schlicht(*regler);
     regler->SetOrientation(Orientation::Vertical);
     regler->SetValue(9);
     TestFenster fenster(regler, 300, 200);
@@ -162,7 +161,7 @@ TEST(Schiene, the_rail_runs_along_the_longer_side_or_the_sliders_axis)
 TEST(Slider, defaults_and_the_tick_bars_of_the_template)
 {
     auto regler = Neu<Slider>();
-    regler->SetTheme(std::make_shared<Theme>("Ohne Vorlagen"));
+    Schlicht(*regler);
     EXPECT_EQ(regler->Maximum(), 10);
     EXPECT_TRUE(regler->IsMoveToPointEnabled());
     regler->SetTickPlacement(TickPlacement::BottomRight);

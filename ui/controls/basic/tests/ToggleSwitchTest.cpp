@@ -1,7 +1,7 @@
 #include "ui/controls/basic/ToggleSwitch.h"
 #include "ui/framework/layout/Border.h"
 #include "ui/framework/styling/ContentPresenter.h"
-#include "ui/framework/styling/Theme.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/graphics/Brush.h"
 
@@ -22,7 +22,7 @@ struct Schalterszene {
     {
         // The switch's own template: a theme without styles keeps the
         // Fluent one away.
-        schalter->SetTheme(std::make_shared<Theme>("Ohne Vorlagen"));
+        Schlicht(*schalter);
         schalter->SetHorizontalAlignment(HorizontalAlignment::Left);
         schalter->SetVerticalAlignment(VerticalAlignment::Top);
         fenster = std::make_unique<TestFenster>(schalter, 200, 60);

@@ -1,6 +1,7 @@
 #pragma once
 // Test-only: the scene program's start-up for the X11 scene tests, a
-// one-shot timer and the fixture that runs a scene on a private Xvfb.
+// one-shot timer, the scene's answer and the fixture that runs a scene on a
+// private Xvfb.
 #include "ui/controls/basic/Window.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/core/Dispatcher.h"
@@ -10,6 +11,7 @@
 #include "ui/hosts/linux/tests/X11Testserver.h"
 
 #include <functional>
+#include <string>
 #include <memory>
 #include <utility>
 
@@ -27,6 +29,22 @@ inline std::unique_ptr<DispatcherTimer> Einmal(std::int64_t ms, std::function<vo
     zeitgeber->Start();
     return zeitgeber;
 }
+
+// The scene's answer and its two timers, which go with the answer while
+// their dispatcher still runs.
+struct Ablauf {
+    std::string antwort;
+    std::unique_ptr<DispatcherTimer> pruefung;
+    std::unique_ptr<DispatcherTimer> notbremse;
+    explicit Ablauf(Zerant::UI::Test::Szene& szene)
+    {
+        szene.Beendet = [this](const std::string& a) {
+            antwort = a;
+            pruefung.reset();
+            notbremse.reset();
+        };
+    }
+};
 
 // Runs the scene as the scene program does and calls offen once it shows.
 class Szenenstart final : public ZerantAnwendung {

@@ -49,14 +49,10 @@ TEST_F(X11DatumswahlTest, DISABLED_the_open_calendar_shows_as_in_its_golden_and_
     const auto alt = Kalenderdienst::ErsetzeZeitquelle(
         std::make_shared<Zerant::UI::Test::FesteZeit>(DateTime(2026, 12, 13, 10, 0, 0, 0, DateTimeKind::Utc)));
     Datumswahlszene szene;
-    std::string antwort;
-    std::unique_ptr<DispatcherTimer> pruefung;
-    std::unique_ptr<DispatcherTimer> notbremse;
-    szene.Beendet = [&](const std::string& a) {
-        antwort = a;
-        pruefung.reset();
-        notbremse.reset();
-    };
+    Ablauf ablauf(szene);
+    std::string& antwort = ablauf.antwort;
+    std::unique_ptr<DispatcherTimer>& pruefung = ablauf.pruefung;
+    std::unique_ptr<DispatcherTimer>& notbremse = ablauf.notbremse;
     const std::string display = m_server->display;
     const auto offen = [&] {
         pruefung = Einmal(600, [&] {

@@ -40,15 +40,10 @@ TEST_F(X11KombinationsfeldTest, DISABLED_the_open_drop_down_shows_as_in_its_gold
     const std::filesystem::path golden
         = std::filesystem::path(ZERANT_SOURCE_DIR) / "ui/controls/items/tests/golden/kombinationsfeld_szene.png";
     Kombinationsszene szene;
-    std::string antwort;
-    // Made once the loop's dispatcher exists, gone with the answer.
-    std::unique_ptr<DispatcherTimer> pruefung;
-    std::unique_ptr<DispatcherTimer> notbremse;
-    szene.Beendet = [&](const std::string& a) {
-        antwort = a;
-        pruefung.reset();
-        notbremse.reset();
-    };
+    Ablauf ablauf(szene);
+    std::string& antwort = ablauf.antwort;
+    std::unique_ptr<DispatcherTimer>& pruefung = ablauf.pruefung;
+    std::unique_ptr<DispatcherTimer>& notbremse = ablauf.notbremse;
     const std::string display = m_server->display;
     const auto gezeigt = [&] {
         pruefung = Einmal(600, [&] {

@@ -62,22 +62,6 @@ bool HatTitel(const std::string& display, const std::string& id, const std::stri
         != std::string::npos;
 }
 
-// The scene's answer and its two timers, which go with the answer while
-// their dispatcher still runs.
-struct Ablauf {
-    std::string antwort;
-    std::unique_ptr<DispatcherTimer> pruefung;
-    std::unique_ptr<DispatcherTimer> notbremse;
-    explicit Ablauf(Zerant::UI::Test::Szene& szene)
-    {
-        szene.Beendet = [this](const std::string& a) {
-            antwort = a;
-            pruefung.reset();
-            notbremse.reset();
-        };
-    }
-};
-
 class X11MeldungTest : public X11Szenenfall {
 protected:
     using X11Szenenfall::X11Szenenfall;
