@@ -7,6 +7,10 @@
 #include "ui/framework/testing/Kombinationsszene.h"
 #include "ui/framework/testing/Meldungsszene.h"
 #include "ui/framework/testing/Reglerszene.h"
+#include "ui/controls/basic/Window.h"
+#include "ui/core/Dispatcher.h"
+
+#include <stdexcept>
 
 namespace Zerant::UI::Test {
 
@@ -29,6 +33,22 @@ std::unique_ptr<Szene> Szenen::Erzeuge(std::string_view name)
     if (name == Datumswahlszene::kName)
         return std::make_unique<Datumswahlszene>();
     return nullptr;
+}
+
+void Szenen::NachErstemLayout(Window& fenster, std::function<void()> gezeigt)
+{
+    const auto inhalt = std::dynamic_pointer_cast<UIElement>(fenster.Content().AlsObjekt());
+    if (!inhalt)
+        throw std::logic_error("Eine Szene braucht ein Element als Fensterinhalt.");
+    // The handler holds itself weakly, so it ends with its element.
+    auto selbst = std::make_shared<std::weak_ptr<const RoutedEventHandlerBasis>>();
+    *selbst = inhalt->AddHandler<RoutedEventArgs>(FrameworkElement::LoadedEvent(),
+        [selbst, gezeigt = std::move(gezeigt)](UIElement& element, RoutedEventArgs&) {
+            if (const HandlerZeiger h = selbst->lock())
+                element.RemoveHandler(FrameworkElement::LoadedEvent(), h);
+            // Below layout, so the pass that loaded the content has ended.
+            Dispatcher::Aktuell()->Post(DispatcherPrioritaet::Hintergrund, gezeigt);
+        });
 }
 
 }

@@ -22,7 +22,7 @@ public:
 
     // The main window, built, not shown.
     virtual std::shared_ptr<Window> Hauptfenster() = 0;
-    // Called on the turn after the main window was shown.
+    // Called once the shown main window had its first layout.
     virtual void Gezeigt() = 0;
 
     // Once the scene's question was answered: the answer's name. The scene
@@ -38,6 +38,11 @@ public:
     static std::vector<std::string_view> Namen();
     // None for an unknown name.
     static std::unique_ptr<Szene> Erzeuge(std::string_view name);
+
+    // Calls gezeigt once the window's content is in its shown tree, after
+    // that layout pass: a host lays a window out only once it is mapped,
+    // and before that no template part exists and focus cannot land.
+    static void NachErstemLayout(Window& fenster, std::function<void()> gezeigt);
 };
 
 }

@@ -3,7 +3,6 @@
 // without a name the first one runs. The scene's answer is printed when the
 // user gives it, and the program ends with its main window.
 #include "ui/framework/testing/Szenen.h"
-#include "ui/core/Dispatcher.h"
 #include "ui/hosts/linux/ZerantApp.h"
 
 #include <cstdio>
@@ -27,9 +26,9 @@ public:
 
     std::shared_ptr<Window> ErzeugeHauptfenster() override
     {
-        // The start-up shows the window before the posted work runs.
-        Dispatcher::Aktuell()->Post(DispatcherPrioritaet::Normal, [this] { m_szene->Gezeigt(); });
-        return m_szene->Hauptfenster();
+        std::shared_ptr<Window> fenster = m_szene->Hauptfenster();
+        Test::Szenen::NachErstemLayout(*fenster, [this] { m_szene->Gezeigt(); });
+        return fenster;
     }
 
 private:

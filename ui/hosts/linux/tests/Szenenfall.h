@@ -57,11 +57,12 @@ public:
     void BeimStart(IZerantHost&) override {}
     std::shared_ptr<Window> ErzeugeHauptfenster() override
     {
-        Dispatcher::Aktuell()->Post(DispatcherPrioritaet::Normal, [this] {
+        std::shared_ptr<Window> fenster = m_szene.Hauptfenster();
+        Zerant::UI::Test::Szenen::NachErstemLayout(*fenster, [this] {
             m_szene.Gezeigt();
             m_offen();
         });
-        return m_szene.Hauptfenster();
+        return fenster;
     }
 
 private:

@@ -39,9 +39,7 @@ protected:
     }
 };
 
-// Off: in the real window the date-time picker's calendar is not open once
-// the scene shows, so neither the shot nor the click can be checked yet.
-TEST_F(X11DatumswahlTest, DISABLED_the_open_calendar_shows_as_in_its_golden_and_a_day_keeps_the_time)
+TEST_F(X11DatumswahlTest, the_open_calendar_shows_as_in_its_golden_and_a_day_keeps_the_time)
 {
     if (!Bereit())
         return;

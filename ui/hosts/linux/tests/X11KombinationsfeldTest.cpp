@@ -31,9 +31,7 @@ using Zerant::UI::Test::Kombinationsszene;
 class X11KombinationsfeldTest : public X11Szenenfall {
 };
 
-// Off: in the real window Down and Return do not reach the open drop-down
-// (the answer stays the first choice), and no golden is written yet.
-TEST_F(X11KombinationsfeldTest, DISABLED_the_open_drop_down_shows_as_in_its_golden_and_the_keys_choose)
+TEST_F(X11KombinationsfeldTest, the_open_drop_down_shows_as_in_its_golden_and_the_keys_choose)
 {
     if (!Bereit())
         return;
