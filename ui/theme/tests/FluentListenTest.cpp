@@ -201,6 +201,10 @@ TEST(FluentListen, a_highlighted_combo_row_uses_the_focus_colours_away_from_the_
     // The open field shows the pressed surface; the drop-down sits 4 below it.
     EXPECT_EQ(Farbe(Teil<Border>(*b.Feld, "PART_Flaeche")->Background()), Palette(*Fluent::Hell(), F::FlaecheGedrueckt()));
     EXPECT_EQ(Teil<Popup>(*b.Feld, "PART_Popup")->VerticalOffset(), 4);
+    // The selection box draws no fill of its own over the field's surface,
+    // not even after the field's background changed.
+    b.Feld->SetBackground(Fluent::Pinsel(0xFFFF0000));
+    EXPECT_EQ(Teil<Border>(*b.Feld, "PART_EditierHost")->Background(), nullptr);
 }
 
 TEST(FluentListen, marker_width_zero_hides_markers_and_stretches_the_tab_stripe)
