@@ -3,8 +3,10 @@
 // box and of a tree view of 1,000 and 100,000 items, every frame with its
 // row bindings recomputed and its theme lookups made; and the time from the
 // call to the first frame of a combo box of 500 items opening and of a
-// context menu of 30 entries. Last line: "ratio <p99 sweep frame over a
-// list of 100,000 / over 1,000>".
+// context menu of 30 entries. Each sweep figure is given as wall time and
+// as the thread's CPU time, which on a loaded machine leaves out the other
+// programs' turns. Last line: "ratio <p99 sweep frame over a list of
+// 100,000 / over 1,000>", in CPU time.
 #include "ui/controls/items/ComboBox.h"
 #include "ui/controls/items/ListBox.h"
 #include "ui/controls/items/menus/ContextMenu.h"
@@ -17,6 +19,8 @@
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/Headless.h"
 #include "ui/theme/Fluent.h"
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +42,19 @@ struct Zeiten {
     double p50 = 0;
     double p99 = 0;
 };
+
+struct Streifzeiten {
+    Zeiten wand;
+    Zeiten cpu;
+};
+
+// The calling thread's CPU time in ms.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // A figure of a sweep that hovered nothing would mean nothing.
 void Pruefe(bool gut, const char* was)
@@ -79,21 +96,26 @@ struct Fenster {
         fenster->Takt(jetzt += 16);
     }
 
-    // The pointer down and up the window, one frame per step; each frame's ms.
-    std::vector<double> Streife()
+    // The pointer down and up the window, one frame per step; each frame's
+    // wall and CPU ms.
+    Streifzeiten Streife()
     {
         std::vector<double> ms;
+        std::vector<double> cpu;
         ms.reserve(kSchritte);
+        cpu.reserve(kSchritte);
         for (int i = 0; i < kSchritte; ++i) {
             const int weg = i % 200;
             const double y = 3.0 * (weg < 100 ? weg : 200 - weg) * 2 + 1;
             const auto anfang = Uhr::now();
+            const double cpuAnfang = CpuMs();
             fenster->SendeEingabe(EingabeEreignis::Zeiger(EingabeArt::ZeigerBewegt, 1, ZeigerArt::Maus,
                 ZeigerTasten::Keine, ZeigerTasten::Keine, ModifierKeys::None, jetzt, 200, y, 0));
             Bild();
+            cpu.push_back(CpuMs() - cpuAnfang);
             ms.push_back(std::chrono::duration<double, std::milli>(Uhr::now() - anfang).count());
         }
-        return ms;
+        return {Perzentile(std::move(ms)), Perzentile(std::move(cpu))};
     }
 };
 
@@ -106,7 +128,7 @@ std::vector<Objekt> Texte(std::int32_t n, const char* vorsatz)
     return v;
 }
 
-Zeiten Liste(std::int32_t n)
+Streifzeiten Liste(std::int32_t n)
 {
     auto liste = Neu<ListBox>();
     auto quelle = std::make_shared<ObservableCollection>();
@@ -115,7 +137,7 @@ Zeiten Liste(std::int32_t n)
     liste->SetItemsSource(quelle);
     liste->SetSelectedIndex(3);
     Fenster f(liste);
-    const Zeiten z = Perzentile(f.Streife());
+    const Streifzeiten z = f.Streife();
     // The sweep ends over the first row.
     const UIElement* erste = liste->ItemContainerGenerator().ContainerFromIndex(0);
     Pruefe(erste != nullptr && erste->IsPointerOver(), "die Liste liegt nicht unter dem Zeiger");
@@ -130,7 +152,7 @@ public:
     std::shared_ptr<ObservableCollection> kinder = std::make_shared<ObservableCollection>();
 };
 
-Zeiten Baum(std::int32_t n)
+Streifzeiten Baum(std::int32_t n)
 {
     auto baum = Neu<TreeView>();
     baum->SetBaum(std::make_shared<Baumdaten<Knoten>>(
@@ -148,7 +170,7 @@ Zeiten Baum(std::int32_t n)
     }));
     baum->SetItemsSource(wurzeln);
     Fenster f(baum);
-    const Zeiten z = Perzentile(f.Streife());
+    const Streifzeiten z = f.Streife();
     const UIElement* erste = baum->ItemContainerGenerator().ContainerFromIndex(0);
     Pruefe(erste != nullptr && erste->IsPointerOver(), "der Baum liegt nicht unter dem Zeiger");
     return z;
@@ -215,6 +237,12 @@ void Zeige(const char* name, const Zeiten& z)
     std::printf("%-28s p50 %8.3f ms   p99 %8.3f ms\n", name, z.p50, z.p99);
 }
 
+void Zeige(const char* name, const Streifzeiten& z)
+{
+    std::printf("%-28s p50 %8.3f ms   p99 %8.3f ms   CPU p50 %8.3f ms   CPU p99 %8.3f ms\n", name, z.wand.p50,
+        z.wand.p99, z.cpu.p50, z.cpu.p99);
+}
+
 }
 
 int main()
@@ -222,8 +250,8 @@ int main()
     using namespace Zerant::UI;
     using namespace Zerant::UI::Bench;
     const auto dispatcher = Dispatcher::Erzeuge();
-    Zeiten klein;
-    Zeiten gross;
+    Streifzeiten klein;
+    Streifzeiten gross;
     {
         klein = Liste(1000);
         Zeige("Streifen/Liste/1000", klein);
@@ -237,7 +265,7 @@ int main()
         }
     }
     dispatcher->Dispose();
-    if (klein.p99 > 0)
-        std::printf("ratio %.3f\n", gross.p99 / klein.p99);
+    if (klein.cpu.p99 > 0)
+        std::printf("ratio %.3f\n", gross.cpu.p99 / klein.cpu.p99);
     return 0;
 }

@@ -5,8 +5,9 @@
 # items, with the row bindings recomputed and the theme lookups made per
 # frame; the first frame of a combo box of 500 items opening, of a context
 # menu of 30 entries and (from the window bench) of a message box. The last
-# line is "ratio <p99 sweep frame at 100,000 items / at 1,000>", which
-# should stay at most 1.3.
+# line is "ratio <p99 sweep frame at 100,000 items / at 1,000>" in the
+# thread's CPU time (wall times are printed too), which should stay at most
+# 1.3.
 set -euo pipefail
 source "$(dirname "$0")/gemeinsam.sh"
 baue_bench bench_fenster
