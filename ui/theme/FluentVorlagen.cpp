@@ -3,7 +3,6 @@
 #include "ui/controls/basic/Button.h"
 #include "ui/controls/basic/Chip.h"
 #include "ui/controls/basic/HyperlinkButton.h"
-#include "ui/controls/items/Tabellenteile.h"
 #include "ui/controls/basic/ButtonBase.h"
 #include "ui/controls/basic/DropDownButton.h"
 #include "ui/controls/basic/RadioButton.h"
@@ -17,6 +16,8 @@
 #include "ui/framework/layout/Grid.h"
 #include "ui/framework/styling/ContentControl.h"
 #include "ui/framework/styling/VorlagenKontext.h"
+#include "ui/theme/FluentGitter.h"
+#include "ui/theme/FluentListen.h"
 #include "ui/theme/FluentMetrik.h"
 #include "ui/theme/ThemeSchluessel.h"
 
@@ -259,7 +260,7 @@ void TrageEigeneVorlagen(Theme& theme)
     static const std::vector<std::shared_ptr<const Style>> stile = [] {
         std::vector<std::shared_ptr<const Style>> v;
         for (const Typ* typ :
-            {&HyperlinkButton::kTyp, &Chip::kTyp, &Schliessknopf::kTyp, &DataGridColumnHeader::kTyp})
+            {&HyperlinkButton::kTyp, &Chip::kTyp, &Schliessknopf::kTyp})
             v.push_back(std::make_shared<const Style>(*typ));
         return v;
     }();
@@ -279,6 +280,8 @@ void FluentVorlagen::Trage(Theme& theme)
     theme.SetzeStil(ScrollBar::kTyp, b.Leistenstil);
     theme.SetzeStil(ToolTip::kTyp, b.QuickInfoStil);
     theme.SetzeStil(Window::kTyp, b.Fensterstil);
+    FluentListen::Trage(theme);
+    FluentGitter::Trage(theme);
     TrageTeilerStile(theme);
     TrageVerweisStile(theme);
     TrageDialogStile(theme);

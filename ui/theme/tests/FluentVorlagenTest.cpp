@@ -35,24 +35,6 @@ using Pinsel = std::shared_ptr<const Graphics::Brush>;
 using F = ThemeFarben;
 using M = ThemeMasse;
 
-template <typename T>
-std::shared_ptr<T> Teil(const Control& c, std::string_view name)
-{
-    const std::shared_ptr<UIElement>* teil = c.Kontext() ? c.Kontext()->FindeTeil(name) : nullptr;
-    if (teil == nullptr)
-        throw std::runtime_error("Teil fehlt: " + std::string(name));
-    return std::static_pointer_cast<T>(*teil);
-}
-
-// A run starts at the first frame after its change: one frame to start it,
-// one at ms after that.
-void Laufe(TestFenster& fenster, std::int64_t ms)
-{
-    const std::int64_t start = fenster.Jetzt() + 1;
-    fenster.Bild(start);
-    fenster.Bild(start + ms);
-}
-
 class Galerietest : public ::testing::TestWithParam<bool> {
 protected:
     const std::shared_ptr<const Theme>& T() const { return GetParam() ? Fluent::Dunkel() : Fluent::Hell(); }

@@ -7,12 +7,15 @@
 #include "ui/controls/basic/ScrollBar.h"
 #include "ui/controls/basic/ToggleButton.h"
 #include "ui/framework/layout/Grid.h"
+#include "ui/framework/styling/VorlagenKontext.h"
+#include "ui/framework/testing/TestFenster.h"
 #include "ui/theme/FluentVorlagen.h"
 #include "ui/theme/ThemeSchluessel.h"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace Zerant::UI::Test {
@@ -29,6 +32,24 @@ inline std::optional<Graphics::Color> Palette(
 {
     std::shared_ptr<const Graphics::Brush> p;
     return t.Resources()->TryGet(k, p) ? Farbe(p) : std::nullopt;
+}
+
+template <typename T>
+std::shared_ptr<T> Teil(const Control& c, std::string_view name)
+{
+    const std::shared_ptr<UIElement>* teil = c.Kontext() ? c.Kontext()->FindeTeil(name) : nullptr;
+    if (teil == nullptr)
+        throw std::runtime_error("Teil fehlt: " + std::string(name));
+    return std::static_pointer_cast<T>(*teil);
+}
+
+// A run starts at the first frame after its change: one frame to start it,
+// one at ms after that.
+inline void Laufe(TestFenster& fenster, std::int64_t ms)
+{
+    const std::int64_t start = fenster.Jetzt() + 1;
+    fenster.Bild(start);
+    fenster.Bild(start + ms);
 }
 
 // Where this folder's goldens live.

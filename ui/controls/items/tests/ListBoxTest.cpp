@@ -4,6 +4,7 @@
 #include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/framework/styling/tests/Meldefaenger.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ struct Liste {
         box->SetItemsPanel(Test::Panel(zeilenhoehe));
         box->SetItemTemplate(Kaesten(std::move(hoehe)));
         box->SetItemsSource(std::make_shared<Zahlen>(n));
+        Schlicht(*box);
         fenster = std::make_unique<TestFenster>(box, breite, fensterhoehe);
         fenster->Bild();
     }

@@ -8,6 +8,7 @@
 #include "ui/framework/input/ZiehVorgang.h"
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/framework/styling/tests/Meldefaenger.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,7 @@ struct Reihe {
         box->SetItemsSource(Liste({"0", "1", "2", "3", "4"}));
         box->SetCanReorderItems(true);
         box->SetSelectionMode(SelectionMode::Extended);
+        Schlicht(*box);
         fenster = std::make_unique<TestFenster>(box, 100, 100);
         fenster->Bild();
     }
@@ -305,6 +307,7 @@ TEST(ListenziehenTest, FremdeDatenUndSchreibgeschuetzteQuelle)
     fest->SetItemsSource(std::make_shared<Zahlen>(10001));
     auto ziel = Liste({"z"});
     offen->SetItemsSource(ziel);
+    Schlicht(*spalte);
     TestFenster fenster(spalte, 100, 100);
     fenster.Bild();
     fest->Modell().AlleAuswaehlen();
@@ -337,6 +340,7 @@ TEST(ListenziehenTest, FremdeDatenUndSchreibgeschuetzteQuelle)
     lang->SetItemsPanel(Panel(10));
     lang->SetItemTemplate(Kaesten([](std::int32_t) { return 10; }));
     lang->SetItemsSource(std::make_shared<Zahlen>(1000));
+    Schlicht(*lang);
     TestFenster langFenster(lang, 100, 100);
     langFenster.Bild();
     const ListBox::Stelle unten = lang->Einfuegestelle(1000);

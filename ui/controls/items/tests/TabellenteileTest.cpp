@@ -3,6 +3,7 @@
 #include "ui/framework/input/GestenArgumente.h"
 #include "ui/framework/layout/Border.h"
 #include "ui/framework/layout/StackPanel.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,7 @@ TEST(TabellenteileTest, Registrierungen)
     spalte->FuegeHinzu(reiter);
     int oben = 0;
     spalte->AddHandler<DragEventArgs>(UIElement::DropEvent(), [&oben](UIElement&, DragEventArgs&) { ++oben; });
+    Schlicht(*spalte);
     TestFenster fenster(spalte, 50, 50);
     fenster.Bild();
     ASSERT_GT(reiter->VisualChildrenCount(), 0);

@@ -7,6 +7,7 @@
 #include "ui/framework/layout/UniformGrid.h"
 #include "ui/framework/styling/Expander.h"
 #include "ui/framework/styling/GroupBox.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ TEST(Expander, ZeigerUndTastenSchaltenNurImKopf)
     auto x = NeuerExpander(ExpandDirection::Down);
     x->SetHorizontalContentAlignment(HorizontalAlignment::Left);
     x->SetVerticalContentAlignment(VerticalAlignment::Top);
+    Schlicht(*x);
     TestFenster fenster(x, 120, 100);
     fenster.Bild(0);
     int auf = 0, zu = 0;
@@ -112,6 +114,7 @@ TEST(Expander, ZeichenUndKopfseite)
     };
     for (const Fall& f : faelle) {
         auto x = NeuerExpander(f.richtung);
+        Schlicht(*x);
         x->Measure(100, 100);
         auto kopf = x->GetTemplateChild<Border>("PART_Kopfzeile", true);
         EXPECT_EQ(DockPanel::GetDock(kopf.get()), f.seite);
@@ -136,7 +139,8 @@ TEST(Expander, GoldenZuUndAufInVierRichtungen)
         expander[i]->SetMargin(Thickness{4, 4, 4, 4});
         raster->FuegeHinzu(expander[i]);
     }
-    TestFenster fenster(raster, 200, 120);
+    // Room for the Fluent header rows and the opened content.
+    TestFenster fenster(raster, 320, 240);
     fenster.Bild(0);
     fenster.PruefeGolden("expander_zu", Goldens());
     for (auto& x : expander)
@@ -152,6 +156,7 @@ TEST(GroupBox, KopfUeberRahmen)
     g->SetHeader(Objekt::Von(std::string("Konto")));
     g->SetContent(Objekt::Von(std::string("abc")));
     g->SetBorderThickness(Thickness{1, 1, 1, 1});
+    Schlicht(*g);
     g->Measure(200, 200);
     const auto textgroesse = [](const char* text) {
         auto t = Neu<TextBlock>();

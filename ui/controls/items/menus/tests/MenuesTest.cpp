@@ -5,6 +5,7 @@
 #include "ui/framework/input/PointerEventArgs.h"
 #include "ui/framework/shell/NativesMenue.h"
 #include "ui/framework/styling/tests/Meldefaenger.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/framework/tree/tests/FensterElemente.h"
 
@@ -56,6 +57,7 @@ struct Aufbau {
         ziel->SetFocusable(true);
         ContextMenuService::SetContextMenu(ziel.get(), menue);
         ziel->AddHandler(UIElement::PointerPressedEvent(), [this](UIElement&, PointerEventArgs&) { ++druecke; });
+        Schlicht(*inhalt);
         fenster = std::make_unique<TestFenster>(inhalt, 300, 200);
         fenster->Bild();
     }

@@ -7,6 +7,7 @@
 #include "ui/controls/items/tree/tests/Ordnerbaum.h"
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/ZiehVorgang.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ struct Baumfenster : Postfachordner {
         baum->SetItemTemplate(Kaesten([](std::int32_t) { return 20; }));
         baum->SetBaum(Ordnerdaten());
         baum->SetItemsSource(wurzeln);
+        Schlicht(*baum);
         fenster = std::make_unique<TestFenster>(baum, 200, 100);
         fenster->Bild();
     }
