@@ -47,20 +47,34 @@ void Vergleiche(const fs::path& pfad, const std::vector<std::string>& zeilen, co
     }
 }
 
-bool Fehlt(std::initializer_list<fs::path> pfade)
+// What is missing of the peer and the fonts, by Debian package; empty
+// when everything is there. These texts are the point of the tests, so a
+// missing font fails them rather than passing them over.
+std::string Fehlt(std::initializer_list<fs::path> pfade)
 {
-    if (!HbShapeDa())
-        return true;
+    static const std::pair<const char*, const char*> kPakete[] = {
+        {"NotoColorEmoji", "fonts-noto-color-emoji"}, {"/tlwg/", "fonts-thai-tlwg"},
+        {"/scheherazade/", "fonts-sil-scheherazade"}, {"/freefont/", "fonts-freefont-ttf"},
+        {"/liberation2/", "fonts-liberation2"},       {"/noto/", "fonts-noto-core"},
+    };
+    std::string fehlt = HbShapeDa() ? "" : " hb-shape (libharfbuzz-bin)";
     for (const auto& p : pfade) {
-        if (!fs::exists(p))
-            return true;
+        if (fs::exists(p))
+            continue;
+        fehlt += " " + p.string();
+        for (const auto& [teil, paket] : kPakete) {
+            if (p.string().find(teil) != std::string::npos) {
+                fehlt += std::string(" (") + paket + ")";
+                break;
+            }
+        }
     }
-    return false;
+    return fehlt;
 }
 
 #define BRAUCHT(...)                                                                                                   \
-    if (Fehlt({__VA_ARGS__}))                                                                                          \
-    GTEST_SKIP() << "Schrift oder libharfbuzz-bin fehlt (tools/deps.sh)"
+    if (const auto fehlt = Fehlt({__VA_ARGS__}); !fehlt.empty())                                                       \
+    FAIL() << "Es fehlt:" << fehlt << "; tools/deps.sh installiert es"
 
 const std::vector<std::string> kEmoji = {
     "\u2764\uFE0F",                                         // red heart
