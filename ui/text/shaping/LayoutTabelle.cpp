@@ -126,6 +126,49 @@ std::vector<bool> StandardFeatures(const OpenTypeLeser& leser, std::size_t t, st
     return standard;
 }
 
+// The features of each script's default language system, by script tag;
+// empty where the references pass `grenze`, so all count together.
+std::unordered_map<std::uint32_t, LayoutTabelle::Merkmale> SkriptFeatures(const OpenTypeLeser& leser, std::size_t t,
+                                                                         std::size_t featureCount, std::size_t grenze)
+{
+    std::unordered_map<std::uint32_t, LayoutTabelle::Merkmale> ergebnis;
+    const std::size_t scriptList = t + leser.U16(t + 4);
+    if (scriptList == t)
+        return ergebnis;
+    const std::size_t featureList = t + leser.U16(t + 6);
+    std::size_t verweise = 0;
+    const std::size_t skripte = leser.U16(scriptList);
+    for (std::size_t i = 0; i < skripte; ++i) {
+        const auto skriptTag = leser.Tag(scriptList + 2 + 6 * i);
+        const std::size_t skript = scriptList + leser.U16(scriptList + 6 * i + 6);
+        const std::size_t versatz = leser.U16(skript);
+        if (versatz == 0 || ergebnis.contains(skriptTag))
+            continue;
+        auto& merkmale = ergebnis[skriptTag];
+        const std::size_t langSys = skript + versatz;
+        const std::size_t anzahl = leser.U16(langSys + 4);
+        for (std::size_t k = 0; k < anzahl; ++k) {
+            const std::size_t index = leser.U16(langSys + 6 + 2 * k);
+            if (index >= featureCount)
+                continue;
+            const std::size_t record = featureList + 2 + 6 * index;
+            const std::size_t p = featureList + leser.U16(record + 4);
+            const std::size_t lookups = leser.U16(p + 2);
+            verweise += lookups;
+            if (verweise > grenze)
+                return {};
+            auto& liste = merkmale[leser.Tag(record)];
+            for (std::size_t m = 0; m < lookups; ++m)
+                liste.push_back(leser.U16(p + 4 + 2 * m));
+        }
+        for (auto& [tag, liste] : merkmale) {
+            std::sort(liste.begin(), liste.end());
+            liste.erase(std::unique(liste.begin(), liste.end()), liste.end());
+        }
+    }
+    return ergebnis;
+}
+
 }
 
 struct LayoutTabelle::Verzeichnis {
@@ -292,6 +335,8 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
             std::sort(liste.begin(), liste.end());
             liste.erase(std::unique(liste.begin(), liste.end()), liste.end());
         }
+        if (!standard.empty())
+            ergebnis.NachSkript = SkriptFeatures(leser, t, featureCount, 4 * kVerweisGrenze);
     } catch (const OpenTypeBereich&) {
         return std::nullopt;
     }
@@ -305,10 +350,17 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
 
 void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector<std::uint16_t>& indexe) const
 {
+    Sammle(Features, tags, indexe);
+}
+
+void LayoutTabelle::Sammle(const Merkmale& merkmale, std::span<const std::uint32_t> tags,
+                           std::vector<std::uint16_t>& indexe) const
+{
     // Every shaping asks again for the same few feature lists; merging
     // them anew cost about as much as positioning a short label.
     struct Antwort {
         std::uint64_t Serie = 0;
+        const Merkmale* Karte = nullptr;
         std::vector<std::uint32_t> Tags;
         std::vector<std::uint16_t> Indexe;
     };
@@ -316,7 +368,7 @@ void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector
     thread_local std::size_t naechste = 0;
     if (Serie != 0) {
         for (const auto& antwort : antworten) {
-            if (antwort.Serie == Serie && std::ranges::equal(antwort.Tags, tags)) {
+            if (antwort.Serie == Serie && antwort.Karte == &merkmale && std::ranges::equal(antwort.Tags, tags)) {
                 indexe.assign(antwort.Indexe.begin(), antwort.Indexe.end());
                 return;
             }
@@ -324,7 +376,7 @@ void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector
     }
     indexe.clear();
     for (const auto tag : tags) {
-        if (const auto feature = Features.find(tag); feature != Features.end())
+        if (const auto feature = merkmale.find(tag); feature != merkmale.end())
             indexe.insert(indexe.end(), feature->second.begin(), feature->second.end());
     }
     std::sort(indexe.begin(), indexe.end());
@@ -333,19 +385,38 @@ void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector
         auto& antwort = antworten[naechste];
         naechste = (naechste + 1) % antworten.size();
         antwort.Serie = Serie;
+        antwort.Karte = &merkmale;
         antwort.Tags.assign(tags.begin(), tags.end());
         antwort.Indexe = indexe;
     }
 }
 
+const LayoutTabelle::Merkmale& LayoutTabelle::GewaehlteFeatures() const
+{
+    const auto& wahl = SkriptWahl::Aktuell();
+    if (NachSkript.empty() || wahl[0] == 0)
+        return Features;
+    for (const auto tag : wahl) {
+        if (const auto skript = NachSkript.find(tag); tag != 0 && skript != NachSkript.end())
+            return skript->second;
+    }
+    // As the other shapers fall back for a script the font does not list.
+    for (const auto tag : {Fonts::OpenTypeTag("DFLT"), Fonts::OpenTypeTag("dflt"), Fonts::OpenTypeTag("latn")}) {
+        if (const auto skript = NachSkript.find(tag); skript != NachSkript.end())
+            return skript->second;
+    }
+    return Features;
+}
+
 std::span<const std::uint16_t> LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags) const
 {
+    const auto& merkmale = GewaehlteFeatures();
     if (tags.size() == 1) {
-        const auto feature = Features.find(tags[0]);
-        return feature == Features.end() ? std::span<const std::uint16_t>() : std::span(feature->second);
+        const auto feature = merkmale.find(tags[0]);
+        return feature == merkmale.end() ? std::span<const std::uint16_t>() : std::span(feature->second);
     }
     auto& indexe = IndexPuffer();
-    LookupsFuer(tags, indexe);
+    Sammle(merkmale, tags, indexe);
     return indexe;
 }
 

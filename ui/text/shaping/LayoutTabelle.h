@@ -129,7 +129,11 @@ struct LayoutTabelle {
     struct Verzeichnis;
     std::shared_ptr<Verzeichnis> Lookups;
 
-    std::unordered_map<std::uint32_t, std::vector<std::uint16_t>> Features;
+    // Lookup indexes by feature tag, ascending: of every script's default
+    // language system together, and of each script's own by script tag.
+    using Merkmale = std::unordered_map<std::uint32_t, std::vector<std::uint16_t>>;
+    Merkmale Features;
+    std::unordered_map<std::uint32_t, Merkmale> NachSkript;
     // Set by Lies, unique in the process (copies share it with the same
     // features): the key of LookupsFuer's per-thread answers. 0 for none.
     std::uint64_t Serie = 0;
@@ -238,12 +242,19 @@ struct LayoutTabelle {
         return puffer;
     }
 
-    // The lookups of the requested features, ascending, each once.
+    // The lookups of the requested features of every script, ascending,
+    // each once.
     void LookupsFuer(std::span<const std::uint32_t> tags, std::vector<std::uint16_t>& indexe) const;
-    // The same without a copy: for one feature its own list (the syllable
-    // shapers ask feature by feature), else IndexPuffer, valid until the
-    // thread's next call.
+    // The same for the script the thread shapes (SkriptWahl), without a
+    // copy: for one feature its own list (the syllable shapers ask feature
+    // by feature), else IndexPuffer, valid until the thread's next call.
     std::span<const std::uint16_t> LookupsFuer(std::span<const std::uint32_t> tags) const;
+    // The features of the first script of the thread's choice the font
+    // lists, else of DFLT, dflt or latn; of all scripts when nothing is
+    // chosen or found.
+    const Merkmale& GewaehlteFeatures() const;
+
+    void Sammle(const Merkmale& merkmale, std::span<const std::uint32_t> tags, std::vector<std::uint16_t>& indexe) const;
 
     // The lookups of the features and every lookup their chained contexts
     // (type `kontextTyp`; formats 1 and 2 only `mitRegeln`) nest, each once,
@@ -271,6 +282,27 @@ inline bool LayoutTabelle::Lookup::KannTreffen(const Textdigest& text) const noe
     }
     return false;
 }
+
+// The OpenType script tags of the run this thread shapes, best first, 0
+// where there are fewer; none chosen while no scope is open. The engines
+// take the features of the first script the font lists, as a text with no
+// language takes its script's default language system.
+class SkriptWahl {
+public:
+    explicit SkriptWahl(std::array<std::uint32_t, 2> tags) noexcept : m_vorher(Aktuell()) { Aktuell() = tags; }
+    ~SkriptWahl() { Aktuell() = m_vorher; }
+    SkriptWahl(const SkriptWahl&) = delete;
+    SkriptWahl& operator=(const SkriptWahl&) = delete;
+
+    static std::array<std::uint32_t, 2>& Aktuell() noexcept
+    {
+        thread_local std::array<std::uint32_t, 2> tags{};
+        return tags;
+    }
+
+private:
+    std::array<std::uint32_t, 2> m_vorher;
+};
 
 // Chained context format 3 (GSUB type 6, GPOS type 8): coverage lists for
 // backtrack, input and lookahead, then the nested lookup records.
