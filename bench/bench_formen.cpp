@@ -55,6 +55,9 @@ struct Fall {
 
 const std::set<std::string> kLatein = {"ccmp", "liga", "clig", "kern", "mark", "mkmk"};
 const std::set<std::string> kArabisch = {"isol", "init", "medi", "fina", "rlig", "calt", "mark"};
+// What the Thai path applies: marks on their base.
+const std::set<std::string> kThai = {"mark"};
+const char* const kNotoBengali = "/usr/share/fonts/truetype/noto/NotoSansBengali-Regular.ttf";
 const std::set<std::string> kIndisch = {"ccmp", "locl", "nukt", "akhn", "rphf", "rkrf", "blwf", "abvf", "half",
                                         "pstf", "vatu", "cjct", "pres", "abvs", "blws", "psts", "haln", "calt",
                                         "clig", "dist", "abvm", "blwm", "mark", "mkmk"};
@@ -219,6 +222,8 @@ int main(int argc, char** argv)
                          HB_SCRIPT_ARABIC, kArabisch));
     faelle.push_back(Neu("Hindi Noto Sans Devanagari", "hi", Schriften::kNotoDevanagari, 0, 0,
                          HB_SCRIPT_DEVANAGARI, kIndisch));
+    faelle.push_back(Neu("Bengalisch Noto Sans Bengali", "bn", kNotoBengali, 0, 0, HB_SCRIPT_BENGALI, kIndisch));
+    faelle.push_back(Neu("Thai Noto Sans Thai", "th", Schriften::kNotoThai, 0, 0, HB_SCRIPT_THAI, kThai));
     faelle.push_back(Neu("Chinesisch Noto Sans CJK SC", "zh_CN", Schriften::kNotoCjk,
                          2, 0, HB_SCRIPT_HAN, kLatein));
     std::vector<Fall*> bereit;

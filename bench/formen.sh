@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release configuration with the benchmarks and shapes paragraphs
 # of iso-codes names in German (DejaVu Sans, Noto Sans), Arabic (Noto Sans
-# Arabic), Hindi (Noto Sans Devanagari) and Chinese (Noto Sans CJK SC) with
+# Arabic), Hindi (Noto Sans Devanagari), Bengali (Noto Sans Bengali), Thai
+# (Noto Sans Thai) and Chinese (Noto Sans CJK SC) with
 # TextShaper.ShapeVisual, uncached, against HarfBuzz's hb_shape with the same
 # features, direction and script; then the words through Formungsspeicher.
 # The last line printed is "ratio <ours/harfbuzz>" over the uncached totals
@@ -12,6 +13,6 @@ source "$(dirname "$0")/gemeinsam.sh"
 baue_bench bench_formen
 texte=$(mktemp -d)
 trap 'rm -rf "$texte"' EXIT
-/usr/bin/python3 "$ROOT/bench/formen_texte.py" "$texte" de ar hi zh_CN
+/usr/bin/python3 "$ROOT/bench/formen_texte.py" "$texte" de ar hi bn th zh_CN
 "$BUILD/bench/bench_formen" "$texte" --benchmark_min_time=0.5 --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true "$@"

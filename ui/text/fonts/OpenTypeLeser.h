@@ -56,6 +56,8 @@ public:
     }
 
     std::span<const std::uint8_t> Data() const noexcept { return m_bytes.Data(); }
+    // Reads spent so far, for a budget shared by several readers.
+    std::size_t Verbraucht() const noexcept { return m_verbraucht; }
 
     std::uint16_t U16(std::size_t offset) const { return Lade<std::uint16_t>(offset); }
     std::int16_t S16(std::size_t offset) const { return Lade<std::int16_t>(offset); }

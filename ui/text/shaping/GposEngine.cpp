@@ -46,21 +46,26 @@ Anker ReadAnchor(const OpenTypeLeser& leser, std::size_t a)
 
 std::unique_ptr<const GposEngine> GposEngine::Build(const Fonts::TrueTypeFont& font)
 {
-    auto tabelle = LayoutTabelle::Lies(font, "GPOS", 9, 8);
+    auto tabelle = LayoutTabelle::Lies(font, "GPOS", 9, 8, &GposEngine::UnpackPairClasses);
     if (!tabelle)
         return nullptr;
     auto engine = std::unique_ptr<GposEngine>(new GposEngine(font.Data(), std::move(*tabelle)));
     engine->ReadGdefClasses(font);
-    engine->UnpackPairClasses();
     return engine;
 }
 
 // The class binary search of pair adjustment format 2 is the hot read of
-// kerning; sorted class definitions are unpacked into arrays by glyph once,
-// up to kKlassenWerteGrenze classes in all.
-void GposEngine::UnpackPairClasses()
+// kerning; sorted class definitions are unpacked into arrays by glyph as
+// the lookup is built, up to kKlassenWerteGrenze classes in all.
+std::unique_ptr<const LookupZusatz> GposEngine::UnpackPairClasses(const OpenTypeLeser& leser,
+                                                                  LayoutTabelle::Lookup& lookup,
+                                                                  std::atomic<std::size_t>& budget)
 {
-    const OpenTypeLeser leser(m_data, OpenTypeLeser::kLeseGrenze);
+    if (lookup.Type != 2)
+        return nullptr;
+    auto daten = std::make_unique<Paardaten>();
+    auto& werte = daten->Werte;
+    const std::size_t grenze = LayoutTabelle::Rest(budget, kKlassenWerteGrenze);
     const auto entpacke = [&](std::size_t classDef) -> std::int32_t {
         std::int32_t erster = 0;
         std::int32_t letzter = -1;
@@ -78,43 +83,41 @@ void GposEngine::UnpackPairClasses()
             return -1;
         }
         const std::size_t n = letzter >= erster ? static_cast<std::size_t>(letzter - erster + 1) : 0;
-        if (m_klassenWerte.size() + n > kKlassenWerteGrenze)
+        if (werte.size() + n > grenze)
             return -1;
-        KlassenFeld feld{erster, m_klassenWerte.size(), n};
+        KlassenFeld feld{erster, werte.size(), n};
         // Sorted ranges do not overlap, so the field holds what ClassOf
         // finds for each glyph.
-        m_klassenWerte.resize(feld.Anfang + n, 0);
+        werte.resize(feld.Anfang + n, 0);
         try {
-            leser.KlassenFeld(classDef, erster, std::span(m_klassenWerte).subspan(feld.Anfang, n));
+            leser.KlassenFeld(classDef, erster, std::span(werte).subspan(feld.Anfang, n));
         } catch (const OpenTypeBereich&) {
-            m_klassenWerte.resize(feld.Anfang);
+            werte.resize(feld.Anfang);
             throw;
         }
-        m_klassenFelder.push_back(feld);
-        return static_cast<std::int32_t>(m_klassenFelder.size() - 1);
+        daten->Felder.push_back(feld);
+        return static_cast<std::int32_t>(daten->Felder.size() - 1);
     };
-    for (auto& lookup : m_tabelle.Lookups) {
-        if (lookup.Type != 2)
-            continue;
-        for (auto& s : lookup.SubOffsets) {
-            try {
-                m_paarKoepfe.push_back(LiesPaarKopf(leser, s.Offset));
-                s.PaarKopf = static_cast<std::int32_t>(m_paarKoepfe.size() - 1);
-            } catch (const OpenTypeBereich&) {
-                // Applying it reads the header as it is.
-            }
-            try {
-                if (!s.KlassenSortiert || leser.U16(s.Offset) != 2)
-                    continue;
-                s.KlassenFeld1 = entpacke(s.Offset + leser.U16(s.Offset + 8));
-                s.KlassenFeld2 = entpacke(s.Offset + leser.U16(s.Offset + 10));
-            } catch (const OpenTypeBereich&) {
-                // Applying it reads the class definitions as they are.
-                s.KlassenFeld1 = -1;
-                s.KlassenFeld2 = -1;
-            }
+    for (auto& s : lookup.SubOffsets) {
+        try {
+            daten->Koepfe.push_back(LiesPaarKopf(leser, s.Offset));
+            s.PaarKopf = static_cast<std::int32_t>(daten->Koepfe.size() - 1);
+        } catch (const OpenTypeBereich&) {
+            // Applying it reads the header as it is.
+        }
+        try {
+            if (!s.KlassenSortiert || leser.U16(s.Offset) != 2)
+                continue;
+            s.KlassenFeld1 = entpacke(s.Offset + leser.U16(s.Offset + 8));
+            s.KlassenFeld2 = entpacke(s.Offset + leser.U16(s.Offset + 10));
+        } catch (const OpenTypeBereich&) {
+            // Applying it reads the class definitions as they are.
+            s.KlassenFeld1 = -1;
+            s.KlassenFeld2 = -1;
         }
     }
+    budget.fetch_add(werte.size(), std::memory_order_relaxed);
+    return daten;
 }
 
 GposEngine::PaarKopf GposEngine::LiesPaarKopf(const OpenTypeLeser& leser, std::size_t offset)
@@ -134,14 +137,16 @@ GposEngine::PaarKopf GposEngine::LiesPaarKopf(const OpenTypeLeser& leser, std::s
     return kopf;
 }
 
-std::int32_t GposEngine::PairClass(std::size_t classDef, std::int32_t feld, std::int32_t glyph, bool sortiert) const
+std::int32_t GposEngine::PairClass(const Subtabelle& s, std::size_t classDef, std::int32_t feld,
+                                   std::int32_t glyph) const
 {
-    if (feld < 0)
-        return OpenTypeLeser(m_data).ClassOf(classDef, glyph, sortiert);
-    const auto& f = m_klassenFelder[static_cast<std::size_t>(feld)];
+    if (feld < 0 || !s.Zusatz)
+        return OpenTypeLeser(m_data).ClassOf(classDef, glyph, s.KlassenSortiert);
+    const auto& daten = static_cast<const Paardaten&>(*s.Zusatz);
+    const auto& f = daten.Felder[static_cast<std::size_t>(feld)];
     if (glyph < f.Erster || static_cast<std::size_t>(glyph - f.Erster) >= f.Anzahl)
         return 0;
-    return m_klassenWerte[f.Anfang + static_cast<std::size_t>(glyph - f.Erster)];
+    return daten.Werte[f.Anfang + static_cast<std::size_t>(glyph - f.Erster)];
 }
 
 void GposEngine::ReadGdefClasses(const Fonts::TrueTypeFont& font)
@@ -178,15 +183,14 @@ std::vector<ShapedGlyph> GposEngine::Apply(std::span<const ShapedGlyph> glyphs, 
 void GposEngine::ApplyInPlace(std::span<ShapedGlyph> glyphs, bool rightToLeft,
                               std::span<const std::uint32_t> features) const
 {
-    auto& indexe = LayoutTabelle::IndexPuffer();
-    m_tabelle.LookupsFuer(features, indexe);
+    const auto indexe = m_tabelle.LookupsFuer(features);
     Kontext k{glyphs, rightToLeft};
     // Positioning never changes a glyph id, so the digest holds throughout.
     Textdigest digest;
     for (const auto& glyph : glyphs)
         digest.Merke(glyph.Glyph);
     for (const auto index : indexe) {
-        if (index < m_tabelle.Lookups.size() && m_tabelle.Lookups[index].KannTreffen(digest))
+        if (index < m_tabelle.LookupAnzahl() && m_tabelle.LookupAn(index).KannTreffen(digest))
             ApplyLookup(k, index);
     }
 }
@@ -269,7 +273,8 @@ std::int32_t GposEngine::ApplyPair(Kontext& k, const Subtabelle& s, std::size_t 
     // from the header read when the engine was built. Nothing changes
     // before every read has passed, so the order of reads does not matter.
     const PaarKopf kopf =
-        s.PaarKopf >= 0 ? m_paarKoepfe[static_cast<std::size_t>(s.PaarKopf)] : LiesPaarKopf(leser, s.Offset);
+        s.PaarKopf >= 0 && s.Zusatz ? static_cast<const Paardaten&>(*s.Zusatz).Koepfe[static_cast<std::size_t>(s.PaarKopf)]
+                                    : LiesPaarKopf(leser, s.Offset);
     const auto format = kopf.Format;
     const auto valueFormat1 = kopf.ValueFormat1;
     const auto valueFormat2 = kopf.ValueFormat2;
@@ -301,8 +306,8 @@ std::int32_t GposEngine::ApplyPair(Kontext& k, const Subtabelle& s, std::size_t 
         if (record == 0)
             return 0;
     } else if (format == 2) {
-        const std::int32_t c1 = PairClass(kopf.KlassenDef1, s.KlassenFeld1, k.Glyphen[i].Glyph, s.KlassenSortiert);
-        const std::int32_t c2 = PairClass(kopf.KlassenDef2, s.KlassenFeld2, zweite, s.KlassenSortiert);
+        const std::int32_t c1 = PairClass(s, kopf.KlassenDef1, s.KlassenFeld1, k.Glyphen[i].Glyph);
+        const std::int32_t c2 = PairClass(s, kopf.KlassenDef2, s.KlassenFeld2, zweite);
         const std::int32_t class1Count = kopf.Anzahl1;
         const std::int32_t class2Count = kopf.Anzahl2;
         if (c1 >= class1Count || c2 >= class2Count)
@@ -437,7 +442,7 @@ bool GposEngine::Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> featu
     };
     try {
         for (const auto index : m_tabelle.Erreichbar(leser, features, 8, false)) {
-            const auto& lookup = m_tabelle.Lookups[index];
+            const auto& lookup = m_tabelle.LookupAn(index);
             const auto typ = lookup.Type;
             if (typ != 2 && typ != 4 && typ != 6 && typ != 8)
                 continue;
@@ -485,7 +490,7 @@ bool GposEngine::Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> featu
                     }
                 } else if (format == 2) {
                     const std::int32_t c2 =
-                        PairClass(s.Offset + leser.U16(s.Offset + 10), s.KlassenFeld2, glyph, s.KlassenSortiert);
+                        PairClass(s, s.Offset + leser.U16(s.Offset + 10), s.KlassenFeld2, glyph);
                     const std::size_t class1Count = leser.U16(s.Offset + 12);
                     const std::size_t class2Count = leser.U16(s.Offset + 14);
                     if (static_cast<std::size_t>(c2) >= class2Count)

@@ -84,9 +84,18 @@ private:
     // Glyph classes unpacked over all fields, at most this many.
     static constexpr std::size_t kKlassenWerteGrenze = std::size_t(1) << 18;
 
+    // A pair lookup's headers and unpacked class definitions.
+    struct Paardaten : LookupZusatz {
+        std::vector<KlassenFeld> Felder;
+        std::vector<std::uint16_t> Werte;
+        std::vector<PaarKopf> Koepfe;
+    };
+
     void ReadGdefClasses(const Fonts::TrueTypeFont& font);
-    void UnpackPairClasses();
-    std::int32_t PairClass(std::size_t classDef, std::int32_t feld, std::int32_t glyph, bool sortiert) const;
+    static std::unique_ptr<const LookupZusatz> UnpackPairClasses(const Fonts::OpenTypeLeser& leser,
+                                                                 LayoutTabelle::Lookup& lookup,
+                                                                 std::atomic<std::size_t>& budget);
+    std::int32_t PairClass(const Subtabelle& s, std::size_t classDef, std::int32_t feld, std::int32_t glyph) const;
     void ApplyLookup(Kontext& k, std::size_t index) const;
     std::int32_t ApplySubtable(Kontext& k, std::int32_t typ, const Subtabelle& s, std::size_t i) const;
     std::int32_t ApplySingle(Kontext& k, const Subtabelle& s, std::size_t i) const;
@@ -102,9 +111,6 @@ private:
     LayoutTabelle m_tabelle;
     // GDEF glyph class by glyph id (0 for none).
     std::vector<std::uint8_t> m_klassen;
-    std::vector<KlassenFeld> m_klassenFelder;
-    std::vector<std::uint16_t> m_klassenWerte;
-    std::vector<PaarKopf> m_paarKoepfe;
 };
 
 }

@@ -44,60 +44,66 @@ struct GsubEngine::Klassen {
 
 std::unique_ptr<const GsubEngine> GsubEngine::Build(const Fonts::TrueTypeFont& font)
 {
-    auto tabelle = LayoutTabelle::Lies(font, "GSUB", 7, 6);
+    auto tabelle = LayoutTabelle::Lies(font, "GSUB", 7, 6, &GsubEngine::UnpackLigatures);
     if (!tabelle)
         return nullptr;
-    auto engine = std::unique_ptr<GsubEngine>(new GsubEngine(font.Data(), std::move(*tabelle)));
-    engine->UnpackLigatures();
-    return engine;
+    return std::unique_ptr<GsubEngine>(new GsubEngine(font.Data(), std::move(*tabelle)));
 }
 
 // Every glyph a ligature lookup covers tries its whole set, component by
 // component; a subtable that cannot be read through, or that would pass the
 // limit, stays with reading its bytes at each use.
-void GsubEngine::UnpackLigatures()
+std::unique_ptr<const LookupZusatz> GsubEngine::UnpackLigatures(const OpenTypeLeser& leser,
+                                                                LayoutTabelle::Lookup& lookup,
+                                                                std::atomic<std::size_t>& budget)
 {
-    const OpenTypeLeser leser(m_data, OpenTypeLeser::kLeseGrenze);
-    for (auto& lookup : m_tabelle.Lookups) {
-        if (lookup.Type != 4)
-            continue;
-        for (auto& s : lookup.SubOffsets) {
-            const auto grenzen = m_satzGrenzen.size();
-            const auto ligaturen = m_ligaturen.size();
-            const auto komponenten = m_komponenten.size();
-            try {
-                if (leser.U16(s.Offset) != 1)
-                    continue;
-                const std::size_t saetze = leser.U16(s.Offset + 4);
-                if (m_satzGrenzen.size() + saetze + 1 > kLigaturenGrenze)
-                    throw OpenTypeBereich{};
-                LigaturSaetze eintrag{m_satzGrenzen.size(), saetze};
-                for (std::size_t i = 0; i < saetze; ++i) {
-                    m_satzGrenzen.push_back(static_cast<std::uint32_t>(m_ligaturen.size()));
-                    const std::size_t set = s.Offset + leser.U16(s.Offset + 6 + 2 * i);
-                    const std::size_t anzahl = leser.U16(set);
-                    for (std::size_t m = 0; m < anzahl; ++m) {
-                        const std::size_t lig = set + leser.U16(set + 2 + 2 * m);
-                        const std::size_t c = leser.U16(lig + 2);
-                        if (m_ligaturen.size() >= kLigaturenGrenze || m_komponenten.size() + c > kLigaturenGrenze)
-                            throw OpenTypeBereich{};
-                        Ligatur ligatur{leser.U16(lig), static_cast<std::uint16_t>(c),
-                                        static_cast<std::uint32_t>(m_komponenten.size())};
-                        for (std::size_t j = 1; j < c; ++j)
-                            m_komponenten.push_back(leser.U16(lig + 4 + 2 * (j - 1)));
-                        m_ligaturen.push_back(ligatur);
-                    }
+    if (lookup.Type != 4)
+        return nullptr;
+    auto daten = std::make_unique<Ligaturdaten>();
+    auto& satzGrenzen = daten->SatzGrenzen;
+    auto& ligaturen = daten->Ligaturen;
+    auto& komponenten = daten->Komponenten;
+    const std::size_t grenze = LayoutTabelle::Rest(budget, kLigaturenGrenze);
+    for (auto& s : lookup.SubOffsets) {
+        const auto grenzen = satzGrenzen.size();
+        const auto ligaturenVorher = ligaturen.size();
+        const auto komponentenVorher = komponenten.size();
+        try {
+            if (leser.U16(s.Offset) != 1)
+                continue;
+            const std::size_t saetze = leser.U16(s.Offset + 4);
+            if (satzGrenzen.size() + saetze + 1 > grenze)
+                throw OpenTypeBereich{};
+            LigaturSaetze eintrag{satzGrenzen.size(), saetze};
+            for (std::size_t i = 0; i < saetze; ++i) {
+                satzGrenzen.push_back(static_cast<std::uint32_t>(ligaturen.size()));
+                const std::size_t set = s.Offset + leser.U16(s.Offset + 6 + 2 * i);
+                const std::size_t anzahl = leser.U16(set);
+                for (std::size_t m = 0; m < anzahl; ++m) {
+                    const std::size_t lig = set + leser.U16(set + 2 + 2 * m);
+                    const std::size_t c = leser.U16(lig + 2);
+                    if (ligaturen.size() >= grenze || komponenten.size() + c > grenze)
+                        throw OpenTypeBereich{};
+                    Ligatur ligatur{leser.U16(lig), static_cast<std::uint16_t>(c),
+                                    static_cast<std::uint32_t>(komponenten.size())};
+                    for (std::size_t j = 1; j < c; ++j)
+                        komponenten.push_back(leser.U16(lig + 4 + 2 * (j - 1)));
+                    ligaturen.push_back(ligatur);
                 }
-                m_satzGrenzen.push_back(static_cast<std::uint32_t>(m_ligaturen.size()));
-                m_ligaturSaetze.push_back(eintrag);
-                s.Ligaturen = static_cast<std::int32_t>(m_ligaturSaetze.size() - 1);
-            } catch (const OpenTypeBereich&) {
-                m_satzGrenzen.resize(grenzen);
-                m_ligaturen.resize(ligaturen);
-                m_komponenten.resize(komponenten);
             }
+            satzGrenzen.push_back(static_cast<std::uint32_t>(ligaturen.size()));
+            daten->Saetze.push_back(eintrag);
+            s.Ligaturen = static_cast<std::int32_t>(daten->Saetze.size() - 1);
+        } catch (const OpenTypeBereich&) {
+            satzGrenzen.resize(grenzen);
+            ligaturen.resize(ligaturenVorher);
+            komponenten.resize(komponentenVorher);
         }
     }
+    if (daten->Saetze.empty())
+        return nullptr;
+    budget.fetch_add(std::max({satzGrenzen.size(), ligaturen.size(), komponenten.size()}), std::memory_order_relaxed);
+    return daten;
 }
 
 std::vector<std::int32_t> GsubEngine::ApplyTracked(std::span<const std::int32_t> glyphs,
@@ -112,17 +118,24 @@ std::vector<std::int32_t> GsubEngine::ApplyTracked(std::span<const std::int32_t>
 void GsubEngine::ApplyInPlace(std::vector<std::int32_t>& glyphs, std::vector<std::int32_t>* cluster,
                               std::span<const std::uint32_t> features) const
 {
+    Textdigest digest;
+    for (const auto glyph : glyphs)
+        digest.Merke(glyph);
+    ApplyInPlace(glyphs, cluster, features, digest);
+}
+
+void GsubEngine::ApplyInPlace(std::vector<std::int32_t>& glyphs, std::vector<std::int32_t>* cluster,
+                              std::span<const std::uint32_t> features, Textdigest& digest) const
+{
     if (cluster && cluster->size() != glyphs.size())
         throw ArgumentException("Je Glyphe ist genau ein Cluster noetig.", "cluster");
-    auto& indexe = LayoutTabelle::IndexPuffer();
-    m_tabelle.LookupsFuer(features, indexe);
+    const auto indexe = m_tabelle.LookupsFuer(features);
+    if (indexe.empty())
+        return;
     Kontext k{glyphs, cluster};
-    Textdigest digest;
     k.Digest = &digest;
-    for (const auto glyph : glyphs)
-        k.Merke(glyph);
     for (const auto index : indexe) {
-        if (index < m_tabelle.Lookups.size() && m_tabelle.Lookups[index].KannTreffen(digest))
+        if (index < m_tabelle.LookupAnzahl() && m_tabelle.LookupAn(index).KannTreffen(digest))
             ApplyLookup(k, index);
     }
 }
@@ -199,19 +212,20 @@ std::int32_t GsubEngine::ApplyMultiple(Kontext& k, const LayoutTabelle::Subtabel
 
 std::int32_t GsubEngine::ApplyUnpackedLigature(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const
 {
-    const auto& saetze = m_ligaturSaetze[static_cast<std::size_t>(s.Ligaturen)];
+    const auto& daten = static_cast<const Ligaturdaten&>(*s.Zusatz);
+    const auto& saetze = daten.Saetze[static_cast<std::size_t>(s.Ligaturen)];
     const std::int32_t index = Coverage(s, k.Glyphen[p]);
     if (index < 0 || static_cast<std::size_t>(index) >= saetze.Anzahl)
         return 0;
     const std::size_t satz = saetze.Anfang + static_cast<std::size_t>(index);
-    for (std::size_t m = m_satzGrenzen[satz]; m < m_satzGrenzen[satz + 1]; ++m) {
-        const auto& ligatur = m_ligaturen[m];
+    for (std::size_t m = daten.SatzGrenzen[satz]; m < daten.SatzGrenzen[satz + 1]; ++m) {
+        const auto& ligatur = daten.Ligaturen[m];
         const std::size_t c = ligatur.Anzahl;
         if (c == 0 || p + c > k.Glyphen.size())
             continue;
         bool passt = true;
         for (std::size_t i = 1; i < c && passt; ++i)
-            passt = k.Glyphen[p + i] == m_komponenten[ligatur.Komponenten + i - 1];
+            passt = k.Glyphen[p + i] == daten.Komponenten[ligatur.Komponenten + i - 1];
         if (!passt)
             continue;
         Verbinde(k, p, ligatur.Glyph, c);
@@ -240,7 +254,7 @@ void GsubEngine::Verbinde(Kontext& k, std::size_t p, std::int32_t glyph, std::si
 
 std::int32_t GsubEngine::ApplyLigature(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const
 {
-    if (s.Ligaturen >= 0)
+    if (s.Ligaturen >= 0 && s.Zusatz)
         return ApplyUnpackedLigature(k, s, p);
     const OpenTypeLeser leser(m_data);
     if (leser.U16(s.Offset) != 1)
@@ -384,8 +398,8 @@ bool RecordsBleibenInnen(const OpenTypeLeser& leser, const LayoutTabelle& tabell
         if (anzahl < 2)
             continue;
         const std::size_t index = leser.U16(records + 4 * r + 2);
-        if (index < tabelle.Lookups.size()) {
-            const auto typ = tabelle.Lookups[index].Type;
+        if (index < tabelle.LookupAnzahl()) {
+            const auto typ = tabelle.LookupAn(index).Type;
             if (typ == 2 || typ == 4 || typ == 6)
                 return false;
         }
@@ -401,7 +415,7 @@ bool GsubEngine::Kreuzt(std::int32_t glyph, std::span<const std::uint32_t> featu
     const OpenTypeLeser leser(m_data, OpenTypeLeser::kLeseGrenze);
     try {
         for (const auto index : m_tabelle.Erreichbar(leser, features, 6, true)) {
-            const auto& lookup = m_tabelle.Lookups[index];
+            const auto& lookup = m_tabelle.LookupAn(index);
             const auto typ = lookup.Type;
             if (typ != 1 && typ != 2 && typ != 4 && typ != 6)
                 continue;

@@ -40,6 +40,11 @@ public:
     // The same on the caller's glyphs, for callers that own them.
     void ApplyInPlace(std::vector<std::int32_t>& glyphs, std::vector<std::int32_t>* cluster,
                       std::span<const std::uint32_t> features) const;
+    // The same for a caller that applies features one at a time to the same
+    // glyphs: `digest` holds every glyph id they held so far (Textdigest::
+    // Merke) and is kept up to date.
+    void ApplyInPlace(std::vector<std::int32_t>& glyphs, std::vector<std::int32_t>* cluster,
+                      std::span<const std::uint32_t> features, Textdigest& digest) const;
 
     bool HasAny() const noexcept { return m_tabelle.HasAny(); }
 
@@ -75,32 +80,37 @@ private:
     void ApplyNestedLookups(Kontext& k, std::size_t records, std::size_t count, std::size_t p) const;
     std::int32_t Coverage(const LayoutTabelle::Subtabelle& s, std::int32_t glyph) const;
 
-    // Ligature sets unpacked once, so that trying a glyph's ligatures reads
-    // no font bytes: set i of a subtable holds m_ligaturen[m_satzGrenzen[
-    // Anfang + i] .. m_satzGrenzen[Anfang + i + 1]), in table order.
+    // Ligature sets unpacked as a lookup is built, so that trying a glyph's
+    // ligatures reads no font bytes: set i of a subtable holds Ligaturen[
+    // SatzGrenzen[Anfang + i] .. SatzGrenzen[Anfang + i + 1]), in table
+    // order.
     struct Ligatur {
         std::uint16_t Glyph = 0;
         std::uint16_t Anzahl = 0;
-        // The components after the first, at m_komponenten[Komponenten].
+        // The components after the first, at Komponenten[Komponenten].
         std::uint32_t Komponenten = 0;
     };
     struct LigaturSaetze {
         std::size_t Anfang = 0;
         std::size_t Anzahl = 0;
     };
+    struct Ligaturdaten : LookupZusatz {
+        std::vector<LigaturSaetze> Saetze;
+        std::vector<std::uint32_t> SatzGrenzen;
+        std::vector<Ligatur> Ligaturen;
+        std::vector<std::uint16_t> Komponenten;
+    };
     // Set bounds, ligatures and components over all subtables, each at most
     // this many.
     static constexpr std::size_t kLigaturenGrenze = std::size_t(1) << 18;
-    void UnpackLigatures();
+    static std::unique_ptr<const LookupZusatz> UnpackLigatures(const Fonts::OpenTypeLeser& leser,
+                                                               LayoutTabelle::Lookup& lookup,
+                                                               std::atomic<std::size_t>& budget);
     std::int32_t ApplyUnpackedLigature(Kontext& k, const LayoutTabelle::Subtabelle& s, std::size_t p) const;
     void Verbinde(Kontext& k, std::size_t p, std::int32_t glyph, std::size_t c) const;
 
     std::span<const std::uint8_t> m_data;
     LayoutTabelle m_tabelle;
-    std::vector<LigaturSaetze> m_ligaturSaetze;
-    std::vector<std::uint32_t> m_satzGrenzen;
-    std::vector<Ligatur> m_ligaturen;
-    std::vector<std::uint16_t> m_komponenten;
 };
 
 }

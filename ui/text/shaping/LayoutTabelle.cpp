@@ -126,10 +126,158 @@ std::vector<bool> StandardFeatures(const OpenTypeLeser& leser, std::size_t t, st
     return standard;
 }
 
+// The features of each script's default language system, by script tag;
+// empty where the references pass `grenze`, so all count together.
+std::unordered_map<std::uint32_t, LayoutTabelle::Merkmale> SkriptFeatures(const OpenTypeLeser& leser, std::size_t t,
+                                                                         std::size_t featureCount, std::size_t grenze)
+{
+    std::unordered_map<std::uint32_t, LayoutTabelle::Merkmale> ergebnis;
+    const std::size_t scriptList = t + leser.U16(t + 4);
+    if (scriptList == t)
+        return ergebnis;
+    const std::size_t featureList = t + leser.U16(t + 6);
+    std::size_t verweise = 0;
+    const std::size_t skripte = leser.U16(scriptList);
+    for (std::size_t i = 0; i < skripte; ++i) {
+        const auto skriptTag = leser.Tag(scriptList + 2 + 6 * i);
+        const std::size_t skript = scriptList + leser.U16(scriptList + 6 * i + 6);
+        const std::size_t versatz = leser.U16(skript);
+        if (versatz == 0 || ergebnis.contains(skriptTag))
+            continue;
+        auto& merkmale = ergebnis[skriptTag];
+        const std::size_t langSys = skript + versatz;
+        const std::size_t anzahl = leser.U16(langSys + 4);
+        for (std::size_t k = 0; k < anzahl; ++k) {
+            const std::size_t index = leser.U16(langSys + 6 + 2 * k);
+            if (index >= featureCount)
+                continue;
+            const std::size_t record = featureList + 2 + 6 * index;
+            const std::size_t p = featureList + leser.U16(record + 4);
+            const std::size_t lookups = leser.U16(p + 2);
+            verweise += lookups;
+            if (verweise > grenze)
+                return {};
+            auto& liste = merkmale[leser.Tag(record)];
+            for (std::size_t m = 0; m < lookups; ++m)
+                liste.push_back(leser.U16(p + 4 + 2 * m));
+        }
+        for (auto& [tag, liste] : merkmale) {
+            std::sort(liste.begin(), liste.end());
+            liste.erase(std::unique(liste.begin(), liste.end()), liste.end());
+        }
+    }
+    return ergebnis;
+}
+
+}
+
+struct LayoutTabelle::Verzeichnis {
+    Verzeichnis(std::span<const std::uint8_t> data, std::size_t anzahl) : Data(data), Gebaut(anzahl)
+    {
+        Offsets.reserve(anzahl);
+        ErsteNummer.reserve(anzahl);
+    }
+    ~Verzeichnis()
+    {
+        for (auto& platz : Gebaut)
+            delete platz.load(std::memory_order_relaxed);
+    }
+    Verzeichnis(const Verzeichnis&) = delete;
+    Verzeichnis& operator=(const Verzeichnis&) = delete;
+
+    const Lookup& Hole(std::size_t index)
+    {
+        auto& platz = Gebaut[index];
+        const Lookup* lookup = platz.load(std::memory_order_acquire);
+        if (lookup)
+            return *lookup;
+        auto neu = Baue(index);
+        // Another thread may have published its own meanwhile; it stays.
+        if (platz.compare_exchange_strong(lookup, neu.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+            return *neu.release();
+        return *lookup;
+    }
+
+    std::unique_ptr<Lookup> Baue(std::size_t index)
+    {
+        // The reads of all lookups share one budget, as when the table was
+        // read whole: a hostile table cannot make each of its lookups spend
+        // it anew.
+        const OpenTypeLeser leser(Data, Rest(LeseArbeit, OpenTypeLeser::kLeseGrenze));
+        struct Abrechnung {
+            const OpenTypeLeser& Leser;
+            std::atomic<std::size_t>& Arbeit;
+            ~Abrechnung() { Arbeit.fetch_add(Leser.Verbraucht(), std::memory_order_relaxed); }
+        } abrechnung{leser, LeseArbeit};
+        auto lookup = std::make_unique<Lookup>();
+        try {
+            const std::size_t k = Offsets[index];
+            lookup->Type = leser.U16(k);
+            const std::size_t anzahl = leser.U16(k + 4);
+            const bool erweiterung = lookup->Type == ErweiterungsTyp;
+            std::vector<std::size_t> offsets(anzahl);
+            for (std::size_t j = 0; j < anzahl; ++j) {
+                std::size_t s = k + leser.U16(k + 6 + 2 * j);
+                if (erweiterung) {
+                    // The type read last counts for the whole lookup.
+                    lookup->Type = leser.U16(s + 2);
+                    s += leser.U32(s + 4);
+                }
+                offsets[j] = s;
+            }
+            lookup->SubOffsets.reserve(anzahl);
+            for (const auto s : offsets) {
+                lookup->SubOffsets.push_back(LiesSubtabelle(leser, s, lookup->Type, KontextTyp));
+                lookup->SubOffsets.back().Nummer =
+                    ErsteNummer[index] + static_cast<std::uint32_t>(lookup->SubOffsets.size() - 1);
+            }
+        } catch (const OpenTypeBereich&) {
+            // A lookup that cannot be read through applies nowhere.
+            lookup = std::make_unique<Lookup>();
+            return lookup;
+        }
+        std::size_t arbeit = DigestArbeit.load(std::memory_order_relaxed);
+        const std::size_t vorher = arbeit;
+        BaueDigest(leser, *lookup, arbeit);
+        DigestArbeit.fetch_add(arbeit - vorher, std::memory_order_relaxed);
+        for (std::size_t w = 0; w < lookup->Digest.size(); ++w) {
+            if (lookup->Digest[w] != 0)
+                lookup->Bloecke |= std::uint64_t(1) << w;
+        }
+        if (Bereite) {
+            lookup->Zusatz = Bereite(leser, *lookup, Budget);
+            for (auto& s : lookup->SubOffsets)
+                s.Zusatz = lookup->Zusatz.get();
+        }
+        return lookup;
+    }
+
+    std::span<const std::uint8_t> Data;
+    std::int32_t ErweiterungsTyp = 0;
+    std::int32_t KontextTyp = 0;
+    Vorbereitung Bereite = nullptr;
+    // Each lookup's table and the Nummer of its first subtable.
+    std::vector<std::uint32_t> Offsets;
+    std::vector<std::uint32_t> ErsteNummer;
+    std::vector<std::atomic<const Lookup*>> Gebaut;
+    std::atomic<std::size_t> LeseArbeit{0};
+    std::atomic<std::size_t> DigestArbeit{0};
+    std::atomic<std::size_t> Budget{0};
+};
+
+std::size_t LayoutTabelle::LookupAnzahl() const noexcept
+{
+    return Lookups ? Lookups->Offsets.size() : 0;
+}
+
+const LayoutTabelle::Lookup& LayoutTabelle::LookupAn(std::size_t index) const
+{
+    return Lookups->Hole(index);
 }
 
 std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font, std::string_view tabelle,
-                                                  std::int32_t erweiterungsTyp, std::int32_t kontextTyp)
+                                                  std::int32_t erweiterungsTyp, std::int32_t kontextTyp,
+                                                  Vorbereitung vorbereitung)
 {
     std::int32_t offset = 0;
     std::int32_t laenge = 0;
@@ -137,43 +285,29 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
         return std::nullopt;
     const OpenTypeLeser leser(font.Data(), OpenTypeLeser::kLeseGrenze);
     LayoutTabelle ergebnis;
+    std::uint32_t nummer = 0;
     try {
         const std::size_t t = static_cast<std::size_t>(offset);
         const std::size_t featureList = t + leser.U16(t + 6);
         const std::size_t lookupList = t + leser.U16(t + 8);
 
+        // Only the lookups' places and subtable counts now: the limit holds
+        // for the whole table before any lookup is used.
         const std::size_t lookupCount = leser.U16(lookupList);
-        std::size_t subtabellen = 0;
-        std::size_t digestArbeit = 0;
-        ergebnis.Lookups.resize(lookupCount);
+        auto verzeichnis = std::make_shared<Verzeichnis>(font.Data(), lookupCount);
+        verzeichnis->ErweiterungsTyp = erweiterungsTyp;
+        verzeichnis->KontextTyp = kontextTyp;
+        verzeichnis->Bereite = vorbereitung;
         for (std::size_t i = 0; i < lookupCount; ++i) {
             const std::size_t k = lookupList + leser.U16(lookupList + 2 + 2 * i);
-            auto& lookup = ergebnis.Lookups[i];
-            lookup.Type = leser.U16(k);
             const std::size_t anzahl = leser.U16(k + 4);
-            subtabellen += anzahl;
-            if (subtabellen > kSubtabellenGrenze)
+            verzeichnis->Offsets.push_back(static_cast<std::uint32_t>(k));
+            verzeichnis->ErsteNummer.push_back(nummer);
+            nummer += static_cast<std::uint32_t>(anzahl);
+            if (nummer > kSubtabellenGrenze)
                 return std::nullopt;
-            const bool erweiterung = lookup.Type == erweiterungsTyp;
-            std::vector<std::size_t> offsets(anzahl);
-            for (std::size_t j = 0; j < anzahl; ++j) {
-                std::size_t s = k + leser.U16(k + 6 + 2 * j);
-                if (erweiterung) {
-                    // The type read last counts for the whole lookup.
-                    lookup.Type = leser.U16(s + 2);
-                    s += leser.U32(s + 4);
-                }
-                offsets[j] = s;
-            }
-            lookup.SubOffsets.reserve(anzahl);
-            for (const auto s : offsets)
-                lookup.SubOffsets.push_back(LiesSubtabelle(leser, s, lookup.Type, kontextTyp));
-            BaueDigest(leser, lookup, digestArbeit);
-            for (std::size_t w = 0; w < lookup.Digest.size(); ++w) {
-                if (lookup.Digest[w] != 0)
-                    lookup.Bloecke |= std::uint64_t(1) << w;
-            }
         }
+        ergebnis.Lookups = std::move(verzeichnis);
 
         const std::size_t featureCount = leser.U16(featureList);
         const auto standard = StandardFeatures(leser, t, featureCount);
@@ -188,28 +322,26 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
             verweise += anzahl;
             if (verweise > kVerweisGrenze)
                 return std::nullopt;
-            std::vector<std::uint16_t> indexe(anzahl);
+            // The same feature may come again for another script or
+            // language system.
+            auto& liste = ergebnis.Features[tag];
+            if (liste.empty())
+                liste.reserve(anzahl);
             for (std::size_t k = 0; k < anzahl; ++k)
-                indexe[k] = leser.U16(p + 4 + 2 * k);
-            auto [eintrag, neu] = ergebnis.Features.try_emplace(tag, std::move(indexe));
-            if (!neu) {
-                // The same feature for another script or language system.
-                auto& liste = eintrag->second;
-                liste.insert(liste.end(), indexe.begin(), indexe.end());
-                std::sort(liste.begin(), liste.end());
-                liste.erase(std::unique(liste.begin(), liste.end()), liste.end());
-            }
+                liste.push_back(leser.U16(p + 4 + 2 * k));
         }
+        // Lookups run in LookupList order, each once.
+        for (auto& [tag, liste] : ergebnis.Features) {
+            std::sort(liste.begin(), liste.end());
+            liste.erase(std::unique(liste.begin(), liste.end()), liste.end());
+        }
+        if (!standard.empty())
+            ergebnis.NachSkript = SkriptFeatures(leser, t, featureCount, 4 * kVerweisGrenze);
     } catch (const OpenTypeBereich&) {
         return std::nullopt;
     }
     if (!ergebnis.HasAny())
         return std::nullopt;
-    std::uint32_t nummer = 0;
-    for (auto& lookup : ergebnis.Lookups) {
-        for (auto& s : lookup.SubOffsets)
-            s.Nummer = nummer++;
-    }
     ergebnis.Entpackt = std::make_shared<EntpackteCoverages>(nummer);
     static std::atomic<std::uint64_t> serien{0};
     ergebnis.Serie = ++serien;
@@ -218,10 +350,17 @@ std::optional<LayoutTabelle> LayoutTabelle::Lies(const Fonts::TrueTypeFont& font
 
 void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector<std::uint16_t>& indexe) const
 {
+    Sammle(Features, tags, indexe);
+}
+
+void LayoutTabelle::Sammle(const Merkmale& merkmale, std::span<const std::uint32_t> tags,
+                           std::vector<std::uint16_t>& indexe) const
+{
     // Every shaping asks again for the same few feature lists; merging
     // them anew cost about as much as positioning a short label.
     struct Antwort {
         std::uint64_t Serie = 0;
+        const Merkmale* Karte = nullptr;
         std::vector<std::uint32_t> Tags;
         std::vector<std::uint16_t> Indexe;
     };
@@ -229,7 +368,7 @@ void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector
     thread_local std::size_t naechste = 0;
     if (Serie != 0) {
         for (const auto& antwort : antworten) {
-            if (antwort.Serie == Serie && std::ranges::equal(antwort.Tags, tags)) {
+            if (antwort.Serie == Serie && antwort.Karte == &merkmale && std::ranges::equal(antwort.Tags, tags)) {
                 indexe.assign(antwort.Indexe.begin(), antwort.Indexe.end());
                 return;
             }
@@ -237,7 +376,7 @@ void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector
     }
     indexe.clear();
     for (const auto tag : tags) {
-        if (const auto feature = Features.find(tag); feature != Features.end())
+        if (const auto feature = merkmale.find(tag); feature != merkmale.end())
             indexe.insert(indexe.end(), feature->second.begin(), feature->second.end());
     }
     std::sort(indexe.begin(), indexe.end());
@@ -246,9 +385,39 @@ void LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags, std::vector
         auto& antwort = antworten[naechste];
         naechste = (naechste + 1) % antworten.size();
         antwort.Serie = Serie;
+        antwort.Karte = &merkmale;
         antwort.Tags.assign(tags.begin(), tags.end());
         antwort.Indexe = indexe;
     }
+}
+
+const LayoutTabelle::Merkmale& LayoutTabelle::GewaehlteFeatures() const
+{
+    const auto& wahl = SkriptWahl::Aktuell();
+    if (NachSkript.empty() || wahl[0] == 0)
+        return Features;
+    for (const auto tag : wahl) {
+        if (const auto skript = NachSkript.find(tag); tag != 0 && skript != NachSkript.end())
+            return skript->second;
+    }
+    // As the other shapers fall back for a script the font does not list.
+    for (const auto tag : {Fonts::OpenTypeTag("DFLT"), Fonts::OpenTypeTag("dflt"), Fonts::OpenTypeTag("latn")}) {
+        if (const auto skript = NachSkript.find(tag); skript != NachSkript.end())
+            return skript->second;
+    }
+    return Features;
+}
+
+std::span<const std::uint16_t> LayoutTabelle::LookupsFuer(std::span<const std::uint32_t> tags) const
+{
+    const auto& merkmale = GewaehlteFeatures();
+    if (tags.size() == 1) {
+        const auto feature = merkmale.find(tags[0]);
+        return feature == merkmale.end() ? std::span<const std::uint16_t>() : std::span(feature->second);
+    }
+    auto& indexe = IndexPuffer();
+    Sammle(merkmale, tags, indexe);
+    return indexe;
 }
 
 std::vector<std::uint16_t> LayoutTabelle::Erreichbar(const OpenTypeLeser& leser, std::span<const std::uint32_t> tags,
@@ -256,7 +425,7 @@ std::vector<std::uint16_t> LayoutTabelle::Erreichbar(const OpenTypeLeser& leser,
 {
     std::vector<std::uint16_t> offen;
     LookupsFuer(tags, offen);
-    std::vector<bool> gesehen(Lookups.size(), false);
+    std::vector<bool> gesehen(LookupAnzahl(), false);
     std::vector<std::uint16_t> ergebnis;
     const auto records = [&](std::size_t q, std::size_t anzahl) {
         for (std::size_t r = 0; r < anzahl; ++r)
@@ -265,11 +434,11 @@ std::vector<std::uint16_t> LayoutTabelle::Erreichbar(const OpenTypeLeser& leser,
     while (!offen.empty()) {
         const auto index = offen.back();
         offen.pop_back();
-        if (index >= Lookups.size() || gesehen[index])
+        if (index >= LookupAnzahl() || gesehen[index])
             continue;
         gesehen[index] = true;
         ergebnis.push_back(index);
-        const auto& lookup = Lookups[index];
+        const auto& lookup = LookupAn(index);
         if (lookup.Type != kontextTyp)
             continue;
         for (const auto& s : lookup.SubOffsets) {

@@ -1,9 +1,11 @@
 #pragma once
-// What the GSUB and GPOS engines read alike when they are built: the
-// LookupList with extension subtables resolved and the FeatureList merged by
-// tag. The ScriptList is not read. Offsets are absolute in the font's bytes.
+// What the GSUB and GPOS engines read alike: the FeatureList merged by tag
+// over the scripts' default language systems, and the LookupList, each lookup
+// read with its extension subtables resolved on its first use. Offsets are
+// absolute in the font's bytes.
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,11 @@ struct Textdigest {
     }
 };
 
+// An engine's own unpacked data of one lookup (ligature sets, pair classes).
+struct LookupZusatz {
+    virtual ~LookupZusatz() = default;
+};
+
 struct LayoutTabelle {
     // Limits against hostile fonts: subtables summed over all lookups, and
     // lookup references summed over all feature records.
@@ -64,6 +71,8 @@ struct LayoutTabelle {
         std::int32_t Ligaturen = -1;
         // Its place among the table's subtables, for the unpacked coverages.
         std::uint32_t Nummer = 0;
+        // What the engine unpacked of the subtable's lookup, or null.
+        const struct LookupZusatz* Zusatz = nullptr;
     };
 
     struct Lookup {
@@ -88,7 +97,21 @@ struct LayoutTabelle {
         // Whether any glyph of a text with the digest `text` can be hit: a
         // lookup that cannot is passed over without visiting the glyphs.
         bool KannTreffen(const Textdigest& text) const noexcept;
+
+        std::unique_ptr<const LookupZusatz> Zusatz;
     };
+
+    // How an engine unpacks a lookup as it is built: it may mark the
+    // subtables and return what they refer to. `budget` counts the entries
+    // unpacked over the whole table, by every thread.
+    using Vorbereitung = std::unique_ptr<const LookupZusatz> (*)(const Fonts::OpenTypeLeser& leser, Lookup& lookup,
+                                                                 std::atomic<std::size_t>& budget);
+    // What a lookup may still unpack of a limit for the whole table.
+    static std::size_t Rest(const std::atomic<std::size_t>& budget, std::size_t grenze) noexcept
+    {
+        const std::size_t schon = budget.load(std::memory_order_relaxed);
+        return schon < grenze ? grenze - schon : 0;
+    }
 
     // Adds a glyph to a digest.
     static void Merke(std::array<std::uint64_t, 64>& digest, std::int32_t glyph) noexcept
@@ -97,8 +120,20 @@ struct LayoutTabelle {
         digest[bit >> 6] |= std::uint64_t(1) << (bit & 63);
     }
 
-    std::vector<Lookup> Lookups;
-    std::unordered_map<std::uint32_t, std::vector<std::uint16_t>> Features;
+    // The LookupList's length, and lookup `index` below it: read the first
+    // time any thread asks (a font may hold tens of thousands, of which a
+    // text uses few), then shared. A lookup that cannot be read has no
+    // subtables.
+    std::size_t LookupAnzahl() const noexcept;
+    const Lookup& LookupAn(std::size_t index) const;
+    struct Verzeichnis;
+    std::shared_ptr<Verzeichnis> Lookups;
+
+    // Lookup indexes by feature tag, ascending: of every script's default
+    // language system together, and of each script's own by script tag.
+    using Merkmale = std::unordered_map<std::uint32_t, std::vector<std::uint16_t>>;
+    Merkmale Features;
+    std::unordered_map<std::uint32_t, Merkmale> NachSkript;
     // Set by Lies, unique in the process (copies share it with the same
     // features): the key of LookupsFuer's per-thread answers. 0 for none.
     std::uint64_t Serie = 0;
@@ -107,7 +142,7 @@ struct LayoutTabelle {
     struct EntpackteCoverages;
     std::shared_ptr<EntpackteCoverages> Entpackt;
 
-    bool HasAny() const noexcept { return !Features.empty() && !Lookups.empty(); }
+    bool HasAny() const noexcept { return !Features.empty() && LookupAnzahl() > 0; }
 
     // The positions one lookup may visit in a text of `glyphen` glyphs at
     // its start: each once, with room for glyphs that substitutions add.
@@ -122,9 +157,9 @@ struct LayoutTabelle {
     template <typename Laenge, typename GlyphAn, typename Anwenden>
     void WendeLookupAn(std::size_t index, Laenge&& laenge, GlyphAn&& glyphAn, Anwenden&& anwenden) const
     {
-        if (index >= Lookups.size())
+        if (index >= LookupAnzahl())
             return;
-        const auto& lookup = Lookups[index];
+        const auto& lookup = LookupAn(index);
         const std::size_t schritte = Schrittgrenze(laenge());
         std::size_t p = 0;
         for (std::size_t schritt = 0; schritt < schritte && p < laenge(); ++schritt) {
@@ -158,9 +193,9 @@ struct LayoutTabelle {
             ++operationen;
             const std::size_t position = p + leser.U16(records + 4 * r);
             const std::size_t index = leser.U16(records + 4 * r + 2);
-            if (position >= laenge() || index >= Lookups.size())
+            if (position >= laenge() || index >= LookupAnzahl())
                 continue;
-            const auto& lookup = Lookups[index];
+            const auto& lookup = LookupAn(index);
             for (const auto& s : lookup.SubOffsets) {
                 if (operationen >= grenze)
                     return;
@@ -196,7 +231,8 @@ struct LayoutTabelle {
     // `kontextTyp` is the chained-context type, whose format 3 has no
     // coverage at +2.
     static std::optional<LayoutTabelle> Lies(const Fonts::TrueTypeFont& font, std::string_view tabelle,
-                                             std::int32_t erweiterungsTyp, std::int32_t kontextTyp);
+                                             std::int32_t erweiterungsTyp, std::int32_t kontextTyp,
+                                             Vorbereitung vorbereitung = nullptr);
 
     // A per-thread list for LookupsFuer, so a call allocates once per
     // thread. Nested lookups never ask for features, so one list serves.
@@ -206,8 +242,19 @@ struct LayoutTabelle {
         return puffer;
     }
 
-    // The lookups of the requested features, ascending, each once.
+    // The lookups of the requested features of every script, ascending,
+    // each once.
     void LookupsFuer(std::span<const std::uint32_t> tags, std::vector<std::uint16_t>& indexe) const;
+    // The same for the script the thread shapes (SkriptWahl), without a
+    // copy: for one feature its own list (the syllable shapers ask feature
+    // by feature), else IndexPuffer, valid until the thread's next call.
+    std::span<const std::uint16_t> LookupsFuer(std::span<const std::uint32_t> tags) const;
+    // The features of the first script of the thread's choice the font
+    // lists, else of DFLT, dflt or latn; of all scripts when nothing is
+    // chosen or found.
+    const Merkmale& GewaehlteFeatures() const;
+
+    void Sammle(const Merkmale& merkmale, std::span<const std::uint32_t> tags, std::vector<std::uint16_t>& indexe) const;
 
     // The lookups of the features and every lookup their chained contexts
     // (type `kontextTyp`; formats 1 and 2 only `mitRegeln`) nest, each once,
@@ -235,6 +282,27 @@ inline bool LayoutTabelle::Lookup::KannTreffen(const Textdigest& text) const noe
     }
     return false;
 }
+
+// The OpenType script tags of the run this thread shapes, best first, 0
+// where there are fewer; none chosen while no scope is open. The engines
+// take the features of the first script the font lists, as a text with no
+// language takes its script's default language system.
+class SkriptWahl {
+public:
+    explicit SkriptWahl(std::array<std::uint32_t, 2> tags) noexcept : m_vorher(Aktuell()) { Aktuell() = tags; }
+    ~SkriptWahl() { Aktuell() = m_vorher; }
+    SkriptWahl(const SkriptWahl&) = delete;
+    SkriptWahl& operator=(const SkriptWahl&) = delete;
+
+    static std::array<std::uint32_t, 2>& Aktuell() noexcept
+    {
+        thread_local std::array<std::uint32_t, 2> tags{};
+        return tags;
+    }
+
+private:
+    std::array<std::uint32_t, 2> m_vorher;
+};
 
 // Chained context format 3 (GSUB type 6, GPOS type 8): coverage lists for
 // backtrack, input and lookahead, then the nested lookup records.

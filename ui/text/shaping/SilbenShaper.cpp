@@ -197,8 +197,12 @@ void BrahmicShaper::ShapeSyllable(std::span<const std::int32_t> s, Puffer& puffe
     for (std::size_t i = 0; i < zeichen.size(); ++i)
         silbe[i] = motor.Glyph(zeichen[i]);
     if (m_gsub) {
+        // One digest for all features: it only ever grows, so it stays true.
+        Textdigest digest;
+        for (const auto glyph : silbe)
+            digest.Merke(glyph);
         for (const auto feature : m_skript.Gsub)
-            m_gsub->ApplyInPlace(silbe, nullptr, std::span(&feature, 1));
+            m_gsub->ApplyInPlace(silbe, nullptr, std::span(&feature, 1), digest);
     }
     if (reph >= 0)
         silbe.push_back(reph);

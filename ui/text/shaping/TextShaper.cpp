@@ -105,10 +105,54 @@ void AssignClusters(std::vector<ShapedGlyph>& ergebnis, std::size_t erster, std:
     }
 }
 
+// The OpenType script tags of a script, the newer Indic ones first; none
+// for scripts not listed here, whose runs take every script's features.
+std::array<std::uint32_t, 2> SkriptTags(Script script) noexcept
+{
+    const auto tags = [](std::string_view a, std::string_view b = {}) {
+        return std::array<std::uint32_t, 2>{OpenTypeTag(a), b.empty() ? 0 : OpenTypeTag(b)};
+    };
+    switch (script) {
+    case Script::Common:
+    case Script::Inherited: return tags("DFLT");
+    case Script::Latin: return tags("latn");
+    case Script::Greek: return tags("grek");
+    case Script::Cyrillic: return tags("cyrl");
+    case Script::Armenian: return tags("armn");
+    case Script::Georgian: return tags("geor");
+    case Script::Hebrew: return tags("hebr");
+    case Script::Arabic: return tags("arab");
+    case Script::Syriac: return tags("syrc");
+    case Script::Thaana: return tags("thaa");
+    case Script::Devanagari: return tags("dev2", "deva");
+    case Script::Bengali: return tags("bng2", "beng");
+    case Script::Gurmukhi: return tags("gur2", "guru");
+    case Script::Gujarati: return tags("gjr2", "gujr");
+    case Script::Oriya: return tags("ory2", "orya");
+    case Script::Tamil: return tags("tml2", "taml");
+    case Script::Telugu: return tags("tel2", "telu");
+    case Script::Kannada: return tags("knd2", "knda");
+    case Script::Malayalam: return tags("mlm2", "mlym");
+    case Script::Sinhala: return tags("sinh");
+    case Script::Thai: return tags("thai");
+    case Script::Lao: return tags("lao ");
+    case Script::Tibetan: return tags("tibt");
+    case Script::Myanmar: return tags("mym2", "mymr");
+    case Script::Khmer: return tags("khmr");
+    case Script::Ethiopic: return tags("ethi");
+    case Script::Han: return tags("hani");
+    case Script::Hiragana:
+    case Script::Katakana: return tags("kana");
+    case Script::Hangul: return tags("hang");
+    default: return {};
+    }
+}
+
 void ShapeScriptRun(std::span<const std::int32_t> codepoints, Script script, bool rightToLeft,
                     const Fonts::TrueTypeFont& font, bool features, std::vector<ShapedGlyph>& ergebnis,
                     std::vector<std::int32_t>& cluster)
 {
+    const SkriptWahl wahl(SkriptTags(script));
     const std::size_t erster = ergebnis.size();
     if (SkriptShaper::Forme(codepoints, script, rightToLeft, font, ergebnis, cluster)) {
         TextShaper::VerbirgIgnorierbare(codepoints, font, ergebnis, erster, cluster);

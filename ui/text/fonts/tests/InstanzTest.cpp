@@ -46,8 +46,10 @@ std::map<std::string, double> Ort(const std::string& text)
 void VergleicheMitFontTools(const std::filesystem::path& font, const std::string& orte)
 {
     const TempOrdner folder{FontToolsLauf("instanzen_pruefen.py", "'" + font.string() + "' " + orte)};
+    // fontTools is the other opinion these tests stand on: without it they
+    // fail rather than pass unchecked.
     if (folder.Pfad().empty())
-        GTEST_SKIP() << "python3-fonttools fehlt (tools/deps.sh)";
+        FAIL() << "python3-fonttools fehlt; tools/deps.sh installiert es";
     std::ifstream in(folder.Pfad() / "instanzen.json");
     const auto erwartet = nlohmann::json::parse(in);
     const auto bytes = LiesDatei(font);
@@ -448,7 +450,7 @@ TEST(GlyfInstanz, InterEinzelachsigWieFontTools)
         geprueft = true;
     }
     if (!geprueft)
-        GTEST_SKIP() << "fonts-inter-variable fehlt (tools/deps.sh)";
+        FAIL() << "fonts-inter-variable fehlt; tools/deps.sh installiert es";
 }
 
 }

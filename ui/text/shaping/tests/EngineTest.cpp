@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
 
 namespace Zerant::Global::Text::Satz::Test {
 namespace {
@@ -185,6 +186,43 @@ TEST(Engines, right_to_left_legacy_kerning_takes_the_pair_in_visual_order)
     EXPECT_EQ((*glyphen)[0].Glyph, a);
     EXPECT_EQ((*glyphen)[0].XAdvance, font->AdvanceWidth(a) + kerning->Between(a, v));
     EXPECT_EQ((*glyphen)[1].XAdvance, font->AdvanceWidth(v));
+}
+
+
+// Lookups are built the first time any thread applies them and then
+// shared: a font's first texts shaped from eight threads at once give what
+// one thread gives on a copy of the font (kerning classes, ligature sets,
+// marks and the Devanagari features).
+TEST(Engines, lookups_built_on_first_use_agree_across_threads)
+{
+    const std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> faelle = {
+        {kDejaVuSans, {"AVATAR Wasserfall", "office affine", "T\u0301o V.A."}},
+        {Zerant::Test::Schriften::kNotoDevanagari, {"\u0915\u094D\u0937\u0924\u094D\u0930\u093F\u092F",
+                                                    "\u0930\u094D\u0915 \u0915\u093F \u0939\u093F\u0902\u0926\u0940"}},
+    };
+    for (const auto& [pfad, texte] : faelle) {
+        std::ifstream datei(pfad, std::ios::binary);
+        ASSERT_TRUE(datei) << pfad << " fehlt (fonts-dejavu-core, fonts-noto-core; tools/deps.sh)";
+        const auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(datei),
+                                                                       std::istreambuf_iterator<char>());
+        const auto vorbild = Fonts::TrueTypeFont::Parse(*bytes, bytes);
+        const auto geteilt = Fonts::TrueTypeFont::Parse(*bytes, bytes);
+        std::vector<std::vector<ShapedGlyph>> erwartet;
+        for (const auto& text : texte)
+            erwartet.push_back(*TextShaper::ShapeVisual(Codepunkte(text), *vorbild, 0, true));
+        std::vector<std::vector<std::vector<ShapedGlyph>>> ergebnisse(8);
+        {
+            std::vector<std::jthread> faeden;
+            for (auto& ergebnis : ergebnisse) {
+                faeden.emplace_back([&] {
+                    for (const auto& text : texte)
+                        ergebnis.push_back(*TextShaper::ShapeVisual(Codepunkte(text), *geteilt, 0, true));
+                });
+            }
+        }
+        for (const auto& ergebnis : ergebnisse)
+            EXPECT_EQ(ergebnis, erwartet) << pfad;
+    }
 }
 
 }

@@ -9,6 +9,7 @@
 #include "ui/text/fonts/TrueTypeFont.h"
 
 #include "base/ByteOrder.h"
+#include "base/testing/Allokationszaehler.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,59 @@ TEST(Grenzen, coverages_answer_alike_from_every_thread_on_first_use)
         for (const auto& ergebnis : ergebnisse)
             EXPECT_EQ(ergebnis, erwartet) << fall.Name;
     }
+}
+
+// A GSUB whose "liga" holds lookup 0 and whose "salt" holds the other
+// anzahl - 1 lookups, all on one table that turns glyph 1 into 2.
+std::vector<std::uint8_t> VieleLookups(std::size_t anzahl)
+{
+    BeWriter w;
+    const std::size_t featureList = 10;
+    const std::size_t featureTabellen = featureList + 2 + 2 * 6;
+    const std::size_t lookupList = featureTabellen + 4 + 2 + 4 + 2 * (anzahl - 1);
+    w.U32(0x00010000).U16(0).U16(static_cast<std::uint16_t>(featureList)).U16(static_cast<std::uint16_t>(lookupList));
+    w.U16(2).U32(OpenTypeTag("liga")).U16(14).U32(OpenTypeTag("salt")).U16(20);
+    w.U16(0).U16(1).U16(0);
+    w.U16(0).U16(static_cast<std::uint16_t>(anzahl - 1));
+    for (std::size_t i = 1; i < anzahl; ++i)
+        w.U16(static_cast<std::uint16_t>(i));
+    const auto tabelle = static_cast<std::uint16_t>(2 + 2 * anzahl);
+    w.U16(static_cast<std::uint16_t>(anzahl));
+    for (std::size_t i = 0; i < anzahl; ++i)
+        w.U16(tabelle);
+    w.U16(1).U16(0).U16(1).U16(8).Bytes(Einzeln(1, 1));
+    return w.Take();
+}
+
+// A font may hold tens of thousands of lookups of which a text uses few:
+// the lookups of features never asked for are not read, so they cost no
+// allocation, and those asked for give the same glyphs from every thread.
+TEST(Grenzen, lookups_are_read_on_first_use)
+{
+    constexpr std::uint32_t kLiga[] = {OpenTypeTag("liga")};
+    constexpr std::uint32_t kBeide[] = {OpenTypeTag("liga"), OpenTypeTag("salt")};
+    const std::vector<std::int32_t> text = {3, 1, 1, 4};
+    const std::vector<std::int32_t> erwartet = {3, 2, 2, 4};
+    // The first round also fills the thread's own buffers.
+    long allokationen[3] = {};
+    const std::size_t anzahlen[3] = {2, 2, 30000};
+    for (std::size_t f = 0; f < 3; ++f) {
+        const auto font = Schrift({{"GSUB", VieleLookups(anzahlen[f])}});
+        const long vorher = Zerant::Test::AllokationenDiesesThreads();
+        const auto gsub = GsubEngine::Build(*font);
+        ASSERT_TRUE(gsub) << anzahlen[f];
+        EXPECT_EQ(gsub->ApplyTracked(text, nullptr, kLiga), erwartet) << anzahlen[f];
+        allokationen[f] = Zerant::Test::AllokationenDiesesThreads() - vorher;
+        std::vector<std::vector<std::int32_t>> ergebnisse(4);
+        {
+            std::vector<std::jthread> faeden;
+            for (auto& ergebnis : ergebnisse)
+                faeden.emplace_back([&] { ergebnis = gsub->ApplyTracked(text, nullptr, kBeide); });
+        }
+        for (const auto& ergebnis : ergebnisse)
+            EXPECT_EQ(ergebnis, erwartet) << anzahlen[f];
+    }
+    EXPECT_EQ(allokationen[2], allokationen[1]);
 }
 
 }

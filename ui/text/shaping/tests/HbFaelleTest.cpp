@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
 
 namespace Zerant::Global::Text::Satz::Test {
 namespace {
@@ -47,20 +48,34 @@ void Vergleiche(const fs::path& pfad, const std::vector<std::string>& zeilen, co
     }
 }
 
-bool Fehlt(std::initializer_list<fs::path> pfade)
+// What is missing of the peer and the fonts, by Debian package; empty
+// when everything is there. These texts are the point of the tests, so a
+// missing font fails them rather than passing them over.
+std::string Fehlt(std::initializer_list<fs::path> pfade)
 {
-    if (!HbShapeDa())
-        return true;
+    static const std::pair<const char*, const char*> kPakete[] = {
+        {"NotoColorEmoji", "fonts-noto-color-emoji"}, {"/tlwg/", "fonts-thai-tlwg"},
+        {"/scheherazade/", "fonts-sil-scheherazade"}, {"/freefont/", "fonts-freefont-ttf"},
+        {"/liberation2/", "fonts-liberation2"},       {"/noto/", "fonts-noto-core"},
+    };
+    std::string fehlt = HbShapeDa() ? "" : " hb-shape (libharfbuzz-bin)";
     for (const auto& p : pfade) {
-        if (!fs::exists(p))
-            return true;
+        if (fs::exists(p))
+            continue;
+        fehlt += " " + p.string();
+        for (const auto& [teil, paket] : kPakete) {
+            if (p.string().find(teil) != std::string::npos) {
+                fehlt += std::string(" (") + paket + ")";
+                break;
+            }
+        }
     }
-    return false;
+    return fehlt;
 }
 
 #define BRAUCHT(...)                                                                                                   \
-    if (Fehlt({__VA_ARGS__}))                                                                                          \
-    GTEST_SKIP() << "Schrift oder libharfbuzz-bin fehlt (tools/deps.sh)"
+    if (const auto fehlt = Fehlt({__VA_ARGS__}); !fehlt.empty())                                                       \
+    FAIL() << "Es fehlt:" << fehlt << "; tools/deps.sh installiert es"
 
 const std::vector<std::string> kEmoji = {
     "\u2764\uFE0F",                                         // red heart
@@ -137,6 +152,46 @@ TEST(HbFaelle, StandardSprachsystem)
     Vergleiche(kFreeSerif, woerter, "ltr", "Latn", kLatein, true);
     const auto font = LadeSchrift(kFreeSerif);
     EXPECT_EQ(TextShaper::ShapeVisual(Codepunkte("five"), *font, 0, true)->size(), 3u);
+}
+
+// Noto's Devanagari and Bengali faces list the old and the new Indic
+// scripts (deva and dev2, beng and bng2) with different lookups for half
+// forms, below-base forms and vattu: a run takes its own script's, the new
+// one first, as hb-shape does, never both. The glyphs are compared: a
+// syllable keeps one cluster here.
+TEST(HbFaelle, SprachsystemDerSchrift)
+{
+    const fs::path bengali = "/usr/share/fonts/truetype/noto/NotoSansBengali-Regular.ttf";
+    BRAUCHT(Zerant::Test::Schriften::kNotoDevanagari, bengali);
+    const std::set<std::string> indisch = {"ccmp", "locl", "nukt", "akhn", "rphf", "rkrf", "blwf", "abvf", "half",
+                                           "pstf", "vatu", "cjct", "pres", "abvs", "blws", "psts", "haln", "calt",
+                                           "clig"};
+    const std::vector<std::tuple<fs::path, std::string, std::vector<std::string>>> faelle = {
+        // Old-style half forms of TTA took the place of its conjuncts.
+        {Zerant::Test::Schriften::kNotoDevanagari, "Deva",
+         {"\u0938\u094D\u091F\u0947\u091F\u094D\u0938", "\u092C\u094B\u091F\u094D\u0938\u0935\u093E\u0928\u093E",
+          "\u091F\u094D\u0935\u0940", "\u0906\u0907\u0932\u0948\u0902\u0921\u094D\u0938"}},
+        // Ya-phala and ra-phala came apart into half forms.
+        {bengali, "Beng",
+         {"\u09AE\u09A7\u09CD\u09AF", "\u09B0\u09BE\u099C\u09CD\u09AF", "\u09AC\u09CD\u09B0\u09BF\u099F\u09C7\u09A8",
+          "\u09AC\u09CD\u09B0\u09C1\u09A8\u09C7\u0987", "\u0997\u09CD\u09B0\u09CD\u09AF\u09BE\u09A8\u09CD\u09A1",
+          "\u09AB\u09CD\u09AF\u09BE\u09B0\u09CB"}},
+    };
+    const auto glyphen = [](const std::vector<ShapedGlyph>& lauf) {
+        std::vector<std::int32_t> ids;
+        for (const auto& g : lauf)
+            ids.push_back(g.Glyph);
+        return ids;
+    };
+    for (const auto& [pfad, skript, woerter] : faelle) {
+        const auto font = LadeSchrift(pfad);
+        ASSERT_TRUE(font);
+        const auto hb = HbShape(pfad, woerter, "ltr", skript, indisch);
+        ASSERT_EQ(hb.size(), woerter.size());
+        for (std::size_t i = 0; i < woerter.size(); ++i)
+            EXPECT_EQ(glyphen(*TextShaper::ShapeVisual(Codepunkte(woerter[i]), *font, 0, true)), glyphen(hb[i]))
+                << pfad.filename() << ": " << woerter[i];
+    }
 }
 
 const std::vector<std::string> kThai = {
