@@ -811,6 +811,33 @@ TEST(Barriereaktionen, actions_from_another_thread_wait_at_most_64_and_look_the_
     f.Baum().Deaktiviere();
     dispatcher->Abarbeiten();
     EXPECT_EQ(p->Aufrufe.size(), 63u);
+
+    // A dispatcher that has ended takes nothing: refused, and nothing stays counted.
+    f.Baum().Aktiviere();
+    dispatcher->Dispose();
+    antwort = true;
+    std::thread([&] { antwort = f.Baum().FuehreAus(id, BarriereAktion::Ausloesen); }).join();
+    EXPECT_FALSE(antwort);
+    EXPECT_EQ(f.Baum().WartendeAktionen(), 0);
+}
+
+TEST(Barrierebaum, a_frame_request_alone_does_not_rebuild)
+{
+    auto inhalt = NeueProbe(R::Gruppe, "Inhalt", 0, 0, 300, 200);
+    Barrierefenster f(inhalt);
+    int angefordert = 0;
+    f.Baum().AktualisierungAngefordert().Add([&] { ++angefordert; });
+    f.Baum().FordereAn();
+    f.Baum().FordereAn();
+    EXPECT_EQ(angefordert, 1) << "one frame between two updates";
+    EXPECT_FALSE(f.Baum().Schmutzig());
+    f.Bild();
+    EXPECT_EQ(f.Stand().Nummer(), 1) << "nothing presented, nothing changed";
+    inhalt->Automation().SetHelpText("Hilfe");
+    EXPECT_TRUE(f.Baum().Schmutzig()) << "a reported change marks it dirty";
+    EXPECT_EQ(angefordert, 2);
+    f.Bild();
+    EXPECT_EQ(f.Stand().Nummer(), 2);
 }
 
 TEST(Barriereaktionen, the_reader_thread_sees_whole_snapshots_while_the_owner_rebuilds)
