@@ -66,6 +66,13 @@ public:
         return true;
     }
 
+    // Room for n entries without growing.
+    void Reserve(std::size_t n)
+    {
+        m_entries.reserve(n);
+        m_index.reserve(n);
+    }
+
     void Clear() noexcept
     {
         m_entries.clear();

@@ -47,6 +47,10 @@ ZERANT_HOST_TEST_PACKAGES=(
 )
 ZERANT_TEST_PACKAGES+=("${ZERANT_HOST_TEST_PACKAGES[@]}")
 
+# The AT-SPI2 translation's role numbers, role names and state bits are
+# compared with at-spi2-core's own tables, read through introspection.
+ZERANT_TEST_PACKAGES+=(gir1.2-atspi-2.0)
+
 # The Wayland backend's tests: a weston per test (headless, or in an Xvfb
 # driven by xdotool for pointer input), and the protocol
 # XML our own extension table is compared with.

@@ -98,7 +98,8 @@ AUFWAERTS = [
     # their windows, read a window's wished size and show the first window.
     ("ui/hosts/Fensterbindung.cpp", "ui/accessibility/Barrierebaum.h", "a window binding makes its window's accessibility snapshot"),
     ("ui/hosts/Fensterbindung.cpp", "ui/controls/items/menus/Menu.h", "a headless window's menu bar shows the window's exported menu bar"),
-    ("ui/hosts/Headless.h", "ui/accessibility/Barrierebaum.h", "the headless window keeps the snapshot it was handed"),
+    ("ui/hosts/Headless.h", "ui/accessibility/BarriereEreignis.h", "the headless window records the snapshot's events"),
+    ("ui/hosts/Headless.cpp", "ui/accessibility/Barrierebaum.h", "the headless window subscribes to the snapshot it was handed"),
     ("ui/hosts/linux/LinuxHost.h", "ui/accessibility/DBusVerbindung.h", "the Linux host opens the session bus for the desktop services"),
     ("ui/hosts/linux/LinuxHost.cpp", "ui/accessibility/SniTaskleiste.h", "the Linux host puts the tray icons on the session bus"),
     ("ui/hosts/linux/LinuxDBusSocket.h", "ui/accessibility/DBusSocket.h", "the Linux host gives the bus connection its socket"),

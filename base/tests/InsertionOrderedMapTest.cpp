@@ -26,3 +26,23 @@ TEST(InsertionOrderedMap, keeps_insertion_order_through_replace_and_remove)
 
 }
 }
+
+namespace Zerant {
+namespace {
+
+TEST(InsertionOrderedMap, reserved_room_keeps_entries_in_place_and_in_order)
+{
+    InsertionOrderedMap<int, int> map;
+    map.Reserve(100);
+    map.Set(7, 1);
+    const int* erster = map.Find(7);
+    for (int i = 0; i < 99; ++i)
+        map.Set(1000 - i, i);
+    EXPECT_EQ(map.Find(7), erster) << "no entry moves while the reserved room lasts";
+    EXPECT_EQ(map.Size(), 100u);
+    EXPECT_EQ(map.begin()->first, 7);
+    EXPECT_EQ((map.end() - 1)->first, 902);
+}
+
+}
+}

@@ -35,6 +35,7 @@ void AutomationBeobachtung::Melde(UIElement& element)
     IAutomationsBeobachter* beobachter = Nahtstelle::Beobachter(static_cast<UIElement&>(*wurzel));
     if (beobachter == nullptr || !beobachter->Aktiv())
         return;
+    beobachter->MarkiereSchmutzig();
     try {
         beobachter->FordereAn();
     } catch (const std::exception&) {

@@ -19,7 +19,9 @@ class IAutomationsBeobachter {
 public:
     virtual ~IAutomationsBeobachter() = default;
     virtual bool Aktiv() const noexcept = 0;
-    // Marks the snapshot dirty and asks the window for at most one frame.
+    // A change reported: the next frame rebuilds.
+    virtual void MarkiereSchmutzig() noexcept {}
+    // Asks the window for at most one frame.
     virtual void FordereAn() = 0;
 };
 

@@ -1,14 +1,151 @@
 #include "ui/accessibility/Barrierebaum.h"
 
 #include "base/Exception.h"
+#include "ui/accessibility/UIElementAutomationPeer.h"
+#include "ui/controls/basic/Window.h"
+#include "ui/core/Anwendung.h"
+#include "ui/core/Dispatcher.h"
+#include "ui/core/ThreadIdentitaet.h"
+#include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/tree/Fensterwurzel.h"
+#include "ui/framework/tree/OverlayEbene.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
-namespace Zerant::UI {
+namespace Zerant::UI::Hosts::Barriere {
+
+using Automation::AutomationPeer;
+using Automation::PatternInterface;
+namespace Provider = Automation::Provider;
+
+struct Barrierebaum::Bau {
+    Knotenkarte* Karte = nullptr;
+    std::vector<std::int32_t> Stapel;
+    // Overlay node ids per anchor node, in entry order.
+    InsertionOrderedMap<std::int32_t, std::vector<std::int32_t>> Anker;
+    std::int32_t Zaehler = 0;
+    bool Gekuerzt = false;
+};
+
+namespace {
+
+UIElement* AlsElement(Visual* v) noexcept
+{
+    return v != nullptr && v->LaufzeitTyp().IstGleichOderAbgeleitet(UIElement::kTyp) ? static_cast<UIElement*>(v)
+                                                                                      : nullptr;
+}
+
+std::int32_t IdVon(const AutomationPeer& peer) noexcept
+{
+    return static_cast<std::int32_t>(peer.Id());
+}
+
+// The cached peer's id of an element; 0 without one.
+std::int32_t GecachteId(const UIElement* e) noexcept
+{
+    return e != nullptr && e->Peer() != nullptr ? IdVon(*e->Peer()) : 0;
+}
+
+double Endlich(double x) noexcept
+{
+    return std::isfinite(x) ? x : 0;
+}
+
+double Prozent(double x) noexcept
+{
+    if (!(x >= -1))
+        return -1;
+    return x > 100 ? 100 : x;
+}
+
+// One pass of OrdneNachLage: keyed children sorted by key into the slots
+// the keyed children held; the others keep theirs.
+template <typename Schluessel>
+void OrdnePass(std::vector<std::int32_t>& kinder, const Knotenkarte& karte, Schluessel&& schluessel)
+{
+    std::vector<std::pair<std::int64_t, std::int32_t>> keyed;
+    std::int64_t vorher = std::numeric_limits<std::int64_t>::min();
+    bool geordnet = true;
+    for (const std::int32_t id : kinder) {
+        const BarriereKnoten* k = karte.Find(id);
+        const std::int64_t s = k != nullptr ? schluessel(*k) : -1;
+        if (s < 0)
+            continue;
+        geordnet = geordnet && s >= vorher;
+        vorher = s;
+        keyed.emplace_back(s, id);
+    }
+    if (keyed.size() < 2 || geordnet)
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t n = 0;
+    for (std::int32_t& id : kinder) {
+        const BarriereKnoten* k = karte.Find(id);
+        if (k != nullptr && schluessel(*k) >= 0)
+            id = keyed[n++].second;
+    }
+}
+
+template <typename P>
+P* Als(Provider::IProvider* const (&muster)[Automation::kMusterAnzahl], PatternInterface pid) noexcept
+{
+    return dynamic_cast<P*>(muster[static_cast<std::int32_t>(pid)]);
+}
+
+void OrdneNachLage(std::vector<std::int32_t>& kinder, const Knotenkarte& karte)
+{
+    OrdnePass(kinder, karte, [](const BarriereKnoten& k) -> std::int64_t {
+        return k.Zeile < 0 ? -1 : (static_cast<std::int64_t>(k.Zeile) << 32) + std::max(k.Spalte, 0);
+    });
+    OrdnePass(kinder, karte, [](const BarriereKnoten& k) -> std::int64_t {
+        return k.Rolle == AutomationRolle::Spaltenkopf ? k.Position : -1;
+    });
+    OrdnePass(kinder, karte, [](const BarriereKnoten& k) -> std::int64_t {
+        return k.Rolle == AutomationRolle::Tabellenzeile ? k.Position : -1;
+    });
+}
+
+}
+
+BarriereMuster MusterBit(PatternInterface id) noexcept
+{
+    using B = BarriereMuster;
+    switch (id) {
+    case PatternInterface::Invoke: return B::Ausloesen;
+    case PatternInterface::Selection: return B::Auswahl;
+    case PatternInterface::Value: return B::Wert;
+    case PatternInterface::RangeValue: return B::Bereich;
+    case PatternInterface::Scroll: return B::Bildlauf;
+    case PatternInterface::ExpandCollapse: return B::Klappen;
+    case PatternInterface::Grid: return B::Gitter;
+    case PatternInterface::GridItem: return B::Gittereintrag;
+    case PatternInterface::SelectionItem: return B::Auswahleintrag;
+    case PatternInterface::Text: return B::Text;
+    case PatternInterface::Toggle: return B::Umschalten;
+    case PatternInterface::ScrollItem: return B::InSicht;
+    case PatternInterface::Table: return B::Tabelle;
+    case PatternInterface::TableItem: return B::Tabelleneintrag;
+    case PatternInterface::Transform: return B::Verschieben;
+    }
+    return B::Keines;
+}
+
+Graphics::Rect ImFenster(const Visual& element, const Graphics::Rect& r) noexcept
+{
+    if (r.X == 0 && r.Y == 0 && r.Width == 0 && r.Height == 0)
+        return {};
+    const Graphics::Rect e = Visual::Transformiere(element.LokalZuWurzel(), r);
+    if (!std::isfinite(e.X) || !std::isfinite(e.Y) || !std::isfinite(e.Width) || !std::isfinite(e.Height))
+        return {};
+    return e;
+}
 
 Barrierebaum::Barrierebaum(std::shared_ptr<Fensterwurzel> wurzel)
     : m_wurzel(std::move(wurzel))
+    , m_bau(std::make_unique<Bau>())
 {
     if (!m_wurzel)
         throw ArgumentNullException("wurzel");
@@ -16,56 +153,399 @@ Barrierebaum::Barrierebaum(std::shared_ptr<Fensterwurzel> wurzel)
 
 Barrierebaum::~Barrierebaum()
 {
-    Deaktiviere();
+    if (Aktiv())
+        Abschalten();
 }
 
 void Barrierebaum::Aktiviere()
 {
     m_wurzel->PruefeZugriff();
-    if (m_aktiv.exchange(true, std::memory_order_acq_rel))
+    if (Aktiv())
         return;
+    // Written once: other threads read them after seeing the tree active.
+    if (m_besitzer == 0) {
+        m_besitzer = AktuelleThreadId();
+        m_dispatcher = Dispatcher::Aktuell();
+    }
+    m_aktiv.store(true, std::memory_order_release);
     m_wurzel->SetBeobachter(this);
     AutomationBeobachtung::Zaehle(1);
-    FordereAn();
+    m_schmutzig = true;
+    Aktualisiere();
 }
 
-void Barrierebaum::Deaktiviere() noexcept
+void Barrierebaum::Deaktiviere()
 {
-    if (!m_aktiv.exchange(false, std::memory_order_acq_rel))
-        return;
+    m_wurzel->PruefeZugriff();
+    if (Aktiv())
+        Abschalten();
+}
+
+void Barrierebaum::Abschalten() noexcept
+{
+    m_aktiv.store(false, std::memory_order_release);
     if (m_wurzel->Beobachter() == this)
         m_wurzel->SetBeobachter(nullptr);
     AutomationBeobachtung::Zaehle(-1);
+    m_stand.store(nullptr, std::memory_order_release);
+    for (auto& p : m_peers)
+        p.clear();
+    m_fehlerPeers[0].clear();
+    m_fehlerElemente[0].clear();
+    m_schmutzig = false;
     m_angefragt = false;
+    m_kuerzungGemeldet = false;
+    m_meldungen.clear();
 }
 
 void Barrierebaum::FordereAn()
 {
-    m_schmutzig = true;
     if (std::exchange(m_angefragt, true))
         return;
     m_angefordert.Raise();
 }
 
-void Barrierebaum::Aktualisiere()
+bool Barrierebaum::Aktualisiere()
 {
-    if (!Aktiv() || !m_schmutzig)
-        return;
-    m_schmutzig = false;
+    m_wurzel->PruefeZugriff();
     m_angefragt = false;
-    // An explicit stack: the tree may be as deep as the element tree allows.
-    std::int32_t knoten = 0;
-    std::vector<const Visual*> offen{m_wurzel.get()};
-    while (!offen.empty() && knoten < kMaxKnoten) {
-        const Visual* v = offen.back();
-        offen.pop_back();
-        ++knoten;
-        for (std::int32_t i = v->VisualChildrenCount() - 1; i >= 0; --i)
-            offen.push_back(v->GetVisualChild(i));
+    if (!Aktiv() || (!m_schmutzig && m_meldungen.empty()))
+        return false;
+    const std::shared_ptr<const BarriereStand> alt = Stand();
+    std::shared_ptr<const BarriereStand> neu = alt;
+    if (m_schmutzig || !alt) {
+        m_schmutzig = false;
+        neu = Baue();
+        m_stand.store(neu, std::memory_order_release);
     }
-    m_knoten = knoten;
-    const std::vector<BarriereEreignis> stapel{{knoten}};
-    m_ereignisse.Raise(stapel);
+    NachAufbau(alt.get(), *neu);
+    return neu != alt;
+}
+
+template <typename T, typename F>
+T Barrierebaum::Sicher(std::int32_t id, T ersatz, F&& aufruf)
+{
+    try {
+        return aufruf();
+    } catch (const std::exception&) {
+        Schlucke(id);
+        return ersatz;
+    }
+}
+
+void Barrierebaum::Schlucke(std::int32_t id)
+{
+    if (!m_fehlerPeers[0].contains(id) && !m_fehlerPeers[1].contains(id)
+        && !Anwendung::MeldeAusnahme(std::current_exception()))
+        throw;
+    m_fehlerPeers[1].insert(id);
+}
+
+AutomationPeer* Barrierebaum::PeerFuer(UIElement& element)
+{
+    if (AutomationPeer* p = element.Peer())
+        return p;
+    try {
+        return &Automation::UIElementAutomationPeer::CreatePeerForElement(&element);
+    } catch (const std::exception&) {
+        const void* schluessel = &element;
+        if (!m_fehlerElemente[0].contains(schluessel) && !m_fehlerElemente[1].contains(schluessel)
+            && !Anwendung::MeldeAusnahme(std::current_exception()))
+            throw;
+        m_fehlerElemente[1].insert(schluessel);
+        return nullptr;
+    }
+}
+
+std::string Barrierebaum::NameVon(AutomationPeer& peer, const UIElement& element)
+{
+    return Sicher(IdVon(peer), element.Automation().Name(), [&] { return peer.GetName(); });
+}
+
+std::shared_ptr<const BarriereStand> Barrierebaum::Baue()
+{
+    Bau& bau = *m_bau;
+    const std::shared_ptr<const BarriereStand> vorher = Stand();
+    Knotenkarte karte;
+    karte.Reserve(std::max<std::size_t>(vorher ? vorher->Knoten().Size() : 0, 16));
+    bau.Karte = &karte;
+    bau.Gekuerzt = false;
+    bau.Zaehler = 1;
+    bau.Stapel.clear();
+    bau.Anker.Clear();
+
+    AutomationPeer& wurzelPeer = Automation::UIElementAutomationPeer::CreatePeerForElement(m_wurzel.get());
+    const std::int32_t wurzelId = IdVon(wurzelPeer);
+    m_peers[1].insert_or_assign(wurzelId, Automation::GehaltenerPeer(*m_wurzel));
+
+    BarriereKnoten wurzel;
+    wurzel.Id = wurzelId;
+    wurzel.Rolle = AutomationRolle::Fenster;
+    if (UIElement* inhalt = m_wurzel->Inhalt()) {
+        if (inhalt->Automation().Rolle() == AutomationRolle::Fenster) {
+            AutomationPeer* peer = PeerFuer(*inhalt);
+            wurzel.Name = peer != nullptr ? NameVon(*peer, *inhalt) : inhalt->Automation().Name();
+            const auto* fenster = inhalt->LaufzeitTyp().IstGleichOderAbgeleitet(Window::kTyp)
+                ? static_cast<const Window*>(inhalt)
+                : nullptr;
+            if (fenster != nullptr && fenster->IstOffenerDialog()) {
+                wurzel.Hilfetext = peer != nullptr ? Sicher(IdVon(*peer), inhalt->Automation().HelpText(),
+                                                         [&] { return peer->GetHelpText(); })
+                                                   : inhalt->Automation().HelpText();
+                wurzel.Rolle = AutomationRolle::Dialog;
+                wurzel.Meldungsdialog = fenster->IstMeldung();
+            }
+            SammleKinder(*inhalt, wurzelId, 1);
+        } else {
+            Sammle(*inhalt, wurzelId, 1);
+        }
+    }
+
+    // Overlays: after their anchor's own children, or under the root.
+    OverlayEbene& ebene = m_wurzel->Ebene();
+    for (std::int32_t i = 0; i < ebene.VisualChildrenCount(); ++i) {
+        Visual* v = ebene.GetVisualChild(i);
+        if (v == nullptr || !v->LaufzeitTyp().IstGleichOderAbgeleitet(OverlayEintrag::kTyp))
+            continue;
+        auto& eintrag = static_cast<OverlayEintrag&>(*v);
+        std::int32_t anker = wurzelId;
+        std::int32_t tiefe = 0;
+        Visual* schritt = eintrag.Besitzer();
+        for (std::int32_t n = 0; schritt != nullptr && n < kMaxEbenen; ++n, schritt = schritt->VisualParent()) {
+            const std::int32_t id = GecachteId(AlsElement(schritt));
+            if (id != 0 && karte.Contains(id)) {
+                anker = id;
+                break;
+            }
+        }
+        if (anker == wurzelId) {
+            Sammle(eintrag, wurzelId, 1);
+            continue;
+        }
+        for (Visual* p = eintrag.Besitzer(); p != nullptr && p->VisualParent() != nullptr && tiefe < kMaxEbenen;
+             p = p->VisualParent())
+            ++tiefe;
+        const std::size_t basis = bau.Stapel.size();
+        Sammle(eintrag, anker, tiefe + 1);
+        auto& gesammelt = bau.Anker[anker];
+        gesammelt.insert(gesammelt.end(), bau.Stapel.begin() + static_cast<std::ptrdiff_t>(basis), bau.Stapel.end());
+        bau.Stapel.resize(basis);
+    }
+    for (auto& [anker, ids] : bau.Anker) {
+        if (BarriereKnoten* k = karte.Find(anker))
+            k->Kinder.insert(k->Kinder.end(), ids.begin(), ids.end());
+    }
+
+    const std::int32_t fokus = Fokus(karte);
+
+    wurzel.Name = Begrenze(wurzel.Name, kNamensgrenze);
+    wurzel.Hilfetext = Begrenze(wurzel.Hilfetext, kNamensgrenze);
+    wurzel.Zustand = AutomationZustand::Aktiv;
+    wurzel.Rechteck = { 0, 0, Endlich(m_wurzel->RenderWidth()), Endlich(m_wurzel->RenderHeight()) };
+    wurzel.Kinder.assign(bau.Stapel.begin(), bau.Stapel.end());
+    bau.Stapel.clear();
+    karte.Set(wurzelId, std::move(wurzel));
+    bau.Karte = nullptr;
+
+    m_peers[0].swap(m_peers[1]);
+    m_peers[1].clear();
+    m_fehlerPeers[0].swap(m_fehlerPeers[1]);
+    m_fehlerPeers[1].clear();
+    m_fehlerElemente[0].swap(m_fehlerElemente[1]);
+    m_fehlerElemente[1].clear();
+    if (bau.Gekuerzt && !m_kuerzungGemeldet) {
+        m_kuerzungGemeldet = true;
+        const auto meldung = std::make_exception_ptr(InvalidOperationException(
+            "Der Barrierebaum wurde gekürzt (mehr als " + std::to_string(kMaxKnoten) + " Knoten oder "
+            + std::to_string(kMaxEbenen) + " Ebenen)."));
+        if (!Anwendung::MeldeAusnahme(meldung))
+            std::rethrow_exception(meldung);
+    } else if (!bau.Gekuerzt) {
+        m_kuerzungGemeldet = false;
+    }
+    return std::make_shared<const BarriereStand>(std::move(karte), wurzelId, ++m_bauten, fokus, bau.Gekuerzt);
+}
+
+void Barrierebaum::SammleKinder(Visual& element, std::int32_t eltern, std::int32_t ebene)
+{
+    const std::int32_t n = element.VisualChildrenCount();
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (Visual* kind = element.GetVisualChild(i))
+            Sammle(*kind, eltern, ebene);
+    }
+}
+
+void Barrierebaum::Sammle(Visual& v, std::int32_t eltern, std::int32_t ebene)
+{
+    Bau& bau = *m_bau;
+    if (v.Visibility() != Visibility::Visible)
+        return;
+    if (ebene >= kMaxEbenen || bau.Zaehler >= kMaxKnoten) {
+        bau.Gekuerzt = true;
+        return;
+    }
+    UIElement* e = AlsElement(&v);
+    AutomationPeer* peer = e != nullptr ? PeerFuer(*e) : nullptr;
+    const AutomationRolle rolle = peer != nullptr
+        ? Sicher(IdVon(*peer), e->Automation().Rolle(), [&] { return peer->GetRolle(); })
+        : AutomationRolle::Keine;
+    if (rolle == AutomationRolle::Keine) {
+        SammleKinder(v, eltern, ebene + 1);
+        return;
+    }
+    const std::int32_t id = IdVon(*peer);
+    ++bau.Zaehler;
+    const std::size_t basis = bau.Stapel.size();
+    SammleKinder(v, id, ebene + 1);
+    std::vector<std::int32_t> kinder(bau.Stapel.begin() + static_cast<std::ptrdiff_t>(basis), bau.Stapel.end());
+    bau.Stapel.resize(basis);
+
+    Knotenkarte& karte = *bau.Karte;
+    std::string kopfname;
+    const bool kopf = rolle == AutomationRolle::Spaltenkopf;
+    if (kopf) {
+        // A header's own label says nothing the header does not.
+        kopfname = Begrenze(NameVon(*peer, *e), kNamensgrenze);
+        std::erase_if(kinder, [&](std::int32_t kid) {
+            const BarriereKnoten* k = karte.Find(kid);
+            if (k == nullptr || k->Rolle != AutomationRolle::Text || !k->Kinder.empty() || k->Name != kopfname)
+                return false;
+            karte.Remove(kid);
+            m_peers[1].erase(kid);
+            --bau.Zaehler;
+            return true;
+        });
+    }
+    if (rolle == AutomationRolle::Tabelle || rolle == AutomationRolle::Tabellenzeile)
+        OrdneNachLage(kinder, karte);
+    if (rolle == AutomationRolle::Bild && kinder.empty() && NameVon(*peer, *e).empty()) {
+        --bau.Zaehler;
+        return;
+    }
+    BarriereKnoten knoten = Lies(*peer, *e, rolle, eltern, std::move(kinder), kopf ? &kopfname : nullptr);
+    karte.Set(id, std::move(knoten));
+    m_peers[1].insert_or_assign(id, Automation::GehaltenerPeer(*e));
+    bau.Stapel.push_back(id);
+}
+
+BarriereKnoten Barrierebaum::Lies(AutomationPeer& peer, UIElement& e, AutomationRolle rolle, std::int32_t eltern,
+    std::vector<std::int32_t> kinder, std::string* kopfname)
+{
+    const std::int32_t id = IdVon(peer);
+    const AutomationDaten& daten = e.Automation();
+    BarriereKnoten k;
+    k.Id = id;
+    k.Eltern = eltern;
+    k.Kinder = std::move(kinder);
+    k.Rolle = rolle;
+
+    Provider::IProvider* muster[Automation::kMusterAnzahl];
+    for (std::int32_t i = 0; i < Automation::kMusterAnzahl; ++i) {
+        const auto pid = static_cast<PatternInterface>(i);
+        muster[i] = Sicher(id, static_cast<Provider::IProvider*>(nullptr), [&] { return peer.Muster(pid); });
+        if (muster[i] != nullptr)
+            k.Muster = static_cast<std::uint16_t>(k.Muster | static_cast<std::uint16_t>(MusterBit(pid)));
+    }
+
+    k.Kennwort = Sicher(id, false, [&] { return peer.IsPassword(); });
+    k.Name = kopfname != nullptr ? std::move(*kopfname) : Begrenze(NameVon(peer, e), kNamensgrenze);
+    k.Hilfetext = Begrenze(Sicher(id, daten.HelpText(), [&] { return peer.GetHelpText(); }), kNamensgrenze);
+    k.Zustand = Sicher(id, daten.Zustand(), [&] { return peer.GetZustand(); });
+    k.Live = peer.GetLiveSetting();
+    if (rolle == AutomationRolle::Teiler)
+        k.Ausrichtung = Sicher(id, AutomationOrientation::None, [&] { return peer.GetOrientation(); });
+    k.Rechteck = ImFenster(e, { 0, 0, e.RenderWidth(), e.RenderHeight() });
+
+    if (auto* wert = Als<Provider::IValueProvider>(muster, PatternInterface::Value)) {
+        if (!k.Kennwort)
+            k.Wert = Begrenze(Sicher(id, std::string(), [&] { return wert->Value(); }), kWertgrenze);
+        k.WertNurLesen = Sicher(id, true, [&] { return wert->IsReadOnly(); });
+    }
+    if (auto* t = Als<Provider::IToggleProvider>(muster, PatternInterface::Toggle))
+        k.Umschaltzustand = Sicher(id, ToggleState::Off, [&] { return t->ToggleState(); });
+    if (auto* kl = Als<Provider::IExpandCollapseProvider>(muster, PatternInterface::ExpandCollapse))
+        k.Klappzustand = Sicher(id, ExpandCollapseState::Collapsed, [&] { return kl->ExpandCollapseState(); });
+    if (auto* b = Als<Provider::IRangeValueProvider>(muster, PatternInterface::RangeValue)) {
+        k.Bereich = Sicher(id, BarriereBereich{}, [&] {
+            return BarriereBereich{ Endlich(b->Value()), Endlich(b->Minimum()), Endlich(b->Maximum()),
+                Endlich(b->SmallChange()), Endlich(b->LargeChange()), b->IsReadOnly() };
+        });
+    }
+    if (auto* s = Als<Provider::IScrollProvider>(muster, PatternInterface::Scroll)) {
+        k.Bildlauf = Sicher(id, BarriereBildlauf{}, [&] {
+            return BarriereBildlauf{ Prozent(s->HorizontalScrollPercent()), Prozent(s->VerticalScrollPercent()),
+                Prozent(s->HorizontalViewSize()), Prozent(s->VerticalViewSize()), s->HorizontallyScrollable(),
+                s->VerticallyScrollable() };
+        });
+    }
+    if (auto* t = Als<Provider::ITextProvider>(muster, PatternInterface::Text); t != nullptr && !k.Kennwort) {
+        k.Text = Sicher(id, BarriereText{}, [&] {
+            BarriereText text{ t->TextLength(), t->SelectionStart(), t->SelectionLength(), t->CaretIndex(), {} };
+            text.CaretRechteck = ImFenster(e, t->GetCharacterBounds(text.Caret < 1 ? 0 : text.Caret - 1));
+            return text;
+        });
+    }
+    k.Ebene = std::max(0, Sicher(id, 0, [&] { return peer.GetLevel(); }));
+    k.Position = std::max(0, Sicher(id, 0, [&] { return peer.GetPositionInSet(); }));
+    k.Satzgroesse = std::max(0, Sicher(id, 0, [&] { return peer.GetSizeOfSet(); }));
+    if (auto* g = Als<Provider::IGridItemProvider>(muster, PatternInterface::GridItem)) {
+        k.Zeile = std::max(-1, Sicher(id, -1, [&] { return g->Row(); }));
+        k.Spalte = std::max(-1, Sicher(id, -1, [&] { return g->Column(); }));
+        k.Gitter = Sicher(id, 0, [&] { return GecachteId(g->ContainingGrid()); });
+    }
+    if (auto* g = Als<Provider::IGridProvider>(muster, PatternInterface::Grid)) {
+        k.Zeilen = std::max(0, Sicher(id, 0, [&] { return g->RowCount(); }));
+        k.Spalten = std::max(0, Sicher(id, 0, [&] { return g->ColumnCount(); }));
+    }
+    if (auto* a = Als<Provider::ISelectionProvider>(muster, PatternInterface::Selection)) {
+        k.Mehrfachauswahl = Sicher(id, false, [&] { return a->CanSelectMultiple(); });
+        k.AuswahlPflicht = Sicher(id, false, [&] { return a->IsSelectionRequired(); });
+        k.Auswahl = Sicher(id, std::vector<std::int32_t>(), [&] {
+            std::vector<std::int32_t> ids;
+            const std::vector<UIElement*> gewaehlt = a->GetSelection();
+            const std::size_t n = std::min<std::size_t>(gewaehlt.size(), kMaxAuswahl);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (const std::int32_t gid = GecachteId(gewaehlt[i]); gid != 0)
+                    ids.push_back(gid);
+            }
+            return ids;
+        });
+    }
+    if (auto* a = Als<Provider::ISelectionItemProvider>(muster, PatternInterface::SelectionItem))
+        k.Auswahlbehaelter = Sicher(id, 0, [&] { return GecachteId(a->SelectionContainer()); });
+    return k;
+}
+
+std::int32_t Barrierebaum::Fokus(const Knotenkarte& karte)
+{
+    EingabeVerwaltung* eingabe = EingabeVerwaltung::Von(m_wurzel.get());
+    if (eingabe == nullptr)
+        return 0;
+    std::int32_t fokus = 0;
+    Visual* v = eingabe->FocusedElement();
+    for (std::int32_t n = 0; v != nullptr && n < kMaxEbenen; ++n, v = v->VisualParent()) {
+        const std::int32_t id = GecachteId(AlsElement(v));
+        if (id != 0 && karte.Contains(id)) {
+            fokus = id;
+            break;
+        }
+    }
+    for (std::int32_t n = 0; fokus != 0 && n < kMaxFokusschritte; ++n) {
+        std::shared_ptr<UIElement> halter;
+        AutomationPeer* peer = nullptr;
+        if (const auto it = m_peers[1].find(fokus); it != m_peers[1].end()) {
+            halter = it->second.Element();
+            peer = halter ? halter->Peer() : nullptr;
+        }
+        if (peer == nullptr)
+            break;
+        AutomationPeer* nachfahre
+            = Sicher(fokus, static_cast<AutomationPeer*>(nullptr), [&] { return peer->GetFokusNachfahre(); });
+        if (nachfahre == nullptr || IdVon(*nachfahre) == fokus || !karte.Contains(IdVon(*nachfahre)))
+            break;
+        fokus = IdVon(*nachfahre);
+    }
+    return fokus;
 }
 
 }

@@ -97,10 +97,10 @@ Fensterbindung::~Fensterbindung()
     }
 }
 
-const std::shared_ptr<Barrierebaum>& Fensterbindung::Barriere()
+const std::shared_ptr<Hosts::Barriere::Barrierebaum>& Fensterbindung::Barriere()
 {
     if (!m_barriere) {
-        m_barriere = std::make_shared<Barrierebaum>(m_wurzel);
+        m_barriere = std::make_shared<Hosts::Barriere::Barrierebaum>(m_wurzel);
         m_barriereToken = m_barriere->AktualisierungAngefordert().Add([this] { FordereBildAn(); });
     }
     return m_barriere;
@@ -307,7 +307,11 @@ void Fensterbindung::Trenne() noexcept
     }
     if (m_barriere) {
         m_barriere->AktualisierungAngefordert().Remove(m_barriereToken);
-        m_barriere->Deaktiviere();
+        try {
+            m_barriere->Deaktiviere();
+        } catch (const InvalidOperationException&) {
+            // Off the owner thread: the tree switches itself off when it goes.
+        }
     }
     try {
         if (m_eingabe->Ablage().get() == dynamic_cast<IHostAblage*>(m_fenster.get()))

@@ -15,7 +15,9 @@
 
 namespace Zerant::UI {
 
+namespace Hosts::Barriere {
 class Barrierebaum;
+}
 class EingabeVerwaltung;
 class Fensterwurzel;
 class Menu;
@@ -58,7 +60,7 @@ public:
     EingabeVerwaltung& Eingabeverwaltung() const noexcept { return *m_eingabe; }
     UI::Darstellung& Darstellung() const noexcept { return *m_darstellung; }
     // The window's accessibility snapshot, made on first use.
-    const std::shared_ptr<Barrierebaum>& Barriere();
+    const std::shared_ptr<Hosts::Barriere::Barrierebaum>& Barriere();
     Ereignis<>& Geschlossen() noexcept { return m_geschlossen; }
     bool Entsorgt() const noexcept { return m_entsorgt; }
     // Frames the layout guard holds back.
@@ -85,7 +87,7 @@ private:
     std::shared_ptr<Fensterwurzel> m_wurzel;
     std::shared_ptr<EingabeVerwaltung> m_eingabe;
     std::unique_ptr<UI::Darstellung> m_darstellung;
-    std::shared_ptr<Barrierebaum> m_barriere;
+    std::shared_ptr<Hosts::Barriere::Barrierebaum> m_barriere;
     // The menu bar last handed to a headless window's menu bar.
     std::shared_ptr<Menu> m_systemmenue;
     Ereignis<> m_geschlossen;

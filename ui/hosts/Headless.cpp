@@ -1,6 +1,7 @@
 #include "ui/hosts/Headless.h"
 
 #include "base/Exception.h"
+#include "ui/accessibility/Barrierebaum.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/framework/input/Cursor.h"
 #include "ui/framework/shell/TrayIcon.h"
@@ -177,7 +178,7 @@ std::shared_ptr<Raster::PixelFlaeche> HeadlessFenster::LetzteFlaeche() const
     return m_letzteFlaeche;
 }
 
-void HeadlessFenster::SetzeBarriere(std::shared_ptr<Barrierebaum> baum)
+void HeadlessFenster::SetzeBarriere(std::shared_ptr<Hosts::Barriere::Barrierebaum> baum)
 {
     if (m_barriere)
         m_barriere->Ereignisse().Remove(m_barriereToken);
@@ -187,7 +188,8 @@ void HeadlessFenster::SetzeBarriere(std::shared_ptr<Barrierebaum> baum)
         return;
     // Weak: the tree belongs to the binding and may outlive this window.
     m_barriereToken = m_barriere->Ereignisse().Add(
-        [schwach = weak_from_this()](const std::vector<BarriereEreignis>& stapel) {
+        [schwach = weak_from_this()](const Hosts::Barriere::BarriereStand&,
+            std::span<const Hosts::Barriere::BarriereEreignis> stapel) {
             if (const auto fenster = schwach.lock()) {
                 std::scoped_lock halte(fenster->m_sperre);
                 fenster->m_barriereprotokoll.insert(fenster->m_barriereprotokoll.end(), stapel.begin(), stapel.end());
@@ -195,7 +197,7 @@ void HeadlessFenster::SetzeBarriere(std::shared_ptr<Barrierebaum> baum)
         });
 }
 
-std::vector<BarriereEreignis> HeadlessFenster::Barriereprotokoll() const
+std::vector<Hosts::Barriere::BarriereEreignis> HeadlessFenster::Barriereprotokoll() const
 {
     std::scoped_lock halte(m_sperre);
     return m_barriereprotokoll;

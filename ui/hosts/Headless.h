@@ -5,7 +5,7 @@
 // observer reads are guarded by a lock, since it may watch from elsewhere.
 
 #include "base/AsyncSignal.h"
-#include "ui/accessibility/Barrierebaum.h"
+#include "ui/accessibility/BarriereEreignis.h"
 #include "ui/framework/shell/ITaskleistendienst.h"
 #include "ui/hosts/IHostWindow.h"
 #include "ui/hosts/Tastaturplan.h"
@@ -90,7 +90,7 @@ public:
     std::optional<std::string> LeseText() override;
     std::optional<std::string> LeseFormat(const std::string& format) override;
     asio::awaitable<DragDropEffects> ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt) override;
-    void SetzeBarriere(std::shared_ptr<Barrierebaum> baum) override;
+    void SetzeBarriere(std::shared_ptr<Hosts::Barriere::Barrierebaum> baum) override;
     Fenstereinzuege::Seiten Systemeinzuege() const override { return m_system; }
     Fenstereinzuege::Seiten Tastatureinzuege() const override { return m_tastatur; }
     void ZurueckUnbehandelt() override;
@@ -141,9 +141,10 @@ public:
     const std::shared_ptr<DataObject>& ZiehDaten() const noexcept { return m_ziehDaten; }
     DragDropEffects ZiehErlaubt() const noexcept { return m_ziehErlaubt; }
     const std::shared_ptr<ItemsControl>& Menue() const noexcept { return m_menue; }
-    const std::shared_ptr<Barrierebaum>& Barriere() const noexcept { return m_barriere; }
-    // Every batch the tree delivered, in order; a copy taken under the lock.
-    std::vector<BarriereEreignis> Barriereprotokoll() const;
+    const std::shared_ptr<Hosts::Barriere::Barrierebaum>& Barriere() const noexcept { return m_barriere; }
+    // Every event of every batch the tree delivered, in order; a copy taken
+    // under the lock.
+    std::vector<Hosts::Barriere::BarriereEreignis> Barriereprotokoll() const;
     const Zaehler& Aufrufe() const noexcept { return m_zaehler; }
     std::vector<DateiOeffnenOptionen> Oeffnenanfragen() const;
     std::vector<DateiSpeichernOptionen> Speicheranfragen() const;
@@ -185,9 +186,9 @@ private:
     std::optional<AsyncErgebnis<DragDropEffects>> m_ziehen;
     std::shared_ptr<ItemsControl> m_menue;
     bool m_menueleisteAn = false;
-    std::shared_ptr<Barrierebaum> m_barriere;
+    std::shared_ptr<Hosts::Barriere::Barrierebaum> m_barriere;
     EreignisToken m_barriereToken = 0;
-    std::vector<BarriereEreignis> m_barriereprotokoll;
+    std::vector<Hosts::Barriere::BarriereEreignis> m_barriereprotokoll;
     std::function<std::vector<std::string>(const DateiOeffnenOptionen&)> m_oeffnen;
     std::function<std::optional<std::string>(const DateiSpeichernOptionen&)> m_speichern;
     Zaehler m_zaehler;

@@ -25,7 +25,9 @@ namespace Zerant::UI {
 namespace Raster {
 class PixelFlaeche;
 }
+namespace Hosts::Barriere {
 class Barrierebaum;
+}
 class Cursor;
 class EingabeVerwaltung;
 class IHostWindow;
@@ -129,7 +131,7 @@ public:
 class IHostBarriere {
 public:
     virtual ~IHostBarriere() = default;
-    virtual void SetzeBarriere(std::shared_ptr<Barrierebaum> baum) = 0;
+    virtual void SetzeBarriere(std::shared_ptr<Hosts::Barriere::Barrierebaum> baum) = 0;
 };
 
 class IHostEinzuege {

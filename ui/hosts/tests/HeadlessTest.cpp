@@ -228,7 +228,9 @@ TEST(Fensterbindung, scale_hiding_back_requests_and_closing)
 
 TEST(Fensterbindung, the_accessibility_tree_rebuilds_once_per_burst_of_changes)
 {
+    using namespace Hosts::Barriere;
     auto inhalt = NeueFlaeche("inhalt", 0, 0, 100, 50, { 255, 10, 20, 30 });
+    inhalt->Automation().SetRolle(AutomationRolle::Gruppe);
     Beobachtet b({ "Baum", 100, 50, true });
     auto& f = *b.fenster;
     const std::int32_t aktiveVorher = AutomationBeobachtung::Aktive();
@@ -241,34 +243,38 @@ TEST(Fensterbindung, the_accessibility_tree_rebuilds_once_per_burst_of_changes)
         f.Takt(0);
 
         // Off: frames and automation changes build nothing.
-        AutomationBeobachtung::Geaendert(inhalt.get());
+        inhalt->Automation().SetName("Aus");
         f.Takt(16);
-        EXPECT_TRUE(f.Barriereprotokoll().empty());
+        EXPECT_EQ(baum->Stand(), nullptr);
         EXPECT_EQ(angefordert, 0);
 
         baum->Aktiviere();
         EXPECT_EQ(AutomationBeobachtung::Aktive(), aktiveVorher + 1);
-        EXPECT_EQ(angefordert, 1);
-        ASSERT_TRUE(f.Takt(32)) << "switching on asks for a frame";
-        ASSERT_EQ(f.Barriereprotokoll().size(), 1u);
-        const std::int32_t knoten = f.Barriereprotokoll()[0].Knoten;
-        EXPECT_GE(knoten, 2) << "the root and the content at least";
+        ASSERT_NE(baum->Stand(), nullptr) << "a snapshot exists once switched on";
+        EXPECT_EQ(baum->Stand()->Nummer(), 1);
+        EXPECT_TRUE(f.Barriereprotokoll().empty()) << "a first snapshot brings no events";
+        const auto id = static_cast<std::int32_t>(inhalt->Peer()->Id());
+        EXPECT_EQ(baum->Stand()->Wurzel().Kinder, std::vector<std::int32_t>{ id });
 
-        // Two changes before the next frame: one request, one rebuild.
-        AutomationBeobachtung::Geaendert(inhalt.get());
-        AutomationBeobachtung::Geaendert(inhalt.get());
-        EXPECT_EQ(angefordert, 2);
-        ASSERT_TRUE(f.Takt(48));
-        EXPECT_EQ(f.Barriereprotokoll(), (std::vector<BarriereEreignis>{ { knoten }, { knoten } }));
+        // Two changes before the next frame: one request, one rebuild, one event.
+        inhalt->Automation().SetName("Eins");
+        inhalt->Automation().SetName("Zwei");
+        EXPECT_EQ(angefordert, 1);
+        ASSERT_TRUE(f.Takt(32));
+        EXPECT_EQ(baum->Stand()->Nummer(), 2);
+        const BarriereEreignis name{ BarriereEreignisArt::EigenschaftGeaendert, id, BarriereEigenschaft::Name,
+            std::nullopt, AutomationLiveSetting::Off };
+        EXPECT_EQ(f.Barriereprotokoll(), std::vector<BarriereEreignis>{ name });
 
         // A frame that presents nothing leaves a clean snapshot alone.
-        f.Takt(64);
-        EXPECT_EQ(f.Barriereprotokoll().size(), 2u);
+        f.Takt(48);
+        EXPECT_EQ(baum->Stand()->Nummer(), 2);
 
-        // A presented frame marks it dirty by itself.
+        // A presented frame rebuilds by itself; an unchanged tree tells nothing.
         inhalt->InvalidateVisual();
-        f.Takt(80);
-        EXPECT_EQ(f.Barriereprotokoll().size(), 3u);
+        f.Takt(64);
+        EXPECT_EQ(baum->Stand()->Nummer(), 3);
+        EXPECT_EQ(f.Barriereprotokoll().size(), 1u);
     }
     EXPECT_EQ(f.Barriere(), nullptr) << "the binding takes its tree back";
     EXPECT_EQ(AutomationBeobachtung::Aktive(), aktiveVorher) << "and switches it off";

@@ -557,7 +557,7 @@ void WaylandFenster::Dispose()
     m_griff = nullptr;
 }
 
-void WaylandFenster::SetzeBarriere(std::shared_ptr<Barrierebaum> baum)
+void WaylandFenster::SetzeBarriere(std::shared_ptr<Hosts::Barriere::Barrierebaum> baum)
 {
     PruefeThread();
     m_barriere = std::move(baum);

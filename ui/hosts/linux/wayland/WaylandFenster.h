@@ -106,8 +106,8 @@ public:
     void SetzeCursor(const std::shared_ptr<const Cursor>& cursor) override;
     void SetzeTexteingabe(const TexteingabeZustand& zustand) override;
     // Kept for the accessibility bridge; no bridge reads it yet.
-    void SetzeBarriere(std::shared_ptr<Barrierebaum> baum) override;
-    const std::shared_ptr<Barrierebaum>& Barriere() const noexcept { return m_barriere; }
+    void SetzeBarriere(std::shared_ptr<Hosts::Barriere::Barrierebaum> baum) override;
+    const std::shared_ptr<Hosts::Barriere::Barrierebaum>& Barriere() const noexcept { return m_barriere; }
 
     // --- IHostAblage, IHostZiehen, IHostAblagezustand: the connection's clipboard ---
     bool SchreibeText(const std::string& text) override;
@@ -162,7 +162,7 @@ private:
     WaylandVerbindung& m_verbindung;
     std::thread::id m_besitzer;
     std::shared_ptr<const Cursor> m_cursor;
-    std::shared_ptr<Barrierebaum> m_barriere;
+    std::shared_ptr<Hosts::Barriere::Barrierebaum> m_barriere;
     std::array<std::unique_ptr<WaylandPuffer>, kPuffer> m_puffer;
     std::set<WlProxy*> m_ausgaben;
     std::map<std::int32_t, Graphics::Point> m_beruehrpunkte;

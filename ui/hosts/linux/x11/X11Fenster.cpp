@@ -394,7 +394,7 @@ std::optional<std::string> X11Fenster::LeseFormat(const std::string& format)
     return m_verbindung.LeseFormat(format);
 }
 
-void X11Fenster::SetzeBarriere(std::shared_ptr<Barrierebaum> baum)
+void X11Fenster::SetzeBarriere(std::shared_ptr<Hosts::Barriere::Barrierebaum> baum)
 {
     Pruefe();
     m_barriere = std::move(baum);

@@ -87,7 +87,7 @@ public:
     bool SchreibeFormate(const std::string& text, const std::vector<std::pair<std::string, std::string>>& formate) override;
     std::optional<std::string> LeseText() override;
     std::optional<std::string> LeseFormat(const std::string& format) override;
-    void SetzeBarriere(std::shared_ptr<Barrierebaum> baum) override;
+    void SetzeBarriere(std::shared_ptr<Hosts::Barriere::Barrierebaum> baum) override;
     asio::awaitable<DragDropEffects> ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt) override;
     void SetzeAblagezustand(std::function<DragDropEffects()> aktuell, std::function<DragDropEffects()> letzte) override;
     X11Ziehen& Ziehen() noexcept { return *m_ziehen; }
@@ -132,7 +132,7 @@ private:
     std::array<std::uint8_t, 256> m_tasten{};
     std::shared_ptr<Raster::PixelFlaeche> m_flaeche;
     Kompositionsfolge m_komposition;
-    std::shared_ptr<Barrierebaum> m_barriere;
+    std::shared_ptr<Hosts::Barriere::Barrierebaum> m_barriere;
     std::unique_ptr<X11Ziehen> m_ziehen;
     double m_skala = 1;
     X11Pixelformat m_format;

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the release configuration with the benchmarks and times each
+# frame's update of a window's accessibility tree (rebuild and comparison):
+# a window with many kinds of controls idle, with a moving caret, under a
+# pointer sweep and with 100 changes, and windows of 1,000 and 10,000 nodes
+# with allocations per frame. The last line is "ratio <time per node at
+# 10,000 / at 1,000>", which should stay at most 1.3.
+set -euo pipefail
+source "$(dirname "$0")/gemeinsam.sh"
+baue_bench bench_barrierebaum
+exec "$BUILD/bench/bench_barrierebaum" --benchmark_min_time=0.5 "$@"

@@ -1,0 +1,151 @@
+#pragma once
+// One published snapshot of a window's accessibility tree: a flat map from
+// node id (the peer's id) to an immutable node, with one root. It holds
+// values and ids only, never anything of the live tree, so any thread may
+// read it while the window goes on changing.
+
+#include "base/InsertionOrderedMap.h"
+#include "ui/accessibility/AutomationDaten.h"
+#include "ui/graphics/Rect.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Zerant::UI::Hosts::Barriere {
+
+// Pattern bits of BarriereKnoten::Muster, one per pattern id.
+enum class BarriereMuster : std::uint16_t {
+    Keines = 0, Ausloesen = 1, Umschalten = 2, Klappen = 4, Auswahl = 8, Auswahleintrag = 0x10, Wert = 0x20,
+    Bereich = 0x40, Text = 0x80, Bildlauf = 0x100, Gitter = 0x200, Gittereintrag = 0x400, InSicht = 0x800,
+    Tabelle = 0x1000, Tabelleneintrag = 0x2000, Verschieben = 0x4000,
+};
+
+struct BarriereBereich {
+    double Wert = 0;
+    double Minimum = 0;
+    double Maximum = 0;
+    double KleinerSchritt = 0;
+    double GrosserSchritt = 0;
+    bool NurLesen = false;
+
+    bool operator==(const BarriereBereich&) const = default;
+    std::string ToString() const;
+};
+
+struct BarriereBildlauf {
+    double Waagrecht = 0;
+    double Senkrecht = 0;
+    double SichtWaagrecht = 0;
+    double SichtSenkrecht = 0;
+    bool RolltWaagrecht = false;
+    bool RolltSenkrecht = false;
+
+    bool operator==(const BarriereBildlauf&) const = default;
+    std::string ToString() const;
+};
+
+struct BarriereText {
+    std::int32_t Laenge = 0;
+    std::int32_t AuswahlAnfang = 0;
+    std::int32_t AuswahlLaenge = 0;
+    std::int32_t Caret = 0;
+    Graphics::Rect CaretRechteck{};
+
+    // NaN equals NaN.
+    bool operator==(const BarriereText& b) const noexcept;
+    std::string ToString() const;
+};
+
+// Whether two rectangles are equal, NaN matching NaN.
+bool GleichesRechteck(const Graphics::Rect& a, const Graphics::Rect& b) noexcept;
+
+struct BarriereKnoten {
+    std::int32_t Id = 0;
+    std::int32_t Eltern = 0;
+    std::vector<std::int32_t> Kinder;
+    AutomationRolle Rolle = AutomationRolle::Keine;
+    bool Meldungsdialog = false;
+    std::string Name;
+    std::string Hilfetext;
+    std::string Wert;
+    bool WertNurLesen = false;
+    AutomationZustand Zustand = AutomationZustand::Keiner;
+    std::uint16_t Muster = 0;
+    bool Kennwort = false;
+    AutomationLiveSetting Live = AutomationLiveSetting::Off;
+    AutomationOrientation Ausrichtung = AutomationOrientation::None;
+    ToggleState Umschaltzustand = ToggleState::Off;
+    ExpandCollapseState Klappzustand = ExpandCollapseState::LeafNode;
+    bool Mehrfachauswahl = false;
+    bool AuswahlPflicht = false;
+    std::vector<std::int32_t> Auswahl;
+    std::int32_t Auswahlbehaelter = 0;
+    std::int32_t Ebene = 0;
+    std::int32_t Position = 0;
+    std::int32_t Satzgroesse = 0;
+    std::int32_t Zeile = -1;
+    std::int32_t Spalte = -1;
+    std::int32_t Gitter = 0;
+    std::int32_t Zeilen = 0;
+    std::int32_t Spalten = 0;
+    Graphics::Rect Rechteck{};
+    BarriereBereich Bereich;
+    BarriereBildlauf Bildlauf;
+    BarriereText Text;
+
+    bool HatMuster(BarriereMuster m) const noexcept { return (Muster & static_cast<std::uint16_t>(m)) != 0; }
+    bool HatZustand(AutomationZustand z) const noexcept
+    {
+        return (static_cast<std::uint16_t>(Zustand) & static_cast<std::uint16_t>(z)) != 0;
+    }
+    // A separator's orientation, from its rectangle when it gives none:
+    // 0 none, 1 horizontal, 2 vertical.
+    AutomationOrientation TeilerAusrichtung() const noexcept;
+};
+
+using Knotenkarte = InsertionOrderedMap<std::int32_t, BarriereKnoten>;
+
+class BarriereStand {
+public:
+    // The root must be in the map.
+    BarriereStand(Knotenkarte knoten, std::int32_t wurzel, std::int64_t nummer, std::int32_t fokus, bool gekuerzt);
+    BarriereStand(const BarriereStand&) = delete;
+    BarriereStand& operator=(const BarriereStand&) = delete;
+
+    const Knotenkarte& Knoten() const noexcept { return m_knoten; }
+    const BarriereKnoten& Wurzel() const noexcept { return *m_wurzel; }
+    std::int64_t Nummer() const noexcept { return m_nummer; }
+    std::int32_t Fokus() const noexcept { return m_fokus; }
+    bool Gekuerzt() const noexcept { return m_gekuerzt; }
+    const BarriereKnoten* Finde(std::int32_t id) const noexcept { return m_knoten.Find(id); }
+
+private:
+    Knotenkarte m_knoten;
+    const BarriereKnoten* m_wurzel;
+    std::int64_t m_nummer;
+    std::int32_t m_fokus;
+    bool m_gekuerzt;
+};
+
+// The table look-ups of the bridge over one snapshot; each
+// ArgumentNullException for a missing snapshot or node.
+class BarriereTabelle {
+public:
+    BarriereTabelle() = delete;
+
+    static const BarriereKnoten* TabelleVon(const BarriereStand* stand, const BarriereKnoten* knoten);
+    static const BarriereKnoten* Kopf(const BarriereStand* stand, const BarriereKnoten* zelle);
+    static const BarriereKnoten* KopfDerSpalte(const BarriereStand* stand, const BarriereKnoten* tabelle,
+        std::int32_t spalte);
+    static const BarriereKnoten* Zeile(const BarriereStand* stand, const BarriereKnoten* tabelle, std::int32_t zeile);
+    static const BarriereKnoten* Zelle(const BarriereStand* stand, const BarriereKnoten* tabelle, std::int32_t zeile,
+        std::int32_t spalte);
+};
+
+// A UTF-8 text cut to at most grenze UTF-16 units, the last of them "…",
+// never inside a surrogate pair.
+std::string Begrenze(std::string_view text, std::int32_t grenze);
+
+}
