@@ -1,8 +1,6 @@
 #include "ui/theme/FluentVorlagen.h"
 
 #include "ui/controls/basic/Button.h"
-#include "ui/controls/basic/Chip.h"
-#include "ui/controls/basic/HyperlinkButton.h"
 #include "ui/controls/items/Tabellenteile.h"
 #include "ui/controls/basic/ButtonBase.h"
 #include "ui/controls/basic/DropDownButton.h"
@@ -258,8 +256,7 @@ void TrageEigeneVorlagen(Theme& theme)
 {
     static const std::vector<std::shared_ptr<const Style>> stile = [] {
         std::vector<std::shared_ptr<const Style>> v;
-        for (const Typ* typ :
-            {&HyperlinkButton::kTyp, &Chip::kTyp, &Schliessknopf::kTyp, &DataGridColumnHeader::kTyp})
+        for (const Typ* typ : {&DataGridColumnHeader::kTyp})
             v.push_back(std::make_shared<const Style>(*typ));
         return v;
     }();
@@ -298,26 +295,10 @@ void FluentVorlagen::Trage(Theme& theme)
 }
 
 // The templates of these families come with their controls.
-void FluentVorlagen::TrageTeilerStile(Theme&) {}
-void FluentVorlagen::TrageVerweisStile(Theme&) {}
 void FluentVorlagen::TrageDialogStile(Theme&) {}
 void FluentVorlagen::TrageKalenderStile(Theme&) {}
 void FluentVorlagen::TrageDatumsfeldStile(Theme&) {}
 void FluentVorlagen::TrageZeitStile(Theme&) {}
-void FluentVorlagen::TrageVorschlagStile(Theme&) {}
-void FluentVorlagen::TrageAuswahlknopfStile(Theme&) {}
-void FluentVorlagen::TrageDrehknopfStile(Theme&) {}
-void FluentVorlagen::TrageBereichsreglerStile(Theme&) {}
-void FluentVorlagen::TrageBewertungStile(Theme&) {}
-void FluentVorlagen::TrageFarbwahlStile(Theme&) {}
-void FluentVorlagen::TrageLeistenStile(Theme&) {}
-void FluentVorlagen::TrageBenachrichtigungsStile(Theme&) {}
-void FluentVorlagen::TrageAndockStile(Theme&) {}
-
-void FluentVorlagen::TrageKlappknopfStile(Theme& theme)
-{
-    theme.SetzeStil(DropDownButton::kTyp, B().Klappknopfstil);
-}
 
 // --- Shared members ---
 
