@@ -560,10 +560,17 @@ TEST(FluentVorlagenRegistrierung, shared_styles_per_family_and_new_ones_for_bars
     auto trenner = Neu<Separator>();
     leiste->Items().Add(Objekt(std::static_pointer_cast<UIElement>(Neu<StatusBarItem>())));
     leiste->Items().Add(Objekt(std::static_pointer_cast<UIElement>(trenner)));
-    Buehne b(leiste);
+    auto regler = Neu<RangeSlider>();
+    auto reihe = Neu<StackPanel>();
+    reihe->FuegeHinzu(leiste);
+    reihe->FuegeHinzu(regler);
+    Buehne b(reihe);
     EXPECT_EQ(trenner->Style(), status);
     EXPECT_EQ(trenner->RenderWidth(), 1);
     EXPECT_EQ(leiste->BorderThickness(), (Thickness{0, 1, 0, 0}));
+    // The range slider's thumbs are the Fluent slider thumb.
+    for (const char* griff : {"PART_LowerThumb", "PART_UpperThumb"})
+        EXPECT_EQ(Teil<Control>(*regler, griff).Template(), FluentEingabe::GriffVorlage()) << griff;
 }
 
 // --- The family's look, once per theme ---
