@@ -183,19 +183,26 @@ TEST(FluentKnoepfe, split_button_halves_meet_at_a_gap_or_a_line)
 
 // --- Splitters ---
 
-TEST(FluentKnoepfe, splitters_show_hover_drag_and_their_grip)
+// A 6-wide splitter in the middle of three columns.
+std::shared_ptr<GridSplitter> SpaltenteilerIn(Grid& raster)
 {
-    auto raster = Neu<Grid>();
     for (GridLength l : {GridLength::Star(1), GridLength::Auto(), GridLength::Star(1)}) {
         auto d = std::make_shared<ColumnDefinition>();
         d->SetWidth(l);
-        raster->ColumnDefinitions().Add(d);
+        raster.ColumnDefinitions().Add(d);
     }
     auto teiler = Neu<GridSplitter>();
     teiler->SetWidth(6);
     teiler->SetHorizontalAlignment(HorizontalAlignment::Stretch);
     Grid::SetColumn(*teiler, 1);
-    raster->FuegeHinzu(teiler);
+    raster.FuegeHinzu(teiler);
+    return teiler;
+}
+
+TEST(FluentKnoepfe, splitters_show_hover_drag_and_their_grip)
+{
+    auto raster = Neu<Grid>();
+    auto teiler = SpaltenteilerIn(*raster);
     Buehne b(raster);
     const Theme& t = *Fluent::Hell();
     const auto& flaeche = Teil<Border>(*teiler, "PART_Flaeche");
@@ -618,16 +625,7 @@ TEST_P(Knopfgalerie, gallery_matches_its_golden)
     auto raster = Platziere(*wurzel, Neu<Grid>(), 360, 112);
     raster->SetWidth(60);
     raster->SetHeight(80);
-    for (GridLength l : {GridLength::Star(1), GridLength::Auto(), GridLength::Star(1)}) {
-        auto d = std::make_shared<ColumnDefinition>();
-        d->SetWidth(l);
-        raster->ColumnDefinitions().Add(d);
-    }
-    auto teiler = Neu<GridSplitter>();
-    teiler->SetWidth(6);
-    teiler->SetHorizontalAlignment(HorizontalAlignment::Stretch);
-    Grid::SetColumn(*teiler, 1);
-    raster->FuegeHinzu(teiler);
+    SpaltenteilerIn(*raster);
 
     TestFenster fenster(wurzel, 480, 260);
     fenster.Bild(0);
