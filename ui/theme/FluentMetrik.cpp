@@ -18,6 +18,16 @@ double MetrikUnveraendert(const Control& control, const RessourcenSchluessel<dou
     return MetrikWieGefunden(control, schluessel, standard);
 }
 
+UI::CornerRadius RadiusBegrenzt(
+    const Control& control, const RessourcenSchluessel<UI::CornerRadius>& schluessel, UI::CornerRadius standard)
+{
+    UI::CornerRadius r;
+    if (!control.TryFindResource(schluessel, r) || !r.IstGueltig())
+        return standard;
+    const auto kappe = [](double v) { return std::min(v, kGroessteMetrik); };
+    return {kappe(r.TopLeft), kappe(r.TopRight), kappe(r.BottomRight), kappe(r.BottomLeft)};
+}
+
 std::shared_ptr<const Graphics::Brush> PinselAus(
     const Control& control, const RessourcenSchluessel<std::shared_ptr<const Graphics::Brush>>& schluessel)
 {

@@ -1,8 +1,6 @@
 #include "ui/theme/FluentVorlagen.h"
 
 #include "ui/controls/basic/Button.h"
-#include "ui/controls/basic/Chip.h"
-#include "ui/controls/basic/HyperlinkButton.h"
 #include "ui/controls/basic/ButtonBase.h"
 #include "ui/controls/basic/DropDownButton.h"
 #include "ui/controls/basic/RadioButton.h"
@@ -251,29 +249,9 @@ Bestand::Bestand()
 
 // --- Registration ---
 
-namespace {
-
-// Buttons whose Fluent look is not built yet keep their own template: an
-// empty style of their own stops the search before the ButtonBase style.
-void TrageEigeneVorlagen(Theme& theme)
-{
-    static const std::vector<std::shared_ptr<const Style>> stile = [] {
-        std::vector<std::shared_ptr<const Style>> v;
-        for (const Typ* typ :
-            {&HyperlinkButton::kTyp, &Chip::kTyp, &Schliessknopf::kTyp})
-            v.push_back(std::make_shared<const Style>(*typ));
-        return v;
-    }();
-    for (const auto& stil : stile)
-        theme.SetzeStil(stil->TargetType(), stil);
-}
-
-}
-
 void FluentVorlagen::Trage(Theme& theme)
 {
     const Bestand& b = B();
-    TrageEigeneVorlagen(theme);
     theme.SetzeStil(ButtonBase::kTyp, b.Knopfstil);
     theme.SetzeStil(CheckBox::kTyp, b.Kaestchenstil);
     theme.SetzeStil(RadioButton::kTyp, b.Radiostil);
@@ -301,26 +279,10 @@ void FluentVorlagen::Trage(Theme& theme)
 }
 
 // The templates of these families come with their controls.
-void FluentVorlagen::TrageTeilerStile(Theme&) {}
-void FluentVorlagen::TrageVerweisStile(Theme&) {}
 void FluentVorlagen::TrageDialogStile(Theme&) {}
 void FluentVorlagen::TrageKalenderStile(Theme&) {}
 void FluentVorlagen::TrageDatumsfeldStile(Theme&) {}
 void FluentVorlagen::TrageZeitStile(Theme&) {}
-void FluentVorlagen::TrageVorschlagStile(Theme&) {}
-void FluentVorlagen::TrageAuswahlknopfStile(Theme&) {}
-void FluentVorlagen::TrageDrehknopfStile(Theme&) {}
-void FluentVorlagen::TrageBereichsreglerStile(Theme&) {}
-void FluentVorlagen::TrageBewertungStile(Theme&) {}
-void FluentVorlagen::TrageFarbwahlStile(Theme&) {}
-void FluentVorlagen::TrageLeistenStile(Theme&) {}
-void FluentVorlagen::TrageBenachrichtigungsStile(Theme&) {}
-void FluentVorlagen::TrageAndockStile(Theme&) {}
-
-void FluentVorlagen::TrageKlappknopfStile(Theme& theme)
-{
-    theme.SetzeStil(DropDownButton::kTyp, B().Klappknopfstil);
-}
 
 // --- Shared members ---
 

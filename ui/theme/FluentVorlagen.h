@@ -129,6 +129,28 @@ public:
     static double Griff(const Control& control, bool spalte);
     static double SplitterGriff(const Control& control, bool flag);
 
+    // Split buttons, splitters, links and the completion and search fields.
+    static const Vorlage& Teilknopf();
+    static const Vorlage& Rasterteiler();
+    static const Vorlage& Balkenteiler();
+    static const Vorlage& Verweisknopf();
+    static const Vorlage& Ergaenzungsfeld();
+    static const Vorlage& Suchfeld();
+
+    // Chips and segmented controls.
+    static const Vorlage& Chipvorlage();
+    static const Vorlage& Segmentleiste();
+    static const Vorlage& Segment();
+    static Pinsel SegmentFuellung(const Control& item);
+    // From the owning control's top-left radius and the item's place in it.
+    static UI::CornerRadius SegmentEcken(const Control& item);
+
+    // Notices, the range slider and the surface of suggestion drop-downs.
+    static const Vorlage& Benachrichtigung();
+    static const Vorlage& Kurzmeldung();
+    static const Vorlage& Bereichsregler();
+    static std::shared_ptr<Border> Vorschlagsflaeche(VorlagenKontext& kontext);
+
 private:
     // The accent brush of a state: over, pressed, disabled, else the accent.
     static Pinsel Akzentstufe(const Control& control, std::uint8_t zustand);

@@ -5,6 +5,7 @@
 #include "ui/framework/layout/Border.h"
 #include "ui/framework/layout/PathIcon.h"
 #include "ui/framework/shell/Symbole.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/theme/ThemeSchluessel.h"
 
@@ -124,6 +125,7 @@ TEST(Chip, the_icon_slot_collapses_without_icon_or_check_mark)
     chip->SetPadding(Thickness{10, 2, 10, 2});
     chip->SetHorizontalAlignment(HorizontalAlignment::Left);
     chip->SetVerticalAlignment(VerticalAlignment::Top);
+    Schlicht(*chip);
     TestFenster fenster(chip, 200, 50);
     fenster.Bild();
     auto symbol = chip->GetTemplateChild<PathIcon>("PART_Symbol", true);
@@ -171,6 +173,7 @@ TEST(Segmentreihe, equal_or_shared_spare_width)
         }
         steuer->SetHorizontalAlignment(HorizontalAlignment::Left);
         steuer->SetWidth(f.breite);
+        Schlicht(*steuer);
         TestFenster fenster(steuer, 400, 40);
         fenster.Bild();
         Panel& reihe = *steuer->Host();

@@ -15,6 +15,7 @@
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/framework/styling/ResourceDictionary.h"
 #include "ui/framework/styling/Style.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,7 @@ TEST(StatusBarTest, FelderUndFedern)
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         auto panel = Neu<StatusBarPanel>();
+        Schlicht(*panel);
         std::vector<std::shared_ptr<UIElement>> kinder;
         for (const Feldart& a : f.felder) {
             kinder.push_back(Baue(a));
@@ -157,6 +159,7 @@ TEST(StatusBarTest, ContainerTrennerUndFedern)
     auto eigenerStil = std::make_shared<Style>(Separator::kTyp);
     mitStil->SetStyle(eigenerStil);
     leiste->Resources()->Setze(StatusBar::SeparatorStyleKey(), std::shared_ptr<const Style>(stil));
+    Schlicht(*leiste);
     TestFenster fenster(leiste, 300, 30);
     fenster.Bild();
 

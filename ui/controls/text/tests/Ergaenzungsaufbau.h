@@ -1,10 +1,12 @@
 #pragma once
 // The window of the completion and search box tests: a box in a panel with
-// the test fonts, laid out and drawn once, and its named parts.
+// the test fonts and the plain theme, so the box keeps its own template,
+// laid out and drawn once, and its named parts.
 
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/framework/styling/Control.h"
+#include "ui/framework/testing/SchlichtesTheme.h"
 #include "ui/framework/testing/TestFenster.h"
 #include "ui/graphics/Brush.h"
 
@@ -23,6 +25,7 @@ struct Aufbau {
     explicit Aufbau(std::shared_ptr<const ControlTemplate> vorlage = nullptr)
     {
         MitTestSchriften(*Panel);
+        Schlicht(*Panel);
         if (vorlage)
             Box->SetTemplate(std::move(vorlage));
         Panel->FuegeHinzu(Box);
