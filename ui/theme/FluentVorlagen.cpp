@@ -300,10 +300,6 @@ void FluentVorlagen::Trage(Theme& theme)
 // The templates of these families come with their controls.
 void FluentVorlagen::TrageTeilerStile(Theme&) {}
 void FluentVorlagen::TrageVerweisStile(Theme&) {}
-void FluentVorlagen::TrageDialogStile(Theme&) {}
-void FluentVorlagen::TrageKalenderStile(Theme&) {}
-void FluentVorlagen::TrageDatumsfeldStile(Theme&) {}
-void FluentVorlagen::TrageZeitStile(Theme&) {}
 void FluentVorlagen::TrageVorschlagStile(Theme&) {}
 void FluentVorlagen::TrageAuswahlknopfStile(Theme&) {}
 void FluentVorlagen::TrageDrehknopfStile(Theme&) {}
