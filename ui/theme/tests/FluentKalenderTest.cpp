@@ -359,29 +359,51 @@ TEST(FluentDatum, radii_and_widths_out_of_range_are_clamped_or_fall_back)
         Feld<DatePicker> d([&](ResourceDictionary& t) { t.Setze(M::DatumsklappeRadius(), r.thema); });
         EXPECT_EQ(Teil<Border>(*d.control, "PART_Klappenflaeche")->CornerRadius(), r.erwartet);
     }
-    // The day cell's radius is a clamped metric.
-    for (const auto& [wert, erwartet] : {std::pair{5000.0, 1000.0}, std::pair{-3.0, 20.0}, std::pair{kNaN, 20.0}}) {
-        SCOPED_TRACE(wert);
-        Tageszelle z([&](ResourceDictionary& d) { d.Setze(M::KalenderZellRadius(), wert); });
-        z.Setze({});
-        EXPECT_EQ(z.Ring().CornerRadius().TopLeft, erwartet);
-    }
-    // Spin buttons 12..64, the time drop-down 120..1000 wide.
-    for (const auto& [wert, erwartet] : {std::pair{100.0, 64.0}, std::pair{5.0, 12.0}, std::pair{-1.0, 24.0}}) {
-        SCOPED_TRACE(wert);
-        Feld<DateTimePicker> p([&](ResourceDictionary& t) { t.Setze(M::DatumsfeldDrehknopfBreite(), wert); });
-        EXPECT_EQ(Teil<RepeatButton>(*p.control, "PART_Hoch")->Width(), erwartet);
-        EXPECT_EQ(Teil<RepeatButton>(*p.control, "PART_Runter")->Width(), erwartet);
-    }
-    for (const auto& [wert, erwartet] :
-        {std::pair{std::optional<double>{}, 242.0}, std::pair{std::optional<double>{50.0}, 120.0},
-            std::pair{std::optional<double>{5000.0}, 1000.0}}) {
-        SCOPED_TRACE(wert.value_or(-1));
-        Feld<TimePicker> t([&](ResourceDictionary& d) {
-            if (wert)
-                d.Setze(M::ZeitklappeBreite(), *wert);
-        });
-        EXPECT_EQ(Teil<Border>(*t.control, "PART_Klappenflaeche")->Width(), erwartet);
+    // The day cell's radius is a clamped metric; the spin buttons stay
+    // within 12..64, the time drop-down within 120..1000.
+    struct Mass {
+        const char* name;
+        std::function<double()> miss;
+        double erwartet;
+    };
+    const auto zellradius = [](double wert) {
+        return [wert] {
+            Tageszelle z([wert](ResourceDictionary& d) { d.Setze(M::KalenderZellRadius(), wert); });
+            z.Setze({});
+            return z.Ring().CornerRadius().TopLeft;
+        };
+    };
+    const auto drehknopf = [](double wert) {
+        return [wert] {
+            Feld<DateTimePicker> p([wert](ResourceDictionary& t) { t.Setze(M::DatumsfeldDrehknopfBreite(), wert); });
+            EXPECT_EQ(Teil<RepeatButton>(*p.control, "PART_Runter")->Width(),
+                Teil<RepeatButton>(*p.control, "PART_Hoch")->Width());
+            return Teil<RepeatButton>(*p.control, "PART_Hoch")->Width();
+        };
+    };
+    const auto zeitklappe = [](std::optional<double> wert) {
+        return [wert] {
+            Feld<TimePicker> t([wert](ResourceDictionary& d) {
+                if (wert)
+                    d.Setze(M::ZeitklappeBreite(), *wert);
+            });
+            return Teil<Border>(*t.control, "PART_Klappenflaeche")->Width();
+        };
+    };
+    const Mass masse[] = {
+        {"cell radius 5000", zellradius(5000), 1000},
+        {"cell radius -3", zellradius(-3), 20},
+        {"cell radius NaN", zellradius(kNaN), 20},
+        {"spin width 100", drehknopf(100), 64},
+        {"spin width 5", drehknopf(5), 12},
+        {"spin width -1", drehknopf(-1), 24},
+        {"time drop-down, key missing", zeitklappe(std::nullopt), 242},
+        {"time drop-down 50", zeitklappe(50), 120},
+        {"time drop-down 5000", zeitklappe(5000), 1000},
+    };
+    for (const Mass& m : masse) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(m.miss(), m.erwartet);
     }
 }
 
