@@ -146,6 +146,15 @@ std::shared_ptr<FluentRand> Feldrand(VorlagenKontext& k)
     return rand;
 }
 
+// The root of a segmented field: its fill under its edge.
+std::shared_ptr<Grid> Feldgrund(VorlagenKontext& k, FluentVorlagen::Liste liste)
+{
+    auto wurzel = Neu<Grid>();
+    wurzel->FuegeHinzu(Feldflaeche(k, liste));
+    wurzel->FuegeHinzu(Feldrand(k));
+    return wurzel;
+}
+
 std::shared_ptr<Border> Fokuslinie(VorlagenKontext& k, FluentVorlagen::Liste liste)
 {
     auto linie = k.Teil("PART_Fokuslinie", Neu<Border>());
@@ -170,6 +179,17 @@ std::shared_ptr<Border> Fokuslinie(VorlagenKontext& k, FluentVorlagen::Liste lis
     return linie;
 }
 
+// PART_Segmente, left-aligned after the field padding's left side.
+std::shared_ptr<Segmentfeld> Segmente(VorlagenKontext& k, double (*rechts)(const Control&))
+{
+    auto segmente = k.Teil("PART_Segmente", Neu<Segmentfeld>());
+    segmente->SetVerticalAlignment(VerticalAlignment::Center);
+    segmente->SetHorizontalAlignment(HorizontalAlignment::Left);
+    k.Binde<Thickness>(segmente.get(), &FrameworkElement::MarginProperty(), nullptr,
+        [rechts](const Control& c) { return Thickness{LinkerAbstand(c), 0, rechts(c), 0}; }, nullptr);
+    return segmente;
+}
+
 // The drop-down button: an unfocusable button at the right edge.
 std::shared_ptr<Button> Klappknopf(VorlagenKontext& k, const FluentVorlagen::Vorlage& vorlage)
 {
@@ -180,6 +200,16 @@ std::shared_ptr<Button> Klappknopf(VorlagenKontext& k, const FluentVorlagen::Vor
     knopf->SetHorizontalContentAlignment(HorizontalAlignment::Center);
     knopf->SetVerticalContentAlignment(VerticalAlignment::Center);
     k.Binde<double>(knopf.get(), &FrameworkElement::WidthProperty(), nullptr, &Knopfbreite, nullptr);
+    return knopf;
+}
+
+// The drop-down button at the right edge of a grid, above the focus line.
+std::shared_ptr<Button> Randknopf(VorlagenKontext& k, const FluentVorlagen::Vorlage& vorlage)
+{
+    auto knopf = Klappknopf(k, vorlage);
+    knopf->SetHorizontalAlignment(HorizontalAlignment::Right);
+    k.Binde<Thickness>(knopf.get(), &FrameworkElement::MarginProperty(), nullptr,
+        [](const Control& c) { return Thickness{0, 0, 0, Fokusdicke(c)}; }, nullptr);
     return knopf;
 }
 
@@ -259,11 +289,7 @@ std::shared_ptr<UIElement> BaueDatumsfeld(VorlagenKontext& k)
         nullptr, Fehlerliste());
     wurzel->FuegeHinzu(fehler);
 
-    auto knopf = Klappknopf(k, D().Datumsknopf);
-    knopf->SetHorizontalAlignment(HorizontalAlignment::Right);
-    k.Binde<Thickness>(knopf.get(), &FrameworkElement::MarginProperty(), nullptr,
-        [](const Control& c) { return Thickness{0, 0, 0, Fokusdicke(c)}; }, nullptr);
-    wurzel->FuegeHinzu(knopf);
+    wurzel->FuegeHinzu(Randknopf(k, D().Datumsknopf));
 
     auto klappe = DatePicker::Klappe(&k, FluentVorlagen::DatumKlappenflaeche(k));
     Versetze(k, *klappe);
@@ -273,9 +299,7 @@ std::shared_ptr<UIElement> BaueDatumsfeld(VorlagenKontext& k)
 
 std::shared_ptr<UIElement> BaueDatumszeitfeld(VorlagenKontext& k)
 {
-    auto wurzel = Neu<Grid>();
-    wurzel->FuegeHinzu(Feldflaeche(k, Datumszeitliste()));
-    wurzel->FuegeHinzu(Feldrand(k));
+    auto wurzel = Feldgrund(k, Datumszeitliste());
 
     auto dock = Neu<DockPanel>();
     auto haken = k.Teil("PART_Haken", Neu<CheckBox>());
@@ -303,12 +327,7 @@ std::shared_ptr<UIElement> BaueDatumszeitfeld(VorlagenKontext& k)
         dock->FuegeHinzu(pfeil);
     }
 
-    auto segmente = k.Teil("PART_Segmente", Neu<Segmentfeld>());
-    segmente->SetVerticalAlignment(VerticalAlignment::Center);
-    segmente->SetHorizontalAlignment(HorizontalAlignment::Left);
-    k.Binde<Thickness>(segmente.get(), &FrameworkElement::MarginProperty(), nullptr,
-        [](const Control& c) { return Thickness{LinkerAbstand(c), 0, 4, 0}; }, nullptr);
-    dock->FuegeHinzu(segmente);
+    dock->FuegeHinzu(Segmente(k, [](const Control&) { return 4.0; }));
     wurzel->FuegeHinzu(dock);
 
     wurzel->FuegeHinzu(Fokuslinie(k, Datumszeitliste()));
@@ -323,22 +342,11 @@ std::shared_ptr<UIElement> BaueDatumszeitfeld(VorlagenKontext& k)
 
 std::shared_ptr<UIElement> BaueZeitfeld(VorlagenKontext& k)
 {
-    auto wurzel = Neu<Grid>();
-    wurzel->FuegeHinzu(Feldflaeche(k, Zeitliste()));
-    wurzel->FuegeHinzu(Feldrand(k));
+    auto wurzel = Feldgrund(k, Zeitliste());
 
-    auto segmente = k.Teil("PART_Segmente", Neu<Segmentfeld>());
-    segmente->SetVerticalAlignment(VerticalAlignment::Center);
-    segmente->SetHorizontalAlignment(HorizontalAlignment::Left);
-    k.Binde<Thickness>(segmente.get(), &FrameworkElement::MarginProperty(), nullptr,
-        [](const Control& c) { return Thickness{LinkerAbstand(c), 0, Knopfbreite(c), 0}; }, nullptr);
-    wurzel->FuegeHinzu(segmente);
+    wurzel->FuegeHinzu(Segmente(k, &Knopfbreite));
 
-    auto knopf = Klappknopf(k, D().Zeitknopf);
-    knopf->SetHorizontalAlignment(HorizontalAlignment::Right);
-    k.Binde<Thickness>(knopf.get(), &FrameworkElement::MarginProperty(), nullptr,
-        [](const Control& c) { return Thickness{0, 0, 0, Fokusdicke(c)}; }, nullptr);
-    wurzel->FuegeHinzu(knopf);
+    wurzel->FuegeHinzu(Randknopf(k, D().Zeitknopf));
 
     wurzel->FuegeHinzu(Fokuslinie(k, Zeitliste()));
 

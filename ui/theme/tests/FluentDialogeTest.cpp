@@ -22,6 +22,7 @@
 #include "ui/theme/Fluent.h"
 #include "ui/theme/FluentVorlagen.h"
 #include "ui/theme/ThemeSchluessel.h"
+#include "ui/theme/tests/Galerie.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -38,25 +39,14 @@ using Pinsel = std::shared_ptr<const Graphics::Brush>;
 using F = ThemeFarben;
 using M = ThemeMasse;
 
-template <typename T>
-std::shared_ptr<T> Teil(const Control& c, std::string_view name)
+bool HatTeil(const Control& c, std::string_view name)
 {
-    const std::shared_ptr<UIElement>* teil = c.Kontext() ? c.Kontext()->FindeTeil(name) : nullptr;
-    return teil == nullptr ? nullptr : std::static_pointer_cast<T>(*teil);
+    return c.Kontext() != nullptr && c.Kontext()->FindeTeil(name) != nullptr;
 }
 
-std::optional<Graphics::Color> Farbe(const Pinsel& p)
+std::optional<Graphics::Color> Hell(const RessourcenSchluessel<Pinsel>& k)
 {
-    if (const auto* s = dynamic_cast<const Graphics::SolidColorBrush*>(p.get()))
-        return s->Color();
-    return std::nullopt;
-}
-
-std::optional<Graphics::Color> Farbe(const FrameworkElement& e, const RessourcenSchluessel<Pinsel>& k)
-{
-    Pinsel p;
-    e.TryFindResource(k, p);
-    return Farbe(p);
+    return Palette(*Fluent::Hell(), k);
 }
 
 asio::awaitable<void> Nimm(asio::awaitable<R> antwort, std::optional<R>* ergebnis)
@@ -92,7 +82,7 @@ public:
     std::vector<std::shared_ptr<Button>> Knoepfe() const
     {
         std::vector<std::shared_ptr<Button>> v;
-        const auto fuss = Teil<Border>(*m_box->Karte(), "PART_Fuss");
+        const auto fuss = VorlagenTeil<Border>(*m_box->Karte(), "PART_Fuss");
         auto& reihe = static_cast<Knopfreihe&>(*fuss->Child());
         for (std::int32_t i = 0; i < reihe.Children().Count(); ++i)
             v.push_back(std::static_pointer_cast<Button>(reihe.Children().Item(i).shared_from_this()));
@@ -137,21 +127,20 @@ TEST_F(FluentMeldung, the_box_shows_its_buttons_the_accent_default_and_a_named_i
         EXPECT_EQ(knoepfe[i]->IsCancel(), folge[i] == R::Cancel);
         // Only the default button is an accent button, drawn in the accent colour.
         EXPECT_EQ(knoepfe[i]->Style() == FluentVorlagen::Akzentstil(), standard);
-        const auto flaeche = Teil<Border>(*knoepfe[i], "PART_Flaeche");
-        ASSERT_NE(flaeche, nullptr);
-        EXPECT_EQ(Farbe(flaeche->Background()) == Farbe(karte, F::Akzent()), standard);
+        const auto flaeche = VorlagenTeil<Border>(*knoepfe[i], "PART_Flaeche");
+        EXPECT_EQ(Farbe(flaeche->Background()) == Hell(F::Akzent()), standard);
     }
     EXPECT_EQ(karte.Standardknopf(), knoepfe[1]);
 
-    const auto symbol = Teil<PathIcon>(karte, "PART_Symbol");
-    ASSERT_NE(symbol, nullptr);
+    ASSERT_TRUE(HatTeil(karte, "PART_Symbol"));
+    const auto symbol = VorlagenTeil<PathIcon>(karte, "PART_Symbol");
     EXPECT_EQ(symbol->Data(), Symbole::FrageSymbol());
     EXPECT_EQ(symbol->Automation().Rolle(), AutomationRolle::Bild);
     EXPECT_EQ(symbol->Automation().Name(), Standardtexte::Text(static_cast<Standardtext>(17)));
-    EXPECT_EQ(Farbe(symbol->GetValue(TextElement::ForegroundProperty())), Farbe(karte, F::SymbolFrage()));
+    EXPECT_EQ(Farbe(symbol->GetValue(TextElement::ForegroundProperty())), Hell(F::SymbolFrage()));
     // Without "Theme.DialogTitelImInhalt" the caption is the window's title only.
-    EXPECT_EQ(Teil<UIElement>(karte, "PART_Titel")->Visibility(), Visibility::Collapsed);
-    EXPECT_EQ(Teil<Border>(karte, "PART_Fuss")->Padding(), (Thickness{24, 12, 24, 12}));
+    EXPECT_EQ(VorlagenTeil<UIElement>(karte, "PART_Titel")->Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(VorlagenTeil<Border>(karte, "PART_Fuss")->Padding(), (Thickness{24, 12, 24, 12}));
 }
 
 TEST_F(FluentMeldung, enter_escape_and_a_click_answer)
@@ -212,15 +201,15 @@ TEST(FluentKarte, theme_switches_shape_the_message_card)
         wurzel->FuegeHinzu(karte);
         TestFenster fenster(wurzel, 400, 240);
         fenster.Bild(0);
-        EXPECT_EQ(Teil<UIElement>(*karte, "PART_Symbol"), nullptr);
-        EXPECT_EQ(Teil<UIElement>(*karte, "PART_Titel")->Visibility(),
+        EXPECT_FALSE(HatTeil(*karte, "PART_Symbol"));
+        EXPECT_EQ(VorlagenTeil<UIElement>(*karte, "PART_Titel")->Visibility(),
             f.titelImInhalt ? Visibility::Visible : Visibility::Collapsed);
         const auto ok = karte->Standardknopf();
         ASSERT_NE(ok, nullptr);
         EXPECT_EQ(ok->Template() == FluentVorlagen::Textknopf(), f.textknoepfe);
         EXPECT_EQ(ok->Style() == FluentVorlagen::Akzentstil(), !f.textknoepfe);
-        const auto rahmen = Teil<Border>(*karte, "PART_Karte");
-        const auto fuss = Teil<Border>(*karte, "PART_Fuss");
+        const auto rahmen = VorlagenTeil<Border>(*karte, "PART_Karte");
+        const auto fuss = VorlagenTeil<Border>(*karte, "PART_Fuss");
         const double r = f.schwebend ? 8 : 0;
         EXPECT_EQ(rahmen->CornerRadius(), (UI::CornerRadius{r, r, r, r}));
         EXPECT_EQ(fuss->CornerRadius(), (UI::CornerRadius{0, 0, r, r}));
@@ -236,9 +225,9 @@ TEST(FluentKarte, theme_switches_shape_the_message_card)
     wurzel->FuegeHinzu(aufgabe);
     TestFenster fenster(wurzel, 400, 200);
     fenster.Bild(0);
-    EXPECT_EQ(Teil<Border>(*aufgabe, "PART_Abstand")->Padding(), (Thickness{24, 24, 24, 24}));
-    EXPECT_NE(Teil<UIElement>(*aufgabe, "PART_Inhalt"), nullptr);
-    EXPECT_EQ(Teil<UIElement>(*aufgabe, "PART_Fuss")->Visibility(), Visibility::Collapsed);
+    EXPECT_EQ(VorlagenTeil<Border>(*aufgabe, "PART_Abstand")->Padding(), (Thickness{24, 24, 24, 24}));
+    EXPECT_TRUE(HatTeil(*aufgabe, "PART_Inhalt"));
+    EXPECT_EQ(VorlagenTeil<UIElement>(*aufgabe, "PART_Fuss")->Visibility(), Visibility::Collapsed);
 }
 
 }

@@ -6,6 +6,9 @@
 #include "ui/controls/basic/date/DatePicker.h"
 #include "ui/controls/basic/date/DateTimePicker.h"
 #include "ui/controls/basic/date/Kalenderzellen.h"
+#include "ui/controls/basic/date/Segmentfeld.h"
+#include "ui/controls/basic/Aufgabenkarte.h"
+#include "ui/controls/basic/Meldungskarte.h"
 #include "ui/controls/basic/date/TimePicker.h"
 #include "ui/controls/basic/Popup.h"
 #include "ui/controls/basic/RepeatButton.h"
@@ -23,6 +26,7 @@
 #include "ui/theme/Fluent.h"
 #include "ui/theme/FluentVorlagen.h"
 #include "ui/theme/ThemeSchluessel.h"
+#include "ui/theme/tests/Galerie.h"
 
 #include <gtest/gtest.h>
 
@@ -43,15 +47,6 @@ using Pinsel = std::shared_ptr<const Graphics::Brush>;
 using Schluessel = RessourcenSchluessel<Pinsel>;
 using F = ThemeFarben;
 using M = ThemeMasse;
-
-template <typename T>
-std::shared_ptr<T> Teil(const Control& c, std::string_view name)
-{
-    const std::shared_ptr<UIElement>* teil = c.Kontext() ? c.Kontext()->FindeTeil(name) : nullptr;
-    if (teil == nullptr)
-        throw std::runtime_error("Teil fehlt: " + std::string(name));
-    return std::static_pointer_cast<T>(*teil);
-}
 
 // The calendar's brush keys, each given a colour of its own, so the colour
 // a part shows names the key it came from.
@@ -124,9 +119,9 @@ struct Tageszelle {
             z.fett);
         fenster->Bild(fenster->Jetzt() + 1);
     }
-    Border& Flaeche() const { return *Teil<Border>(*zelle, "PART_Flaeche"); }
-    Border& Ring() const { return *Teil<Border>(*zelle, "PART_Ring"); }
-    UIElement& Inhalt() const { return *Teil<UIElement>(*zelle, "PART_Inhalt"); }
+    Border& Flaeche() const { return *VorlagenTeil<Border>(*zelle, "PART_Flaeche"); }
+    Border& Ring() const { return *VorlagenTeil<Border>(*zelle, "PART_Ring"); }
+    UIElement& Inhalt() const { return *VorlagenTeil<UIElement>(*zelle, "PART_Inhalt"); }
     // The state border under the fill: the first child of the root.
     Border& Zustandsrand() const
     {
@@ -231,7 +226,7 @@ TEST(FluentKalender, ring_flag_band_flag_weight_and_strike_through)
     // The strike-through line shows on a blacked-out day unless the theme says no.
     for (const std::optional<bool> durch : {std::optional<bool>{}, std::optional<bool>{false}}) {
         Tageszelle z([&](ResourceDictionary& d) { Schalter(d, M::KalenderGesperrtDurchgestrichen(), durch); });
-        auto& strich = *Teil<Border>(*z.zelle, "PART_Strich");
+        auto& strich = *VorlagenTeil<Border>(*z.zelle, "PART_Strich");
         EXPECT_EQ(strich.Visibility(), Visibility::Collapsed);
         z.Setze({.gesperrt = true});
         EXPECT_EQ(strich.Visibility(), durch ? Visibility::Collapsed : Visibility::Visible);
@@ -266,6 +261,25 @@ TEST(FluentKalender, hover_fills_or_rings_and_never_marks_a_blacked_out_day)
     }
 }
 
+// Light and dark register the very same styles, built once; the cell styles
+// stand on their own, not on the button style.
+TEST(FluentKalender, light_and_dark_share_the_calendar_field_and_card_styles)
+{
+    const Typ* typen[] = {&Calendar::kTyp, &Kalendermonat::kTyp, &CalendarDayButton::kTyp, &CalendarButton::kTyp,
+        &DatePicker::kTyp, &Segmentfeld::kTyp, &DateTimePicker::kTyp, &TimePicker::kTyp, &Meldungskarte::kTyp,
+        &Aufgabenkarte::kTyp};
+    for (const Typ* typ : typen) {
+        SCOPED_TRACE(typ->Name());
+        const auto hell = Fluent::Hell()->StilFuer(*typ);
+        ASSERT_NE(hell, nullptr);
+        EXPECT_EQ(&hell->TargetType(), typ);
+        EXPECT_EQ(hell, Fluent::Dunkel()->StilFuer(*typ));
+        EXPECT_EQ(hell->Setzt(Control::TemplateProperty()), typ != &Segmentfeld::kTyp);
+    }
+    EXPECT_EQ(Fluent::Hell()->StilFuer(CalendarDayButton::kTyp)->BasedOn(), nullptr);
+    EXPECT_EQ(Fluent::Hell()->StilFuer(CalendarButton::kTyp)->BasedOn(), nullptr);
+}
+
 // A real calendar in the Fluent theme finds every part, and its title row
 // follows "Theme.KalenderTitelOben".
 TEST(FluentKalender, calendar_builds_its_month_block_and_cells)
@@ -281,16 +295,16 @@ TEST(FluentKalender, calendar_builds_its_month_block_and_cells)
         TestFenster fenster(wurzel, 360, 400);
         fenster.Bild(0);
         ASSERT_EQ(kalender->Kontext()->FindeTeil("PART_Monat") != nullptr, true);
-        auto titel = Teil<Kalenderknopf>(*kalender, "PART_Titel");
+        auto titel = VorlagenTeil<Kalenderknopf>(*kalender, "PART_Titel");
         EXPECT_EQ(titel->HorizontalAlignment(), oben ? HorizontalAlignment::Left : HorizontalAlignment::Stretch);
-        EXPECT_EQ(Teil<UIElement>(*kalender, "PART_Zurueck")->GetValue(Grid::ColumnProperty()), oben ? 2 : 0);
-        EXPECT_EQ(Teil<UIElement>(*kalender, "PART_Vor")->GetValue(Grid::ColumnProperty()), oben ? 3 : 2);
+        EXPECT_EQ(VorlagenTeil<UIElement>(*kalender, "PART_Zurueck")->GetValue(Grid::ColumnProperty()), oben ? 2 : 0);
+        EXPECT_EQ(VorlagenTeil<UIElement>(*kalender, "PART_Vor")->GetValue(Grid::ColumnProperty()), oben ? 3 : 2);
         const auto& tage = kalender->Bloecke()[0].Tagesknoepfe;
         ASSERT_FALSE(tage.empty());
         // A day cell is 40 wide in the Fluent theme.
         EXPECT_EQ(tage[10]->RenderWidth(), 40);
         EXPECT_EQ(tage[10]->Template(), FluentVorlagen::Tagesvorlage());
-        EXPECT_NE(Teil<Kalenderknopf>(*kalender, "PART_Heute"), nullptr);
+        EXPECT_NE(VorlagenTeil<Kalenderknopf>(*kalender, "PART_Heute"), nullptr);
     }
 }
 
@@ -318,8 +332,8 @@ struct Feld {
 TEST(FluentDatum, a_date_field_in_error_makes_room_for_its_glyph)
 {
     Feld<DatePicker> d;
-    auto& text = *Teil<TextBox>(*d.control, "PART_Text");
-    auto& fehler = *Teil<PathIcon>(*d.control, "PART_Fehlersymbol");
+    auto& text = *VorlagenTeil<TextBox>(*d.control, "PART_Text");
+    auto& fehler = *VorlagenTeil<PathIcon>(*d.control, "PART_Fehlersymbol");
     // (10, 5, 6, 6) of the theme, the 32-wide button on the right.
     EXPECT_EQ(text.Padding(), (Thickness{10, 5, 38, 6}));
     EXPECT_EQ(fehler.Visibility(), Visibility::Collapsed);
@@ -330,7 +344,7 @@ TEST(FluentDatum, a_date_field_in_error_makes_room_for_its_glyph)
     EXPECT_EQ(fehler.Visibility(), Visibility::Visible);
     EXPECT_EQ(fehler.Margin(), (Thickness{0, 0, 36, 0}));
     // The glyph sits 4 left of the button.
-    const double knopfLinks = Teil<UIElement>(*d.control, "PART_Knopf")->LokalZuWurzel().Transform(0, 0).X;
+    const double knopfLinks = VorlagenTeil<UIElement>(*d.control, "PART_Knopf")->LokalZuWurzel().Transform(0, 0).X;
     const double glyphRechts = fehler.LokalZuWurzel().Transform(fehler.RenderWidth(), 0).X;
     EXPECT_EQ(knopfLinks - glyphRechts, 4);
 
@@ -357,7 +371,7 @@ TEST(FluentDatum, radii_and_widths_out_of_range_are_clamped_or_fall_back)
     for (const Radius& r : radien) {
         SCOPED_TRACE(r.name);
         Feld<DatePicker> d([&](ResourceDictionary& t) { t.Setze(M::DatumsklappeRadius(), r.thema); });
-        EXPECT_EQ(Teil<Border>(*d.control, "PART_Klappenflaeche")->CornerRadius(), r.erwartet);
+        EXPECT_EQ(VorlagenTeil<Border>(*d.control, "PART_Klappenflaeche")->CornerRadius(), r.erwartet);
     }
     // The day cell's radius is a clamped metric; the spin buttons stay
     // within 12..64, the time drop-down within 120..1000.
@@ -376,9 +390,9 @@ TEST(FluentDatum, radii_and_widths_out_of_range_are_clamped_or_fall_back)
     const auto drehknopf = [](double wert) {
         return [wert] {
             Feld<DateTimePicker> p([wert](ResourceDictionary& t) { t.Setze(M::DatumsfeldDrehknopfBreite(), wert); });
-            EXPECT_EQ(Teil<RepeatButton>(*p.control, "PART_Runter")->Width(),
-                Teil<RepeatButton>(*p.control, "PART_Hoch")->Width());
-            return Teil<RepeatButton>(*p.control, "PART_Hoch")->Width();
+            EXPECT_EQ(VorlagenTeil<RepeatButton>(*p.control, "PART_Runter")->Width(),
+                VorlagenTeil<RepeatButton>(*p.control, "PART_Hoch")->Width());
+            return VorlagenTeil<RepeatButton>(*p.control, "PART_Hoch")->Width();
         };
     };
     const auto zeitklappe = [](std::optional<double> wert) {
@@ -387,7 +401,7 @@ TEST(FluentDatum, radii_and_widths_out_of_range_are_clamped_or_fall_back)
                 if (wert)
                     d.Setze(M::ZeitklappeBreite(), *wert);
             });
-            return Teil<Border>(*t.control, "PART_Klappenflaeche")->Width();
+            return VorlagenTeil<Border>(*t.control, "PART_Klappenflaeche")->Width();
         };
     };
     const Mass masse[] = {
@@ -410,9 +424,9 @@ TEST(FluentDatum, radii_and_widths_out_of_range_are_clamped_or_fall_back)
 TEST(FluentDatum, segment_focus_shows_the_accent_line_and_the_active_fill)
 {
     Feld<TimePicker> t;
-    auto& linie = *Teil<Border>(*t.control, "PART_Fokuslinie");
+    auto& linie = *VorlagenTeil<Border>(*t.control, "PART_Fokuslinie");
     EXPECT_EQ(linie.Visibility(), Visibility::Hidden);
-    Teil<UIElement>(*t.control, "PART_Segmente")->Focus();
+    VorlagenTeil<UIElement>(*t.control, "PART_Segmente")->Focus();
     t.fenster->Bild(1);
     t.fenster->Bild(200);
     ASSERT_TRUE(t.control->SegmentFokus());
@@ -424,7 +438,7 @@ TEST(FluentDatum, segment_focus_shows_the_accent_line_and_the_active_fill)
     EXPECT_EQ(dynamic_cast<const Graphics::SolidColorBrush&>(*flaeche.Background()).Color(),
         dynamic_cast<const Graphics::SolidColorBrush&>(*aktiv).Color());
     // The drop-down button takes the theme's clock geometry.
-    EXPECT_EQ(Teil<PathIcon>(*Teil<Control>(*t.control, "PART_Knopf"), "PART_Symbol")->Data(), Symbole::Uhr());
+    EXPECT_EQ(VorlagenTeil<PathIcon>(*VorlagenTeil<Control>(*t.control, "PART_Knopf"), "PART_Symbol")->Data(), Symbole::Uhr());
 }
 
 }

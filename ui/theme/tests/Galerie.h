@@ -7,13 +7,16 @@
 #include "ui/controls/basic/ScrollBar.h"
 #include "ui/controls/basic/ToggleButton.h"
 #include "ui/framework/layout/Grid.h"
+#include "ui/framework/styling/VorlagenKontext.h"
 #include "ui/theme/FluentVorlagen.h"
 #include "ui/theme/ThemeSchluessel.h"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace Zerant::UI::Test {
 
@@ -29,6 +32,16 @@ inline std::optional<Graphics::Color> Palette(
 {
     std::shared_ptr<const Graphics::Brush> p;
     return t.Resources()->TryGet(k, p) ? Farbe(p) : std::nullopt;
+}
+
+// A named part of the control's template; throws when it has none.
+template <typename T>
+std::shared_ptr<T> VorlagenTeil(const Control& c, std::string_view name)
+{
+    const std::shared_ptr<UIElement>* teil = c.Kontext() ? c.Kontext()->FindeTeil(name) : nullptr;
+    if (teil == nullptr)
+        throw std::runtime_error("Teil fehlt: " + std::string(name));
+    return std::static_pointer_cast<T>(*teil);
 }
 
 // Where this folder's goldens live.
