@@ -308,6 +308,35 @@ TEST(FluentKalender, calendar_builds_its_month_block_and_cells)
     }
 }
 
+// Light to dark on a live window: the cells take the dark colours through
+// their bindings; no template is applied again.
+TEST(FluentKalender, a_live_switch_to_dark_recolours_without_new_templates)
+{
+    auto wurzel = Neu<StackPanel>();
+    wurzel->SetTheme(Fluent::Hell());
+    auto kalender = Neu<Calendar>();
+    kalender->SetDisplayDate(DateTime(2026, 12, 1));
+    wurzel->FuegeHinzu(kalender);
+    TestFenster fenster(wurzel, 360, 400);
+    fenster.Bild(0);
+    CalendarDayButton& tag = *kalender->Bloecke()[0].Tagesknoepfe[10];
+    const UIElement* kalenderWurzel = kalender->VorlagenWurzel();
+    const UIElement* tagWurzel = tag.VorlagenWurzel();
+    const auto textfarbe = [&] {
+        return Farbe(VorlagenTeil<UIElement>(tag, "PART_Inhalt")->GetValue(TextElement::ForegroundProperty()));
+    };
+    ASSERT_FALSE(tag.IsInactive());
+    EXPECT_EQ(textfarbe(), Palette(*Fluent::Hell(), F::KalenderTagText()));
+
+    wurzel->SetTheme(Fluent::Dunkel());
+    fenster.Bild(1);
+    EXPECT_EQ(textfarbe(), Palette(*Fluent::Dunkel(), F::KalenderTagText()));
+    EXPECT_NE(Palette(*Fluent::Dunkel(), F::KalenderTagText()), Palette(*Fluent::Hell(), F::KalenderTagText()));
+    EXPECT_EQ(Farbe(kalender->Background()), Palette(*Fluent::Dunkel(), F::KalenderFlaeche()));
+    EXPECT_EQ(kalender->VorlagenWurzel(), kalenderWurzel);
+    EXPECT_EQ(tag.VorlagenWurzel(), tagWurzel);
+}
+
 // One picker in the Fluent theme, laid out and drawn.
 template <typename T>
 struct Feld {
