@@ -278,12 +278,6 @@ void FluentVorlagen::Trage(Theme& theme)
     TrageAndockStile(theme);
 }
 
-// The templates of these families come with their controls.
-void FluentVorlagen::TrageDialogStile(Theme&) {}
-void FluentVorlagen::TrageKalenderStile(Theme&) {}
-void FluentVorlagen::TrageDatumsfeldStile(Theme&) {}
-void FluentVorlagen::TrageZeitStile(Theme&) {}
-
 // --- Shared members ---
 
 const FluentVorlagen::Stil& FluentVorlagen::Knopfstil() { return B().Knopfstil; }

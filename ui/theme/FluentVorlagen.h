@@ -15,7 +15,10 @@
 #include "ui/framework/styling/Theme.h"
 #include "ui/framework/tree/CornerRadius.h"
 #include "ui/graphics/Brush.h"
+#include "ui/framework/shell/Standardtexte.h"
+#include "ui/framework/tree/Thickness.h"
 #include "ui/theme/FluentGlyphe.h"
+#include "ui/theme/ThemeSchluessel.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -24,10 +27,14 @@
 namespace Zerant::UI {
 
 class Border;
+class CalendarDayButton;
 class Control;
 class Grid;
 class Kalenderknopf;
+class Meldungskarte;
+class PathIcon;
 class RepeatButton;
+class StackPanel;
 class VorlagenKontext;
 template <typename T>
 class ZerantProperty;
@@ -150,6 +157,46 @@ public:
     static const Vorlage& Kurzmeldung();
     static const Vorlage& Bereichsregler();
     static std::shared_ptr<Border> Vorschlagsflaeche(VorlagenKontext& kontext);
+    // The calendar: a month block (with the month/year grid or without),
+    // the look of a day cell and the four calendar templates.
+    static std::shared_ptr<StackPanel> MonatBlock(VorlagenKontext& kontext, bool mitMonaten);
+    static Pinsel TagFlaeche(const CalendarDayButton& tag);
+    static Pinsel TagText(const CalendarDayButton& tag);
+    static Pinsel TagRing(const CalendarDayButton& tag);
+    static bool TagFett(const CalendarDayButton& tag);
+    // A highlighted day drawn as part of a band that joins its neighbours.
+    static bool BandZelle(const Control& control);
+    static const Vorlage& Kalendervorlage();
+    static const Vorlage& Monatsvorlage();
+    static const Vorlage& Tagesvorlage();
+    static const Vorlage& Monatszellenvorlage();
+
+    // The date, date-time and time fields, their drop-down button (the
+    // theme's geometry under the key, else the fallback) and drop-down
+    // surface, the surface's corners and the date field's text padding.
+    static Vorlage KlappKnopfVorlage(const RessourcenSchluessel<ThemeMasse::Geometrie>& symbol,
+        ThemeMasse::Geometrie ersatz);
+    static std::shared_ptr<Border> DatumKlappenflaeche(VorlagenKontext& kontext);
+    static UI::CornerRadius DatumRadius(const Control& control);
+    static Thickness DatumFeldAbstand(const Control& control);
+    static const Vorlage& Datumsknopf();
+    static const Vorlage& Zeitknopf();
+    static const Vorlage& Datumsfeld();
+    static const Vorlage& Datumszeitfeld();
+    static const Vorlage& Zeitfeld();
+
+    // The message card's icon: its glyph, brush key and automation text.
+    struct Kartenbild {
+        bool Vorhanden = false;
+        std::shared_ptr<const Graphics::PathGeometry> Geometrie;
+        const Pinselschluessel* Schluessel = nullptr;
+        Standardtext Text = Standardtext::Information;
+    };
+    static Kartenbild Symbol(const Meldungskarte& karte);
+    // "PART_Symbol", 32 by 32, named for assistive technology.
+    static std::shared_ptr<PathIcon> Bild(VorlagenKontext& kontext, const Control& karte, const Kartenbild& bild);
+    static const Vorlage& Meldungsvorlage();
+    static const Vorlage& Aufgabenvorlage();
 
 private:
     // The accent brush of a state: over, pressed, disabled, else the accent.

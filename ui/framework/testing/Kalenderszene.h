@@ -20,7 +20,7 @@ class Kalenderszene final : public Szene {
 public:
     static constexpr const char* kName = "kalender";
     static constexpr const char* kTitel = "Zerant – Kalender";
-    static constexpr std::int32_t kBreite = 1180;
+    static constexpr std::int32_t kBreite = 1260;
     static constexpr std::int32_t kHoehe = 640;
 
     std::shared_ptr<Window> Hauptfenster() override;
