@@ -10,9 +10,11 @@
 #include "ui/controls/basic/date/Kalenderzellen.h"
 #include "ui/controls/basic/date/tests/KalenderTestHilfe.h"
 #include "ui/controls/items/Selector.h"
+#include "ui/controls/items/Tabellenteile.h"
 #include "ui/controls/text/tests/TextSchriften.h"
 #include "ui/framework/layout/Border.h"
 #include "ui/framework/layout/Grid.h"
+#include "ui/framework/layout/StackPanel.h"
 #include "ui/framework/styling/VorlagenKontext.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
@@ -42,9 +44,10 @@ struct Kalendergalerie {
     std::shared_ptr<Calendar> Kalender = Neu<Calendar>();
     std::shared_ptr<ChipGroup> Chips = Neu<ChipGroup>();
     std::shared_ptr<SegmentedControl> Segmente = Neu<SegmentedControl>();
-    // The place of the data grid: the lead puts a DataGrid with a few
-    // message rows here once that control has its type and template.
+    // A data grid's frame with its column headers, as an application
+    // builds one (the toolkit makes none): unsorted, ascending, descending.
     std::shared_ptr<Border> Datenraster = Neu<Border>();
+    std::shared_ptr<StackPanel> Spalten = Neu<StackPanel>();
 
     explicit Kalendergalerie(const std::shared_ptr<const Theme>& theme)
     {
@@ -78,7 +81,17 @@ struct Kalendergalerie {
         }
         ::Zerant::UI::Test::Platziere(*Wurzel, Segmente, 400, 72);
 
-        // PLATZ FÜR DAS DATENRASTER (400, 128), 384 x 240.
+        Spalten->SetOrientation(Orientation::Horizontal);
+        Spalten->SetVerticalAlignment(VerticalAlignment::Top);
+        for (const auto& [titel, richtung] : {std::pair<const char*, std::optional<SortDirection>>{"Von", std::nullopt},
+                 {"Betreff", SortDirection::Ascending}, {"Datum", SortDirection::Descending}}) {
+            auto kopf = Neu<DataGridColumnHeader>();
+            kopf->SetWidth(127);
+            kopf->SetContent(Objekt::Von(std::string(titel)));
+            kopf->SetValue(DataGridColumnHeader::SortDirectionPropertyKey(), richtung);
+            Spalten->FuegeHinzu(kopf);
+        }
+        Datenraster->SetChild(Spalten);
         Datenraster->SetWidth(384);
         Datenraster->SetHeight(240);
         Datenraster->SetBorderThickness(Thickness{1, 1, 1, 1});
