@@ -19,6 +19,7 @@
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
 #include "ui/hosts/linux/tests/X11Bildschirm.h"
+#include "ui/hosts/linux/tests/X11Fensterfall.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 #include "ui/theme/Fluent.h"
 #include "ui/theme/ThemeSchluessel.h"
@@ -102,10 +103,10 @@ struct Kalendergalerie {
     }
 };
 
-class X11KalendergalerieTest : public X11Testfall, public ::testing::WithParamInterface<bool> {
+class X11KalendergalerieTest : public X11Fensterfall, public ::testing::WithParamInterface<bool> {
 protected:
     X11KalendergalerieTest()
-        : X11Testfall("1024x600x24")
+        : X11Fensterfall("1024x600x24")
     {
     }
 
@@ -120,36 +121,17 @@ protected:
             std::make_shared<::Zerant::UI::Test::FesteZeit>(DateTime(2026, 12, 13, 10, 0, 0, 0, DateTimeKind::Utc)));
         m_galerie = std::make_unique<Kalendergalerie>(Theme());
         ::Zerant::UI::Test::MitTestSchriften(*m_galerie->Wurzel);
-        FensterOptionen o;
-        o.Titel = "Kalender und Auswahl";
-        o.Breite = 800;
-        o.Hoehe = 400;
-        m_fenster = m_verbindung->ErzeugeFenster(o);
-        m_bindung = std::make_unique<Fensterbindung>(m_fenster, m_galerie->Wurzel);
-        m_fenster->Zeige();
-        Pumpe(300);
+        Zeige(m_galerie->Wurzel, "Kalender und Auswahl", 800, 400);
     }
 
     void TearDown() override
     {
-        if (m_bindung)
-            m_bindung->Dispose();
-        if (m_fenster)
-            m_fenster->Dispose();
+        X11Fensterfall::TearDown();
         if (m_alteZeit)
             Kalenderdienst::ErsetzeZeitquelle(m_alteZeit);
-        X11Testfall::TearDown();
     }
 
     const std::shared_ptr<const UI::Theme>& Theme() const { return GetParam() ? Fluent::Dunkel() : Fluent::Hell(); }
-    void Pumpe(int millisekunden = 100) { X11Pumpe(*m_verbindung, millisekunden); }
-
-    void Xdotool(const std::string& argumente)
-    {
-        const std::string befehl = "xdotool " + argumente;
-        EXPECT_EQ(std::system(befehl.c_str()), 0) << befehl;
-        Pumpe(300);
-    }
 
     CalendarDayButton* Tag(std::int32_t tag) const
     {
@@ -161,8 +143,6 @@ protected:
 
     std::shared_ptr<Zeitquelle> m_alteZeit;
     std::unique_ptr<Kalendergalerie> m_galerie;
-    std::shared_ptr<X11Fenster> m_fenster;
-    std::unique_ptr<Fensterbindung> m_bindung;
 };
 
 TEST_P(X11KalendergalerieTest, the_gallery_shows_as_drawn_with_the_pointer_on_a_day)
@@ -172,8 +152,9 @@ TEST_P(X11KalendergalerieTest, the_gallery_shows_as_drawn_with_the_pointer_on_a_
     CalendarDayButton* neunter = Tag(9);
     ASSERT_NE(neunter, nullptr);
     const Graphics::Point p = neunter->LokalZuWurzel().Transform(20, 20);
-    Xdotool("mousemove --window " + std::to_string(m_fenster->Id()) + " " + std::to_string(static_cast<int>(p.X))
-        + " " + std::to_string(static_cast<int>(p.Y)));
+    Xdotool("mousemove --window " + Id() + " " + std::to_string(static_cast<int>(p.X)) + " "
+            + std::to_string(static_cast<int>(p.Y)),
+        300);
     ASSERT_TRUE(neunter->IsPointerOver());
     // The hover fill lies in the state border under the day's fill.
     const auto& zustand

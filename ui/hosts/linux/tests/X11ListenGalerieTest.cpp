@@ -28,6 +28,7 @@
 #include "ui/framework/testing/Meldungsvorlage.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/tests/X11Bildschirm.h"
+#include "ui/hosts/linux/tests/X11Fensterfall.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
 #include "ui/theme/Fluent.h"
@@ -177,10 +178,10 @@ struct Listengalerie {
     }
 };
 
-class X11ListenGalerieTest : public X11Testfall, public ::testing::WithParamInterface<bool> {
+class X11ListenGalerieTest : public X11Fensterfall, public ::testing::WithParamInterface<bool> {
 protected:
     X11ListenGalerieTest()
-        : X11Testfall("1280x1024x24")
+        : X11Fensterfall("1280x1024x24")
     {
     }
 
@@ -189,18 +190,6 @@ protected:
         ZERANT_BRAUCHT_SCHRIFTEN();
         X11Testfall::SetUp();
     }
-
-    void TearDown() override
-    {
-        if (m_bindung)
-            m_bindung->Dispose();
-        if (m_fenster)
-            m_fenster->Dispose();
-        X11Testfall::TearDown();
-    }
-
-    std::shared_ptr<X11Fenster> m_fenster;
-    std::unique_ptr<Fensterbindung> m_bindung;
 };
 
 TEST_P(X11ListenGalerieTest, every_control_type_of_the_mail_application_shows_as_in_its_golden)
@@ -209,14 +198,7 @@ TEST_P(X11ListenGalerieTest, every_control_type_of_the_mail_application_shows_as
         return;
     const bool dunkel = GetParam();
     Listengalerie g(dunkel ? Fluent::Dunkel() : Fluent::Hell());
-    FensterOptionen o;
-    o.Titel = "Galerie";
-    o.Breite = kBreite;
-    o.Hoehe = kHoehe;
-    m_fenster = m_verbindung->ErzeugeFenster(o);
-    m_bindung = std::make_unique<Fensterbindung>(m_fenster, g.Wurzel);
-    m_fenster->Zeige();
-    X11Pumpe(*m_verbindung, 300);
+    Zeige(g.Wurzel, "Galerie", kBreite, kHoehe);
     // The pointer over "Entwürfe", the third row, before the surfaces open
     // (an open menu takes the pointer).
     const auto p = g.Zeilen[2]->LokalZuWurzel().Transform(100, g.Zeilen[2]->RenderHeight() / 2);

@@ -8,6 +8,7 @@
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
 #include "ui/hosts/linux/tests/X11Bildschirm.h"
+#include "ui/hosts/linux/tests/X11Fensterfall.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 #include "ui/theme/Fluent.h"
 #include "ui/theme/tests/Galerie.h"
@@ -24,10 +25,10 @@ using namespace Zerant::UI::Linux;
 
 namespace {
 
-class X11VorlagenTest : public X11Testfall {
+class X11VorlagenTest : public X11Fensterfall {
 protected:
     X11VorlagenTest()
-        : X11Testfall("640x480x24")
+        : X11Fensterfall("640x480x24")
     {
     }
 
@@ -38,35 +39,8 @@ protected:
         if (!Bereit())
             return;
         ::Zerant::UI::Test::MitTestSchriften(*m_galerie.Wurzel);
-        FensterOptionen o;
-        o.Titel = "Vorlagen";
-        o.Breite = 360;
-        o.Hoehe = 220;
-        m_fenster = m_verbindung->ErzeugeFenster(o);
-        m_bindung = std::make_unique<Fensterbindung>(m_fenster, m_galerie.Wurzel);
-        m_fenster->Zeige();
-        Pumpe(300);
+        Zeige(m_galerie.Wurzel, "Vorlagen", 360, 220);
     }
-
-    void TearDown() override
-    {
-        if (m_bindung)
-            m_bindung->Dispose();
-        if (m_fenster)
-            m_fenster->Dispose();
-        X11Testfall::TearDown();
-    }
-
-    void Pumpe(int millisekunden = 100) { X11Pumpe(*m_verbindung, millisekunden); }
-
-    void Xdotool(const std::string& argumente)
-    {
-        const std::string befehl = "xdotool " + argumente;
-        EXPECT_EQ(std::system(befehl.c_str()), 0) << befehl;
-        Pumpe(200);
-    }
-
-    std::string Id() const { return std::to_string(m_fenster->Id()); }
 
     static std::optional<Graphics::Color> Flaeche(const Control& c)
     {
@@ -80,8 +54,6 @@ protected:
     }
 
     ::Zerant::UI::Test::Galerie m_galerie{Fluent::Hell()};
-    std::shared_ptr<X11Fenster> m_fenster;
-    std::unique_ptr<Fensterbindung> m_bindung;
 };
 
 TEST_F(X11VorlagenTest, the_pointer_presses_the_accent_button_as_drawn)
