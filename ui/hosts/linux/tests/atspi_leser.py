@@ -195,10 +195,11 @@ ereignisse = []
 def nimm(e):
     try:
         quelle = e.source
+        herkunft = quelle.get_application() if quelle else None
         kind = e.any_data if isinstance(e.any_data, Atspi.Accessible) else None
         ereignisse.append((e.type, quelle.get_name() if quelle else None, e.detail1,
                            kind.get_name() if kind else e.any_data,
-                           quelle.get_application().get_name() if quelle else None, kind is quelle))
+                           herkunft.get_name() if herkunft else None, kind is quelle))
     except GLib.Error:
         pass
 
@@ -319,6 +320,25 @@ if eigener is not None:
         pruefe(rufe(*aufruf) == erwartet, "%s: %s statt %s" % (aufruf[2], rufe(*aufruf), erwartet))
     pruefe(rufe(wurzel, "org.a11y.atspi.Accessible", "GetRole", None) == ("ok", (75,)),
            "die Verbindung lebt nach einem Namen mit einzelnem Surrogat nicht mehr")
+
+# --- the desktop switch: off unembeds the application, on embeds it anew
+sitzung = Gio.DBusConnection.new_for_address_sync(
+    os.environ["DBUS_SESSION_BUS_ADDRESS"],
+    Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+
+def schalte(an):
+    sitzung.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                      GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", an))), None,
+                      Gio.DBusCallFlags.NONE, 5000, None)
+
+
+schalte(False)
+pruefe(warte(lambda: anwendung(name="Zerant.UI") is None), "nach dem Abschalten noch auf dem Barrierebus")
+schalte(True)
+wieder = warte(lambda: anwendung(name="Zerant.UI"))
+pruefe(wieder is not None and warte(lambda: namentlich(wieder, "Neue E-Mail", "push button")),
+       "nach dem Einschalten nicht wieder eingebettet")
 
 zuhoerer.deregister("object:text-changed")
 sys.exit(1 if fehler else 0)
