@@ -252,10 +252,17 @@ pruefe(zwischen == baum(zerant), "der zwischengespeicherte Baum weicht vom frisc
 # --- input through the X server: focus and text signals on the bus
 ereignisse.clear()
 x, y, w, h = ausdehnung(nachricht, Atspi.CoordType.SCREEN)
-subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=False)
+fokus = None
+# A click on a loaded machine may reach the window before it takes input: try again.
+for _ in range(3):
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2)], check=False)
+    pumpe(0.2)
+    subprocess.run(["xdotool", "click", "1"], check=False)
+    fokus = warte(lambda: any(e[0] == "object:state-changed:focused" and e[1] == "Nachricht" for e in ereignisse), 4)
+    if fokus:
+        break
+pruefe(fokus, "kein Fokussignal für das Textfeld")
 subprocess.run(["xdotool", "type", "--delay", "20", "ab"], check=False)
-pruefe(warte(lambda: any(e[0] == "object:state-changed:focused" and e[1] == "Nachricht" for e in ereignisse)),
-       "kein Fokussignal für das Textfeld")
 pruefe(warte(lambda: any(e[0] == "object:text-changed:insert" and e[1] == "Nachricht" for e in ereignisse)),
        "kein Textsignal für die Eingabe")
 pumpe(0.5)
