@@ -116,8 +116,9 @@ void AtspiSignale::Kinderwechsel(
     const BarriereKnoten* a = alt != nullptr ? alt->Finde(id) : nullptr;
     if (a != nullptr) {
         // A child that left the snapshot is told by its Entfernt; one that
-        // moved elsewhere is told here.
-        for (std::size_t j = 0; j < a->Kinder.size(); ++j) {
+        // moved elsewhere is told here, the last first, so each index still
+        // holds when a client takes them in order.
+        for (std::size_t j = a->Kinder.size(); j-- > 0;) {
             const std::int32_t kind = a->Kinder[j];
             if (!Enthaelt(k->Kinder, kind) && neu.Finde(kind) != nullptr)
                 Weg(liste, id, static_cast<std::int32_t>(j), kind);

@@ -361,6 +361,19 @@ TEST(AtspiSignale, children_and_values_are_told_as_a_caching_client_needs_them)
                          { o, "TextChanged", "insert", "neu\xF0\x9F\x98\x80", 6, 0, 4 },
                      }));
 
+    // A child that moves: gone at the old parent, added at the new one.
+    const auto danach = Stand({ K(1, 0, { 2, 3 }), K(2, 1, { 7 }), K(3, 1, { 4 }), K(4, 3), K(7, 2), K(6, 3) });
+    const BarriereEreignis umzug[] = {
+        { E::KinderGeaendert, 2, BarriereEigenschaft::Keine, std::nullopt },
+        { E::KinderGeaendert, 3, BarriereEigenschaft::Keine, std::nullopt },
+    };
+    liste.clear();
+    AtspiSignale::Uebersetze(umzug, neu.get(), *danach, liste);
+    EXPECT_EQ(liste, (std::vector<AtspiSignal>{
+                         { o, "ChildrenChanged", "remove", std::nullopt, 2, 0, 4 },
+                         { o, "ChildrenChanged", "add", std::nullopt, 3, 0, 4 },
+                     }));
+
     // Without the snapshot before, a removal falls back to the window root.
     liste.clear();
     AtspiSignale::Uebersetze(std::span(batch, 1), nullptr, *neu, liste);
