@@ -48,8 +48,10 @@ ZERANT_HOST_TEST_PACKAGES=(
 ZERANT_TEST_PACKAGES+=("${ZERANT_HOST_TEST_PACKAGES[@]}")
 
 # The AT-SPI2 translation's role numbers, role names and state bits are
-# compared with at-spi2-core's own tables, read through introspection.
-ZERANT_TEST_PACKAGES+=(gir1.2-atspi-2.0)
+# compared with at-spi2-core's own tables, read through introspection; the
+# bridge is read over the real accessibility bus by pyatspi, beside a GTK 3
+# window (with its AT-SPI2 adaptor) as the oracle, under Xvfb with xdotool.
+ZERANT_TEST_PACKAGES+=(at-spi2-core python3-pyatspi gir1.2-atspi-2.0 libatk-adaptor gir1.2-gtk-3.0 xdotool)
 
 # The Wayland backend's tests: a weston per test (headless, or in an Xvfb
 # driven by xdotool for pointer input), and the protocol

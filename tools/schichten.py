@@ -102,6 +102,9 @@ AUFWAERTS = [
     ("ui/hosts/Headless.cpp", "ui/accessibility/Barrierebaum.h", "the headless window subscribes to the snapshot it was handed"),
     ("ui/hosts/linux/LinuxHost.h", "ui/accessibility/DBusVerbindung.h", "the Linux host opens the session bus for the desktop services"),
     ("ui/hosts/linux/LinuxHost.cpp", "ui/accessibility/SniTaskleiste.h", "the Linux host puts the tray icons on the session bus"),
+    ("ui/hosts/linux/LinuxHost.cpp", "ui/accessibility/AtspiDienst.h", "the Linux host makes the AT-SPI2 bridge"),
+    ("ui/hosts/linux/x11/X11Fenster.cpp", "ui/accessibility/AtspiDienst.h", "an X11 window registers its snapshot with the bridge"),
+    ("ui/hosts/linux/wayland/WaylandFenster.cpp", "ui/accessibility/AtspiDienst.h", "a Wayland window registers its snapshot with the bridge"),
     ("ui/hosts/linux/LinuxDBusSocket.h", "ui/accessibility/DBusSocket.h", "the Linux host gives the bus connection its socket"),
     ("ui/hosts/linux/Fensterdateiwahl.cpp", "ui/accessibility/Fensterportal.h", "a Wayland window chooses files through the portal"),
     # The scene program's folder-tree scene (test-only) builds its window.

@@ -1,5 +1,6 @@
 #include "ui/hosts/linux/LinuxHost.h"
 
+#include "ui/accessibility/AtspiDienst.h"
 #include "ui/accessibility/SniTaskleiste.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/framework/input/Ziehordner.h"
@@ -215,6 +216,36 @@ std::shared_ptr<DBusVerbindung> LinuxHost::StartePortal(
     return verbindung;
 }
 
+std::shared_ptr<Hosts::Barriere::AtspiDienst> LinuxHost::StarteAtspi(
+    LinuxSchleife& schleife, const std::function<const char*(const char*)>& umgebung)
+{
+    const char* aus = umgebung("NO_AT_BRIDGE");
+    if (aus != nullptr && std::string_view(aus) == "1")
+        return nullptr;
+    const char* adresse = umgebung("DBUS_SESSION_BUS_ADDRESS");
+    auto socket = LinuxDBusSocket::Verbinde(adresse ? std::optional<std::string_view>(adresse) : std::nullopt);
+    if (!socket)
+        return nullptr;
+    const std::uint32_t benutzer = Libc::Getuid();
+    auto desktop = std::make_shared<DBusVerbindung>(std::move(socket), benutzer);
+    schleife.Melde(desktop);
+    // The loop outlives the bridge: the host disposes the bridge first.
+    LinuxSchleife* s = &schleife;
+    auto dienst = Hosts::Barriere::AtspiDienst::Erzeuge(
+        desktop,
+        [s, benutzer](std::string_view a) -> std::shared_ptr<DBusVerbindung> {
+            auto sock = LinuxDBusSocket::Verbinde(a);
+            if (!sock)
+                return nullptr;
+            auto v = std::make_shared<DBusVerbindung>(std::move(sock), benutzer);
+            s->Melde(v);
+            return v;
+        },
+        [s](const std::shared_ptr<DBusVerbindung>& v) { s->Entferne(v.get()); });
+    Hosts::Barriere::AtspiDienst::SetBruecke(dienst);
+    return dienst;
+}
+
 void LinuxHost::Starte(std::function<void()> anwendungsStart)
 {
     if (!anwendungsStart)
@@ -229,6 +260,7 @@ void LinuxHost::Starte(std::function<void()> anwendungsStart)
     auto schleife = std::make_unique<LinuxSchleife>(warten);
     std::shared_ptr<DBusVerbindung> portal;
     std::shared_ptr<SniTaskleiste> taskleiste;
+    std::shared_ptr<Hosts::Barriere::AtspiDienst> bruecke;
     const auto abbau = [&]() noexcept {
         if (taskleiste) {
             try {
@@ -239,6 +271,14 @@ void LinuxHost::Starte(std::function<void()> anwendungsStart)
                 // Nothing sent to a bus going away can fail the end.
             }
             taskleiste.reset();
+        }
+        if (bruecke) {
+            try {
+                bruecke->Dispose();
+            } catch (...) {
+                // Nothing sent to a bus going away can fail the end.
+            }
+            bruecke.reset();
         }
         if (portal) {
             if (DBusVerbindung::Desktop() == portal)
@@ -267,6 +307,7 @@ void LinuxHost::Starte(std::function<void()> anwendungsStart)
             taskleiste = SniTaskleiste::Erzeuge(portal, static_cast<std::int32_t>(::getpid()));
             TrayIcon::SetDienst(taskleiste);
         }
+        bruecke = StarteAtspi(*schleife, [](const char* name) { return std::getenv(name); });
         m_dispatcher = dispatcher;
         LeseSystemDarstellung();
         anwendungsStart();

@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+namespace Zerant::UI::Hosts::Barriere {
+class AtspiDienst;
+}
+
 namespace Zerant::UI::Linux {
 
 enum class LinuxWeg : std::uint8_t { Keiner = 0, Wayland = 1, X11 = 2 };
@@ -116,6 +120,11 @@ public:
     // for the address, served by the loop and set as the desktop
     // connection; none when the address gives no socket.
     static std::shared_ptr<DBusVerbindung> StartePortal(LinuxSchleife& schleife, std::optional<std::string_view> adresse);
+    // The AT-SPI2 bridge on a session-bus connection of its own, set as the
+    // process-wide bridge; none when NO_AT_BRIDGE is "1" or the session
+    // bus address gives no socket. The environment is read through umgebung.
+    static std::shared_ptr<Hosts::Barriere::AtspiDienst> StarteAtspi(
+        LinuxSchleife& schleife, const std::function<const char*(const char*)>& umgebung);
 
     LinuxWeg Weg() const noexcept { return m_weg; }
     const std::shared_ptr<WaylandVerbindung>& Wayland() const noexcept { return m_wayland; }

@@ -5,6 +5,7 @@
 #include "ui/hosts/linux/LinuxHost.h"
 #include "ui/hosts/linux/ZerantApp.h"
 
+#include "ui/accessibility/AtspiDienst.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/hosts/Headless.h"
@@ -339,6 +340,37 @@ TEST(LinuxHost, the_portal_connection_joins_the_loop_as_the_desktop_connection)
     EXPECT_TRUE(portal->EigenerName().has_value());
     DBusVerbindung::SetzeDesktop(nullptr);
     portal->Schliesse();
+    dispatcher->Dispose();
+}
+
+TEST(LinuxHost, the_bridge_has_a_session_connection_of_its_own_unless_switched_off)
+{
+    Zerant::Test::Privatbus bus;
+    if (!bus.Laeuft())
+        GTEST_SKIP() << "dbus-daemon fehlt";
+    auto dispatcher = Dispatcher::Erzeuge();
+    LinuxSchleife schleife;
+    const std::string adresse = bus.Adresse();
+    struct Fall {
+        const char* aus;
+        const char* adresse;
+        bool bruecke;
+    };
+    for (const Fall& f : { Fall{ "1", adresse.c_str(), false }, Fall{ nullptr, nullptr, false },
+             Fall{ nullptr, "unix:path=/nonexistent/zerant/bus", false }, Fall{ "0", adresse.c_str(), true } }) {
+        const auto dienst = LinuxHost::StarteAtspi(schleife, [&](const char* name) -> const char* {
+            return std::string_view(name) == "NO_AT_BRIDGE" ? f.aus
+                : std::string_view(name) == "DBUS_SESSION_BUS_ADDRESS" ? f.adresse
+                                                                       : nullptr;
+        });
+        EXPECT_EQ(dienst != nullptr, f.bruecke) << (f.aus ? f.aus : "-");
+        EXPECT_EQ(Hosts::Barriere::AtspiDienst::Bruecke(), dienst);
+        EXPECT_EQ(schleife.Quellen(), f.bruecke ? 1u : 0u);
+        if (dienst) {
+            dienst->Dispose();
+            EXPECT_EQ(Hosts::Barriere::AtspiDienst::Bruecke(), nullptr);
+        }
+    }
     dispatcher->Dispose();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/hosts/linux/wayland/WaylandFenster.h"
 
 #include "base/Exception.h"
+#include "ui/accessibility/AtspiDienst.h"
 #include "ui/accessibility/Fensterportal.h"
 #include "ui/framework/input/Cursor.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
@@ -560,7 +561,21 @@ void WaylandFenster::Dispose()
 void WaylandFenster::SetzeBarriere(std::shared_ptr<Hosts::Barriere::Barrierebaum> baum)
 {
     PruefeThread();
+    const auto bruecke = Hosts::Barriere::AtspiDienst::Bruecke();
+    if (m_barriere && bruecke)
+        bruecke->Entferne(m_barriere);
     m_barriere = std::move(baum);
+    if (!m_barriere || !bruecke)
+        return;
+    const std::weak_ptr<WaylandFenster> schwach = weak_from_this();
+    // Wayland tells no window where it is on the screen.
+    bruecke->Fuege(
+        m_barriere,
+        [schwach] {
+            const auto f = schwach.lock();
+            return f ? f->m_skalierung : 1.0;
+        },
+        [] { return std::pair<std::int32_t, std::int32_t>{ 0, 0 }; });
 }
 
 }

@@ -1,6 +1,7 @@
 #include "ui/hosts/linux/x11/X11Fenster.h"
 
 #include "base/Utf.h"
+#include "ui/accessibility/AtspiDienst.h"
 #include "ui/accessibility/Fensterportal.h"
 #include "ui/graphics/raster/PixelFlaeche.h"
 #include "ui/hosts/Fensterbindung.h"
@@ -397,7 +398,29 @@ std::optional<std::string> X11Fenster::LeseFormat(const std::string& format)
 void X11Fenster::SetzeBarriere(std::shared_ptr<Hosts::Barriere::Barrierebaum> baum)
 {
     Pruefe();
+    const auto bruecke = Hosts::Barriere::AtspiDienst::Bruecke();
+    if (m_barriere && bruecke)
+        bruecke->Entferne(m_barriere);
     m_barriere = std::move(baum);
+    if (!m_barriere || !bruecke)
+        return;
+    const std::weak_ptr<X11Fenster> schwach = weak_from_this();
+    bruecke->Fuege(
+        m_barriere,
+        [schwach] {
+            const auto f = schwach.lock();
+            return f ? f->m_skala : 1.0;
+        },
+        [schwach] {
+            const auto f = schwach.lock();
+            std::pair<std::int32_t, std::int32_t> ursprung{ 0, 0 };
+            unsigned long kind = 0;
+            if (f && !f->m_entsorgt
+                && !f->m_x.XTranslateCoordinates(
+                    f->m_display, f->m_fenster, f->m_verbindung.Wurzel(), 0, 0, &ursprung.first, &ursprung.second, &kind))
+                ursprung = { 0, 0 };
+            return ursprung;
+        });
 }
 
 asio::awaitable<DragDropEffects> X11Fenster::ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt)
