@@ -9,6 +9,8 @@
 #include "ui/controls/basic/MessageBox.h"
 #include "ui/controls/basic/ToolTip.h"
 #include "ui/controls/basic/date/DatePicker.h"
+#include "ui/controls/basic/date/Kalenderdienst.h"
+#include "ui/controls/basic/date/tests/KalenderTestHilfe.h"
 #include "ui/controls/basic/date/DateTimePicker.h"
 #include "ui/controls/basic/date/Kalenderformat.h"
 #include "ui/controls/basic/date/TimePicker.h"
@@ -197,6 +199,12 @@ TEST_P(X11ListenGalerieTest, every_control_type_of_the_mail_application_shows_as
     if (!Bereit())
         return;
     const bool dunkel = GetParam();
+    // The calendar marks today: the shot is of 17 December 2026, whatever the clock says.
+    struct Heute {
+        std::shared_ptr<Zeitquelle> alt = Kalenderdienst::ErsetzeZeitquelle(
+            std::make_shared<Zerant::UI::Test::FesteZeit>(DateTime(2026, 12, 17, 10, 0, 0, 0, DateTimeKind::Utc)));
+        ~Heute() { Kalenderdienst::ErsetzeZeitquelle(alt); }
+    } heute;
     Listengalerie g(dunkel ? Fluent::Dunkel() : Fluent::Hell());
     Zeige(g.Wurzel, "Galerie", kBreite, kHoehe);
     // The pointer over "Entwürfe", the third row, before the surfaces open
