@@ -7,6 +7,7 @@
 #include "app/Baumknoten.h"
 #include "app/NamensDialog.h"
 #include "base/Exception.h"
+#include "testsupport/Umgebung.h"
 #include "mailmodel/Beispielpostfach.h"
 #include "mailmodel/Nachrichtenliste.h"
 #include "ui/controls/basic/Button.h"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace Zerant::Mail::Client {
@@ -420,6 +423,49 @@ TEST(Hauptfenster, FlowsEndQuietlyWhenTheWindowClosesRightAfterTheStart)
         ASSERT_TRUE(name.has_value());
         EXPECT_EQ(*name, std::nullopt);
     }
+}
+
+// With an opened account and no keyring the status line carries the account
+// manager's notice; the sample mailbox's manager has no account, so none.
+TEST(Hauptfenster, StartupNoticeOnlyWithAnOpenedAccount)
+{
+    const std::filesystem::path ordner
+        = std::filesystem::temp_directory_path() / ("zerant-hinweis-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(ordner);
+    std::filesystem::create_directories(ordner);
+    Zerant::Test::GesetzteUmgebung ohneBus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (ordner / "kein-bus").string()).c_str());
+    const auto verwaltung = [&](bool mitKonto) {
+        std::ofstream(ordner / "konten.json")
+            << (mitKonto ? R"({"Konten":[{"Adresse":"anna@example.org","Name":"Anna","Benutzer":"anna",
+                 "Imap":{"Host":"127.0.0.1","Port":1,"Sicherheit":"Tls"},"Smtp":{"Host":"127.0.0.1","Port":1,"Sicherheit":"Tls"},
+                 "Pst":")" + (ordner / "anna.pst").string() + R"("}]})"
+                         : std::string(R"({"Konten":[]})"));
+        return std::make_shared<Modell::KontoVerwaltung>(ordner, true, std::chrono::milliseconds(200));
+    };
+    {
+        const auto v = verwaltung(true);
+        std::vector<std::string> fehler;
+        auto postfach = std::make_shared<Postfach>();
+        for (auto& k : v->OeffneAlle(fehler))
+            postfach->Konten().push_back(k);
+        ASSERT_TRUE(fehler.empty()) << fehler.front();
+        ASSERT_TRUE(v->Hinweis().has_value());
+        Fensterprobe probe(postfach, { v, nullptr, true });
+        EXPECT_EQ(probe.fenster->Status(), *v->Hinweis());
+        EXPECT_EQ(probe.fenster->Wurzeln().at(1)->Text(), "anna@example.org");
+        // Closing wipes the password store's key and stops the listeners' token.
+        probe.fenster->Close();
+        probe.Turns();
+        EXPECT_TRUE(probe.fenster->Abbruch().stop_requested());
+        postfach->Konten()[0]->Schliesse();
+    }
+    {
+        const auto v = verwaltung(false);
+        ASSERT_TRUE(v->Hinweis().has_value());
+        Fensterprobe probe(Modell::Beispielpostfach::Erzeuge(Probe::Probezeit()), { v, nullptr, true });
+        EXPECT_EQ(probe.fenster->Status(), "Alle Ordner sind auf dem neuesten Stand.");
+    }
+    std::filesystem::remove_all(ordner);
 }
 
 TEST(NamensDialog, GivesTheTrimmedNameOrNone)
