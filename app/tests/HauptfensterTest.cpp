@@ -24,6 +24,7 @@
 #include <asio/detached.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -309,6 +310,48 @@ TEST(Hauptfenster, ListGroupsByDateAndFiltersUnreadWhileTheSelectionStays)
     const auto leer = std::dynamic_pointer_cast<UI::TextBlock>(f.Lesebereichhalter()->Content().AlsObjekt());
     ASSERT_NE(leer, nullptr);
     EXPECT_EQ(leer->Text(), "Wählen Sie ein Element aus, um es zu lesen.");
+}
+
+// Containers are reused for other items; each realised row shows its own item.
+TEST(Hauptfenster, RealisedRowsFollowTheirItemsWhenListAndTreeChange)
+{
+    Zwei z;
+    Fensterprobe probe(z.postfach);
+    Hauptfenster& f = *probe.fenster;
+    const auto enthaelt = [](const std::vector<std::string>& texte, const std::string& text) {
+        return std::find(texte.begin(), texte.end(), text) != texte.end();
+    };
+    struct Fall {
+        std::function<void()> schritt;
+        std::vector<std::string> gezeigt;
+        std::vector<std::string> fort;
+    };
+    const std::vector<Fall> faelle = {
+        { [&] { f.WaehleOrdner(z.eingang); }, { "Alt", "Neu", "Mitte" }, { "Entwurf" } },
+        { [&] { f.Filtere(true); }, { "Neu", "Mitte" }, { "Alt" } },
+        { [&] { f.Filtere(false); f.WaehleOrdner(z.arbeitEingang); }, { "Bericht" }, { "Alt", "Neu", "Mitte" } },
+        { [&] { f.WaehleOrdner(z.entwuerfe); }, { "Entwurf" }, { "Bericht" } },
+    };
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        faelle[i].schritt();
+        probe.Bild();
+        const auto texte = Fensterprobe::SichtbareTexte(*f.Liste());
+        for (const auto& t : faelle[i].gezeigt)
+            EXPECT_TRUE(enthaelt(texte, t)) << "step " << i << ": " << t;
+        for (const auto& t : faelle[i].fort)
+            EXPECT_FALSE(enthaelt(texte, t)) << "step " << i << ": " << t;
+    }
+
+    // The tree after a rebuild with a renamed account and one account fewer.
+    z.arbeit->SetName("Büro");
+    z.postfach->Konten() = { z.arbeit };
+    z.postfach->Favoriten().clear();
+    f.BaueBaumNeu();
+    probe.Bild();
+    const auto baum = Fensterprobe::SichtbareTexte(*f.Baum());
+    EXPECT_TRUE(enthaelt(baum, "Büro"));
+    EXPECT_FALSE(enthaelt(baum, "Privat"));
+    EXPECT_FALSE(enthaelt(baum, "Entwürfe – Privat"));
 }
 
 TEST(Hauptfenster, EmptyMailboxSelectsNothing)
