@@ -3,10 +3,15 @@
 // before anything is deleted for good; moves across accounts; the move menu.
 #include "Befehlsprobe.h"
 
+#include "app/Baumknoten.h"
+#include "app/NamensDialog.h"
+
 #include "base/Utf.h"
 #include "mailmodel/PstAblage.h"
 #include "ui/controls/items/menus/ContextMenu.h"
 #include "ui/controls/items/menus/MenuItem.h"
+#include "ui/controls/items/tree/TreeView.h"
+#include "ui/controls/text/TextBox.h"
 
 namespace Zerant::Mail::Client::BefehlsTest {
 namespace {
@@ -231,6 +236,144 @@ TEST(Befehle, the_move_menu_lists_every_folder_indented_the_holder_greyed)
     p.Turns();
     EXPECT_EQ(archiv->Nachrichten(), std::vector { n });
     EXPECT_TRUE(eingang->Nachrichten().empty());
+}
+
+std::shared_ptr<NamensDialog> Namensfrage(Probe& p)
+{
+    for (const auto& w : p.F().OwnedWindows())
+        if (const auto d = std::dynamic_pointer_cast<NamensDialog>(w); d && d->IstGezeigt())
+            return d;
+    return nullptr;
+}
+
+// Clicks an entry of the folder menu with the node selected in the tree.
+void Klicke(Probe& p, const std::shared_ptr<Baumknoten>& knoten, const std::string& eintrag)
+{
+    p.F().Baum()->Auswaehlen(UI::Objekt(knoten));
+    p.Turns();
+    const auto menue = p.F().Ordnermenue();
+    for (std::int32_t i = 0; i < menue->Items().Count(); ++i) {
+        const auto item = std::static_pointer_cast<UI::MenuItem>(menue->Items()[i].AlsObjekt());
+        if (*item->Header().Als<std::string>() == eintrag)
+            item->Betaetige();
+    }
+    p.Turns();
+}
+
+std::vector<std::string> Namen(const std::vector<std::shared_ptr<Mailordner>>& ordner)
+{
+    std::vector<std::string> namen;
+    for (const auto& o : ordner)
+        namen.push_back(o->Name());
+    return namen;
+}
+
+TEST(Befehle, the_folder_menu_acts_on_the_selected_node_where_it_applies)
+{
+    const auto konto = std::make_shared<Konto>("Konto");
+    const auto eingang = Ordner(konto, "Posteingang", Ordnerart::Posteingang);
+    const auto projekte = Ordner(konto, "Projekte");
+    const auto alt = Ordner(konto, "Alt", Ordnerart::Normal, projekte);
+    const auto n = Neue(alt, "Alte Rechnung");
+    auto postfach = Mit({ konto });
+    postfach->Favoriten().push_back({ projekte, konto });
+    Probe p(postfach);
+    const auto knoten = [&](const std::shared_ptr<Mailordner>& o) { return p.F().Wurzeln()[1]->Finde(o); };
+
+    std::vector<std::string> eintraege;
+    const auto menue = p.F().Ordnermenue();
+    for (std::int32_t i = 0; i < menue->Items().Count(); ++i)
+        eintraege.push_back(*std::static_pointer_cast<UI::MenuItem>(menue->Items()[i].AlsObjekt())->Header().Als<std::string>());
+    EXPECT_EQ(eintraege, (std::vector<std::string> { "Neuer Ordner …", "Ordner umbenennen …", "Auto-Archiv für diesen Ordner …", "Ordner löschen" }));
+
+    // Where an entry does not apply, nothing is asked.
+    struct Leer {
+        const char* eintrag;
+        std::shared_ptr<Baumknoten> knoten;
+    };
+    for (const Leer& fall : { Leer { "Neuer Ordner …", p.F().Wurzeln()[0] }, Leer { "Ordner umbenennen …", knoten(eingang) },
+             Leer { "Ordner löschen", knoten(eingang) }, Leer { "Ordner umbenennen …", p.F().Wurzeln()[1] },
+             Leer { "Ordner löschen", p.F().Wurzeln()[0] } }) {
+        SCOPED_TRACE(fall.eintrag);
+        Klicke(p, fall.knoten, fall.eintrag);
+        EXPECT_EQ(Namensfrage(p), nullptr);
+        EXPECT_EQ(p.Meldung(), nullptr);
+    }
+
+    // On an account root a top folder, on a favourite a subfolder of its folder.
+    Klicke(p, p.F().Wurzeln()[1], "Neuer Ordner …");
+    auto frage = Namensfrage(p);
+    ASSERT_NE(frage, nullptr);
+    EXPECT_EQ(frage->Title(), "Neuer Ordner");
+    EXPECT_EQ(frage->Feld()->Text(), "");
+    frage->Feld()->SetText("  Kunden ");
+    frage->SetDialogResult(true);
+    p.Turns();
+    EXPECT_EQ(Namen(konto->Ordner()), (std::vector<std::string> { "Posteingang", "Projekte", "Kunden" }));
+    Klicke(p, p.F().Wurzeln()[0]->Kinder()[0], "Neuer Ordner …");
+    frage = Namensfrage(p);
+    ASSERT_NE(frage, nullptr);
+    frage->Feld()->SetText("Unter");
+    frage->SetDialogResult(true);
+    p.Turns();
+    EXPECT_EQ(Namen(projekte->Unterordner()), (std::vector<std::string> { "Alt", "Unter" }));
+
+    Klicke(p, knoten(projekte), "Ordner umbenennen …");
+    frage = Namensfrage(p);
+    ASSERT_NE(frage, nullptr);
+    EXPECT_EQ(frage->Title(), "Ordner umbenennen");
+    EXPECT_EQ(frage->Feld()->Text(), "Projekte");
+    frage->SetDialogResult(false);
+    p.Turns();
+    EXPECT_EQ(projekte->Name(), "Projekte");
+    Klicke(p, knoten(projekte), "Ordner umbenennen …");
+    frage = Namensfrage(p);
+    ASSERT_NE(frage, nullptr);
+    frage->Feld()->SetText("Projekte 2026");
+    frage->SetDialogResult(true);
+    p.Turns();
+    EXPECT_EQ(projekte->Name(), "Projekte 2026");
+
+    // Deleting the current folder: No keeps it; Yes leaves no folder and no message chosen.
+    p.F().WaehleOrdner(alt);
+    p.F().WaehleNachricht(n);
+    for (const MessageBoxResult antwort : { MessageBoxResult::No, MessageBoxResult::Yes }) {
+        Klicke(p, knoten(alt), "Ordner löschen");
+        EXPECT_EQ(Antworte(p, antwort), "Ordner löschen: Den Ordner „Alt“ mit allen Elementen endgültig löschen?");
+    }
+    EXPECT_EQ(Namen(projekte->Unterordner()), (std::vector<std::string> { "Unter" }));
+    EXPECT_EQ(p.F().AktuellerOrdner(), nullptr);
+    EXPECT_EQ(p.F().GewaehlteNachricht(), nullptr);
+    EXPECT_EQ(p.F().ElementeText()->Text(), "Elemente: 0");
+    EXPECT_EQ(p.F().UngelesenText()->Text(), "Ungelesen: 0");
+}
+
+TEST(Befehle, the_follow_up_flag_leaves_the_counters_the_read_state_moves_them)
+{
+    const auto konto = std::make_shared<Konto>("Konto");
+    const auto eingang = Ordner(konto, "Posteingang", Ordnerart::Posteingang);
+    const auto eins = Neue(eingang, "Eins");
+    Neue(eingang, "Zwei");
+    Probe p(Mit({ konto }));
+    p.F().WaehleOrdner(eingang);
+    // The row as the tree shows it.
+    const auto knoten = p.F().Wurzeln()[1]->Finde(eingang);
+    ASSERT_NE(knoten, nullptr);
+    knoten->BaueAnzeige();
+    const auto zaehler = [&] { return knoten->Zaehlertext()->Text() + " / " + p.F().UngelesenText()->Text(); };
+    EXPECT_EQ(zaehler(), "2 / Ungelesen: 2");
+    p.F().WaehleNachricht(eins);
+    EXPECT_TRUE(eins->Gelesen());
+    EXPECT_EQ(zaehler(), "1 / Ungelesen: 1");
+    p.F().WechsleKennzeichen();
+    EXPECT_TRUE(eins->Gekennzeichnet());
+    EXPECT_EQ(zaehler(), "1 / Ungelesen: 1");
+    p.F().WechsleGelesen();
+    EXPECT_FALSE(eins->Gelesen());
+    EXPECT_EQ(zaehler(), "2 / Ungelesen: 2");
+    p.F().WechsleKennzeichen();
+    EXPECT_FALSE(eins->Gekennzeichnet());
+    EXPECT_EQ(zaehler(), "2 / Ungelesen: 2");
 }
 
 }
