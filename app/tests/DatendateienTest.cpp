@@ -4,6 +4,8 @@
 #include "Befehlsprobe.h"
 
 #include "mailmodel/PstAblage.h"
+#include "mailmodel/PstDateiAblage.h"
+#include "pst/PstBearbeiter.h"
 
 #include <fstream>
 
@@ -47,6 +49,7 @@ TEST(Datendateien, of_two_files_the_damaged_first_is_named_and_the_second_opens)
     const auto& konten = p.F().Postfach()->Konten();
     ASSERT_EQ(konten.size(), 2u);
     EXPECT_EQ(konten[1]->DateiAblage()->Pfad(), fs::absolute(zweite));
+    EXPECT_EQ(p.F().KontoVon(p.F().AktuellerOrdner()), konten[1]);
     EXPECT_EQ(ModellSicht(*konten[1]), ModellSicht(*Modell::PstAblage::Oeffne(Fixture("ex-mailbox2-unicode.pst"), true)));
     EXPECT_EQ(p.F().Status().rfind("kaputt.pst: ", 0), 0u) << p.F().Status();
     EXPECT_GT(p.F().Status().size(), std::string("kaputt.pst: ").size());
@@ -175,6 +178,36 @@ TEST(Datendateien, a_fragmented_file_shrinks_in_steps_with_the_same_content)
     EXPECT_EQ(p.F().Status(), konto->Name() + " komprimiert: 0,0 MB frei gegeben.");
 }
 
+TEST(Datendateien, a_guarded_change_shows_the_expected_failures_and_passes_on_others)
+{
+    Probe p(std::make_shared<Modell::Postfach>());
+    const std::vector<std::pair<const char*, std::function<void()>>> erwartet {
+        { "InvalidOperation", [] { throw InvalidOperationException("a"); } },
+        { "ObjectDisposed", [] { throw ObjectDisposedException("b"); } },
+        { "IO", [] { throw IOException("c"); } },
+        { "FileNotFound", [] { throw FileNotFoundException("d"); } },
+        { "Argument", [] { throw ArgumentException("e", "x"); } },
+        { "ArgumentNull", [] { throw ArgumentNullException("f"); } },
+        { "InvalidData", [] { throw InvalidDataException("g"); } },
+        { "UnauthorizedAccess", [] { throw UnauthorizedAccessException("h"); } },
+    };
+    for (const auto& [name, wurf] : erwartet) {
+        SCOPED_TRACE(name);
+        p.F().SetStatus("vorher");
+        EXPECT_FALSE(p.F().Aendere(wurf));
+        try {
+            wurf();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(p.F().Status(), e.what());
+        }
+    }
+    p.F().SetStatus("vorher");
+    EXPECT_TRUE(p.F().Aendere([] { }));
+    EXPECT_THROW(p.F().Aendere([] { throw NotSupportedException("n"); }), NotSupportedException);
+    EXPECT_THROW(p.F().Aendere([] { throw OperationCanceledException("o"); }), OperationCanceledException);
+    EXPECT_EQ(p.F().Status(), "vorher");
+}
+
 TEST(Datendateien, a_read_only_file_gives_its_reason_and_nothing_is_freed)
 {
     Global::Office::PstTest::TempDir ort("zt-nurlesen");
@@ -187,6 +220,13 @@ TEST(Datendateien, a_read_only_file_gives_its_reason_and_nothing_is_freed)
     EXPECT_EQ(p.Laufe(p.F().KomprimiereAsync(ohne)), 0);
     EXPECT_EQ(p.F().Status(), "Beispiel komprimiert: 0,0 MB frei gegeben.");
     EXPECT_EQ(p.F().KeinArchiv(*ohne), "Beispiel hat keine Datendatei, die archiviert werden kann.");
+
+    // A change on it fails as a whole: the reason shows, the model stays.
+    const auto n = In(OrdnerNamens(*konto, "Inbox"), "message 1");
+    p.F().SetStatus("vorher");
+    p.F().SetzeGelesen(n, true);
+    EXPECT_EQ(p.F().Status(), "Nur zum Lesen geöffnet.");
+    EXPECT_FALSE(n->Gelesen());
 }
 
 TEST(Datendateien, closing_the_window_during_a_compaction_ends_it)
@@ -209,6 +249,8 @@ TEST(Datendateien, closing_the_window_during_a_compaction_ends_it)
         EXPECT_TRUE(weg.expired());
         EXPECT_TRUE(frei.has_value());
     }
+    // It stopped part-way: a further step still gains space.
+    EXPECT_TRUE(konto->DateiAblage()->Bearbeiter().KomprimiereSchritt());
     konto->Schliesse();
     EXPECT_EQ(Inhalt(pfad), inhalt);
 }
