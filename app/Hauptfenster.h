@@ -308,6 +308,15 @@ public:
 private:
     class LangerVorgang;
 
+    // The flows behind the commands of the same names; they start with the
+    // window held weakly, so one may start after the window went.
+    static asio::awaitable<void> LoescheAblauf(std::weak_ptr<Hauptfenster> fenster,
+        std::shared_ptr<Modell::Nachricht> nachricht, std::shared_ptr<Modell::Konto> konto);
+    static asio::awaitable<void> OeffneAblauf(std::weak_ptr<Hauptfenster> fenster);
+    static asio::awaitable<void> SpeichereAblauf(std::weak_ptr<Hauptfenster> fenster);
+    static asio::awaitable<std::int64_t> KomprimiereAblauf(
+        std::weak_ptr<Hauptfenster> fenster, std::shared_ptr<Modell::Konto> konto);
+
     void ZeigeZeileNeu(const Modell::Nachricht& nachricht);
 
     std::shared_ptr<UI::ContextMenu> m_verschiebemenue;

@@ -44,37 +44,46 @@ bool IstGewoehnlich(const std::shared_ptr<Mailordner>& ordner)
 
 using Knotenaktion = void (*)(const std::shared_ptr<Hauptfenster>&, const std::shared_ptr<Baumknoten>&);
 
+// The name the user gave, or none; the window is not held while the dialog waits.
+asio::awaitable<std::optional<std::string>> NameAsync(
+    std::weak_ptr<Hauptfenster> fenster, std::string titel, std::string text)
+{
+    std::optional<asio::awaitable<std::optional<std::string>>> antwort;
+    if (const auto f = Hauptfenster::Noch(fenster))
+        antwort.emplace(f->FrageName(std::move(titel), std::move(text)));
+    if (!antwort)
+        co_return std::nullopt;
+    std::optional<std::string> name = co_await std::move(*antwort);
+    co_return name;
+}
+
 asio::awaitable<void> NeuerOrdnerAsync(
     std::weak_ptr<Hauptfenster> fenster, std::shared_ptr<Konto> konto, std::shared_ptr<Mailordner> eltern)
 {
-    const auto frage = Hauptfenster::Noch(fenster);
-    if (!frage)
-        co_return;
-    auto antwort = frage->FrageName("Neuer Ordner", "");
-    const std::optional<std::string> name = co_await std::move(antwort);
+    auto frage = NameAsync(fenster, "Neuer Ordner", "");
+    const std::optional<std::string> name = co_await std::move(frage);
     if (const auto selbst = Hauptfenster::Noch(fenster); selbst && name)
         selbst->NeuerOrdner(konto, eltern, *name);
 }
 
 asio::awaitable<void> UmbenenneAsync(std::weak_ptr<Hauptfenster> fenster, std::shared_ptr<Mailordner> ordner)
 {
-    const auto frage = Hauptfenster::Noch(fenster);
-    if (!frage)
-        co_return;
-    auto antwort = frage->FrageName("Ordner umbenennen", ordner->Name());
-    const std::optional<std::string> name = co_await std::move(antwort);
+    auto frage = NameAsync(fenster, "Ordner umbenennen", ordner->Name());
+    const std::optional<std::string> name = co_await std::move(frage);
     if (const auto selbst = Hauptfenster::Noch(fenster); selbst && name)
         selbst->Umbenenne(ordner, *name);
 }
 
-// Yes and No, the folder or message named; only Yes goes on.
+// Yes and No, the folder or message named; only Yes goes on. The window is
+// not held while the box waits.
 asio::awaitable<bool> BestaetigtAsync(std::weak_ptr<Hauptfenster> fenster, std::string text, std::string titel)
 {
-    const auto frage = Hauptfenster::Noch(fenster);
-    if (!frage)
+    std::optional<asio::awaitable<UI::MessageBoxResult>> antwort;
+    if (const auto f = Hauptfenster::Noch(fenster))
+        antwort.emplace(UI::MessageBox::ZeigeAsync(f, text, titel, UI::MessageBoxButton::YesNo));
+    if (!antwort)
         co_return false;
-    auto antwort = UI::MessageBox::ZeigeAsync(frage, text, titel, UI::MessageBoxButton::YesNo);
-    const UI::MessageBoxResult ergebnis = co_await std::move(antwort);
+    const UI::MessageBoxResult ergebnis = co_await std::move(*antwort);
     co_return ergebnis == UI::MessageBoxResult::Yes;
 }
 
@@ -100,19 +109,16 @@ void UmbenenneFuer(const std::shared_ptr<Hauptfenster>& fenster, const std::shar
         Hauptfenster::Nebenher(UmbenenneAsync(fenster, knoten->Ordner()));
 }
 
-asio::awaitable<void> AutoArchivAsync(std::weak_ptr<Hauptfenster> fenster, std::shared_ptr<Mailordner> ordner)
+// The folder's settings flow, whose result the menu does not need.
+asio::awaitable<void> AutoArchivAsync(asio::awaitable<std::optional<Modell::AutoArchivOrdner>> einstellen)
 {
-    const auto selbst = Hauptfenster::Noch(fenster);
-    if (!selbst)
-        co_return;
-    auto einstellen = selbst->AutoArchivFuerOrdnerAsync(std::move(ordner));
     co_await std::move(einstellen);
 }
 
 void AutoArchivFuer(const std::shared_ptr<Hauptfenster>& fenster, const std::shared_ptr<Baumknoten>& knoten)
 {
     if (knoten->Ordner())
-        Hauptfenster::Nebenher(AutoArchivAsync(fenster, knoten->Ordner()));
+        Hauptfenster::Nebenher(AutoArchivAsync(fenster->AutoArchivFuerOrdnerAsync(knoten->Ordner())));
 }
 
 void LoescheOrdnerFuer(const std::shared_ptr<Hauptfenster>& fenster, const std::shared_ptr<Baumknoten>& knoten)
@@ -183,13 +189,17 @@ bool Hauptfenster::LoeschtEndgueltig(const Konto& konto, const std::shared_ptr<N
 
 asio::awaitable<void> Hauptfenster::LoescheGewaehlte()
 {
+    // Not a coroutine itself: the message is the one selected now, and the
+    // flow holds the window only weakly from its start.
     const auto nachricht = m_nachricht;
-    if (!nachricht)
+    return LoescheAblauf(Schwach(), nachricht, nachricht ? KontoVon(nachricht) : nullptr);
+}
+
+asio::awaitable<void> Hauptfenster::LoescheAblauf(
+    std::weak_ptr<Hauptfenster> fenster, std::shared_ptr<Nachricht> nachricht, std::shared_ptr<Konto> konto)
+{
+    if (!nachricht || !konto)
         co_return;
-    const auto konto = KontoVon(nachricht);
-    if (!konto)
-        co_return;
-    const std::weak_ptr<Hauptfenster> fenster = Schwach();
     // What cannot be taken back is asked first, as for a folder.
     if (LoeschtEndgueltig(*konto, nachricht)) {
         auto frage = BestaetigtAsync(
@@ -197,7 +207,7 @@ asio::awaitable<void> Hauptfenster::LoescheGewaehlte()
         if (!co_await std::move(frage))
             co_return;
     }
-    const auto selbst = Hauptfenster::Noch(fenster);
+    const auto selbst = Noch(fenster);
     if (!selbst || !selbst->Aendere([&] { konto->Loesche(nachricht); }))
         co_return;
     if (selbst->m_nachricht == nachricht)

@@ -156,10 +156,18 @@ bool Hauptfenster::Aendere(const std::function<void()>& aenderung)
 
 asio::awaitable<void> Hauptfenster::OeffneDatendateiAsync()
 {
-    const std::weak_ptr<Hauptfenster> fenster = Schwach();
-    UI::IDateiauswahl* auswahl = Dateiauswahl();
+    // Not a coroutine itself: the flow holds the window only weakly from its start.
+    return OeffneAblauf(Schwach());
+}
+
+asio::awaitable<void> Hauptfenster::OeffneAblauf(std::weak_ptr<Hauptfenster> fenster)
+{
+    auto anfang = Noch(fenster);
+    if (!anfang)
+        co_return;
+    UI::IDateiauswahl* auswahl = anfang->Dateiauswahl();
     if (!auswahl) {
-        SetStatus(kKeineAuswahl);
+        anfang->SetStatus(kKeineAuswahl);
         co_return;
     }
     UI::DateiOeffnenOptionen optionen;
@@ -168,7 +176,8 @@ asio::awaitable<void> Hauptfenster::OeffneDatendateiAsync()
     optionen.Dateitypen = Typen({ std::make_shared<const UI::Dateityp>(
                                       "PST-Datendateien", std::vector<std::string> { "*.pst", "*.ost" }),
         UI::Dateityp::AlleDateien() });
-    auto wahl = auswahl->OeffneAsync(std::move(optionen), Abbruch());
+    auto wahl = auswahl->OeffneAsync(std::move(optionen), anfang->Abbruch());
+    anfang.reset();
     const std::vector<std::string> dateien = co_await std::move(wahl);
     // A file opened after a failing one selects its first folder, which
     // sets the status line: the failure is shown again at the end.
@@ -248,15 +257,22 @@ bool Hauptfenster::IstGeoeffnet(const fs::path& ziel) const
 
 asio::awaitable<void> Hauptfenster::SpeichereKontoAsync()
 {
-    const std::weak_ptr<Hauptfenster> fenster = Schwach();
-    const auto konto = m_ordner ? KontoVon(m_ordner) : nullptr;
+    return SpeichereAblauf(Schwach());
+}
+
+asio::awaitable<void> Hauptfenster::SpeichereAblauf(std::weak_ptr<Hauptfenster> fenster)
+{
+    auto anfang = Noch(fenster);
+    if (!anfang)
+        co_return;
+    const auto konto = anfang->m_ordner ? anfang->KontoVon(anfang->m_ordner) : nullptr;
     if (!konto) {
-        SetStatus("Zuerst einen Ordner des Kontos wählen.");
+        anfang->SetStatus("Zuerst einen Ordner des Kontos wählen.");
         co_return;
     }
-    UI::IDateiauswahl* auswahl = Dateiauswahl();
+    UI::IDateiauswahl* auswahl = anfang->Dateiauswahl();
     if (!auswahl || !auswahl->KannSpeichern()) {
-        SetStatus(kKeineAuswahl);
+        anfang->SetStatus(kKeineAuswahl);
         co_return;
     }
     UI::DateiSpeichernOptionen optionen;
@@ -264,7 +280,8 @@ asio::awaitable<void> Hauptfenster::SpeichereKontoAsync()
     optionen.Vorschlag = konto->Name() + ".pst";
     optionen.Standardendung = "pst";
     optionen.Dateitypen = Typen({ std::make_shared<const UI::Dateityp>("PST-Datendatei", std::vector<std::string> { "*.pst" }) });
-    auto wahl = auswahl->SpeichereAsync(std::move(optionen), Abbruch());
+    auto wahl = auswahl->SpeichereAsync(std::move(optionen), anfang->Abbruch());
+    anfang.reset();
     const std::optional<std::string> gewaehlt = co_await std::move(wahl);
     auto selbst = Noch(fenster);
     if (!selbst || !gewaehlt || !IstLokal(*gewaehlt))
@@ -302,9 +319,13 @@ asio::awaitable<void> Hauptfenster::SpeichereKontoAsync()
 
 asio::awaitable<std::int64_t> Hauptfenster::KomprimiereAsync(std::shared_ptr<Konto> konto)
 {
-    if (LaeuftSchon())
+    return KomprimiereAblauf(Schwach(), std::move(konto));
+}
+
+asio::awaitable<std::int64_t> Hauptfenster::KomprimiereAblauf(std::weak_ptr<Hauptfenster> fenster, std::shared_ptr<Konto> konto)
+{
+    if (const auto anfang = Noch(fenster); !anfang || anfang->LaeuftSchon())
         co_return 0;
-    const std::weak_ptr<Hauptfenster> fenster = Schwach();
     const LangerVorgang vorgang(fenster, "Komprimieren");
     const std::uint64_t vorher = konto->Groesse();
     const auto frei = [&]() -> std::int64_t {

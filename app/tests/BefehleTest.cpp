@@ -172,6 +172,29 @@ TEST(Befehle, deleting_for_good_asks_first_and_only_yes_deletes)
     }
 }
 
+TEST(Befehle, closing_the_window_while_it_asks_deletes_nothing)
+{
+    const auto konto = std::make_shared<Konto>("Konto");
+    const auto papierkorb = Ordner(konto, "Gelöschte Elemente", Ordnerart::Geloescht);
+    const auto n = Neue(papierkorb, "Bleibt");
+    std::weak_ptr<Hauptfenster> weg;
+    bool fertig = false;
+    {
+        Probe p(Mit({ konto }));
+        p.F().WaehleNachricht(n);
+        p.Starte(p.F().LoescheGewaehlte(), fertig);
+        p.Turns();
+        ASSERT_NE(p.Meldung(), nullptr);
+        weg = p.Fenster();
+        p.F().Close();
+        p.Fenster().reset();
+        p.Turns();
+        EXPECT_TRUE(weg.expired());
+        EXPECT_TRUE(fertig);
+    }
+    EXPECT_EQ(papierkorb->Nachrichten(), std::vector { n });
+}
+
 TEST(Befehle, a_move_across_accounts_is_refused_message_by_message)
 {
     const auto a = std::make_shared<Konto>("A");
