@@ -5,11 +5,13 @@
 
 #include "app/Baumknoten.h"
 #include "app/NamensDialog.h"
+#include "Fensterprobe.h"
 
 #include "base/Utf.h"
 #include "mailmodel/PstAblage.h"
 #include "ui/controls/items/menus/ContextMenu.h"
 #include "ui/controls/items/menus/MenuItem.h"
+#include "ui/controls/items/menus/Ribbon.h"
 #include "ui/controls/items/tree/TreeView.h"
 #include "ui/controls/text/TextBox.h"
 
@@ -193,6 +195,39 @@ TEST(Befehle, closing_the_window_while_it_asks_deletes_nothing)
         EXPECT_TRUE(fertig);
     }
     EXPECT_EQ(papierkorb->Nachrichten(), std::vector { n });
+}
+
+TEST(Befehle, the_ribbon_reaches_the_commands_on_the_selected_message)
+{
+    const auto konto = std::make_shared<Konto>("Konto");
+    const auto eingang = Ordner(konto, "Posteingang", Ordnerart::Posteingang);
+    const auto papierkorb = Ordner(konto, "Gelöschte Elemente", Ordnerart::Geloescht);
+    const auto eins = Neue(eingang, "Eins");
+    const auto alt = Neue(papierkorb, "Alt");
+    Client::Probe::Fensterprobe p(Mit({ konto }));
+    Hauptfenster& f = *p.fenster;
+    p.Bild();
+
+    f.WaehleNachricht(eins);
+    Client::Probe::Fensterprobe::Klicke(*p.Befehl("Zur Nachverfolgung"));
+    EXPECT_TRUE(eins->Gekennzeichnet());
+    Client::Probe::Fensterprobe::Klicke(*p.Befehl("Ungelesen/Gelesen"));
+    EXPECT_FALSE(eins->Gelesen());
+    const auto verschieben = p.Befehl("Verschieben");
+    Client::Probe::Fensterprobe::Klicke(*verschieben);
+    p.Turns();
+    ASSERT_NE(f.Verschiebemenue(), nullptr);
+    EXPECT_TRUE(f.Verschiebemenue()->IsOpen());
+    EXPECT_EQ(f.Verschiebemenue()->PlacementTarget(), verschieben);
+    f.Verschiebemenue()->SetIsOpen(false);
+
+    f.WaehleNachricht(alt);
+    Client::Probe::Fensterprobe::Klicke(*p.Befehl("Löschen"));
+    p.Turns();
+    EXPECT_EQ(p.Meldung(), "Die Nachricht „Alt“ endgültig löschen?");
+    p.Antworte("Ja");
+    EXPECT_TRUE(papierkorb->Nachrichten().empty());
+    EXPECT_EQ(f.GewaehlteNachricht(), nullptr);
 }
 
 TEST(Befehle, a_move_across_accounts_is_refused_message_by_message)

@@ -149,6 +149,7 @@ TEST(Datendateien, a_fragmented_file_shrinks_in_steps_with_the_same_content)
     // and a second compaction only says that one runs.
     p.Verteiler().Abarbeiten();
     EXPECT_EQ(p.F().LaufenderVorgang(), std::optional<std::string>("Komprimieren"));
+    EXPECT_EQ(p.F().Status(), "Komprimieren … 0,0 MB frei gegeben");
     std::optional<std::pair<std::int64_t, std::string>> zweite;
     p.Starte(
         [](Hauptfenster& f, std::shared_ptr<Konto> k) -> asio::awaitable<std::pair<std::int64_t, std::string>> {
