@@ -74,9 +74,11 @@ inline std::shared_ptr<Nachricht> In(const std::shared_ptr<Mailordner>& ordner, 
 
 class Probe {
 public:
-    explicit Probe(std::shared_ptr<Modell::Postfach> postfach)
+    // Fenster: the window's type, Hauptfenster or a test's subclass of it.
+    template <typename Fenster = Hauptfenster>
+    explicit Probe(std::shared_ptr<Modell::Postfach> postfach, Fenster* = nullptr)
     {
-        m_fenster = UI::Neu<Hauptfenster>(std::move(postfach), std::nullopt,
+        m_fenster = UI::Neu<Fenster>(std::move(postfach), std::nullopt,
             [] { return DateTime(2026, 12, 17, 12, 0, 0); }, nullptr, nullptr);
         m_fenster->Show(m_host);
         Turns();

@@ -118,6 +118,43 @@ TEST(Datendateien, an_export_over_an_open_data_file_is_refused)
     EXPECT_EQ(Inhalt(verweis), nachher);
 }
 
+// A window whose test says when an archive run is under way.
+class Archivfenster : public Hauptfenster {
+public:
+    using Hauptfenster::Hauptfenster;
+    using Hauptfenster::SetLaufenderVorgang;
+};
+
+TEST(Datendateien, while_an_archive_run_is_under_way_its_files_are_refused_too)
+{
+    Global::Office::PstTest::TempDir ort("zt-export-archiv");
+    const auto konto = Modell::PstAblage::Oeffne(Kopie("ex-mailbox2-unicode.pst", ort.Pfad()), false);
+    Kopie("ex-mailbox2-unicode.pst", ort.Pfad(), "postfach Archiv.pst");
+    Kopie("ex-mailbox2-unicode.pst", ort.Pfad(), "postfach Archiv (2).pst");
+    Kopie("ex-mailbox2-unicode.pst", ort.Pfad(), "anders.pst");
+    Probe p(Mit(konto), static_cast<Archivfenster*>(nullptr));
+    auto& f = static_cast<Archivfenster&>(p.F());
+    f.WaehleOrdner(OrdnerNamens(*konto, "Inbox"));
+    const std::string offen = ": Die Datei ist geöffnet; sie zu ersetzen verlöre ihre weiteren Änderungen.";
+    const std::string gespeichert = "14 Elemente nach ";
+    struct Fall {
+        const char* ziel;
+        bool archiviert;
+        std::string status;
+    };
+    for (const Fall& fall : { Fall { "postfach Archiv.pst", false, gespeichert + "postfach Archiv.pst gespeichert." },
+             Fall { "postfach Archiv.pst", true, "postfach Archiv.pst" + offen },
+             Fall { "postfach Archiv (2).pst", true, "postfach Archiv (2).pst" + offen },
+             Fall { "postfach.pst", true, "postfach.pst" + offen },
+             Fall { "anders.pst", true, gespeichert + "anders.pst gespeichert." } }) {
+        SCOPED_TRACE(fall.ziel);
+        f.SetLaufenderVorgang(fall.archiviert ? std::optional<std::string>("Archivieren") : std::nullopt);
+        p.Host().SetSpeichernAntwort([&](const UI::DateiSpeichernOptionen&) { return (ort.Pfad() / fall.ziel).string(); });
+        p.Laufe(f.SpeichereKontoAsync());
+        EXPECT_EQ(f.Status(), fall.status);
+    }
+}
+
 // A copy whose first folders were deleted: their space lies before the
 // rest of the file.
 std::shared_ptr<Konto> Zerstueckelt(const fs::path& ordner, Probe* p = nullptr)
