@@ -30,7 +30,7 @@ using Modell::Konto;
 namespace {
 
 constexpr const char* kKeineAuswahl = "Diese Plattform bietet keine Dateiauswahl.";
-constexpr const char* kOffen = "Die Datei ist geöffnet; sie zu ersetzen verlöre ihre weiteren Änderungen.";
+constexpr const char* kOffen = "Die Datei ist geöffnet und kann nicht ersetzt werden.";
 constexpr double kMegabyte = 1048576.0;
 constexpr const char* kArchivieren = "Archivieren";
 
@@ -237,10 +237,11 @@ std::vector<fs::path> Hauptfenster::OffeneDateien() const
         // data file open: "<name> Archiv.pst" or a numbered successor.
         const std::string grund = pfad.stem().string() + " Archiv";
         std::error_code fehler;
-        for (const auto& eintrag : fs::directory_iterator(pfad.parent_path(), fehler)) {
-            const std::string name = eintrag.path().filename().string();
-            if (name.rfind(grund, 0) == 0 && eintrag.path().extension() == ".pst")
-                offen.push_back(eintrag.path());
+        for (fs::directory_iterator it(pfad.parent_path(), fehler); !fehler && it != fs::directory_iterator();
+             it.increment(fehler)) {
+            const std::string name = it->path().filename().string();
+            if (name.rfind(grund, 0) == 0 && it->path().extension() == ".pst")
+                offen.push_back(it->path());
         }
     }
     return offen;
@@ -293,7 +294,7 @@ asio::awaitable<void> Hauptfenster::SpeichereAblauf(std::weak_ptr<Hauptfenster> 
         selbst->SetStatus(name + ": " + kOffen);
         co_return;
     }
-    std::string fehler;
+    std::optional<std::string> fehler;
     std::size_t anzahl = 0;
     try {
         auto schreiben = Modell::PstExport::SchreibeAsync(konto, *gewaehlt);
@@ -311,10 +312,10 @@ asio::awaitable<void> Hauptfenster::SpeichereAblauf(std::weak_ptr<Hauptfenster> 
     selbst = Noch(fenster);
     if (!selbst)
         co_return;
-    if (fehler.empty())
-        selbst->SetStatus(fmt::format("{} Elemente nach {} gespeichert.", anzahl, name));
+    if (fehler)
+        selbst->SetStatus(name + ": " + *fehler);
     else
-        selbst->SetStatus(name + ": " + fehler);
+        selbst->SetStatus(fmt::format("{} Elemente nach {} gespeichert.", anzahl, name));
 }
 
 asio::awaitable<std::int64_t> Hauptfenster::KomprimiereAsync(std::shared_ptr<Konto> konto)

@@ -84,6 +84,12 @@ TEST(Datendateien, an_export_is_read_in_full_by_every_reader)
     EXPECT_EQ((*anfrage.Dateitypen)[0]->Name(), "PST-Datendatei");
     EXPECT_EQ(p.F().Status(), "14 Elemente nach gesichert.pst gespeichert.");
 
+    // A target the system refuses: its name and the failure, nothing written.
+    p.Host().SetSpeichernAntwort([&](const UI::DateiSpeichernOptionen&) { return (ort.Pfad() / "fehlt" / "x.pst").string(); });
+    p.Laufe(p.F().SpeichereKontoAsync());
+    EXPECT_EQ(p.F().Status().rfind("x.pst: ", 0), 0u) << p.F().Status();
+    EXPECT_FALSE(fs::exists(ort.Pfad() / "fehlt"));
+
     const Sicht quelle = ModellSicht(*konto);
     EXPECT_EQ(ModellSicht(*Modell::PstAblage::Oeffne(ziel, true)), quelle);
     if (Modell::ModellTest::HatPypff()) {
@@ -108,7 +114,7 @@ TEST(Datendateien, an_export_over_an_open_data_file_is_refused)
         SCOPED_TRACE(ziel.string());
         p.Host().SetSpeichernAntwort([&](const UI::DateiSpeichernOptionen&) { return ziel.string(); });
         p.Laufe(p.F().SpeichereKontoAsync());
-        EXPECT_EQ(p.F().Status(), ziel.filename().string() + ": Die Datei ist geöffnet; sie zu ersetzen verlöre ihre weiteren Änderungen.");
+        EXPECT_EQ(p.F().Status(), ziel.filename().string() + ": Die Datei ist geöffnet und kann nicht ersetzt werden.");
     }
     // The data file is still the one the editor writes to.
     const auto eingang = OrdnerNamens(*konto, "Inbox");
@@ -135,7 +141,7 @@ TEST(Datendateien, while_an_archive_run_is_under_way_its_files_are_refused_too)
     Probe p(Mit(konto), static_cast<Archivfenster*>(nullptr));
     auto& f = static_cast<Archivfenster&>(p.F());
     f.WaehleOrdner(OrdnerNamens(*konto, "Inbox"));
-    const std::string offen = ": Die Datei ist geöffnet; sie zu ersetzen verlöre ihre weiteren Änderungen.";
+    const std::string offen = ": Die Datei ist geöffnet und kann nicht ersetzt werden.";
     const std::string gespeichert = "14 Elemente nach ";
     struct Fall {
         const char* ziel;
