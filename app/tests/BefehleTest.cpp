@@ -7,6 +7,7 @@
 #include "app/NamensDialog.h"
 #include "Fensterprobe.h"
 
+#include "base/Exception.h"
 #include "base/Utf.h"
 #include "mailmodel/PstAblage.h"
 #include "ui/controls/items/menus/ContextMenu.h"
@@ -228,6 +229,31 @@ TEST(Befehle, the_ribbon_reaches_the_commands_on_the_selected_message)
     p.Antworte("Ja");
     EXPECT_TRUE(papierkorb->Nachrichten().empty());
     EXPECT_EQ(f.GewaehlteNachricht(), nullptr);
+}
+
+TEST(Befehle, missing_arguments_name_the_parameter)
+{
+    const auto konto = std::make_shared<Konto>("Konto");
+    const auto eingang = Ordner(konto, "Posteingang", Ordnerart::Posteingang);
+    const auto n = Neue(eingang, "Eins");
+    Probe p(Mit({ konto }));
+    Hauptfenster& f = p.F();
+    const std::vector<std::pair<std::string, std::function<void()>>> faelle {
+        { "nachricht", [&] { f.SetzeGelesen(nullptr, true); } },
+        { "nachricht", [&] { f.Verschiebe(nullptr, eingang); } },
+        { "ziel", [&] { f.Verschiebe(n, nullptr); } },
+        { "konto", [&] { f.NeuerOrdner(nullptr, nullptr, "X"); } },
+        { "konto", [&] { f.FuegeHinzu(nullptr); } },
+    };
+    for (const auto& [name, aufruf] : faelle) {
+        SCOPED_TRACE(name);
+        try {
+            aufruf();
+            ADD_FAILURE() << "kein Fehler";
+        } catch (const ArgumentNullException& e) {
+            EXPECT_EQ(e.ParamName(), name);
+        }
+    }
 }
 
 TEST(Befehle, a_move_across_accounts_is_refused_message_by_message)
