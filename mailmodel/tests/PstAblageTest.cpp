@@ -257,7 +257,8 @@ TEST(PstAblage, WrittenFileEdgeCases)
     const auto html = MitBetreff(*konto, "Nur HTML");
     ASSERT_NE(html, nullptr);
     EXPECT_EQ(html->Text(), "Hallo Welt\nZweite");
-    EXPECT_EQ(html->Absender().ToString(), (Adresse { "Eva Exchange", "" }).ToString()) << "the row has no address";
+    // The row has no address; the message itself has the SMTP one beside its Exchange one.
+    EXPECT_EQ(html->Absender().ToString(), (Adresse { "Eva Exchange", "eva@firma.example" }).ToString());
     const auto ohne = MitBetreff(*konto, "");
     ASSERT_NE(ohne, nullptr);
     EXPECT_EQ(ohne->Absender().ToString(), (Adresse { "Eva Exchange", "eva@firma.example" }).ToString());
