@@ -58,6 +58,8 @@ std::string Antworte(Probe& p, MessageBoxResult antwort)
 
 TEST(Befehle, on_a_copy_every_change_reaches_the_file_and_every_reader)
 {
+    if (!HatLeser())
+        GTEST_SKIP() << "pypff, readpst or pffexport is missing (tools/deps.sh)";
     Global::Office::PstTest::TempDir ort("zt-befehle");
     const fs::path pfad = Kopie("ex-mailbox2-unicode.pst", ort.Pfad());
     const auto konto = Modell::PstAblage::Oeffne(pfad, false);
@@ -125,9 +127,7 @@ TEST(Befehle, on_a_copy_every_change_reaches_the_file_and_every_reader)
 
     const auto wieder = Modell::PstAblage::Oeffne(pfad, true);
     EXPECT_EQ(Modell::ModellTest::Dump(*wieder), modell);
-    if (Modell::ModellTest::HatPypff()) {
-        EXPECT_EQ(Modell::ModellTest::PeerDump(pfad), modell);
-    }
+    EXPECT_EQ(Modell::ModellTest::PeerDump(pfad), modell);
     const Sicht nachher = ModellSicht(*wieder);
     EXPECT_NE(nachher, vorher);
     EXPECT_EQ(Nur(ReadpstSicht(pfad), nachher), nachher);

@@ -172,6 +172,13 @@ private:
     std::shared_ptr<Hauptfenster> m_fenster;
 };
 
+// Whether the three independent readers are installed (tools/deps.sh).
+inline bool HatLeser()
+{
+    return Modell::ModellTest::HatPypff() && Global::Office::PstTest::HatProgramm("readpst")
+        && Global::Office::PstTest::HatProgramm("pffexport");
+}
+
 // "folder/path | subject | read" per message, sorted: the common ground of
 // the model and the two exporting readers.
 using Sicht = std::vector<std::string>;

@@ -57,6 +57,8 @@ TEST(Datendateien, of_two_files_the_damaged_first_is_named_and_the_second_opens)
 
 TEST(Datendateien, an_export_is_read_in_full_by_every_reader)
 {
+    if (!HatLeser())
+        GTEST_SKIP() << "pypff, readpst or pffexport is missing (tools/deps.sh)";
     Global::Office::PstTest::TempDir ort("zt-export");
     const auto konto = Modell::PstAblage::Oeffne(Kopie("ex-mailbox2-unicode.pst", ort.Pfad()), false);
     const fs::path ziel = ort.Pfad() / "gesichert.pst";
@@ -92,9 +94,7 @@ TEST(Datendateien, an_export_is_read_in_full_by_every_reader)
 
     const Sicht quelle = ModellSicht(*konto);
     EXPECT_EQ(ModellSicht(*Modell::PstAblage::Oeffne(ziel, true)), quelle);
-    if (Modell::ModellTest::HatPypff()) {
-        EXPECT_EQ(Modell::ModellTest::PeerDump(ziel), Inhalt(ziel));
-    }
+    EXPECT_EQ(Modell::ModellTest::PeerDump(ziel), Inhalt(ziel));
     EXPECT_EQ(Nur(ReadpstSicht(ziel), quelle), quelle);
     EXPECT_EQ(Nur(PffSicht(ziel), quelle), quelle);
 }
@@ -212,10 +212,10 @@ TEST(Datendateien, a_fragmented_file_shrinks_in_steps_with_the_same_content)
     EXPECT_EQ(p.F().Status(), konto->Name() + " komprimiert: " + mb.replace(mb.find('.'), 1, ",") + " MB frei gegeben.");
     EXPECT_EQ(Modell::ModellTest::Dump(*konto), inhalt);
     EXPECT_EQ(Inhalt(pfad), inhalt);
-    if (Modell::ModellTest::HatPypff()) {
+    if (HatLeser()) {
         EXPECT_EQ(Modell::ModellTest::PeerDump(pfad), inhalt);
+        EXPECT_EQ(Nur(PffSicht(pfad), sicht), sicht);
     }
-    EXPECT_EQ(Nur(PffSicht(pfad), sicht), sicht);
 
     // Nothing more to gain: one step and the final message.
     EXPECT_EQ(p.Laufe(p.F().KomprimiereAsync(konto)), 0);
