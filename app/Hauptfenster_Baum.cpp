@@ -1,4 +1,5 @@
 #include "app/Baumknoten.h"
+#include "app/Datenzeile.h"
 #include "app/Farben.h"
 #include "app/Hauptfenster.h"
 
@@ -180,9 +181,11 @@ void Hauptfenster::RichteBaumEin()
         "Offen", [](Baumknoten& k) { return k.Offen(); }, [](Baumknoten& k, const bool& wert) { k.SetOffen(wert); });
     m_baum->SetBaum(daten);
     m_baum->SetItemTemplate(std::make_shared<const UI::DataTemplate>([](const UI::Objekt& eintrag) {
-        const auto knoten = std::dynamic_pointer_cast<Baumknoten>(eintrag.AlsObjekt());
-        return knoten ? std::static_pointer_cast<UI::UIElement>(knoten->BaueAnzeige())
-                      : std::static_pointer_cast<UI::UIElement>(UI::Neu<UI::TextBlock>());
+        return Datenzeile::Fuer(eintrag, [](const UI::Objekt& wert) {
+            const auto knoten = std::dynamic_pointer_cast<Baumknoten>(wert.AlsObjekt());
+            return knoten ? std::static_pointer_cast<UI::UIElement>(knoten->BaueAnzeige())
+                          : std::static_pointer_cast<UI::UIElement>(UI::Neu<UI::TextBlock>());
+        });
     }));
     if (auto menue = Ordnermenue())
         UI::ContextMenuService::SetContextMenu(m_baum.get(), std::move(menue));

@@ -1,3 +1,4 @@
+#include "app/Datenzeile.h"
 #include "app/Farben.h"
 #include "app/Hauptfenster.h"
 #include "app/Lesebereich.h"
@@ -286,9 +287,11 @@ std::shared_ptr<UI::FrameworkElement> Hauptfenster::BaueMailbereich()
     kopf->FuegeHinzu(schalterleiste);
 
     m_liste->SetItemTemplate(std::make_shared<const UI::DataTemplate>([schwach](const UI::Objekt& eintrag) {
-        const auto selbst = schwach.lock();
-        return selbst ? std::static_pointer_cast<UI::UIElement>(selbst->BaueZeile(eintrag))
-                      : std::static_pointer_cast<UI::UIElement>(UI::Neu<UI::TextBlock>());
+        return Datenzeile::Fuer(eintrag, [schwach](const UI::Objekt& wert) {
+            const auto selbst = schwach.lock();
+            return selbst ? std::static_pointer_cast<UI::UIElement>(selbst->BaueZeile(wert))
+                          : std::static_pointer_cast<UI::UIElement>(UI::Neu<UI::TextBlock>());
+        });
     }));
     m_liste->SetCanReorderItems(true);
     const auto keinAblegen = [](UI::UIElement&, UI::DragEventArgs& e) {

@@ -147,6 +147,25 @@ public:
         return texte;
     }
 
+    // The texts the user can see below the root: collapsed parts, such as
+    // containers a list keeps for reuse, left out.
+    static std::vector<std::string> SichtbareTexte(const UI::Visual& wurzel)
+    {
+        std::vector<std::string> texte;
+        const std::function<void(const UI::Visual&)> gehe = [&](const UI::Visual& v) {
+            for (std::int32_t i = 0; i < v.VisualChildrenCount(); ++i) {
+                UI::Visual* kind = v.GetVisualChild(i);
+                if (!kind || kind->Visibility() != UI::Visibility::Visible)
+                    continue;
+                if (auto* t = dynamic_cast<UI::TextBlock*>(kind))
+                    texte.push_back(t->Text());
+                gehe(*kind);
+            }
+        };
+        gehe(wurzel);
+        return texte;
+    }
+
     // The window shown last among those the main window owns, or none.
     std::shared_ptr<UI::Window> Dialog() const
     {

@@ -7,6 +7,7 @@
 #include "app/Baumknoten.h"
 #include "app/NamensDialog.h"
 #include "base/Exception.h"
+#include "testsupport/Umgebung.h"
 #include "mailmodel/Beispielpostfach.h"
 #include "mailmodel/Nachrichtenliste.h"
 #include "ui/controls/basic/Button.h"
@@ -23,7 +24,10 @@
 #include <asio/detached.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace Zerant::Mail::Client {
@@ -308,6 +312,48 @@ TEST(Hauptfenster, ListGroupsByDateAndFiltersUnreadWhileTheSelectionStays)
     EXPECT_EQ(leer->Text(), "Wählen Sie ein Element aus, um es zu lesen.");
 }
 
+// Containers are reused for other items; each realised row shows its own item.
+TEST(Hauptfenster, RealisedRowsFollowTheirItemsWhenListAndTreeChange)
+{
+    Zwei z;
+    Fensterprobe probe(z.postfach);
+    Hauptfenster& f = *probe.fenster;
+    const auto enthaelt = [](const std::vector<std::string>& texte, const std::string& text) {
+        return std::find(texte.begin(), texte.end(), text) != texte.end();
+    };
+    struct Fall {
+        std::function<void()> schritt;
+        std::vector<std::string> gezeigt;
+        std::vector<std::string> fort;
+    };
+    const std::vector<Fall> faelle = {
+        { [&] { f.WaehleOrdner(z.eingang); }, { "Alt", "Neu", "Mitte" }, { "Entwurf" } },
+        { [&] { f.Filtere(true); }, { "Neu", "Mitte" }, { "Alt" } },
+        { [&] { f.Filtere(false); f.WaehleOrdner(z.arbeitEingang); }, { "Bericht" }, { "Alt", "Neu", "Mitte" } },
+        { [&] { f.WaehleOrdner(z.entwuerfe); }, { "Entwurf" }, { "Bericht" } },
+    };
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        faelle[i].schritt();
+        probe.Bild();
+        const auto texte = Fensterprobe::SichtbareTexte(*f.Liste());
+        for (const auto& t : faelle[i].gezeigt)
+            EXPECT_TRUE(enthaelt(texte, t)) << "step " << i << ": " << t;
+        for (const auto& t : faelle[i].fort)
+            EXPECT_FALSE(enthaelt(texte, t)) << "step " << i << ": " << t;
+    }
+
+    // The tree after a rebuild with a renamed account and one account fewer.
+    z.arbeit->SetName("Büro");
+    z.postfach->Konten() = { z.arbeit };
+    z.postfach->Favoriten().clear();
+    f.BaueBaumNeu();
+    probe.Bild();
+    const auto baum = Fensterprobe::SichtbareTexte(*f.Baum());
+    EXPECT_TRUE(enthaelt(baum, "Büro"));
+    EXPECT_FALSE(enthaelt(baum, "Privat"));
+    EXPECT_FALSE(enthaelt(baum, "Entwürfe – Privat"));
+}
+
 TEST(Hauptfenster, EmptyMailboxSelectsNothing)
 {
     Fensterprobe probe(std::make_shared<Postfach>());
@@ -420,6 +466,49 @@ TEST(Hauptfenster, FlowsEndQuietlyWhenTheWindowClosesRightAfterTheStart)
         ASSERT_TRUE(name.has_value());
         EXPECT_EQ(*name, std::nullopt);
     }
+}
+
+// With an opened account and no keyring the status line carries the account
+// manager's notice; the sample mailbox's manager has no account, so none.
+TEST(Hauptfenster, StartupNoticeOnlyWithAnOpenedAccount)
+{
+    const std::filesystem::path ordner
+        = std::filesystem::temp_directory_path() / ("zerant-hinweis-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(ordner);
+    std::filesystem::create_directories(ordner);
+    Zerant::Test::GesetzteUmgebung ohneBus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (ordner / "kein-bus").string()).c_str());
+    const auto verwaltung = [&](bool mitKonto) {
+        std::ofstream(ordner / "konten.json")
+            << (mitKonto ? R"({"Konten":[{"Adresse":"anna@example.org","Name":"Anna","Benutzer":"anna",
+                 "Imap":{"Host":"127.0.0.1","Port":1,"Sicherheit":"Tls"},"Smtp":{"Host":"127.0.0.1","Port":1,"Sicherheit":"Tls"},
+                 "Pst":")" + (ordner / "anna.pst").string() + R"("}]})"
+                         : std::string(R"({"Konten":[]})"));
+        return std::make_shared<Modell::KontoVerwaltung>(ordner, true, std::chrono::milliseconds(200));
+    };
+    {
+        const auto v = verwaltung(true);
+        std::vector<std::string> fehler;
+        auto postfach = std::make_shared<Postfach>();
+        for (auto& k : v->OeffneAlle(fehler))
+            postfach->Konten().push_back(k);
+        ASSERT_TRUE(fehler.empty()) << fehler.front();
+        ASSERT_TRUE(v->Hinweis().has_value());
+        Fensterprobe probe(postfach, { v, nullptr, true });
+        EXPECT_EQ(probe.fenster->Status(), *v->Hinweis());
+        EXPECT_EQ(probe.fenster->Wurzeln().at(1)->Text(), "anna@example.org");
+        // Closing wipes the password store's key and stops the listeners' token.
+        probe.fenster->Close();
+        probe.Turns();
+        EXPECT_TRUE(probe.fenster->Abbruch().stop_requested());
+        postfach->Konten()[0]->Schliesse();
+    }
+    {
+        const auto v = verwaltung(false);
+        ASSERT_TRUE(v->Hinweis().has_value());
+        Fensterprobe probe(Modell::Beispielpostfach::Erzeuge(Probe::Probezeit()), { v, nullptr, true });
+        EXPECT_EQ(probe.fenster->Status(), "Alle Ordner sind auf dem neuesten Stand.");
+    }
+    std::filesystem::remove_all(ordner);
 }
 
 TEST(NamensDialog, GivesTheTrimmedNameOrNone)
