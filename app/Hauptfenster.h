@@ -268,6 +268,11 @@ private:
     bool m_sendenEmpfangen = false;
     std::optional<std::string> m_vorgang;
     std::shared_ptr<Suchlauf> m_suche;
+
+    // Sending and receiving
+    // A listener's notice: a run now, or one more after the run under way.
+    void NeueMailGemeldet();
+    bool m_nochEinmal = false;
 };
 
 }
