@@ -2,6 +2,7 @@
 // One node of the folder tree: the "Favoriten" root, an account root or a
 // folder, with the row content it builds and the counter it keeps current.
 // A toolkit object only because the tree view holds its nodes as such.
+#include "ui/core/Elementquellen.h"
 #include "ui/core/ZerantObject.h"
 
 #include <functional>
@@ -41,6 +42,8 @@ class Baumknoten : public UI::ZerantObject {
     static std::vector<std::shared_ptr<Modell::Nachricht>> Nachrichten(const UI::DragEventArgs& e);
     // The counters of this node and every descendant.
     void Aktualisiere();
+    // The children as the tree view reads them.
+    std::shared_ptr<UI::IListe> KinderListe();
 
     const std::string& Text() const noexcept { return m_text; }
     const std::string& ToString() const noexcept { return m_text; }
@@ -58,6 +61,13 @@ class Baumknoten : public UI::ZerantObject {
     void SetOffen(bool wert) noexcept { m_offen = wert; }
 
 private:
+    struct Kinderansicht final : UI::IListe {
+        const std::vector<std::shared_ptr<Baumknoten>>* kinder = nullptr;
+        std::int32_t Count() const override;
+        UI::Objekt Element(std::int32_t index) const override;
+        std::int32_t IndexOf(const UI::Objekt& element) const override;
+    };
+
     std::shared_ptr<UI::TextBlock> m_zaehler;
     std::string m_text;
     std::shared_ptr<Modell::Mailordner> m_ordner;
@@ -67,6 +77,7 @@ private:
     std::shared_ptr<UI::FrameworkElement> m_anzeige;
     bool m_obersteEbene;
     bool m_offen;
+    Kinderansicht m_ansicht;
 };
 
 }

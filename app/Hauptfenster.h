@@ -20,6 +20,7 @@
 #include "base/DateTime.h"
 #include "mailmodel/AutoArchivSpeicher.h"
 #include "mailmodel/KontoEinstellung.h"
+#include "mailmodel/Nachrichtenliste.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/Objekt.h"
 #include "ui/hosts/HostVertraege.h"
@@ -221,9 +222,20 @@ class Hauptfenster : public UI::Window {
     asio::awaitable<void> SpeichereKontoAsync();
     asio::awaitable<std::int64_t> KomprimiereAsync(std::shared_ptr<Modell::Konto> konto);
 
+    // The window held weakly, for flows that resume after a wait.
+    std::weak_ptr<Hauptfenster> Schwach();
+    // The window again after a wait, or none once it is gone or closed.
+    static std::shared_ptr<Hauptfenster> Noch(const std::weak_ptr<Hauptfenster>& schwach);
+
     // Starts a flow on this thread's dispatcher without waiting for it; a
     // failure goes to the application's report. Nothing without a dispatcher.
     static void Nebenher(asio::awaitable<void> ablauf);
+    // A flow whose result nobody reads, for Nebenher.
+    template <typename T>
+    static asio::awaitable<void> OhneErgebnis(asio::awaitable<T> ablauf)
+    {
+        co_await std::move(ablauf);
+    }
 
 protected:
     void NachErzeugung() override;
@@ -234,6 +246,10 @@ protected:
 
 private:
     void PosteStartarbeit();
+    void RichteBaumEin();
+    friend class Suchlauf;
+    // The rows given, the selected message selected again when among them.
+    void ZeigeEintraege(const std::vector<Modell::Listenzeile>& zeilen);
     void Geschlossen();
     void SucheGeaendert();
     std::shared_ptr<UI::ContentControl> Navigationsinhalt(std::int32_t bereich) const;
@@ -268,6 +284,10 @@ private:
     bool m_sendenEmpfangen = false;
     std::optional<std::string> m_vorgang;
     std::shared_ptr<Suchlauf> m_suche;
+    // The folder whose rows the list shows.
+    std::shared_ptr<Modell::Mailordner> m_gezeigterOrdner;
+    // While the list's selection is set from here, not by the user.
+    bool m_setztAuswahl = false;
 
     // Sending and receiving
     // A listener's notice: a run now, or one more after the run under way.
