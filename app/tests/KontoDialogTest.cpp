@@ -11,11 +11,6 @@
 #include "ui/controls/text/PasswordBox.h"
 #include "ui/controls/text/TextBox.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 namespace Zerant::Mail::Client::Test {
@@ -139,18 +134,10 @@ TEST_F(Kontodialog, an_accepted_certificate_is_pinned_only_to_the_server_it_name
 TEST_F(Kontodialog, a_second_start_is_ignored_and_closing_ends_the_test)
 {
     // A server that takes the connection and never answers the handshake.
-    const int stumm = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(stumm, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t laenge = sizeof a;
-    ::getsockname(stumm, reinterpret_cast<sockaddr*>(&a), &laenge);
-    ::listen(stumm, 4);
-
+    const Stummserver stumm;
     auto d = Neu();
     d->ImapHost().SetText("127.0.0.1");
-    d->ImapPort().SetText(std::to_string(ntohs(a.sin_port)));
+    d->ImapPort().SetText(std::to_string(stumm.Port()));
     Zeige(d);
     std::optional<bool> erster;
     Starte(d->PruefeAsync(), erster);
@@ -172,7 +159,6 @@ TEST_F(Kontodialog, a_second_start_is_ignored_and_closing_ends_the_test)
     EXPECT_TRUE(abgebrochen);
     EXPECT_LT(std::chrono::steady_clock::now() - anfang, std::chrono::seconds(5));
     EXPECT_FALSE(d->Einstellung());
-    ::close(stumm);
 }
 
 }

@@ -6,6 +6,8 @@
 #include "base/Exception.h"
 #include "mailmodel/ImapAblage.h"
 #include "mailmodel/Konto.h"
+#include "mailmodel/PstAblage.h"
+#include "mailmodel/tests/Stummserver.h"
 #include "testsupport/Umgebung.h"
 #include "ui/controls/basic/Meldungsfenster.h"
 #include "ui/controls/basic/MessageBox.h"
@@ -26,6 +28,8 @@
 #include <thread>
 
 namespace Zerant::Mail::Client::Test {
+
+using Modell::Test::Stummserver;
 
 class Umgebung : public ::testing::Test {
 protected:
@@ -94,6 +98,13 @@ protected:
     std::shared_ptr<Modell::Konto> Datendatei(const std::string& name = "konto.pst")
     {
         return Modell::ImapKonto::Oeffne(m_ordner.Pfad() / name, "anna@example.org");
+    }
+
+    // A data file of its own (no IMAP account over it), as Datei › Öffnen opens one.
+    std::shared_ptr<Modell::Konto> PstDatei(const std::string& name)
+    {
+        Datendatei(name)->Schliesse();
+        return Modell::PstAblage::Oeffne(m_ordner.Pfad() / name, false);
     }
 
     std::shared_ptr<UI::Dispatcher> m_dispatcher = UI::Dispatcher::Erzeuge();

@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 #include "mailmodel/Konto.h"
 #include "mailmodel/Kontodienst.h"
+#include "mailmodel/tests/Stummserver.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/steady_timer.hpp>
@@ -13,11 +14,6 @@
 #include <asio/use_awaitable.hpp>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -27,43 +23,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A port that accepts connections and never says a word, or (zu) none at all.
-class Stummer {
-public:
-    explicit Stummer(bool zu)
-    {
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t laenge = sizeof a;
-        ::getsockname(m_s, reinterpret_cast<sockaddr*>(&a), &laenge);
-        m_port = ntohs(a.sin_port);
-        if (zu) {
-            ::close(m_s);
-            m_s = -1;
-        } else {
-            ::listen(m_s, 4);
-        }
-    }
-    ~Stummer()
-    {
-        if (m_s >= 0)
-            ::close(m_s);
-    }
-    KontoEinstellung Einstellung() const
-    {
-        KontoEinstellung e;
-        e.Adresse = e.Benutzer = "bob@example.org";
-        e.Imap = { "127.0.0.1", m_port, Global::Mail::Verbindungssicherheit::Tls, std::nullopt };
-        e.Smtp = e.Imap;
-        return e;
-    }
+using Test::Stummserver;
 
-private:
-    int m_s = ::socket(AF_INET, SOCK_STREAM, 0);
-    int m_port = 0;
-};
+KontoEinstellung Einstellung(const Stummserver& server)
+{
+    KontoEinstellung e;
+    e.Adresse = e.Benutzer = "bob@example.org";
+    e.Imap = { "127.0.0.1", server.Port(), Global::Mail::Verbindungssicherheit::Tls, std::nullopt };
+    e.Smtp = e.Imap;
+    return e;
+}
 
 asio::awaitable<void> Pause(std::chrono::milliseconds dauer)
 {
@@ -84,7 +53,7 @@ TEST(Laufsperre, a_run_waits_for_an_edit_under_way_and_an_edit_waits_for_a_run)
 {
     // An edit holds the data file: the run starts only once it is done.
     LaufeSynchron([]() -> asio::awaitable<void> {
-        const Stummer zu(true);
+        const Stummserver zu(true);
         auto konto = std::make_shared<Konto>("K");
         co_await konto->Laufsperre().BelegeAsync({});
         std::optional<AsyncSperre::Belegung> bearbeitung;
@@ -93,7 +62,7 @@ TEST(Laufsperre, a_run_waits_for_an_edit_under_way_and_an_edit_waits_for_a_run)
         SendenEmpfangenErgebnis ergebnis;
         asio::co_spawn(co_await asio::this_coro::executor,
             [&]() -> asio::awaitable<void> {
-                ergebnis = co_await Kontodienst::SendenEmpfangenAsync(konto, zu.Einstellung(), "pw", Jetzt, {});
+                ergebnis = co_await Kontodienst::SendenEmpfangenAsync(konto, Einstellung(zu), "pw", Jetzt, {});
                 fertig = true;
             },
             [](std::exception_ptr) {});
@@ -110,13 +79,13 @@ TEST(Laufsperre, a_run_waits_for_an_edit_under_way_and_an_edit_waits_for_a_run)
 
     // A run waits on a silent server: the edit starts only once it ended.
     LaufeSynchron([]() -> asio::awaitable<void> {
-        const Stummer stumm(false);
+        const Stummserver stumm;
         auto konto = std::make_shared<Konto>("K");
         std::stop_source abbruch;
         bool laufZuEnde = false;
         bool bearbeitet = false;
         const auto ex = co_await asio::this_coro::executor;
-        asio::co_spawn(ex, Kontodienst::SendenEmpfangenAsync(konto, stumm.Einstellung(), "pw", Jetzt, abbruch.get_token()),
+        asio::co_spawn(ex, Kontodienst::SendenEmpfangenAsync(konto, Einstellung(stumm), "pw", Jetzt, abbruch.get_token()),
             [&](std::exception_ptr, SendenEmpfangenErgebnis) { laufZuEnde = true; });
         co_await Pause(100ms);
         asio::co_spawn(ex,
