@@ -70,6 +70,22 @@ TEST_F(Hauptsenden, a_run_reports_totals_or_the_errors_of_each_account_and_ignor
     f->Close();
 }
 
+TEST_F(Hauptsenden, a_failure_that_ends_the_run_is_shown_and_clears_the_running_flag)
+{
+    auto f = Oeffne(std::make_shared<Modell::Postfach>());
+    // A port no server can have, as a hand-edited account list may hold it.
+    auto kaputt = Einstellung("kaputt@example.org", m_ordner.Pfad() / "kaputt.pst");
+    kaputt.Imap.Port = 0;
+    m_verwaltung->Fuege(kaputt, std::string("pw"));
+    std::optional<std::int32_t> neu;
+    Starte(f->SendenEmpfangenAsync(), neu);
+    ASSERT_TRUE(Bis([&] { return neu.has_value(); }));
+    EXPECT_EQ(neu, 0);
+    EXPECT_EQ(f->Status(), "Senden/Empfangen: Der Port 0 ist ungültig.");
+    EXPECT_FALSE(f->SendenEmpfangenLaeuft());
+    f->Close();
+}
+
 TEST_F(Hauptsenden, the_first_account_replaces_the_sample_mailbox)
 {
     auto postfach = Modell::Beispielpostfach::Erzeuge(DateTime(2025, 6, 1, 12, 0));
