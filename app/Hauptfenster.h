@@ -290,8 +290,11 @@ private:
     bool m_setztAuswahl = false;
 
     // Sending and receiving
+public:
     // A listener's notice: a run now, or one more after the run under way.
     void NeueMailGemeldet();
+
+private:
     bool m_nochEinmal = false;
 };
 

@@ -9,6 +9,7 @@
 #include "mailmodel/KontoVerwaltung.h"
 #include "mailmodel/Postfach.h"
 #include "mailmodel/PstDateiAblage.h"
+#include "ui/controls/text/TextBlock.h"
 
 namespace Zerant::Mail::Client::Test {
 namespace {
@@ -83,6 +84,41 @@ TEST_F(Hauptsenden, a_failure_that_ends_the_run_is_shown_and_clears_the_running_
     EXPECT_EQ(neu, 0);
     EXPECT_EQ(f->Status(), "Senden/Empfangen: Der Port 0 ist ungültig.");
     EXPECT_FALSE(f->SendenEmpfangenLaeuft());
+    f->Close();
+}
+
+TEST_F(Hauptsenden, a_notice_during_a_run_leads_to_one_more_run_and_a_click_to_none)
+{
+    auto f = Oeffne(std::make_shared<Modell::Postfach>());
+    const auto weg = Einstellung("weg@example.org", m_ordner.Pfad() / "weg.pst");
+    const auto konto = m_verwaltung->Fuege(weg, std::string("pw"));
+    std::vector<std::string> verlauf;
+    const auto abo = UI::TextBlock::TextProperty().Abonniere(*f->Statuszeile(), [&] { verlauf.push_back(f->Status()); });
+    const auto laeufe = [&] { return std::count(verlauf.begin(), verlauf.end(), "Senden/Empfangen: weg@example.org …"); };
+
+    // Holding the data file keeps the run waiting while the notice and the click come.
+    std::optional<AsyncSperre::Belegung> halt;
+    std::optional<bool> gehalten;
+    Starte(
+        [&]() -> asio::awaitable<bool> {
+            co_await konto->Laufsperre().BelegeAsync({});
+            halt.emplace(konto->Laufsperre());
+            co_return true;
+        }(),
+        gehalten);
+    ASSERT_EQ(gehalten, true);
+    std::optional<std::int32_t> erster;
+    Starte(f->SendenEmpfangenAsync(), erster);
+    ASSERT_TRUE(f->SendenEmpfangenLaeuft());
+    f->NeueMailGemeldet();
+    std::optional<std::int32_t> klick;
+    Starte(f->SendenEmpfangenAsync(), klick);
+    EXPECT_EQ(klick, 0);
+    halt.reset();
+    ASSERT_TRUE(Bis([&] { return erster.has_value() && laeufe() == 2 && !f->SendenEmpfangenLaeuft(); }));
+    Runden();
+    EXPECT_EQ(laeufe(), 2);
+    EXPECT_EQ(f->Status().rfind("weg@example.org: Empfangen: ", 0), 0u) << f->Status();
     f->Close();
 }
 
