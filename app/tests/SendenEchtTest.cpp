@@ -4,6 +4,7 @@
 // the listener, a composed mail goes out with a copy in the sent items, and
 // the account list holds the account for the next start.
 #include "app/Hauptfenster.h"
+#include "app/KontoDialog.h"
 #include "app/VerfassenFenster.h"
 #include "app/tests/Sendenumgebung.h"
 
@@ -14,6 +15,11 @@
 #include "mailmodel/Mailordner.h"
 #include "mailmodel/Nachricht.h"
 #include "mailmodel/Postfach.h"
+#include "mail/net/HttpClient.h"
+#include "ui/controls/basic/Button.h"
+#include "ui/controls/items/ComboBox.h"
+#include "ui/controls/text/PasswordBox.h"
+#include "ui/controls/text/TextBox.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -197,6 +203,89 @@ TEST_F(SendenEcht, an_added_account_downloads_listens_sends_and_is_listed_for_th
     Modell::KontoVerwaltung danach(m_ordner.Pfad() / "einstellungen", false);
     ASSERT_EQ(danach.Liste().Konten.size(), 1u);
     EXPECT_EQ(danach.Liste().Konten[0].Adresse, Einstellung().Adresse);
+}
+
+TEST_F(SendenEcht, the_account_dialog_finds_servers_refuses_a_bad_password_and_pins_an_accepted_certificate)
+{
+    // Server search: a document of the provider, or a guess when nothing answers.
+    if (const char* https = Variable("ZERANT_TEST_HTTPS_PORT")) {
+        setenv("SSL_CERT_FILE", Variable("ZERANT_TEST_TLS_CA"), 1);
+        Global::Mail::HttpClient http({ std::string("::127.0.0.1:") + https });
+        auto suche = UI::Neu<KontoDialog>([](const std::string& a) { return a + ".pst"; });
+        struct Fall {
+            const char* adresse;
+            const char* status;
+        };
+        const Fall faelle[] = {
+            { "max@eins.test", "Server gefunden (autoconfig.eins.test)." },
+            { "max@vier.test", "Keine Angaben beim Anbieter gefunden; die Server sind geraten. Bitte prüfen." },
+        };
+        for (const Fall& f : faelle) {
+            SCOPED_TRACE(f.adresse);
+            suche->Adresse().SetText(f.adresse);
+            suche->Benutzer().SetText("");
+            std::optional<bool> gefunden;
+            Starte(suche->SucheServerAsync(&http), gefunden);
+            ASSERT_TRUE(Bis([&] { return gefunden.has_value(); }, std::chrono::seconds(40)));
+            EXPECT_EQ(gefunden, true);
+            EXPECT_EQ(suche->Status(), f.status);
+            EXPECT_FALSE(suche->ImapHost().Text().empty());
+        }
+        EXPECT_EQ(suche->ImapHost().Text(), "imap.vier.test");
+        EXPECT_EQ(suche->SmtpPort().Text(), "587");
+        EXPECT_EQ(suche->SmtpSicherheit().SelectedIndex(), 1);
+    }
+
+    // Only the SMTP server's authority is trusted: Dovecot's own certificate is refused.
+    setenv("SSL_CERT_FILE", Variable("ZERANT_TEST_TLS_CA"), 1);
+    auto d = UI::Neu<KontoDialog>([this](const std::string& a) { return (m_ordner.Pfad() / (a + ".pst")).string(); });
+    Zeige(d);
+    const auto e = Einstellung();
+    d->Adresse().SetText(e.Adresse);
+    d->Benutzer().SetText(e.Benutzer);
+    d->KennwortFeld().SetPassword(u"falsch");
+    d->ImapHost().SetText(e.Imap.Host);
+    d->ImapPort().SetText(std::to_string(e.Imap.Port));
+    d->SmtpHost().SetText(e.Smtp.Host);
+    d->SmtpPort().SetText(std::to_string(e.Smtp.Port));
+    d->SmtpSicherheit().SetSelectedIndex(0);
+    const auto pruefe = [&] {
+        std::optional<bool> ergebnis;
+        Starte(d->PruefeAsync(), ergebnis);
+        EXPECT_TRUE(Bis([&] { return ergebnis.has_value(); }, std::chrono::seconds(30)));
+        return ergebnis.value_or(false);
+    };
+    EXPECT_FALSE(pruefe());
+    const std::string abgelehnt = d->Status();
+    EXPECT_EQ(abgelehnt.rfind("Das Zertifikat von 127.0.0.1 ist nicht vertrauenswürdig", 0), 0u) << abgelehnt;
+    EXPECT_NE(abgelehnt.find(". SHA-256: "), std::string::npos) << abgelehnt;
+    EXPECT_NE(abgelehnt.find("Nur annehmen, wenn es Ihr eigener Server ist"), std::string::npos);
+    EXPECT_EQ(d->Annehmen().Visibility(), UI::Visibility::Visible);
+    d->NimmZertifikatAn();
+    EXPECT_EQ(d->Status(), "Zertifikat von 127.0.0.1 angenommen.");
+    ASSERT_TRUE(d->ImapFingerabdruck());
+    EXPECT_FALSE(d->SmtpFingerabdruck()) << "nur für IMAP";
+    EXPECT_NE(abgelehnt.find(KontoDialog::Lesbar(*d->ImapFingerabdruck())), std::string::npos);
+
+    // With the certificate pinned the password is what fails now, and it does not show.
+    EXPECT_FALSE(pruefe());
+    EXPECT_EQ(d->Status().rfind("Das ging nicht: ", 0), 0u) << d->Status();
+    EXPECT_EQ(d->Status().find("falsch"), std::string::npos) << d->Status();
+
+    d->KennwortFeld().SetPassword(u"pw");
+    EXPECT_TRUE(pruefe());
+    EXPECT_EQ(d->Status(), "Verbunden.");
+    ASSERT_TRUE(d->Einstellung());
+    EXPECT_EQ(d->Einstellung()->Imap.Fingerabdruck, d->ImapFingerabdruck());
+    EXPECT_FALSE(d->Einstellung()->Smtp.Fingerabdruck);
+    EXPECT_EQ(d->Einstellung()->ServerLegtGesendetesAb, false);
+
+    // Another host forgets the decision; the certificate is refused again.
+    d->ImapHost().SetText("localhost");
+    EXPECT_FALSE(d->ImapFingerabdruck());
+    EXPECT_FALSE(pruefe());
+    EXPECT_EQ(d->Status().rfind("Das Zertifikat von localhost ist nicht vertrauenswürdig", 0), 0u) << d->Status();
+    d->Close();
 }
 
 }
