@@ -122,6 +122,25 @@ TEST_F(Hauptsenden, a_notice_during_a_run_leads_to_one_more_run_and_a_click_to_n
     f->Close();
 }
 
+TEST_F(Hauptsenden, closing_during_a_run_ends_it_without_a_later_status_change)
+{
+    const Modell::Test::Stummserver stumm;
+    auto f = Oeffne(std::make_shared<Modell::Postfach>());
+    auto e = Einstellung("stumm@example.org", m_ordner.Pfad() / "stumm.pst");
+    e.Imap.Port = stumm.Port();
+    m_verwaltung->Fuege(e, std::string("pw"));
+    std::optional<std::int32_t> neu;
+    Starte(f->SendenEmpfangenAsync(), neu);
+    EXPECT_EQ(f->Status(), "Senden/Empfangen: stumm@example.org …");
+    const auto anfang = std::chrono::steady_clock::now();
+    f->Close();
+    ASSERT_TRUE(Bis([&] { return neu.has_value(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - anfang, std::chrono::seconds(5));
+    EXPECT_EQ(neu, 0);
+    EXPECT_EQ(f->Status(), "Senden/Empfangen: stumm@example.org …");
+    EXPECT_FALSE(f->SendenEmpfangenLaeuft());
+}
+
 TEST_F(Hauptsenden, the_first_account_replaces_the_sample_mailbox)
 {
     auto postfach = Modell::Beispielpostfach::Erzeuge(DateTime(2025, 6, 1, 12, 0));
