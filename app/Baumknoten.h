@@ -37,7 +37,7 @@ class Baumknoten : public UI::ZerantObject {
 
     // This node or the first descendant for the folder, by identity.
     std::shared_ptr<Baumknoten> Finde(const std::shared_ptr<Modell::Mailordner>& ordner);
-    const std::shared_ptr<UI::FrameworkElement>& BaueAnzeige();
+    std::shared_ptr<UI::FrameworkElement> BaueAnzeige();
     // The messages a drag carries; empty when it carries none.
     static std::vector<std::shared_ptr<Modell::Nachricht>> Nachrichten(const UI::DragEventArgs& e);
     // The counters of this node and every descendant.
@@ -54,7 +54,8 @@ class Baumknoten : public UI::ZerantObject {
     void SetKonto(std::shared_ptr<Modell::Konto> konto) { m_konto = std::move(konto); }
     const Ablage& Ablegen() const noexcept { return m_ablegen; }
     void SetAblegen(Ablage ablegen) { m_ablegen = std::move(ablegen); }
-    const std::shared_ptr<UI::FrameworkElement>& Anzeige() const noexcept { return m_anzeige; }
+    // The row content last built, while the tree shows it.
+    std::shared_ptr<UI::FrameworkElement> Anzeige() const noexcept { return m_anzeige.lock(); }
     const std::shared_ptr<UI::TextBlock>& Zaehlertext() const noexcept { return m_zaehler; }
     bool ObersteEbene() const noexcept { return m_obersteEbene; }
     bool Offen() const noexcept { return m_offen; }
@@ -74,7 +75,8 @@ private:
     std::vector<std::shared_ptr<Baumknoten>> m_kinder;
     std::shared_ptr<Modell::Konto> m_konto;
     Ablage m_ablegen;
-    std::shared_ptr<UI::FrameworkElement> m_anzeige;
+    // Weak: the row holds the node as its data context.
+    std::weak_ptr<UI::FrameworkElement> m_anzeige;
     bool m_obersteEbene;
     bool m_offen;
     Kinderansicht m_ansicht;

@@ -95,7 +95,7 @@ std::int32_t Baumknoten::Kinderansicht::IndexOf(const UI::Objekt& element) const
     return -1;
 }
 
-const std::shared_ptr<UI::FrameworkElement>& Baumknoten::BaueAnzeige()
+std::shared_ptr<UI::FrameworkElement> Baumknoten::BaueAnzeige()
 {
     auto raster = UI::Neu<UI::Grid>();
     raster->SetMinWidth(260);
@@ -146,7 +146,7 @@ const std::shared_ptr<UI::FrameworkElement>& Baumknoten::BaueAnzeige()
     }
     m_anzeige = raster;
     Aktualisiere();
-    return m_anzeige;
+    return raster;
 }
 
 std::vector<std::shared_ptr<Modell::Nachricht>> Baumknoten::Nachrichten(const UI::DragEventArgs& e)

@@ -64,6 +64,9 @@ TEST(PstAblage, FixturesOpenAsTheIndependentReaderShowsThem)
         const std::string peer = PeerDump(pfad);
         const auto lesend = PstAblage::Oeffne(pfad, true);
         EXPECT_EQ(Hinweis(*lesend), "Nur zum Lesen geöffnet.");
+        // Named after the file, not after the display name inside, which
+        // many files share.
+        EXPECT_EQ(lesend->Name(), pfad.stem().string());
         EXPECT_EQ(Dump(*lesend), peer);
         // lspst lists contacts and other items apart; files with mails only.
         if (const auto lspst = ModellTest::LspstMails(pfad); lspst && !lspst->empty()) {
