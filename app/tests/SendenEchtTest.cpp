@@ -150,7 +150,10 @@ TEST_F(SendenEcht, an_added_account_downloads_listens_sends_and_is_listed_for_th
 {
     Liefere("Erste");
     Liefere("Zweite");
-    auto verwaltung = std::make_shared<Modell::KontoVerwaltung>(m_ordner.Pfad() / "einstellungen", false);
+    // The keyring on the private bus keeps the password for the next start, when there is one.
+    const char* bus = Variable("ZERANT_TEST_DBUS_ADDRESS");
+    const Zerant::Test::GesetzteUmgebung sitzung("DBUS_SESSION_BUS_ADDRESS", bus ? bus : "unix:path=/nirgends");
+    auto verwaltung = std::make_shared<Modell::KontoVerwaltung>(m_ordner.Pfad() / "einstellungen", bus != nullptr);
     auto postfach = Modell::Beispielpostfach::Erzeuge(DateTime::Now());
     auto f = UI::Neu<Hauptfenster>(postfach, std::nullopt, nullptr, nullptr, verwaltung);
     Zeige(f);
@@ -198,11 +201,28 @@ TEST_F(SendenEcht, an_added_account_downloads_listens_sends_and_is_listed_for_th
     EXPECT_NE(gespeichert.find("bob@example.org"), std::string::npos);
     f->Close();
     Runden();
+    (*konto)->Schliesse();
+    konto->reset();
+    verwaltung.reset();
 
-    // The next start finds the account in the list.
-    Modell::KontoVerwaltung danach(m_ordner.Pfad() / "einstellungen", false);
-    ASSERT_EQ(danach.Liste().Konten.size(), 1u);
-    EXPECT_EQ(danach.Liste().Konten[0].Adresse, Einstellung().Adresse);
+    // The next start takes the account from the list and its password from the keyring.
+    auto danach = std::make_shared<Modell::KontoVerwaltung>(m_ordner.Pfad() / "einstellungen", bus != nullptr);
+    ASSERT_EQ(danach->Liste().Konten.size(), 1u);
+    EXPECT_EQ(danach->Liste().Konten[0].Adresse, Einstellung().Adresse);
+    if (!bus)
+        return;
+    std::vector<std::string> fehler;
+    auto neuesPostfach = std::make_shared<Modell::Postfach>();
+    neuesPostfach->Konten() = danach->OeffneAlle(fehler);
+    ASSERT_TRUE(fehler.empty()) << fehler.front();
+    auto wieder = UI::Neu<Hauptfenster>(neuesPostfach, std::nullopt, nullptr, nullptr, danach);
+    Zeige(wieder);
+    ASSERT_TRUE(Bis([&] { return wieder->Status().rfind("Senden/Empfangen fertig: ", 0) == 0; }, std::chrono::seconds(30)))
+        << wieder->Status();
+    wieder->Close();
+    Runden();
+    for (const auto& [k, e] : danach->Einstellungen())
+        k->Schliesse();
 }
 
 TEST_F(SendenEcht, the_account_dialog_finds_servers_refuses_a_bad_password_and_pins_an_accepted_certificate)
