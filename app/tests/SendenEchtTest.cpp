@@ -199,6 +199,54 @@ TEST_F(SendenEcht, an_added_account_downloads_listens_sends_and_is_listed_for_th
         gespeichert += LiesDatei(d.path());
     EXPECT_NE(gespeichert.find("Subject: =?"), std::string::npos) << "der Betreff geht als kodiertes Wort";
     EXPECT_NE(gespeichert.find("bob@example.org"), std::string::npos);
+
+    // A forward carries the attachment of the message it forwards.
+    {
+        const fs::path datei = m_ordner.Pfad() / "anhang.eml";
+        std::ofstream(datei, std::ios::binary)
+            << "From: Bob <bob@example.org>\r\nSubject: Mit Anhang\r\nMIME-Version: 1.0\r\n"
+               "Content-Type: multipart/mixed; boundary=\"g\"\r\n\r\n--g\r\nContent-Type: text/plain\r\n\r\nSiehe Anhang\r\n"
+               "--g\r\nContent-Type: text/plain; name=\"liste.txt\"\r\nContent-Disposition: attachment; "
+               "filename=\"liste.txt\"\r\n\r\nEintrag eins\r\n--g--\r\n";
+        Befehl("doveadm -c " + std::string(Variable("ZERANT_TEST_IMAP_CONF")) + " save -u " + m_benutzer + " -m INBOX < "
+            + datei.string());
+    }
+    std::shared_ptr<Modell::Nachricht> mitAnhang;
+    ASSERT_TRUE(Bis(
+        [&] {
+            if (!f->SendenEmpfangenLaeuft())
+                f->NeueMailGemeldet();
+            for (const auto& o : (*konto)->AlleOrdner())
+                for (const auto& n : o->Nachrichten())
+                    if (n->Betreff() == "Mit Anhang")
+                        mitAnhang = n;
+            return mitAnhang != nullptr && !f->SendenEmpfangenLaeuft();
+        },
+        std::chrono::seconds(30)));
+    // FuegeHinzu puts the account into the mailbox; the forward looks for it there.
+    if (std::find(postfach->Konten().begin(), postfach->Konten().end(), *konto) == postfach->Konten().end())
+        postfach->Konten().push_back(*konto);
+    f->WaehleNachricht(mitAnhang);
+    auto weiter = f->LeiteWeiter();
+    ASSERT_TRUE(weiter);
+    EXPECT_EQ(weiter->Betreff().Text(), "WG: Mit Anhang");
+    weiter->An().SetText("carol@example.org");
+    std::optional<bool> weitergeleitet;
+    Starte(weiter->SendeAsync(), weitergeleitet);
+    ASSERT_TRUE(Bis([&] { return weitergeleitet.has_value(); }));
+    ASSERT_EQ(weitergeleitet, true) << weiter->Status();
+    // A listener's run may still be under way; a start meanwhile would be dropped.
+    ASSERT_TRUE(Bis([&] { return !f->SendenEmpfangenLaeuft(); }, std::chrono::seconds(30)));
+    std::optional<std::int32_t> lauf2;
+    Starte(f->SendenEmpfangenAsync(), lauf2);
+    ASSERT_TRUE(Bis([&] { return lauf2.has_value(); }, std::chrono::seconds(30)));
+    std::string alles;
+    for (const auto& d : fs::directory_iterator(m_ordner.Pfad() / "out"))
+        alles += LiesDatei(d.path());
+    EXPECT_EQ(Anzahl(**konto, Modell::Ordnerart::Postausgang), 0u);
+    EXPECT_NE(alles.find("liste.txt"), std::string::npos) << "der Anhang geht mit";
+    EXPECT_NE(alles.find("carol@example.org"), std::string::npos);
+
     f->Close();
     Runden();
     (*konto)->Schliesse();
