@@ -1,6 +1,7 @@
 #include "app/Hauptfenster.h"
 
 #include "base/Async.h"
+#include "base/AsyncSperre.h"
 #include "base/Exception.h"
 #include "mailmodel/Konto.h"
 #include "mailmodel/Postfach.h"
@@ -328,6 +329,18 @@ asio::awaitable<std::int64_t> Hauptfenster::KomprimiereAblauf(std::weak_ptr<Haup
     if (const auto anfang = Noch(fenster); !anfang || anfang->LaeuftSchon())
         co_return 0;
     const LangerVorgang vorgang(fenster, "Komprimieren");
+    // A send/receive run on this data file finishes first; none starts between the steps.
+    std::stop_token abbruch;
+    if (const auto selbst = Noch(fenster)) {
+        abbruch = selbst->Abbruch();
+        selbst->SetStatus("Komprimieren … " + Megabyte(0) + " MB frei gegeben");
+    }
+    try {
+        co_await konto->Laufsperre().BelegeAsync(abbruch);
+    } catch (const OperationCanceledException&) {
+        co_return 0;
+    }
+    const AsyncSperre::Belegung belegung(konto->Laufsperre());
     const std::uint64_t vorher = konto->Groesse();
     const auto frei = [&]() -> std::int64_t {
         const std::uint64_t jetzt = konto->Groesse();

@@ -3,6 +3,7 @@
 // the independent readers read in full, and compacting in steps.
 #include "Befehlsprobe.h"
 
+#include "base/AsyncSperre.h"
 #include "mailmodel/PstAblage.h"
 #include "mailmodel/PstDateiAblage.h"
 #include "pst/PstBearbeiter.h"
@@ -220,6 +221,40 @@ TEST(Datendateien, a_fragmented_file_shrinks_in_steps_with_the_same_content)
     // Nothing more to gain: one step and the final message.
     EXPECT_EQ(p.Laufe(p.F().KomprimiereAsync(konto)), 0);
     EXPECT_EQ(p.F().Status(), konto->Name() + " komprimiert: 0,0 MB frei gegeben.");
+}
+
+// A send/receive run holds the data file: compaction waits for its end
+// before the first step, and then runs to its end.
+TEST(Datendateien, compaction_waits_for_a_run_on_the_same_file)
+{
+    Global::Office::PstTest::TempDir ort("zt-komprimieren-lauf");
+    const auto konto = Zerstueckelt(ort.Pfad());
+    const fs::path pfad = ort.Pfad() / "postfach.pst";
+    const auto groesse = fs::file_size(pfad);
+    Probe p(Mit(konto));
+
+    std::optional<AsyncSperre::Belegung> lauf;
+    std::optional<bool> gehalten;
+    p.Starte(
+        [](std::shared_ptr<Konto> k, std::optional<AsyncSperre::Belegung>& halt) -> asio::awaitable<bool> {
+            co_await k->Laufsperre().BelegeAsync({});
+            halt.emplace(k->Laufsperre());
+            co_return true;
+        }(konto, lauf),
+        gehalten);
+    p.Turns();
+    ASSERT_EQ(gehalten, true);
+    std::optional<std::int64_t> frei;
+    p.Starte(p.F().KomprimiereAsync(konto), frei);
+    p.Turns();
+    EXPECT_FALSE(frei.has_value());
+    EXPECT_EQ(fs::file_size(pfad), groesse);
+    EXPECT_EQ(p.F().LaufenderVorgang(), std::optional<std::string>("Komprimieren"));
+    lauf.reset();
+    p.Turns();
+    ASSERT_TRUE(frei.has_value());
+    EXPECT_GT(*frei, 0);
+    EXPECT_EQ(fs::file_size(pfad), groesse - static_cast<std::uintmax_t>(*frei));
 }
 
 TEST(Datendateien, a_guarded_change_shows_the_expected_failures_and_passes_on_others)

@@ -493,8 +493,12 @@ TEST(Hauptfenster, StartupNoticeOnlyWithAnOpenedAccount)
             postfach->Konten().push_back(k);
         ASSERT_TRUE(fehler.empty()) << fehler.front();
         ASSERT_TRUE(v->Hinweis().has_value());
-        Fensterprobe probe(postfach, { v, nullptr, true });
+        // The notice stands until the start-up run's first status replaces it.
+        Fensterprobe probe(postfach, { v, nullptr, false });
         EXPECT_EQ(probe.fenster->Status(), *v->Hinweis());
+        probe.fenster->Show(probe.host);
+        probe.Turns();
+        EXPECT_NE(probe.fenster->Status(), *v->Hinweis());
         EXPECT_EQ(probe.fenster->Wurzeln().at(1)->Text(), "anna@example.org");
         // Closing wipes the password store's key and stops the listeners' token.
         probe.fenster->Close();
