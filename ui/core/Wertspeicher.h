@@ -13,6 +13,7 @@
 #include "ui/core/Vorwaerts.h"
 #include "ui/core/WertRegeln.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -67,11 +68,23 @@ private:
 template <typename T>
 class Wertspeicher final : public Wertspeicher<void> {
 public:
+    // One of the two calls is set: a plain one needs neither value, and
+    // keeping it as it came saves a wrapper around it.
     struct Abonnent {
         std::uint64_t Nummer;
         Beobachter<T> Aufruf;
+        std::function<void()> Schlicht;
+
+        void operator()(ZerantObject& objekt, const T& alt, const T& neu) const
+        {
+            if (Aufruf)
+                Aufruf(objekt, alt, neu);
+            else
+                Schlicht();
+        }
     };
-    // Immutable once published: a notification calls the list it read.
+    // A notification holds the list it read; a change while one holds it
+    // makes a new list, otherwise the list changes in place.
     using Abonnentenliste = std::vector<Abonnent>;
 
     Wertspeicher(const ZerantProperty<T>& eigenschaft, const T& vorgabe)
@@ -167,32 +180,34 @@ public:
     std::shared_ptr<const Abonnentenliste> Abonnenten() const noexcept { return m_abonnenten; }
     bool HatAbonnenten() const noexcept { return m_abonnenten != nullptr; }
 
-    std::uint64_t FuegeAbonnentHinzu(Beobachter<T> beobachter)
+    std::uint64_t FuegeAbonnentHinzu(Beobachter<T> beobachter) { return FuegeHinzu({0, std::move(beobachter), {}}); }
+    std::uint64_t FuegeAbonnentHinzu(std::function<void()> geaendert)
     {
-        thread_local std::uint64_t letzteNummer = 0;
-        const std::uint64_t nummer = ++letzteNummer;
-        auto liste = std::make_shared<Abonnentenliste>();
-        if (m_abonnenten) {
-            liste->reserve(m_abonnenten->size() + 1);
-            *liste = *m_abonnenten;
-        }
-        liste->push_back({nummer, std::move(beobachter)});
-        m_abonnenten = std::move(liste);
-        return nummer;
+        return FuegeHinzu({0, {}, std::move(geaendert)});
     }
 
     void EntferneAbonnent(std::uint64_t nummer) override
     {
         if (!m_abonnenten)
             return;
+        const auto gleich = [nummer](const Abonnent& a) { return a.Nummer == nummer; };
+        if (std::find_if(m_abonnenten->begin(), m_abonnenten->end(), gleich) == m_abonnenten->end())
+            return;
+        if (m_abonnenten->size() == 1) {
+            m_abonnenten = nullptr;
+            return;
+        }
+        if (m_abonnenten.use_count() == 1) {
+            std::erase_if(*m_abonnenten, gleich);
+            return;
+        }
         auto liste = std::make_shared<Abonnentenliste>();
+        liste->reserve(m_abonnenten->size() - 1);
         for (const Abonnent& a : *m_abonnenten) {
             if (a.Nummer != nummer)
                 liste->push_back(a);
         }
-        if (liste->size() == m_abonnenten->size())
-            return;
-        m_abonnenten = liste->empty() ? nullptr : std::shared_ptr<const Abonnentenliste>(std::move(liste));
+        m_abonnenten = std::move(liste);
     }
 
 private:
@@ -202,6 +217,22 @@ private:
         else
             return false;
     }();
+
+    std::uint64_t FuegeHinzu(Abonnent abonnent)
+    {
+        thread_local std::uint64_t letzteNummer = 0;
+        abonnent.Nummer = ++letzteNummer;
+        if (!m_abonnenten || m_abonnenten.use_count() != 1) {
+            auto liste = std::make_shared<Abonnentenliste>();
+            if (m_abonnenten) {
+                liste->reserve(m_abonnenten->size() + 1);
+                *liste = *m_abonnenten;
+            }
+            m_abonnenten = std::move(liste);
+        }
+        m_abonnenten->push_back(std::move(abonnent));
+        return m_abonnenten->back().Nummer;
+    }
 
     static unsigned Oberste(std::uint8_t maske) noexcept { return static_cast<unsigned>(std::bit_width(maske)) - 1u; }
 
@@ -250,7 +281,7 @@ private:
     const T m_vorgabe;
     T m_wirksam;
     std::array<T, kStufen> m_stufen{};
-    std::shared_ptr<const Abonnentenliste> m_abonnenten;
+    std::shared_ptr<Abonnentenliste> m_abonnenten;
 };
 
 }

@@ -155,6 +155,12 @@ public:
 protected:
     // The type-dependent part of construction; overrides call the base first.
     virtual void NachErzeugung() {}
+    // While on, every change of an effective value here also reaches
+    // OnWertGeaendert, after the property's callback and its subscribers:
+    // one watcher of many properties needs no subscription (and no store)
+    // for each.
+    void MeldeJedeAenderung(bool an) noexcept { m_jedeAenderung = an; }
+    virtual void OnWertGeaendert(const ZerantProperty<>&) {}
 
     template <typename T>
     Wertspeicher<T>& Hole(const ZerantProperty<T>& eigenschaft);
@@ -180,6 +186,9 @@ private:
     [[noreturn]] static void WirfUngueltig(std::string wert, const ZerantProperty<>& eigenschaft);
     template <typename T>
     void SetzeGeprueft(const ZerantProperty<T>& eigenschaft, const T& wert, Vorrang stufe);
+    // aufruf: a Beobachter<T> or a plain std::function<void()>.
+    template <typename T, typename A>
+    Abmeldung AbonniereMit(const ZerantProperty<T>& eigenschaft, A aufruf);
     // The inheriting property of lowest index from ab on that the parent has
     // a set value for or this object an inherited level of.
     const ZerantProperty<>* NaechsteVererbte(const ZerantObject* eltern, std::int32_t ab) const noexcept;
@@ -231,6 +240,7 @@ private:
     std::atomic<const Eintrag*> m_speicher;
     std::atomic<ZerantObject*> m_vererbungsEltern{nullptr};
     const std::int32_t m_besitzer;
+    bool m_jedeAenderung = false;
 };
 
 template <typename T, typename... Argumente>
@@ -337,10 +347,16 @@ Abmeldung ZerantObject::Abonniere(const ZerantProperty<T>& eigenschaft, Beobacht
 {
     if (!beobachter)
         throw ArgumentNullException("beobachter");
+    return AbonniereMit(eigenschaft, std::move(beobachter));
+}
+
+template <typename T, typename A>
+Abmeldung ZerantObject::AbonniereMit(const ZerantProperty<T>& eigenschaft, A aufruf)
+{
     PruefeZugriff();
     std::weak_ptr<ZerantObject> besitzer = SchwacheReferenz();
     Wertspeicher<T>& speicher = Hole(eigenschaft);
-    const std::uint64_t nummer = speicher.FuegeAbonnentHinzu(std::move(beobachter));
+    const std::uint64_t nummer = speicher.FuegeAbonnentHinzu(std::move(aufruf));
     return Abmeldung(std::move(besitzer), &speicher, nummer);
 }
 
@@ -398,7 +414,7 @@ void ZerantObject::Melde(Wertspeicher<T>& speicher, const T& alt, std::int32_t t
 {
     const ZerantProperty<T>& eigenschaft = speicher.Eigenschaft();
     // Nobody to tell: skip the scope and the copy of the new value.
-    if (!eigenschaft.Metadata().Changed && !speicher.HatAbonnenten() && !eigenschaft.Inherits())
+    if (!eigenschaft.Metadata().Changed && !speicher.HatAbonnenten() && !eigenschaft.Inherits() && !m_jedeAenderung)
         return;
     SignalArgs::Bereich bereich;
     MeldeInnen(speicher, alt, tiefe);
@@ -418,8 +434,10 @@ void ZerantObject::MeldeInnen(Wertspeicher<T>& speicher, const T& alt, std::int3
             changed(*this, alt, neu);
         if (const auto liste = speicher.Abonnenten()) {
             for (const auto& abonnent : *liste)
-                abonnent.Aufruf(*this, alt, neu);
+                abonnent(*this, alt, neu);
         }
+        if (m_jedeAenderung)
+            OnWertGeaendert(eigenschaft);
     } catch (...) {
         std::exception_ptr ausnahme = std::current_exception();
         if (!SignalArgs::MeldeEinmal(ausnahme))
@@ -496,9 +514,7 @@ void ZerantProperty<T>::UebernimmVon(ZerantObject* eltern, ZerantObject& kind, s
 template <typename T>
 Abmeldung ZerantProperty<T>::Abonniere(ZerantObject& objekt, std::function<void()> geaendert) const
 {
-    // A wrapper per call, so no two subscriptions share an observer.
-    return objekt.Abonniere<T>(
-        *this, [geaendert = std::move(geaendert)](ZerantObject&, const T&, const T&) { geaendert(); });
+    return objekt.AbonniereMit(*this, std::move(geaendert));
 }
 
 }

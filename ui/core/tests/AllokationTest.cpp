@@ -49,5 +49,40 @@ TEST(Allokation, reads_and_writes_on_existing_stores_allocate_nothing)
     }
 }
 
+// A property watched by many subscribers: the list grows in place while no
+// notification holds it, and a plain call is kept as it came.
+TEST(Allokation, subscriptions_grow_and_shrink_their_list_in_place)
+{
+#ifdef ZERANT_KEIN_EIGENES_NEW
+    GTEST_SKIP() << "der Sanitizer bringt eigene Allokationsfunktionen mit";
+#endif
+    auto& p = Eigenschaft<int>();
+    auto o = Neu<Basis>();
+    o->SetValue(p, 1);
+    int aufrufe = 0;
+    std::vector<Abmeldung> abos;
+    abos.reserve(9);
+    {
+        Zaehlung z;
+        abos.push_back(o->Abonniere(p, [&] { ++aufrufe; }));
+        EXPECT_EQ(z.Anzahl(), 2) << "die Liste und ihr Feld";
+    }
+    {
+        Zaehlung z;
+        for (int i = 0; i < 8; ++i)
+            abos.push_back(o->Abonniere(p, [&] { ++aufrufe; }));
+        EXPECT_LE(z.Anzahl(), 4) << "nur das Feld wächst";
+    }
+    o->SetValue(p, 2);
+    EXPECT_EQ(aufrufe, 9);
+    {
+        Zaehlung z;
+        for (std::size_t i = 1; i < abos.size(); ++i)
+            abos[i].Dispose();
+        EXPECT_EQ(z.Anzahl(), 0);
+    }
+    o->SetValue(p, 3);
+    EXPECT_EQ(aufrufe, 10);
+}
 }
 }

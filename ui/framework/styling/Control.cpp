@@ -154,6 +154,16 @@ std::shared_ptr<const ControlTemplate> Control::StandardVorlage() const
     return nullptr;
 }
 
+void Control::OnWertGeaendert(const ZerantProperty<>& eigenschaft)
+{
+    FrameworkElement::OnWertGeaendert(eigenschaft);
+    for (VorlagenKontext* k = m_kontexte; k != nullptr;) {
+        VorlagenKontext* naechster = k->m_naechster;
+        k->Frische(&eigenschaft);
+        k = naechster;
+    }
+}
+
 void Control::Verwirf(const std::shared_ptr<UIElement>& wurzel)
 {
     if (wurzel->VisualParent() == this)

@@ -99,6 +99,7 @@ protected:
 
 private:
     friend class VisualStateManager;
+    friend class VorlagenKontext;
     struct Registrierung;
     static const Registrierung& R();
     static const ZerantProperty<bool>& VerworfenProperty();
@@ -109,7 +110,11 @@ private:
     void RaeumeAuf(VorlagenKontext& kontext, const std::shared_ptr<UIElement>& wurzel) noexcept;
     void Verwirf(const std::shared_ptr<UIElement>& wurzel);
     static void FokusRand(UIElement& sender, RoutedEventArgs& e);
+    void OnWertGeaendert(const ZerantProperty<>& eigenschaft) override;
 
+    // The live template contexts of this control, linked through their own
+    // field; declared before m_kontext, which leaves the list as it goes.
+    VorlagenKontext* m_kontexte = nullptr;
     std::shared_ptr<UIElement> m_wurzel;
     std::unique_ptr<VorlagenKontext> m_kontext;
     // The visual-state subscriptions of the current template.

@@ -15,13 +15,38 @@ constexpr std::int32_t kMaxSchritte = 10000;
 
 VorlagenKontext::VorlagenKontext(UI::Control& control) noexcept
     : m_control(control)
+    , m_arena(m_anfang, sizeof m_anfang)
+    , m_teile(&m_arena)
+    , m_bindungen(&m_arena)
+    , m_ausloeser(&m_arena)
+    , m_naechster(control.m_kontexte)
+    , m_eingereiht(true)
 {
+    control.m_kontexte = this;
+    control.MeldeJedeAenderung(true);
 }
 
 VorlagenKontext::~VorlagenKontext()
 {
-    // A context given up without release ends its subscriptions quietly.
+    // A context given up without release stops following quietly.
     m_ersetzt = true;
+    Verlasse();
+}
+
+void VorlagenKontext::Verlasse() noexcept
+{
+    if (!m_eingereiht)
+        return;
+    m_eingereiht = false;
+    for (VorlagenKontext** k = &m_control.m_kontexte; *k != nullptr; k = &(*k)->m_naechster) {
+        if (*k == this) {
+            *k = m_naechster;
+            break;
+        }
+    }
+    m_naechster = nullptr;
+    if (m_control.m_kontexte == nullptr)
+        m_control.MeldeJedeAenderung(false);
 }
 
 void VorlagenKontext::MerkeTeil(std::string_view name, std::shared_ptr<UIElement> element)
@@ -58,51 +83,38 @@ void VorlagenKontext::PruefeBindung(ZerantObject* ziel, const ZerantProperty<>* 
         throw ArgumentException(zielEigenschaft->ToString() + " ist nur lesbar.", "zielEigenschaft");
 }
 
-// Every binding recomputes on a theme change; the theme is the first entry,
-// so the subscriptions stay one per property however many bindings a
-// template makes (each subscription copies the property's observer list).
+// Every binding recomputes on a theme change.
 void VorlagenKontext::Abonniere(std::size_t bindung, std::initializer_list<const ZerantProperty<>*> ausloeser)
 {
     for (const ZerantProperty<>* eigenschaft : ausloeser) {
         if (eigenschaft == nullptr)
             throw ArgumentNullException("eigenschaft");
     }
-    const auto melde = [this, bindung](const ZerantProperty<>* eigenschaft) {
-        for (Ausloeser& a : m_ausloeser) {
-            if (a.Eigenschaft == eigenschaft) {
-                if (a.Bindungen.empty() || a.Bindungen.back() != bindung)
-                    a.Bindungen.push_back(bindung);
+    if (m_ausloeser.empty())
+        m_ausloeser.reserve(kUeblicheBindungen * 2);
+    // A binding's entries are the last ones.
+    const auto merke = [this, bindung](const ZerantProperty<>* eigenschaft) {
+        for (auto it = m_ausloeser.rbegin(); it != m_ausloeser.rend() && it->Bindung == bindung; ++it) {
+            if (it->Eigenschaft == eigenschaft)
                 return;
-            }
         }
-        m_ausloeser.push_back({eigenschaft, {bindung}});
-        try {
-            m_abos.push_back(eigenschaft->Abonniere(m_control, [this, eigenschaft] { Frische(eigenschaft); }));
-        } catch (...) {
-            m_ausloeser.pop_back();
-            throw;
-        }
+        m_ausloeser.push_back({eigenschaft, bindung});
     };
-    melde(&FrameworkElement::ThemeProperty());
+    merke(&FrameworkElement::ThemeProperty());
     for (const ZerantProperty<>* eigenschaft : ausloeser)
-        melde(eigenschaft);
+        merke(eigenschaft);
 }
 
 void VorlagenKontext::Frische(const ZerantProperty<>* eigenschaft)
 {
-    // Looked up afresh each step: a binding's write may reach handlers that
+    // Indexed afresh each step: a binding's write may reach handlers that
     // bind more or release the template.
-    for (std::size_t i = 0;; ++i) {
+    for (std::size_t i = 0; i < m_ausloeser.size(); ++i) {
         if (m_ersetzt)
             return;
-        const Ausloeser* a = nullptr;
-        for (const Ausloeser& x : m_ausloeser) {
-            if (x.Eigenschaft == eigenschaft)
-                a = &x;
-        }
-        if (a == nullptr || i >= a->Bindungen.size())
-            return;
-        const std::size_t platz = a->Bindungen[i];
+        if (m_ausloeser[i].Eigenschaft != eigenschaft)
+            continue;
+        const std::size_t platz = m_ausloeser[i].Bindung;
         if (platz >= m_bindungen.size())
             return;
         // Held: the binding must outlive its own write.
@@ -150,16 +162,8 @@ bool VorlagenKontext::GehoertZurVorlage(const ZerantObject& element) const
 void VorlagenKontext::Loese()
 {
     m_ersetzt = true;
+    Verlasse();
     std::exception_ptr fehler;
-    for (Abmeldung& abo : m_abos) {
-        try {
-            abo.Dispose();
-        } catch (...) {
-            if (!fehler)
-                fehler = std::current_exception();
-        }
-    }
-    m_abos.clear();
     m_ausloeser.clear();
     m_bindungen.clear();
     for (const Handlereintrag& h : m_handler) {

@@ -1,6 +1,6 @@
 #pragma once
 // What one applied template made: its named parts, its template bindings
-// with their subscriptions on the control, the handlers it attached to its
+// that follow the control's values, the handlers it attached to its
 // parts and further registrations to finish. Releasing the context (when the
 // template is replaced) ends them all; afterwards nothing writes any more.
 //
@@ -20,10 +20,12 @@
 #include "ui/framework/tree/RoutedEvent.h"
 #include "ui/framework/tree/UIElement.h"
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -90,15 +92,20 @@ public:
     void Loese();
 
 private:
+    // Bindings of a usual control template, room for which is taken at once.
+    static constexpr std::size_t kUeblicheBindungen = 16;
+    static constexpr std::size_t kAnfangsbytes = 2048;
+
     struct BindungBasis {
         virtual ~BindungBasis() = default;
         virtual void Frische() = 0;
     };
-    // One subscription per watched control property, shared by every binding
-    // that lists it; the bindings by their place in m_bindungen.
+    // A watched control property and one binding it recomputes (its place in
+    // m_bindungen), in the order the bindings were made. The control reports
+    // each change of its values to its live contexts: no subscription.
     struct Ausloeser {
         const ZerantProperty<>* Eigenschaft;
-        std::vector<std::size_t> Bindungen;
+        std::size_t Bindung;
     };
     template <typename T>
     struct Bindung;
@@ -114,16 +121,25 @@ private:
     void PruefeBindung(ZerantObject* ziel, const ZerantProperty<>* zielEigenschaft, bool berechne) const;
     void Abonniere(std::size_t bindung, std::initializer_list<const ZerantProperty<>*> ausloeser);
     void Frische(const ZerantProperty<>* eigenschaft);
+    void Verlasse() noexcept;
+
+    friend class UI::Control;
 
     UI::Control& m_control;
-    std::map<std::string, std::shared_ptr<UIElement>, std::less<>> m_teile;
-    std::vector<std::shared_ptr<BindungBasis>> m_bindungen;
-    std::vector<Ausloeser> m_ausloeser;
-    // Destroyed before the bindings their handlers point to.
-    std::vector<Abmeldung> m_abos;
+    // The bindings, their triggers and the part names live in one arena,
+    // begun inside the context, that goes with it: a template makes them
+    // all at once and frees them all at once.
+    alignas(std::max_align_t) std::byte m_anfang[kAnfangsbytes];
+    std::pmr::monotonic_buffer_resource m_arena;
+    std::pmr::map<std::string, std::shared_ptr<UIElement>, std::less<>> m_teile;
+    std::pmr::vector<std::shared_ptr<BindungBasis>> m_bindungen;
+    std::pmr::vector<Ausloeser> m_ausloeser;
     std::vector<Handlereintrag> m_handler;
     std::vector<std::function<void()>> m_abschluesse;
+    // The control's next live context.
+    VorlagenKontext* m_naechster = nullptr;
     bool m_ersetzt = false;
+    bool m_eingereiht = false;
 };
 
 template <typename T>
@@ -193,8 +209,10 @@ void VorlagenKontext::Binde(ZerantObject* ziel, const ZerantProperty<T>* zielEig
     std::initializer_list<const ZerantProperty<>*> ausloeser)
 {
     PruefeBindung(ziel, zielEigenschaft, static_cast<bool>(berechne));
-    auto bindung = std::make_shared<Bindung<T>>(
-        *this, *ziel, *zielEigenschaft, std::move(wenn), std::move(berechne), std::move(uebergang));
+    if (m_bindungen.empty())
+        m_bindungen.reserve(kUeblicheBindungen);
+    auto bindung = std::allocate_shared<Bindung<T>>(std::pmr::polymorphic_allocator<Bindung<T>>(&m_arena), *this,
+        *ziel, *zielEigenschaft, std::move(wenn), std::move(berechne), std::move(uebergang));
     bindung->Aktualisiere(true);
     m_bindungen.push_back(std::move(bindung));
     Abonniere(m_bindungen.size() - 1, ausloeser);

@@ -191,6 +191,12 @@ const X11Einsprunge& X11Einsprunge::Lade()
         ZERANT_HOLE(x, XRefreshKeyboardMapping);
         ZERANT_HOLE(x, XNextRequest);
         ZERANT_HOLE(x, XLastKnownRequestProcessed);
+        ZERANT_HOLE(x, XDisplayString);
+        ZERANT_HOLE(x, XkbQueryExtension);
+        ZERANT_HOLE(x, XkbSelectEvents);
+        ZERANT_HOLE(x, XkbGetMap);
+        ZERANT_HOLE(x, XkbFreeKeyboard);
+        ZERANT_HOLE(x, XkbTranslateKeyCode);
         return x;
     }();
     return e;
@@ -243,6 +249,7 @@ const XkbEinsprunge& XkbEinsprunge::Lade()
         ZERANT_HOLE(x, xkb_state_key_get_one_sym);
         ZERANT_HOLE(x, xkb_state_key_get_utf8);
         ZERANT_HOLE(x, xkb_keysym_from_name);
+        ZERANT_HOLE(x, xkb_keysym_to_utf8);
         return x;
     }();
     return e;

@@ -381,6 +381,14 @@ struct X11Einsprunge {
     int (*XRefreshKeyboardMapping)(void* ereignis);
     unsigned long (*XNextRequest)(XDisplay* display);
     unsigned long (*XLastKnownRequestProcessed)(XDisplay* display);
+    char* (*XDisplayString)(XDisplay* display);
+    int (*XkbQueryExtension)(XDisplay* display, int* opcode, int* ereignisbasis, int* fehlerbasis, int* haupt,
+        int* neben);
+    int (*XkbSelectEvents)(XDisplay* display, unsigned int geraet, unsigned int betroffen, unsigned int werte);
+    void* (*XkbGetMap)(XDisplay* display, unsigned int welche, unsigned int geraet);
+    void (*XkbFreeKeyboard)(void* beschreibung, unsigned int welche, int ganz);
+    int (*XkbTranslateKeyCode)(void* beschreibung, unsigned char taste, unsigned int zustand, unsigned int* rest,
+        unsigned long* symbol);
 
     static const X11Einsprunge& Lade();
 };
@@ -418,6 +426,7 @@ struct XkbEinsprunge {
     std::uint32_t (*xkb_state_key_get_one_sym)(XkbState* zustand, std::uint32_t taste);
     int (*xkb_state_key_get_utf8)(XkbState* zustand, std::uint32_t taste, char* puffer, std::size_t groesse);
     std::uint32_t (*xkb_keysym_from_name)(const char* name, int flags);
+    int (*xkb_keysym_to_utf8)(std::uint32_t symbol, char* puffer, std::size_t groesse);
 
     static const XkbEinsprunge& Lade();
 };

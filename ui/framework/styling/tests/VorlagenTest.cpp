@@ -244,6 +244,36 @@ TEST(VorlagenKontext, ZieleUndFreigabe)
     EXPECT_EQ(teil->Background(), rot);
 }
 
+// The control tells every live context of its changes, also one made beside
+// its template's own; a context that goes stops following.
+TEST(VorlagenKontext, JederLebendeKontextFolgt)
+{
+    auto k = Neu<Knopf>();
+    k->SetTemplate(RahmenVorlage());
+    k->ApplyTemplate();
+    auto teil = std::static_pointer_cast<Border>(k->GetTemplateChild<UIElement>("PART_Rahmen"));
+    auto daneben = std::make_unique<VorlagenKontext>(*k);
+    auto fremd = Neu<Border>();
+    daneben->Binde(fremd.get(), &Border::PaddingProperty(), &Control::PaddingProperty());
+    const Pinsel rot = Farbe({255, 255, 0, 0});
+    const Pinsel blau = Farbe({255, 0, 0, 255});
+    k->SetPadding({1, 1, 1, 1});
+    k->SetBackground(rot);
+    EXPECT_EQ(fremd->Padding(), (Thickness{1, 1, 1, 1}));
+    EXPECT_EQ(teil->Background(), rot);
+    daneben.reset();
+    k->SetPadding({2, 2, 2, 2});
+    k->SetBackground(blau);
+    EXPECT_EQ(fremd->Padding(), (Thickness{1, 1, 1, 1}));
+    EXPECT_EQ(teil->Background(), blau);
+    // Released with the template: neither follows any more.
+    k->SetTemplate(RahmenVorlage());
+    k->ApplyTemplate();
+    k->SetBackground(rot);
+    EXPECT_EQ(teil->Background(), blau);
+    EXPECT_NE(k->GetTemplateChild<UIElement>("PART_Rahmen"), teil);
+}
+
 TEST(VorlagenKontext, NachErsetzenKeineBindungMehr)
 {
     auto k = Neu<Knopf>();

@@ -12,6 +12,7 @@
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/linux/Libc.h"
 #include "ui/hosts/linux/x11/X11Fenster.h"
+#include "ui/hosts/linux/x11/X11Konstanten.h"
 #include "ui/hosts/linux/tests/X11Bildschirm.h"
 #include "ui/hosts/linux/tests/X11Testserver.h"
 
@@ -94,8 +95,9 @@ protected:
     void Pumpe(int millisekunden = 100) { X11Pumpe(*m_verbindung, millisekunden); }
 
     // Runs a shell command while our loop turns (xclip -o asks us for the
-    // clipboard); its exit status, its standard output in ausgabe.
-    int Befehl(const std::string& befehl, std::string* ausgabe = nullptr)
+    // clipboard) unless told to stand still; its exit status, its standard
+    // output in ausgabe.
+    int Befehl(const std::string& befehl, std::string* ausgabe = nullptr, bool pumpen = true)
     {
         const std::string datei = (std::filesystem::temp_directory_path()
             / ("zerant-textbox-" + std::to_string(::getpid()) + ".out")).string();
@@ -107,7 +109,7 @@ protected:
             return -1;
         int status = 0;
         while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (m_verbindung)
+            if (m_verbindung && pumpen)
                 Pumpe(5);
             else
                 ::usleep(5000);
@@ -348,4 +350,54 @@ TEST_F(X11TextBoxTest, a_focused_box_stops_asking_for_frames_five_seconds_after_
     Pumpe(700);
     EXPECT_GT(m_takte, danach);
     EXPECT_EQ(m_box->Text(), "ab");
+}
+
+// Tools that type a character the layout lacks bind a spare key code to it,
+// press the key and free the code again right away; a loop busy with a frame
+// reads the press only after the code is free.
+TEST_F(X11TextBoxTest, a_key_types_what_it_was_bound_to_when_pressed)
+{
+    const X11Einsprunge& x = X11Einsprunge::Lade();
+    using Belege = int (*)(XDisplay*, int, int, unsigned long*, int);
+    const auto belege = reinterpret_cast<Belege>(
+        Bibliotheken::Einsprung(Bibliotheken::Oeffne("libX11"), "libX11", "XChangeKeyboardMapping"));
+    XDisplay* andere = x.XOpenDisplay(m_server->display.c_str());
+    ASSERT_NE(andere, nullptr);
+    // Key code 97 has nothing under the German layout.
+    const auto binde = [&](unsigned long symbol) {
+        belege(andere, 97, 1, &symbol, 1);
+        x.XSync(andere, kFalse);
+        ::usleep(200'000);
+    };
+    for (const bool pumpen : { true, false }) {
+        SCOPED_TRACE(pumpen ? "Schleife dreht sich" : "Schleife steht");
+        m_box->SetText("");
+        // ê and ç on the same code in turn, then ø and å bound by xdotool.
+        binde(0xEA);
+        EXPECT_EQ(Befehl("xdotool key ecircumflex", nullptr, pumpen), 0);
+        binde(0xE7);
+        EXPECT_EQ(Befehl("xdotool key ccedilla", nullptr, pumpen), 0);
+        binde(0);
+        EXPECT_EQ(Befehl("xdotool type --delay 200 'øå'", nullptr, pumpen), 0);
+        Pumpe(200);
+        EXPECT_EQ(m_box->Text(), "êçøå");
+    }
+    EXPECT_NE(m_verbindung->Tastenplan(), nullptr);
+    x.XCloseDisplay(andere);
+}
+
+TEST(X11Tastenplan, keysym_texts)
+{
+    const std::pair<unsigned long, const char*> faelle[] = {
+        { 0x41, "A" }, { 0xEA, "ê" }, { 0x10020AC, "€" }, { 0x20AC, "€" }, { 0x101F600, "😀" },
+        { 0x3A2, "ĸ" }, { 0xFF0D, nullptr }, { 0xFF1B, nullptr }, { 0, nullptr }, { 0x100D800, nullptr },
+        { 0x1F, nullptr }, { 0x7F, nullptr },
+    };
+    for (const auto& [symbol, text] : faelle) {
+        const std::optional<std::string> t = X11Tastenplan::Text(symbol);
+        if (text)
+            EXPECT_EQ(t, std::optional<std::string>(text)) << std::hex << symbol;
+        else
+            EXPECT_EQ(t, std::nullopt) << std::hex << symbol;
+    }
 }

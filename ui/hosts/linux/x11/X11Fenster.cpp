@@ -595,7 +595,16 @@ void X11Fenster::Taste(const XKeyEvent& taste)
         }
         return n;
     };
-    text = LinuxText::LeseEingabe(nachschlagen, m_eingabekontext != nullptr && gedrueckt);
+    const X11Tastenplan* plan = m_verbindung.Tastenplan();
+    // A key whose binding changed after its press is read with the map it
+    // was pressed under: Xlib would read it with the map it has now.
+    if (const auto frueher = plan ? plan->Frueher(taste.time, taste.keycode, taste.state) : std::nullopt) {
+        symbol = *frueher;
+        if (gedrueckt)
+            text = X11Tastenplan::Text(symbol);
+    } else {
+        text = LinuxText::LeseEingabe(nachschlagen, m_eingabekontext != nullptr && gedrueckt);
+    }
     if (symbol == 0)
         symbol = m_x.XLookupKeysym(&ereignis, 0);
     Key key = LinuxTasten::AusSymbol(static_cast<std::uint32_t>(symbol));

@@ -136,7 +136,14 @@ int X11Verbindung::Fehlerbehandler(XDisplay*, XErrorEvent*)
 int X11Verbindung::IoFehlerbehandler(XDisplay*)
 {
     // Returning lets Xlib call exit, which runs static destructors beside
-    // threads that still use them; one write and _exit end the process.
+    // threads that still use them; one write and _exit end the process. The
+    // key map's own connection loses the server at the same moment: the
+    // later of the two waits for the end.
+    static std::atomic<bool> endet{false};
+    if (endet.exchange(true)) {
+        for (;;)
+            ::pause();
+    }
     [[maybe_unused]] const auto geschrieben = ::write(2, kIoMeldung, sizeof kIoMeldung - 1);
     ::_exit(1);
 }
@@ -223,6 +230,7 @@ X11Verbindung::X11Verbindung(XDisplay* display)
     std::setlocale(LC_CTYPE, "");
     if (m_x.XSetLocaleModifiers(""))
         m_eingabemethode = m_x.XOpenIM(display, nullptr, nullptr, nullptr);
+    m_tastenplan = X11Tastenplan::Starte(m_x.XDisplayString(display));
 
     m_versteckt = m_x.XCreateSimpleWindow(display, m_wurzel, 0, 0, 1, 1, 0, 0, 0);
     if (!m_versteckt) {
@@ -256,6 +264,7 @@ void X11Verbindung::Raeume() noexcept
     }
     m_fenster.clear();
     m_zeiger.Dispose();
+    m_tastenplan.reset();
     if (m_eingabemethode)
         m_x.XCloseIM(m_eingabemethode);
     m_eingabemethode = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/core/ISchleifenQuelle.h"
 #include "ui/hosts/linux/Ablageformate.h"
 #include "ui/hosts/linux/Bibliotheken.h"
+#include "ui/hosts/linux/x11/X11Tastenplan.h"
 #include "ui/hosts/linux/x11/X11Zeiger.h"
 
 #include <array>
@@ -164,6 +165,8 @@ public:
     bool ShmErlaubt() const noexcept { return m_shm; }
     void VerbieteShm() noexcept { m_shm = false; }
     void* Eingabemethode() const noexcept { return m_eingabemethode; }
+    // None when the server lacks the keyboard extension.
+    const X11Tastenplan* Tastenplan() const noexcept { return m_tastenplan.get(); }
     const X11Atome& Atome() const noexcept { return m_atome; }
     const X11Pixelformat& Pixelformat() const noexcept { return *m_format; }
     X11Zeiger& Zeiger() noexcept { return m_zeiger; }
@@ -222,6 +225,7 @@ private:
     unsigned long m_wurzel = 0;
     void* m_visual = nullptr;
     void* m_eingabemethode = nullptr;
+    std::unique_ptr<X11Tastenplan> m_tastenplan;
     int m_bildschirm = 0;
     int m_tiefe = 0;
     double m_skala = 1.0;
