@@ -1223,14 +1223,16 @@ void TreeView::AktualisiereJetzt(const Objekt& knoten)
     std::size_t e = ub + 1;
     while (e < m_zeilen.size() && m_zeilen[e].Tiefe > d)
         ++e;
+    // The node's own watch first: often the only one, and then the block's
+    // rows need no look-up each.
+    Loese(knoten);
     if (e > ub + 1) {
-        for (std::size_t i = ub + 1; i < e; ++i)
+        for (std::size_t i = ub + 1; i < e && !m_abos.empty(); ++i)
             Loese(m_zeilen[i].Knoten);
         m_zeilen.erase(m_zeilen.begin() + static_cast<std::ptrdiff_t>(ub + 1),
             m_zeilen.begin() + static_cast<std::ptrdiff_t>(e));
         m_modell.Verschiebe(b + 1, -static_cast<std::int32_t>(e - ub - 1));
     }
-    Loese(knoten);
     m_unstimmig.erase(knoten);
     MerkeKontext();
     if (IstAufgeklappt(knoten)) {
