@@ -67,9 +67,12 @@ private:
     std::int32_t m_n;
 };
 
+// Large blocks (the rows of a big tree) are mapped on their own and not
+// counted in the arena: both together.
 std::size_t Heap()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 struct Unsere {
