@@ -92,9 +92,12 @@ std::shared_ptr<Baumdaten<Ordner>> Daten()
     return d;
 }
 
+// Large blocks (the rows of a big tree) are mapped on their own and not
+// counted in the arena: both together.
 std::size_t Heap()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 // Roots: "Posteingang" before the big node, "Archiv" after it.
@@ -210,14 +213,22 @@ void MissUnsereRest()
         const double t = Miss([&] { u.baum->SchalteHaken(u.gross, false); });
         std::printf("zerant check toggle of a %d-node subtree: %.3f ms\n", kKinder + 1, t);
     }
+    // The expand's own cost (the realized rows of the frame) is the same at
+    // every size; the step between sizes is what a row costs.
+    double zuvor = 0;
+    std::int32_t zuvorZeilen = 0;
     for (const std::int32_t n : {10000, 100000, 1000000}) {
         Unsere u(n);
         const std::size_t vorher = Heap();
         u.baum->SetzeAufgeklappt(u.gross, true);
         u.Bild();
-        const std::size_t nachher = Heap();
-        std::printf("zerant heap per row at %d rows: %.1f bytes\n", n,
-            static_cast<double>(nachher - vorher) / static_cast<double>(n));
+        const auto zuwachs = static_cast<double>(Heap() - vorher);
+        std::printf("zerant heap per row at %d rows: %.1f bytes", n, zuwachs / static_cast<double>(n));
+        if (zuvorZeilen > 0)
+            std::printf(", %.1f bytes per row added since %d", (zuwachs - zuvor) / (n - zuvorZeilen), zuvorZeilen);
+        std::printf("\n");
+        zuvor = zuwachs;
+        zuvorZeilen = n;
     }
 }
 

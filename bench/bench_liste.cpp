@@ -67,9 +67,12 @@ private:
     std::int32_t m_n;
 };
 
+// Large blocks (the rows of a big tree) are mapped on their own and not
+// counted in the arena: both together.
 std::size_t Heap()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 struct Unsere {
@@ -178,8 +181,7 @@ void MissSpeicher()
             static_cast<double>(Heap() - vorher) / static_cast<double>(std::max<std::size_t>(zeilen, 1)));
     }
     Unsere u(true, 10000000);
-    std::vector<std::size_t> heaps;
-    for (const double zeilen : {1e3, 1e6, 1e7}) {
+    const auto scrolle = [&u](double zeilen) {
         u.Stapel().SetOffset(0, 0);
         u.Bild();
         const double schritt = zeilen / 1000 * 20;
@@ -187,6 +189,16 @@ void MissSpeicher()
             u.Stapel().SetOffset(0, std::fmod(schritt * i, 1e7 * 20 - 600));
             u.Bild();
         }
+    };
+    // One unmeasured round first: the drawing's scratch buffers grow to the
+    // largest frame (the first full redraw) and the glyph and shaping
+    // caches fill (rows from 1,000,000 on have a seventh digit) once, at
+    // any row count. What stays is what scrolling itself keeps.
+    for (const double zeilen : {1e3, 1e6, 1e7})
+        scrolle(zeilen);
+    std::vector<std::size_t> heaps;
+    for (const double zeilen : {1e3, 1e6, 1e7}) {
+        scrolle(zeilen);
         heaps.push_back(Heap());
         std::printf("heap after %.0f rows: %zu\n", zeilen, heaps.back());
     }

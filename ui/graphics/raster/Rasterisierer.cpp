@@ -342,7 +342,8 @@ void Rasterisierer::GibMaskeFrei()
 {
     Maske m = std::move(m_maske);
     m_maske = nullptr;
-    if (!m || m->size() > kMaxMaskeBytes)
+    // A rectangular clip keeps the outer mask, which is still in use.
+    if (!m || m.use_count() > 1 || m->size() > kMaxMaskeBytes)
         return;
     if (m_maskenAnzahl < kMaxMaskenVorrat) {
         m_masken[m_maskenAnzahl++] = std::move(m);
@@ -359,11 +360,18 @@ void Rasterisierer::GibMaskeFrei()
 
 void Rasterisierer::Beschneide(const Graphics::PathGeometry* geometrie)
 {
+    PixelRechteck grenzen;
+    const bool flach = geometrie && Abflacher::Flache(*geometrie, m_matrix, m_konturen) && Grenzen(m_konturen, grenzen);
+    // On whole pixels a rectangle's mask would be 255 inside and 0 outside,
+    // which the bounds alone say: no mask is drawn, the outer one stays.
+    if (flach && GanzzahligesRechteck(m_konturen, grenzen)) {
+        m_grenze = grenzen.Schnitt(m_grenze);
+        return;
+    }
     const std::size_t n = static_cast<std::size_t>(m_bereich.Breite) * static_cast<std::size_t>(m_bereich.Hoehe);
     Maske neu = HoleMaske(n);
     std::fill_n(neu->begin(), n, std::uint8_t { 0 });
-    PixelRechteck grenzen;
-    if (geometrie && Abflacher::Flache(*geometrie, m_matrix, m_konturen) && Grenzen(m_konturen, grenzen)) {
+    if (flach) {
         Fuelle(m_konturen, static_cast<std::int32_t>(geometrie->FillRule()), nullptr, neu.get());
         m_grenze = grenzen.Schnitt(m_grenze);
     } else {

@@ -7,6 +7,7 @@
 #include "base/Exception.h"
 #include "ui/core/Elementquellen.h"
 #include "ui/core/Objekt.h"
+#include "ui/core/ZerantObject.h"
 #include "ui/framework/styling/BindingPath.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 namespace Zerant::UI {
@@ -122,7 +124,17 @@ public:
     }
 
 private:
-    static Zeiger Als(const Objekt& knoten) { return std::dynamic_pointer_cast<T>(knoten.AlsObjekt()); }
+    static Zeiger Als(const Objekt& knoten)
+    {
+        const std::shared_ptr<ZerantObject>& objekt = knoten.AlsObjekt();
+        if (!objekt)
+            return nullptr;
+        // Nodes are mostly of exactly T: no walk through the bases for them.
+        ZerantObject& o = *objekt;
+        if (typeid(o) == typeid(T))
+            return Zeiger(objekt, static_cast<T*>(&o));
+        return std::dynamic_pointer_cast<T>(objekt);
+    }
 
     // The out value is reset first, so a node of another type reads as the
     // neutral value too.

@@ -917,21 +917,24 @@ std::int32_t TreeView::IndexVon(const Objekt& knoten) const
 bool TreeView::IstAufgeklappt(const Objekt& knoten) const
 {
     PruefeKnoten(knoten);
-    if (const auto baum = Baum()) {
-        // A failed read, once taken, is "not expanded": the own notes are
-        // not asked either.
-        const std::optional<bool> antwort = Gemeldet(
-            [&]() -> std::optional<bool> {
-                bool wert = false;
-                if (baum->LiesAufgeklappt(knoten, wert))
-                    return wert;
-                return std::nullopt;
-            },
-            std::optional<bool>(false));
-        if (antwort)
-            return *antwort;
-    }
+    if (const auto baum = Baum())
+        return IstAufgeklappt(*baum, knoten);
     return m_aufgeklappte.contains(knoten);
+}
+
+bool TreeView::IstAufgeklappt(const BaumdatenBasis& baum, const Objekt& knoten) const
+{
+    // A failed read, once taken, is "not expanded": the own notes are not
+    // asked either.
+    const std::optional<bool> antwort = Gemeldet(
+        [&]() -> std::optional<bool> {
+            bool wert = false;
+            if (baum.LiesAufgeklappt(knoten, wert))
+                return wert;
+            return std::nullopt;
+        },
+        std::optional<bool>(false));
+    return antwort ? *antwort : m_aufgeklappte.contains(knoten);
 }
 
 void TreeView::SetzeAufgeklappt(const Objekt& knoten, bool aufgeklappt)
@@ -999,13 +1002,20 @@ void TreeView::MerkeKontext()
     }
 }
 
-void TreeView::Beobachte(const Objekt& knoten)
+std::shared_ptr<IListe> TreeView::Kinderliste(const BaumdatenBasis& baum, const Objekt& knoten)
 {
-    const auto baum = Baum();
-    if (!baum || m_abos.contains(knoten))
+    return Gemeldet([&] { return baum.KinderListe(knoten); }, std::shared_ptr<IListe>());
+}
+
+std::int32_t TreeView::Zaehle(const std::shared_ptr<IListe>& liste)
+{
+    return liste ? std::max(0, Gemeldet([&] { return liste->Count(); }, 0)) : 0;
+}
+
+void TreeView::Beobachte(const Objekt& knoten, const std::shared_ptr<IListe>& liste)
+{
+    if (m_abos.contains(knoten))
         return;
-    const std::shared_ptr<IListe> liste
-        = Gemeldet([&] { return baum->KinderListe(knoten); }, std::shared_ptr<IListe>());
     auto meldend = std::dynamic_pointer_cast<INotifyCollectionChanged>(liste);
     if (!meldend)
         return;
@@ -1049,34 +1059,50 @@ void TreeView::MeldeDeckel()
 
 void TreeView::SammleKinder(const Objekt& start, std::int32_t tiefe, std::vector<Zeile>& ziel, bool getrennt)
 {
+    // Each children list is read once: its count and watch, then its
+    // elements straight from it.
     struct Rahmen {
         Objekt knoten;
+        std::shared_ptr<IListe> liste;
         std::int32_t naechstes;
         std::int32_t anzahl;
         std::int32_t tiefe;
     };
-    Beobachte(start);
+    const std::shared_ptr<const BaumdatenBasis> baum = Baum();
+    if (!baum)
+        return;
     std::vector<Rahmen> stapel;
-    stapel.push_back({start, 0, Anzahl(start), tiefe});
+    {
+        std::shared_ptr<IListe> liste = Kinderliste(*baum, start);
+        Beobachte(start, liste);
+        const std::int32_t n = Zaehle(liste);
+        stapel.push_back({start, std::move(liste), 0, n, tiefe});
+    }
     while (!stapel.empty()) {
-        Rahmen r = std::move(stapel.back());
-        stapel.pop_back();
-        if (r.naechstes >= r.anzahl)
+        Rahmen& r = stapel.back();
+        if (r.naechstes >= r.anzahl) {
+            stapel.pop_back();
             continue;
-        stapel.push_back({r.knoten, r.naechstes + 1, r.anzahl, r.tiefe});
-        Objekt kind = Kind(r.knoten, r.naechstes);
+        }
+        const std::int32_t i = r.naechstes++;
+        const std::int32_t t = r.tiefe + 1;
+        Objekt kind = Gemeldet([&] { return r.liste->Element(i); }, Objekt{});
         if (!kind.HatWert())
             continue;
         if (m_zeilen.size() + (getrennt ? ziel.size() : 0) >= static_cast<std::size_t>(kDeckel)) {
             MeldeDeckel();
             return;
         }
-        ziel.push_back({kind, r.knoten, r.tiefe + 1});
-        if (r.tiefe + 1 < kTiefengrenze && IstAufgeklappt(kind)) {
-            const std::int32_t n = Anzahl(kind);
+        // Nothing changes the rows while they are read (m_liest), so the
+        // new row's node is read in place.
+        ziel.push_back({std::move(kind), r.knoten, t});
+        const Objekt& neu = ziel.back().Knoten;
+        if (t < kTiefengrenze && IstAufgeklappt(*baum, neu)) {
+            std::shared_ptr<IListe> liste = Kinderliste(*baum, neu);
+            const std::int32_t n = Zaehle(liste);
             if (n > 0) {
-                Beobachte(kind);
-                stapel.push_back({std::move(kind), 0, n, r.tiefe + 1});
+                Beobachte(neu, liste);
+                stapel.push_back({neu, std::move(liste), 0, n, t});
             }
         }
     }
@@ -1197,23 +1223,32 @@ void TreeView::AktualisiereJetzt(const Objekt& knoten)
     std::size_t e = ub + 1;
     while (e < m_zeilen.size() && m_zeilen[e].Tiefe > d)
         ++e;
+    // The node's own watch first: often the only one, and then the block's
+    // rows need no look-up each.
+    Loese(knoten);
     if (e > ub + 1) {
-        for (std::size_t i = ub + 1; i < e; ++i)
+        for (std::size_t i = ub + 1; i < e && !m_abos.empty(); ++i)
             Loese(m_zeilen[i].Knoten);
         m_zeilen.erase(m_zeilen.begin() + static_cast<std::ptrdiff_t>(ub + 1),
             m_zeilen.begin() + static_cast<std::ptrdiff_t>(e));
         m_modell.Verschiebe(b + 1, -static_cast<std::int32_t>(e - ub - 1));
     }
-    Loese(knoten);
     m_unstimmig.erase(knoten);
     MerkeKontext();
     if (IstAufgeklappt(knoten)) {
-        std::vector<Zeile> neu;
-        SammleKinder(knoten, d, neu, true);
-        if (!neu.empty()) {
-            m_zeilen.insert(m_zeilen.begin() + static_cast<std::ptrdiff_t>(ub + 1),
-                std::make_move_iterator(neu.begin()), std::make_move_iterator(neu.end()));
-            m_modell.Verschiebe(b + 1, static_cast<std::int32_t>(neu.size()));
+        // Read behind the rows and turned into place: no second array of a
+        // large block, and the rows keep their capacity between expands.
+        const std::size_t alt = m_zeilen.size();
+        try {
+            SammleKinder(knoten, d, m_zeilen, false);
+        } catch (...) {
+            m_zeilen.erase(m_zeilen.begin() + static_cast<std::ptrdiff_t>(alt), m_zeilen.end());
+            throw;
+        }
+        if (m_zeilen.size() > alt) {
+            std::rotate(m_zeilen.begin() + static_cast<std::ptrdiff_t>(ub + 1),
+                m_zeilen.begin() + static_cast<std::ptrdiff_t>(alt), m_zeilen.end());
+            m_modell.Verschiebe(b + 1, static_cast<std::int32_t>(m_zeilen.size() - alt));
         }
     }
     if (m_modell.Aktuell() < 0 && !m_modell.Auswahl().empty())

@@ -210,7 +210,10 @@ private:
     Objekt Wurzel(std::int32_t i) const;
     std::int32_t Anzahl(const Objekt& knoten) const;
     Objekt Kind(const Objekt& knoten, std::int32_t i) const;
-    void Beobachte(const Objekt& knoten);
+    static std::shared_ptr<IListe> Kinderliste(const BaumdatenBasis& baum, const Objekt& knoten);
+    static std::int32_t Zaehle(const std::shared_ptr<IListe>& liste);
+    bool IstAufgeklappt(const BaumdatenBasis& baum, const Objekt& knoten) const;
+    void Beobachte(const Objekt& knoten, const std::shared_ptr<IListe>& liste);
     void Loese(const Objekt& knoten);
     void LoeseAlle();
     void SammleKinder(const Objekt& start, std::int32_t tiefe, std::vector<Zeile>& ziel, bool getrennt);

@@ -596,6 +596,40 @@ TEST(Rasterisierer, clips_multiply_and_restore)
     EXPECT_EQ(Pixel(*f, 7, 1), 0xffff0000u);
 }
 
+// A clip on whole pixels draws no mask of its own: inside a soft clip it
+// keeps that clip's mask, before and after its pop, and a later clip that
+// takes a mask from the pool does not take the one still in use.
+TEST(Rasterisierer, whole_pixel_clip_keeps_the_outer_mask)
+{
+    const auto rot = Farbe(255, 255, 0, 0);
+    const auto gruen = Farbe(255, 0, 255, 0);
+    const auto blau = Farbe(255, 0, 0, 255);
+    Rasterisierer r;
+    const auto male = [&] {
+        return Male(8, 2, [&](DrawingContext& dc) {
+            dc.PushClip(0.5, 0, 6, 2);
+            dc.PushClip(0, 0, 3, 2);
+            dc.DrawRectangle(rot, nullptr, 0, 0, 8, 1);
+            dc.Pop();
+            dc.PushClip(3.5, 0, 4.5, 2);
+            dc.DrawRectangle(blau, nullptr, 0, 0, 8, 1);
+            dc.Pop();
+            dc.DrawRectangle(gruen, nullptr, 0, 1, 8, 1);
+            dc.Pop();
+        }, 0, &r);
+    };
+    male();
+    const auto f = male();
+    const std::uint32_t oben[] = {0x80800000u, 0xffff0000u, 0xffff0000u, 0x80000080u, 0xff0000ffu, 0xff0000ffu,
+        0x80000080u, 0u};
+    const std::uint32_t unten[] = {0x80008000u, 0xff00ff00u, 0xff00ff00u, 0xff00ff00u, 0xff00ff00u, 0xff00ff00u,
+        0x80008000u, 0u};
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(Pixel(*f, x, 0), oben[x]) << x;
+        EXPECT_EQ(Pixel(*f, x, 1), unten[x]) << x;
+    }
+}
+
 TEST(Mischmodi, edge_cases)
 {
     EXPECT_EQ(Mischmodi::Mische(0xff0000ffu, BlendMode::Multiply, 1, 0, 0, 1), 0xff000000u);

@@ -258,6 +258,7 @@ TEST(TreeView, eine_kinderliste_die_sich_beim_lesen_aendert_wird_danach_neu_gele
     // after arming: the announcement comes while the rows are being read.
     Postfachordner p;
     p.konto->offen = true;
+    p.eingang->offen = true;
     std::shared_ptr<ObservableCollection> ziel;
     int rest = 0;
     auto daten = std::make_shared<Baumdaten<Ordner>>([&](const std::shared_ptr<Ordner>& o) -> std::shared_ptr<IListe> {
@@ -269,21 +270,25 @@ TEST(TreeView, eine_kinderliste_die_sich_beim_lesen_aendert_wird_danach_neu_gele
     auto b = Neu<TreeView>();
     b->SetBaum(daten);
     b->SetItemsSource(p.wurzeln);
-    ASSERT_EQ(Zeilen(*b), (std::vector<std::string>{"Konto/0", "Eingang/1", "Gesendet/1", "Archiv/0"}));
+    ASSERT_EQ(Zeilen(*b),
+        (std::vector<std::string>{"Konto/0", "Eingang/1", "Rechnungen/2", "Reisen/2", "Gesendet/1", "Archiv/0"}));
 
-    // In a rebuild, Konto's list grows while its first child is read.
+    // In a rebuild, Konto's list grows while its child Eingang's list is
+    // read: Konto is watched by then and its count already taken.
     ziel = p.konto->kinder;
-    rest = 3;
+    rest = 2;
     b->Neuaufbau();
-    EXPECT_EQ(Zeilen(*b), (std::vector<std::string>{"Konto/0", "Eingang/1", "Gesendet/1", "Neu/1", "Archiv/0"}));
+    EXPECT_EQ(Zeilen(*b), (std::vector<std::string>{"Konto/0", "Eingang/1", "Rechnungen/2", "Reisen/2", "Gesendet/1",
+                              "Neu/1", "Archiv/0"}));
 
     // In a re-read, the same.
     ziel = p.konto->kinder;
-    rest = 3;
+    rest = 2;
     b->Aktualisiere(p.konto);
     EXPECT_EQ(Zeilen(*b),
-        (std::vector<std::string>{"Konto/0", "Eingang/1", "Gesendet/1", "Neu/1", "Neu/1", "Archiv/0"}));
-    EXPECT_EQ(b->AnzahlAbos(), 1u) << "Konto's list is watched once";
+        (std::vector<std::string>{"Konto/0", "Eingang/1", "Rechnungen/2", "Reisen/2", "Gesendet/1", "Neu/1", "Neu/1",
+            "Archiv/0"}));
+    EXPECT_EQ(b->AnzahlAbos(), 2u) << "Konto's and Eingang's lists, each once";
 }
 
 TEST(TreeView, fremder_thread_meldet_und_liest_auf_dem_ui_thread_neu)
