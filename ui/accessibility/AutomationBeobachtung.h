@@ -42,9 +42,15 @@ public:
         Melde(*element);
     }
 
+    // Some element's enabled or focusable state changed: every peer reads
+    // both afresh. The stand starts at 1, so 0 never matches it.
+    static void ZustandGeaendert() noexcept { s_zustandsstand.fetch_add(1, std::memory_order_relaxed); }
+    static std::uint32_t Zustandsstand() noexcept { return s_zustandsstand.load(std::memory_order_relaxed); }
+
 private:
     static void Melde(UIElement& element);
     static inline std::atomic<std::int32_t> s_aktive{0};
+    static inline std::atomic<std::uint32_t> s_zustandsstand{1};
 };
 
 // The failure of an automation action on a disabled element.

@@ -1,5 +1,6 @@
 #include "ui/accessibility/AutomationPeer.h"
 
+#include "ui/accessibility/AutomationBeobachtung.h"
 #include "ui/framework/tree/UIElement.h"
 
 namespace Zerant::UI::Automation {
@@ -13,21 +14,21 @@ bool Passt(PatternInterface id, Provider::IProvider* p)
 {
     using namespace Provider;
     switch (id) {
-    case PatternInterface::Invoke: return dynamic_cast<IInvokeProvider*>(p) != nullptr;
-    case PatternInterface::Selection: return dynamic_cast<ISelectionProvider*>(p) != nullptr;
-    case PatternInterface::Value: return dynamic_cast<IValueProvider*>(p) != nullptr;
-    case PatternInterface::RangeValue: return dynamic_cast<IRangeValueProvider*>(p) != nullptr;
-    case PatternInterface::Scroll: return dynamic_cast<IScrollProvider*>(p) != nullptr;
-    case PatternInterface::ExpandCollapse: return dynamic_cast<IExpandCollapseProvider*>(p) != nullptr;
-    case PatternInterface::Grid: return dynamic_cast<IGridProvider*>(p) != nullptr;
-    case PatternInterface::GridItem: return dynamic_cast<IGridItemProvider*>(p) != nullptr;
-    case PatternInterface::SelectionItem: return dynamic_cast<ISelectionItemProvider*>(p) != nullptr;
-    case PatternInterface::Text: return dynamic_cast<ITextProvider*>(p) != nullptr;
-    case PatternInterface::Toggle: return dynamic_cast<IToggleProvider*>(p) != nullptr;
-    case PatternInterface::ScrollItem: return dynamic_cast<IScrollItemProvider*>(p) != nullptr;
-    case PatternInterface::Table: return dynamic_cast<ITableProvider*>(p) != nullptr;
-    case PatternInterface::TableItem: return dynamic_cast<ITableItemProvider*>(p) != nullptr;
-    case PatternInterface::Transform: return dynamic_cast<ITransformProvider*>(p) != nullptr;
+    case PatternInterface::Invoke: return Als<IInvokeProvider>(p) != nullptr;
+    case PatternInterface::Selection: return Als<ISelectionProvider>(p) != nullptr;
+    case PatternInterface::Value: return Als<IValueProvider>(p) != nullptr;
+    case PatternInterface::RangeValue: return Als<IRangeValueProvider>(p) != nullptr;
+    case PatternInterface::Scroll: return Als<IScrollProvider>(p) != nullptr;
+    case PatternInterface::ExpandCollapse: return Als<IExpandCollapseProvider>(p) != nullptr;
+    case PatternInterface::Grid: return Als<IGridProvider>(p) != nullptr;
+    case PatternInterface::GridItem: return Als<IGridItemProvider>(p) != nullptr;
+    case PatternInterface::SelectionItem: return Als<ISelectionItemProvider>(p) != nullptr;
+    case PatternInterface::Text: return Als<ITextProvider>(p) != nullptr;
+    case PatternInterface::Toggle: return Als<IToggleProvider>(p) != nullptr;
+    case PatternInterface::ScrollItem: return Als<IScrollItemProvider>(p) != nullptr;
+    case PatternInterface::Table: return Als<ITableProvider>(p) != nullptr;
+    case PatternInterface::TableItem: return Als<ITableItemProvider>(p) != nullptr;
+    case PatternInterface::Transform: return Als<ITransformProvider>(p) != nullptr;
     }
     return false;
 }
@@ -65,10 +66,16 @@ AutomationOrientation AutomationPeer::GetOrientation() const
 AutomationZustand AutomationPeer::GetZustand() const
 {
     auto bits = static_cast<std::uint16_t>(static_cast<std::uint16_t>(m_owner.Automation().Zustand()) & ~kLiveBits);
-    if (m_owner.IsEnabled())
-        bits |= static_cast<std::uint16_t>(AutomationZustand::Aktiv);
-    if (m_owner.Focusable())
-        bits |= static_cast<std::uint16_t>(AutomationZustand::Fokussierbar);
+    if (const std::uint32_t stand = AutomationBeobachtung::Zustandsstand(); stand != m_zustandsstand) {
+        std::uint16_t gelesen = 0;
+        if (m_owner.IsEnabled())
+            gelesen |= static_cast<std::uint16_t>(AutomationZustand::Aktiv);
+        if (m_owner.Focusable())
+            gelesen |= static_cast<std::uint16_t>(AutomationZustand::Fokussierbar);
+        m_gemerkterZustand = gelesen;
+        m_zustandsstand = stand;
+    }
+    bits |= m_gemerkterZustand;
     if (m_owner.HatTastaturfokus())
         bits |= static_cast<std::uint16_t>(AutomationZustand::Fokussiert);
     return static_cast<AutomationZustand>(bits);

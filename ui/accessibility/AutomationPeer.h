@@ -58,7 +58,7 @@ public:
     template <typename P>
     P* MusterAls(PatternInterface id)
     {
-        return dynamic_cast<P*>(GetPattern(id));
+        return Provider::Als<P>(GetPattern(id));
     }
 
 protected:
@@ -69,6 +69,11 @@ private:
 
     UIElement& m_owner;
     std::uint32_t m_id;
+    // The element's enabled and focusable bits, read from its value store
+    // only when AutomationBeobachtung's stand moved on since: that read is
+    // most of the state question's cost in a big tree.
+    mutable std::uint32_t m_zustandsstand = 0;
+    mutable std::uint16_t m_gemerkterZustand = 0;
 };
 
 }

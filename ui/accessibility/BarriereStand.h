@@ -4,13 +4,15 @@
 // values and ids only, never anything of the live tree, so any thread may
 // read it while the window goes on changing.
 
-#include "base/InsertionOrderedMap.h"
 #include "ui/accessibility/AutomationDaten.h"
 #include "ui/graphics/Rect.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Zerant::UI::Hosts::Barriere {
@@ -105,7 +107,108 @@ struct BarriereKnoten {
     AutomationOrientation TeilerAusrichtung() const noexcept;
 };
 
-using Knotenkarte = InsertionOrderedMap<std::int32_t, BarriereKnoten>;
+// A map from node id to value that iterates in insertion order. Node ids are
+// peer ids, handed out in sequence, so a window's ids mostly form a run: the
+// index is one open-addressed array of positions keyed by the id itself,
+// where a node-based hash map would cost an allocation per entry and a
+// scattered read per look-up.
+template <typename V>
+class Idkarte {
+public:
+    using value_type = std::pair<std::int32_t, V>;
+    using iterator = typename std::vector<value_type>::iterator;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    // Inserts or replaces; a replaced id keeps its position.
+    V& Set(std::int32_t id, V wert)
+    {
+        if (V* da = Find(id)) {
+            *da = std::move(wert);
+            return *da;
+        }
+        if ((m_eintraege.size() + 1) * 2 > m_index.size())
+            Wachse(std::max<std::size_t>(m_index.size() * 2, 32));
+        m_index[Platz(id)] = static_cast<std::uint32_t>(m_eintraege.size() + 1);
+        m_eintraege.emplace_back(id, std::move(wert));
+        return m_eintraege.back().second;
+    }
+    V& operator[](std::int32_t id)
+    {
+        if (V* da = Find(id))
+            return *da;
+        return Set(id, V{});
+    }
+    V* Find(std::int32_t id) noexcept
+    {
+        return const_cast<V*>(static_cast<const Idkarte&>(*this).Find(id));
+    }
+    const V* Find(std::int32_t id) const noexcept
+    {
+        if (m_index.empty())
+            return nullptr;
+        const std::uint32_t p = m_index[Platz(id)];
+        return p != 0 ? &m_eintraege[p - 1].second : nullptr;
+    }
+    bool Contains(std::int32_t id) const noexcept { return Find(id) != nullptr; }
+    // Keeps the order of the rest; rebuilds the index, so it is for rare use.
+    bool Remove(std::int32_t id)
+    {
+        if (m_index.empty())
+            return false;
+        const std::uint32_t p = m_index[Platz(id)];
+        if (p == 0)
+            return false;
+        m_eintraege.erase(m_eintraege.begin() + static_cast<std::ptrdiff_t>(p - 1));
+        Wachse(m_index.size());
+        return true;
+    }
+    // Room for n entries without growing.
+    void Reserve(std::size_t n)
+    {
+        m_eintraege.reserve(n);
+        std::size_t groesse = 32;
+        while (groesse < n * 2)
+            groesse *= 2;
+        if (groesse > m_index.size())
+            Wachse(groesse);
+    }
+    void Clear() noexcept
+    {
+        m_eintraege.clear();
+        std::fill(m_index.begin(), m_index.end(), 0u);
+    }
+    std::size_t Size() const noexcept { return m_eintraege.size(); }
+    bool Empty() const noexcept { return m_eintraege.empty(); }
+    iterator begin() noexcept { return m_eintraege.begin(); }
+    iterator end() noexcept { return m_eintraege.end(); }
+    const_iterator begin() const noexcept { return m_eintraege.begin(); }
+    const_iterator end() const noexcept { return m_eintraege.end(); }
+
+private:
+    // The slot holding the id, else the empty slot where it would go; the
+    // index is at most half full, so an empty slot always comes.
+    std::size_t Platz(std::int32_t id) const noexcept
+    {
+        const std::size_t maske = m_index.size() - 1;
+        std::size_t i = static_cast<std::uint32_t>(id) & maske;
+        while (m_index[i] != 0 && m_eintraege[m_index[i] - 1].first != id)
+            i = (i + 1) & maske;
+        return i;
+    }
+    // A power of two at least twice the entries.
+    void Wachse(std::size_t groesse)
+    {
+        m_index.assign(groesse, 0u);
+        for (std::size_t n = 0; n < m_eintraege.size(); ++n)
+            m_index[Platz(m_eintraege[n].first)] = static_cast<std::uint32_t>(n + 1);
+    }
+
+    std::vector<value_type> m_eintraege;
+    // Position + 1 in m_eintraege; 0 is an empty slot.
+    std::vector<std::uint32_t> m_index;
+};
+
+using Knotenkarte = Idkarte<BarriereKnoten>;
 
 class BarriereStand {
 public:

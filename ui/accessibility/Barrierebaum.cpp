@@ -1,6 +1,8 @@
 #include "ui/accessibility/Barrierebaum.h"
 
+#include "base/Bereinigung.h"
 #include "base/Exception.h"
+#include "base/InsertionOrderedMap.h"
 #include "ui/accessibility/UIElementAutomationPeer.h"
 #include "ui/controls/basic/Window.h"
 #include "ui/core/Anwendung.h"
@@ -9,6 +11,7 @@
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/tree/Fensterwurzel.h"
 #include "ui/framework/tree/OverlayEbene.h"
+#include "ui/graphics/Matrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +29,9 @@ struct Barrierebaum::Bau {
     std::vector<std::int32_t> Stapel;
     // Overlay node ids per anchor node, in entry order.
     InsertionOrderedMap<std::int32_t, std::vector<std::int32_t>> Anker;
+    // Each visual's way into the window along the walk, made from its
+    // parent's: one product per visual, not a walk to the root per node.
+    std::vector<Graphics::Matrix> Lagen;
     std::int32_t Zaehler = 0;
     bool Gekuerzt = false;
 };
@@ -47,6 +53,14 @@ std::int32_t IdVon(const AutomationPeer& peer) noexcept
 std::int32_t GecachteId(const UIElement* e) noexcept
 {
     return e != nullptr && e->Peer() != nullptr ? IdVon(*e->Peer()) : 0;
+}
+
+// Begrenze for a text of our own: one within the limit moves, uncopied.
+std::string Begrenzt(std::string text, std::int32_t grenze)
+{
+    if (text.size() <= static_cast<std::size_t>(std::max(grenze, 0)))
+        return text;
+    return Begrenze(text, grenze);
 }
 
 double Endlich(double x) noexcept
@@ -92,7 +106,7 @@ void OrdnePass(std::vector<std::int32_t>& kinder, const Knotenkarte& karte, Schl
 template <typename P>
 P* Als(Provider::IProvider* const (&muster)[Automation::kMusterAnzahl], PatternInterface pid) noexcept
 {
-    return dynamic_cast<P*>(muster[static_cast<std::int32_t>(pid)]);
+    return Provider::Als<P>(muster[static_cast<std::int32_t>(pid)]);
 }
 
 void OrdneNachLage(std::vector<std::int32_t>& kinder, const Knotenkarte& karte)
@@ -133,14 +147,25 @@ BarriereMuster MusterBit(PatternInterface id) noexcept
     return B::Keines;
 }
 
+namespace {
+
+Graphics::Rect ImFenster(const Graphics::Matrix& zuWurzel, const Graphics::Rect& r) noexcept
+{
+    if (r.X == 0 && r.Y == 0 && r.Width == 0 && r.Height == 0)
+        return {};
+    const Graphics::Rect e = Visual::Transformiere(zuWurzel, r);
+    if (!std::isfinite(e.X) || !std::isfinite(e.Y) || !std::isfinite(e.Width) || !std::isfinite(e.Height))
+        return {};
+    return e;
+}
+
+}
+
 Graphics::Rect ImFenster(const Visual& element, const Graphics::Rect& r) noexcept
 {
     if (r.X == 0 && r.Y == 0 && r.Width == 0 && r.Height == 0)
         return {};
-    const Graphics::Rect e = Visual::Transformiere(element.LokalZuWurzel(), r);
-    if (!std::isfinite(e.X) || !std::isfinite(e.Y) || !std::isfinite(e.Width) || !std::isfinite(e.Height))
-        return {};
-    return e;
+    return ImFenster(element.LokalZuWurzel(), r);
 }
 
 Barrierebaum::Barrierebaum(std::shared_ptr<Fensterwurzel> wurzel)
@@ -189,7 +214,7 @@ void Barrierebaum::Abschalten() noexcept
     AutomationBeobachtung::Zaehle(-1);
     m_stand.store(nullptr, std::memory_order_release);
     for (auto& p : m_peers)
-        p.clear();
+        p.Clear();
     m_fehlerPeers[0].clear();
     m_fehlerElemente[0].clear();
     m_schmutzig = false;
@@ -273,10 +298,11 @@ std::shared_ptr<const BarriereStand> Barrierebaum::Baue()
     bau.Zaehler = 1;
     bau.Stapel.clear();
     bau.Anker.Clear();
+    bau.Lagen.clear();
 
     AutomationPeer& wurzelPeer = Automation::UIElementAutomationPeer::CreatePeerForElement(m_wurzel.get());
     const std::int32_t wurzelId = IdVon(wurzelPeer);
-    m_peers[1].insert_or_assign(wurzelId, Automation::GehaltenerPeer(*m_wurzel));
+    m_peers[1].Set(wurzelId, Automation::GehaltenerPeer(*m_wurzel));
 
     BarriereKnoten wurzel;
     wurzel.Id = wurzelId;
@@ -347,8 +373,8 @@ std::shared_ptr<const BarriereStand> Barrierebaum::Baue()
     karte.Set(wurzelId, std::move(wurzel));
     bau.Karte = nullptr;
 
-    m_peers[0].swap(m_peers[1]);
-    m_peers[1].clear();
+    std::swap(m_peers[0], m_peers[1]);
+    m_peers[1].Clear();
     m_fehlerPeers[0].swap(m_fehlerPeers[1]);
     m_fehlerPeers[1].clear();
     m_fehlerElemente[0].swap(m_fehlerElemente[1]);
@@ -378,12 +404,15 @@ void Barrierebaum::SammleKinder(Visual& element, std::int32_t eltern, std::int32
 void Barrierebaum::Sammle(Visual& v, std::int32_t eltern, std::int32_t ebene)
 {
     Bau& bau = *m_bau;
-    if (v.Visibility() != Visibility::Visible)
+    if (v.GemerkteSichtbarkeit() != Visibility::Visible)
         return;
     if (ebene >= kMaxEbenen || bau.Zaehler >= kMaxKnoten) {
         bau.Gekuerzt = true;
         return;
     }
+    // The top of Lagen is the parent's when the walk came from it.
+    bau.Lagen.push_back(bau.Lagen.empty() ? v.LokalZuWurzel() : v.LokalZuEltern() * bau.Lagen.back());
+    const auto zurueck = BeimVerlassen([&bau] { bau.Lagen.pop_back(); });
     UIElement* e = AlsElement(&v);
     AutomationPeer* peer = e != nullptr ? PeerFuer(*e) : nullptr;
     const AutomationRolle rolle = peer != nullptr
@@ -405,13 +434,13 @@ void Barrierebaum::Sammle(Visual& v, std::int32_t eltern, std::int32_t ebene)
     const bool kopf = rolle == AutomationRolle::Spaltenkopf;
     if (kopf) {
         // A header's own label says nothing the header does not.
-        kopfname = Begrenze(NameVon(*peer, *e), kNamensgrenze);
+        kopfname = Begrenzt(NameVon(*peer, *e), kNamensgrenze);
         std::erase_if(kinder, [&](std::int32_t kid) {
             const BarriereKnoten* k = karte.Find(kid);
             if (k == nullptr || k->Rolle != AutomationRolle::Text || !k->Kinder.empty() || k->Name != kopfname)
                 return false;
             karte.Remove(kid);
-            m_peers[1].erase(kid);
+            m_peers[1].Remove(kid);
             --bau.Zaehler;
             return true;
         });
@@ -424,7 +453,7 @@ void Barrierebaum::Sammle(Visual& v, std::int32_t eltern, std::int32_t ebene)
     }
     BarriereKnoten knoten = Lies(*peer, *e, rolle, eltern, std::move(kinder), kopf ? &kopfname : nullptr);
     karte.Set(id, std::move(knoten));
-    m_peers[1].insert_or_assign(id, Automation::GehaltenerPeer(*e));
+    m_peers[1].Set(id, Automation::GehaltenerPeer(*e));
     bau.Stapel.push_back(id);
 }
 
@@ -448,17 +477,18 @@ BarriereKnoten Barrierebaum::Lies(AutomationPeer& peer, UIElement& e, Automation
     }
 
     k.Kennwort = Sicher(id, false, [&] { return peer.IsPassword(); });
-    k.Name = kopfname != nullptr ? std::move(*kopfname) : Begrenze(NameVon(peer, e), kNamensgrenze);
-    k.Hilfetext = Begrenze(Sicher(id, daten.HelpText(), [&] { return peer.GetHelpText(); }), kNamensgrenze);
+    k.Name = kopfname != nullptr ? std::move(*kopfname) : Begrenzt(NameVon(peer, e), kNamensgrenze);
+    k.Hilfetext = Begrenzt(Sicher(id, daten.HelpText(), [&] { return peer.GetHelpText(); }), kNamensgrenze);
     k.Zustand = Sicher(id, daten.Zustand(), [&] { return peer.GetZustand(); });
     k.Live = peer.GetLiveSetting();
     if (rolle == AutomationRolle::Teiler)
         k.Ausrichtung = Sicher(id, AutomationOrientation::None, [&] { return peer.GetOrientation(); });
-    k.Rechteck = ImFenster(e, { 0, 0, e.RenderWidth(), e.RenderHeight() });
+    const Graphics::Matrix& zuWurzel = m_bau->Lagen.back();
+    k.Rechteck = ImFenster(zuWurzel, { 0, 0, e.RenderWidth(), e.RenderHeight() });
 
     if (auto* wert = Als<Provider::IValueProvider>(muster, PatternInterface::Value)) {
         if (!k.Kennwort)
-            k.Wert = Begrenze(Sicher(id, std::string(), [&] { return wert->Value(); }), kWertgrenze);
+            k.Wert = Begrenzt(Sicher(id, std::string(), [&] { return wert->Value(); }), kWertgrenze);
         k.WertNurLesen = Sicher(id, true, [&] { return wert->IsReadOnly(); });
     }
     if (auto* t = Als<Provider::IToggleProvider>(muster, PatternInterface::Toggle))
@@ -481,7 +511,7 @@ BarriereKnoten Barrierebaum::Lies(AutomationPeer& peer, UIElement& e, Automation
     if (auto* t = Als<Provider::ITextProvider>(muster, PatternInterface::Text); t != nullptr && !k.Kennwort) {
         k.Text = Sicher(id, BarriereText{}, [&] {
             BarriereText text{ t->TextLength(), t->SelectionStart(), t->SelectionLength(), t->CaretIndex(), {} };
-            text.CaretRechteck = ImFenster(e, t->GetCharacterBounds(text.Caret < 1 ? 0 : text.Caret - 1));
+            text.CaretRechteck = ImFenster(zuWurzel, t->GetCharacterBounds(text.Caret < 1 ? 0 : text.Caret - 1));
             return text;
         });
     }
@@ -533,8 +563,8 @@ std::int32_t Barrierebaum::Fokus(const Knotenkarte& karte)
     for (std::int32_t n = 0; fokus != 0 && n < kMaxFokusschritte; ++n) {
         std::shared_ptr<UIElement> halter;
         AutomationPeer* peer = nullptr;
-        if (const auto it = m_peers[1].find(fokus); it != m_peers[1].end()) {
-            halter = it->second.Element();
+        if (const Automation::GehaltenerPeer* gehalten = m_peers[1].Find(fokus)) {
+            halter = gehalten->Element();
             peer = halter ? halter->Peer() : nullptr;
         }
         if (peer == nullptr)

@@ -148,7 +148,7 @@ private:
     std::atomic<std::shared_ptr<const BarriereStand>> m_stand;
 
     // The peers and failures of the last build ([0]) and of the running one ([1]).
-    std::unordered_map<std::int32_t, Automation::GehaltenerPeer> m_peers[2];
+    Idkarte<Automation::GehaltenerPeer> m_peers[2];
     std::unordered_set<std::int32_t> m_fehlerPeers[2];
     std::unordered_set<const void*> m_fehlerElemente[2];
 

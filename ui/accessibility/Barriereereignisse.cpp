@@ -108,7 +108,7 @@ Automation::ScrollAmount Betrag(double x) noexcept
 template <typename P>
 P& MusterFuer(AutomationPeer& peer, PatternInterface id)
 {
-    auto* p = dynamic_cast<P*>(peer.Muster(id));
+    auto* p = Provider::Als<P>(peer.Muster(id));
     if (p == nullptr)
         throw InvalidOperationException("Das Element bietet diese Aktion nicht mehr an.");
     return *p;
@@ -223,10 +223,10 @@ void Barrierebaum::NimmMeldung(UIElement* element, std::string_view text, Automa
 
 AutomationPeer* Barrierebaum::PeerVon(std::int32_t id, std::shared_ptr<UIElement>& halter) const
 {
-    const auto it = m_peers[0].find(id);
-    if (it == m_peers[0].end())
+    const Automation::GehaltenerPeer* gehalten = m_peers[0].Find(id);
+    if (gehalten == nullptr)
         return nullptr;
-    halter = it->second.Element();
+    halter = gehalten->Element();
     if (!halter || halter->Peer() == nullptr || static_cast<std::int32_t>(halter->Peer()->Id()) != id)
         return nullptr;
     return halter->Peer();
@@ -379,7 +379,7 @@ Graphics::Rect Barrierebaum::ZeichenRechteck(std::int32_t id, std::int32_t index
     if (peer == nullptr)
         return knoten->Rechteck;
     try {
-        auto* text = dynamic_cast<Provider::ITextProvider*>(peer->Muster(PatternInterface::Text));
+        auto* text = Provider::Als<Provider::ITextProvider>(peer->Muster(PatternInterface::Text));
         if (text == nullptr)
             return knoten->Rechteck;
         return ImFenster(*halter, text->GetCharacterBounds(index));

@@ -6,10 +6,14 @@
 #include "ui/accessibility/AutomationDaten.h"
 #include "ui/graphics/Rect.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace Zerant::UI {
@@ -141,5 +145,38 @@ public:
 class ITextAttributeProvider : public virtual IProvider {};
 class ITableProvider : public virtual IProvider {};
 class ITableItemProvider : public virtual IProvider {};
+
+// The pattern as the interface P, or none when it does not implement it.
+// dynamic_cast walks the type's bases comparing type names; the answer is
+// fixed for each most-derived type, so it is remembered per type (per
+// thread, a few dozen types) and the walk runs once for each.
+template <typename P>
+P* Als(IProvider* p)
+{
+    static_assert(std::is_base_of_v<IProvider, P>);
+    if (p == nullptr)
+        return nullptr;
+    struct Eintrag {
+        const std::type_info* Typ = nullptr;
+        std::ptrdiff_t Abstand = 0;
+        bool Passt = false;
+    };
+    constexpr std::size_t kPlaetze = 64;
+    thread_local std::array<Eintrag, kPlaetze> gemerkt{};
+    const std::type_info* typ = &typeid(*p);
+    std::size_t platz = (reinterpret_cast<std::uintptr_t>(typ) >> 4) % kPlaetze;
+    for (std::size_t n = 0; n < kPlaetze; ++n, platz = (platz + 1) % kPlaetze) {
+        Eintrag& e = gemerkt[platz];
+        if (e.Typ == typ) {
+            return e.Passt ? reinterpret_cast<P*>(reinterpret_cast<char*>(p) + e.Abstand) : nullptr;
+        }
+        if (e.Typ == nullptr) {
+            P* als = dynamic_cast<P*>(p);
+            e = {typ, als != nullptr ? reinterpret_cast<char*>(als) - reinterpret_cast<char*>(p) : 0, als != nullptr};
+            return als;
+        }
+    }
+    return dynamic_cast<P*>(p);
+}
 
 }

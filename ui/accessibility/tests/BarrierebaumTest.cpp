@@ -54,6 +54,35 @@ std::vector<std::string> Namen(const BarriereStand& s, const std::vector<std::in
     return namen;
 }
 
+TEST(Barrierebaum, the_node_map_keeps_insertion_order_through_collisions_removal_and_growth)
+{
+    // Ids 32 apart share a slot of the first index; 40 entries make it grow.
+    Idkarte<std::int32_t> karte;
+    std::vector<std::int32_t> ids;
+    for (std::int32_t i = 0; i < 40; ++i)
+        ids.push_back(i % 2 == 0 ? 7 + 32 * i : 5000 - i);
+    for (const std::int32_t id : ids)
+        karte.Set(id, id * 10);
+    karte.Set(ids[3], -1);
+    ASSERT_TRUE(karte.Remove(ids[1]));
+    EXPECT_FALSE(karte.Remove(ids[1]));
+    EXPECT_FALSE(karte.Contains(ids[1]));
+    EXPECT_EQ(karte.Find(424242), nullptr);
+    ids.erase(ids.begin() + 1);
+    ASSERT_EQ(karte.Size(), ids.size());
+    std::size_t n = 0;
+    for (const auto& [id, wert] : karte) {
+        EXPECT_EQ(id, ids[n]);
+        EXPECT_EQ(wert, id == ids[2] ? -1 : id * 10) << id;
+        ASSERT_NE(karte.Find(id), nullptr);
+        EXPECT_EQ(*karte.Find(id), wert);
+        ++n;
+    }
+    karte.Clear();
+    EXPECT_TRUE(karte.Empty());
+    EXPECT_FALSE(karte.Contains(ids[0]));
+}
+
 TEST(Barrierebaum, the_build_hoists_transparent_elements_and_drops_hidden_ones_and_empty_images)
 {
     auto inhalt = NeueProbe(R::Gruppe, "Inhalt", 0, 0, 300, 200);

@@ -2,6 +2,7 @@
 #include "ui/accessibility/Listenhilfe.h"
 #include "ui/accessibility/Peerregeln.h"
 #include "ui/accessibility/UIElementAutomationPeer.h"
+#include "ui/framework/layout/Border.h"
 #include "ui/framework/tree/UIElement.h"
 
 #include "base/Exception.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +90,42 @@ TEST(PeerBasis, state_takes_its_three_lowest_bits_live)
     EXPECT_EQ(p.GetRolle(), AutomationRolle::Gruppe);
     EXPECT_EQ(p.GetName(), "Konten");
     EXPECT_EQ(p.GetLiveSetting(), AutomationLiveSetting::Polite);
+}
+
+TEST(PeerBasis, state_follows_enabled_and_focusable_once_read)
+{
+    // The peer keeps the two bits between reads: each change, here or
+    // inherited, must still show on the next read.
+    auto oben = Neu<Border>();
+    auto gesperrt = Neu<Border>();
+    gesperrt->SetIsEnabled(false);
+    auto e = Neu<Element>();
+    oben->SetChild(e);
+    AutomationPeer& p = UIElementAutomationPeer::CreatePeerForElement(e.get());
+    const auto hat = [&](AutomationZustand z) {
+        return (static_cast<std::uint16_t>(p.GetZustand()) & static_cast<std::uint16_t>(z)) != 0;
+    };
+    struct Schritt {
+        const char* was;
+        std::function<void()> tue;
+        bool aktiv;
+        bool fokussierbar;
+    };
+    const Schritt schritte[] = {
+        {"at first", [] {}, true, false},
+        {"made focusable", [&] { e->SetFocusable(true); }, true, true},
+        {"parent disabled", [&] { oben->SetIsEnabled(false); }, false, true},
+        {"parent enabled", [&] { oben->SetIsEnabled(true); }, true, true},
+        {"moved under a disabled parent", [&] { oben->SetChild(nullptr); gesperrt->SetChild(e); }, false, true},
+        {"moved back", [&] { gesperrt->SetChild(nullptr); oben->SetChild(e); }, true, true},
+        {"itself disabled", [&] { e->SetIsEnabled(false); }, false, true},
+        {"not focusable", [&] { e->SetFocusable(false); }, false, false},
+    };
+    for (const Schritt& s : schritte) {
+        s.tue();
+        EXPECT_EQ(hat(AutomationZustand::Aktiv), s.aktiv) << s.was;
+        EXPECT_EQ(hat(AutomationZustand::Fokussierbar), s.fokussierbar) << s.was;
+    }
 }
 
 TEST(PeerBasis, declared_actions_give_generic_patterns_run_by_the_ausfuehrer)

@@ -297,7 +297,7 @@ ItemsControl* ItemsControl::ItemsControlFromItemContainer(const UIElement* conta
 {
     if (container == nullptr)
         throw ArgumentNullException("container");
-    const auto* eltern = dynamic_cast<const Panel*>(container->VisualParent());
+    const Panel* eltern = AlsTyp<Panel>(container->VisualParent());
     return eltern ? eltern->GetValue(ItemsOwnerProperty()) : nullptr;
 }
 

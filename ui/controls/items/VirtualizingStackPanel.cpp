@@ -208,9 +208,13 @@ UIElement* VirtualizingStackPanel::ContainerFuerIndex(std::int32_t index) const
 
 std::int32_t VirtualizingStackPanel::IndexVonContainer(const UIElement* container) const
 {
-    for (const Eintrag& e : m_aktiv) {
-        if (e.Container.get() == container)
-            return e.Index;
+    const std::size_t n = m_aktiv.size();
+    std::size_t i = m_letzterTreffer < n ? m_letzterTreffer : 0;
+    for (std::size_t k = 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
+        if (m_aktiv[i].Container.get() == container) {
+            m_letzterTreffer = i;
+            return m_aktiv[i].Index;
+        }
     }
     return -1;
 }

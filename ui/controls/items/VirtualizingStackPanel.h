@@ -13,6 +13,7 @@
 #include "ui/controls/items/Zeilenhoehen.h"
 #include "ui/framework/layout/Panel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -119,6 +120,9 @@ private:
     double m_viewport = 0;
     double m_wirksam;
     std::int32_t m_bringe = -1;
+    // Where IndexVonContainer found the last container: the snapshot and the
+    // peers ask for the rows in order, so the next one is usually right after.
+    mutable std::size_t m_letzterTreffer = 0;
     bool m_geaendert = false;
     bool m_misst = false;
     Graphics::Size m_extent{};

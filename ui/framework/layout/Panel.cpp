@@ -61,9 +61,14 @@ std::int32_t UIElementCollection::IndexOf(const UIElement* kind) const noexcept
 {
     if (!kind || kind->VisualParent() != &m_panel)
         return -1;
-    for (std::int32_t i = Count() - 1; i >= 0; --i) {
+    const std::int32_t n = Count();
+    for (const std::int32_t i : {m_letzterTreffer, m_letzterTreffer + 1}) {
+        if (i >= 0 && i < n && m_panel.GetVisualChild(i) == kind)
+            return m_letzterTreffer = i;
+    }
+    for (std::int32_t i = n - 1; i >= 0; --i) {
         if (m_panel.GetVisualChild(i) == kind)
-            return i;
+            return m_letzterTreffer = i;
     }
     return -1;
 }

@@ -58,6 +58,9 @@ public:
 
 private:
     Panel& m_panel;
+    // Where IndexOf found the last child: callers that walk the rows in
+    // order ask for the one after it next.
+    mutable std::int32_t m_letzterTreffer = -1;
 };
 
 class Panel : public FrameworkElement {

@@ -127,6 +127,7 @@ const UIElement::Registrierung& UIElement::R()
                 .Changed =
                     [](ZerantObject& o, const bool&, const bool& neu) {
                         UIElement& e = AlsElement(o);
+                        AutomationBeobachtung::ZustandGeaendert();
                         AutomationBeobachtung::Geaendert(&e);
                         if (!neu) {
                             WennVerwaltung(e, [](EingabeVerwaltung& v, UIElement& x) {
@@ -149,6 +150,7 @@ const UIElement::Registrierung& UIElement::R()
             {.Changed =
                     [](ZerantObject& o, const bool&, const bool& neu) {
                         UIElement& e = AlsElement(o);
+                        AutomationBeobachtung::ZustandGeaendert();
                         AutomationBeobachtung::Geaendert(&e);
                         if (!neu && e.m_tastaturfokus) {
                             WennVerwaltung(e, [](EingabeVerwaltung& v, UIElement& x) {

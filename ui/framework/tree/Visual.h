@@ -53,6 +53,13 @@ class Visual : public ZerantObject {
     void SetClip(std::shared_ptr<const Graphics::PathGeometry> value) { SetValue(ClipProperty(), value); }
     UI::Visibility Visibility() const { return GetValue(VisibilityProperty()); }
     void SetVisibility(UI::Visibility value) { SetValue(VisibilityProperty(), value); }
+    // Visibility from the copy its change callback keeps, without a read of
+    // the value store: for walks over a whole tree. Owner thread only.
+    UI::Visibility GemerkteSichtbarkeit()
+    {
+        LiesWerte();
+        return m_sichtbarkeit;
+    }
     bool IsHitTestVisible() const { return GetValue(IsHitTestVisibleProperty()); }
     void SetIsHitTestVisible(bool value) { SetValue(IsHitTestVisibleProperty(), value); }
     bool ClipToBounds() const { return GetValue(ClipToBoundsProperty()); }
