@@ -54,8 +54,16 @@ void Entfernt(std::int32_t id, const BarriereStand* alt, const BarriereStand& ne
 
 std::int32_t AtspiSignale::Codepunkte(std::string_view utf8)
 {
-    const std::u16string text = Utf8ZuUtf16(utf8);
-    return AtspiText::ZuUnicode(text, static_cast<std::int64_t>(text.size()));
+    // Counted in place: a long value went through a UTF-16 copy twice per
+    // keystroke (its delete and its insert), which showed in the frame.
+    std::int32_t n = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++n) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80)
+            ++i;
+        else
+            LiesCodepunkt(utf8, i);
+    }
+    return n;
 }
 
 void AtspiSignale::Uebersetze(std::span<const BarriereEreignis> ereignisse, const BarriereStand* alt,

@@ -184,7 +184,9 @@ std::string Begrenze(std::string_view text, std::int32_t grenze)
     std::size_t schnitt = 0;
     const auto behalten = static_cast<std::size_t>(grenze - 1);
     while (i < text.size()) {
-        const char32_t c = LiesCodepunkt(text, i);
+        // Plain ASCII without the decoder: a long value is cut every frame.
+        const char32_t c = static_cast<unsigned char>(text[i]) < 0x80 ? static_cast<char32_t>(text[i++])
+                                                                       : LiesCodepunkt(text, i);
         einheiten += c > 0xFFFF ? 2 : 1;
         if (einheiten <= behalten)
             schnitt = i;

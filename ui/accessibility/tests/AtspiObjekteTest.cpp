@@ -1,3 +1,4 @@
+#include "base/Utf.h"
 #include "ui/accessibility/AtspiObjekte.h"
 
 #include "ui/accessibility/AtspiSignale.h"
@@ -378,6 +379,19 @@ TEST(AtspiSignale, children_and_values_are_told_as_a_caching_client_needs_them)
     liste.clear();
     AtspiSignale::Uebersetze(std::span(batch, 1), nullptr, *neu, liste);
     EXPECT_EQ(liste, (std::vector<AtspiSignal>{ { o, "ChildrenChanged", "remove", std::nullopt, 1, -1, 5 } }));
+}
+
+// A text signal's length counts what a client reads over UTF-16: a pair is
+// one code point, every bad byte one U+FFFD.
+TEST(AtspiSignale, a_value_is_counted_in_the_code_points_of_its_utf16_form)
+{
+    for (const std::string_view text : { std::string_view(""), std::string_view("abc"),
+             std::string_view("f\xC3\xBCnf \xF0\x9F\x98\x80 sechs"), std::string_view("Kaputt \xED\xA0\x80 Name"),
+             std::string_view("\xFF\xC3"), std::string_view("ab\xF0\x9F"), std::string_view("\xE2\x82\xAC\x80x") }) {
+        const std::u16string u = Utf8ZuUtf16(text);
+        EXPECT_EQ(AtspiSignale::Codepunkte(text), AtspiText::ZuUnicode(u, static_cast<std::int64_t>(u.size())))
+            << text;
+    }
 }
 
 }

@@ -541,12 +541,18 @@ TEST_F(X11FensterTest, a_window_manager_maximises_restores_frames_and_closes)
     Pumpe(500);
     EXPECT_EQ(fenster->Zustand(), 0);
 
-    // The client area lands where asked, the frame around it.
+    // The client area lands where asked, the frame around it; the origin
+    // the bridge's extents keep follows the move.
+    const auto vorher = fenster->Bildschirmursprung();
     fenster->SetzeLage(120, 90);
     Pumpe(500);
     const Graphics::Point lage = fenster->Lage();
     EXPECT_NEAR(lage.X, 120, 1);
     EXPECT_NEAR(lage.Y, 90, 1);
+    const auto ursprung = fenster->Bildschirmursprung();
+    EXPECT_NE(ursprung, vorher);
+    EXPECT_NEAR(ursprung.first, lage.X * fenster->Skalierung(), 0.5);
+    EXPECT_NEAR(ursprung.second, lage.Y * fenster->Skalierung(), 0.5);
 
     // Closing through the window manager: a cancelling handler keeps it.
     bool abbrechen = true;

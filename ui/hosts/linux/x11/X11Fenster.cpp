@@ -413,14 +413,25 @@ void X11Fenster::SetzeBarriere(std::shared_ptr<Hosts::Barriere::Barrierebaum> ba
         },
         [schwach] {
             const auto f = schwach.lock();
-            std::pair<std::int32_t, std::int32_t> ursprung{ 0, 0 };
-            unsigned long kind = 0;
-            if (f && !f->m_entsorgt
-                && !f->m_x.XTranslateCoordinates(
-                    f->m_display, f->m_fenster, f->m_verbindung.Wurzel(), 0, 0, &ursprung.first, &ursprung.second, &kind))
-                ursprung = { 0, 0 };
-            return ursprung;
+            return f ? f->Bildschirmursprung() : std::pair<std::int32_t, std::int32_t>{ 0, 0 };
         });
+}
+
+std::pair<std::int32_t, std::int32_t> X11Fenster::Bildschirmursprung()
+{
+    if (m_entsorgt)
+        return { 0, 0 };
+    // A round trip to the server per extents call made a screen reader's
+    // walk slow; the origin holds until the window is moved or reparented.
+    if (!m_ursprung) {
+        std::pair<std::int32_t, std::int32_t> ursprung{ 0, 0 };
+        unsigned long kind = 0;
+        if (!m_x.XTranslateCoordinates(
+                m_display, m_fenster, m_verbindung.Wurzel(), 0, 0, &ursprung.first, &ursprung.second, &kind))
+            return { 0, 0 };
+        m_ursprung = ursprung;
+    }
+    return *m_ursprung;
 }
 
 asio::awaitable<DragDropEffects> X11Fenster::ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt)
@@ -506,7 +517,11 @@ void X11Fenster::Verarbeite(const XEvent& ereignis)
             Melde(FensterAenderungsArt::Wiederhergestellt);
         }
         break;
+    case kReparentNotify:
+        m_ursprung.reset();
+        break;
     case kConfigureNotify: {
+        m_ursprung.reset();
         PruefeLage();
         const auto c = X11Als<XConfigureEvent>(ereignis);
         const std::array<std::int32_t, 2> neu

@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Zerant::UI {
@@ -88,6 +89,9 @@ public:
     std::optional<std::string> LeseText() override;
     std::optional<std::string> LeseFormat(const std::string& format) override;
     void SetzeBarriere(std::shared_ptr<Hosts::Barriere::Barrierebaum> baum) override;
+    // The client area's top left on the screen in pixels, as the bridge's
+    // extents take it; (0, 0) once destroyed or when the server refuses.
+    std::pair<std::int32_t, std::int32_t> Bildschirmursprung();
     asio::awaitable<DragDropEffects> ZieheHinausAsync(std::shared_ptr<DataObject> daten, DragDropEffects erlaubt) override;
     void SetzeAblagezustand(std::function<DragDropEffects()> aktuell, std::function<DragDropEffects()> letzte) override;
     X11Ziehen& Ziehen() noexcept { return *m_ziehen; }
@@ -159,6 +163,7 @@ private:
     std::int32_t m_zustand = 0;
     std::int32_t m_gewuenscht = 0;
     std::int64_t m_letzterTakt = Taktplan::kKeinBild;
+    std::optional<std::pair<std::int32_t, std::int32_t>> m_ursprung;
     Graphics::Point m_gemeldeteLage{};
     bool m_lageGemeldet = false;
     // Made on the first file dialog, ended with the window.

@@ -19,6 +19,7 @@ inline constexpr int kFocusOut = 10;
 inline constexpr int kExpose = 12;
 inline constexpr int kUnmapNotify = 18;
 inline constexpr int kMapNotify = 19;
+inline constexpr int kReparentNotify = 21;
 inline constexpr int kConfigureNotify = 22;
 inline constexpr int kPropertyNotify = 28;
 inline constexpr int kSelectionClear = 29;

@@ -2,7 +2,10 @@
 // "Neue E-Mail" opens a compose frame; a multi-line text box, a password
 // field, a list of folders, a button whose name holds a lone surrogate, and
 // buttons that add a list row, remove a panel and replace the text, so the
-// test sees every kind of change a caching client must follow.
+// test sees every kind of change a caching client must follow. With
+// "--bank <buttons> <rows>" it is the accessibility benchmark's window
+// instead: that many buttons and list rows and a text box of 65,536
+// characters.
 #include "ui/accessibility/AutomationDaten.h"
 #include "ui/controls/basic/Button.h"
 #include "ui/controls/basic/Window.h"
@@ -13,10 +16,12 @@
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/hosts/linux/ZerantApp.h"
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 using namespace Zerant::UI;
 
@@ -30,6 +35,67 @@ std::shared_ptr<Button> Knopf(const std::string& text)
     b->SetMargin(Thickness{ 8, 4, 0, 0 });
     return b;
 }
+
+// 1,024 lines of 64 characters (one two-byte), the last without a line break.
+std::string Banktext()
+{
+    std::string text;
+    for (int zeile = 0; zeile < 1024; ++zeile) {
+        std::string z = "Zeile " + std::to_string(zeile) + " eins zwei drei vier f\xC3\xBCnf sechs";
+        while (z.size() < 65)
+            z += ' ';
+        z.resize(64);
+        text += z;
+        text += zeile == 1023 ? ' ' : '\n';
+    }
+    return text;
+}
+
+class Bankanwendung final : public ZerantAnwendung {
+public:
+    Bankanwendung(int knoepfe, int zeilen) : m_knoepfe(knoepfe), m_zeilen(zeilen) {}
+    void BeimStart(IZerantHost&) override {}
+
+    std::shared_ptr<Window> ErzeugeHauptfenster() override
+    {
+        m_haupt = Neu<Window>();
+        m_haupt->SetTitle("Zerant Bank");
+        m_haupt->SetWidth(1000);
+        m_haupt->SetHeight(700);
+        if (Test::TestSchriften())
+            Test::MitTestSchriften(*m_haupt);
+        auto reihe = Neu<StackPanel>();
+        reihe->SetOrientation(Orientation::Horizontal);
+        auto knoepfe = Neu<StackPanel>();
+        for (int i = 0; i < m_knoepfe; ++i)
+            knoepfe->FuegeHinzu(Knopf("Knopf " + std::to_string(i)));
+        reihe->FuegeHinzu(knoepfe);
+
+        auto liste = Neu<ListBox>();
+        liste->Automation().SetName("Nachrichten");
+        liste->SetWidth(300);
+        liste->SetHeight(680);
+        for (int i = 0; i < m_zeilen; ++i)
+            liste->Items().Add(Objekt::Von("Nachricht " + std::to_string(i)));
+        reihe->FuegeHinzu(liste);
+
+        auto text = Neu<TextBox>();
+        text->SetAcceptsReturn(true);
+        text->SetWidth(500);
+        text->SetHeight(680);
+        text->Automation().SetName("Nachricht");
+        text->SetText(Banktext());
+        reihe->FuegeHinzu(text);
+
+        m_haupt->SetContent(Objekt(std::static_pointer_cast<UIElement>(reihe)));
+        return m_haupt;
+    }
+
+private:
+    int m_knoepfe;
+    int m_zeilen;
+    std::shared_ptr<Window> m_haupt;
+};
 
 class Barriereanwendung final : public ZerantAnwendung {
 public:
@@ -124,9 +190,12 @@ private:
 
 }
 
-int main()
+int main(int argc, char** argv)
 {
     try {
+        if (argc == 4 && std::string_view(argv[1]) == "--bank")
+            return ZerantApp::Starte(
+                std::make_shared<Bankanwendung>(std::atoi(argv[2]), std::atoi(argv[3])), Hostwahl::Aktuell());
         return ZerantApp::Starte(std::make_shared<Barriereanwendung>(), Hostwahl::Aktuell());
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
