@@ -3,6 +3,7 @@
 #include "app/Farben.h"
 #include "base/Base64.h"
 #include "base/Exception.h"
+#include "base/Hex.h"
 #include "base/Unicode.h"
 #include "base/Utf.h"
 #include "mailmodel/Datumsgruppe.h"
@@ -95,17 +96,6 @@ std::shared_ptr<UI::StackPanel> Knopfreihe(
     knopf("→  Weiterleiten", std::move(weiterleiten));
     knopf("⋯", nullptr);
     return reihe;
-}
-
-int Hexwert(char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A damaged inline image is left out like one that is missing.
@@ -252,8 +242,8 @@ std::string Lesebereich::Entschluessele(std::string_view text)
         const char c = text[i];
         if (c == '+') {
             bytes.push_back(' ');
-        } else if (c == '%' && i + 2 < text.size() && Hexwert(text[i + 1]) >= 0 && Hexwert(text[i + 2]) >= 0) {
-            bytes.push_back(static_cast<char>(Hexwert(text[i + 1]) * 16 + Hexwert(text[i + 2])));
+        } else if (c == '%' && i + 2 < text.size() && HexWert(text[i + 1]) >= 0 && HexWert(text[i + 2]) >= 0) {
+            bytes.push_back(static_cast<char>(HexWert(text[i + 1]) * 16 + HexWert(text[i + 2])));
             i += 2;
         } else {
             bytes.push_back(c);
