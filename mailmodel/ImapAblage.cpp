@@ -330,6 +330,7 @@ std::shared_ptr<Konto> ImapKonto::Oeffne(const std::filesystem::path& pfad, cons
         Global::Office::PstSchreiber::Erzeuge(voll, adresse)->Abschliessen();
     }
     std::shared_ptr<Konto> konto = PstAblage::Oeffne(voll, false);
+    konto->SetName(adresse);
     auto innen = std::dynamic_pointer_cast<PstDateiAblage>(konto->Ablage());
     if (!innen || !innen->HatBearbeiter()) {
         konto->Schliesse();

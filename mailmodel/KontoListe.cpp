@@ -234,9 +234,11 @@ KontoListe KontoListe::Lade(const std::filesystem::path& ordner)
     const std::filesystem::path pfad = ordner / "konten.json";
     KontoListe liste;
     std::optional<std::string> text;
+    // A missing file or settings folder (the first start) is an empty list.
     try {
         text = LiesDatei(pfad);
     } catch (const FileNotFoundException&) {
+    } catch (const DirectoryNotFoundException&) {
     }
     if (text) {
         try {

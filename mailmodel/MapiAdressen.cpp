@@ -26,9 +26,11 @@ std::optional<std::string> Nichtleer(std::optional<std::string> text)
 
 }
 
-Adresse AbsenderAus(const MapiPropertyListe& p, const std::function<const MapiPropertyListe&()>& weitere)
+namespace {
+
+Adresse AbsenderIn(const MapiPropertyListe& p, const std::function<const MapiPropertyListe&()>& weitere)
 {
-    const auto text = [&](std::uint16_t id) { return PstWert::Text(p, id); };
+    const auto text = [&](std::uint16_t id) { return Nichtleer(PstWert::Text(p, id)); };
     Adresse a { text(MapiId::kSentRepresentingName).value_or(text(MapiId::kSenderName).value_or(std::string())), {} };
     std::uint16_t typ = 0;
     std::uint16_t smtp = MapiId::kSenderSmtpAddress;
@@ -40,7 +42,7 @@ Adresse AbsenderAus(const MapiPropertyListe& p, const std::function<const MapiPr
         a.Mail = std::move(*senderMail);
         typ = MapiId::kSenderAddressType;
     } else {
-        a.Mail = text(MapiId::kSenderSmtpAddress).value_or(std::string());
+        a.Mail = text(MapiId::kSenderSmtpAddress).value_or(text(MapiId::kSentRepresentingSmtpAddress).value_or(std::string()));
     }
     if (typ == 0 || !PstWert::Finde(p, typ) || IstSmtp(text(typ)))
         return a;
@@ -53,6 +55,23 @@ Adresse AbsenderAus(const MapiPropertyListe& p, const std::function<const MapiPr
         adresse = smtpAus(weitere());
     if (adresse)
         a.Mail = std::move(*adresse);
+    return a;
+}
+
+}
+
+Adresse AbsenderAus(const MapiPropertyListe& p, const std::function<const MapiPropertyListe&()>& weitere)
+{
+    Adresse a = AbsenderIn(p, weitere);
+    // A contents-table row may carry the sender's columns empty (Exchange
+    // senders mostly): the message's own properties then have them.
+    if (weitere && (a.Mail.empty() || a.Name.empty())) {
+        const Adresse eigen = AbsenderIn(weitere(), nullptr);
+        if (a.Mail.empty())
+            a.Mail = eigen.Mail;
+        if (a.Name.empty())
+            a.Name = eigen.Name;
+    }
     return a;
 }
 

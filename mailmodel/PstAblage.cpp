@@ -188,8 +188,10 @@ std::shared_ptr<Konto> PstAblage::Lade(const std::shared_ptr<PstDateiAblage>& ab
     const PstZugriff zugriff = quelle();
     const PstDatei& datei = *zugriff.Datei;
 
-    const std::string dateiName = datei.Name();
-    auto konto = std::make_shared<Konto>(Trimme(std::string_view(dateiName)).empty() ? name : dateiName);
+    // Named by the caller (after the file, for a file opened by path): the
+    // display name inside is often the same for many files and cannot tell
+    // them apart in the folder tree.
+    auto konto = std::make_shared<Konto>(name);
     Ladung ladung { datei, quelle, {}, {} };
     const MapiPropertyListe& speicher = datei.Speicher();
     for (const auto& [id, art] : { std::pair { MapiId::kIpmOutbox, Ordnerart::Postausgang },

@@ -39,7 +39,10 @@ Entwurf Brief()
 std::shared_ptr<Konto> NeueDatei(const fs::path& pfad)
 {
     Global::Office::PstSchreiber::Erzeuge(pfad, "anna@example.org")->Abschliessen();
-    return PstAblage::Oeffne(pfad, false);
+    // An account's file: named after its address, as the account manager does.
+    auto konto = PstAblage::Oeffne(pfad, false);
+    konto->SetName("anna@example.org");
+    return konto;
 }
 
 std::vector<std::string> Zeilen(std::vector<std::string> alle, const std::string& ordner)

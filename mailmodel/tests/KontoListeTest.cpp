@@ -132,6 +132,9 @@ TEST(KontoListe, NullAndMissingFilesGiveAnEmptyListWithoutCopy)
 {
     TempDir ordner("zt-konten");
     EXPECT_TRUE(KontoListe::Lade(ordner.Pfad()).Konten.empty());
+    // The first start: not even the settings folder exists yet.
+    EXPECT_TRUE(KontoListe::Lade(ordner.Pfad() / "Zerant" / "Mail").Konten.empty());
+    EXPECT_FALSE(fs::exists(ordner.Pfad() / "Zerant"));
     fs::copy_file(kGolden / "null.json", ordner.Pfad() / "konten.json");
     EXPECT_TRUE(KontoListe::Lade(ordner.Pfad()).Konten.empty());
     EXPECT_EQ(KontoListe::Lade(ordner.Pfad()).Defekt, std::nullopt);

@@ -64,6 +64,9 @@ TEST(PstAblage, FixturesOpenAsTheIndependentReaderShowsThem)
         const std::string peer = PeerDump(pfad);
         const auto lesend = PstAblage::Oeffne(pfad, true);
         EXPECT_EQ(Hinweis(*lesend), "Nur zum Lesen geöffnet.");
+        // Named after the file, not after the display name inside, which
+        // many files share.
+        EXPECT_EQ(lesend->Name(), pfad.stem().string());
         EXPECT_EQ(Dump(*lesend), peer);
         // lspst lists contacts and other items apart; files with mails only.
         if (const auto lspst = ModellTest::LspstMails(pfad); lspst && !lspst->empty()) {
@@ -254,7 +257,8 @@ TEST(PstAblage, WrittenFileEdgeCases)
     const auto html = MitBetreff(*konto, "Nur HTML");
     ASSERT_NE(html, nullptr);
     EXPECT_EQ(html->Text(), "Hallo Welt\nZweite");
-    EXPECT_EQ(html->Absender().ToString(), (Adresse { "Eva Exchange", "" }).ToString()) << "the row has no address";
+    // The row has no address; the message itself has the SMTP one beside its Exchange one.
+    EXPECT_EQ(html->Absender().ToString(), (Adresse { "Eva Exchange", "eva@firma.example" }).ToString());
     const auto ohne = MitBetreff(*konto, "");
     ASSERT_NE(ohne, nullptr);
     EXPECT_EQ(ohne->Absender().ToString(), (Adresse { "Eva Exchange", "eva@firma.example" }).ToString());
