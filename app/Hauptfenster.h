@@ -9,6 +9,7 @@
 // The standard headers come first: Asio decides on aligned allocation by
 // what the standard library has declared, and TUs must agree on it.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -288,6 +289,37 @@ private:
     std::shared_ptr<Modell::Mailordner> m_gezeigterOrdner;
     // While the list's selection is set from here, not by the user.
     bool m_setztAuswahl = false;
+
+    // Mail and folder commands and data files
+public:
+    // The node selected in the tree, or none (also for a non-node item).
+    std::shared_ptr<Baumknoten> GewaehlterKnoten() const;
+    // The move menu last opened, or none.
+    const std::shared_ptr<UI::ContextMenu>& Verschiebemenue() const noexcept { return m_verschiebemenue; }
+    // Whether deleting the message removes it for good: it lies in the
+    // deleted-items folder, or the account has none.
+    static bool LoeschtEndgueltig(const Modell::Konto& konto, const std::shared_ptr<Modell::Nachricht>& nachricht);
+    // The data files the mailbox has open, and while an archive run is
+    // under way the archive files beside them.
+    std::vector<std::filesystem::path> OffeneDateien() const;
+    // Whether the path names one of those files (same device and inode).
+    bool IstGeoeffnet(const std::filesystem::path& ziel) const;
+
+private:
+    class LangerVorgang;
+
+    // The flows behind the commands of the same names; they start with the
+    // window held weakly, so one may start after the window went.
+    static asio::awaitable<void> LoescheAblauf(std::weak_ptr<Hauptfenster> fenster,
+        std::shared_ptr<Modell::Nachricht> nachricht, std::shared_ptr<Modell::Konto> konto);
+    static asio::awaitable<void> OeffneAblauf(std::weak_ptr<Hauptfenster> fenster);
+    static asio::awaitable<void> SpeichereAblauf(std::weak_ptr<Hauptfenster> fenster);
+    static asio::awaitable<std::int64_t> KomprimiereAblauf(
+        std::weak_ptr<Hauptfenster> fenster, std::shared_ptr<Modell::Konto> konto);
+
+    void ZeigeZeileNeu(const Modell::Nachricht& nachricht);
+
+    std::shared_ptr<UI::ContextMenu> m_verschiebemenue;
 };
 
 }
