@@ -320,6 +320,14 @@ private:
     void ZeigeZeileNeu(const Modell::Nachricht& nachricht);
 
     std::shared_ptr<UI::ContextMenu> m_verschiebemenue;
+
+    // Sending and receiving
+public:
+    // A listener's notice: a run now, or one more after the run under way.
+    void NeueMailGemeldet();
+
+private:
+    bool m_nochEinmal = false;
 };
 
 }

@@ -49,7 +49,7 @@ std::shared_ptr<const Global::Office::IMapiMessage> Form(const Nachricht& nachri
 
 bool Entwurf::Geaendert() const noexcept
 {
-    return An != m_an || Cc != m_cc || Betreff != m_betreff || Text != m_text;
+    return An != m_an || Cc != m_cc || Betreff != m_betreff || Text != m_text || Html != m_html;
 }
 
 void Entwurf::AlsUnveraendertMerken()
@@ -58,6 +58,7 @@ void Entwurf::AlsUnveraendertMerken()
     m_cc = Cc;
     m_betreff = Betreff;
     m_text = Text;
+    m_html = Html;
 }
 
 Entwurf Entwurf::Antwort(

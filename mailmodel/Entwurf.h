@@ -31,7 +31,8 @@ public:
     // The copy last filed in the drafts folder.
     std::shared_ptr<Nachricht> Gespeichert;
 
-    // Whether An, Cc, Betreff or Text differ from the state last marked unchanged.
+    // Whether An, Cc, Betreff, Text or Html differ from the state last marked unchanged;
+    // the HTML counts because a change of formatting alone leaves the text as it was.
     bool Geaendert() const noexcept;
     void AlsUnveraendertMerken();
 
@@ -51,6 +52,7 @@ private:
     std::string m_cc;
     std::string m_betreff;
     std::string m_text;
+    std::optional<std::string> m_html;
 };
 
 }

@@ -3,6 +3,7 @@
 // it. Every change goes first to the store, then to the model, so a failing
 // store leaves the model as it was; without a store only the model changes.
 
+#include "base/AsyncSperre.h"
 #include "base/DateTime.h"
 #include "mailmodel/IAblage.h"
 #include "mailmodel/Mailordner.h"
@@ -30,6 +31,10 @@ public:
     std::vector<std::shared_ptr<Mailordner>>& Ordner() noexcept { return m_ordner; }
     const std::vector<std::shared_ptr<Mailordner>>& Ordner() const noexcept { return m_ordner; }
     const std::shared_ptr<IAblage>& Ablage() const noexcept { return m_ablage; }
+    // Taken by whatever edits the data file over several turns (a send/receive
+    // run, an archive run, compaction), so that one never steps into another:
+    // the later waits until the earlier is done.
+    AsyncSperre& Laufsperre() noexcept { return m_laufsperre; }
     void SetAblage(std::shared_ptr<IAblage> ablage) { m_ablage = std::move(ablage); }
 
     // The folder and all its descendants, pre-order.
@@ -71,6 +76,8 @@ public:
     std::shared_ptr<Nachricht> Sende(Entwurf& entwurf, DateTime jetzt);
 
 private:
+    AsyncSperre m_laufsperre { "Konto" };
+
     // What becomes of the draft's stored copy once it is filed.
     enum class Verbleib { AlsEntwurf, ImAusgang };
 

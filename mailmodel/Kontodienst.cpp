@@ -44,6 +44,8 @@ asio::awaitable<SendenEmpfangenErgebnis> Kontodienst::SendenEmpfangenAsync(std::
 {
     if (!konto)
         throw ArgumentNullException("konto");
+    co_await konto->Laufsperre().BelegeAsync(token);
+    const AsyncSperre::Belegung belegung(konto->Laufsperre());
     SendenEmpfangenErgebnis ergebnis;
     const auto ausgang = Postausgang::Ausgang(*konto);
     if (ausgang && !ausgang->Nachrichten().empty()) {

@@ -38,7 +38,8 @@ public:
     // the first failure ends the test, with the connection open then closed.
     static asio::awaitable<void> PruefeAsync(KontoEinstellung einstellung, std::string kennwort, std::stop_token token);
 
-    // Sends the outbox (only when it holds a message), then synchronises.
+    // Sends the outbox (only when it holds a message), then synchronises,
+    // holding the account's Laufsperre throughout (it waits for it first).
     // Protocol and I/O failures of either half become "Senden: " or
     // "Empfangen: " and the message, and the run goes on; any other failure
     // (cancellation among them) ends it. ArgumentNullException for a null konto.

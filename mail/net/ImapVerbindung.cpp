@@ -221,7 +221,11 @@ asio::awaitable<std::pair<std::vector<ImapAntwort>, ImapAntwort>> ImapVerbindung
     for (;;) {
         ImapAntwort antwort = co_await LiesAsync(token);
         if (antwort.Kennung() == "+") {
-            co_await SchreibeAsync((fortsetzung ? *fortsetzung : std::string("*")) + "\r\n", token);
+            // Built before the wait: g++ 12 destroys the temporaries of a conditional
+            // inside a co_await expression twice.
+            std::string zeile = fortsetzung.value_or("*");
+            zeile += "\r\n";
+            co_await SchreibeAsync(zeile, token);
             continue;
         }
         if (antwort.Kennung() == kennung) {
@@ -296,26 +300,48 @@ asio::awaitable<void> ImapVerbindung::LiesFaehigkeitenAsync(std::stop_token toke
     m_faehigkeiten = std::move(neu);
 }
 
+namespace {
+
+// Outside the coroutine: g++ 12 frees a braced string list built inside one twice.
+template <typename... T>
+std::vector<std::string> Geheimnisse(const T&... texte)
+{
+    std::vector<std::string> alle;
+    (alle.push_back(texte), ...);
+    return alle;
+}
+
+}
+
 asio::awaitable<void> ImapVerbindung::AnmeldenAsync(std::string benutzer, std::string kennwort, std::stop_token token)
 {
-    if (Hat("AUTH=PLAIN")) {
-        // A NUL would shift the parts of the PLAIN message.
-        if (benutzer.find('\0') != std::string::npos || kennwort.find('\0') != std::string::npos)
-            throw MailException("Benutzername und Kennwort dürfen kein NUL-Zeichen enthalten.");
-        std::string plain;
-        plain += '\0';
-        plain += benutzer;
-        plain += '\0';
-        plain += kennwort;
-        const std::string base64 = Base64Kodiere(plain);
-        if (Hat("SASL-IR"))
-            co_await BefehlAsync("AUTHENTICATE PLAIN " + base64, token);
-        else
-            co_await BefehlAsync("AUTHENTICATE PLAIN", token, base64);
-    } else if (Hat("LOGINDISABLED")) {
-        throw MailException("Der Server bietet keine Anmeldung mit Kennwort an (weder PLAIN noch LOGIN).");
-    } else {
-        co_await BefehlAsync("LOGIN " + Zeichenkette(benutzer) + " " + Zeichenkette(kennwort), token);
+    std::vector<std::string> geheim;
+    try {
+        if (Hat("AUTH=PLAIN")) {
+            // A NUL would shift the parts of the PLAIN message.
+            if (benutzer.find('\0') != std::string::npos || kennwort.find('\0') != std::string::npos)
+                throw MailException("Benutzername und Kennwort dürfen kein NUL-Zeichen enthalten.");
+            std::string plain;
+            plain += '\0';
+            plain += benutzer;
+            plain += '\0';
+            plain += kennwort;
+            const std::string base64 = Base64Kodiere(plain);
+            geheim = Geheimnisse(base64, kennwort);
+            if (Hat("SASL-IR"))
+                co_await BefehlAsync("AUTHENTICATE PLAIN " + base64, token);
+            else
+                co_await BefehlAsync("AUTHENTICATE PLAIN", token, base64);
+        } else if (Hat("LOGINDISABLED")) {
+            throw MailException("Der Server bietet keine Anmeldung mit Kennwort an (weder PLAIN noch LOGIN).");
+        } else {
+            const std::string zitat = Zeichenkette(kennwort);
+            // The quoted form, its escaped inside and the password as typed.
+            geheim = Geheimnisse(zitat, zitat.substr(1, zitat.size() - 2), kennwort);
+            co_await BefehlAsync("LOGIN " + Zeichenkette(benutzer) + " " + zitat, token);
+        }
+    } catch (const ImapAblehnung& e) {
+        throw ImapAblehnung(Geschwaerzt(e.Message(), geheim));
     }
     co_await LiesFaehigkeitenAsync(token);
 }

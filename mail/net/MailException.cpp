@@ -14,6 +14,17 @@ std::string Meldung(const MailServer& server, Zertifikatprobleme fehler)
 
 }
 
+std::string Geschwaerzt(std::string text, const std::vector<std::string>& geheim)
+{
+    for (const auto& g : geheim) {
+        if (g.empty())
+            continue;
+        for (auto pos = text.find(g); pos != std::string::npos; pos = text.find(g, pos + 3))
+            text.replace(pos, g.size(), "***");
+    }
+    return text;
+}
+
 ZertifikatAbgelehnt::ZertifikatAbgelehnt(const MailServer& server, Global::Mail::Zertifikat zertifikat,
     Zertifikatprobleme fehler, std::exception_ptr inner)
     : MailException(Meldung(server, fehler), std::move(inner))

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Zerant::Global::Mail {
 
@@ -15,6 +16,11 @@ class MailException : public Exception {
 public:
     using Exception::Exception;
 };
+
+// A server may echo a command in its refusal; the secrets of the login must
+// not reach a failure text. Longer secrets go first, so that one holding
+// another is blanked whole.
+std::string Geschwaerzt(std::string text, const std::vector<std::string>& geheim);
 
 class ZertifikatAbgelehnt : public MailException {
 public:

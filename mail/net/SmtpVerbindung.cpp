@@ -35,19 +35,6 @@ std::string Verbunden(const std::vector<std::string>& zeilen, std::string_view t
     return text;
 }
 
-// A server may echo a command in its refusal; the secrets of the login must
-// not reach a failure text.
-std::string Geschwaerzt(std::string text, const std::vector<std::string>& geheim)
-{
-    for (const auto& g : geheim) {
-        if (g.empty())
-            continue;
-        for (auto pos = text.find(g); pos != std::string::npos; pos = text.find(g, pos + 3))
-            text.replace(pos, g.size(), "***");
-    }
-    return text;
-}
-
 // An envelope address goes between angle brackets on a command line: a
 // bracket, a blank or a control character would end it early and let the
 // rest pass as ESMTP parameters or as a further command.

@@ -49,6 +49,17 @@ TEST(Entwurf, ReplyAllDropsOwnAddressAndDuplicates)
     EXPECT_FALSE(e.Geaendert());
     e.Cc = "x";
     EXPECT_TRUE(e.Geaendert());
+
+    // Bold text leaves the plain text as it was; only the HTML shows the change.
+    Entwurf f;
+    f.Text = "Hallo";
+    f.Html = "<p>Hallo</p>";
+    f.AlsUnveraendertMerken();
+    EXPECT_FALSE(f.Geaendert());
+    f.Html = "<p><b>Hallo</b></p>";
+    EXPECT_TRUE(f.Geaendert());
+    f.AlsUnveraendertMerken();
+    EXPECT_FALSE(f.Geaendert());
     EXPECT_EQ(Entwurf::Antwort(original, false, std::nullopt).An, "Anna <anna@example.org>");
     EXPECT_THROW(Entwurf::Antwort(nullptr, false, std::nullopt), ArgumentNullException);
 

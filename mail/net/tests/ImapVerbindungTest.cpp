@@ -580,6 +580,41 @@ TEST(ImapSkriptServer, AServerThatStopsReadingAfterTheContinuationFailsTheAppend
     EXPECT_LT(std::chrono::steady_clock::now() - anfang, std::chrono::seconds(10));
 }
 
+TEST(ImapSkriptServer, ARefusalThatEchoesTheLoginShowsNeitherPasswordNorItsBase64)
+{
+    // The password holds a quote and a backslash, so LOGIN sends it escaped.
+    const std::string kennwort = "ge\"heim\\1";
+    struct Fall {
+        const char* faehigkeiten;
+        std::vector<std::string> antworten;
+    };
+    const Fall faelle[] = {
+        { "IMAP4rev1", { "K0002 NO [AUTHENTICATIONFAILED] abgelehnt: {zeile}\r\n" } },
+        { "IMAP4rev1 AUTH=PLAIN SASL-IR", { "K0002 NO abgelehnt: {zeile}\r\n" } },
+        // Without SASL-IR the Base64 comes as the continuation line.
+        { "IMAP4rev1 AUTH=PLAIN", { "+ \r\n", "K0002 BAD {zeile} nicht verstanden\r\n" } },
+    };
+    for (const Fall& f : faelle) {
+        std::vector<std::string> antworten { std::string("* CAPABILITY ") + f.faehigkeiten + "\r\nK0001 OK\r\n" };
+        antworten.insert(antworten.end(), f.antworten.begin(), f.antworten.end());
+        NetzTest::SkriptServer skript("* OK hallo\r\n", antworten);
+        std::string meldung;
+        LaufeSynchron([&]() -> asio::awaitable<void> {
+            auto v = co_await SkriptVerbindung(skript);
+            try {
+                co_await v->AnmeldenAsync("bob", kennwort, {});
+                ADD_FAILURE() << "angemeldet";
+            } catch (const ImapAblehnung& e) {
+                meldung = e.what();
+            }
+        }());
+        SCOPED_TRACE(f.faehigkeiten);
+        EXPECT_NE(meldung.find("***"), std::string::npos) << meldung;
+        EXPECT_EQ(meldung.find("heim"), std::string::npos) << meldung;
+        EXPECT_EQ(meldung.find(Base64Kodiere(std::string("\0bob\0", 5) + kennwort)), std::string::npos) << meldung;
+    }
+}
+
 TEST(ImapSkriptServer, ACommandCollectsNoMoreThanItsLimit)
 {
     std::string flut;

@@ -51,7 +51,9 @@ inline std::string Ausgabe(const std::string& befehl)
 // It sends `gruss`, then for each line it reads the next entry of
 // `antworten`. When the script is used up it sends `flut` again and again
 // until the client goes, or, with no flood, reads nothing more: the client's
-// writes then stall once the socket buffers are full.
+// writes then stall once the socket buffers are full. In an entry, "{zeile}"
+// stands for the line just read (without its line end), so the server can
+// echo a command back the way some servers do in their refusals.
 class SkriptServer {
 public:
     SkriptServer(std::string gruss, std::vector<std::string> antworten, std::string flut = {})
@@ -69,10 +71,15 @@ public:
             if (m_kunde < 0)
                 return;
             Sende(gruss);
-            for (const auto& antwort : antworten) {
+            for (auto antwort : antworten) {
+                std::string zeile;
                 char c = 0;
-                while (!m_ende && recv(m_kunde, &c, 1, 0) == 1 && c != '\n') {
-                }
+                while (!m_ende && recv(m_kunde, &c, 1, 0) == 1 && c != '\n')
+                    zeile += c;
+                if (!zeile.empty() && zeile.back() == '\r')
+                    zeile.pop_back();
+                for (auto pos = antwort.find("{zeile}"); pos != std::string::npos; pos = antwort.find("{zeile}", pos + zeile.size()))
+                    antwort.replace(pos, 7, zeile);
                 Sende(antwort);
             }
             while (!m_ende && !flut.empty() && Sende(flut)) {
