@@ -41,18 +41,25 @@ namespace {
 double Ms(Uhr::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct Messung {
+    Uhr::time_point beginn = Uhr::now();
     Uhr::time_point naechstesBild {};
     std::vector<double> bilder;
     double laengsterZug = 0;
+    double laengsterNach = 0;
     std::string laengsterBei;
+    // Turns over 50 ms, and their time together.
+    int lange = 0;
+    double langeMs = 0;
 
     void Bericht(const char* was) const
     {
         std::vector<double> b = bilder;
         std::sort(b.begin(), b.end());
         const auto q = [&](double p) { return b.empty() ? 0.0 : b[std::min(b.size() - 1, static_cast<std::size_t>(p * b.size()))]; };
-        std::printf("%s: %zu Bilder, Median %.2f ms, p99 %.2f ms, hoechstens %.2f ms; laengster Zug des UI-Threads %.1f ms (%s)\n",
-            was, b.size(), q(0.5), q(0.99), b.empty() ? 0.0 : b.back(), laengsterZug, laengsterBei.c_str());
+        std::printf("%s: %zu Bilder, Median %.2f ms, p99 %.2f ms, hoechstens %.2f ms; laengster Zug des UI-Threads %.1f ms "
+                    "nach %.1f s (%s); %d Zuege ueber 50 ms, zusammen %.0f ms\n",
+            was, b.size(), q(0.5), q(0.99), b.empty() ? 0.0 : b.back(), laengsterZug, laengsterNach / 1000.0,
+            laengsterBei.c_str(), lange, langeMs);
     }
 };
 
@@ -72,8 +79,14 @@ void Zug(UI::Dispatcher& d, UI::HeadlessFenster& fenster, const Client::Hauptfen
     const auto t2 = Uhr::now();
     if (bild)
         m.bilder.push_back(Ms(t2 - t1));
-    if (Ms(t2 - t0) > m.laengsterZug) {
-        m.laengsterZug = Ms(t2 - t0);
+    const double zug = Ms(t2 - t0);
+    if (zug > 50) {
+        ++m.lange;
+        m.langeMs += zug;
+    }
+    if (zug > m.laengsterZug) {
+        m.laengsterZug = zug;
+        m.laengsterNach = Ms(t0 - m.beginn);
         m.laengsterBei = f.Status();
     }
     if (d.Anzahl() == 0) {
@@ -119,8 +132,14 @@ int main(int argc, char** argv)
         f->Show(host);
         UI::HeadlessFenster& fenster = *host.Fenster().front();
         const auto start = Uhr::now();
+        // The window's first frame (templates, fonts) is the start's, not the run's.
+        Messung anfang;
+        for (int i = 0; i < 10; ++i)
+            Zug(*dispatcher, fenster, *f, anfang, start);
+        anfang.Bericht("Vor dem Lauf");
 
         Messung lauf;
+        lauf.naechstesBild = anfang.naechstesBild;
         std::optional<std::shared_ptr<Modell::Konto>> konto;
         const auto t0 = Uhr::now();
         asio::co_spawn(UI::DispatcherExecutor(*dispatcher), f->FuegeKontoHinzuAsync(e, argv[3]),
