@@ -1,18 +1,22 @@
 // From start to the main window's first frame, in process on the headless
 // host: the sample mailbox, one account of 100,000 messages, ten accounts.
-// Each line gives the median of the runs in milliseconds.
+// Each line gives the median of the runs in milliseconds. With "dateien
+// <folder>" it writes those accounts as data files there instead
+// (gross.pst, konto0.pst to konto9.pst), for the program's own start.
 #include "app/Hauptfenster.h"
 #include "mailmodel/Beispielpostfach.h"
 #include "mailmodel/Konto.h"
 #include "mailmodel/Mailordner.h"
 #include "mailmodel/Nachricht.h"
 #include "mailmodel/Postfach.h"
+#include "mailmodel/PstExport.h"
 #include "ui/core/Dispatcher.h"
 #include "ui/hosts/Headless.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,9 +72,16 @@ double Median(std::vector<double> werte)
 
 }
 
-int main()
+int main(int argc, char** argv)
 {
     const DateTime jetzt = DateTime::Now();
+    if (argc == 3 && std::string(argv[1]) == "dateien") {
+        const std::filesystem::path ordner = argv[2];
+        Modell::PstExport::Schreibe(Konto("Gross", 100'000, jetzt), ordner / "gross.pst");
+        for (int i = 0; i < 10; ++i)
+            Modell::PstExport::Schreibe(Konto("Konto " + std::to_string(i), 200, jetzt), ordner / ("konto" + std::to_string(i) + ".pst"));
+        return 0;
+    }
     struct Fall {
         const char* name;
         std::function<std::shared_ptr<Modell::Postfach>()> postfach;
