@@ -93,7 +93,9 @@ void DBusSchreiber::String(std::string_view text)
         throw DBusFormatException("Nachricht grösser als " + std::to_string(kHoechstlaenge) + " Bytes.");
     UInt32(static_cast<std::uint32_t>(text.size()));
     std::uint8_t* p = Platz(text.size() + 1);
-    std::memcpy(p, text.data(), text.size());
+    // An empty view may have no data pointer, which memcpy must not see.
+    if (!text.empty())
+        std::memcpy(p, text.data(), text.size());
     p[text.size()] = 0;
 }
 
@@ -103,7 +105,8 @@ void DBusSchreiber::Signatur(std::string_view signatur)
         throw DBusFormatException("Signatur länger als 255 Zeichen.");
     std::uint8_t* p = Platz(signatur.size() + 2);
     p[0] = static_cast<std::uint8_t>(signatur.size());
-    std::memcpy(p + 1, signatur.data(), signatur.size());
+    if (!signatur.empty())
+        std::memcpy(p + 1, signatur.data(), signatur.size());
     p[signatur.size() + 1] = 0;
 }
 

@@ -281,3 +281,12 @@ TEST(DBusAnmeldung, runs_the_external_handshake)
     EXPECT_EQ(d.Nimm(AlsBytes("ERROR no\r\n"), verbraucht), "BEGIN\r\n");
     EXPECT_FALSE(d.DeskriptorenVereinbart());
 }
+
+// A default text view has no data pointer: its length and NUL alone go out.
+TEST(DBusSchreiber, writes_empty_views_as_their_length_and_nul)
+{
+    DBusSchreiber w;
+    w.String(std::string_view {});
+    w.Signatur(std::string_view {});
+    EXPECT_EQ(Kopie(w.Daten()), Bytes(7, 0));
+}
