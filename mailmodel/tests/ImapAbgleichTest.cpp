@@ -662,9 +662,10 @@ TEST_F(ImapAbgleichServer, NothingLostOrDoubledAcrossRandomKills)
             ::usleep(10000);
         ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "Kind endete mit " << WEXITSTATUS(status);
 
-        // The claim is about data, not latency: under a loaded machine the
-        // server can stall past the wait while it cleans up after the kill,
-        // so the check may take up to three runs.
+        // The claim is about data, not latency: a delivery killed mid-write
+        // leaves its lock file, which the server honours until it counts as
+        // stale (two minutes) when a new process has taken the dead owner's
+        // id, so the check tries for two and a half.
         EXPECT_EQ(ModellTest::ImKind([&] {
             const auto konto = ImapKonto::Oeffne(m_pfad, "anna@example.org");
             for (int versuch = 1;; ++versuch) {
@@ -672,9 +673,10 @@ TEST_F(ImapAbgleichServer, NothingLostOrDoubledAcrossRandomKills)
                     Laufe(konto);
                     break;
                 } catch (const std::exception& e) {
-                    if (versuch == 3)
+                    if (versuch == 10)
                         throw;
                     std::fprintf(stderr, "Lauf %d: %s\n", versuch, e.what());
+                    std::this_thread::sleep_for(std::chrono::seconds(5));
                 }
             }
             konto->Schliesse();
