@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -40,6 +41,11 @@ protected:
             if (f->IstGezeigt())
                 f->Close();
         Runden();
+        // Flows the close cancelled end on later turns (a network wait answers
+        // from its own thread); the windows go once they have.
+        std::vector<std::weak_ptr<UI::Window>> weg(m_gezeigt.begin(), m_gezeigt.end());
+        m_gezeigt.clear();
+        Bis([&] { return std::all_of(weg.begin(), weg.end(), [](const auto& w) { return w.expired(); }); });
         m_dispatcher->Dispose();
     }
 
