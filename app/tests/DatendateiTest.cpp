@@ -46,9 +46,16 @@ TEST(Datendatei, FolderOfARealFileShowsWhatPffexportReads)
 
     std::multiset<std::string> peer;
     for (const auto& eintrag : fs::directory_iterator(inbox)) {
-        if (!fs::exists(eintrag.path() / "OutlookHeaders.txt"))
+        // Beside the internet headers the export writes the message's
+        // properties to a second "...Headers.txt" file, named after the format.
+        const auto kopfdatei = std::find_if(fs::directory_iterator(eintrag.path()), fs::directory_iterator(),
+            [](const fs::directory_entry& d) {
+                const std::string name = d.path().filename().string();
+                return name.ends_with("Headers.txt") && name != "InternetHeaders.txt";
+            });
+        if (kopfdatei == fs::directory_iterator())
             continue;
-        const auto kopf = Kopf(eintrag.path() / "OutlookHeaders.txt");
+        const auto kopf = Kopf(kopfdatei->path());
         const auto mail = kopf.count("Sent representing email address") ? kopf.at("Sent representing email address")
                                                                           : kopf.count("Sender email address") ? kopf.at("Sender email address") : "";
         peer.insert(kopf.count("Subject") ? kopf.at("Subject") + " | " + mail : "");

@@ -5,6 +5,7 @@
 #include "app/tests/Sendenumgebung.h"
 
 #include "base/Utf.h"
+#include "testsupport/Befehl.h"
 #include "mail/net/MailException.h"
 #include "ui/controls/basic/Button.h"
 #include "ui/controls/basic/ToggleButton.h"
@@ -23,15 +24,8 @@ std::vector<std::uint8_t> SelbstAusgestellt(const std::string& name)
     const std::string befehl = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
                                "-keyout /dev/null -days 1 -outform DER -subj /CN="
         + name + " 2>/dev/null";
-    std::vector<std::uint8_t> der;
-    if (FILE* f = popen(befehl.c_str(), "r")) {
-        std::uint8_t puffer[4096];
-        std::size_t n;
-        while ((n = fread(puffer, 1, sizeof puffer, f)) > 0)
-            der.insert(der.end(), puffer, puffer + n);
-        pclose(f);
-    }
-    return der;
+    const std::string der = Zerant::Test::FuehreAus(befehl).Ausgabe;
+    return std::vector<std::uint8_t>(der.begin(), der.end());
 }
 
 ZertifikatAbgelehnt Abgelehnt(const std::string& host, std::int32_t port)
