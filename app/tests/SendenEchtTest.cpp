@@ -9,6 +9,7 @@
 #include "app/tests/Sendenumgebung.h"
 
 #include "base/Datei.h"
+#include "testsupport/Befehl.h"
 #include "mailmodel/Beispielpostfach.h"
 #include "mailmodel/Entwurf.h"
 #include "mailmodel/KontoVerwaltung.h"
@@ -19,6 +20,7 @@
 #include "ui/controls/basic/Button.h"
 #include "ui/controls/items/ComboBox.h"
 #include "ui/controls/text/PasswordBox.h"
+#include "ui/controls/text/TextBlock.h"
 #include "ui/controls/text/TextBox.h"
 
 #include <fcntl.h>
@@ -26,6 +28,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -37,18 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 const char* Variable(const char* name) { return Zerant::Test::Umgebung(name); }
 
-std::string Befehl(const std::string& befehl)
-{
-    std::string text;
-    if (FILE* f = popen(befehl.c_str(), "r")) {
-        char puffer[4096];
-        std::size_t n;
-        while ((n = fread(puffer, 1, sizeof puffer, f)) > 0)
-            text.append(puffer, n);
-        pclose(f);
-    }
-    return text;
-}
+std::string Befehl(const std::string& befehl) { return Zerant::Test::FuehreAus(befehl).Ausgabe; }
 
 std::size_t Anzahl(const Modell::Konto& konto, Modell::Ordnerart art)
 {
@@ -180,6 +172,9 @@ TEST_F(SendenEcht, an_added_account_downloads_listens_sends_and_is_listed_for_th
     entwurf.An = "Bob <bob@example.org>";
     entwurf.Betreff = "Grüße aus dem Test";
     entwurf.Text = "Hallo Bob";
+    // Whichever run sends the mail reports it; a notice's run may come first.
+    std::vector<std::string> verlauf;
+    const auto abo = UI::TextBlock::TextProperty().Abonniere(*f->Statuszeile(), [&] { verlauf.push_back(f->Status()); });
     auto fenster = f->Verfasse(*konto, std::make_shared<Modell::Entwurf>(entwurf));
     ASSERT_TRUE(fenster);
     std::optional<bool> gesendet;
@@ -187,11 +182,21 @@ TEST_F(SendenEcht, an_added_account_downloads_listens_sends_and_is_listed_for_th
     ASSERT_TRUE(Bis([&] { return gesendet.has_value(); }));
     ASSERT_EQ(gesendet, true);
     EXPECT_EQ(Anzahl(**konto, Modell::Ordnerart::Postausgang), 1u);
+    // A listener's notice (other tests deliver to the same server) can start
+    // a run of its own, and a click during it is ignored: click again after it.
     std::optional<std::int32_t> lauf;
-    Starte(f->SendenEmpfangenAsync(), lauf);
-    ASSERT_TRUE(Bis([&] { return lauf.has_value(); }, std::chrono::seconds(30)));
+    for (int versuch = 0; versuch < 5; ++versuch) {
+        ASSERT_TRUE(Bis([&] { return !f->SendenEmpfangenLaeuft(); }, std::chrono::seconds(30)));
+        lauf.reset();
+        Starte(f->SendenEmpfangenAsync(), lauf);
+        ASSERT_TRUE(Bis([&] { return lauf.has_value(); }, std::chrono::seconds(30)));
+        if (f->Status().rfind("Senden/Empfangen fertig: ", 0) == 0)
+            break;
+    }
     EXPECT_EQ(f->Status().rfind("Senden/Empfangen fertig: ", 0), 0u) << f->Status();
-    EXPECT_NE(f->Status().find(" 1 gesendet."), std::string::npos) << f->Status();
+    EXPECT_TRUE(std::any_of(verlauf.begin(), verlauf.end(), [](const std::string& z) {
+        return z.rfind("Senden/Empfangen fertig: ", 0) == 0 && z.find(" 1 gesendet.") != std::string::npos;
+    })) << f->Status();
     EXPECT_EQ(Anzahl(**konto, Modell::Ordnerart::Postausgang), 0u);
     EXPECT_EQ(Anzahl(**konto, Modell::Ordnerart::Gesendet), 1u);
     std::string gespeichert;
