@@ -46,6 +46,17 @@ protected:
         std::vector<std::weak_ptr<UI::Window>> weg(m_gezeigt.begin(), m_gezeigt.end());
         m_gezeigt.clear();
         Bis([&] { return std::all_of(weg.begin(), weg.end(), [](const auto& w) { return w.expired(); }); });
+        // A cancelled listener's wait also ends from another thread, and its
+        // coroutine is freed only on the turn that resumes it: turn until a
+        // second has passed without work.
+        const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto zuletzt = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < ende
+            && std::chrono::steady_clock::now() - zuletzt < std::chrono::seconds(1)) {
+            if (m_dispatcher->Abarbeiten() > 0)
+                zuletzt = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         m_dispatcher->Dispose();
     }
 
