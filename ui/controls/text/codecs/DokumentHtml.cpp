@@ -164,6 +164,8 @@ public:
 
     void Anfang(std::string_view name, const HtmlAttribute& attribute, bool selbstschliessend) override;
     void Ende(std::string_view name) override;
+    // Past the element share only the open paragraph can still take text.
+    bool Fertig() const noexcept override { return m_zuwachs.Erschoepft() && !m_absatz; }
 
 private:
     const std::shared_ptr<const HtmlStil>& AktuellGeteilt() const noexcept
@@ -203,6 +205,8 @@ private:
     // each inline added to a paragraph in the tree walks up to the document.
     void EndeAbsatz();
     void NeuerAbsatz();
+    // Opens a paragraph if none is open; false when no inline can be added.
+    bool Platz();
     void Inline(std::shared_ptr<UI::Inline> inline_, bool endetLeer);
     void Lauf(const std::string& text);
     void Fliesstext(std::string& text);
@@ -559,11 +563,16 @@ void Leser::NeuerAbsatz()
     m_absatzZiel = m_container.back();
 }
 
-void Leser::Inline(std::shared_ptr<UI::Inline> inline_, bool endetLeer)
+bool Leser::Platz()
 {
     if (!m_absatz)
         NeuerAbsatz();
-    if (!m_absatz || m_absatz->Inlines().Count() >= static_cast<std::size_t>(DokumentHtml::kHoechstInlines))
+    return m_absatz && m_absatz->Inlines().Count() < static_cast<std::size_t>(DokumentHtml::kHoechstInlines);
+}
+
+void Leser::Inline(std::shared_ptr<UI::Inline> inline_, bool endetLeer)
+{
+    if (!Platz())
         return;
     m_absatz->Inlines().Add(std::move(inline_));
     m_absatzEndetLeer = endetLeer;
@@ -571,6 +580,10 @@ void Leser::Inline(std::shared_ptr<UI::Inline> inline_, bool endetLeer)
 
 void Leser::Lauf(const std::string& text)
 {
+    // Past the element share or a full paragraph the run would be dropped:
+    // a long mail's tail would build them for nothing.
+    if (!Platz())
+        return;
     const HtmlStil& s = Aktuell();
     const bool endetLeer = EndetLeer(text);
     auto run = Neu<Run>();

@@ -159,7 +159,7 @@ void HtmlScanne(std::string_view html, HtmlEmpfaenger& empfaenger)
     std::string puffer;
     HtmlAttribute attribute;
     std::size_t n = 0;
-    while (true) {
+    while (!empfaenger.Fertig()) {
         std::size_t lt = std::min(html.find('<', n), html.size());
         while (lt < html.size() && !OeffnetMarkup(html, lt))
             lt = std::min(html.find('<', lt + 1), html.size());

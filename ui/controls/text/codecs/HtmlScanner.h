@@ -53,6 +53,9 @@ public:
     // name is lower case.
     virtual void Anfang(std::string_view name, const HtmlAttribute& attribute, bool selbstschliessend) = 0;
     virtual void Ende(std::string_view name) = 0;
+    // True once nothing later in the text can change what the receiver
+    // makes of it: the scan stops there.
+    virtual bool Fertig() const noexcept { return false; }
 };
 
 // Longer input is cut to this many UTF-16 code units before it is read.
