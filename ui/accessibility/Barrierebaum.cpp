@@ -460,6 +460,9 @@ void Barrierebaum::Sammle(Visual& v, std::int32_t eltern, std::int32_t ebene)
         bau.Gekuerzt = true;
         return;
     }
+    // The first child's memory comes in while this element is read.
+    if (v.VisualChildrenCount() > 0)
+        LadeVor(v.GetVisualChild(0));
     // The top of Lagen is the parent's when the walk came from it.
     bau.Lagen.push_back(bau.Lagen.empty() ? v.LokalZuWurzel() : v.LokalZuEltern() * bau.Lagen.back());
     const auto zurueck = BeimVerlassen([&bau] { bau.Lagen.pop_back(); });
