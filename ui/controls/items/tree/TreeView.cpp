@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -209,9 +210,9 @@ constexpr std::size_t kVoraus = 8;
 void Vorhole(const Objekt& knoten) noexcept
 {
     if (const ZerantObject* o = knoten.AlsObjekt().get()) {
-        const char* p = reinterpret_cast<const char*>(o);
-        __builtin_prefetch(p - 16, 1);
-        __builtin_prefetch(p + 48, 1);
+        const auto p = reinterpret_cast<std::uintptr_t>(o);
+        __builtin_prefetch(reinterpret_cast<const void*>(p - 16), 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(p + 48), 1);
     }
 }
 
@@ -241,6 +242,9 @@ TreeView::Zeilenliste TreeView::Zeilenliste::Abtrennen(std::size_t i)
 
 void TreeView::Zeilenliste::Anhaengen(Zeilenliste&& rest)
 {
+    // Room first: the two arrays never differ in length.
+    m_knoten.reserve(m_knoten.size() + rest.size());
+    m_tiefen.reserve(m_tiefen.size() + rest.size());
     m_knoten.insert(m_knoten.end(), std::make_move_iterator(rest.m_knoten.begin()),
         std::make_move_iterator(rest.m_knoten.end()));
     m_tiefen.insert(m_tiefen.end(), rest.m_tiefen.begin(), rest.m_tiefen.end());
