@@ -7,6 +7,7 @@
 #include "ui/text/layout/TextZeichner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -99,6 +100,17 @@ void SpiegleRechteck(double breite, Graphics::Rect& r) noexcept
 }
 
 }
+
+struct DokumentSatz::Stoppuhr {
+    std::chrono::steady_clock::time_point Anfang = std::chrono::steady_clock::now();
+
+    ~Stoppuhr()
+    {
+        const auto dauer = std::chrono::steady_clock::now() - Anfang;
+        s_formatierzeit.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(dauer).count(),
+            std::memory_order_relaxed);
+    }
+};
 
 // Per item list, the running largest bottom from the front and the running
 // smallest top from the back: both are monotonic, so the items that may
@@ -398,8 +410,13 @@ void DokumentSatz::SetzeAbsatz(const Paragraph& absatz, double blockX, double bl
         abschnitte.push_back({0, std::move(schrift), groesse, 0});
         infos.push_back({nullptr, m_pinsel, nullptr, TextDecorations::None, BaselineAlignment::Baseline, groesse});
     }
-    auto layout = m_formatierer.Formatiere(
-        text, abschnitte, Ausrichtung(absatz, m_dokument), Form(absatz, m_dokument), breite);
+    const auto ausrichtung = Ausrichtung(absatz, m_dokument);
+    const auto form = Form(absatz, m_dokument);
+    std::shared_ptr<const Text::TextLayout> layout;
+    {
+        const Stoppuhr uhr;
+        layout = m_formatierer.Formatiere(text, abschnitte, ausrichtung, form, breite);
+    }
     SatzAbsatz satz;
     satz.Absatz = &absatz;
     satz.Laeufe = std::move(infos);
@@ -435,8 +452,12 @@ void DokumentSatz::SetzeListe(const List& liste, std::int32_t tiefe, double x, d
         if (!schrift)
             continue;
         const double groesse = GroesseVon(m_host, m_dokument, nullptr, quelle);
-        auto layout = m_formatierer.Formatiere(Utf8ZuUtf16(marke), schrift, Text::TextAusrichtung::Anfang, groesse,
-            kUnendlich);
+        const std::u16string markentext = Utf8ZuUtf16(marke);
+        std::shared_ptr<const Text::TextLayout> layout;
+        {
+            const Stoppuhr uhr;
+            layout = m_formatierer.Formatiere(markentext, schrift, Text::TextAusrichtung::Anfang, groesse, kUnendlich);
+        }
         PinselWert pinsel;
         if (!SucheAufwaerts(&liste, m_dokument, TextElement::ForegroundProperty(), pinsel) || !pinsel)
             pinsel = m_pinsel;

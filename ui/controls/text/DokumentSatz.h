@@ -13,6 +13,7 @@
 #include "ui/text/layout/TextFormatierer.h"
 #include "ui/text/layout/TextLayout.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -140,8 +141,15 @@ public:
 
     DokumentSatz(const FrameworkElement& host, const FlowDocument& dokument, Gemeinsam* gemeinsam);
 
+    // Nanoseconds all typesettings so far spent in the paragraph formatter,
+    // for telling its share from the rest of the layout.
+    static std::int64_t Formatierzeit() noexcept { return s_formatierzeit.load(std::memory_order_relaxed); }
+
 private:
     struct Sicht;
+    struct Stoppuhr;
+
+    static inline std::atomic<std::int64_t> s_formatierzeit{0};
 
     // The host's values every paragraph falls back on.
     struct Umgebung {
