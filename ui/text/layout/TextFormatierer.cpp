@@ -680,18 +680,15 @@ double Versatz(TextAusrichtung art, double frei, bool rtl)
 }
 
 // The line's runs in visual order (rule L2 of UAX #9 on whole runs), laid
-// from the line's start; returns their width.
-double BaueLaeufe(Arbeit& a, const Zeilenentwurf& e, TextZeile& zeile)
+// from the line's start; returns their width. Binde gives them to the line.
+double BaueLaeufe(Arbeit& a, const Zeilenentwurf& e)
 {
     auto& laeufe = a.Laeufe(e.Anfang, e.SichtbarBis);
     ReorderByLevels(std::span(laeufe), [](const auto& lauf) { return lauf.Stufe; });
     double stift = 0;
-    zeile.Laeufe.reserve(laeufe.size());
-    for (const auto& lauf : laeufe) {
-        auto gebaut = a.BaueLauf(lauf, stift);
-        stift += gebaut->Breite();
-        zeile.Laeufe.push_back(std::move(gebaut));
-    }
+    for (const auto& lauf : laeufe)
+        stift += a.BaueLauf(lauf, stift);
+    a.Zeilenlaeufe.push_back(a.Laufentwuerfe.size());
     return stift;
 }
 
@@ -741,7 +738,7 @@ TextZeile Platziere(Arbeit& a, const Zeilenentwurf& e, TextAusrichtung ausrichtu
     zeile.Start = e.Anfang;
     zeile.Anzahl = e.Ende - e.Anfang;
     zeile.RechtsNachLinks = e.Rtl;
-    const double laufbreite = BaueLaeufe(a, e, zeile);
+    const double laufbreite = BaueLaeufe(a, e);
     SetzeCaretkanten(a, e, laufbreite, zeile.X);
     zeile.Breite = breite;
     return zeile;
@@ -776,6 +773,7 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     }
     auto& d = a.D;
     d.Zeilen.clear();
+    a.VergissLaeufe();
     const double hoehe = Umbreche(a, form, maxBreite, umbrechen, vorbereitet, m_rechtsNachLinks);
 
     auto& zeilen = a.Entwuerfe;
@@ -793,6 +791,8 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
         breiteste = std::max(breiteste, zeile.Breite + einzug);
         d.Zeilen.push_back(std::move(zeile));
     }
+    a.Binde(d.Zeilen);
+    a.VergissLaeufe();
     d.Breite = breiteste;
     d.Hoehe = hoehe;
     return std::make_shared<const TextLayout>(std::move(d));
