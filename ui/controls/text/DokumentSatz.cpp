@@ -120,6 +120,7 @@ struct DokumentSatz::Sicht {
         std::vector<double> MaxUnten;
         std::vector<double> MinOben;
 
+        // Each box is asked for once: a paragraph's goes over its lines.
         template <typename Rechteck>
         Spanne(std::size_t n, Rechteck rechteck)
             : MaxUnten(n), MinOben(n)
@@ -129,10 +130,11 @@ struct DokumentSatz::Sicht {
                 const Graphics::Rect r = rechteck(i);
                 unten = std::max(unten, r.Y + r.Height);
                 MaxUnten[i] = unten;
+                MinOben[i] = r.Y;
             }
             double oben = kUnendlich;
             for (std::size_t i = n; i-- > 0;) {
-                oben = std::min(oben, rechteck(i).Y);
+                oben = std::min(oben, MinOben[i]);
                 MinOben[i] = oben;
             }
         }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -178,6 +179,44 @@ private:
 };
 
 thread_local SchriftCoverage t_schriftCoverage;
+
+// The shapes of single code points, which is what most lines of a narrow
+// column hold, kept per thread as the face gave them: a face shapes the
+// same text the same way, and its own cache costs a hash over a shared
+// table per line.
+class Einzelformen {
+public:
+    Global::Text::Satz::ShapedGlyphs Forme(const std::shared_ptr<const Schrift>& schrift, std::int32_t cp, bool rtl)
+    {
+        const auto zeiger = reinterpret_cast<std::uintptr_t>(schrift.get());
+        const std::size_t platz
+            = (static_cast<std::size_t>(static_cast<std::uint32_t>(cp)) * 2 + (rtl ? 1 : 0) + (zeiger >> 4) * 7919)
+            % kPlaetze;
+        Eintrag& e = m_plaetze[platz];
+        // The same control block: a new face at a dead one's address differs.
+        if (e.Glyphen && e.Zeiger == schrift.get() && e.Cp == cp && e.Rtl == rtl && !e.Von.owner_before(schrift)
+            && !schrift.owner_before(e.Von))
+            return e.Glyphen;
+        auto glyphen = schrift->Forme(std::span<const std::int32_t>(&cp, 1), rtl);
+        e = {schrift, schrift.get(), cp, rtl, glyphen};
+        return glyphen;
+    }
+
+private:
+    static constexpr std::size_t kPlaetze = 1024;
+
+    struct Eintrag {
+        std::weak_ptr<const Schrift> Von;
+        const Schrift* Zeiger = nullptr;
+        std::int32_t Cp = 0;
+        bool Rtl = false;
+        Global::Text::Satz::ShapedGlyphs Glyphen;
+    };
+
+    std::array<Eintrag, kPlaetze> m_plaetze;
+};
+
+thread_local Einzelformen t_einzelformen;
 
 
 using Global::Text::Satz::TextShaper;
@@ -429,6 +468,13 @@ Global::Text::Satz::ShapedGlyphs Arbeit::Forme(const Lauf& lauf) const
     const bool rtl = (lauf.Stufe & 1) != 0;
     if (schrift == t_vorformung.Schriftzeiger && !rtl && std::ranges::equal(cps, t_vorformung.Cps))
         return t_vorformung.Glyphen;
+    if (cps.size() == 1) {
+        const auto& eigene = Abschnitte[static_cast<std::size_t>(Abschnitt[static_cast<std::size_t>(lauf.Anfang)])].Schrift;
+        if (eigene.get() == schrift)
+            return t_einzelformen.Forme(eigene, cps[0], rtl);
+        if (const auto besitzer = Geteilt(schrift))
+            return t_einzelformen.Forme(besitzer, cps[0], rtl);
+    }
     return schrift->Forme(cps, rtl);
 }
 
