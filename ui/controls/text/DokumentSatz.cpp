@@ -229,6 +229,7 @@ std::shared_ptr<const DokumentSatz> DokumentSatz::Setze(const FrameworkElement& 
     satz->BaueSicht();
     satz->m_vorlage = nullptr;
     satz->m_vorlageIndex.clear();
+    satz->m_markensaetze.clear();
     return satz;
 }
 
@@ -454,12 +455,14 @@ void DokumentSatz::SetzeListe(const List& liste, std::int32_t tiefe, double x, d
         if (!schrift)
             continue;
         const double groesse = GroesseVon(m_host, m_dokument, nullptr, quelle);
-        const std::u16string markentext = Utf8ZuUtf16(marke);
-        std::shared_ptr<const Text::TextLayout> layout;
-        {
+        auto& gesetzt = m_markensaetze[{marke, schrift.get(), groesse}];
+        if (!gesetzt.second) {
             const Stoppuhr uhr;
-            layout = m_formatierer.Formatiere(markentext, schrift, Text::TextAusrichtung::Anfang, groesse, kUnendlich);
+            auto neu = m_formatierer.Formatiere(
+                Utf8ZuUtf16(marke), schrift, Text::TextAusrichtung::Anfang, groesse, kUnendlich);
+            gesetzt = {schrift, std::move(neu)};
         }
+        std::shared_ptr<const Text::TextLayout> layout = gesetzt.second;
         PinselWert pinsel;
         if (!SucheAufwaerts(&liste, m_dokument, TextElement::ForegroundProperty(), pinsel) || !pinsel)
             pinsel = m_pinsel;

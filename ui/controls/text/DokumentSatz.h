@@ -16,8 +16,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -219,6 +221,11 @@ private:
     std::vector<BlockStand> m_bloecke;
     const DokumentSatz* m_vorlage = nullptr;
     std::unordered_map<const Block*, std::size_t> m_vorlageIndex;
+    // The list markers laid out so far by text, face and size, while Setze
+    // runs: a long list repeats one bullet. The entry holds its face.
+    std::map<std::tuple<std::string, const Text::Schrift*, double>,
+        std::pair<std::shared_ptr<const Text::Schrift>, std::shared_ptr<const Text::TextLayout>>>
+        m_markensaetze;
 };
 
 }
