@@ -21,8 +21,5 @@ for w in (knopf, ansicht, kennwort):
     kiste.add(w)
 fenster.add(kiste)
 fenster.connect("destroy", Gtk.main_quit)
-# There is no window manager: both windows would open at the origin, and the
-# one mapped last would take the reader's clicks meant for the other.
-fenster.move(1000, 0)
 fenster.show_all()
 Gtk.main()

@@ -254,6 +254,9 @@ ereignisse.clear()
 fokus = None
 # A click on a loaded machine may reach the window before it takes input: try again.
 for _ in range(3):
+    # Without a window manager both windows open at the origin; the one
+    # mapped last would take the click.
+    subprocess.run(["xdotool", "search", "--name", "^Zerant Barriere$", "windowraise"], check=False)
     x, y, w, h = ausdehnung(nachricht, Atspi.CoordType.SCREEN)
     subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2)], check=False)
     pumpe(0.2)
