@@ -50,4 +50,4 @@ busctl --address="$DBUS_SESSION_BUS_ADDRESS" set-property org.a11y.Bus /org/a11y
 # shellcheck disable=SC2086
 ZERANT_UI_HOST=x11 ZERANT_BILDZEITEN="$LAUF/bildzeiten.txt" "$BUILD/bench/$PROGRAMM" $ARGUMENTE \
   >"$LAUF/programm.log" 2>&1 & PEER_PIDS+=($!)
-BANK_LAUF=$LAUF BANK_TITEL=$TITEL /usr/bin/python3 "$ROOT/bench/atspi_leser.py"
+BANK_LAUF=$LAUF BANK_TITEL=$TITEL PYTHONPATH="$ROOT/ui/hosts/linux/tests" /usr/bin/python3 "$ROOT/bench/atspi_leser.py"

@@ -19,6 +19,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
+import atspi_warten  # noqa: E402
+
 warnings.simplefilter("ignore", DeprecationWarning)
 LAUF = os.environ["BANK_LAUF"]
 TITEL = os.environ["BANK_TITEL"]
@@ -26,25 +28,12 @@ RUNDEN = 5
 
 
 def pumpe(sekunden):
-    ende = time.monotonic() + sekunden
-    kontext = GLib.MainContext.default()
-    while time.monotonic() < ende:
-        while kontext.iteration(False):
-            pass
-        time.sleep(0.005)
+    # Finer steps than the bus test's: the sweep's events are timed.
+    atspi_warten.pumpe(sekunden, 0.005)
 
 
 def warte(finde, sekunden=30):
-    ende = time.monotonic() + sekunden
-    while time.monotonic() < ende:
-        try:
-            wert = finde()
-            if wert:
-                return wert
-        except GLib.Error:
-            pass
-        pumpe(0.1)
-    sys.exit("Zeitüberschreitung beim Warten auf ein Fenster")
+    return atspi_warten.warte(finde, sekunden) or sys.exit("Zeitüberschreitung beim Warten auf ein Fenster")
 
 
 def anwendung_mit(titel):

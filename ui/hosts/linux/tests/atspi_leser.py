@@ -6,7 +6,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import warnings
 
 import gi
@@ -14,6 +13,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
+
+from atspi_warten import pumpe, warte  # noqa: E402
 
 # The older names of the interface getters still answer, and 2.46 has no others for some.
 warnings.simplefilter("ignore", DeprecationWarning)
@@ -25,28 +26,6 @@ def pruefe(bedingung, text):
     if not bedingung:
         fehler.append(text)
         print("FEHLER:", text, file=sys.stderr)
-
-
-def pumpe(sekunden):
-    ende = time.monotonic() + sekunden
-    kontext = GLib.MainContext.default()
-    while time.monotonic() < ende:
-        while kontext.iteration(False):
-            pass
-        time.sleep(0.02)
-
-
-def warte(bedingung, sekunden=10):
-    ende = time.monotonic() + sekunden
-    while time.monotonic() < ende:
-        try:
-            wert = bedingung()
-            if wert:
-                return wert
-        except GLib.Error:
-            pass
-        pumpe(0.1)
-    return None
 
 
 def anwendung(name=None, frame=None):
