@@ -263,9 +263,12 @@ std::int32_t TreeViewItemAutomationPeer::Stelle() const
         const std::shared_ptr<const BaumdatenBasis> daten = baum->Baum();
         if (!eltern.HatWert() || !daten)
             return -1;
-        const std::int32_t n = std::min(daten->AnzahlKinder(eltern), kSuchgrenze);
+        // The child list once: asking the adapter for each sibling fetched
+        // it anew every time.
+        const std::shared_ptr<IListe> kinder = daten->KinderListe(eltern);
+        const std::int32_t n = kinder ? std::min(kinder->Count(), kSuchgrenze) : 0;
         for (std::int32_t i = 0; i < n; ++i) {
-            if (daten->Kind(eltern, i) == knoten)
+            if (kinder->Element(i) == knoten)
                 return i;
         }
         return -1;
