@@ -1,9 +1,10 @@
-// The questions the accessibility snapshot asks of every peer (role, name,
-// help text, state, each pattern, level and position in a set), all and
-// each alone, over a window with a control of every family that has peers,
-// a list of 100 and of 10,000 rows, all realised, the same list virtualised
-// and a tree of as many rows whose adapter names parents. Ends with "ratio
-// <ns per node at 10,000 rows / at 100>".
+// The questions the accessibility snapshot asks of the peers (the role of
+// every element's; name, help text, state, each pattern, level and position
+// in a set of those with a role), all and each alone, over a window with a
+// control of every family that has peers, a list of 100 and of 10,000 rows
+// (the panel realises at most 1,000), the same list in 200 units and a tree
+// of as many rows whose adapter names parents. Ends with "ratio <ns per
+// node at 10,000 rows / at 100>".
 #include "bench/Zeitsammler.h"
 #include "ui/accessibility/UIElementAutomationPeer.h"
 #include "ui/controls/basic/Button.h"
@@ -200,12 +201,24 @@ void Fragen(benchmark::State& state)
         for (UIElement* e : alle)
             UIElementAutomationPeer::CreatePeerForElement(e);
         const auto frage = static_cast<Frage>(state.range(1));
+        // The snapshot asks a peer without a role nothing more: such an
+        // element is transparent and only its children are read.
+        std::vector<UIElement*> knoten;
+        for (UIElement* e : alle) {
+            if (e->Peer()->GetRolle() != AutomationRolle::Keine)
+                knoten.push_back(e);
+        }
+        const std::vector<UIElement*>& gefragt = frage == Frage::Alle || frage == Frage::Rolle ? alle : knoten;
         for (auto _ : state) {
             std::uint64_t summe = 0;
-            for (UIElement* e : alle) {
+            for (UIElement* e : gefragt) {
                 AutomationPeer& p = *e->Peer();
-                if (frage == Frage::Alle || frage == Frage::Rolle)
-                    summe += static_cast<std::uint64_t>(p.GetRolle());
+                if (frage == Frage::Alle || frage == Frage::Rolle) {
+                    const AutomationRolle rolle = p.GetRolle();
+                    summe += static_cast<std::uint64_t>(rolle);
+                    if (rolle == AutomationRolle::Keine)
+                        continue;
+                }
                 if (frage == Frage::Alle || frage == Frage::Name)
                     summe += p.GetName().size() + p.GetHelpText().size();
                 if (frage == Frage::Alle || frage == Frage::Zustand)
@@ -219,8 +232,9 @@ void Fragen(benchmark::State& state)
             }
             benchmark::DoNotOptimize(summe);
         }
-        Knoten()[state.range(0)] = static_cast<double>(alle.size());
-        state.counters["ns/Knoten"] = benchmark::Counter(static_cast<double>(alle.size()),
+        if (frage == Frage::Alle)
+            Knoten()[state.range(0)] = static_cast<double>(gefragt.size());
+        state.counters["ns/Knoten"] = benchmark::Counter(static_cast<double>(gefragt.size()),
             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
         fenster->Close();
         while (dispatcher->Abarbeiten() > 0) {

@@ -12,6 +12,27 @@
 
 namespace Zerant::UI::Automation {
 
+namespace {
+
+// The node's first place among the first kSuchgrenze items; -1 when not
+// there.
+std::int32_t StelleIn(const IListe& liste, const Objekt& knoten)
+{
+    const std::int32_t anzahl = liste.Count();
+    // The list's own search compares in place; Element copies each item.
+    if (anzahl <= TreeViewItemAutomationPeer::kSuchgrenze) {
+        const std::int32_t i = liste.IndexOf(knoten);
+        return i >= 0 && i < anzahl ? i : -1;
+    }
+    for (std::int32_t i = 0; i < TreeViewItemAutomationPeer::kSuchgrenze; ++i) {
+        if (liste.Element(i) == knoten)
+            return i;
+    }
+    return -1;
+}
+
+}
+
 // --- Tree ---
 
 TreeViewAutomationPeer::TreeViewAutomationPeer(TreeView& owner) noexcept
@@ -251,24 +272,16 @@ std::int32_t TreeViewItemAutomationPeer::Stelle() const
         const Objekt& knoten = m_zeile.Knoten();
         if (baum == nullptr || !knoten.HatWert())
             return -1;
-        if (m_zeile.Tiefe() == 0) {
-            const std::int32_t n = std::min(baum->Items().Count(), kSuchgrenze);
-            for (std::int32_t i = 0; i < n; ++i) {
-                if (baum->Items().Element(i) == knoten)
-                    return i;
-            }
-            return -1;
-        }
+        if (m_zeile.Tiefe() == 0)
+            return StelleIn(baum->Items(), knoten);
         const Objekt eltern = Eltern();
         const std::shared_ptr<const BaumdatenBasis> daten = baum->Baum();
         if (!eltern.HatWert() || !daten)
             return -1;
-        const std::int32_t n = std::min(daten->AnzahlKinder(eltern), kSuchgrenze);
-        for (std::int32_t i = 0; i < n; ++i) {
-            if (daten->Kind(eltern, i) == knoten)
-                return i;
-        }
-        return -1;
+        // The child list once: asking the adapter for each sibling fetched
+        // it anew every time.
+        const std::shared_ptr<IListe> kinder = daten->KinderListe(eltern);
+        return kinder ? StelleIn(*kinder, knoten) : -1;
     }, -1);
 }
 
