@@ -49,6 +49,35 @@ TEST(Allokation, reads_and_writes_on_existing_stores_allocate_nothing)
     }
 }
 
+// Stores, their lower levels and the arrays that list them come from the
+// object's own pool: a few blocks for an element's usual dozen values, not
+// two allocations per value. Every value survives the arrays' moves.
+TEST(Allokation, stores_come_from_a_few_blocks_of_the_object)
+{
+#ifdef ZERANT_KEIN_EIGENES_NEW
+    GTEST_SKIP() << "der Sanitizer bringt eigene Allokationsfunktionen mit";
+#endif
+    std::vector<ZerantProperty<double>*> zahlen;
+    for (int i = 0; i < 12; ++i)
+        zahlen.push_back(&Eigenschaft<double>({.DefaultValue = -1}));
+    auto& text = Eigenschaft<std::string>();
+    auto o = Neu<Basis>();
+    {
+        Zaehlung z;
+        // Backwards, so every store lands in front of the others.
+        for (std::size_t i = zahlen.size(); i-- > 0;)
+            o->SetValue(*zahlen[i], static_cast<double>(i), i % 3 == 0 ? Vorrang::Style : Vorrang::Lokal);
+        o->SetValue(text, std::string("kurz"));
+        EXPECT_LE(z.Anzahl(), 3);
+    }
+    ASSERT_EQ(o->Speicher().size(), 13u);
+    for (std::size_t i = 0; i < zahlen.size(); ++i) {
+        EXPECT_EQ(o->GetValue(*zahlen[i]), static_cast<double>(i));
+        EXPECT_EQ(o->Finde(*zahlen[i])->Lies(i % 3 == 0 ? Vorrang::Style : Vorrang::Lokal), static_cast<double>(i));
+    }
+    EXPECT_EQ(o->GetValue(text), "kurz");
+}
+
 // A property watched by many subscribers: the list grows in place while no
 // notification holds it, and a plain call is kept as it came.
 TEST(Allokation, subscriptions_grow_and_shrink_their_list_in_place)
