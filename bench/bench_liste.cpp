@@ -3,7 +3,7 @@
 // PageDown, a three-row wheel step, a random jump and BringIndexIntoView
 // (999,999), with fixed and with measured row heights; the heap bytes per
 // realized row; the heap after scrolling 10^3, 10^6 and 10^7 rows of an
-// indexed source. The peer is a QListView (platform "offscreen", uniform
+// indexed source and back to the top. The peer is a QListView (platform "offscreen", uniform
 // item sizes) over a list model of the same rows in the same font, each
 // step drawn by grab(). Last line: "ratio <our PageDown frame / Qt's>".
 #include "base/Datei.h"
@@ -27,6 +27,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -189,6 +190,17 @@ void MissSpeicher()
             u.Stapel().SetOffset(0, std::fmod(schritt * i, 1e7 * 20 - 600));
             u.Bild();
         }
+        // Back at the top, every round ends with the same rows realised: a
+        // realised row holds about 40 KB, and where a round stops decides
+        // whether 30 or 32 of them are on screen.
+        u.Stapel().SetOffset(0, 0);
+        u.Bild();
+    };
+    // The headless window keeps every presented rectangle, 16 bytes a frame,
+    // in a vector that doubles as it grows: the window's log, not the list's.
+    const auto ohneProtokoll = [&u] {
+        const std::size_t n = u.fenster->GezeigteBereiche().size();
+        return Heap() - std::bit_ceil(n) * sizeof(Raster::PixelRechteck);
     };
     // One unmeasured round first: the drawing's scratch buffers grow to the
     // largest frame (the first full redraw) and the glyph and shaping
@@ -199,7 +211,7 @@ void MissSpeicher()
     std::vector<std::size_t> heaps;
     for (const double zeilen : {1e3, 1e6, 1e7}) {
         scrolle(zeilen);
-        heaps.push_back(Heap());
+        heaps.push_back(ohneProtokoll());
         std::printf("heap after %.0f rows: %zu\n", zeilen, heaps.back());
     }
     const auto [klein, gross] = std::minmax_element(heaps.begin(), heaps.end());

@@ -1,8 +1,10 @@
 // Typesetting a newsletter of about 1 MB (the generated newsletters given on
 // the command line, repeated) at 800 units with DejaVu Sans, and drawing one
 // 800 x 600 screen of it from the middle: the view's two costs when a long
-// mail opens and when it scrolls. There is no peer library that typesets
-// these documents; the figures stand alone.
+// mail opens and when it scrolls. The typesetting's time includes freeing
+// the previous result; the paragraph formatter's share of it is printed
+// before the last line. There is no peer library that typesets these
+// documents; the figures stand alone.
 #include "bench/Zeitsammler.h"
 
 #include "base/Datei.h"
@@ -16,6 +18,7 @@
 #include "ui/text/faces/Schriftbibliothek.h"
 #include "testsupport/Systemschriften.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,12 +34,18 @@ constexpr double kBreite = 800;
 
 std::shared_ptr<FlowDocument> g_dokument;
 std::shared_ptr<TextBlock> g_host;
+// The formatter's time over all iterations of Satz, and their number.
+std::int64_t g_formatiert = 0;
+std::int64_t g_saetze = 0;
 
 void Satz(benchmark::State& state)
 {
     std::size_t absaetze = 0;
     for (auto _ : state) {
+        const std::int64_t vorher = DokumentSatz::Formatierzeit();
         auto satz = DokumentSatz::Setze(*g_host, *g_dokument, true, kBreite);
+        g_formatiert += DokumentSatz::Formatierzeit() - vorher;
+        ++g_saetze;
         absaetze = satz->Absaetze().size();
         benchmark::DoNotOptimize(satz);
     }
@@ -85,8 +94,13 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Bildschirm/800x600", Bildschirm)->Unit(benchmark::kMicrosecond);
     Bench::Zeitsammler bericht;
     benchmark::RunSpecifiedBenchmarks(&bericht);
-    if (const auto ms = bericht.Zeit("Satz/800"))
+    if (const auto ms = bericht.Zeit("Satz/800")) {
+        if (g_saetze > 0 && *ms > 0) {
+            const double formatierer = static_cast<double>(g_formatiert) / static_cast<double>(g_saetze) / 1e6;
+            std::printf("formatierer_ms %.1f (%.0f %%)\n", formatierer, 100 * formatierer / *ms);
+        }
         std::printf("satz_ms %.1f\n", *ms);
+    }
     benchmark::Shutdown();
     return 0;
 }

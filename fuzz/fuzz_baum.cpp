@@ -549,8 +549,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
                 const HakenErgebnis e = baum->SchalteHaken(k, l.Byte() & 1);
                 const Stand nachher = Aufnahme(w);
                 if (e != HakenErgebnis::Geaendert) {
+                    // A disturbed children read may add fresh nodes meanwhile:
+                    // the nodes from before keep their states and locks.
                     if (!w.undoGescheitert && !w.leseFehler)
-                        Pruefe(vorher.haken == nachher.haken && vorher.sperren == nachher.sperren);
+                        for (std::size_t i = 0; i < vorher.haken.size(); ++i)
+                            Pruefe(vorher.haken[i] == nachher.haken[i] && vorher.sperren[i] == nachher.sperren[i]);
                 } else if (!w.leseFehler) {
                     // Exactly the changed nodes are announced, with their new states.
                     Pruefe(meldung);
@@ -628,11 +631,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
                 // Failures of the adapter, and a list that changes during the next read.
                 Knoten& k = Als(zufallsknoten());
                 switch (l.Byte() % 5) {
+                // What the adapter answers changes unannounced: the rows
+                // lag behind it until the next rebuild.
                 case 0:
                     k.kinderWerfen = !k.kinderWerfen;
+                    veraltet = true;
                     break;
                 case 1:
                     k.offenWirft = !k.offenWirft;
+                    veraltet = true;
                     break;
                 case 2:
                     k.hakenWirft = !k.hakenWirft;

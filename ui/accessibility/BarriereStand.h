@@ -111,7 +111,8 @@ struct BarriereKnoten {
 // peer ids, handed out in sequence, so a window's ids mostly form a run: the
 // index is one open-addressed array of positions keyed by the id itself,
 // where a node-based hash map would cost an allocation per entry and a
-// scattered read per look-up.
+// scattered read per look-up. Leere keeps the entries' storage for the next
+// fill, so that a map refilled every frame allocates nothing.
 template <typename V>
 class Idkarte {
 public:
@@ -119,18 +120,48 @@ public:
     using iterator = typename std::vector<value_type>::iterator;
     using const_iterator = typename std::vector<value_type>::const_iterator;
 
+    Idkarte() = default;
+    Idkarte(const Idkarte&) = default;
+    Idkarte& operator=(const Idkarte&) = default;
+    // The moved-from map is empty, not a count without entries.
+    Idkarte(Idkarte&& b) noexcept
+        : m_eintraege(std::move(b.m_eintraege))
+        , m_anzahl(std::exchange(b.m_anzahl, 0))
+        , m_index(std::move(b.m_index))
+    {
+        b.m_index.clear();
+    }
+    Idkarte& operator=(Idkarte&& b) noexcept
+    {
+        m_eintraege = std::move(b.m_eintraege);
+        m_anzahl = std::exchange(b.m_anzahl, 0);
+        m_index = std::move(b.m_index);
+        b.m_eintraege.clear();
+        b.m_index.clear();
+        return *this;
+    }
+
     // Inserts or replaces; a replaced id keeps its position.
     V& Set(std::int32_t id, V wert)
     {
-        if (V* da = Find(id)) {
-            *da = std::move(wert);
+        V& platz = Platz(id);
+        platz = std::move(wert);
+        return platz;
+    }
+    // The value of the id; a new id gets a slot at the end, which after
+    // Leere may still hold an old value for the caller to overwrite.
+    V& Platz(std::int32_t id)
+    {
+        if (V* da = Find(id))
             return *da;
-        }
-        if ((m_eintraege.size() + 1) * 2 > m_index.size())
+        if ((m_anzahl + 1) * 2 > m_index.size())
             Wachse(std::max<std::size_t>(m_index.size() * 2, 32));
-        m_index[Platz(id)] = static_cast<std::uint32_t>(m_eintraege.size() + 1);
-        m_eintraege.emplace_back(id, std::move(wert));
-        return m_eintraege.back().second;
+        m_index[Stelle(id, m_index)] = static_cast<std::uint32_t>(m_anzahl + 1);
+        if (m_anzahl == m_eintraege.size())
+            m_eintraege.emplace_back(id, V{});
+        else
+            m_eintraege[m_anzahl].first = id;
+        return m_eintraege[m_anzahl++].second;
     }
     V& operator[](std::int32_t id)
     {
@@ -146,7 +177,7 @@ public:
     {
         if (m_index.empty())
             return nullptr;
-        const std::uint32_t p = m_index[Platz(id)];
+        const std::uint32_t p = m_index[Stelle(id, m_index)];
         return p != 0 ? &m_eintraege[p - 1].second : nullptr;
     }
     bool Contains(std::int32_t id) const noexcept { return Find(id) != nullptr; }
@@ -155,10 +186,11 @@ public:
     {
         if (m_index.empty())
             return false;
-        const std::uint32_t p = m_index[Platz(id)];
+        const std::uint32_t p = m_index[Stelle(id, m_index)];
         if (p == 0)
             return false;
         m_eintraege.erase(m_eintraege.begin() + static_cast<std::ptrdiff_t>(p - 1));
+        --m_anzahl;
         Wachse(m_index.size());
         return true;
     }
@@ -175,23 +207,31 @@ public:
     void Clear() noexcept
     {
         m_eintraege.clear();
+        Leere();
+    }
+    // Empty, with the entries kept as slots for Platz to hand out again.
+    void Leere() noexcept
+    {
+        m_anzahl = 0;
         std::fill(m_index.begin(), m_index.end(), 0u);
     }
-    std::size_t Size() const noexcept { return m_eintraege.size(); }
-    bool Empty() const noexcept { return m_eintraege.empty(); }
+    std::size_t Size() const noexcept { return m_anzahl; }
+    bool Empty() const noexcept { return m_anzahl == 0; }
     iterator begin() noexcept { return m_eintraege.begin(); }
-    iterator end() noexcept { return m_eintraege.end(); }
+    iterator end() noexcept { return m_eintraege.begin() + static_cast<std::ptrdiff_t>(m_anzahl); }
     const_iterator begin() const noexcept { return m_eintraege.begin(); }
-    const_iterator end() const noexcept { return m_eintraege.end(); }
+    const_iterator end() const noexcept { return m_eintraege.begin() + static_cast<std::ptrdiff_t>(m_anzahl); }
+    // The entry at a position in insertion order; none past the end.
+    const value_type* An(std::size_t n) const noexcept { return n < m_anzahl ? &m_eintraege[n] : nullptr; }
 
 private:
     // The slot holding the id, else the empty slot where it would go; the
     // index is at most half full, so an empty slot always comes.
-    std::size_t Platz(std::int32_t id) const noexcept
+    std::size_t Stelle(std::int32_t id, const std::vector<std::uint32_t>& index) const noexcept
     {
-        const std::size_t maske = m_index.size() - 1;
+        const std::size_t maske = index.size() - 1;
         std::size_t i = static_cast<std::uint32_t>(id) & maske;
-        while (m_index[i] != 0 && m_eintraege[m_index[i] - 1].first != id)
+        while (index[i] != 0 && m_eintraege[index[i] - 1].first != id)
             i = (i + 1) & maske;
         return i;
     }
@@ -199,16 +239,20 @@ private:
     void Wachse(std::size_t groesse)
     {
         m_index.assign(groesse, 0u);
-        for (std::size_t n = 0; n < m_eintraege.size(); ++n)
-            m_index[Platz(m_eintraege[n].first)] = static_cast<std::uint32_t>(n + 1);
+        for (std::size_t n = 0; n < m_anzahl; ++n)
+            m_index[Stelle(m_eintraege[n].first, m_index)] = static_cast<std::uint32_t>(n + 1);
     }
 
+    // The first m_anzahl are the map; the rest are slots kept by Leere.
     std::vector<value_type> m_eintraege;
+    std::size_t m_anzahl = 0;
     // Position + 1 in m_eintraege; 0 is an empty slot.
     std::vector<std::uint32_t> m_index;
 };
 
 using Knotenkarte = Idkarte<BarriereKnoten>;
+
+class Barrierebaum;
 
 class BarriereStand {
 public:
@@ -225,6 +269,9 @@ public:
     const BarriereKnoten* Finde(std::int32_t id) const noexcept { return m_knoten.Find(id); }
 
 private:
+    // Takes the node map back for the next build once the last reader is gone.
+    friend class Barrierebaum;
+
     Knotenkarte m_knoten;
     const BarriereKnoten* m_wurzel;
     std::int64_t m_nummer;

@@ -9,12 +9,14 @@
 #include "ui/core/Dispatcher.h"
 #include "ui/core/ThreadIdentitaet.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
+#include "ui/framework/tree/FrameworkElement.h"
 #include "ui/framework/tree/Fensterwurzel.h"
 #include "ui/framework/tree/OverlayEbene.h"
 #include "ui/graphics/Matrix.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -32,6 +34,8 @@ struct Barrierebaum::Bau {
     // Each visual's way into the window along the walk, made from its
     // parent's: one product per visual, not a walk to the root per node.
     std::vector<Graphics::Matrix> Lagen;
+    // A node's children while the header and table rules work on them.
+    std::vector<std::int32_t> Kinder;
     std::int32_t Zaehler = 0;
     bool Gekuerzt = false;
 };
@@ -61,6 +65,20 @@ std::string Begrenzt(std::string text, std::int32_t grenze)
     if (text.size() <= static_cast<std::size_t>(std::max(grenze, 0)))
         return text;
     return Begrenze(text, grenze);
+}
+
+// Asks for the next sibling's memory while this one is read: in a big
+// window the elements are far out of the caches, and a walk that waits for
+// each in turn spends most of its time on that. The span covers the
+// element's shared count, which the peer map's weak hold touches, and the
+// members of its bases that the walk and the peers read.
+void LadeVor(const Visual* v) noexcept
+{
+    constexpr std::size_t kZeile = 64;
+    constexpr std::size_t kVorn = 2 * sizeof(long);
+    const auto* anfang = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(v) - kVorn);
+    for (std::size_t n = 0; n < kVorn + sizeof(FrameworkElement); n += kZeile)
+        __builtin_prefetch(anfang + n);
 }
 
 double Endlich(double x) noexcept
@@ -171,6 +189,7 @@ Graphics::Rect ImFenster(const Visual& element, const Graphics::Rect& r) noexcep
 Barrierebaum::Barrierebaum(std::shared_ptr<Fensterwurzel> wurzel)
     : m_wurzel(std::move(wurzel))
     , m_bau(std::make_unique<Bau>())
+    , m_vorrat(std::make_shared<Vorrat>())
 {
     if (!m_wurzel)
         throw ArgumentNullException("wurzel");
@@ -193,6 +212,10 @@ void Barrierebaum::Aktiviere()
         m_dispatcher = Dispatcher::Aktuell();
     }
     m_aktiv.store(true, std::memory_order_release);
+    {
+        const std::lock_guard sperre(m_vorrat->Sperre);
+        m_vorrat->Behalten = true;
+    }
     m_wurzel->SetBeobachter(this);
     AutomationBeobachtung::Zaehle(1);
     m_schmutzig = true;
@@ -213,6 +236,13 @@ void Barrierebaum::Abschalten() noexcept
         m_wurzel->SetBeobachter(nullptr);
     AutomationBeobachtung::Zaehle(-1);
     m_stand.store(nullptr, std::memory_order_release);
+    // Inactive, the tree keeps no storage.
+    std::optional<Knotenkarte> frei;
+    {
+        const std::lock_guard sperre(m_vorrat->Sperre);
+        m_vorrat->Behalten = false;
+        frei.swap(m_vorrat->Karte);
+    }
     for (auto& p : m_peers)
         p.Clear();
     m_fehlerPeers[0].clear();
@@ -292,6 +322,14 @@ std::shared_ptr<const BarriereStand> Barrierebaum::Baue()
     Bau& bau = *m_bau;
     const std::shared_ptr<const BarriereStand> vorher = Stand();
     Knotenkarte karte;
+    {
+        const std::lock_guard sperre(m_vorrat->Sperre);
+        if (m_vorrat->Karte) {
+            karte = std::move(*m_vorrat->Karte);
+            m_vorrat->Karte.reset();
+        }
+    }
+    karte.Leere();
     karte.Reserve(std::max<std::size_t>(vorher ? vorher->Knoten().Size() : 0, 16));
     bau.Karte = &karte;
     bau.Gekuerzt = false;
@@ -389,13 +427,25 @@ std::shared_ptr<const BarriereStand> Barrierebaum::Baue()
     } else if (!bau.Gekuerzt) {
         m_kuerzungGemeldet = false;
     }
-    return std::make_shared<const BarriereStand>(std::move(karte), wurzelId, ++m_bauten, fokus, bau.Gekuerzt);
+    // Built as a mutable object, so that its map may be taken back once
+    // the last reader lets it go.
+    auto stand = std::make_unique<BarriereStand>(std::move(karte), wurzelId, ++m_bauten, fokus, bau.Gekuerzt);
+    return std::shared_ptr<const BarriereStand>(stand.release(), [vorrat = m_vorrat](BarriereStand* s) {
+        {
+            const std::lock_guard sperre(vorrat->Sperre);
+            if (vorrat->Behalten && !vorrat->Karte)
+                vorrat->Karte.emplace(std::move(s->m_knoten));
+        }
+        delete s;
+    });
 }
 
 void Barrierebaum::SammleKinder(Visual& element, std::int32_t eltern, std::int32_t ebene)
 {
     const std::int32_t n = element.VisualChildrenCount();
     for (std::int32_t i = 0; i < n; ++i) {
+        if (i + 1 < n)
+            LadeVor(element.GetVisualChild(i + 1));
         if (Visual* kind = element.GetVisualChild(i))
             Sammle(*kind, eltern, ebene);
     }
@@ -410,6 +460,9 @@ void Barrierebaum::Sammle(Visual& v, std::int32_t eltern, std::int32_t ebene)
         bau.Gekuerzt = true;
         return;
     }
+    // The first child's memory comes in while this element is read.
+    if (v.VisualChildrenCount() > 0)
+        LadeVor(v.GetVisualChild(0));
     // The top of Lagen is the parent's when the walk came from it.
     bau.Lagen.push_back(bau.Lagen.empty() ? v.LokalZuWurzel() : v.LokalZuEltern() * bau.Lagen.back());
     const auto zurueck = BeimVerlassen([&bau] { bau.Lagen.pop_back(); });
@@ -426,7 +479,9 @@ void Barrierebaum::Sammle(Visual& v, std::int32_t eltern, std::int32_t ebene)
     ++bau.Zaehler;
     const std::size_t basis = bau.Stapel.size();
     SammleKinder(v, id, ebene + 1);
-    std::vector<std::int32_t> kinder(bau.Stapel.begin() + static_cast<std::ptrdiff_t>(basis), bau.Stapel.end());
+    // Nothing below recurses, so one list serves every node.
+    std::vector<std::int32_t>& kinder = bau.Kinder;
+    kinder.assign(bau.Stapel.begin() + static_cast<std::ptrdiff_t>(basis), bau.Stapel.end());
     bau.Stapel.resize(basis);
 
     Knotenkarte& karte = *bau.Karte;
@@ -451,21 +506,28 @@ void Barrierebaum::Sammle(Visual& v, std::int32_t eltern, std::int32_t ebene)
         --bau.Zaehler;
         return;
     }
-    BarriereKnoten knoten = Lies(*peer, *e, rolle, eltern, std::move(kinder), kopf ? &kopfname : nullptr);
-    karte.Set(id, std::move(knoten));
+    Lies(karte.Platz(id), *peer, *e, rolle, eltern, kinder, kopf ? &kopfname : nullptr);
     m_peers[1].Set(id, Automation::GehaltenerPeer(*e));
     bau.Stapel.push_back(id);
 }
 
-BarriereKnoten Barrierebaum::Lies(AutomationPeer& peer, UIElement& e, AutomationRolle rolle, std::int32_t eltern,
-    std::vector<std::int32_t> kinder, std::string* kopfname)
+void Barrierebaum::Lies(BarriereKnoten& k, AutomationPeer& peer, UIElement& e, AutomationRolle rolle,
+    std::int32_t eltern, const std::vector<std::int32_t>& kinder, std::string* kopfname)
 {
     const std::int32_t id = IdVon(peer);
     const AutomationDaten& daten = e.Automation();
-    BarriereKnoten k;
+    {
+        // Back to the defaults; the lists and texts keep their storage.
+        std::vector<std::int32_t> kinderPlatz = std::move(k.Kinder);
+        std::vector<std::int32_t> auswahlPlatz = std::move(k.Auswahl);
+        k = BarriereKnoten{};
+        k.Kinder = std::move(kinderPlatz);
+        k.Auswahl = std::move(auswahlPlatz);
+        k.Auswahl.clear();
+    }
     k.Id = id;
     k.Eltern = eltern;
-    k.Kinder = std::move(kinder);
+    k.Kinder.assign(kinder.begin(), kinder.end());
     k.Rolle = rolle;
 
     Provider::IProvider* muster[Automation::kMusterAnzahl];
@@ -530,20 +592,20 @@ BarriereKnoten Barrierebaum::Lies(AutomationPeer& peer, UIElement& e, Automation
     if (auto* a = Als<Provider::ISelectionProvider>(muster, PatternInterface::Selection)) {
         k.Mehrfachauswahl = Sicher(id, false, [&] { return a->CanSelectMultiple(); });
         k.AuswahlPflicht = Sicher(id, false, [&] { return a->IsSelectionRequired(); });
-        k.Auswahl = Sicher(id, std::vector<std::int32_t>(), [&] {
-            std::vector<std::int32_t> ids;
+        const bool gelesen = Sicher(id, false, [&] {
             const std::vector<UIElement*> gewaehlt = a->GetSelection();
             const std::size_t n = std::min<std::size_t>(gewaehlt.size(), kMaxAuswahl);
             for (std::size_t i = 0; i < n; ++i) {
                 if (const std::int32_t gid = GecachteId(gewaehlt[i]); gid != 0)
-                    ids.push_back(gid);
+                    k.Auswahl.push_back(gid);
             }
-            return ids;
+            return true;
         });
+        if (!gelesen)
+            k.Auswahl.clear();
     }
     if (auto* a = Als<Provider::ISelectionItemProvider>(muster, PatternInterface::SelectionItem))
         k.Auswahlbehaelter = Sicher(id, 0, [&] { return GecachteId(a->SelectionContainer()); });
-    return k;
 }
 
 std::int32_t Barrierebaum::Fokus(const Knotenkarte& karte)

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -115,6 +116,13 @@ private:
         AutomationLiveSetting Dringlichkeit = AutomationLiveSetting::Off;
     };
     struct Bau;
+    // The node map of a snapshot no one reads any more, for the next build
+    // to fill again; whichever thread lets the snapshot go hands it back.
+    struct Vorrat {
+        std::mutex Sperre;
+        std::optional<Knotenkarte> Karte;
+        bool Behalten = false;
+    };
 
     void Abschalten() noexcept;
     // A guarded call into a peer: a failure gives the fallback and is
@@ -127,8 +135,9 @@ private:
     std::string NameVon(Automation::AutomationPeer& peer, const UIElement& element);
     void Sammle(Visual& element, std::int32_t eltern, std::int32_t ebene);
     void SammleKinder(Visual& element, std::int32_t eltern, std::int32_t ebene);
-    BarriereKnoten Lies(Automation::AutomationPeer& peer, UIElement& element, AutomationRolle rolle,
-        std::int32_t eltern, std::vector<std::int32_t> kinder, std::string* kopfname);
+    // Fills the node, which may hold an older build's values.
+    void Lies(BarriereKnoten& knoten, Automation::AutomationPeer& peer, UIElement& element, AutomationRolle rolle,
+        std::int32_t eltern, const std::vector<std::int32_t>& kinder, std::string* kopfname);
     std::int32_t Fokus(const Knotenkarte& karte);
     std::shared_ptr<const BarriereStand> Baue();
     void NachAufbau(const BarriereStand* alt, const BarriereStand& neu);
@@ -163,6 +172,7 @@ private:
     std::atomic<bool> m_aktionenGemeldet{false};
 
     std::unique_ptr<Bau> m_bau;
+    std::shared_ptr<Vorrat> m_vorrat;
     Ereignis<> m_angefordert;
     BarriereEreignisse m_ereignisse;
 };

@@ -78,9 +78,19 @@ TEST(Barrierebaum, the_node_map_keeps_insertion_order_through_collisions_removal
         EXPECT_EQ(*karte.Find(id), wert);
         ++n;
     }
-    karte.Clear();
+    // Emptied for reuse, it forgets every id but fills in order again.
+    karte.Leere();
     EXPECT_TRUE(karte.Empty());
     EXPECT_FALSE(karte.Contains(ids[0]));
+    for (const std::int32_t id : { 9, 41, 3 })
+        karte.Platz(id) = id;
+    ASSERT_EQ(karte.Size(), 3u);
+    EXPECT_EQ(karte.begin()->first, 9);
+    EXPECT_EQ(*karte.Find(41), 41);
+    EXPECT_EQ(karte.Find(ids[5]), nullptr);
+    karte.Clear();
+    EXPECT_TRUE(karte.Empty());
+    EXPECT_FALSE(karte.Contains(9));
 }
 
 TEST(Barrierebaum, the_build_hoists_transparent_elements_and_drops_hidden_ones_and_empty_images)
@@ -163,6 +173,50 @@ TEST(Barrierebaum, patterns_are_read_into_values_and_clamped)
     EXPECT_EQ(f.Knoten(*inhalt).Klappzustand, ExpandCollapseState::LeafNode);
     EXPECT_EQ(f.Knoten(*teiler).TeilerAusrichtung(), AutomationOrientation::Vertical);
     EXPECT_EQ(f.Knoten(*inhalt).TeilerAusrichtung(), AutomationOrientation::None);
+}
+
+TEST(Barrierebaum, a_node_built_where_an_older_snapshot_kept_another_carries_none_of_its_values)
+{
+    // Each build fills the storage of the snapshot before the last: the
+    // plain text lands where the field's values were.
+    auto inhalt = NeueProbe(R::Gruppe, "Inhalt", 0, 0, 300, 200);
+    auto feld = NeueProbe(R::Eingabefeld, std::string(40, 'n'));
+    feld->Muster = { PatternInterface::Value, PatternInterface::RangeValue, PatternInterface::Scroll,
+        PatternInterface::Text, PatternInterface::GridItem, PatternInterface::ExpandCollapse };
+    feld->Wert = std::string(100, 'w');
+    feld->Bereich = 3;
+    feld->Zeile = 4;
+    feld->Spalte = 2;
+    feld->Gitter = inhalt.get();
+    feld->Automation().SetHelpText("Hilfe");
+    feld->Fuege(NeueProbe(R::Text, "Kind"));
+    inhalt->Fuege(feld);
+    Barrierefenster f(inhalt);
+    ASSERT_EQ(f.Knoten(*feld).Kinder.size(), 1u);
+
+    inhalt->Nimm(feld.get());
+    auto text = NeueProbe(R::Text, "Neu");
+    text->Fuege(NeueProbe(R::Text, "Kind"));
+    inhalt->Fuege(text);
+    for (int bild = 0; bild < 3; ++bild) {
+        f.Baum().MarkiereSchmutzig();
+        f.Bild();
+        const BarriereKnoten& k = f.Knoten(*text);
+        EXPECT_EQ(k.Name, "Neu");
+        EXPECT_EQ(k.Hilfetext, "");
+        EXPECT_EQ(k.Muster, 0);
+        EXPECT_EQ(k.Wert, "");
+        EXPECT_EQ(k.Bereich, BarriereBereich{});
+        EXPECT_EQ(k.Bildlauf, BarriereBildlauf{});
+        EXPECT_EQ(k.Text, BarriereText{});
+        EXPECT_EQ(k.Klappzustand, ExpandCollapseState::LeafNode);
+        EXPECT_EQ(k.Zeile, -1);
+        EXPECT_EQ(k.Spalte, -1);
+        EXPECT_EQ(k.Gitter, 0);
+        ASSERT_EQ(k.Kinder.size(), 1u);
+        EXPECT_EQ(f.Stand().Finde(k.Kinder[0])->Name, "Kind");
+        EXPECT_EQ(f.Stand().Finde(IdVon(*feld)), nullptr);
+    }
 }
 
 TEST(Barrierebaum, column_headers_lose_their_own_label_and_tables_order_rows_and_cells)

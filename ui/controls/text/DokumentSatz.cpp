@@ -7,6 +7,7 @@
 #include "ui/text/layout/TextZeichner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -100,6 +101,17 @@ void SpiegleRechteck(double breite, Graphics::Rect& r) noexcept
 
 }
 
+struct DokumentSatz::Stoppuhr {
+    std::chrono::steady_clock::time_point Anfang = std::chrono::steady_clock::now();
+
+    ~Stoppuhr()
+    {
+        const auto dauer = std::chrono::steady_clock::now() - Anfang;
+        s_formatierzeit.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(dauer).count(),
+            std::memory_order_relaxed);
+    }
+};
+
 // Per item list, the running largest bottom from the front and the running
 // smallest top from the back: both are monotonic, so the items that may
 // touch a band of y are one index range found by binary search.
@@ -108,6 +120,7 @@ struct DokumentSatz::Sicht {
         std::vector<double> MaxUnten;
         std::vector<double> MinOben;
 
+        // Each box is asked for once: a paragraph's goes over its lines.
         template <typename Rechteck>
         Spanne(std::size_t n, Rechteck rechteck)
             : MaxUnten(n), MinOben(n)
@@ -117,10 +130,11 @@ struct DokumentSatz::Sicht {
                 const Graphics::Rect r = rechteck(i);
                 unten = std::max(unten, r.Y + r.Height);
                 MaxUnten[i] = unten;
+                MinOben[i] = r.Y;
             }
             double oben = kUnendlich;
             for (std::size_t i = n; i-- > 0;) {
-                oben = std::min(oben, rechteck(i).Y);
+                oben = std::min(oben, MinOben[i]);
                 MinOben[i] = oben;
             }
         }
@@ -215,6 +229,7 @@ std::shared_ptr<const DokumentSatz> DokumentSatz::Setze(const FrameworkElement& 
     satz->BaueSicht();
     satz->m_vorlage = nullptr;
     satz->m_vorlageIndex.clear();
+    satz->m_markensaetze.clear();
     return satz;
 }
 
@@ -398,8 +413,13 @@ void DokumentSatz::SetzeAbsatz(const Paragraph& absatz, double blockX, double bl
         abschnitte.push_back({0, std::move(schrift), groesse, 0});
         infos.push_back({nullptr, m_pinsel, nullptr, TextDecorations::None, BaselineAlignment::Baseline, groesse});
     }
-    auto layout = m_formatierer.Formatiere(
-        text, abschnitte, Ausrichtung(absatz, m_dokument), Form(absatz, m_dokument), breite);
+    const auto ausrichtung = Ausrichtung(absatz, m_dokument);
+    const auto form = Form(absatz, m_dokument);
+    std::shared_ptr<const Text::TextLayout> layout;
+    {
+        const Stoppuhr uhr;
+        layout = m_formatierer.Formatiere(text, abschnitte, ausrichtung, form, breite);
+    }
     SatzAbsatz satz;
     satz.Absatz = &absatz;
     satz.Laeufe = std::move(infos);
@@ -435,8 +455,14 @@ void DokumentSatz::SetzeListe(const List& liste, std::int32_t tiefe, double x, d
         if (!schrift)
             continue;
         const double groesse = GroesseVon(m_host, m_dokument, nullptr, quelle);
-        auto layout = m_formatierer.Formatiere(Utf8ZuUtf16(marke), schrift, Text::TextAusrichtung::Anfang, groesse,
-            kUnendlich);
+        auto& gesetzt = m_markensaetze[{marke, schrift.get(), groesse}];
+        if (!gesetzt.second) {
+            const Stoppuhr uhr;
+            auto neu = m_formatierer.Formatiere(
+                Utf8ZuUtf16(marke), schrift, Text::TextAusrichtung::Anfang, groesse, kUnendlich);
+            gesetzt = {schrift, std::move(neu)};
+        }
+        std::shared_ptr<const Text::TextLayout> layout = gesetzt.second;
         PinselWert pinsel;
         if (!SucheAufwaerts(&liste, m_dokument, TextElement::ForegroundProperty(), pinsel) || !pinsel)
             pinsel = m_pinsel;

@@ -13,10 +13,13 @@
 #include "ui/text/layout/TextFormatierer.h"
 #include "ui/text/layout/TextLayout.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -140,8 +143,15 @@ public:
 
     DokumentSatz(const FrameworkElement& host, const FlowDocument& dokument, Gemeinsam* gemeinsam);
 
+    // Nanoseconds all typesettings so far spent in the paragraph formatter,
+    // for telling its share from the rest of the layout.
+    static std::int64_t Formatierzeit() noexcept { return s_formatierzeit.load(std::memory_order_relaxed); }
+
 private:
     struct Sicht;
+    struct Stoppuhr;
+
+    static inline std::atomic<std::int64_t> s_formatierzeit{0};
 
     // The host's values every paragraph falls back on.
     struct Umgebung {
@@ -211,6 +221,11 @@ private:
     std::vector<BlockStand> m_bloecke;
     const DokumentSatz* m_vorlage = nullptr;
     std::unordered_map<const Block*, std::size_t> m_vorlageIndex;
+    // The list markers laid out so far by text, face and size, while Setze
+    // runs: a long list repeats one bullet. The entry holds its face.
+    std::map<std::tuple<std::string, const Text::Schrift*, double>,
+        std::pair<std::shared_ptr<const Text::Schrift>, std::shared_ptr<const Text::TextLayout>>>
+        m_markensaetze;
 };
 
 }

@@ -245,23 +245,38 @@ struct Arbeit {
         return nullptr;
     }
 
-    std::shared_ptr<const GlyphenLauf> BaueLauf(const Lauf& lauf, double x)
+    // A run of a line as BaueLauf leaves it: its glyphs are [Erster,
+    // Erster + Anzahl) of the glyph arrays below.
+    struct Laufentwurf {
+        std::size_t Erster = 0;
+        std::size_t Anzahl = 0;
+        const Schrift* Von = nullptr;
+        std::int32_t Abschnitt = 0;
+        double X = 0;
+        double Breite = 0;
+    };
+    std::vector<Laufentwurf> Laufentwuerfe;
+    std::vector<std::int32_t> Laufglyphen;
+    std::vector<Graphics::Point> Laufpositionen;
+    std::vector<std::int32_t> Laufcluster;
+    // Per placed line, the end of its runs in Laufentwuerfe.
+    std::vector<std::size_t> Zeilenlaeufe;
+    std::vector<const Schrift*> Laufschriften;
+
+    // The run's glyphs and carets from x on; returns its width.
+    double BaueLauf(const Lauf& lauf, double x)
     {
         const auto glyphen = Forme(lauf);
         const double k = Skala(lauf.Anfang);
-        std::vector<std::int32_t> ids, cluster;
-        std::vector<Graphics::Point> positionen;
-        ids.reserve(glyphen->size());
-        cluster.reserve(glyphen->size());
-        positionen.reserve(glyphen->size());
+        const std::size_t erster = Laufglyphen.size();
         double stift = 0;
         std::int32_t vorig = std::numeric_limits<std::int32_t>::min();
         for (const auto& g : *glyphen) {
             const std::int32_t c = std::clamp(lauf.Anfang + g.Cluster, lauf.Anfang, lauf.Ende - 1);
             const auto i = static_cast<std::size_t>(c);
-            ids.push_back(g.Glyph);
-            positionen.push_back({stift + g.XOffset * k, -g.YOffset * k});
-            cluster.push_back(c);
+            Laufglyphen.push_back(g.Glyph);
+            Laufpositionen.push_back({stift + g.XOffset * k, -g.YOffset * k});
+            Laufcluster.push_back(c);
             double vorschub = g.XAdvance * k;
             if (c != vorig)
                 vorschub += Extra[i];
@@ -272,10 +287,62 @@ struct Arbeit {
             ende = std::isnan(ende) ? x + stift + vorschub : std::max(ende, x + stift + vorschub);
             stift += vorschub;
         }
-        const auto& abschnitt = Abschnitte[static_cast<std::size_t>(Abschnitt[static_cast<std::size_t>(lauf.Anfang)])];
-        return std::make_shared<const GlyphenLauf>(std::move(ids), std::move(positionen), std::move(cluster),
-                                                   Geteilt(Schriften[static_cast<std::size_t>(lauf.Anfang)]), abschnitt.Groesse,
-                                                   x, stift, abschnitt.Kennung);
+        const auto s = static_cast<std::size_t>(lauf.Anfang);
+        Laufentwuerfe.push_back({erster, Laufglyphen.size() - erster, Schriften[s], Abschnitt[s], x, stift});
+        return stift;
+    }
+
+    // The runs of all placed lines, made into one block that their lines
+    // share: a layout costs a few allocations, not several per line.
+    void Binde(std::vector<TextZeile>& zeilen)
+    {
+        struct Block {
+            std::vector<std::int32_t> Glyphen;
+            std::vector<Graphics::Point> Positionen;
+            std::vector<std::int32_t> Cluster;
+            std::vector<std::shared_ptr<const Schrift>> Schriften;
+            std::vector<GlyphenLauf> Laeufe;
+        };
+        if (Laufentwuerfe.empty())
+            return;
+        auto block = std::make_shared<Block>();
+        block->Glyphen = Laufglyphen;
+        block->Positionen = Laufpositionen;
+        block->Cluster = Laufcluster;
+        // The faces in use, each once; the runs point at their owners here.
+        auto& faces = Laufschriften;
+        faces.clear();
+        for (const auto& e : Laufentwuerfe) {
+            if (std::find(faces.begin(), faces.end(), e.Von) == faces.end())
+                faces.push_back(e.Von);
+        }
+        block->Schriften.reserve(faces.size());
+        for (const Schrift* f : faces)
+            block->Schriften.push_back(Geteilt(f));
+        block->Laeufe.reserve(Laufentwuerfe.size());
+        for (const auto& e : Laufentwuerfe) {
+            const auto& abschnitt = Abschnitte[static_cast<std::size_t>(e.Abschnitt)];
+            const auto f = static_cast<std::size_t>(std::find(faces.begin(), faces.end(), e.Von) - faces.begin());
+            block->Laeufe.push_back(GlyphenLauf(block->Glyphen.data() + e.Erster, block->Positionen.data() + e.Erster,
+                                                block->Cluster.data() + e.Erster, e.Anzahl, &block->Schriften[f],
+                                                abschnitt.Groesse, e.X, e.Breite, abschnitt.Kennung));
+        }
+        std::size_t lauf = 0;
+        for (std::size_t z = 0; z < zeilen.size() && z < Zeilenlaeufe.size(); ++z) {
+            auto& laeufe = zeilen[z].Laeufe;
+            laeufe.reserve(Zeilenlaeufe[z] - lauf);
+            for (; lauf < Zeilenlaeufe[z]; ++lauf)
+                laeufe.push_back(std::shared_ptr<const GlyphenLauf>(block, &block->Laeufe[lauf]));
+        }
+    }
+
+    void VergissLaeufe()
+    {
+        Laufentwuerfe.clear();
+        Laufglyphen.clear();
+        Laufpositionen.clear();
+        Laufcluster.clear();
+        Zeilenlaeufe.clear();
     }
 
     // Code points inside a cluster share its span in equal slices; code

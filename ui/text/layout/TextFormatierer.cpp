@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -178,6 +179,44 @@ private:
 };
 
 thread_local SchriftCoverage t_schriftCoverage;
+
+// The shapes of single code points, which is what most lines of a narrow
+// column hold, kept per thread as the face gave them: a face shapes the
+// same text the same way, and its own cache costs a hash over a shared
+// table per line.
+class Einzelformen {
+public:
+    Global::Text::Satz::ShapedGlyphs Forme(const std::shared_ptr<const Schrift>& schrift, std::int32_t cp, bool rtl)
+    {
+        const auto zeiger = reinterpret_cast<std::uintptr_t>(schrift.get());
+        const std::size_t platz
+            = (static_cast<std::size_t>(static_cast<std::uint32_t>(cp)) * 2 + (rtl ? 1 : 0) + (zeiger >> 4) * 7919)
+            % kPlaetze;
+        Eintrag& e = m_plaetze[platz];
+        // The same control block: a new face at a dead one's address differs.
+        if (e.Glyphen && e.Zeiger == schrift.get() && e.Cp == cp && e.Rtl == rtl && !e.Von.owner_before(schrift)
+            && !schrift.owner_before(e.Von))
+            return e.Glyphen;
+        auto glyphen = schrift->Forme(std::span<const std::int32_t>(&cp, 1), rtl);
+        e = {schrift, schrift.get(), cp, rtl, glyphen};
+        return glyphen;
+    }
+
+private:
+    static constexpr std::size_t kPlaetze = 1024;
+
+    struct Eintrag {
+        std::weak_ptr<const Schrift> Von;
+        const Schrift* Zeiger = nullptr;
+        std::int32_t Cp = 0;
+        bool Rtl = false;
+        Global::Text::Satz::ShapedGlyphs Glyphen;
+    };
+
+    std::array<Eintrag, kPlaetze> m_plaetze;
+};
+
+thread_local Einzelformen t_einzelformen;
 
 
 using Global::Text::Satz::TextShaper;
@@ -429,6 +468,13 @@ Global::Text::Satz::ShapedGlyphs Arbeit::Forme(const Lauf& lauf) const
     const bool rtl = (lauf.Stufe & 1) != 0;
     if (schrift == t_vorformung.Schriftzeiger && !rtl && std::ranges::equal(cps, t_vorformung.Cps))
         return t_vorformung.Glyphen;
+    if (cps.size() == 1) {
+        const auto& eigene = Abschnitte[static_cast<std::size_t>(Abschnitt[static_cast<std::size_t>(lauf.Anfang)])].Schrift;
+        if (eigene.get() == schrift)
+            return t_einzelformen.Forme(eigene, cps[0], rtl);
+        if (const auto besitzer = Geteilt(schrift))
+            return t_einzelformen.Forme(besitzer, cps[0], rtl);
+    }
     return schrift->Forme(cps, rtl);
 }
 
@@ -680,18 +726,15 @@ double Versatz(TextAusrichtung art, double frei, bool rtl)
 }
 
 // The line's runs in visual order (rule L2 of UAX #9 on whole runs), laid
-// from the line's start; returns their width.
-double BaueLaeufe(Arbeit& a, const Zeilenentwurf& e, TextZeile& zeile)
+// from the line's start; returns their width. Binde gives them to the line.
+double BaueLaeufe(Arbeit& a, const Zeilenentwurf& e)
 {
     auto& laeufe = a.Laeufe(e.Anfang, e.SichtbarBis);
     ReorderByLevels(std::span(laeufe), [](const auto& lauf) { return lauf.Stufe; });
     double stift = 0;
-    zeile.Laeufe.reserve(laeufe.size());
-    for (const auto& lauf : laeufe) {
-        auto gebaut = a.BaueLauf(lauf, stift);
-        stift += gebaut->Breite();
-        zeile.Laeufe.push_back(std::move(gebaut));
-    }
+    for (const auto& lauf : laeufe)
+        stift += a.BaueLauf(lauf, stift);
+    a.Zeilenlaeufe.push_back(a.Laufentwuerfe.size());
     return stift;
 }
 
@@ -741,7 +784,7 @@ TextZeile Platziere(Arbeit& a, const Zeilenentwurf& e, TextAusrichtung ausrichtu
     zeile.Start = e.Anfang;
     zeile.Anzahl = e.Ende - e.Anfang;
     zeile.RechtsNachLinks = e.Rtl;
-    const double laufbreite = BaueLaeufe(a, e, zeile);
+    const double laufbreite = BaueLaeufe(a, e);
     SetzeCaretkanten(a, e, laufbreite, zeile.X);
     zeile.Breite = breite;
     return zeile;
@@ -776,6 +819,7 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
     }
     auto& d = a.D;
     d.Zeilen.clear();
+    a.VergissLaeufe();
     const double hoehe = Umbreche(a, form, maxBreite, umbrechen, vorbereitet, m_rechtsNachLinks);
 
     auto& zeilen = a.Entwuerfe;
@@ -793,6 +837,8 @@ std::shared_ptr<const TextLayout> TextFormatierer::Formatiere(std::u16string_vie
         breiteste = std::max(breiteste, zeile.Breite + einzug);
         d.Zeilen.push_back(std::move(zeile));
     }
+    a.Binde(d.Zeilen);
+    a.VergissLaeufe();
     d.Breite = breiteste;
     d.Hoehe = hoehe;
     return std::make_shared<const TextLayout>(std::move(d));

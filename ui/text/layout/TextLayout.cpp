@@ -10,10 +10,30 @@ namespace Zerant::UI::Text {
 GlyphenLauf::GlyphenLauf(std::vector<std::int32_t> glyphen, std::vector<Graphics::Point> positionen,
                          std::vector<std::int32_t> cluster, std::shared_ptr<const Text::Schrift> schrift,
                          double groesse, double x, double breite, std::int32_t kennung)
-    : m_glyphen(std::move(glyphen)),
-      m_positionen(std::move(positionen)),
-      m_cluster(std::move(cluster)),
-      m_schrift(std::move(schrift)),
+    : m_eigene(std::make_unique<const Eigene>(
+          Eigene{std::move(glyphen), std::move(positionen), std::move(cluster), std::move(schrift)})),
+      m_glyphen(m_eigene->Glyphen.data()),
+      m_positionen(m_eigene->Positionen.data()),
+      m_cluster(m_eigene->Cluster.data()),
+      m_anzahl(m_eigene->Glyphen.size()),
+      m_schrift(&m_eigene->Schrift),
+      m_groesse(groesse),
+      m_x(x),
+      m_breite(breite),
+      m_kennung(kennung)
+{
+    if (m_eigene->Positionen.size() != m_anzahl || m_eigene->Cluster.size() != m_anzahl)
+        throw ArgumentException("Glyphen, Positionen und Cluster sind ungleich lang.", "positionen");
+}
+
+GlyphenLauf::GlyphenLauf(const std::int32_t* glyphen, const Graphics::Point* positionen, const std::int32_t* cluster,
+                         std::size_t anzahl, const std::shared_ptr<const Text::Schrift>* schrift, double groesse,
+                         double x, double breite, std::int32_t kennung) noexcept
+    : m_glyphen(glyphen),
+      m_positionen(positionen),
+      m_cluster(cluster),
+      m_anzahl(anzahl),
+      m_schrift(schrift),
       m_groesse(groesse),
       m_x(x),
       m_breite(breite),
@@ -24,12 +44,16 @@ GlyphenLauf::GlyphenLauf(std::vector<std::int32_t> glyphen, std::vector<Graphics
 std::shared_ptr<const Graphics::GlyphRun> GlyphenLauf::AlsGlyphRun(double x, double y) const
 {
     const auto gleich = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-    for (const auto& run : m_runs) {
+    if (!m_runs)
+        m_runs = std::make_unique<std::array<std::shared_ptr<const Graphics::GlyphRun>, 4>>();
+    auto& runs = *m_runs;
+    for (const auto& run : runs) {
         if (run && gleich(run->OriginX(), x) && gleich(run->OriginY(), y))
             return run;
     }
-    auto run = std::make_shared<const Graphics::GlyphRun>(m_schrift, m_glyphen, m_positionen, m_groesse, x, y);
-    m_runs[m_zaehler % m_runs.size()] = run;
+    auto run = std::make_shared<const Graphics::GlyphRun>(Schrift(), std::span(m_glyphen, m_anzahl),
+                                                          std::span(m_positionen, m_anzahl), m_groesse, x, y);
+    runs[m_zaehler % runs.size()] = run;
     ++m_zaehler;
     return run;
 }

@@ -8,12 +8,50 @@
 #include "ui/graphics/Rect.h"
 #include "ui/text/faces/Schrift.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Zerant::UI::Text {
+
+namespace Detail {
+struct Arbeit;
+}
+
+// One of a run's arrays, read-only; it compares, prints and converts like
+// the vector it stands for.
+template <typename T>
+class LaufFeld {
+public:
+    using value_type = T;
+    using iterator = const T*;
+    using const_iterator = const T*;
+
+    LaufFeld() noexcept = default;
+    LaufFeld(const T* daten, std::size_t anzahl) noexcept : m_daten(daten), m_anzahl(anzahl) {}
+
+    const T* begin() const noexcept { return m_daten; }
+    const T* end() const noexcept { return m_daten + m_anzahl; }
+    const T* data() const noexcept { return m_daten; }
+    std::size_t size() const noexcept { return m_anzahl; }
+    bool empty() const noexcept { return m_anzahl == 0; }
+    const T& operator[](std::size_t i) const noexcept { return m_daten[i]; }
+    const T& front() const noexcept { return m_daten[0]; }
+    const T& back() const noexcept { return m_daten[m_anzahl - 1]; }
+
+    operator std::span<const T>() const noexcept { return {m_daten, m_anzahl}; }
+    operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
+
+    friend bool operator==(const LaufFeld& a, const LaufFeld& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
+private:
+    const T* m_daten = nullptr;
+    std::size_t m_anzahl = 0;
+};
 
 // One shaped run of one line: one face, section and bidi level.
 class GlyphenLauf {
@@ -21,13 +59,18 @@ public:
     GlyphenLauf(std::vector<std::int32_t> glyphen, std::vector<Graphics::Point> positionen,
                 std::vector<std::int32_t> cluster, std::shared_ptr<const Text::Schrift> schrift, double groesse,
                 double x, double breite, std::int32_t kennung);
+    // Moving keeps the arrays where they are, so the views stay valid.
+    GlyphenLauf(GlyphenLauf&&) noexcept = default;
+    GlyphenLauf(const GlyphenLauf&) = delete;
+    GlyphenLauf& operator=(const GlyphenLauf&) = delete;
+    GlyphenLauf& operator=(GlyphenLauf&&) = delete;
 
-    const std::vector<std::int32_t>& Glyphen() const noexcept { return m_glyphen; }
+    LaufFeld<std::int32_t> Glyphen() const noexcept { return {m_glyphen, m_anzahl}; }
     // Per glyph, relative to the run's origin on the baseline (y down).
-    const std::vector<Graphics::Point>& Positionen() const noexcept { return m_positionen; }
+    LaufFeld<Graphics::Point> Positionen() const noexcept { return {m_positionen, m_anzahl}; }
     // Per glyph, the code point index in the whole text of its cluster.
-    const std::vector<std::int32_t>& Cluster() const noexcept { return m_cluster; }
-    const std::shared_ptr<const Text::Schrift>& Schrift() const noexcept { return m_schrift; }
+    LaufFeld<std::int32_t> Cluster() const noexcept { return {m_cluster, m_anzahl}; }
+    const std::shared_ptr<const Text::Schrift>& Schrift() const noexcept { return *m_schrift; }
     double Groesse() const noexcept { return m_groesse; }
     // Relative to the line's left edge.
     double X() const noexcept { return m_x; }
@@ -39,16 +82,35 @@ public:
     std::shared_ptr<const Graphics::GlyphRun> AlsGlyphRun(double x, double y) const;
 
 private:
-    std::vector<std::int32_t> m_glyphen;
-    std::vector<Graphics::Point> m_positionen;
-    std::vector<std::int32_t> m_cluster;
-    std::shared_ptr<const Text::Schrift> m_schrift;
+    friend struct Detail::Arbeit;
+
+    // Over arrays of anzahl entries and a face that the layout keeps beside
+    // its runs.
+    GlyphenLauf(const std::int32_t* glyphen, const Graphics::Point* positionen, const std::int32_t* cluster,
+                std::size_t anzahl, const std::shared_ptr<const Text::Schrift>* schrift, double groesse, double x,
+                double breite, std::int32_t kennung) noexcept;
+
+    struct Eigene {
+        std::vector<std::int32_t> Glyphen;
+        std::vector<Graphics::Point> Positionen;
+        std::vector<std::int32_t> Cluster;
+        std::shared_ptr<const Text::Schrift> Schrift;
+    };
+
+    // Own arrays and face; none when the layout keeps them.
+    std::unique_ptr<const Eigene> m_eigene;
+    const std::int32_t* m_glyphen;
+    const Graphics::Point* m_positionen;
+    const std::int32_t* m_cluster;
+    std::size_t m_anzahl;
+    const std::shared_ptr<const Text::Schrift>* m_schrift;
     double m_groesse;
     double m_x;
     double m_breite;
     std::int32_t m_kennung;
-    mutable std::array<std::shared_ptr<const Graphics::GlyphRun>, 4> m_runs;
     mutable std::uint32_t m_zaehler = 0;
+    // Made on the first drawing: most runs of a long text are never drawn.
+    mutable std::unique_ptr<std::array<std::shared_ptr<const Graphics::GlyphRun>, 4>> m_runs;
 };
 
 struct TextZeile {

@@ -145,8 +145,16 @@ private:
             wert = false;
         else if constexpr (std::is_same_v<W, std::optional<std::string>>)
             wert.reset();
+        if (!pfad)
+            return false;
+        // A plain step uses the node only for the call: a pointer that does
+        // not own it spares two reference counts per read of a large list.
+        ZerantObject* const objekt = knoten.AlsObjekt().get();
+        const IBindingPath<T, W>& p = *pfad;
+        if (objekt && typeid(*objekt) == typeid(T) && typeid(p) == typeid(BindingPath::EinzelStufe<T, W>))
+            return p.TryGet(Zeiger(Zeiger(), static_cast<T*>(objekt)), wert);
         const Zeiger k = Als(knoten);
-        return k && pfad && pfad->TryGet(k, wert);
+        return k && p.TryGet(k, wert);
     }
     template <typename W, typename P>
     static bool Schreibe(const P& pfad, const Objekt& knoten, const W& wert)

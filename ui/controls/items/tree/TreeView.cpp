@@ -9,6 +9,7 @@
 #include "ui/controls/items/tree/TreeViewItem.h"
 #include "ui/core/Anwendung.h"
 #include "ui/core/Dispatcher.h"
+#include "ui/core/ObservableCollection.h"
 #include "ui/core/ThreadIdentitaet.h"
 #include "ui/framework/input/DataObject.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -142,6 +144,110 @@ std::string TreeView::Zeile::ToString() const
 {
     return fmt::format("Zeile {{ Knoten = {}, Eltern = {}, Tiefe = {} }}", Knoten.HatWert() ? Knoten.ToString() : "",
         Eltern.HatWert() ? Eltern.ToString() : "", Tiefe);
+}
+
+// --- Zeilenliste ---
+
+std::int64_t TreeView::Zeilenliste::ElternIndex(std::size_t i) const noexcept
+{
+    const std::int32_t tiefe = m_tiefen[i];
+    while (i > 0)
+        if (m_tiefen[--i] < tiefe)
+            return static_cast<std::int64_t>(i);
+    return -1;
+}
+
+Objekt TreeView::Zeilenliste::Eltern(std::size_t i) const
+{
+    const std::int64_t e = ElternIndex(i);
+    return e < 0 ? Objekt{} : m_knoten[static_cast<std::size_t>(e)];
+}
+
+TreeView::Zeile TreeView::Zeilenliste::Iterator::operator*() const
+{
+    const std::int32_t tiefe = m_liste->m_tiefen[m_i];
+    // A depth deeper than the way down (never in a consistent list) is
+    // answered by a search.
+    if (tiefe == 0 || static_cast<std::size_t>(tiefe) > m_pfad.size())
+        return (*m_liste)[m_i];
+    return {m_liste->m_knoten[m_i], m_liste->m_knoten[m_pfad[static_cast<std::size_t>(tiefe) - 1]], tiefe};
+}
+
+TreeView::Zeilenliste::Iterator& TreeView::Zeilenliste::Iterator::operator++()
+{
+    const auto tiefe = static_cast<std::size_t>(std::max(m_liste->m_tiefen[m_i], 0));
+    m_pfad.resize(std::min(tiefe, m_pfad.size()));
+    if (m_pfad.size() == tiefe)
+        m_pfad.push_back(m_i);
+    ++m_i;
+    return *this;
+}
+
+bool operator==(const TreeView::Zeilenliste& a, const std::vector<TreeView::Zeile>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+void TreeView::Zeilenliste::Neu(Objekt knoten, std::int32_t tiefe)
+{
+    m_knoten.push_back(std::move(knoten));
+    try {
+        m_tiefen.push_back(tiefe);
+    } catch (...) {
+        m_knoten.pop_back();
+        throw;
+    }
+}
+
+namespace {
+
+// Nodes a run over a long list fetches ahead.
+constexpr std::size_t kVoraus = 8;
+
+// The first lines of a node, where a shared object keeps its counts and
+// usually the fields an accessor reads: a long list's nodes lie scattered,
+// and waiting for each in turn is what its read costs.
+void Vorhole(const Objekt& knoten) noexcept
+{
+    if (const ZerantObject* o = knoten.AlsObjekt().get()) {
+        const auto p = reinterpret_cast<std::uintptr_t>(o);
+        __builtin_prefetch(reinterpret_cast<const void*>(p - 16), 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(p + 48), 1);
+    }
+}
+
+}
+
+void TreeView::Zeilenliste::Entferne(std::size_t von, std::size_t bis)
+{
+    for (std::size_t i = von; i < bis; ++i) {
+        if (i + kVoraus < bis)
+            Vorhole(m_knoten[i + kVoraus]);
+        m_knoten[i] = {};
+    }
+    m_knoten.erase(m_knoten.begin() + static_cast<std::ptrdiff_t>(von), m_knoten.begin() + static_cast<std::ptrdiff_t>(bis));
+    m_tiefen.erase(m_tiefen.begin() + static_cast<std::ptrdiff_t>(von), m_tiefen.begin() + static_cast<std::ptrdiff_t>(bis));
+}
+
+TreeView::Zeilenliste TreeView::Zeilenliste::Abtrennen(std::size_t i)
+{
+    Zeilenliste rest;
+    rest.m_knoten.assign(std::make_move_iterator(m_knoten.begin() + static_cast<std::ptrdiff_t>(i)),
+        std::make_move_iterator(m_knoten.end()));
+    rest.m_tiefen.assign(m_tiefen.begin() + static_cast<std::ptrdiff_t>(i), m_tiefen.end());
+    m_knoten.resize(i);
+    m_tiefen.resize(i);
+    return rest;
+}
+
+void TreeView::Zeilenliste::Anhaengen(Zeilenliste&& rest)
+{
+    // Room first: the two arrays never differ in length.
+    m_knoten.reserve(m_knoten.size() + rest.size());
+    m_tiefen.reserve(m_tiefen.size() + rest.size());
+    m_knoten.insert(m_knoten.end(), std::make_move_iterator(rest.m_knoten.begin()),
+        std::make_move_iterator(rest.m_knoten.end()));
+    m_tiefen.insert(m_tiefen.end(), rest.m_tiefen.begin(), rest.m_tiefen.end());
 }
 
 // --- Projektion ---
@@ -311,7 +417,7 @@ void TreeView::Registriere()
 TreeView::TreeView()
     : m_modell([this] { return static_cast<std::int32_t>(m_zeilen.size()); },
           [this](std::int32_t i) {
-              return i >= 0 && i < static_cast<std::int32_t>(m_zeilen.size()) ? m_zeilen[static_cast<std::size_t>(i)].Knoten
+              return i >= 0 && i < static_cast<std::int32_t>(m_zeilen.size()) ? m_zeilen.Knoten(static_cast<std::size_t>(i))
                                                                                : Objekt{};
           })
     , m_fokus(*this, m_modell, TreeViewItem::kTyp, [this] { return FokusIndex(); })
@@ -362,12 +468,13 @@ void TreeView::PrepareContainerForItemOverride(UIElement& container, const Objek
         item.Loese();
         return;
     }
-    const Zeile z = m_zeilen[static_cast<std::size_t>(i)];
-    const bool kinder = HatKinder(z.Knoten);
-    const bool offen = IstAufgeklappt(z.Knoten);
-    item.Zeige(*this, z.Knoten, z.Tiefe, kinder, offen, m_modell.IstGewaehlt(z.Knoten), Einrueckung() * z.Tiefe);
+    const Objekt knoten = m_zeilen.Knoten(static_cast<std::size_t>(i));
+    const std::int32_t tiefe = m_zeilen.Tiefe(static_cast<std::size_t>(i));
+    const bool kinder = HatKinder(knoten);
+    const bool offen = IstAufgeklappt(knoten);
+    item.Zeige(*this, knoten, tiefe, kinder, offen, m_modell.IstGewaehlt(knoten), Einrueckung() * tiefe);
     const auto baum = Baum();
-    item.ZeigeHaken(baum && baum->HatHakenZugriff(), LiesHaken(z.Knoten), LiesSperre(z.Knoten));
+    item.ZeigeHaken(baum && baum->HatHakenZugriff(), LiesHaken(knoten), LiesSperre(knoten));
     if (kinder)
         PruefeZeile(i, offen);
 }
@@ -448,7 +555,7 @@ Objekt TreeView::ElternVon(const Objekt& knoten)
         return Gemeldet([&] { return baum->Eltern(knoten); }, Objekt{});
     if (!m_elternKarte) {
         m_elternKarte.emplace();
-        for (const Zeile& z : m_zeilen)
+        for (const Zeile z : m_zeilen)
             m_elternKarte->emplace(z.Knoten, z.Eltern);
     }
     if (const auto it = m_elternKarte->find(knoten); it != m_elternKarte->end())
@@ -810,11 +917,7 @@ void TreeView::Geklickt(TreeViewItem& container, PointerEventArgs& e, bool aufAu
 
 std::int32_t TreeView::ElternZeile(std::int32_t index) const
 {
-    const std::int32_t tiefe = m_zeilen[static_cast<std::size_t>(index)].Tiefe;
-    for (std::int32_t i = index - 1; i >= 0; --i)
-        if (m_zeilen[static_cast<std::size_t>(i)].Tiefe < tiefe)
-            return i;
-    return -1;
+    return static_cast<std::int32_t>(m_zeilen.ElternIndex(static_cast<std::size_t>(index)));
 }
 
 void TreeView::TasteRunter(KeyEventArgs& e)
@@ -826,7 +929,7 @@ void TreeView::TasteRunter(KeyEventArgs& e)
     const std::int64_t letzte = static_cast<std::int64_t>(m_zeilen.size()) - 1;
     std::int64_t ziel = f + 1;
     ModifierKeys mods = e.Modifikatoren;
-    const Objekt knoten = m_zeilen[static_cast<std::size_t>(f)].Knoten;
+    const Objekt knoten = m_zeilen.Knoten(static_cast<std::size_t>(f));
     switch (taste) {
     case Key::Space:
         if (const auto baum = Baum(); mods == ModifierKeys::None && baum && baum->HatHakenZugriff()) {
@@ -897,19 +1000,19 @@ void TreeView::PruefeIndex(std::int32_t index) const
 Objekt TreeView::KnotenAn(std::int32_t index) const
 {
     PruefeIndex(index);
-    return m_zeilen[static_cast<std::size_t>(index)].Knoten;
+    return m_zeilen.Knoten(static_cast<std::size_t>(index));
 }
 
 std::int32_t TreeView::TiefeAn(std::int32_t index) const
 {
     PruefeIndex(index);
-    return m_zeilen[static_cast<std::size_t>(index)].Tiefe;
+    return m_zeilen.Tiefe(static_cast<std::size_t>(index));
 }
 
 std::int32_t TreeView::IndexVon(const Objekt& knoten) const
 {
     for (std::size_t i = 0; i < m_zeilen.size(); ++i)
-        if (Objekt::IstDasselbe(m_zeilen[i].Knoten, knoten))
+        if (Objekt::IstDasselbe(m_zeilen.Knoten(i), knoten))
             return static_cast<std::int32_t>(i);
     return -1;
 }
@@ -1057,7 +1160,7 @@ void TreeView::MeldeDeckel()
         fmt::format("Mehr als {} sichtbare Knoten; der Rest wird nicht eingereiht.", kDeckel)));
 }
 
-void TreeView::SammleKinder(const Objekt& start, std::int32_t tiefe, std::vector<Zeile>& ziel, bool getrennt)
+void TreeView::SammleKinder(const Objekt& start, std::int32_t tiefe, std::size_t daneben)
 {
     // Each children list is read once: its count and watch, then its
     // elements straight from it.
@@ -1067,6 +1170,8 @@ void TreeView::SammleKinder(const Objekt& start, std::int32_t tiefe, std::vector
         std::int32_t naechstes;
         std::int32_t anzahl;
         std::int32_t tiefe;
+        // The list's own array when it has one, to fetch ahead in.
+        const ObservableCollection* feld = dynamic_cast<const ObservableCollection*>(liste.get());
     };
     const std::shared_ptr<const BaumdatenBasis> baum = Baum();
     if (!baum)
@@ -1086,17 +1191,19 @@ void TreeView::SammleKinder(const Objekt& start, std::int32_t tiefe, std::vector
         }
         const std::int32_t i = r.naechstes++;
         const std::int32_t t = r.tiefe + 1;
+        if (r.feld && i + std::int64_t{kVoraus} < r.feld->Count())
+            Vorhole((*r.feld)[i + static_cast<std::int32_t>(kVoraus)]);
         Objekt kind = Gemeldet([&] { return r.liste->Element(i); }, Objekt{});
         if (!kind.HatWert())
             continue;
-        if (m_zeilen.size() + (getrennt ? ziel.size() : 0) >= static_cast<std::size_t>(kDeckel)) {
+        if (m_zeilen.size() + daneben >= static_cast<std::size_t>(kDeckel)) {
             MeldeDeckel();
             return;
         }
         // Nothing changes the rows while they are read (m_liest), so the
         // new row's node is read in place.
-        ziel.push_back({std::move(kind), r.knoten, t});
-        const Objekt& neu = ziel.back().Knoten;
+        m_zeilen.Neu(std::move(kind), t);
+        const Objekt& neu = m_zeilen.Knoten(m_zeilen.size() - 1);
         if (t < kTiefengrenze && IstAufgeklappt(*baum, neu)) {
             std::shared_ptr<IListe> liste = Kinderliste(*baum, neu);
             const std::int32_t n = Zaehle(liste);
@@ -1178,15 +1285,15 @@ void TreeView::NeuaufbauJetzt()
 {
     const auto n = static_cast<std::int32_t>(m_zeilen.size());
     const Objekt aktuell = m_modell.Aktuell() >= 0 && m_modell.Aktuell() < n
-        ? m_zeilen[static_cast<std::size_t>(m_modell.Aktuell())].Knoten
+        ? m_zeilen.Knoten(static_cast<std::size_t>(m_modell.Aktuell()))
         : Objekt{};
     const Objekt anker = m_modell.Anker() >= 0 && m_modell.Anker() < n
-        ? m_zeilen[static_cast<std::size_t>(m_modell.Anker())].Knoten
+        ? m_zeilen.Knoten(static_cast<std::size_t>(m_modell.Anker()))
         : Objekt{};
     MerkeKontext();
     LoeseAlle();
     m_unstimmig.clear();
-    m_zeilen.clear();
+    m_zeilen.Entferne(0, m_zeilen.size());
 
     const std::int32_t wurzeln = Items().Count();
     for (std::int32_t i = 0; i < wurzeln; ++i) {
@@ -1197,9 +1304,9 @@ void TreeView::NeuaufbauJetzt()
         Objekt wurzel = Wurzel(i);
         if (!wurzel.HatWert())
             continue;
-        m_zeilen.push_back({wurzel, {}, 0});
+        m_zeilen.Neu(wurzel, 0);
         if (IstAufgeklappt(wurzel))
-            SammleKinder(wurzel, 0, m_zeilen, false);
+            SammleKinder(wurzel, 0, 0);
     }
 
     std::int32_t neu = aktuell.HatWert() ? IndexVon(aktuell) : -1;
@@ -1219,37 +1326,37 @@ void TreeView::AktualisiereJetzt(const Objekt& knoten)
     if (b < 0)
         return;
     const auto ub = static_cast<std::size_t>(b);
-    const std::int32_t d = m_zeilen[ub].Tiefe;
+    const std::int32_t d = m_zeilen.Tiefe(ub);
     std::size_t e = ub + 1;
-    while (e < m_zeilen.size() && m_zeilen[e].Tiefe > d)
+    while (e < m_zeilen.size() && m_zeilen.Tiefe(e) > d)
         ++e;
     // The node's own watch first: often the only one, and then the block's
     // rows need no look-up each.
     Loese(knoten);
     if (e > ub + 1) {
         for (std::size_t i = ub + 1; i < e && !m_abos.empty(); ++i)
-            Loese(m_zeilen[i].Knoten);
-        m_zeilen.erase(m_zeilen.begin() + static_cast<std::ptrdiff_t>(ub + 1),
-            m_zeilen.begin() + static_cast<std::ptrdiff_t>(e));
+            Loese(m_zeilen.Knoten(i));
+        m_zeilen.Entferne(ub + 1, e);
         m_modell.Verschiebe(b + 1, -static_cast<std::int32_t>(e - ub - 1));
     }
     m_unstimmig.erase(knoten);
     MerkeKontext();
     if (IstAufgeklappt(knoten)) {
-        // Read behind the rows and turned into place: no second array of a
-        // large block, and the rows keep their capacity between expands.
-        const std::size_t alt = m_zeilen.size();
+        // The rows behind the node step aside and the block is read straight
+        // into place: a large block is neither copied nor turned, and the
+        // rows keep their capacity between expands.
+        Zeilenliste hinten = m_zeilen.Abtrennen(ub + 1);
         try {
-            SammleKinder(knoten, d, m_zeilen, false);
+            SammleKinder(knoten, d, hinten.size());
         } catch (...) {
-            m_zeilen.erase(m_zeilen.begin() + static_cast<std::ptrdiff_t>(alt), m_zeilen.end());
+            m_zeilen.Entferne(ub + 1, m_zeilen.size());
+            m_zeilen.Anhaengen(std::move(hinten));
             throw;
         }
-        if (m_zeilen.size() > alt) {
-            std::rotate(m_zeilen.begin() + static_cast<std::ptrdiff_t>(ub + 1),
-                m_zeilen.begin() + static_cast<std::ptrdiff_t>(alt), m_zeilen.end());
-            m_modell.Verschiebe(b + 1, static_cast<std::int32_t>(m_zeilen.size() - alt));
-        }
+        const std::size_t neu = m_zeilen.size() - (ub + 1);
+        m_zeilen.Anhaengen(std::move(hinten));
+        if (neu > 0)
+            m_modell.Verschiebe(b + 1, static_cast<std::int32_t>(neu));
     }
     if (m_modell.Aktuell() < 0 && !m_modell.Auswahl().empty())
         m_modell.SetzeAktuell(IndexVon(m_modell.Auswahl().front()));
@@ -1282,20 +1389,25 @@ bool TreeView::Stimmt(std::int32_t index, bool aufgeklappt) const
     const auto i = static_cast<std::size_t>(index);
     if (i + 1 >= m_zeilen.size())
         return !aufgeklappt;
-    return Objekt::IstDasselbe(m_zeilen[i + 1].Eltern, m_zeilen[i].Knoten) == aufgeklappt;
+    // The next row one level down is this row's child; any other row's
+    // parent lies further up, and is this node only when it is listed twice.
+    const bool kind = m_zeilen.Tiefe(i + 1) == m_zeilen.Tiefe(i) + 1
+        || Objekt::IstDasselbe(m_zeilen.Eltern(i + 1), m_zeilen.Knoten(i));
+    return kind == aufgeklappt;
 }
 
 void TreeView::PruefeZeile(std::int32_t index, bool aufgeklappt)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= m_zeilen.size())
         return;
-    const Zeile& z = m_zeilen[static_cast<std::size_t>(index)];
-    if (z.Tiefe >= kTiefengrenze - 1 || m_zeilen.size() >= static_cast<std::size_t>(kDeckel))
+    const Objekt& knoten = m_zeilen.Knoten(static_cast<std::size_t>(index));
+    if (m_zeilen.Tiefe(static_cast<std::size_t>(index)) >= kTiefengrenze - 1
+        || m_zeilen.size() >= static_cast<std::size_t>(kDeckel))
         return;
     if (Stimmt(index, aufgeklappt))
-        m_unstimmig.erase(z.Knoten);
-    else if (!m_unstimmig.contains(z.Knoten))
-        m_pruefliste.insert(z.Knoten);
+        m_unstimmig.erase(knoten);
+    else if (!m_unstimmig.contains(knoten))
+        m_pruefliste.insert(knoten);
 }
 
 void TreeView::GleicheAb()
@@ -1352,8 +1464,8 @@ void TreeView::ZiehBewegt(PointerEventArgs& e)
     LoeseZieher();
     std::vector<Objekt> gezogen;
     for (std::size_t i = 0; i < m_zeilen.size() && gezogen.size() < ListenEintraege::kHoechstens; ++i)
-        if (m_modell.IstGewaehlt(m_zeilen[i].Knoten))
-            gezogen.push_back(m_zeilen[i].Knoten);
+        if (m_modell.IstGewaehlt(m_zeilen.Knoten(i)))
+            gezogen.push_back(m_zeilen.Knoten(i));
     if (gezogen.empty())
         return;
     Knotenkarte<std::shared_ptr<IAenderbareListe>> herkunft;
@@ -1392,7 +1504,7 @@ bool TreeView::InGezogenen(const Objekt& knoten, const Knotenmenge& gezogen) con
         const std::int32_t i = IndexVon(k);
         if (i < 0)
             return false;
-        k = m_zeilen[static_cast<std::size_t>(i)].Eltern;
+        k = m_zeilen.Eltern(static_cast<std::size_t>(i));
     }
     return false;
 }

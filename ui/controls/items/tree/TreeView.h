@@ -15,7 +15,9 @@
 #include "ui/controls/items/tree/Baumdaten.h"
 #include "ui/controls/items/tree/Hakenplan.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +61,65 @@ class TreeView : public ItemsControl {
 
         bool operator==(const Zeile&) const = default;
         std::string ToString() const;
+    };
+
+    // The visible rows. Nodes and depths are kept side by side and a row's
+    // parent, the nearest earlier row one level up, is found when asked:
+    // a block of a large list costs one reference per row, and finding its
+    // end reads only the depths.
+    class Zeilenliste {
+    public:
+        // Yields the rows in order, each parent from the way down.
+        class Iterator {
+        public:
+            using iterator_category = std::input_iterator_tag;
+            using value_type = Zeile;
+            using difference_type = std::ptrdiff_t;
+            using reference = Zeile;
+            using pointer = void;
+            Iterator() = default;
+            Iterator(const Zeilenliste* liste, std::size_t i)
+                : m_liste(liste)
+                , m_i(i)
+            {
+            }
+            Zeile operator*() const;
+            Iterator& operator++();
+            void operator++(int) { ++*this; }
+            bool operator==(const Iterator& b) const noexcept { return m_i == b.m_i; }
+
+        private:
+            const Zeilenliste* m_liste = nullptr;
+            std::size_t m_i = 0;
+            // The rows of the ancestors of row m_i, by depth.
+            std::vector<std::size_t> m_pfad;
+        };
+
+        std::size_t size() const noexcept { return m_tiefen.size(); }
+        bool empty() const noexcept { return m_tiefen.empty(); }
+        Zeile operator[](std::size_t i) const { return {m_knoten[i], Eltern(i), m_tiefen[i]}; }
+        Zeile back() const { return (*this)[size() - 1]; }
+        Iterator begin() const { return {this, 0}; }
+        Iterator end() const { return {this, size()}; }
+        const Objekt& Knoten(std::size_t i) const noexcept { return m_knoten[i]; }
+        std::int32_t Tiefe(std::size_t i) const noexcept { return m_tiefen[i]; }
+        // The parent's row, -1 for a top-level row.
+        std::int64_t ElternIndex(std::size_t i) const noexcept;
+        Objekt Eltern(std::size_t i) const;
+        friend bool operator==(const Zeilenliste& a, const std::vector<Zeile>& b);
+
+    private:
+        friend class TreeView;
+        void Neu(Objekt knoten, std::int32_t tiefe);
+        // Rows [von, bis) go; their nodes are let go in a run that fetches
+        // ahead.
+        void Entferne(std::size_t von, std::size_t bis);
+        // The rows from i on, moved out.
+        Zeilenliste Abtrennen(std::size_t i);
+        void Anhaengen(Zeilenliste&& rest);
+
+        std::vector<Objekt> m_knoten;
+        std::vector<std::int32_t> m_tiefen;
     };
 
     // The rows' nodes as a read-only list.
@@ -112,7 +173,7 @@ class TreeView : public ItemsControl {
     std::int32_t MaxFolgeaenderungen() const { return GetValue(MaxFolgeaenderungenProperty()); }
     void SetMaxFolgeaenderungen(std::int32_t value) { SetValue(MaxFolgeaenderungenProperty(), value); }
 
-    const std::vector<Zeile>& Zeilen() const noexcept { return m_zeilen; }
+    const Zeilenliste& Zeilen() const noexcept { return m_zeilen; }
     const TreeView::Projektion& Anzeigeliste() const noexcept { return m_projektion; }
     Auswahlmodell& Modell() noexcept { return m_modell; }
     const Auswahlmodell& Modell() const noexcept { return m_modell; }
@@ -216,7 +277,9 @@ private:
     void Beobachte(const Objekt& knoten, const std::shared_ptr<IListe>& liste);
     void Loese(const Objekt& knoten);
     void LoeseAlle();
-    void SammleKinder(const Objekt& start, std::int32_t tiefe, std::vector<Zeile>& ziel, bool getrennt);
+    // Appends to the rows; daneben: rows kept aside that count towards the
+    // cap.
+    void SammleKinder(const Objekt& start, std::int32_t tiefe, std::size_t daneben);
     void NeuaufbauJetzt();
     void AktualisiereJetzt(const Objekt& knoten);
     void Nachlesen();
@@ -236,7 +299,7 @@ private:
     void Darueber(DragEventArgs& e);
     void Abgelegt(DragEventArgs& e);
 
-    std::vector<Zeile> m_zeilen;
+    Zeilenliste m_zeilen;
     // While rows are being read, a list announcing a change (the adapter
     // changed it while it was read) is re-read after the read, not inside.
     std::int32_t m_liest = 0;

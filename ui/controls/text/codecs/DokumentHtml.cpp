@@ -154,16 +154,18 @@ public:
         return std::move(m_dokument);
     }
 
-    void Text(std::string text) override
+    void Text(std::string& text) override
     {
         if (Aktuell().Vorformatiert)
             Vorformatiert(text);
         else
-            Fliesstext(std::move(text));
+            Fliesstext(text);
     }
 
     void Anfang(std::string_view name, const HtmlAttribute& attribute, bool selbstschliessend) override;
     void Ende(std::string_view name) override;
+    // Past the element share only the open paragraph can still take text.
+    bool Fertig() const noexcept override { return m_zuwachs.Erschoepft() && !m_absatz; }
 
 private:
     const std::shared_ptr<const HtmlStil>& AktuellGeteilt() const noexcept
@@ -199,11 +201,15 @@ private:
         return nullptr;
     }
 
-    void EndeAbsatz() noexcept { m_absatz = nullptr; }
+    // The open paragraph is built outside the tree and added when it ends:
+    // each inline added to a paragraph in the tree walks up to the document.
+    void EndeAbsatz();
     void NeuerAbsatz();
+    // Opens a paragraph if none is open; false when no inline can be added.
+    bool Platz();
     void Inline(std::shared_ptr<UI::Inline> inline_, bool endetLeer);
-    void Lauf(std::string text);
-    void Fliesstext(std::string text);
+    void Lauf(const std::string& text);
+    void Fliesstext(std::string& text);
     void Vorformatiert(std::string_view text);
     void Bild(const HtmlAttribute& attribute);
     void Absatzartig(std::string_view name, const HtmlAttribute& attribute);
@@ -222,6 +228,8 @@ private:
     std::vector<BlockCollection*> m_container;
     std::vector<OffenesElement> m_offen;
     const std::shared_ptr<const HtmlStil> m_anfangsstil = std::make_shared<const HtmlStil>();
+    std::shared_ptr<Paragraph> m_offenerAbsatz;
+    BlockCollection* m_absatzZiel = nullptr;
     Paragraph* m_absatz = nullptr;
     bool m_absatzEndetLeer = true;
     Vorgaben m_vorgaben;
@@ -232,50 +240,56 @@ private:
 std::shared_ptr<const HtmlStil> Leser::Ableiten(
     std::string_view name, std::uint64_t kennung, const HtmlAttribute& attribute) const
 {
-    const std::string* style = attribute.Wert("style");
-    if (!style && !In(kStilendListe, name, kennung))
-        return AktuellGeteilt();
-    auto neu = std::make_shared<HtmlStil>(style ? Aktuell().MitStilattribut(*style) : Aktuell());
+    const auto style = attribute.Wert("style");
+    std::optional<HtmlStil> neu = style ? Aktuell().AusStilattribut(*style) : std::nullopt;
+    if (!In(kStilendListe, name, kennung))
+        return neu ? std::make_shared<const HtmlStil>(std::move(*neu)) : AktuellGeteilt();
+    if (!neu)
+        neu = Aktuell();
     HtmlStil& s = *neu;
-    if (name == "b" || name == "strong" || name == "th")
+    const auto ist = [kennung](auto... namen) { return ((kennung == Kennung(namen)) || ...); };
+    if (ist("b", "strong", "th"))
         s.Gewicht = 700;
-    else if (name == "i" || name == "em" || name == "cite" || name == "var")
+    else if (ist("i", "em", "cite", "var"))
         s.Kursiv = 1;
-    else if (name == "u" || name == "ins")
+    else if (ist("u", "ins"))
         s.Linien |= 1;
-    else if (name == "s" || name == "strike" || name == "del")
+    else if (ist("s", "strike", "del"))
         s.Linien |= 2;
-    else if (name == "sup")
+    else if (ist("sup"))
         s.Lage = 1;
-    else if (name == "sub")
+    else if (ist("sub"))
         s.Lage = 2;
-    else if (name == "code" || name == "kbd" || name == "samp" || name == "tt")
+    else if (ist("code", "kbd", "samp", "tt"))
         s.Familie = "monospace";
-    else if (name == "pre") {
+    else if (ist("pre")) {
         s.Familie = "monospace";
         s.Vorformatiert = true;
     } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
         constexpr double kGroessen[] = { 32, 24, 19, 16, 13, 11 };
         s.Gewicht = 700;
         s.Groesse = kGroessen[name[1] - '1'];
-    } else if (name == "font") {
-        if (const std::string* color = attribute.Wert("color")) {
+    } else if (ist("font")) {
+        if (const auto color = attribute.Wert("color")) {
             if (auto farbe = HtmlWerte::Farbe(*color))
                 s.Farbe = std::move(farbe);
         }
-        if (const std::string* face = attribute.Wert("face"))
+        if (const auto face = attribute.Wert("face"))
             s.Familie = HtmlWerte::Familie(*face);
-        if (const std::string* size = attribute.Wert("size")) {
+        if (const auto size = attribute.Wert("size")) {
             if (const auto n = HtmlWerte::Ganzzahl(*size))
                 s.Groesse = HtmlWerte::FontGroesse(*n);
         }
-    } else if (name == "a") {
-        if (const std::string* href = attribute.Wert("href")) {
+    } else if (ist("a")) {
+        if (const auto href = attribute.Wert("href")) {
             if (auto uri = Verweis(*href))
                 s.Verweis = std::move(uri);
         }
     }
-    return neu;
+    // Nested <b>, a link without a usable address: the style in force.
+    if (s == Aktuell())
+        return AktuellGeteilt();
+    return std::make_shared<const HtmlStil>(std::move(s));
 }
 
 void Leser::Anfang(std::string_view name, const HtmlAttribute& attribute, bool selbstschliessend)
@@ -331,10 +345,10 @@ void Leser::Anfang(std::string_view name, const HtmlAttribute& attribute, bool s
 void Leser::Absatzartig(std::string_view name, const HtmlAttribute& attribute)
 {
     EndeAbsatz();
-    const std::string* style = attribute.Wert("style");
+    const auto style = attribute.Wert("style");
     const std::string_view deklarationen = style ? std::string_view(*style) : std::string_view();
     Vorgaben v;
-    if (const std::string* align = attribute.Wert("align"))
+    if (const auto align = attribute.Wert("align"))
         v.Ausrichtung = Ausrichtung(*align);
     else if (const auto wert = HtmlWerte::StilWert(deklarationen, "text-align"))
         v.Ausrichtung = Ausrichtung(*wert);
@@ -359,7 +373,7 @@ void Leser::Struktur(std::string_view name, const HtmlAttribute& attribute, Offe
         if (name == "ul") {
             list->SetMarkerStyle(TextMarkerStyle::Disc);
         } else {
-            const std::string* type = attribute.Wert("type");
+            const auto type = attribute.Wert("type");
             const std::string_view t = type ? std::string_view(*type) : std::string_view();
             list->SetMarkerStyle(t == "a" ? TextMarkerStyle::LowerLatin
                     : t == "A"            ? TextMarkerStyle::UpperLatin
@@ -367,7 +381,7 @@ void Leser::Struktur(std::string_view name, const HtmlAttribute& attribute, Offe
                     : t == "I"            ? TextMarkerStyle::UpperRoman
                                           : TextMarkerStyle::Decimal);
         }
-        if (const std::string* start = attribute.Wert("start")) {
+        if (const auto start = attribute.Wert("start")) {
             if (const auto n = HtmlWerte::Ganzzahl(*start); n && *n >= 0)
                 list->SetStartIndex(*n);
         }
@@ -406,7 +420,7 @@ void Leser::Struktur(std::string_view name, const HtmlAttribute& attribute, Offe
     }
     if (name == "table") {
         auto table = Neu<Table>();
-        const std::string* border = attribute.Wert("border");
+        const auto border = attribute.Wert("border");
         if (border) {
             const std::string_view b = Trimme(*border);
             eintrag.Umrandet = !b.empty() && b != "0";
@@ -455,7 +469,7 @@ void Leser::Struktur(std::string_view name, const HtmlAttribute& attribute, Offe
     }
     for (const auto& [attributName, setze] : { std::pair { "colspan", &TableCell::SetColumnSpan },
              std::pair { "rowspan", &TableCell::SetRowSpan } }) {
-        if (const std::string* span = attribute.Wert(attributName)) {
+        if (const auto span = attribute.Wert(attributName)) {
             if (const auto n = HtmlWerte::Ganzzahl(*span); n && *n >= 2 && *n <= 1000)
                 ((*cell).*setze)(*n);
         }
@@ -520,6 +534,14 @@ void Leser::SchliesseBis(std::size_t position)
     }
 }
 
+void Leser::EndeAbsatz()
+{
+    m_absatz = nullptr;
+    if (m_offenerAbsatz)
+        m_absatzZiel->Add(std::move(m_offenerAbsatz));
+    m_offenerAbsatz = nullptr;
+}
+
 void Leser::NeuerAbsatz()
 {
     auto p = Neu<Paragraph>();
@@ -532,26 +554,40 @@ void Leser::NeuerAbsatz()
     if (m_vorgaben.Zeilenhoehe && *m_vorgaben.Zeilenhoehe > 0)
         p->SetLineHeight(*m_vorgaben.Zeilenhoehe);
     m_vorgaben = {};
-    m_absatz = Fuege(*m_container.back(), std::move(p));
     m_absatzEndetLeer = true;
+    // Counted now, as if added now: the cut falls where it always did.
+    if (!m_zuwachs.Erlaubt())
+        return;
+    m_absatz = p.get();
+    m_offenerAbsatz = std::move(p);
+    m_absatzZiel = m_container.back();
+}
+
+bool Leser::Platz()
+{
+    if (!m_absatz)
+        NeuerAbsatz();
+    return m_absatz && m_absatz->Inlines().Count() < static_cast<std::size_t>(DokumentHtml::kHoechstInlines);
 }
 
 void Leser::Inline(std::shared_ptr<UI::Inline> inline_, bool endetLeer)
 {
-    if (!m_absatz)
-        NeuerAbsatz();
-    if (!m_absatz || m_absatz->Inlines().Count() >= static_cast<std::size_t>(DokumentHtml::kHoechstInlines))
+    if (!Platz())
         return;
     m_absatz->Inlines().Add(std::move(inline_));
     m_absatzEndetLeer = endetLeer;
 }
 
-void Leser::Lauf(std::string text)
+void Leser::Lauf(const std::string& text)
 {
+    // Past the element share or a full paragraph the run would be dropped:
+    // a long mail's tail would build them for nothing.
+    if (!Platz())
+        return;
     const HtmlStil& s = Aktuell();
     const bool endetLeer = EndetLeer(text);
     auto run = Neu<Run>();
-    run->SetText(std::move(text));
+    run->SetText(text);
     if (s.Gewicht)
         run->SetValue(TextElement::FontWeightProperty(), *s.Gewicht);
     if (s.Kursiv)
@@ -579,9 +615,9 @@ void Leser::Lauf(std::string text)
     Inline(std::move(link), endetLeer);
 }
 
-// Collapses white space in place: the text only shrinks, and the run takes
-// the same buffer.
-void Leser::Fliesstext(std::string text)
+// Collapses white space in place, in the scanner's buffer: the text only
+// shrinks.
+void Leser::Fliesstext(std::string& text)
 {
     bool vorherLeer = m_absatz ? m_absatzEndetLeer : true;
     std::size_t i = 0;
@@ -615,7 +651,7 @@ void Leser::Fliesstext(std::string text)
     text.resize(ziel);
     if (text.empty() || (text == " " && !m_absatz))
         return;
-    Lauf(std::move(text));
+    Lauf(text);
 }
 
 void Leser::Vorformatiert(std::string_view text)
@@ -642,26 +678,26 @@ void Leser::Vorformatiert(std::string_view text)
 
 void Leser::Bild(const HtmlAttribute& attribute)
 {
-    const std::string* src = attribute.Wert("src");
-    const std::string* alt = attribute.Wert("alt");
+    const auto src = attribute.Wert("src");
+    const auto alt = attribute.Wert("alt");
     if (m_aufloeser && src && !src->empty()) {
-        if (auto quelle = m_aufloeser(*src)) {
+        if (auto quelle = m_aufloeser(std::string(*src))) {
             auto image = Neu<Image>();
             image->SetSource(std::move(quelle));
             image->SetStretch(Stretch::Uniform);
             image->SetStretchDirection(StretchDirection::DownOnly);
             image->SetHorizontalAlignment(HorizontalAlignment::Left);
-            if (const std::string* width = attribute.Wert("width")) {
+            if (const auto width = attribute.Wert("width")) {
                 if (const auto w = HtmlWerte::Pixel(*width))
                     image->SetWidth(*w);
             }
-            if (const std::string* height = attribute.Wert("height")) {
+            if (const auto height = attribute.Wert("height")) {
                 if (const auto h = HtmlWerte::Pixel(*height))
                     image->SetHeight(*h);
             }
             image->Automation().SetRolle(AutomationRolle::Bild);
             if (alt && !alt->empty())
-                image->Automation().SetName(*alt);
+                image->Automation().SetName(std::string(*alt));
             EndeAbsatz();
             auto container = Neu<BlockUIContainer>();
             container->SetChild(std::move(image));
@@ -669,8 +705,10 @@ void Leser::Bild(const HtmlAttribute& attribute)
             return;
         }
     }
-    if (alt && !alt->empty())
-        Text("[" + *alt + "]");
+    if (alt && !alt->empty()) {
+        std::string ersatz = "[" + std::string(*alt) + "]";
+        Text(ersatz);
+    }
 }
 
 }

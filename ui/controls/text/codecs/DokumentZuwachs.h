@@ -35,6 +35,8 @@ public:
 
     // Counts one more element; false (and reported once) past the share.
     bool Erlaubt();
+    // Whether an element was refused: every later one will be.
+    bool Erschoepft() const noexcept { return m_gemeldet; }
 
 private:
     std::string m_quelle;

@@ -110,9 +110,18 @@ std::span<const std::string_view> HtmlReferenzNamen() noexcept
 std::string HtmlReferenzenLoesen(std::string_view text)
 {
     std::string out;
+    HtmlReferenzenLoesen(text, out);
+    return out;
+}
+
+void HtmlReferenzenLoesen(std::string_view text, std::string& out)
+{
     std::size_t i = text.find('&');
-    if (i == std::string_view::npos)
-        return std::string(text);
+    if (i == std::string_view::npos) {
+        out.assign(text);
+        return;
+    }
+    out.clear();
     out.reserve(text.size());
     out.append(text.substr(0, i));
     while (i < text.size()) {
@@ -130,7 +139,6 @@ std::string HtmlReferenzenLoesen(std::string_view text)
         out.append(text.substr(i, bis - i));
         i = bis;
     }
-    return out;
 }
 
 }

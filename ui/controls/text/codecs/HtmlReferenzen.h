@@ -16,5 +16,8 @@ std::span<const std::string_view> HtmlReferenzNamen() noexcept;
 // numbers that are no Unicode scalar value and everything else stay as
 // written. Numbers 128 to 159 are read as Windows-1252, as HTML does.
 std::string HtmlReferenzenLoesen(std::string_view text);
+// The same into out, which it replaces; a reader that reuses out spares an
+// allocation for every piece of text.
+void HtmlReferenzenLoesen(std::string_view text, std::string& out);
 
 }

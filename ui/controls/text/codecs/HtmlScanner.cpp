@@ -45,43 +45,59 @@ std::size_t FindeEndtag(std::string_view html, std::size_t von, std::string_view
     }
 }
 
-void GibText(std::string_view html, std::size_t von, std::size_t bis, HtmlEmpfaenger& empfaenger)
+void GibText(std::string_view html, std::size_t von, std::size_t bis, HtmlEmpfaenger& empfaenger, std::string& puffer)
 {
-    if (bis > von)
-        empfaenger.Text(HtmlReferenzenLoesen(html.substr(von, bis - von)));
+    if (bis <= von)
+        return;
+    HtmlReferenzenLoesen(html.substr(von, bis - von), puffer);
+    empfaenger.Text(puffer);
 }
 
 }
 
-const std::string* HtmlAttribute::Wert(std::string_view name) const noexcept
+std::optional<std::string_view> HtmlAttribute::Wert(std::string_view name) const noexcept
 {
-    for (const auto& [n, w] : m_eintraege) {
-        if (GleichOhneAsciiFall(n, name))
-            return &w;
+    for (const Eintrag& e : m_eintraege) {
+        if (GleichOhneAsciiFall(e.Name, name))
+            return e.Geloest < 0 ? e.Roh : std::string_view(m_geloest[static_cast<std::size_t>(e.Geloest)]);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-void HtmlAttribute::Setze(std::string_view name, std::string wert)
+void HtmlAttribute::Setze(std::string_view name, std::string_view roh)
 {
-    for (auto& [n, w] : m_eintraege) {
-        if (GleichOhneAsciiFall(n, name)) {
-            w = std::move(wert);
+    Eintrag neu { name, roh };
+    if (roh.find('&') != std::string_view::npos) {
+        // Decoded into a string kept from an earlier tag where there is one.
+        if (m_geloestAnzahl == m_geloest.size())
+            m_geloest.emplace_back();
+        HtmlReferenzenLoesen(roh, m_geloest[m_geloestAnzahl]);
+        neu.Geloest = static_cast<std::int32_t>(m_geloestAnzahl++);
+    }
+    for (Eintrag& e : m_eintraege) {
+        if (GleichOhneAsciiFall(e.Name, name)) {
+            e = neu;
             return;
         }
     }
-    m_eintraege.emplace_back(std::string(name), std::move(wert));
+    m_eintraege.push_back(neu);
 }
 
 HtmlAttribute HtmlAttribute::Lies(std::string_view tag)
 {
     HtmlAttribute a;
-    // One allocation for the entries instead of one per doubling.
-    a.m_eintraege.reserve(std::min<std::size_t>(std::count(tag.begin(), tag.end(), '='), kHoechstens));
+    a.LiesNeu(tag);
+    return a;
+}
+
+void HtmlAttribute::LiesNeu(std::string_view tag)
+{
+    m_eintraege.clear();
+    m_geloestAnzahl = 0;
     std::size_t i = 0;
     while (i < tag.size() && !Leerraum(tag[i]))
         ++i;
-    while (a.m_eintraege.size() < kHoechstens) {
+    while (m_eintraege.size() < kHoechstens) {
         while (i < tag.size() && (Leerraum(tag[i]) || tag[i] == '/'))
             ++i;
         if (i == tag.size())
@@ -110,9 +126,8 @@ HtmlAttribute HtmlAttribute::Lies(std::string_view tag)
             }
         }
         if (!name.empty())
-            a.Setze(name, HtmlReferenzenLoesen(wert));
+            Setze(name, wert);
     }
-    return a;
 }
 
 std::string_view HtmlGekuerzt(std::string_view html) noexcept
@@ -141,12 +156,14 @@ bool HtmlInhaltVerworfen(std::string_view name) noexcept
 
 void HtmlScanne(std::string_view html, HtmlEmpfaenger& empfaenger)
 {
+    std::string puffer;
+    HtmlAttribute attribute;
     std::size_t n = 0;
-    while (true) {
+    while (!empfaenger.Fertig()) {
         std::size_t lt = std::min(html.find('<', n), html.size());
         while (lt < html.size() && !OeffnetMarkup(html, lt))
             lt = std::min(html.find('<', lt + 1), html.size());
-        GibText(html, n, lt, empfaenger);
+        GibText(html, n, lt, empfaenger, puffer);
         if (lt == html.size())
             return;
         if (html.size() - lt >= 4 && html[lt + 1] == '!' && html[lt + 2] == '-' && html[lt + 3] == '-') {
@@ -156,7 +173,7 @@ void HtmlScanne(std::string_view html, HtmlEmpfaenger& empfaenger)
         }
         const std::size_t gt = html.find('>', lt + 1);
         if (gt == std::string_view::npos) {
-            GibText(html, lt, html.size(), empfaenger);
+            GibText(html, lt, html.size(), empfaenger, puffer);
             return;
         }
         n = gt + 1;
@@ -184,7 +201,8 @@ void HtmlScanne(std::string_view html, HtmlEmpfaenger& empfaenger)
                 n = schluss + 1;
             continue;
         }
-        empfaenger.Anfang(name, HtmlAttribute::Lies(tag), tag.back() == '/');
+        attribute.LiesNeu(tag);
+        empfaenger.Anfang(name, attribute, tag.back() == '/');
     }
 }
 

@@ -4,40 +4,58 @@
 // doctypes and processing instructions, and drops the content of elements
 // whose text must never show (scripts, style sheets, forms and the like).
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace Zerant::UI {
 
 // The attributes of one start tag: at most kHoechstens distinct names,
 // compared without ASCII case; a later duplicate replaces the earlier value.
+// Names and values without references are views into the tag text, which
+// must outlive the attributes.
 class HtmlAttribute {
 public:
     static constexpr std::size_t kHoechstens = 64;
 
-    // The decoded value, or null when the tag has no such attribute.
-    const std::string* Wert(std::string_view name) const noexcept;
+    // The decoded value, or none when the tag has no such attribute.
+    std::optional<std::string_view> Wert(std::string_view name) const noexcept;
     std::size_t Anzahl() const noexcept { return m_eintraege.size(); }
 
     // Reads the attributes of a tag text (what lies between "<" and ">").
     static HtmlAttribute Lies(std::string_view tagText);
+    // The same in place of the attributes held, keeping their storage: the
+    // scanner reads every tag into one object.
+    void LiesNeu(std::string_view tagText);
 
 private:
-    void Setze(std::string_view name, std::string wert);
+    struct Eintrag {
+        std::string_view Name;
+        std::string_view Roh;
+        // Index into m_geloest when the value held references, else -1.
+        std::int32_t Geloest = -1;
+    };
+    void Setze(std::string_view name, std::string_view roh);
 
-    std::vector<std::pair<std::string, std::string>> m_eintraege;
+    std::vector<Eintrag> m_eintraege;
+    std::vector<std::string> m_geloest;
+    std::size_t m_geloestAnzahl = 0;
 };
 
 class HtmlEmpfaenger {
 public:
     virtual ~HtmlEmpfaenger() = default;
-    // Text with its character references decoded; never empty.
-    virtual void Text(std::string text) = 0;
+    // Text with its character references decoded; never empty. The buffer is
+    // the scanner's, reused for the next text: the receiver may change it.
+    virtual void Text(std::string& text) = 0;
     // name is lower case.
     virtual void Anfang(std::string_view name, const HtmlAttribute& attribute, bool selbstschliessend) = 0;
     virtual void Ende(std::string_view name) = 0;
+    // True once nothing later in the text can change what the receiver
+    // makes of it: the scan stops there.
+    virtual bool Fertig() const noexcept { return false; }
 };
 
 // Longer input is cut to this many UTF-16 code units before it is read.

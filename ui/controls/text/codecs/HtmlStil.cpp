@@ -127,9 +127,14 @@ std::string HtmlStil::ToString() const
 
 HtmlStil HtmlStil::MitStilattribut(std::string_view style) const
 {
-    HtmlStil s = *this;
+    auto s = AusStilattribut(style);
+    return s ? std::move(*s) : *this;
+}
+
+std::optional<HtmlStil> HtmlStil::AusStilattribut(std::string_view style) const
+{
     if (style.empty())
-        return s;
+        return std::nullopt;
     // One pass over the declarations; the first of each name counts.
     constexpr std::string_view kNamen[]
         = { "font-weight", "font-style", "text-decoration", "color", "font-family", "font-size" };
@@ -143,6 +148,10 @@ HtmlStil HtmlStil::MitStilattribut(std::string_view style) const
         }
         return false;
     });
+    if (std::none_of(std::begin(werte), std::end(werte), [](const auto& w) { return w.has_value(); }))
+        return std::nullopt;
+    std::optional<HtmlStil> ergebnis = *this;
+    HtmlStil& s = *ergebnis;
     if (const auto& wert = werte[0]) {
         const std::string w = AsciiKlein(*wert);
         if (w == "bold" || w == "bolder") {
@@ -174,7 +183,7 @@ HtmlStil HtmlStil::MitStilattribut(std::string_view style) const
         if (const auto groesse = HtmlWerte::Groesse(*wert))
             s.Groesse = groesse;
     }
-    return s;
+    return ergebnis;
 }
 
 namespace HtmlWerte {

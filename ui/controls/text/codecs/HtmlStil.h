@@ -30,6 +30,9 @@ struct HtmlStil {
 
     // This style with the declarations of a "style" attribute applied.
     HtmlStil MitStilattribut(std::string_view style) const;
+    // The same, or none when the attribute holds none of the declarations
+    // read here: the reader then keeps sharing the style in force.
+    std::optional<HtmlStil> AusStilattribut(std::string_view style) const;
 };
 
 namespace HtmlWerte {

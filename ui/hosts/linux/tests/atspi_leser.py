@@ -251,10 +251,13 @@ pruefe(zwischen == baum(zerant), "der zwischengespeicherte Baum weicht vom frisc
 
 # --- input through the X server: focus and text signals on the bus
 ereignisse.clear()
-x, y, w, h = ausdehnung(nachricht, Atspi.CoordType.SCREEN)
 fokus = None
 # A click on a loaded machine may reach the window before it takes input: try again.
 for _ in range(3):
+    # Without a window manager both windows open at the origin; the one
+    # mapped last would take the click.
+    subprocess.run(["xdotool", "search", "--name", "^Zerant Barriere$", "windowraise"], check=False)
+    x, y, w, h = ausdehnung(nachricht, Atspi.CoordType.SCREEN)
     subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2)], check=False)
     pumpe(0.2)
     subprocess.run(["xdotool", "click", "1"], check=False)

@@ -177,6 +177,22 @@ TEST(DokumentHtml, CapsWhatOneReadingAdds)
     EXPECT_NE(meldungen.Letzte.find("200000"), std::string::npos) << meldungen.Letzte;
 }
 
+// The reading stops once the share is used up: everything up to the last
+// element it may add is read, nothing after it.
+TEST(DokumentHtml, ReadsUpToTheLastElementOfTheShare)
+{
+    Testbild::Meldungen meldungen;
+    std::string html;
+    for (int i = 0; i <= DokumentHtml::kHoechstElemente; ++i)
+        html += "<p>" + std::to_string(i) + "</p>";
+    const auto doc = DokumentHtml::Lies(html);
+    EXPECT_EQ(meldungen.Anzahl, 1);
+    ASSERT_EQ(doc->Blocks().Count(), DokumentHtml::kHoechstElemente);
+    const std::string text = doc->Text();
+    const std::string letzter = "\n" + std::to_string(DokumentHtml::kHoechstElemente - 1) + "\n";
+    EXPECT_EQ(text.substr(text.size() - letzter.size()), letzter);
+}
+
 TEST(DokumentHtml, CutsAtTwentyMillionCharacters)
 {
     std::string html(20'000'001, 'a');

@@ -11,13 +11,13 @@ class Protokoll : public HtmlEmpfaenger {
 public:
     std::string Zeile;
 
-    void Text(std::string text) override { Zeile += "[" + text + "]"; }
+    void Text(std::string& text) override { Zeile += "[" + text + "]"; }
     void Anfang(std::string_view name, const HtmlAttribute& attribute, bool selbstschliessend) override
     {
         Zeile += "<" + std::string(name);
         for (const char* a : { "a", "b", "href", "style", "src" }) {
-            if (const std::string* w = attribute.Wert(a))
-                Zeile += " " + std::string(a) + "=" + *w;
+            if (const auto w = attribute.Wert(a))
+                Zeile += " " + std::string(a) + "=" + std::string(*w);
         }
         Zeile += selbstschliessend ? "/>" : ">";
     }
