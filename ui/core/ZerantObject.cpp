@@ -19,6 +19,77 @@ constexpr std::size_t kBlock = 944;
 // Entries of the first pair of store arrays; each longer pair doubles it.
 constexpr std::int32_t kErsteKapazitaet = 4;
 
+// Blocks of the two usual sizes that objects of this thread gave back, for
+// the next objects to take: a UI that builds and drops templates (recycled
+// list rows, a page replaced) reuses that memory, where the allocator would
+// otherwise hand the freed heap top back to the system and every new block
+// would fault its pages in again. The most recently freed stay, the oldest
+// go when it is full. Trivially destructible, so an object that dies after
+// the thread's cleanup still finds it (closed by then).
+struct Ablage {
+    static constexpr std::size_t kPlaetze = 256;
+    void* Bloecke[kPlaetze];
+    std::size_t Aeltester;
+    std::size_t Anzahl;
+};
+struct Ablagen {
+    Ablage Je[2];
+    bool Zu;
+};
+thread_local Ablagen t_ablagen;
+
+struct AblagenRaeumen {
+    AblagenRaeumen() noexcept {}
+    ~AblagenRaeumen()
+    {
+        for (Ablage& a : t_ablagen.Je) {
+            for (std::size_t i = 0; i < a.Anzahl; ++i)
+                ::operator delete(a.Bloecke[(a.Aeltester + i) % Ablage::kPlaetze]);
+            a.Anzahl = 0;
+        }
+        t_ablagen.Zu = true;
+    }
+};
+thread_local AblagenRaeumen t_raeumen;
+
+// The shelf for blocks of laenge bytes after the header; none for other sizes.
+Ablage* AblageFuer(std::size_t laenge) noexcept
+{
+    if (t_ablagen.Zu)
+        return nullptr;
+    if (laenge == kErsterBlock)
+        return &t_ablagen.Je[0];
+    return laenge == kBlock ? &t_ablagen.Je[1] : nullptr;
+}
+
+void* NimmAusAblage(std::size_t laenge) noexcept
+{
+    Ablage* a = AblageFuer(laenge);
+    if (a == nullptr || a->Anzahl == 0)
+        return nullptr;
+    --a->Anzahl;
+    return a->Bloecke[(a->Aeltester + a->Anzahl) % Ablage::kPlaetze];
+}
+
+void GibZurueck(void* block, std::size_t laenge) noexcept
+{
+    Ablage* a = AblageFuer(laenge);
+    if (a == nullptr) {
+        ::operator delete(block);
+        return;
+    }
+    // Registers the thread's cleanup on first use.
+    static_cast<void>(&t_raeumen);
+    if (a->Anzahl == Ablage::kPlaetze) {
+        ::operator delete(a->Bloecke[a->Aeltester]);
+        a->Bloecke[a->Aeltester] = block;
+        a->Aeltester = (a->Aeltester + 1) % Ablage::kPlaetze;
+        return;
+    }
+    a->Bloecke[(a->Aeltester + a->Anzahl) % Ablage::kPlaetze] = block;
+    ++a->Anzahl;
+}
+
 }
 
 // A block of the pool. The newest one also holds the state of the store
@@ -59,7 +130,9 @@ ZerantObject::~ZerantObject()
         e.Speicher->~Wertspeicher();
     for (Vorrat* v = m_vorrat; v != nullptr;) {
         Vorrat* aelter = v->Aelter;
-        ::operator delete(v);
+        const std::size_t groesse = v->Groesse;
+        v->~Vorrat();
+        GibZurueck(v, groesse);
         v = aelter;
     }
 }
@@ -92,7 +165,10 @@ void* ZerantObject::NimmPlatz(std::size_t groesse, std::size_t ausrichtung)
     }
     const std::size_t rand = ausrichtung > alignof(Vorrat) ? ausrichtung : 0;
     const std::size_t laenge = std::max(m_vorrat == nullptr ? kErsterBlock : kBlock, groesse + rand);
-    auto* v = new (::operator new(sizeof(Vorrat) + laenge)) Vorrat{m_vorrat, 0, laenge, nullptr, 0, nullptr, 0};
+    void* block = NimmAusAblage(laenge);
+    if (block == nullptr)
+        block = ::operator new(sizeof(Vorrat) + laenge);
+    auto* v = new (block) Vorrat{m_vorrat, 0, laenge, nullptr, 0, nullptr, 0};
     if (m_vorrat != nullptr) {
         v->Reserve = m_vorrat->Reserve;
         v->Kapazitaet = m_vorrat->Kapazitaet;

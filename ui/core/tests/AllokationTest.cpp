@@ -3,6 +3,8 @@
 
 #include "base/testing/Allokationszaehler.h"
 
+#include <thread>
+
 namespace Zerant::UI::Test {
 namespace {
 
@@ -10,6 +12,15 @@ struct Zaehlung {
     long m_anfang = Zerant::Test::AllokationenDiesesThreads();
     int Anzahl() const { return static_cast<int>(Zerant::Test::AllokationenDiesesThreads() - m_anfang); }
 };
+
+// An element's usual dozen values.
+std::vector<ZerantProperty<double>*> DutzendZahlen()
+{
+    std::vector<ZerantProperty<double>*> zahlen;
+    for (int i = 0; i < 12; ++i)
+        zahlen.push_back(&Eigenschaft<double>({.DefaultValue = -1}));
+    return zahlen;
+}
 
 TEST(Allokation, reads_and_writes_on_existing_stores_allocate_nothing)
 {
@@ -57,9 +68,7 @@ TEST(Allokation, stores_come_from_a_few_blocks_of_the_object)
 #ifdef ZERANT_KEIN_EIGENES_NEW
     GTEST_SKIP() << "der Sanitizer bringt eigene Allokationsfunktionen mit";
 #endif
-    std::vector<ZerantProperty<double>*> zahlen;
-    for (int i = 0; i < 12; ++i)
-        zahlen.push_back(&Eigenschaft<double>({.DefaultValue = -1}));
+    const auto zahlen = DutzendZahlen();
     auto& text = Eigenschaft<std::string>();
     auto o = Neu<Basis>();
     {
@@ -76,6 +85,50 @@ TEST(Allokation, stores_come_from_a_few_blocks_of_the_object)
         EXPECT_EQ(o->Finde(*zahlen[i])->Lies(i % 3 == 0 ? Vorrang::Style : Vorrang::Lokal), static_cast<double>(i));
     }
     EXPECT_EQ(o->GetValue(text), "kurz");
+}
+
+// A dropped object's blocks wait on its thread for the next object, so a UI
+// that rebuilds the same parts (recycled list rows) allocates them only once.
+TEST(Allokation, a_dropped_objects_blocks_serve_the_next_one)
+{
+#ifdef ZERANT_KEIN_EIGENES_NEW
+    GTEST_SKIP() << "der Sanitizer bringt eigene Allokationsfunktionen mit";
+#endif
+    const auto zahlen = DutzendZahlen();
+    const auto fuelle = [&](ZerantObject& o, double versatz) {
+        for (std::size_t i = 0; i < zahlen.size(); ++i)
+            o.SetValue(*zahlen[i], versatz + static_cast<double>(i), i % 2 == 0 ? Vorrang::Style : Vorrang::Lokal);
+    };
+    auto erstes = Neu<Basis>();
+    fuelle(*erstes, 0);
+    erstes.reset();
+    auto zweites = Neu<Basis>();
+    {
+        Zaehlung z;
+        fuelle(*zweites, 100);
+        EXPECT_EQ(z.Anzahl(), 0);
+    }
+    for (std::size_t i = 0; i < zahlen.size(); ++i)
+        EXPECT_EQ(zweites->GetValue(*zahlen[i]), 100 + static_cast<double>(i));
+}
+
+// The blocks a thread keeps go with the thread (the leak check sees any
+// left), and objects dropped on other threads than their own are fine.
+TEST(Allokation, kept_blocks_go_with_their_thread)
+{
+    auto& p = Eigenschaft<double>();
+    auto hier = Neu<Basis>();
+    hier->SetValue(p, 1.0);
+    std::thread([&] {
+        for (int i = 0; i < 3; ++i) {
+            auto o = Neu<Basis>();
+            o->SetValue(p, static_cast<double>(i));
+        }
+        hier.reset();
+    }).join();
+    auto danach = Neu<Basis>();
+    danach->SetValue(p, 2.0);
+    EXPECT_EQ(danach->GetValue(p), 2.0);
 }
 
 // A property watched by many subscribers: the list grows in place while no
