@@ -1,10 +1,12 @@
 // Templates and animation: 100 templated controls in a window, each running
 // a brush and a thickness transition through its template bindings, ticked
 // frame by frame (per frame, and per run and tick); ApplyTemplate of 1,000
-// expanders with the default template; a theme change over 1,000 templated
-// controls, which recomputes every binding. Each with its allocations.
+// expanders and of 1,000 list rows with the theme's templates; a theme change
+// over 1,000 templated controls, which recomputes every binding. Each with
+// its allocations.
 
 #include "base/testing/Allokationszaehler.h"
+#include "ui/controls/items/ListBox.h"
 #include "ui/framework/animation/Interpolationen.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
 #include "ui/framework/layout/Border.h"
@@ -125,28 +127,48 @@ void LaufUndTakt(benchmark::State& state)
 }
 BENCHMARK(LaufUndTakt)->Unit(benchmark::kMicrosecond);
 
-void ApplyTemplateExpander(benchmark::State& state)
+// ApplyTemplate of 1,000 controls made (outside the clock) by neu.
+template <typename T>
+void ApplyTemplateVon(benchmark::State& state, std::shared_ptr<T> (*neu)())
 {
-    std::vector<std::shared_ptr<Expander>> expander(1000);
+    std::vector<std::shared_ptr<T>> controls(1000);
     long allokationen = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (auto& x : expander) {
-            x = Neu<Expander>();
-            x->SetHeader(Objekt::Von(std::string("Kopf")));
-        }
+        for (auto& x : controls)
+            x = neu();
         const long vorher = Zerant::Test::Allokationen();
         state.ResumeTiming();
-        for (auto& x : expander)
+        for (auto& x : controls)
             x->ApplyTemplate();
         state.PauseTiming();
         allokationen += Zerant::Test::Allokationen() - vorher;
-        expander.assign(1000, nullptr);
+        controls.assign(1000, nullptr);
         state.ResumeTiming();
     }
     state.counters["Allokationen"] = static_cast<double>(allokationen) / static_cast<double>(state.iterations());
 }
+
+void ApplyTemplateExpander(benchmark::State& state)
+{
+    ApplyTemplateVon<Expander>(state, [] {
+        auto x = Neu<Expander>();
+        x->SetHeader(Objekt::Von(std::string("Kopf")));
+        return x;
+    });
+}
 BENCHMARK(ApplyTemplateExpander)->Unit(benchmark::kMicrosecond);
+
+// The row every realised list item builds.
+void ApplyTemplateListenzeile(benchmark::State& state)
+{
+    ApplyTemplateVon<ListBoxItem>(state, [] {
+        auto x = Neu<ListBoxItem>();
+        x->SetContent(Objekt::Von(std::string("Zeile")));
+        return x;
+    });
+}
+BENCHMARK(ApplyTemplateListenzeile)->Unit(benchmark::kMicrosecond);
 
 void ThemeWechselVorlagen(benchmark::State& state)
 {

@@ -48,6 +48,7 @@ zahlen bench_elementbaum_layout "$@"
 
 # Templates and animation: 100 templated controls each running a brush and a
 # thickness transition through template bindings, frame by frame (per frame
-# and per run and tick); ApplyTemplate of 1,000 expanders; a theme change
-# over 1,000 templated controls.
+# and per run and tick); ApplyTemplate of 1,000 expanders and of 1,000 list
+# rows with the theme's templates; a theme change over 1,000 templated
+# controls.
 zahlen bench_elementbaum_vorlagen "$@"

@@ -1,12 +1,16 @@
 #pragma once
-// The value store of one property on one object: seven level slots held in
-// the store itself, the set levels as one byte, the object's default, the
-// effective value and the subscribers. Values stay typed; nothing is boxed.
+// The value store of one property on one object: the object's default, the
+// effective value and the local level held in the store itself, the five
+// lower levels in a block of their own once one of them is set, the set
+// levels as one byte and the subscribers. Values stay typed; nothing is
+// boxed. Stores and level blocks live in their object's own pool
+// (ZerantObject) and go with it.
 //
 // Only the owner thread writes a store. Another thread may read the effective
-// value, the local level and the mask: for values of at most one machine word
-// those accesses are atomic (relaxed, plain moves on this hardware), so such a
-// read never races; a wider value must not be read while the owner writes it.
+// value, any level and the mask: for values of at most one machine word those
+// accesses are atomic (relaxed, plain moves on this hardware), so such a read
+// never races; a wider value must not be read while the owner writes it. A
+// level block, once there, stays at its place.
 
 #include "ui/core/PropertyMetadata.h"
 #include "ui/core/Vorrang.h"
@@ -14,12 +18,13 @@
 #include "ui/core/WertRegeln.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -29,6 +34,9 @@ namespace Zerant::UI {
 // Observer of a property of type T: (object, old value, new value).
 template <typename T>
 using Beobachter = std::function<void(ZerantObject&, const T&, const T&)>;
+
+// Room in the object's pool, freed with the object (ZerantObject.cpp).
+void* PlatzImVorrat(ZerantObject& besitzer, std::size_t groesse, std::size_t ausrichtung);
 
 template <>
 class Wertspeicher<void> {
@@ -93,6 +101,12 @@ public:
         , m_wirksam(vorgabe)
     {
     }
+    ~Wertspeicher() override
+    {
+        // The block's room goes with the object's pool.
+        if (T* weitere = m_weitere.load(std::memory_order_relaxed))
+            std::destroy_n(weitere, kLokal - 1);
+    }
 
     const ZerantProperty<T>& Eigenschaft() const noexcept
     {
@@ -101,26 +115,41 @@ public:
     const T& Vorgabe() const noexcept { return m_vorgabe; }
     // Owner thread.
     const T& Wirksam() const noexcept { return m_wirksam; }
-    const T& Lies(Vorrang stufe) const noexcept { return m_stufen[static_cast<std::size_t>(stufe)]; }
+    const T& Lies(Vorrang stufe) const noexcept
+    {
+        const unsigned n = static_cast<unsigned>(stufe);
+        if (n == kLokal)
+            return m_lokal;
+        const T* weitere = m_weitere.load(std::memory_order_relaxed);
+        return weitere != nullptr && n >= 1 && n < kLokal ? weitere[n - 1] : Leer();
+    }
     // Any thread (see the header comment).
     T WirksamFremd() const { return LiesAtomar(m_wirksam); }
-    T LiesFremd(Vorrang stufe) const { return LiesAtomar(m_stufen[static_cast<std::size_t>(stufe)]); }
+    T LiesFremd(Vorrang stufe) const
+    {
+        const unsigned n = static_cast<unsigned>(stufe);
+        if (n == kLokal)
+            return LiesAtomar(m_lokal);
+        const T* weitere = m_weitere.load(std::memory_order_acquire);
+        return weitere != nullptr && n >= 1 && n < kLokal ? LiesAtomar(weitere[n - 1]) : T{};
+    }
 
     // Sets one level; true when the effective value changed, then `alt` holds
     // the previous one. A throwing Coerce leaves the store as it was.
     bool Setze(ZerantObject& besitzer, Vorrang stufe, const T& wert, T& alt)
     {
         const unsigned n = static_cast<unsigned>(stufe);
+        T& platz = n == kLokal ? m_lokal : Weitere(besitzer)[n - 1];
         const std::uint8_t neueMaske = static_cast<std::uint8_t>(Maske() | (1u << n));
         if (BrauchtCoerce(neueMaske)) {
             T ergebnis = Berechne(besitzer, neueMaske, stufe, wert);
-            Lege(m_stufen[n], wert);
+            Lege(platz, wert);
             SetzeMaske(neueMaske);
             return Uebernimm(std::move(ergebnis), alt);
         }
-        Lege(m_stufen[n], wert);
+        Lege(platz, wert);
         SetzeMaske(neueMaske);
-        return UebernimmKopie(m_stufen[Oberste(neueMaske)], alt);
+        return UebernimmKopie(Stufe(Oberste(neueMaske)), alt);
     }
 
     // Clears one level; false without any change when it was not set.
@@ -131,15 +160,16 @@ public:
         if (((maske >> n) & 1u) == 0)
             return false;
         const std::uint8_t neueMaske = static_cast<std::uint8_t>(maske & ~(1u << n));
+        T& platz = Stufe(n);
         if (BrauchtCoerce(neueMaske)) {
             T ergebnis = Berechne(besitzer, neueMaske, stufe, T{});
-            Lege(m_stufen[n], T{});
+            Lege(platz, T{});
             SetzeMaske(neueMaske);
             return Uebernimm(std::move(ergebnis), alt);
         }
-        Lege(m_stufen[n], T{});
+        Lege(platz, T{});
         SetzeMaske(neueMaske);
-        return UebernimmKopie(neueMaske != 0 ? m_stufen[Oberste(neueMaske)] : m_vorgabe, alt);
+        return UebernimmKopie(neueMaske != 0 ? Stufe(Oberste(neueMaske)) : m_vorgabe, alt);
     }
 
     // The effective value `maske` would give, `wert` standing for level
@@ -149,7 +179,7 @@ public:
         const auto& metadata = Eigenschaft().Metadata();
         if (maske != 0) {
             const unsigned oben = Oberste(maske);
-            const T& kandidat = oben == static_cast<unsigned>(stufe) ? wert : m_stufen[oben];
+            const T& kandidat = oben == static_cast<unsigned>(stufe) ? wert : Stufe(oben);
             return metadata.Coerce ? metadata.Coerce(besitzer, kandidat) : kandidat;
         }
         if (metadata.CoerceDefault && metadata.Coerce)
@@ -234,7 +264,35 @@ private:
         return m_abonnenten->back().Nummer;
     }
 
+    static constexpr unsigned kLokal = static_cast<unsigned>(Vorrang::Lokal);
+
     static unsigned Oberste(std::uint8_t maske) noexcept { return static_cast<unsigned>(std::bit_width(maske)) - 1u; }
+
+    // A level whose bit is set (so its slot exists).
+    T& Stufe(unsigned n) noexcept { return n == kLokal ? m_lokal : m_weitere.load(std::memory_order_relaxed)[n - 1]; }
+    const T& Stufe(unsigned n) const noexcept
+    {
+        return n == kLokal ? m_lokal : m_weitere.load(std::memory_order_relaxed)[n - 1];
+    }
+
+    // The slots of the levels below Lokal, made on the first write of one.
+    T* Weitere(ZerantObject& besitzer)
+    {
+        T* weitere = m_weitere.load(std::memory_order_relaxed);
+        if (weitere != nullptr)
+            return weitere;
+        weitere = static_cast<T*>(PlatzImVorrat(besitzer, sizeof(T) * (kLokal - 1), alignof(T)));
+        std::uninitialized_value_construct_n(weitere, kLokal - 1);
+        // Readers on other threads see the slots only once they are made.
+        m_weitere.store(weitere, std::memory_order_release);
+        return weitere;
+    }
+
+    static const T& Leer()
+    {
+        static const T leer{};
+        return leer;
+    }
 
     bool BrauchtCoerce(std::uint8_t maske) const noexcept
     {
@@ -280,7 +338,9 @@ private:
 
     const T m_vorgabe;
     T m_wirksam;
-    std::array<T, kStufen> m_stufen{};
+    T m_lokal{};
+    // Levels Geerbt to Animation, slot n - 1 for level n.
+    std::atomic<T*> m_weitere{nullptr};
     std::shared_ptr<Abonnentenliste> m_abonnenten;
 };
 

@@ -1,13 +1,122 @@
 #include "ui/core/ZerantObject.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <optional>
 
 namespace Zerant::UI {
 
 namespace {
+
 constexpr ZerantObject::Eintrag kLeeresFeld[1] = {{0, nullptr}};
+
+// The pool's first block holds what a usual element sets; later ones are
+// larger. Both stay below the size from which the allocator takes its slow
+// path for large requests.
+constexpr std::size_t kErsterBlock = 448;
+constexpr std::size_t kBlock = 944;
+// Entries of the first pair of store arrays; each longer pair doubles it.
+constexpr std::int32_t kErsteKapazitaet = 4;
+
+// Blocks of the two usual sizes that objects of this thread gave back, for
+// the next objects to take: a UI that builds and drops templates (recycled
+// list rows, a page replaced) reuses that memory, where the allocator would
+// otherwise hand the freed heap top back to the system and every new block
+// would fault its pages in again. The most recently freed stay, the oldest
+// go when it is full. Trivially destructible, so an object that dies after
+// the thread's cleanup still finds it (closed by then).
+struct Ablage {
+    static constexpr std::size_t kPlaetze = 256;
+    void* Bloecke[kPlaetze];
+    std::size_t Aeltester;
+    std::size_t Anzahl;
+};
+struct Ablagen {
+    Ablage Je[2];
+    bool Zu;
+};
+thread_local Ablagen t_ablagen;
+
+struct AblagenRaeumen {
+    AblagenRaeumen() noexcept {}
+    ~AblagenRaeumen()
+    {
+        for (Ablage& a : t_ablagen.Je) {
+            for (std::size_t i = 0; i < a.Anzahl; ++i)
+                ::operator delete(a.Bloecke[(a.Aeltester + i) % Ablage::kPlaetze]);
+            a.Anzahl = 0;
+        }
+        t_ablagen.Zu = true;
+    }
+};
+thread_local AblagenRaeumen t_raeumen;
+
+// The shelf for blocks of laenge bytes after the header; none for other sizes.
+Ablage* AblageFuer(std::size_t laenge) noexcept
+{
+    if (t_ablagen.Zu)
+        return nullptr;
+    if (laenge == kErsterBlock)
+        return &t_ablagen.Je[0];
+    return laenge == kBlock ? &t_ablagen.Je[1] : nullptr;
 }
+
+void* NimmAusAblage(std::size_t laenge) noexcept
+{
+    Ablage* a = AblageFuer(laenge);
+    if (a == nullptr || a->Anzahl == 0)
+        return nullptr;
+    --a->Anzahl;
+    return a->Bloecke[(a->Aeltester + a->Anzahl) % Ablage::kPlaetze];
+}
+
+void GibZurueck(void* block, std::size_t laenge) noexcept
+{
+    Ablage* a = AblageFuer(laenge);
+    if (a == nullptr) {
+        ::operator delete(block);
+        return;
+    }
+    // Registers the thread's cleanup on first use.
+    static_cast<void>(&t_raeumen);
+    if (a->Anzahl == Ablage::kPlaetze) {
+        ::operator delete(a->Bloecke[a->Aeltester]);
+        a->Bloecke[a->Aeltester] = block;
+        a->Aeltester = (a->Aeltester + 1) % Ablage::kPlaetze;
+        return;
+    }
+    a->Bloecke[(a->Aeltester + a->Anzahl) % Ablage::kPlaetze] = block;
+    ++a->Anzahl;
+}
+
+}
+
+// A block of the pool. The newest one also holds the state of the store
+// arrays: they come in pairs of equal length, one published, the other (the
+// spare) written for the next change and published in its place.
+struct alignas(16) ZerantObject::Vorrat {
+    Vorrat* Aelter;
+    std::size_t Frei;
+    std::size_t Groesse;
+    Eintrag* Reserve;
+    // Entries after the header that the published array and the spare hold.
+    std::int32_t Kapazitaet;
+    // The pair of arrays a longer one replaced, once no reader holds it:
+    // room for what comes next.
+    std::byte* Luecke;
+    std::size_t LueckeGroesse;
+
+    std::byte* Anfang() noexcept { return reinterpret_cast<std::byte*>(this + 1); }
+};
+
+struct ZerantObject::Schreibfeld {
+    Eintrag* Feld = nullptr;
+    // A new pair's other array, the spare once Feld is published; none when
+    // the array Feld replaces becomes the spare.
+    Eintrag* Reserve = nullptr;
+    std::int32_t Kapazitaet = 0;
+};
 
 ZerantObject::ZerantObject() noexcept
     : m_speicher(kLeeresFeld)
@@ -17,11 +126,57 @@ ZerantObject::ZerantObject() noexcept
 
 ZerantObject::~ZerantObject()
 {
-    const Eintrag* feld = m_speicher.load(std::memory_order_relaxed);
     for (const Eintrag& e : Speicher())
-        delete e.Speicher;
-    if (feld != kLeeresFeld)
-        delete[] feld;
+        e.Speicher->~Wertspeicher();
+    for (Vorrat* v = m_vorrat; v != nullptr;) {
+        Vorrat* aelter = v->Aelter;
+        const std::size_t groesse = v->Groesse;
+        v->~Vorrat();
+        GibZurueck(v, groesse);
+        v = aelter;
+    }
+}
+
+void* PlatzImVorrat(ZerantObject& besitzer, std::size_t groesse, std::size_t ausrichtung)
+{
+    return besitzer.NimmPlatz(groesse, ausrichtung);
+}
+
+void* ZerantObject::NimmPlatz(std::size_t groesse, std::size_t ausrichtung)
+{
+    // The room of groesse bytes from anfang on, of laenge bytes, or none.
+    const auto passt = [&](std::byte* anfang, std::size_t& frei, std::size_t laenge) -> void* {
+        const auto basis = reinterpret_cast<std::uintptr_t>(anfang);
+        const std::uintptr_t ab = ((basis + frei + ausrichtung - 1) & ~(ausrichtung - 1)) - basis;
+        if (ab > laenge || groesse > laenge - ab)
+            return nullptr;
+        frei = ab + groesse;
+        return anfang + ab;
+    };
+    if (Vorrat* v = m_vorrat) {
+        if (void* platz = passt(v->Anfang(), v->Frei, v->Groesse))
+            return platz;
+        std::size_t frei = 0;
+        if (void* platz = passt(v->Luecke, frei, v->LueckeGroesse)) {
+            v->Luecke += frei;
+            v->LueckeGroesse -= frei;
+            return platz;
+        }
+    }
+    const std::size_t rand = ausrichtung > alignof(Vorrat) ? ausrichtung : 0;
+    const std::size_t laenge = std::max(m_vorrat == nullptr ? kErsterBlock : kBlock, groesse + rand);
+    void* block = NimmAusAblage(laenge);
+    if (block == nullptr)
+        block = ::operator new(sizeof(Vorrat) + laenge);
+    auto* v = new (block) Vorrat{m_vorrat, 0, laenge, nullptr, 0, nullptr, 0};
+    if (m_vorrat != nullptr) {
+        v->Reserve = m_vorrat->Reserve;
+        v->Kapazitaet = m_vorrat->Kapazitaet;
+        v->Luecke = m_vorrat->Luecke;
+        v->LueckeGroesse = m_vorrat->LueckeGroesse;
+    }
+    m_vorrat = v;
+    return passt(v->Anfang(), v->Frei, v->Groesse);
 }
 
 void ZerantObject::WirfFremderThread() const
@@ -63,13 +218,31 @@ std::atomic<std::int32_t>& ZerantObject::Fremdleser() noexcept
     return anzahl;
 }
 
-void ZerantObject::Veroeffentliche(const Eintrag* neu)
+ZerantObject::Schreibfeld ZerantObject::NimmFeld(std::int32_t anzahl)
+{
+    if (m_vorrat != nullptr && m_vorrat->Reserve != nullptr && anzahl <= m_vorrat->Kapazitaet)
+        return {m_vorrat->Reserve, nullptr, m_vorrat->Kapazitaet};
+    std::int32_t kapazitaet = m_vorrat != nullptr && m_vorrat->Kapazitaet > 0 ? 2 * m_vorrat->Kapazitaet
+                                                                             : kErsteKapazitaet;
+    while (kapazitaet < anzahl)
+        kapazitaet *= 2;
+    const std::size_t laenge = static_cast<std::size_t>(kapazitaet) + 1;
+    auto* paar = static_cast<Eintrag*>(NimmPlatz(2 * laenge * sizeof(Eintrag), alignof(Eintrag)));
+    return {paar, paar + laenge, kapazitaet};
+}
+
+void ZerantObject::Veroeffentliche(const Schreibfeld& neu)
 {
     const Eintrag* alt = m_speicher.load(std::memory_order_relaxed);
     // Paired with the count a reader raises before it loads the array: when
     // no reader is counted after this store, every later one sees the new
     // array, and only a counted one can still hold the old.
-    m_speicher.store(neu, std::memory_order_seq_cst);
+    m_speicher.store(neu.Feld, std::memory_order_seq_cst);
+    Vorrat& vorrat = *m_vorrat;
+    const std::int32_t alteKapazitaet = vorrat.Kapazitaet;
+    Eintrag* alteReserve = vorrat.Reserve;
+    vorrat.Kapazitaet = neu.Kapazitaet;
+    vorrat.Reserve = neu.Reserve;
     if (alt == kLeeresFeld)
         return;
     if (Fremdleser().load(std::memory_order_seq_cst) != 0) {
@@ -77,19 +250,35 @@ void ZerantObject::Veroeffentliche(const Eintrag* neu)
         // the lock; once we got it, none is.
         std::scoped_lock warte(FremdleserSperre());
     }
-    delete[] alt;
+    if (neu.Reserve == nullptr) {
+        vorrat.Reserve = const_cast<Eintrag*>(alt);
+        return;
+    }
+    // A longer pair: the shorter one (the old array and its spare, side by
+    // side) is free room now.
+    const std::size_t laenge = 2 * (static_cast<std::size_t>(alteKapazitaet) + 1) * sizeof(Eintrag);
+    if (alteReserve != nullptr && laenge > vorrat.LueckeGroesse) {
+        vorrat.Luecke = reinterpret_cast<std::byte*>(std::min(const_cast<Eintrag*>(alt), alteReserve));
+        vorrat.LueckeGroesse = laenge;
+    }
 }
 
-void ZerantObject::FuegeEin(std::unique_ptr<Wertspeicher<>> speicher, std::int32_t pos)
+void ZerantObject::FuegeEin(Wertspeicher<>* speicher, std::int32_t pos)
 {
     const Eintrag* alt = m_speicher.load(std::memory_order_relaxed);
     const std::int32_t anzahl = alt->Index;
-    // Exactly one more element: no spare capacity.
-    auto* neu = new Eintrag[static_cast<std::size_t>(anzahl) + 2];
-    neu[0] = {anzahl + 1, nullptr};
-    std::copy(alt + 1, alt + 1 + pos, neu + 1);
-    neu[1 + pos] = {speicher->Index(), speicher.release()};
-    std::copy(alt + 1 + pos, alt + 1 + anzahl, neu + 2 + pos);
+    Schreibfeld neu;
+    try {
+        neu = NimmFeld(anzahl + 1);
+    } catch (...) {
+        speicher->~Wertspeicher();
+        throw;
+    }
+    Eintrag* feld = neu.Feld;
+    feld[0] = {anzahl + 1, nullptr};
+    std::copy(alt + 1, alt + 1 + pos, feld + 1);
+    feld[1 + pos] = {speicher->Index(), speicher};
+    std::copy(alt + 1 + pos, alt + 1 + anzahl, feld + 2 + pos);
     Veroeffentliche(neu);
 }
 
@@ -110,7 +299,8 @@ void ZerantObject::LegeErbspeicherAn(const ZerantObject& eltern)
     if (fehlend < 2)
         return;
     const std::size_t anzahl = hier.size() + fehlend;
-    std::unique_ptr<Eintrag[]> neu(new Eintrag[anzahl + 1]);
+    const Schreibfeld platz = NimmFeld(static_cast<std::int32_t>(anzahl));
+    Eintrag* neu = platz.Feld;
     neu[0] = {static_cast<std::int32_t>(anzahl), nullptr};
     std::size_t k = 1, j = 0;
     try {
@@ -121,20 +311,20 @@ void ZerantObject::LegeErbspeicherAn(const ZerantObject& eltern)
                 neu[k++] = hier[j++];
             if (j < hier.size() && hier[j].Index == oben[i].Index)
                 continue;
-            std::unique_ptr<Wertspeicher<>> speicher = oben[i].Speicher->UntypisierteEigenschaft().NeuerSpeicher(*this);
-            neu[k++] = {oben[i].Index, speicher.release()};
+            neu[k++] = {oben[i].Index, oben[i].Speicher->UntypisierteEigenschaft().NeuerSpeicher(*this)};
         }
     } catch (...) {
-        // The new stores are not published yet: only they go.
+        // The new stores are not published yet: only they go, their room
+        // stays in the pool.
         for (std::size_t m = 1; m < k; ++m) {
             if (std::none_of(hier.begin(), hier.end(), [&](const Eintrag& e) { return e.Speicher == neu[m].Speicher; }))
-                delete neu[m].Speicher;
+                neu[m].Speicher->~Wertspeicher();
         }
         throw;
     }
     while (j < hier.size())
         neu[k++] = hier[j++];
-    Veroeffentliche(neu.release());
+    Veroeffentliche(platz);
 }
 
 bool ZerantObject::HasLocalValue(const ZerantProperty<>& eigenschaft) const

@@ -11,6 +11,9 @@
 // Writes run on the owner thread only (PruefeZugriff); reads check no thread.
 // A read from another thread is safe while the owner adds stores; for values
 // wider than a machine word it must not overlap a write of the same property.
+//
+// The stores and their arrays come from a pool of the object's own, a few
+// blocks that go with it: no store is freed before its object.
 
 #include "base/Bereinigung.h"
 #include "base/Exception.h"
@@ -26,11 +29,13 @@
 #include "ui/core/ZerantProperty.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -179,6 +184,9 @@ private:
     friend std::shared_ptr<T> Neu(Argumente&&... argumente);
     template <typename T>
     friend class ZerantProperty;
+    friend void* PlatzImVorrat(ZerantObject& besitzer, std::size_t groesse, std::size_t ausrichtung);
+    struct Vorrat;
+    struct Schreibfeld;
 
     [[noreturn]] void WirfFremderThread() const;
     static void PruefeSetzbar(Vorrang stufe);
@@ -192,10 +200,17 @@ private:
     // The inheriting property of lowest index from ab on that the parent has
     // a set value for or this object an inherited level of.
     const ZerantProperty<>* NaechsteVererbte(const ZerantObject* eltern, std::int32_t ab) const noexcept;
-    // Inserts a new store at position pos and publishes the longer array.
-    void FuegeEin(std::unique_ptr<Wertspeicher<>> speicher, std::int32_t pos);
-    // Publishes a new store array and frees the one it replaces.
-    void Veroeffentliche(const Eintrag* neu);
+    // Room from the pool, aligned to a power of two.
+    void* NimmPlatz(std::size_t groesse, std::size_t ausrichtung);
+    // Inserts a new store at position pos and publishes the longer array;
+    // when that fails, the store is destroyed.
+    void FuegeEin(Wertspeicher<>* speicher, std::int32_t pos);
+    // An array to write the next anzahl entries into, not yet published;
+    // changes nothing but the pool.
+    Schreibfeld NimmFeld(std::int32_t anzahl);
+    // Publishes the written array; the one it replaces is written again only
+    // once no reader on another thread can hold it.
+    void Veroeffentliche(const Schreibfeld& neu);
     // Empty stores, in one new array, for the values the parent hands down
     // that this object has no store for yet: re-inheriting them then
     // replaces the array once, not once per value.
@@ -238,6 +253,8 @@ private:
 
     // Element 0 is a header whose Index is the count of stores after it.
     std::atomic<const Eintrag*> m_speicher;
+    // The newest block of the pool; none before the first store.
+    Vorrat* m_vorrat = nullptr;
     std::atomic<ZerantObject*> m_vererbungsEltern{nullptr};
     const std::int32_t m_besitzer;
     bool m_jedeAenderung = false;
@@ -367,10 +384,11 @@ Wertspeicher<T>& ZerantObject::Hole(const ZerantProperty<T>& eigenschaft)
     const std::int32_t r = Suche(feld, eigenschaft.GlobalIndex());
     if (r >= 0)
         return *static_cast<Wertspeicher<T>*>(feld[static_cast<std::size_t>(r)].Speicher);
-    auto speicher = std::make_unique<Wertspeicher<T>>(eigenschaft, eigenschaft.StandardFuer(*this));
-    Wertspeicher<T>& ergebnis = *speicher;
-    FuegeEin(std::move(speicher), ~r);
-    return ergebnis;
+    // A constructor that throws leaves only unused room in the pool.
+    auto* speicher = new (NimmPlatz(sizeof(Wertspeicher<T>), alignof(Wertspeicher<T>)))
+        Wertspeicher<T>(eigenschaft, eigenschaft.StandardFuer(*this));
+    FuegeEin(speicher, ~r);
+    return *speicher;
 }
 
 template <typename T>
@@ -489,9 +507,10 @@ const T& ZerantProperty<T>::StandardFuer(const ZerantObject& objekt) const
 }
 
 template <typename T>
-std::unique_ptr<Wertspeicher<>> ZerantProperty<T>::NeuerSpeicher(const ZerantObject& objekt) const
+Wertspeicher<>* ZerantProperty<T>::NeuerSpeicher(ZerantObject& objekt) const
 {
-    return std::make_unique<Wertspeicher<T>>(*this, StandardFuer(objekt));
+    return new (objekt.NimmPlatz(sizeof(Wertspeicher<T>), alignof(Wertspeicher<T>)))
+        Wertspeicher<T>(*this, StandardFuer(objekt));
 }
 
 template <typename T>

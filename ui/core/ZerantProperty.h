@@ -55,8 +55,9 @@ public:
     // clears level Geerbt).
     virtual void UebernimmVon(ZerantObject* eltern, ZerantObject& kind, std::int32_t tiefe) const = 0;
     virtual Abmeldung Abonniere(ZerantObject& objekt, std::function<void()> geaendert) const = 0;
-    // An empty store of this property for the object (its default, no level).
-    virtual std::unique_ptr<Wertspeicher<>> NeuerSpeicher(const ZerantObject& objekt) const = 0;
+    // An empty store of this property for the object (its default, no level),
+    // in the object's pool.
+    virtual Wertspeicher<>* NeuerSpeicher(ZerantObject& objekt) const = 0;
 
     // Every registered property with Inherits, in registration order; one
     // snapshot, which later registrations do not change.
@@ -179,7 +180,7 @@ public:
     void LoescheStufe(ZerantObject& objekt, Vorrang stufe, std::int32_t tiefe) const override;
     void UebernimmVon(ZerantObject* eltern, ZerantObject& kind, std::int32_t tiefe) const override;
     Abmeldung Abonniere(ZerantObject& objekt, std::function<void()> geaendert) const override;
-    std::unique_ptr<Wertspeicher<>> NeuerSpeicher(const ZerantObject& objekt) const override;
+    Wertspeicher<>* NeuerSpeicher(ZerantObject& objekt) const override;
 
 private:
     using Liste = std::vector<Ueberschreibung>;

@@ -3,6 +3,8 @@
 
 #include "base/testing/Allokationszaehler.h"
 
+#include <thread>
+
 namespace Zerant::UI::Test {
 namespace {
 
@@ -10,6 +12,15 @@ struct Zaehlung {
     long m_anfang = Zerant::Test::AllokationenDiesesThreads();
     int Anzahl() const { return static_cast<int>(Zerant::Test::AllokationenDiesesThreads() - m_anfang); }
 };
+
+// An element's usual dozen values.
+std::vector<ZerantProperty<double>*> DutzendZahlen()
+{
+    std::vector<ZerantProperty<double>*> zahlen;
+    for (int i = 0; i < 12; ++i)
+        zahlen.push_back(&Eigenschaft<double>({.DefaultValue = -1}));
+    return zahlen;
+}
 
 TEST(Allokation, reads_and_writes_on_existing_stores_allocate_nothing)
 {
@@ -47,6 +58,77 @@ TEST(Allokation, reads_and_writes_on_existing_stores_allocate_nothing)
         eltern->SetValue(text, gleich);
         EXPECT_EQ(z.Anzahl(), nachErstem); // the slot keeps its storage
     }
+}
+
+// Stores, their lower levels and the arrays that list them come from the
+// object's own pool: a few blocks for an element's usual dozen values, not
+// two allocations per value. Every value survives the arrays' moves.
+TEST(Allokation, stores_come_from_a_few_blocks_of_the_object)
+{
+#ifdef ZERANT_KEIN_EIGENES_NEW
+    GTEST_SKIP() << "der Sanitizer bringt eigene Allokationsfunktionen mit";
+#endif
+    const auto zahlen = DutzendZahlen();
+    auto& text = Eigenschaft<std::string>();
+    auto o = Neu<Basis>();
+    {
+        Zaehlung z;
+        // Backwards, so every store lands in front of the others.
+        for (std::size_t i = zahlen.size(); i-- > 0;)
+            o->SetValue(*zahlen[i], static_cast<double>(i), i % 3 == 0 ? Vorrang::Style : Vorrang::Lokal);
+        o->SetValue(text, std::string("kurz"));
+        EXPECT_LE(z.Anzahl(), 3);
+    }
+    ASSERT_EQ(o->Speicher().size(), 13u);
+    for (std::size_t i = 0; i < zahlen.size(); ++i) {
+        EXPECT_EQ(o->GetValue(*zahlen[i]), static_cast<double>(i));
+        EXPECT_EQ(o->Finde(*zahlen[i])->Lies(i % 3 == 0 ? Vorrang::Style : Vorrang::Lokal), static_cast<double>(i));
+    }
+    EXPECT_EQ(o->GetValue(text), "kurz");
+}
+
+// A dropped object's blocks wait on its thread for the next object, so a UI
+// that rebuilds the same parts (recycled list rows) allocates them only once.
+TEST(Allokation, a_dropped_objects_blocks_serve_the_next_one)
+{
+#ifdef ZERANT_KEIN_EIGENES_NEW
+    GTEST_SKIP() << "der Sanitizer bringt eigene Allokationsfunktionen mit";
+#endif
+    const auto zahlen = DutzendZahlen();
+    const auto fuelle = [&](ZerantObject& o, double versatz) {
+        for (std::size_t i = 0; i < zahlen.size(); ++i)
+            o.SetValue(*zahlen[i], versatz + static_cast<double>(i), i % 2 == 0 ? Vorrang::Style : Vorrang::Lokal);
+    };
+    auto erstes = Neu<Basis>();
+    fuelle(*erstes, 0);
+    erstes.reset();
+    auto zweites = Neu<Basis>();
+    {
+        Zaehlung z;
+        fuelle(*zweites, 100);
+        EXPECT_EQ(z.Anzahl(), 0);
+    }
+    for (std::size_t i = 0; i < zahlen.size(); ++i)
+        EXPECT_EQ(zweites->GetValue(*zahlen[i]), 100 + static_cast<double>(i));
+}
+
+// The blocks a thread keeps go with the thread (the leak check sees any
+// left), and objects dropped on other threads than their own are fine.
+TEST(Allokation, kept_blocks_go_with_their_thread)
+{
+    auto& p = Eigenschaft<double>();
+    auto hier = Neu<Basis>();
+    hier->SetValue(p, 1.0);
+    std::thread([&] {
+        for (int i = 0; i < 3; ++i) {
+            auto o = Neu<Basis>();
+            o->SetValue(p, static_cast<double>(i));
+        }
+        hier.reset();
+    }).join();
+    auto danach = Neu<Basis>();
+    danach->SetValue(p, 2.0);
+    EXPECT_EQ(danach->GetValue(p), 2.0);
 }
 
 // A property watched by many subscribers: the list grows in place while no

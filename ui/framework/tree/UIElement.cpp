@@ -279,8 +279,21 @@ const TypedRoutedEvent<RoutedEventArgs>& UIElement::ZurueckEvent() { return R().
 
 // --- Life ---
 
+namespace {
+
+// The list every element starts with: a handler added replaces it anyway.
+const std::shared_ptr<const std::vector<UIElement::InstanzHandler>>& KeineHandler()
+{
+    static const auto* keine
+        = new std::shared_ptr<const std::vector<UIElement::InstanzHandler>>(
+            std::make_shared<const std::vector<UIElement::InstanzHandler>>());
+    return *keine;
+}
+
+}
+
 UIElement::UIElement()
-    : m_handler(std::make_shared<const std::vector<InstanzHandler>>())
+    : m_handler(KeineHandler())
     , m_automation(*this)
 {
     R();

@@ -21,17 +21,34 @@ using Graphics::Matrix;
 using Graphics::Rect;
 
 // The child array: raw pointers for snapshots (KinderStand hands them out)
-// beside the owning pointers. Its size is the capacity; a snapshot holds the
-// whole array, and with it every child in it.
+// beside the owning pointers; a snapshot holds the whole array, and with it
+// every child in it. Most visuals have a few children: up to kKlein they sit
+// in the array's own allocation.
 struct Visual::Kinderfeld {
-    std::vector<ZerantObject*> zeiger;
-    std::vector<std::shared_ptr<Visual>> halter;
+    static constexpr std::size_t kKlein = 4;
 
     explicit Kinderfeld(std::size_t kapazitaet)
-        : zeiger(kapazitaet, nullptr)
-        , halter(kapazitaet)
+        : kapazitaet(kapazitaet)
     {
+        if (kapazitaet > kKlein) {
+            m_zeigerAussen.assign(kapazitaet, nullptr);
+            m_halterAussen.resize(kapazitaet);
+            zeiger = m_zeigerAussen.data();
+            halter = m_halterAussen.data();
+        }
     }
+    Kinderfeld(const Kinderfeld&) = delete;
+    Kinderfeld& operator=(const Kinderfeld&) = delete;
+
+    const std::size_t kapazitaet;
+    ZerantObject** zeiger = m_zeigerKlein;
+    std::shared_ptr<Visual>* halter = m_halterKlein;
+
+private:
+    ZerantObject* m_zeigerKlein[kKlein] = {};
+    std::shared_ptr<Visual> m_halterKlein[kKlein];
+    std::vector<ZerantObject*> m_zeigerAussen;
+    std::vector<std::shared_ptr<Visual>> m_halterAussen;
 };
 
 namespace {
@@ -191,7 +208,7 @@ void Visual::FuegeEin(std::int32_t index, std::shared_ptr<Visual> kind)
 
     if (!m_kinder)
         m_kinder = LeeresFeld();
-    const std::size_t kapazitaet = m_kinder->zeiger.size();
+    const std::size_t kapazitaet = m_kinder->kapazitaet;
     const bool voll = static_cast<std::size_t>(m_anzahl) == kapazitaet;
     if (m_offen > 0 || voll)
         Ersetze(voll ? std::max<std::size_t>(4, 2 * static_cast<std::size_t>(m_anzahl)) : kapazitaet);
@@ -253,7 +270,7 @@ void Visual::RemoveVisualChild(Visual* kind)
     // Held until the clean-up below ran, whoever else lets go of it.
     const std::shared_ptr<Visual> halt = m_kinder->halter[static_cast<std::size_t>(index)];
 
-    const std::size_t kapazitaet = m_kinder->zeiger.size();
+    const std::size_t kapazitaet = m_kinder->kapazitaet;
     if (kapazitaet > 16 && kapazitaet / 4 >= static_cast<std::size_t>(m_anzahl - 1))
         Ersetze(kapazitaet / 2);
     EntferneEintrag(index);
@@ -281,7 +298,7 @@ void Visual::RemoveVisualChild(Visual* kind)
 void Visual::EntferneEintrag(std::int32_t index)
 {
     if (m_offen > 0)
-        Ersetze(m_kinder->zeiger.size());
+        Ersetze(m_kinder->kapazitaet);
     Kinderfeld& feld = *m_kinder;
     for (std::int32_t i = index; i + 1 < m_anzahl; ++i) {
         const auto z = static_cast<std::size_t>(i);
@@ -338,9 +355,9 @@ KinderStand Visual::NimmKinderStand()
         stand.Elemente = kKeine;
         return stand;
     }
-    stand.Elemente = m_kinder->zeiger.data();
+    stand.Elemente = m_kinder->zeiger;
     stand.Halter = m_kinder;
-    stand.Anzahl = std::min(m_anzahl, static_cast<std::int32_t>(m_kinder->zeiger.size()));
+    stand.Anzahl = std::min(m_anzahl, static_cast<std::int32_t>(m_kinder->kapazitaet));
     if (m_offen < std::numeric_limits<std::int32_t>::max()) {
         ++m_offen;
         stand.VorigeMarke = m_marke;
@@ -351,7 +368,7 @@ KinderStand Visual::NimmKinderStand()
 
 void Visual::GibVererbungsStand(ZerantObject* const* elemente, std::int64_t marke, std::int64_t vorigeMarke)
 {
-    if (Besitzer() != AktuelleThreadId() || marke != m_marke || !m_kinder || elemente != m_kinder->zeiger.data())
+    if (Besitzer() != AktuelleThreadId() || marke != m_marke || !m_kinder || elemente != m_kinder->zeiger)
         return;
     m_marke = vorigeMarke;
     m_offen = std::max(0, m_offen - 1);
