@@ -116,7 +116,7 @@ bool IstVorfahr(const ZerantObject& a, const ZerantObject& b) noexcept
 
 namespace Detail {
 
-FlowDocument* PruefeEinfuegen(ZerantObject& besitzer, DokumentElement& element, std::int32_t index,
+FlowDocument* PruefeEinfuegen(DokumentElement& besitzer, DokumentElement& element, std::int32_t index,
     std::size_t anzahl, bool hatEltern)
 {
     besitzer.PruefeZugriff();
@@ -130,26 +130,14 @@ FlowDocument* PruefeEinfuegen(ZerantObject& besitzer, DokumentElement& element, 
     bool vorfahr = false;
     std::int32_t ebenen = 0;
     FlowDocument* dokument = nullptr;
-    ZerantObject* o = &besitzer;
+    DokumentElement* o = &besitzer;
     for (std::int32_t i = 0; o && i <= Dokumente::kAufwaerts; ++i) {
         vorfahr = vorfahr || o == &element;
-        // One pass up the class chain tells the kind and finds the parent:
-        // every class asked for derives from DokumentElement or is Inline.
-        ZerantObject* eltern = nullptr;
-        for (const Typ* t = &o->LaufzeitTyp(); t != nullptr; t = t->Basis()) {
-            if (t == &FlowDocument::kTyp && !dokument)
-                dokument = static_cast<FlowDocument*>(o);
-            else if (t == &Block::kTyp || t == &ListItem::kTyp || t == &TableCell::kTyp)
-                ++ebenen;
-            else if (t == &DokumentElement::kTyp) {
-                eltern = static_cast<DokumentElement*>(o)->Eltern();
-                break;
-            } else if (t == &Inline::kTyp) {
-                eltern = static_cast<Inline*>(o)->Parent();
-                break;
-            }
-        }
-        o = eltern;
+        if (o->m_art == DokumentElement::Art::Ebene)
+            ++ebenen;
+        else if (o->m_art == DokumentElement::Art::Dokument && !dokument)
+            dokument = static_cast<FlowDocument*>(o);
+        o = o->m_eltern;
     }
     if (vorfahr)
         throw InvalidOperationException("Ein Element kann nicht sich selbst oder einen Vorfahren enthalten.");

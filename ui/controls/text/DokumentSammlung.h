@@ -13,7 +13,15 @@
 namespace Zerant::UI {
 
 class Block;
+class DokumentElement;
 class FlowDocument;
+
+namespace Detail {
+// The checks of Insert after the null test, in their order; throws. Gives
+// the owner's document, if it has one.
+FlowDocument* PruefeEinfuegen(DokumentElement& besitzer, DokumentElement& element, std::int32_t index,
+    std::size_t anzahl, bool hatEltern);
+}
 
 // What every element of a flow document has beyond the toolkit object: the
 // parent, written only by the collections.
@@ -26,13 +34,25 @@ class DokumentElement : public ZerantObject {
     void MeldeAenderung() const;
 
 protected:
+    // What an insertion asks of every ancestor, fixed by the class: a walk
+    // up the class chain for each one made insertion into nested tables a
+    // tenth of reading a mail.
+    enum class Art : std::uint8_t { Sonst, Ebene, Dokument };
+
     DokumentElement() = default;
+    explicit DokumentElement(Art art) noexcept
+        : m_art(art)
+    {
+    }
 
 private:
     template <typename T>
     friend class DokumentSammlung;
+    friend FlowDocument* Detail::PruefeEinfuegen(DokumentElement& besitzer, DokumentElement& element,
+        std::int32_t index, std::size_t anzahl, bool hatEltern);
 
-    ZerantObject* m_eltern = nullptr;
+    DokumentElement* m_eltern = nullptr;
+    Art m_art = Art::Sonst;
 };
 
 namespace Dokumente {
@@ -55,10 +75,6 @@ bool IstVorfahr(const ZerantObject& a, const ZerantObject& b) noexcept;
 }
 
 namespace Detail {
-// The checks of Insert after the null test, in their order; throws. Gives
-// the owner's document, if it has one.
-FlowDocument* PruefeEinfuegen(ZerantObject& besitzer, DokumentElement& element, std::int32_t index,
-    std::size_t anzahl, bool hatEltern);
 void MeldeSammlung(const ZerantObject& besitzer);
 void MeldeSammlung(FlowDocument* dokument);
 }
@@ -68,7 +84,7 @@ class DokumentSammlung {
 public:
     static constexpr std::size_t kHoechstens = 1'000'000;
 
-    explicit DokumentSammlung(ZerantObject& besitzer) noexcept
+    explicit DokumentSammlung(DokumentElement& besitzer) noexcept
         : m_besitzer(besitzer)
     {
     }
@@ -108,7 +124,7 @@ public:
     }
 
 private:
-    ZerantObject& m_besitzer;
+    DokumentElement& m_besitzer;
     std::vector<std::shared_ptr<T>> m_elemente;
 };
 

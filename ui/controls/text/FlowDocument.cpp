@@ -40,7 +40,8 @@ constexpr Thickness kRandUnten { 0, 0, 0, 12 };
 // --- FlowDocument ---
 
 FlowDocument::FlowDocument()
-    : m_blocks(*this)
+    : DokumentElement(Art::Dokument)
+    , m_blocks(*this)
 {
 }
 
@@ -307,7 +308,8 @@ void List::SammleText(std::string& text, std::int32_t tiefe) const
 }
 
 ListItem::ListItem()
-    : m_blocks(*this)
+    : DokumentElement(Art::Ebene)
+    , m_blocks(*this)
 {
 }
 
@@ -384,7 +386,8 @@ const PinselProperty& TableRow::BackgroundProperty()
 }
 
 TableCell::TableCell()
-    : m_blocks(*this)
+    : DokumentElement(Art::Ebene)
+    , m_blocks(*this)
 {
 }
 

@@ -135,7 +135,10 @@ class Block : public DokumentElement {
     virtual void SammleText(std::string& text, std::int32_t tiefe) const = 0;
 
 protected:
-    Block() = default;
+    Block() noexcept
+        : DokumentElement(Art::Ebene)
+    {
+    }
 };
 
 class Paragraph : public Block {

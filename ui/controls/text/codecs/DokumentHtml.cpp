@@ -96,15 +96,15 @@ std::optional<TextAusrichtung> Ausrichtung(std::string_view text)
 }
 
 // An absolute http, https or mailto address, or none.
-std::optional<Uri> Verweis(std::string_view href)
+std::shared_ptr<const Uri> Verweis(std::string_view href)
 {
     auto uri = Uri::Versuche(href);
     if (!uri || !uri->IstAbsolut())
-        return std::nullopt;
+        return nullptr;
     const std::string& schema = uri->Schema();
     if (schema != "http" && schema != "https" && schema != "mailto")
-        return std::nullopt;
-    return uri;
+        return nullptr;
+    return std::make_shared<const Uri>(std::move(*uri));
 }
 
 std::shared_ptr<const Graphics::Brush> Grau(std::uint8_t wert)
@@ -606,9 +606,10 @@ void Leser::Lauf(const std::string& text)
         Inline(std::move(run), endetLeer);
         return;
     }
-    // The runs of one link share its address.
+    // The runs of one link share its address, and so do neighbouring links
+    // to the same one.
     if (!m_verweis || !(*m_verweis == *s.Verweis))
-        m_verweis = std::make_shared<const Uri>(*s.Verweis);
+        m_verweis = s.Verweis;
     auto link = Neu<Hyperlink>();
     link->SetNavigateUri(m_verweis);
     link->Inlines().Add(std::move(run));

@@ -22,10 +22,19 @@ struct HtmlStil {
     std::optional<std::string> Familie;
     std::optional<double> Groesse;         // device-independent pixels
     std::uint8_t Lage = 0;                 // BaselineAlignment: 0 baseline, 1 superscript, 2 subscript
-    std::optional<Uri> Verweis;            // an absolute http, https or mailto address
+    // An absolute http, https or mailto address; shared, as a style is
+    // copied for every styling tag inside a link.
+    std::shared_ptr<const Uri> Verweis;
     bool Vorformatiert = false;
 
-    bool operator==(const HtmlStil&) const = default;
+    // Addresses compare by value, brushes by instance.
+    bool operator==(const HtmlStil& b) const noexcept
+    {
+        return Gewicht == b.Gewicht && Kursiv == b.Kursiv && Linien == b.Linien && Farbe == b.Farbe
+            && Familie == b.Familie && Groesse == b.Groesse && Lage == b.Lage
+            && (Verweis == b.Verweis || (Verweis && b.Verweis && *Verweis == *b.Verweis))
+            && Vorformatiert == b.Vorformatiert;
+    }
     std::string ToString() const;
 
     // This style with the declarations of a "style" attribute applied.
