@@ -3,7 +3,8 @@
 // presented frame marks it dirty: the mail client's main window over the
 // sample mailbox, as it opens, idle after a presented frame, while the
 // search field's caret blinks, during a pointer sweep over the message rows
-// and after 100 read-state changes made through the window; and windows of
+// and after the read state of each message shown (up to 100) changed
+// through the window; and windows of
 // 1,000 and 10,000 nodes with allocations per frame. Ends with "ratio <time
 // per node at 10,000 / at 1,000>".
 #include "app/Hauptfenster.h"
@@ -88,7 +89,7 @@ struct Lauf {
 
 enum class Fall : std::int64_t { Leerlauf, Caret, Zeiger, Hundert };
 constexpr const char* kFaelle[] = { "Hauptfenster_Leerlauf", "Hauptfenster_Caret", "Hauptfenster_Zeiger",
-    "Hauptfenster_100_Aenderungen" };
+    "Hauptfenster_Aenderungen" };
 
 // The main window over the sample mailbox on the headless host, shown at
 // the size it opens with, its tree switched on after the first frame.
@@ -174,10 +175,9 @@ void Haupt(benchmark::State& state)
                 h.Takt(16);
                 break;
             case Fall::Hundert:
-                for (std::size_t i = 0; i < 100 && !nachrichten.empty(); ++i) {
-                    const auto& m = nachrichten[i % nachrichten.size()];
-                    h.f->SetzeGelesen(m, !m->Gelesen());
-                }
+                // Each message once, so that no change undoes another.
+                for (std::size_t i = 0; i < 100 && i < nachrichten.size(); ++i)
+                    h.f->SetzeGelesen(nachrichten[i], !nachrichten[i]->Gelesen());
                 break;
             }
             state.ResumeTiming();
@@ -185,6 +185,8 @@ void Haupt(benchmark::State& state)
         }
         state.counters["Knoten"] = static_cast<double>(h.Baum().Stand()->Knoten().Size());
         state.counters["Zeilen"] = static_cast<double>(zeilen.size());
+        if (fall == Fall::Hundert)
+            state.counters["Aenderungen"] = static_cast<double>(std::min<std::size_t>(100, nachrichten.size()));
     }
     while (dispatcher->Abarbeiten() > 0) {
     }
