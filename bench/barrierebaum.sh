@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the release configuration with the benchmarks and times each
 # frame's update of a window's accessibility tree (rebuild and comparison):
-# a window with many kinds of controls idle, with a moving caret, under a
-# pointer sweep and with 100 changes, and windows of 1,000 and 10,000 nodes
+# the mail client's main window with the sample mailbox idle, with the
+# search field's caret blinking, under a pointer sweep over the message rows
+# and after the read state of each shown message (up to 100) changed, and
+# windows of 1,000 and 10,000 nodes
 # with allocations per frame. The last line is "ratio <time per node at
 # 10,000 / at 1,000>", which should stay at most 1.3.
 set -euo pipefail

@@ -1,24 +1,22 @@
 // Each frame's update of a window's accessibility tree (rebuild and
 // comparison), with the tree kept active as a client keeps it, so that every
-// presented frame marks it dirty: a window with many kinds of controls (a
-// folder tree, a message list of 500 rows, buttons, a text box, a scroll
-// pane) idle after a presented frame, while the caret blinks, during a
-// pointer sweep over the list rows and with 100 changed rows; and windows of
+// presented frame marks it dirty: the mail client's main window over the
+// sample mailbox, as it opens, idle after a presented frame, while the
+// search field's caret blinks, during a pointer sweep over the message rows
+// and after the read state of each message shown (up to 100) changed
+// through the window; and windows of
 // 1,000 and 10,000 nodes with allocations per frame. Ends with "ratio <time
 // per node at 10,000 / at 1,000>".
+#include "app/Hauptfenster.h"
 #include "bench/Allokationsmessung.h"
 #include "bench/Zeitsammler.h"
+#include "mailmodel/Beispielpostfach.h"
+#include "mailmodel/Mailordner.h"
+#include "mailmodel/Nachricht.h"
 #include "ui/accessibility/Barrierebaum.h"
-#include "ui/controls/basic/Button.h"
-#include "ui/controls/items/ListBox.h"
-#include "ui/controls/items/tree/Baumdaten.h"
-#include "ui/controls/items/tree/TreeView.h"
 #include "ui/controls/text/TextBox.h"
 #include "ui/core/Dispatcher.h"
-#include "ui/core/ObservableCollection.h"
 #include "ui/framework/input/EingabeEreignis.h"
-#include "ui/framework/layout/Border.h"
-#include "ui/framework/layout/ScrollViewer.h"
 #include "ui/framework/layout/StackPanel.h"
 #include "ui/hosts/Fensterbindung.h"
 #include "ui/hosts/Headless.h"
@@ -36,14 +34,6 @@ using Zerant::UI::Hosts::Barriere::Barrierebaum;
 
 namespace {
 
-class Ordner : public ZerantObject {
-    ZERANT_TYP(Ordner, ZerantObject)
-
-public:
-    std::string name;
-    std::shared_ptr<ObservableCollection> kinder = std::make_shared<ObservableCollection>();
-};
-
 // A plain labelled element: one node each.
 class Zeile : public FrameworkElement {
     ZERANT_TYP(Zeile, FrameworkElement)
@@ -53,51 +43,6 @@ public:
 
 protected:
     Graphics::Size MeasureOverride(double, double) override { return { 200, 4 }; }
-};
-
-struct Hauptfenster {
-    std::shared_ptr<StackPanel> spalte = Neu<StackPanel>();
-    std::shared_ptr<ListBox> liste = Neu<ListBox>();
-    std::shared_ptr<TextBox> box = Neu<TextBox>();
-
-    Hauptfenster()
-    {
-        for (const char* t : { "Neue E-Mail", "Antworten", "Allen antworten", "Weiterleiten", "Löschen" }) {
-            auto knopf = Neu<Button>();
-            knopf->SetContent(Objekt::Von(std::string(t)));
-            spalte->FuegeHinzu(knopf);
-        }
-        auto wurzeln = std::make_shared<ObservableCollection>();
-        auto konto = Neu<Ordner>();
-        for (const char* t : { "Posteingang", "Entwürfe", "Gesendete Elemente", "Gelöschte Elemente", "Junk-E-Mail",
-                 "Archiv", "Postausgang" }) {
-            auto o = Neu<Ordner>();
-            o->name = t;
-            konto->kinder->Add(Objekt(o));
-        }
-        wurzeln->Add(Objekt(konto));
-        auto daten = std::make_shared<Baumdaten<Ordner>>(
-            [](const std::shared_ptr<Ordner>& o) { return std::static_pointer_cast<IListe>(o->kinder); });
-        auto baum = Neu<TreeView>();
-        baum->SetBaum(daten);
-        baum->SetItemsSource(wurzeln);
-        baum->SetzeAufgeklappt(Objekt(konto), true);
-        spalte->FuegeHinzu(baum);
-
-        auto eintraege = std::make_shared<ObservableCollection>();
-        for (int i = 0; i < 500; ++i)
-            eintraege->Add(Objekt::Von("Nachricht " + std::to_string(i) + " – Besprechung am Donnerstag"));
-        liste->SetItemsSource(eintraege);
-        spalte->FuegeHinzu(liste);
-        box->SetText("Betreff der Antwort");
-        spalte->FuegeHinzu(box);
-        auto viewer = Neu<ScrollViewer>();
-        viewer->SetHeight(50);
-        auto kasten = Neu<Border>();
-        kasten->SetHeight(200);
-        viewer->SetContent(kasten);
-        spalte->FuegeHinzu(viewer);
-    }
 };
 
 std::shared_ptr<StackPanel> Zeilen(std::int64_t knoten)
@@ -144,22 +89,73 @@ struct Lauf {
 
 enum class Fall : std::int64_t { Leerlauf, Caret, Zeiger, Hundert };
 constexpr const char* kFaelle[] = { "Hauptfenster_Leerlauf", "Hauptfenster_Caret", "Hauptfenster_Zeiger",
-    "Hauptfenster_100_Aenderungen" };
+    "Hauptfenster_Aenderungen" };
 
+// The main window over the sample mailbox on the headless host, shown at
+// the size it opens with, its tree switched on after the first frame.
+struct Mailfenster {
+    HeadlessHost host;
+    std::shared_ptr<Zerant::Mail::Client::Hauptfenster> f;
+    std::shared_ptr<HeadlessFenster> fenster;
+    std::int64_t jetzt = 0;
+
+    explicit Mailfenster(Dispatcher& dispatcher)
+        : m_dispatcher(dispatcher)
+    {
+        f = Neu<Zerant::Mail::Client::Hauptfenster>(Zerant::Mail::Modell::Beispielpostfach::Erzeuge(
+                                                         Zerant::DateTime::Now()),
+            host.LeseSystemDarstellung(), nullptr, nullptr, nullptr);
+        f->Show(host);
+        fenster = host.Fenster().front();
+        Takt(16);
+        fenster->Barriere()->Aktiviere();
+        Takt(16);
+    }
+    ~Mailfenster()
+    {
+        f->Close();
+        Arbeite();
+    }
+    Barrierebaum& Baum() { return *fenster->Barriere(); }
+    // The queued work, then a presented frame later by the given time.
+    void Takt(std::int64_t ms)
+    {
+        Arbeite();
+        fenster->FordereBildAn();
+        fenster->Takt(jetzt += ms);
+    }
+    void Arbeite()
+    {
+        for (int i = 0; i < 200 && m_dispatcher.Abarbeiten() > 0; ++i) {
+        }
+    }
+
+private:
+    Dispatcher& m_dispatcher;
+};
+
+// The frame runs its own update untimed; the timed one is the update after
+// it, which rebuilds and compares the whole window again. The read-state
+// changes run no frame first, so the timed update compares them too.
 void Haupt(benchmark::State& state)
 {
     const auto dispatcher = Dispatcher::Erzeuge();
     {
-        Hauptfenster h;
-        Lauf lauf(h.spalte);
+        Mailfenster h(*dispatcher);
         const auto fall = static_cast<Fall>(state.range(0));
-        if (fall == Fall::Caret)
-            h.box->Focus();
-        std::vector<UIElement*> zeilen;
-        for (std::int32_t i = 0; i < h.liste->Items().Count(); ++i) {
-            if (auto* c = dynamic_cast<UIElement*>(h.liste->ItemContainerGenerator().ContainerFromIndex(i)))
-                zeilen.push_back(c);
+        if (fall == Fall::Caret) {
+            h.f->Suchfeld()->Focus();
+            h.Takt(16);
+            if (!h.f->Suchfeld()->HatTastaturfokus())
+                state.SkipWithError("das Suchfeld hat den Fokus nicht");
         }
+        // The centres of the message rows, from the snapshot.
+        std::vector<Graphics::Point> zeilen;
+        for (const auto& [id, k] : h.Baum().Stand()->Knoten()) {
+            if (k.Rolle == AutomationRolle::Listeneintrag)
+                zeilen.push_back({ k.Rechteck.X + k.Rechteck.Width / 2, k.Rechteck.Y + k.Rechteck.Height / 2 });
+        }
+        const auto nachrichten = h.f->AktuellerOrdner()->Nachrichten();
         std::int64_t n = 0;
         for (auto _ : state) {
             ++n;
@@ -167,26 +163,30 @@ void Haupt(benchmark::State& state)
             switch (fall) {
             case Fall::Leerlauf: break;
             case Fall::Caret:
-                // The caret moves as it does while one types; its blink presents a frame.
-                h.box->Select(static_cast<std::int32_t>(n % 10), 0);
-                lauf.jetzt += 530;
+                // A blink: the caret shows or hides and presents a frame.
+                h.Takt(530);
                 break;
             case Fall::Zeiger:
-                lauf.fenster->SendeEingabe(EingabeEreignis::Zeiger(EingabeArt::ZeigerBewegt, 1, ZeigerArt::Maus,
-                    ZeigerTasten::Keine, ZeigerTasten::Keine, ModifierKeys::None, 0, 100,
-                    static_cast<double>(300 + (n * 7) % 500), 0));
-                lauf.Takt();
+                if (!zeilen.empty()) {
+                    const Graphics::Point p = zeilen[static_cast<std::size_t>(n) % zeilen.size()];
+                    h.fenster->SendeEingabe(EingabeEreignis::Zeiger(EingabeArt::ZeigerBewegt, 1, ZeigerArt::Maus,
+                        ZeigerTasten::Keine, ZeigerTasten::Keine, ModifierKeys::None, h.jetzt, p.X, p.Y, 0));
+                }
+                h.Takt(16);
                 break;
             case Fall::Hundert:
-                for (std::size_t i = 0; i < 100 && i < zeilen.size(); ++i)
-                    zeilen[i]->Automation().SetName("Gelesen " + std::to_string(n));
+                // Each message once, so that no change undoes another.
+                for (std::size_t i = 0; i < 100 && i < nachrichten.size(); ++i)
+                    h.f->SetzeGelesen(nachrichten[i], !nachrichten[i]->Gelesen());
                 break;
             }
             state.ResumeTiming();
-            Bild(lauf.Baum());
+            Bild(h.Baum());
         }
-        state.counters["Knoten"] = static_cast<double>(lauf.Baum().Stand()->Knoten().Size());
-        lauf.bindung->Dispose();
+        state.counters["Knoten"] = static_cast<double>(h.Baum().Stand()->Knoten().Size());
+        state.counters["Zeilen"] = static_cast<double>(zeilen.size());
+        if (fall == Fall::Hundert)
+            state.counters["Aenderungen"] = static_cast<double>(std::min<std::size_t>(100, nachrichten.size()));
     }
     while (dispatcher->Abarbeiten() > 0) {
     }

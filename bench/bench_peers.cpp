@@ -3,9 +3,12 @@
 // in a set of those with a role), all and each alone, over a window with a
 // control of every family that has peers, a list of 100 and of 10,000 rows
 // (the panel realises at most 1,000), the same list in 200 units and a tree
-// of as many rows whose adapter names parents. Ends with "ratio <ns per
-// node at 10,000 rows / at 100>".
+// of as many rows whose adapter names parents; and all questions over the
+// mail client's main window with the sample mailbox, as it opens. Ends with
+// "ratio <ns per node at 10,000 rows / at 100>".
+#include "app/Hauptfenster.h"
 #include "bench/Zeitsammler.h"
+#include "mailmodel/Beispielpostfach.h"
 #include "ui/accessibility/UIElementAutomationPeer.h"
 #include "ui/controls/basic/Button.h"
 #include "ui/controls/basic/GridSplitter.h"
@@ -185,6 +188,52 @@ std::shared_ptr<StackPanel> Familien(std::int64_t zeilen)
     return spalte;
 }
 
+// Asks every element's peer the questions, for as long as the benchmark runs.
+void Befrage(benchmark::State& state, Window& fenster, Frage frage, std::int64_t zeilen)
+{
+    std::vector<UIElement*> alle;
+    Sammle(fenster, alle);
+    for (UIElement* e : alle)
+        UIElementAutomationPeer::CreatePeerForElement(e);
+    // The snapshot asks a peer without a role nothing more: such an
+    // element is transparent and only its children are read.
+    std::vector<UIElement*> knoten;
+    for (UIElement* e : alle) {
+        if (e->Peer()->GetRolle() != AutomationRolle::Keine)
+            knoten.push_back(e);
+    }
+    const std::vector<UIElement*>& gefragt = frage == Frage::Alle || frage == Frage::Rolle ? alle : knoten;
+    for (auto _ : state) {
+        std::uint64_t summe = 0;
+        for (UIElement* e : gefragt) {
+            AutomationPeer& p = *e->Peer();
+            if (frage == Frage::Alle || frage == Frage::Rolle) {
+                const AutomationRolle rolle = p.GetRolle();
+                summe += static_cast<std::uint64_t>(rolle);
+                if (rolle == AutomationRolle::Keine)
+                    continue;
+            }
+            if (frage == Frage::Alle || frage == Frage::Name)
+                summe += p.GetName().size() + p.GetHelpText().size();
+            if (frage == Frage::Alle || frage == Frage::Zustand)
+                summe += static_cast<std::uint64_t>(p.GetZustand());
+            if (frage == Frage::Alle || frage == Frage::Muster) {
+                for (std::int32_t i = 0; i < kMusterAnzahl; ++i)
+                    summe += p.Muster(static_cast<PatternInterface>(i)) != nullptr;
+            }
+            if (frage == Frage::Alle || frage == Frage::Stelle)
+                summe += static_cast<std::uint64_t>(p.GetLevel() + p.GetPositionInSet() + p.GetSizeOfSet());
+        }
+        benchmark::DoNotOptimize(summe);
+    }
+    if (frage == Frage::Alle && zeilen > 0)
+        Knoten()[zeilen] = static_cast<double>(gefragt.size());
+    if (zeilen == 0)
+        state.counters["Knoten"] = static_cast<double>(gefragt.size());
+    state.counters["ns/Knoten"] = benchmark::Counter(static_cast<double>(gefragt.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void Fragen(benchmark::State& state)
 {
     const auto dispatcher = Dispatcher::Erzeuge();
@@ -196,48 +245,32 @@ void Fragen(benchmark::State& state)
         // Realises the list's containers.
         fenster->Measure(800, 100000);
         fenster->Arrange(0, 0, 800, 100000);
-        std::vector<UIElement*> alle;
-        Sammle(*fenster, alle);
-        for (UIElement* e : alle)
-            UIElementAutomationPeer::CreatePeerForElement(e);
-        const auto frage = static_cast<Frage>(state.range(1));
-        // The snapshot asks a peer without a role nothing more: such an
-        // element is transparent and only its children are read.
-        std::vector<UIElement*> knoten;
-        for (UIElement* e : alle) {
-            if (e->Peer()->GetRolle() != AutomationRolle::Keine)
-                knoten.push_back(e);
-        }
-        const std::vector<UIElement*>& gefragt = frage == Frage::Alle || frage == Frage::Rolle ? alle : knoten;
-        for (auto _ : state) {
-            std::uint64_t summe = 0;
-            for (UIElement* e : gefragt) {
-                AutomationPeer& p = *e->Peer();
-                if (frage == Frage::Alle || frage == Frage::Rolle) {
-                    const AutomationRolle rolle = p.GetRolle();
-                    summe += static_cast<std::uint64_t>(rolle);
-                    if (rolle == AutomationRolle::Keine)
-                        continue;
-                }
-                if (frage == Frage::Alle || frage == Frage::Name)
-                    summe += p.GetName().size() + p.GetHelpText().size();
-                if (frage == Frage::Alle || frage == Frage::Zustand)
-                    summe += static_cast<std::uint64_t>(p.GetZustand());
-                if (frage == Frage::Alle || frage == Frage::Muster) {
-                    for (std::int32_t i = 0; i < kMusterAnzahl; ++i)
-                        summe += p.Muster(static_cast<PatternInterface>(i)) != nullptr;
-                }
-                if (frage == Frage::Alle || frage == Frage::Stelle)
-                    summe += static_cast<std::uint64_t>(p.GetLevel() + p.GetPositionInSet() + p.GetSizeOfSet());
-            }
-            benchmark::DoNotOptimize(summe);
-        }
-        if (frage == Frage::Alle)
-            Knoten()[state.range(0)] = static_cast<double>(gefragt.size());
-        state.counters["ns/Knoten"] = benchmark::Counter(static_cast<double>(gefragt.size()),
-            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        Befrage(state, *fenster, static_cast<Frage>(state.range(1)), state.range(0));
         fenster->Close();
         while (dispatcher->Abarbeiten() > 0) {
+        }
+    }
+    dispatcher->Dispose();
+}
+
+// The main window over the sample mailbox after its first frame; the time
+// per iteration is that of all its elements.
+void Hauptfragen(benchmark::State& state)
+{
+    const auto dispatcher = Dispatcher::Erzeuge();
+    {
+        HeadlessHost host;
+        auto fenster = Neu<Zerant::Mail::Client::Hauptfenster>(
+            Zerant::Mail::Modell::Beispielpostfach::Erzeuge(Zerant::DateTime::Now()), host.LeseSystemDarstellung(),
+            nullptr, nullptr, nullptr);
+        fenster->Show(host);
+        for (int i = 0; i < 200 && dispatcher->Abarbeiten() > 0; ++i) {
+        }
+        host.Fenster().front()->FordereBildAn();
+        host.Fenster().front()->Takt(16);
+        Befrage(state, *fenster, Frage::Alle, 0);
+        fenster->Close();
+        for (int i = 0; i < 200 && dispatcher->Abarbeiten() > 0; ++i) {
         }
     }
     dispatcher->Dispose();
@@ -254,6 +287,7 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMicrosecond);
         }
     }
+    benchmark::RegisterBenchmark("Hauptfenster/Alle", Hauptfragen)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     Zerant::Bench::Zeitsammler sammler;
     benchmark::RunSpecifiedBenchmarks(&sammler);

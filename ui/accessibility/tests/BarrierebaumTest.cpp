@@ -459,8 +459,8 @@ TEST(Barrierebaum, activation_needs_the_owner_thread_and_deactivation_forgets_ev
     EXPECT_THROW(Barrierebaum(nullptr), ArgumentNullException);
 }
 
-// A window of the toolkit's own controls, standing in for the mail
-// client's main window: a button, the sample mailbox's folder tree, a
+// A window of the toolkit's own controls alone (the mail client's main
+// window is checked in the app's tests): a button, a folder tree, a
 // message list, a text box and a scroll viewer.
 struct Hauptfenster : UI::Test::Postfachordner {
     std::shared_ptr<StackPanel> spalte = Neu<StackPanel>();
