@@ -21,10 +21,11 @@ bool IstEbene(const ZerantObject& x) noexcept
     return false;
 }
 
-void HaengeAn(std::vector<Block*>& kinder, const BlockCollection& blocks)
+template <typename T>
+void HaengeAn(std::vector<const DokumentElement*>& kinder, const DokumentSammlung<T>& sammlung)
 {
-    for (const auto& b : blocks)
-        kinder.push_back(b.get());
+    for (const auto& e : sammlung)
+        kinder.push_back(e.get());
 }
 
 }
@@ -70,24 +71,21 @@ std::int32_t Tiefe(const ZerantObject& x) noexcept
     return tiefe;
 }
 
-std::vector<Block*> Kinder(const ZerantObject& x)
+std::vector<const DokumentElement*> Kinder(const ZerantObject& x)
 {
-    std::vector<Block*> kinder;
-    if (const auto* list = AlsTyp<List>(x)) {
-        for (const auto& item : list->ListItems())
-            HaengeAn(kinder, item->Blocks());
-    } else if (const auto* item = AlsTyp<ListItem>(x)) {
+    std::vector<const DokumentElement*> kinder;
+    if (const auto* list = AlsTyp<List>(x))
+        HaengeAn(kinder, list->ListItems());
+    else if (const auto* item = AlsTyp<ListItem>(x))
         HaengeAn(kinder, item->Blocks());
-    } else if (const auto* cell = AlsTyp<TableCell>(x)) {
+    else if (const auto* cell = AlsTyp<TableCell>(x))
         HaengeAn(kinder, cell->Blocks());
-    } else if (const auto* table = AlsTyp<Table>(x)) {
-        for (const auto& gruppe : table->RowGroups()) {
-            for (const auto& row : gruppe->Rows()) {
-                for (const auto& c : row->Cells())
-                    HaengeAn(kinder, c->Blocks());
-            }
-        }
-    }
+    else if (const auto* table = AlsTyp<Table>(x))
+        HaengeAn(kinder, table->RowGroups());
+    else if (const auto* gruppe = AlsTyp<TableRowGroup>(x))
+        HaengeAn(kinder, gruppe->Rows());
+    else if (const auto* row = AlsTyp<TableRow>(x))
+        HaengeAn(kinder, row->Cells());
     return kinder;
 }
 
@@ -95,9 +93,12 @@ std::int32_t Hoehe(const ZerantObject& x, std::int32_t tiefe)
 {
     if (tiefe > kTiefe)
         return tiefe;
-    std::int32_t hoehe = tiefe;
-    for (const Block* c : Kinder(x))
-        hoehe = std::max(hoehe, Hoehe(*c, tiefe + 1));
+    // Row groups and rows are no level of their own, but their cells are: a
+    // filled row must count as deep as the same cells added one by one.
+    const bool ebene = IstEbene(x);
+    std::int32_t hoehe = ebene ? tiefe : tiefe - 1;
+    for (const DokumentElement* c : Kinder(x))
+        hoehe = std::max(hoehe, Hoehe(*c, ebene ? tiefe + 1 : tiefe));
     return hoehe;
 }
 

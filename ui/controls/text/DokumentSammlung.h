@@ -66,9 +66,11 @@ ZerantObject* Eltern(const ZerantObject& x) noexcept;
 FlowDocument* Dokument(const ZerantObject& x) noexcept;
 // How many ancestors of x are blocks, list items or table cells.
 std::int32_t Tiefe(const ZerantObject& x) noexcept;
-// The blocks one level down: a list's item blocks, a cell's or item's blocks,
-// every cell's blocks of a table.
-std::vector<Block*> Kinder(const ZerantObject& x);
+// The elements one step down: a list's items, an item's or a cell's blocks, a
+// table's row groups, a group's rows, a row's cells.
+std::vector<const DokumentElement*> Kinder(const ZerantObject& x);
+// The deepest level of x's subtree when x, or for a row group or row its
+// cells, sits at level tiefe; an empty group or row reaches tiefe - 1.
 std::int32_t Hoehe(const ZerantObject& x, std::int32_t tiefe);
 bool IstVorfahr(const ZerantObject& a, const ZerantObject& b) noexcept;
 

@@ -6,6 +6,7 @@
 #include "ui/graphics/Brush.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace Zerant::UI {
@@ -106,14 +107,127 @@ TEST(FlowDocument, InsertRefusesSecondOwnerCycleAndDepth)
     EXPECT_EQ(ebenen, 64);
     EXPECT_EQ(fehler, "Das Dokument wäre tiefer als 64 Ebenen verschachtelt.");
 
-    // A detached subtree counts with its own height.
+    // A detached subtree counts with its own height, its item a level as
+    // when added later.
     auto oben = Neu<List>();
     auto obenItem = Neu<ListItem>();
     oben->ListItems().Add(obenItem);
     auto nochEins = Neu<FlowDocument>();
     nochEins->Blocks().Add(oben);
-    EXPECT_EQ(Dokumente::Hoehe(*oben, 1), 1);
+    EXPECT_EQ(Dokumente::Hoehe(*oben, 1), 2);
     EXPECT_EQ(Dokumente::Tiefe(*obenItem), 1);
+}
+
+// Filled subtrees inserted whole must count every level, rows and groups
+// seen through to their cells, as if added element by element.
+TEST(FlowDocument, DepthCountsFilledRowsGroupsListsAndTables)
+{
+    // A row with one cell or a list with one item, a paragraph inside when
+    // voll.
+    const auto mitEinem = [](auto aussen, auto innen, bool voll, auto sammlung) {
+        if (voll)
+            innen->Blocks().Add(Neu<Paragraph>());
+        sammlung(*aussen).Add(innen);
+        return aussen;
+    };
+    const auto zeile = [&](bool voll) {
+        return mitEinem(Neu<TableRow>(), Neu<TableCell>(), voll, [](TableRow& r) -> auto& { return r.Cells(); });
+    };
+    const auto liste = [&](bool voll) {
+        return mitEinem(Neu<List>(), Neu<ListItem>(), voll, [](List& l) -> auto& { return l.ListItems(); });
+    };
+    const auto gruppe = [&](bool voll) {
+        auto g = Neu<TableRowGroup>();
+        g->Rows().Add(zeile(voll));
+        return g;
+    };
+    const auto tabelle = [&](bool voll) {
+        auto t = Neu<Table>();
+        t->RowGroups().Add(gruppe(voll));
+        return t;
+    };
+    // Table k sits at level 2k - 1, its cell at 2k; the innermost table has
+    // one empty row group.
+    const auto kette = [](FlowDocument& doc, int tabellen) {
+        BlockCollection* blocks = &doc.Blocks();
+        Table* t = nullptr;
+        for (int k = 1; k <= tabellen; ++k) {
+            auto neu = Neu<Table>();
+            t = neu.get();
+            blocks->Add(std::move(neu));
+            auto g = Neu<TableRowGroup>();
+            t->RowGroups().Add(g);
+            if (k < tabellen) {
+                auto row = Neu<TableRow>();
+                g->Rows().Add(row);
+                auto cell = Neu<TableCell>();
+                row->Cells().Add(cell);
+                blocks = &cell->Blocks();
+            }
+        }
+        return t;
+    };
+    struct Fall {
+        const char* name;
+        // Tables in the chain; the innermost one's row group or, with a row
+        // added, its cell takes the subtree.
+        int tabellen;
+        std::function<std::shared_ptr<DokumentElement>(Table&, bool)> fuege;
+    };
+    const Fall faelle[] = {
+        { "row into the group of a table at 63", 32,
+            [&](Table& t, bool voll) {
+                auto r = zeile(voll);
+                t.RowGroups()[0]->Rows().Add(r);
+                return std::shared_ptr<DokumentElement>(r);
+            } },
+        { "row group into a table at 63", 32,
+            [&](Table& t, bool voll) {
+                auto g = gruppe(voll);
+                t.RowGroups().Add(g);
+                return std::shared_ptr<DokumentElement>(g);
+            } },
+        { "list into a cell at 62", 31,
+            [&](Table& t, bool voll) {
+                auto l = liste(voll);
+                t.RowGroups()[0]->Rows()[0]->Cells()[0]->Blocks().Add(l);
+                return std::shared_ptr<DokumentElement>(l);
+            } },
+        { "table into a cell at 62", 31,
+            [&](Table& t, bool voll) {
+                auto n = tabelle(voll);
+                t.RowGroups()[0]->Rows()[0]->Cells()[0]->Blocks().Add(n);
+                return std::shared_ptr<DokumentElement>(n);
+            } },
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        for (const bool voll : { false, true }) {
+            auto doc = Neu<FlowDocument>();
+            Table* innen = kette(*doc, f.tabellen);
+            if (f.tabellen == 31)
+                innen->RowGroups()[0]->Rows().Add(zeile(false));
+            const std::string vorher = doc->Text();
+            const auto aenderungen = doc->Aenderungen();
+            std::shared_ptr<DokumentElement> eingefuegt;
+            const std::string fehler = Meldung([&] { eingefuegt = f.fuege(*innen, voll); });
+            if (!voll) {
+                // Reaching level 64 exactly is allowed.
+                EXPECT_EQ(fehler, "keine");
+                EXPECT_NE(eingefuegt, nullptr);
+                continue;
+            }
+            EXPECT_EQ(fehler, "Das Dokument wäre tiefer als 64 Ebenen verschachtelt.");
+            EXPECT_EQ(doc->Aenderungen(), aenderungen);
+            EXPECT_EQ(doc->Text(), vorher);
+            EXPECT_EQ(innen->RowGroups().Count(), 1);
+            const auto& zeilen = innen->RowGroups()[0]->Rows();
+            EXPECT_EQ(zeilen.Count(), f.tabellen == 31 ? 1 : 0);
+            if (f.tabellen == 31) {
+                EXPECT_EQ(zeilen[0]->Cells()[0]->Blocks().Count(), 0);
+            }
+        }
+    }
 }
 
 TEST(FlowDocument, ClearFreesTheChildren)
