@@ -7,10 +7,9 @@
 // through the window; and windows of
 // 1,000 and 10,000 nodes with allocations per frame. Ends with "ratio <time
 // per node at 10,000 / at 1,000>".
-#include "app/Hauptfenster.h"
 #include "bench/Allokationsmessung.h"
+#include "bench/Mailfenster.h"
 #include "bench/Zeitsammler.h"
-#include "mailmodel/Beispielpostfach.h"
 #include "mailmodel/Mailordner.h"
 #include "mailmodel/Nachricht.h"
 #include "ui/accessibility/Barrierebaum.h"
@@ -91,47 +90,15 @@ enum class Fall : std::int64_t { Leerlauf, Caret, Zeiger, Hundert };
 constexpr const char* kFaelle[] = { "Hauptfenster_Leerlauf", "Hauptfenster_Caret", "Hauptfenster_Zeiger",
     "Hauptfenster_Aenderungen" };
 
-// The main window over the sample mailbox on the headless host, shown at
-// the size it opens with, its tree switched on after the first frame.
-struct Mailfenster {
-    HeadlessHost host;
-    std::shared_ptr<Zerant::Mail::Client::Hauptfenster> f;
-    std::shared_ptr<HeadlessFenster> fenster;
-    std::int64_t jetzt = 0;
-
+// The main window with its tree switched on after the first frame.
+struct Mailfenster : Zerant::Bench::Mailfenster {
     explicit Mailfenster(Dispatcher& dispatcher)
-        : m_dispatcher(dispatcher)
+        : Zerant::Bench::Mailfenster(dispatcher)
     {
-        f = Neu<Zerant::Mail::Client::Hauptfenster>(Zerant::Mail::Modell::Beispielpostfach::Erzeuge(
-                                                         Zerant::DateTime::Now()),
-            host.LeseSystemDarstellung(), nullptr, nullptr, nullptr);
-        f->Show(host);
-        fenster = host.Fenster().front();
-        Takt(16);
         fenster->Barriere()->Aktiviere();
         Takt(16);
     }
-    ~Mailfenster()
-    {
-        f->Close();
-        Arbeite();
-    }
     Barrierebaum& Baum() { return *fenster->Barriere(); }
-    // The queued work, then a presented frame later by the given time.
-    void Takt(std::int64_t ms)
-    {
-        Arbeite();
-        fenster->FordereBildAn();
-        fenster->Takt(jetzt += ms);
-    }
-    void Arbeite()
-    {
-        for (int i = 0; i < 200 && m_dispatcher.Abarbeiten() > 0; ++i) {
-        }
-    }
-
-private:
-    Dispatcher& m_dispatcher;
 };
 
 // The frame runs its own update untimed; the timed one is the update after

@@ -6,9 +6,8 @@
 // of as many rows whose adapter names parents; and all questions over the
 // mail client's main window with the sample mailbox, as it opens. Ends with
 // "ratio <ns per node at 10,000 rows / at 100>".
-#include "app/Hauptfenster.h"
+#include "bench/Mailfenster.h"
 #include "bench/Zeitsammler.h"
-#include "mailmodel/Beispielpostfach.h"
 #include "ui/accessibility/UIElementAutomationPeer.h"
 #include "ui/controls/basic/Button.h"
 #include "ui/controls/basic/GridSplitter.h"
@@ -259,19 +258,8 @@ void Hauptfragen(benchmark::State& state)
 {
     const auto dispatcher = Dispatcher::Erzeuge();
     {
-        HeadlessHost host;
-        auto fenster = Neu<Zerant::Mail::Client::Hauptfenster>(
-            Zerant::Mail::Modell::Beispielpostfach::Erzeuge(Zerant::DateTime::Now()), host.LeseSystemDarstellung(),
-            nullptr, nullptr, nullptr);
-        fenster->Show(host);
-        for (int i = 0; i < 200 && dispatcher->Abarbeiten() > 0; ++i) {
-        }
-        host.Fenster().front()->FordereBildAn();
-        host.Fenster().front()->Takt(16);
-        Befrage(state, *fenster, Frage::Alle, 0);
-        fenster->Close();
-        for (int i = 0; i < 200 && dispatcher->Abarbeiten() > 0; ++i) {
-        }
+        Zerant::Bench::Mailfenster h(*dispatcher);
+        Befrage(state, *h.f, Frage::Alle, 0);
     }
     dispatcher->Dispose();
 }

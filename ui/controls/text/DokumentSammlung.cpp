@@ -10,15 +10,10 @@ namespace Zerant::UI {
 
 namespace {
 
-// A level of nesting: a block, a list item or a table cell. One walk up the
-// class chain: insertion asks this of every ancestor.
 bool IstEbene(const ZerantObject& x) noexcept
 {
-    for (const Typ* t = &x.LaufzeitTyp(); t != nullptr; t = t->Basis()) {
-        if (t == &Block::kTyp || t == &ListItem::kTyp || t == &TableCell::kTyp)
-            return true;
-    }
-    return false;
+    const auto* element = AlsTyp<DokumentElement>(x);
+    return element != nullptr && element->IstEbene();
 }
 
 template <typename T>
@@ -89,13 +84,13 @@ std::vector<const DokumentElement*> Kinder(const ZerantObject& x)
     return kinder;
 }
 
-std::int32_t Hoehe(const ZerantObject& x, std::int32_t tiefe)
+std::int32_t Hoehe(const DokumentElement& x, std::int32_t tiefe)
 {
     if (tiefe > kTiefe)
         return tiefe;
     // Row groups and rows are no level of their own, but their cells are: a
     // filled row must count as deep as the same cells added one by one.
-    const bool ebene = IstEbene(x);
+    const bool ebene = x.IstEbene();
     std::int32_t hoehe = ebene ? tiefe : tiefe - 1;
     for (const DokumentElement* c : Kinder(x))
         hoehe = std::max(hoehe, Hoehe(*c, ebene ? tiefe + 1 : tiefe));
@@ -134,7 +129,7 @@ FlowDocument* PruefeEinfuegen(DokumentElement& besitzer, DokumentElement& elemen
     DokumentElement* o = &besitzer;
     for (std::int32_t i = 0; o && i <= Dokumente::kAufwaerts; ++i) {
         vorfahr = vorfahr || o == &element;
-        if (o->m_art == DokumentElement::Art::Ebene)
+        if (o->IstEbene())
             ++ebenen;
         else if (o->m_art == DokumentElement::Art::Dokument && !dokument)
             dokument = static_cast<FlowDocument*>(o);

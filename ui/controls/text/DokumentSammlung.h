@@ -32,6 +32,8 @@ class DokumentElement : public ZerantObject {
 
     // Reports a change to the element's document, if it has one.
     void MeldeAenderung() const;
+    // A level of nesting: a block, a list item or a table cell.
+    bool IstEbene() const noexcept { return m_art == Art::Ebene; }
 
 protected:
     // What an insertion asks of every ancestor, fixed by the class: a walk
@@ -71,7 +73,7 @@ std::int32_t Tiefe(const ZerantObject& x) noexcept;
 std::vector<const DokumentElement*> Kinder(const ZerantObject& x);
 // The deepest level of x's subtree when x, or for a row group or row its
 // cells, sits at level tiefe; an empty group or row reaches tiefe - 1.
-std::int32_t Hoehe(const ZerantObject& x, std::int32_t tiefe);
+std::int32_t Hoehe(const DokumentElement& x, std::int32_t tiefe);
 bool IstVorfahr(const ZerantObject& a, const ZerantObject& b) noexcept;
 
 }
