@@ -21,11 +21,13 @@
 #include "ui/framework/tree/UIElement.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -71,13 +73,7 @@ public:
     // Copies a property of the control. ArgumentNullException "quelle".
     template <typename T>
     void Binde(ZerantObject* ziel, const ZerantProperty<T>* zielEigenschaft, const ZerantProperty<T>* quelle,
-        std::shared_ptr<const Uebergang<T>> uebergang = nullptr)
-    {
-        if (quelle == nullptr)
-            throw ArgumentNullException("quelle");
-        Binde<T>(ziel, zielEigenschaft, nullptr, [quelle](UI::Control& c) { return Lies(c, *quelle); },
-            std::move(uebergang), {quelle});
-    }
+        std::shared_ptr<const Uebergang<T>> uebergang = nullptr);
 
     // Removed from the part when the context is released.
     void MerkeHandler(UIElement& element, const RoutedEvent& ereignis, HandlerZeiger handler);
@@ -92,23 +88,48 @@ public:
     void Loese();
 
 private:
-    // Bindings of a usual control template, room for which is taken at once.
-    static constexpr std::size_t kUeblicheBindungen = 16;
-    static constexpr std::size_t kAnfangsbytes = 2048;
+    // What a usual control template makes, room for which is taken at once.
+    static constexpr std::size_t kUeblicheBindungen = 32;
+    static constexpr std::size_t kUeblicheZiele = 16;
+    static constexpr std::size_t kAnfangsbytes = 5120;
+    // A template binds one element several times in a row: a new binding
+    // looks this far back for its target.
+    static constexpr std::size_t kZielSuche = 8;
 
-    struct BindungBasis {
-        virtual ~BindungBasis() = default;
-        virtual void Frische() = 0;
+    // A target of bindings, held once however many bindings write it.
+    struct Ziel {
+        ZerantObject* Objekt;
+        // Weak: a target that left the template and died is skipped.
+        std::weak_ptr<ZerantObject> Schwach;
+        // The target as element (transitions need one), else none.
+        UIElement* Element;
+    };
+    // The functions of a computed binding, or the transition of a copying
+    // one; in the arena.
+    template <typename T>
+    struct Rechnung {
+        Bedingung<T> Wenn;
+        Berechnung<T> Berechne;
+        std::shared_ptr<const UI::Uebergang<T>> Uebergang;
+    };
+    // One binding: a flat row, typed only through its two functions.
+    struct Bindung {
+        void (*Schreibe)(VorlagenKontext&, const Bindung&, ZerantObject&, UIElement*, bool sofort);
+        void (*Zerstoere)(void*) noexcept;
+        const ZerantProperty<>* Eigenschaft;
+        // Copied from the control when the binding computes nothing.
+        const ZerantProperty<>* Quelle;
+        void* Rechnung;
+        std::uint32_t Ziel;
     };
     // A watched control property and one binding it recomputes (its place in
     // m_bindungen), in the order the bindings were made. The control reports
-    // each change of its values to its live contexts: no subscription.
+    // each change of its values to its live contexts: no subscription. The
+    // theme is watched by every binding and not listed.
     struct Ausloeser {
         const ZerantProperty<>* Eigenschaft;
         std::size_t Bindung;
     };
-    template <typename T>
-    struct Bindung;
     struct Handlereintrag {
         std::weak_ptr<UIElement> Element;
         const RoutedEvent* Ereignis;
@@ -116,91 +137,77 @@ private:
     };
 
     template <typename T>
-    static T Lies(UI::Control& c, const ZerantProperty<T>& p);
+    static void Schreibe(VorlagenKontext& k, const Bindung& b, ZerantObject& ziel, UIElement* element, bool sofort);
+    template <typename R>
+    static void Zerstoere(void* r) noexcept
+    {
+        static_cast<R*>(r)->~R();
+    }
+    template <typename T>
+    void* Lege(Bedingung<T>&& wenn, Berechnung<T>&& berechne, std::shared_ptr<const UI::Uebergang<T>>&& uebergang);
     void MerkeTeil(std::string_view name, std::shared_ptr<UIElement> element);
     void PruefeBindung(ZerantObject* ziel, const ZerantProperty<>* zielEigenschaft, bool berechne) const;
+    void NimmAuf(ZerantObject& ziel, Bindung bindung, std::initializer_list<const ZerantProperty<>*> ausloeser);
+    std::uint32_t ZielPlatz(ZerantObject& ziel);
     void Abonniere(std::size_t bindung, std::initializer_list<const ZerantProperty<>*> ausloeser);
+    void Aktualisiere(std::size_t bindung);
+    void Schreibe(const Bindung& b, ZerantObject& ziel, UIElement* element, bool sofort);
     void Frische(const ZerantProperty<>* eigenschaft);
+    void Raeume() noexcept;
     void Verlasse() noexcept;
 
     friend class UI::Control;
 
+    // What a change of the control reads comes first, the arena's buffer
+    // last: the contexts of many controls are walked one after another.
     UI::Control& m_control;
-    // The bindings, their triggers and the part names live in one arena,
-    // begun inside the context, that goes with it: a template makes them
-    // all at once and frees them all at once.
-    alignas(std::max_align_t) std::byte m_anfang[kAnfangsbytes];
-    std::pmr::monotonic_buffer_resource m_arena;
-    std::pmr::map<std::string, std::shared_ptr<UIElement>, std::less<>> m_teile;
-    std::pmr::vector<std::shared_ptr<BindungBasis>> m_bindungen;
-    std::pmr::vector<Ausloeser> m_ausloeser;
-    std::vector<Handlereintrag> m_handler;
-    std::vector<std::function<void()>> m_abschluesse;
     // The control's next live context.
     VorlagenKontext* m_naechster = nullptr;
+    // Writes under way: a release inside one leaves the bindings' functions
+    // to the destructor.
+    int m_schreibend = 0;
     bool m_ersetzt = false;
     bool m_eingereiht = false;
+    // The bindings, their targets and triggers and the part names live in
+    // one arena, begun inside the context, that goes with it: a template
+    // makes them all at once and frees them all at once.
+    std::pmr::monotonic_buffer_resource m_arena;
+    std::pmr::vector<Bindung> m_bindungen;
+    std::pmr::vector<Ziel> m_ziele;
+    std::pmr::vector<Ausloeser> m_ausloeser;
+    std::pmr::map<std::string, std::shared_ptr<UIElement>, std::less<>> m_teile;
+    std::vector<Handlereintrag> m_handler;
+    std::vector<std::function<void()>> m_abschluesse;
+    alignas(std::max_align_t) std::byte m_anfang[kAnfangsbytes];
 };
 
 template <typename T>
-struct VorlagenKontext::Bindung final : VorlagenKontext::BindungBasis {
-    VorlagenKontext& Kontext;
-    // Weak: a target that left the template and died is skipped.
-    std::weak_ptr<ZerantObject> Ziel;
-    const ZerantProperty<T>& Eigenschaft;
-    Bedingung<T> Wenn;
-    Berechnung<T> Berechne;
-    std::shared_ptr<const UI::Uebergang<T>> Uebergang;
-
-    Bindung(VorlagenKontext& kontext, ZerantObject& ziel, const ZerantProperty<T>& eigenschaft, Bedingung<T> wenn,
-        Berechnung<T> berechne, std::shared_ptr<const UI::Uebergang<T>> uebergang)
-        : Kontext(kontext)
-        , Ziel(ziel.shared_from_this())
-        , Eigenschaft(eigenschaft)
-        , Wenn(std::move(wenn))
-        , Berechne(std::move(berechne))
-        , Uebergang(std::move(uebergang))
-    {
-    }
-
-    void Frische() override { Aktualisiere(false); }
-
-    void Aktualisiere(bool sofort)
-    {
-        if (Kontext.m_ersetzt)
-            return;
-        const std::shared_ptr<ZerantObject> ziel = Ziel.lock();
-        if (!ziel)
-            return;
-        const SignalArgs::Bereich bereich;
-        try {
-            auto* element = ziel->LaufzeitTyp().IstGleichOderAbgeleitet(UIElement::kTyp)
-                ? static_cast<UIElement*>(ziel.get())
-                : nullptr;
-            if (!Wenn || Wenn(Kontext.m_control)) {
-                const T wert = Berechne(Kontext.m_control);
-                if (sofort || !Uebergang || element == nullptr)
-                    ziel->SetValue(Eigenschaft, wert, Vorrang::Lokal);
-                else
-                    Animator::Animiere(element, &Eigenschaft, wert, Uebergang, Vorrang::Lokal);
-            } else {
-                // A run still heading for the old value would write it again.
-                if (element)
-                    Animator::StoppeStufe(*element, Eigenschaft, Vorrang::Lokal);
-                ziel->ClearValue(Eigenschaft, Vorrang::Lokal);
-            }
-        } catch (...) {
-            if (SignalArgs::MeldeEinmal(std::current_exception()))
-                return;
-            throw;
-        }
-    }
-};
-
-template <typename T>
-T VorlagenKontext::Lies(UI::Control& c, const ZerantProperty<T>& p)
+void VorlagenKontext::Schreibe(VorlagenKontext& k, const Bindung& b, ZerantObject& ziel, UIElement* element, bool sofort)
 {
-    return c.GetValue(p);
+    const auto& eigenschaft = static_cast<const ZerantProperty<T>&>(*b.Eigenschaft);
+    const auto* r = static_cast<const Rechnung<T>*>(b.Rechnung);
+    if (r == nullptr || !r->Wenn || r->Wenn(k.m_control)) {
+        const T wert = r != nullptr && r->Berechne
+            ? r->Berechne(k.m_control)
+            : k.m_control.GetValue(static_cast<const ZerantProperty<T>&>(*b.Quelle));
+        if (sofort || r == nullptr || !r->Uebergang || element == nullptr)
+            ziel.SetValue(eigenschaft, wert, Vorrang::Lokal);
+        else
+            Animator::Animiere(element, &eigenschaft, wert, r->Uebergang, Vorrang::Lokal);
+    } else {
+        // A run still heading for the old value would write it again.
+        if (element)
+            Animator::StoppeStufe(*element, eigenschaft, Vorrang::Lokal);
+        ziel.ClearValue(eigenschaft, Vorrang::Lokal);
+    }
+}
+
+template <typename T>
+void* VorlagenKontext::Lege(
+    Bedingung<T>&& wenn, Berechnung<T>&& berechne, std::shared_ptr<const UI::Uebergang<T>>&& uebergang)
+{
+    void* platz = m_arena.allocate(sizeof(Rechnung<T>), alignof(Rechnung<T>));
+    return new (platz) Rechnung<T>{std::move(wenn), std::move(berechne), std::move(uebergang)};
 }
 
 template <typename T>
@@ -209,13 +216,20 @@ void VorlagenKontext::Binde(ZerantObject* ziel, const ZerantProperty<T>* zielEig
     std::initializer_list<const ZerantProperty<>*> ausloeser)
 {
     PruefeBindung(ziel, zielEigenschaft, static_cast<bool>(berechne));
-    if (m_bindungen.empty())
-        m_bindungen.reserve(kUeblicheBindungen);
-    auto bindung = std::allocate_shared<Bindung<T>>(std::pmr::polymorphic_allocator<Bindung<T>>(&m_arena), *this,
-        *ziel, *zielEigenschaft, std::move(wenn), std::move(berechne), std::move(uebergang));
-    bindung->Aktualisiere(true);
-    m_bindungen.push_back(std::move(bindung));
-    Abonniere(m_bindungen.size() - 1, ausloeser);
+    void* r = Lege<T>(std::move(wenn), std::move(berechne), std::move(uebergang));
+    NimmAuf(*ziel, {&Schreibe<T>, &Zerstoere<Rechnung<T>>, zielEigenschaft, nullptr, r, 0}, ausloeser);
+}
+
+template <typename T>
+void VorlagenKontext::Binde(ZerantObject* ziel, const ZerantProperty<T>* zielEigenschaft,
+    const ZerantProperty<T>* quelle, std::shared_ptr<const Uebergang<T>> uebergang)
+{
+    if (quelle == nullptr)
+        throw ArgumentNullException("quelle");
+    PruefeBindung(ziel, zielEigenschaft, true);
+    // Only a transition needs a record; the copy itself reads quelle.
+    void* r = uebergang ? Lege<T>(nullptr, nullptr, std::move(uebergang)) : nullptr;
+    NimmAuf(*ziel, {&Schreibe<T>, r ? &Zerstoere<Rechnung<T>> : nullptr, zielEigenschaft, quelle, r, 0}, {quelle});
 }
 
 }

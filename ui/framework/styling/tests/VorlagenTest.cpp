@@ -303,6 +303,53 @@ TEST(VorlagenKontext, BindungFolgtThemaUndBedingung)
     EXPECT_EQ(berechnet, 1);
     k->SetTheme(std::make_shared<const Theme>("Test"));
     EXPECT_EQ(berechnet, 2);
+
+    // A binding that lists the theme itself still recomputes once per change.
+    int mitThema = 0;
+    VorlagenKontext daneben(*k);
+    auto b = Neu<Border>();
+    daneben.Binde<Thickness>(b.get(), &Border::PaddingProperty(), nullptr, [&](Control&) {
+        ++mitThema;
+        return Thickness{};
+    }, nullptr, {&FrameworkElement::ThemeProperty(), &Control::PaddingProperty(), &FrameworkElement::ThemeProperty()});
+    k->SetTheme(std::make_shared<const Theme>("Test2"));
+    EXPECT_EQ(mitThema, 2);
+    EXPECT_EQ(berechnet, 3);
+}
+
+// Several bindings share a target; a target that died is skipped while the
+// others follow on. A target made afterwards may get the dead one's memory:
+// it takes none of the dead one's bindings.
+TEST(VorlagenKontext, GeteilteUndToteZiele)
+{
+    auto k = Neu<Knopf>();
+    VorlagenKontext kontext(*k);
+    auto a = Neu<Border>();
+    auto b = Neu<Border>();
+    kontext.Binde(a.get(), &Border::PaddingProperty(), &Control::PaddingProperty());
+    kontext.Binde(a.get(), &Border::BackgroundProperty(), &Control::BackgroundProperty());
+    kontext.Binde(b.get(), &Border::PaddingProperty(), &Control::PaddingProperty());
+    kontext.Binde(a.get(), &Border::BorderThicknessProperty(), &Control::BorderThicknessProperty());
+    const Pinsel rot = Farbe({255, 255, 0, 0});
+    k->SetPadding({1, 1, 1, 1});
+    k->SetBackground(rot);
+    k->SetBorderThickness({2, 2, 2, 2});
+    EXPECT_EQ(a->Padding(), (Thickness{1, 1, 1, 1}));
+    EXPECT_EQ(a->Background(), rot);
+    EXPECT_EQ(a->BorderThickness(), (Thickness{2, 2, 2, 2}));
+    EXPECT_EQ(b->Padding(), (Thickness{1, 1, 1, 1}));
+
+    a.reset();
+    k->SetPadding({3, 3, 3, 3});
+    k->SetBorderThickness({4, 4, 4, 4});
+    EXPECT_EQ(b->Padding(), (Thickness{3, 3, 3, 3}));
+    auto neu = Neu<Border>();
+    kontext.Binde(neu.get(), &Border::BorderThicknessProperty(), &Control::BorderThicknessProperty());
+    k->SetBorderThickness({5, 5, 5, 5});
+    EXPECT_EQ(neu->BorderThickness(), (Thickness{5, 5, 5, 5}));
+    EXPECT_EQ(neu->Padding(), Thickness{}) << "nur die eigene Bindung";
+    k->SetPadding({6, 6, 6, 6});
+    EXPECT_EQ(neu->Padding(), Thickness{});
 }
 
 TEST(VorlagenKontext, FalscheBedingungBeendetDenLaufUndLoescht)
