@@ -382,6 +382,14 @@ void FrameworkElement::StilGeaendert(const std::shared_ptr<const UI::Style>& neu
 
 std::shared_ptr<const Theme> FrameworkElement::WirksamesTheme() const
 {
+    // Asked by every new element and every resource lookup: on the owner
+    // thread the value is copied once, straight from where it lies.
+    if (Besitzer() == AktuelleThreadId()) {
+        const auto* speicher = Finde(ThemeProperty());
+        const std::shared_ptr<const UI::Theme>& theme
+            = speicher ? speicher->Wirksam() : ThemeProperty().StandardFuer(*this);
+        return theme ? theme : Fluent::Hell();
+    }
     std::shared_ptr<const UI::Theme> theme = Theme();
     return theme ? theme : Fluent::Hell();
 }

@@ -463,7 +463,14 @@ void Visual::InvalidateVisual()
 
 void Visual::MeldeFlaeche()
 {
-    MeldeFlaeche(LokalZuEltern(), Zeichenbereich());
+    const Rect flaeche = Zeichenbereich();
+    // A point stays a point under any matrix and marks nothing: an element
+    // not yet arranged needs no matrix.
+    if (flaeche.Width == 0 && flaeche.Height == 0) {
+        VergissAusdehnung();
+        return;
+    }
+    MeldeFlaeche(LokalZuEltern(), flaeche);
 }
 
 void Visual::MeldeTeilbaum()
@@ -479,7 +486,23 @@ void Visual::MeldeTeilbaum()
         && s.X <= 0 && s.Y <= 0 && s.Right() >= wurzel->m_renderWidth && s.Bottom() >= wurzel->m_renderHeight)
         return;
     // A point stays a point under any matrix, so it marks nothing: an element
-    // not yet arranged costs no walk up the tree.
+    // not yet arranged costs no walk up the tree, and a subtree of such
+    // elements (a template being built) no matrix for each of them. The
+    // extent is bound to be a point when every drawing area below is one, as
+    // an empty rectangle adds nothing to a union.
+    const auto nurPunkte = [](const auto& selbst, const Visual& v, std::int32_t tiefe) -> bool {
+        const Rect r = v.Zeichenbereich();
+        if (r.Width != 0 || r.Height != 0)
+            return false;
+        for (std::int32_t i = 0; tiefe < kMaxTiefe && i < v.m_anzahl; ++i) {
+            const Visual* kind = v.m_kinder->halter[static_cast<std::size_t>(i)].get();
+            if (kind && !selbst(selbst, *kind, tiefe + 1))
+                return false;
+        }
+        return true;
+    };
+    if (nurPunkte(nurPunkte, *this, 0))
+        return;
     const Rect ausdehnung = Ausdehnung(0);
     if (ausdehnung.Width == 0 && ausdehnung.Height == 0)
         return;
@@ -515,8 +538,9 @@ Rect Visual::Ausdehnung(std::int32_t tiefe) const
     Rect r = Zeichenbereich();
     if (tiefe >= kMaxTiefe)
         return r;
+    // Nothing here runs code that could change the children: not held.
     for (std::int32_t i = 0; i < m_anzahl; ++i) {
-        const std::shared_ptr<Visual> kind = KindGehalten(i);
+        const Visual* kind = m_kinder->halter[static_cast<std::size_t>(i)].get();
         if (kind && kind->Visibility() == UI::Visibility::Visible)
             r = r.Union(Transformiere(kind->LokalZuEltern(), kind->Ausdehnung(tiefe + 1)));
     }

@@ -113,6 +113,28 @@ TEST(Visual, first_dirty_report_requests_one_frame)
     EXPECT_EQ(anforderungen, 3);
 }
 
+// An element not yet arranged marks nothing when it is attached, but an
+// arranged element below it does, through its parent's transform.
+TEST(Visual, attaching_marks_what_an_unarranged_subtree_holds)
+{
+    auto wurzel = NeuerKasten(100, 100);
+    Platziere(*wurzel, 0, 0);
+    wurzel->NimmSchmutzBereich();
+
+    auto leer = NeuerKasten(20, 10), leerUnten = NeuerKasten(20, 10);
+    leer->Fuege(leerUnten);
+    wurzel->Fuege(leer);
+    EXPECT_TRUE(wurzel->SchmutzBereich().IsEmpty());
+
+    auto mitte = NeuerKasten(0, 0), zwischen = NeuerKasten(0, 0), blatt = NeuerKasten(20, 10);
+    mitte->SetRenderTransform(Matrix::CreateTranslation(10, 0));
+    mitte->Fuege(zwischen);
+    zwischen->Fuege(blatt);
+    Platziere(*blatt, 5, 6);
+    wurzel->Fuege(mitte);
+    EXPECT_EQ(wurzel->NimmSchmutzBereich(), (Rect{15, 6, 20, 10}));
+}
+
 // A frame that records only what reaches into its dirty area shows there
 // what a full frame shows: after moves, a rotation, a child that overflows
 // its parent, a mirroring flip nobody reported, hiding and a new child.
