@@ -208,7 +208,7 @@ private:
     // Opens a paragraph if none is open; false when no inline can be added.
     bool Platz();
     void Inline(std::shared_ptr<UI::Inline> inline_, bool endetLeer);
-    void Lauf(const std::string& text);
+    void Lauf(std::string_view text);
     void Fliesstext(std::string& text);
     void Vorformatiert(std::string_view text);
     void Bild(const HtmlAttribute& attribute);
@@ -578,7 +578,7 @@ void Leser::Inline(std::shared_ptr<UI::Inline> inline_, bool endetLeer)
     m_absatzEndetLeer = endetLeer;
 }
 
-void Leser::Lauf(const std::string& text)
+void Leser::Lauf(std::string_view text)
 {
     // Past the element share or a full paragraph the run would be dropped:
     // a long mail's tail would build them for nothing.
@@ -587,7 +587,7 @@ void Leser::Lauf(const std::string& text)
     const HtmlStil& s = Aktuell();
     const bool endetLeer = EndetLeer(text);
     auto run = Neu<Run>();
-    run->SetText(text);
+    run->SetText(std::string(text));
     if (s.Gewicht)
         run->SetValue(TextElement::FontWeightProperty(), *s.Gewicht);
     if (s.Kursiv)
@@ -669,7 +669,7 @@ void Leser::Vorformatiert(std::string_view text)
         const std::size_t nl = t.find('\n', von);
         const std::size_t bis = nl == std::string::npos ? t.size() : nl;
         if (bis > von)
-            Lauf(t.substr(von, bis - von));
+            Lauf(std::string_view(t).substr(von, bis - von));
         if (nl == std::string::npos)
             return;
         Inline(Neu<LineBreak>(), true);
