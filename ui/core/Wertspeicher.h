@@ -9,8 +9,9 @@
 // Only the owner thread writes a store. Another thread may read the effective
 // value, any level and the mask: for values of at most one machine word those
 // accesses are atomic (relaxed, plain moves on this hardware), so such a read
-// never races; a wider value must not be read while the owner writes it. A
-// level block, once there, stays at its place.
+// never races; a wider value must not be read while the owner writes the
+// store (a text's effective value is its winning slot). A level block, once
+// there, stays at its place.
 
 #include "ui/core/PropertyMetadata.h"
 #include "ui/core/Vorrang.h"
@@ -20,11 +21,13 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -95,9 +98,10 @@ public:
     // makes a new list, otherwise the list changes in place.
     using Abonnentenliste = std::vector<Abonnent>;
 
+    // vorgabe: what the property's StandardFuer gave, which outlives the store.
     Wertspeicher(const ZerantProperty<T>& eigenschaft, const T& vorgabe)
         : Wertspeicher<void>(eigenschaft, eigenschaft.GlobalIndex(), eigenschaft.Inherits())
-        , m_vorgabe(vorgabe)
+        , m_vorgabe(VorgabeHalten(vorgabe))
         , m_wirksam(vorgabe)
     {
     }
@@ -112,9 +116,22 @@ public:
     {
         return static_cast<const ZerantProperty<T>&>(UntypisierteEigenschaft());
     }
-    const T& Vorgabe() const noexcept { return m_vorgabe; }
+    const T& Vorgabe() const noexcept
+    {
+        if constexpr (kVorgabeVerwiesen)
+            return *m_vorgabe;
+        else
+            return m_vorgabe;
+    }
     // Owner thread.
-    const T& Wirksam() const noexcept { return m_wirksam; }
+    const T& Wirksam() const noexcept
+    {
+        if (FolgtStufe()) {
+            const std::uint8_t maske = Maske();
+            return maske != 0 ? Stufe(Oberste(maske)) : Vorgabe();
+        }
+        return m_wirksam;
+    }
     const T& Lies(Vorrang stufe) const noexcept
     {
         const unsigned n = static_cast<unsigned>(stufe);
@@ -124,7 +141,14 @@ public:
         return weitere != nullptr && n >= 1 && n < kLokal ? weitere[n - 1] : Leer();
     }
     // Any thread (see the header comment).
-    T WirksamFremd() const { return LiesAtomar(m_wirksam); }
+    T WirksamFremd() const
+    {
+        if (FolgtStufe()) {
+            const std::uint8_t maske = Maske();
+            return maske != 0 ? LiesFremd(static_cast<Vorrang>(Oberste(maske))) : Vorgabe();
+        }
+        return LiesAtomar(m_wirksam);
+    }
     T LiesFremd(Vorrang stufe) const
     {
         const unsigned n = static_cast<unsigned>(stufe);
@@ -135,19 +159,37 @@ public:
     }
 
     // Sets one level; true when the effective value changed, then `alt` holds
-    // the previous one. A throwing Coerce leaves the store as it was.
-    bool Setze(ZerantObject& besitzer, Vorrang stufe, const T& wert, T& alt)
+    // the previous one. A throwing Coerce leaves the store as it was. A value
+    // passed as an rvalue is moved into its slot.
+    template <typename W>
+        requires std::same_as<std::remove_cvref_t<W>, T>
+    bool Setze(ZerantObject& besitzer, Vorrang stufe, W&& wert, T& alt)
     {
         const unsigned n = static_cast<unsigned>(stufe);
         T& platz = n == kLokal ? m_lokal : Weitere(besitzer)[n - 1];
         const std::uint8_t neueMaske = static_cast<std::uint8_t>(Maske() | (1u << n));
         if (BrauchtCoerce(neueMaske)) {
             T ergebnis = Berechne(besitzer, neueMaske, stufe, wert);
-            Lege(platz, wert);
+            Lege(platz, std::forward<W>(wert));
             SetzeMaske(neueMaske);
             return Uebernimm(std::move(ergebnis), alt);
         }
-        Lege(platz, wert);
+        if (FolgtStufe()) {
+            const std::uint8_t maske = Maske();
+            bool geaendert = false;
+            if (Oberste(neueMaske) == n) {
+                const T& vorher = maske != 0 ? Stufe(Oberste(maske)) : Vorgabe();
+                geaendert = !WertGleich(vorher, wert);
+                if (geaendert && &vorher == &platz)
+                    alt = std::move(platz);
+                else if (geaendert)
+                    alt = vorher;
+            }
+            Lege(platz, std::forward<W>(wert));
+            SetzeMaske(neueMaske);
+            return geaendert;
+        }
+        Lege(platz, std::forward<W>(wert));
         SetzeMaske(neueMaske);
         return UebernimmKopie(Stufe(Oberste(neueMaske)), alt);
     }
@@ -167,9 +209,20 @@ public:
             SetzeMaske(neueMaske);
             return Uebernimm(std::move(ergebnis), alt);
         }
+        if (FolgtStufe()) {
+            bool geaendert = false;
+            if (Oberste(maske) == n) {
+                geaendert = !WertGleich(platz, neueMaske != 0 ? Stufe(Oberste(neueMaske)) : Vorgabe());
+                if (geaendert)
+                    alt = std::move(platz);
+            }
+            Lege(platz, T{});
+            SetzeMaske(neueMaske);
+            return geaendert;
+        }
         Lege(platz, T{});
         SetzeMaske(neueMaske);
-        return UebernimmKopie(neueMaske != 0 ? Stufe(Oberste(neueMaske)) : m_vorgabe, alt);
+        return UebernimmKopie(neueMaske != 0 ? Stufe(Oberste(neueMaske)) : Vorgabe(), alt);
     }
 
     // The effective value `maske` would give, `wert` standing for level
@@ -183,8 +236,8 @@ public:
             return metadata.Coerce ? metadata.Coerce(besitzer, kandidat) : kandidat;
         }
         if (metadata.CoerceDefault && metadata.Coerce)
-            return metadata.Coerce(besitzer, m_vorgabe);
-        return m_vorgabe;
+            return metadata.Coerce(besitzer, Vorgabe());
+        return Vorgabe();
     }
 
     // Takes `neu` as the effective value unless it equals the current one
@@ -202,7 +255,7 @@ public:
     bool BegrenzeNeu(ZerantObject& besitzer, T& alt)
     {
         const std::uint8_t maske = Maske();
-        if (maske == 0)
+        if (maske == 0 || FolgtStufe())
             return false;
         return Uebernimm(Berechne(besitzer, maske, Vorrang{0}, T{}), alt);
     }
@@ -294,6 +347,17 @@ private:
         return leer;
     }
 
+    // Without Coerce a text's effective value is its winning slot (or the
+    // default) itself: a second copy of every text would cost a heap block.
+    // Only for texts, where no instance is told apart from an equal one.
+    bool FolgtStufe() const noexcept
+    {
+        if constexpr (std::same_as<T, std::string>)
+            return !Eigenschaft().Metadata().Coerce;
+        else
+            return false;
+    }
+
     bool BrauchtCoerce(std::uint8_t maske) const noexcept
     {
         const auto& metadata = Eigenschaft().Metadata();
@@ -336,7 +400,18 @@ private:
             return quelle;
     }
 
-    const T m_vorgabe;
+    // A default wider than a pointer is the property's own: the value
+    // StandardFuer gives lives as long as the property and never changes.
+    static constexpr bool kVorgabeVerwiesen = sizeof(T) > sizeof(void*);
+    static auto VorgabeHalten(const T& vorgabe)
+    {
+        if constexpr (kVorgabeVerwiesen)
+            return &vorgabe;
+        else
+            return vorgabe;
+    }
+
+    const std::conditional_t<kVorgabeVerwiesen, const T*, T> m_vorgabe;
     T m_wirksam;
     T m_lokal{};
     // Levels Geerbt to Animation, slot n - 1 for level n.

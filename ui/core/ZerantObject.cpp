@@ -16,10 +16,16 @@ constexpr ZerantObject::Eintrag kLeeresFeld[1] = {{0, nullptr}};
 // path for large requests.
 constexpr std::size_t kErsterBlock = 448;
 constexpr std::size_t kBlock = 944;
+// After a block inside the object's own allocation, whose size its type
+// declares for its usual values: the few objects that set more take a
+// small block first.
+constexpr std::size_t kNachEingebettet = 256;
 // Entries of the first pair of store arrays; each longer pair doubles it.
+// An object with an embedded block sets few values.
 constexpr std::int32_t kErsteKapazitaet = 4;
+constexpr std::int32_t kErsteKapazitaetEingebettet = 2;
 
-// Blocks of the two usual sizes that objects of this thread gave back, for
+// Blocks of the three usual sizes that objects of this thread gave back, for
 // the next objects to take: a UI that builds and drops templates (recycled
 // list rows, a page replaced) reuses that memory, where the allocator would
 // otherwise hand the freed heap top back to the system and every new block
@@ -33,7 +39,7 @@ struct Ablage {
     std::size_t Anzahl;
 };
 struct Ablagen {
-    Ablage Je[2];
+    Ablage Je[3];
     bool Zu;
 };
 thread_local Ablagen t_ablagen;
@@ -59,6 +65,8 @@ Ablage* AblageFuer(std::size_t laenge) noexcept
         return nullptr;
     if (laenge == kErsterBlock)
         return &t_ablagen.Je[0];
+    if (laenge == kNachEingebettet)
+        return &t_ablagen.Je[2];
     return laenge == kBlock ? &t_ablagen.Je[1] : nullptr;
 }
 
@@ -98,14 +106,14 @@ void GibZurueck(void* block, std::size_t laenge) noexcept
 struct alignas(16) ZerantObject::Vorrat {
     Vorrat* Aelter;
     std::size_t Frei;
-    std::size_t Groesse;
     Eintrag* Reserve;
-    // Entries after the header that the published array and the spare hold.
-    std::int32_t Kapazitaet;
     // The pair of arrays a longer one replaced, once no reader holds it:
     // room for what comes next.
     std::byte* Luecke;
     std::size_t LueckeGroesse;
+    std::uint32_t Groesse;
+    // Entries after the header that the published array and the spare hold.
+    std::int32_t Kapazitaet;
 
     std::byte* Anfang() noexcept { return reinterpret_cast<std::byte*>(this + 1); }
 };
@@ -132,9 +140,21 @@ ZerantObject::~ZerantObject()
         Vorrat* aelter = v->Aelter;
         const std::size_t groesse = v->Groesse;
         v->~Vorrat();
-        GibZurueck(v, groesse);
+        // The embedded block goes with the object's allocation.
+        if (aelter != nullptr || !m_eingebettet)
+            GibZurueck(v, groesse);
         v = aelter;
     }
+}
+
+void ZerantObject::NimmEingebettet(void* platz, std::size_t laenge) noexcept
+{
+    static_assert(sizeof(Vorrat) == kVorratKopf);
+    // A constructor that set values has its blocks already.
+    if (m_vorrat != nullptr || laenge <= sizeof(Vorrat))
+        return;
+    m_vorrat = new (platz) Vorrat{nullptr, 0, nullptr, nullptr, 0, static_cast<std::uint32_t>(laenge - sizeof(Vorrat)), 0};
+    m_eingebettet = true;
 }
 
 void* PlatzImVorrat(ZerantObject& besitzer, std::size_t groesse, std::size_t ausrichtung)
@@ -164,11 +184,18 @@ void* ZerantObject::NimmPlatz(std::size_t groesse, std::size_t ausrichtung)
         }
     }
     const std::size_t rand = ausrichtung > alignof(Vorrat) ? ausrichtung : 0;
-    const std::size_t laenge = std::max(m_vorrat == nullptr ? kErsterBlock : kBlock, groesse + rand);
+    std::size_t regel = kBlock;
+    if (m_vorrat == nullptr)
+        regel = kErsterBlock;
+    else if (m_vorrat->Aelter == nullptr && m_eingebettet)
+        regel = kNachEingebettet;
+    if (groesse > UINT32_MAX - rand - sizeof(Vorrat))
+        throw std::bad_alloc();
+    const std::size_t laenge = std::max(regel, groesse + rand);
     void* block = NimmAusAblage(laenge);
     if (block == nullptr)
         block = ::operator new(sizeof(Vorrat) + laenge);
-    auto* v = new (block) Vorrat{m_vorrat, 0, laenge, nullptr, 0, nullptr, 0};
+    auto* v = new (block) Vorrat{m_vorrat, 0, nullptr, nullptr, 0, static_cast<std::uint32_t>(laenge), 0};
     if (m_vorrat != nullptr) {
         v->Reserve = m_vorrat->Reserve;
         v->Kapazitaet = m_vorrat->Kapazitaet;
@@ -223,6 +250,7 @@ ZerantObject::Schreibfeld ZerantObject::NimmFeld(std::int32_t anzahl)
     if (m_vorrat != nullptr && m_vorrat->Reserve != nullptr && anzahl <= m_vorrat->Kapazitaet)
         return {m_vorrat->Reserve, nullptr, m_vorrat->Kapazitaet};
     std::int32_t kapazitaet = m_vorrat != nullptr && m_vorrat->Kapazitaet > 0 ? 2 * m_vorrat->Kapazitaet
+        : m_eingebettet                                                      ? kErsteKapazitaetEingebettet
                                                                              : kErsteKapazitaet;
     while (kapazitaet < anzahl)
         kapazitaet *= 2;

@@ -13,7 +13,9 @@
 // wider than a machine word it must not overlap a write of the same property.
 //
 // The stores and their arrays come from a pool of the object's own, a few
-// blocks that go with it: no store is freed before its object.
+// blocks that go with it: no store is freed before its object. A type can
+// declare its first block's room (kEingebetteterVorrat); Neu then makes that
+// block in the object's own allocation.
 
 #include "base/Bereinigung.h"
 #include "base/Exception.h"
@@ -47,6 +49,42 @@ namespace Zerant::UI {
 
 template <typename T, typename... Argumente>
 std::shared_ptr<T> Neu(Argumente&&... argumente);
+
+namespace Detail {
+// Allocates the shared object with room after it, whose place it reports.
+template <typename U>
+struct MitRaum {
+    using value_type = U;
+    std::size_t Raum;
+    void** Platz;
+
+    MitRaum(std::size_t raum, void** platz) noexcept
+        : Raum(raum)
+        , Platz(platz)
+    {
+    }
+    template <typename V>
+    MitRaum(const MitRaum<V>& a) noexcept
+        : Raum(a.Raum)
+        , Platz(a.Platz)
+    {
+    }
+    U* allocate(std::size_t n)
+    {
+        static_assert(alignof(U) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        const std::size_t kopf = (n * sizeof(U) + 15) & ~std::size_t{15};
+        auto* p = static_cast<std::byte*>(::operator new(kopf + Raum));
+        *Platz = p + kopf;
+        return reinterpret_cast<U*>(p);
+    }
+    void deallocate(U* p, std::size_t) noexcept { ::operator delete(p); }
+    template <typename V>
+    bool operator==(const MitRaum<V>&) const noexcept
+    {
+        return true;
+    }
+};
+}
 
 class ZerantObject : public std::enable_shared_from_this<ZerantObject> {
 public:
@@ -84,6 +122,9 @@ public:
 
     template <typename T>
     void SetValue(const ZerantProperty<T>& eigenschaft, const std::type_identity_t<T>& wert, Vorrang stufe = Vorrang::Lokal);
+    // Moves the value into its level's slot.
+    template <typename T>
+    void SetValue(const ZerantProperty<T>& eigenschaft, std::type_identity_t<T>&& wert, Vorrang stufe = Vorrang::Lokal);
     template <typename T>
     void SetValue(const ZerantPropertyKey<T>& schluessel, const std::type_identity_t<T>& wert);
     void ClearValue(const ZerantProperty<>& eigenschaft, Vorrang stufe = Vorrang::Lokal);
@@ -170,8 +211,9 @@ protected:
     template <typename T>
     Wertspeicher<T>& Hole(const ZerantProperty<T>& eigenschaft);
     // tiefe: -1 for a change made on this object, 0 and more for inheritance.
-    template <typename T>
-    void SetzeStufe(const ZerantProperty<T>& eigenschaft, const T& wert, Vorrang stufe, std::int32_t tiefe);
+    // wert: a T, moved into the slot when passed as an rvalue.
+    template <typename T, typename W>
+    void SetzeStufe(const ZerantProperty<T>& eigenschaft, W&& wert, Vorrang stufe, std::int32_t tiefe);
     template <typename T>
     void LoescheStufe(const ZerantProperty<T>& eigenschaft, Vorrang stufe, std::int32_t tiefe);
     template <typename T>
@@ -186,20 +228,25 @@ private:
     friend class ZerantProperty;
     friend void* PlatzImVorrat(ZerantObject& besitzer, std::size_t groesse, std::size_t ausrichtung);
     struct Vorrat;
+    // Header of a pool block (ZerantObject.cpp).
+    static constexpr std::size_t kVorratKopf = 48;
     struct Schreibfeld;
 
     [[noreturn]] void WirfFremderThread() const;
     static void PruefeSetzbar(Vorrang stufe);
     static void PruefeSchreibbar(const ZerantProperty<>& eigenschaft);
     [[noreturn]] static void WirfUngueltig(std::string wert, const ZerantProperty<>& eigenschaft);
-    template <typename T>
-    void SetzeGeprueft(const ZerantProperty<T>& eigenschaft, const T& wert, Vorrang stufe);
+    template <typename T, typename W>
+    void SetzeGeprueft(const ZerantProperty<T>& eigenschaft, W&& wert, Vorrang stufe);
     // aufruf: a Beobachter<T> or a plain std::function<void()>.
     template <typename T, typename A>
     Abmeldung AbonniereMit(const ZerantProperty<T>& eigenschaft, A aufruf);
     // The inheriting property of lowest index from ab on that the parent has
     // a set value for or this object an inherited level of.
     const ZerantProperty<>* NaechsteVererbte(const ZerantObject* eltern, std::int32_t ab) const noexcept;
+    // Takes laenge bytes at platz, in the object's own allocation, as the
+    // pool's first block; nothing when the constructor made one already.
+    void NimmEingebettet(void* platz, std::size_t laenge) noexcept;
     // Room from the pool, aligned to a power of two.
     void* NimmPlatz(std::size_t groesse, std::size_t ausrichtung);
     // Inserts a new store at position pos and publishes the longer array;
@@ -258,13 +305,26 @@ private:
     std::atomic<ZerantObject*> m_vererbungsEltern{nullptr};
     const std::int32_t m_besitzer;
     bool m_jedeAenderung = false;
+    // The pool's oldest block is the embedded one.
+    bool m_eingebettet = false;
 };
 
 template <typename T, typename... Argumente>
 std::shared_ptr<T> Neu(Argumente&&... argumente)
 {
     static_assert(std::is_base_of_v<ZerantObject, T>);
-    std::shared_ptr<T> objekt = std::make_shared<T>(std::forward<Argumente>(argumente)...);
+    std::shared_ptr<T> objekt;
+    // A type made in great numbers with few values (a document's runs)
+    // declares the room they take: its first pool block then shares the
+    // object's allocation.
+    if constexpr (requires { std::size_t{T::kEingebetteterVorrat}; }) {
+        void* platz = nullptr;
+        constexpr std::size_t raum = ZerantObject::kVorratKopf + T::kEingebetteterVorrat;
+        objekt = std::allocate_shared<T>(Detail::MitRaum<T>(raum, &platz), std::forward<Argumente>(argumente)...);
+        static_cast<ZerantObject&>(*objekt).NimmEingebettet(platz, raum);
+    } else {
+        objekt = std::make_shared<T>(std::forward<Argumente>(argumente)...);
+    }
     static_cast<ZerantObject&>(*objekt).NachErzeugung();
     return objekt;
 }
@@ -324,6 +384,15 @@ void ZerantObject::SetValue(const ZerantProperty<T>& eigenschaft, const std::typ
 }
 
 template <typename T>
+void ZerantObject::SetValue(const ZerantProperty<T>& eigenschaft, std::type_identity_t<T>&& wert, Vorrang stufe)
+{
+    PruefeZugriff();
+    PruefeSetzbar(stufe);
+    PruefeSchreibbar(eigenschaft);
+    SetzeGeprueft(eigenschaft, std::move(wert), stufe);
+}
+
+template <typename T>
 void ZerantObject::SetValue(const ZerantPropertyKey<T>& schluessel, const std::type_identity_t<T>& wert)
 {
     PruefeZugriff();
@@ -350,13 +419,13 @@ void ZerantObject::CoerceValue(const ZerantProperty<T>& eigenschaft)
     Melde(*speicher, alt, -1);
 }
 
-template <typename T>
-void ZerantObject::SetzeGeprueft(const ZerantProperty<T>& eigenschaft, const T& wert, Vorrang stufe)
+template <typename T, typename W>
+void ZerantObject::SetzeGeprueft(const ZerantProperty<T>& eigenschaft, W&& wert, Vorrang stufe)
 {
     const auto& validate = eigenschaft.Metadata().Validate;
     if (validate && !validate(wert))
         WirfUngueltig(WertText(wert), eigenschaft);
-    SetzeStufe(eigenschaft, wert, stufe, -1);
+    SetzeStufe(eigenschaft, std::forward<W>(wert), stufe, -1);
 }
 
 template <typename T>
@@ -391,14 +460,14 @@ Wertspeicher<T>& ZerantObject::Hole(const ZerantProperty<T>& eigenschaft)
     return *speicher;
 }
 
-template <typename T>
-void ZerantObject::SetzeStufe(const ZerantProperty<T>& eigenschaft, const T& wert, Vorrang stufe, std::int32_t tiefe)
+template <typename T, typename W>
+void ZerantObject::SetzeStufe(const ZerantProperty<T>& eigenschaft, W&& wert, Vorrang stufe, std::int32_t tiefe)
 {
     Wertspeicher<T>& speicher = Hole(eigenschaft);
     T alt{};
     bool geaendert;
     try {
-        geaendert = speicher.Setze(*this, stufe, wert, alt);
+        geaendert = speicher.Setze(*this, stufe, std::forward<W>(wert), alt);
     } catch (...) {
         if (tiefe >= 0 && Anwendung::Melde(std::current_exception()))
             return;

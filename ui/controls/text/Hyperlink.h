@@ -42,6 +42,10 @@ private:
 class Hyperlink : public Span {
     ZERANT_TYP(Hyperlink, Span)
 
+    // Mail links come by the thousand, each with its address alone (Neu).
+    static constexpr std::size_t kEingebetteterVorrat
+        = sizeof(Wertspeicher<std::shared_ptr<const Zerant::Uri>>) + 6 * sizeof(Eintrag);
+
     // Activations nested deeper are refused with a report.
     static constexpr std::int32_t kAusloesetiefe = 16;
 

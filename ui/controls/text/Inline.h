@@ -85,9 +85,14 @@ private:
 class Run : public Inline {
     ZERANT_TYP(Run, Inline)
 
+    // A document holds runs by the hundred thousand, most with their text
+    // and at most one more value (Neu).
+    static constexpr std::size_t kEingebetteterVorrat
+        = sizeof(Wertspeicher<std::string>) + sizeof(Wertspeicher<std::int32_t>) + 6 * sizeof(Eintrag);
+
     static const ZerantProperty<std::string>& TextProperty();
     std::string Text() const { return GetValue(TextProperty()); }
-    void SetText(const std::string& value) { SetValue(TextProperty(), value); }
+    void SetText(std::string value) { SetValue(TextProperty(), std::move(value)); }
 
     void Sammle(std::u16string& text, std::vector<InlineLauf>& laeufe, std::int32_t& zaehler) const override;
 };

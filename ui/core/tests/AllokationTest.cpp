@@ -58,6 +58,20 @@ TEST(Allokation, reads_and_writes_on_existing_stores_allocate_nothing)
         eltern->SetValue(text, gleich);
         EXPECT_EQ(z.Anzahl(), nachErstem); // the slot keeps its storage
     }
+    {
+        // Without Coerce the slot is the effective value: a moved text is
+        // not copied at all, a copied one once.
+        auto& text = Eigenschaft<std::string>();
+        eltern->SetValue(text, std::string("kurz"));
+        std::string lang(100, 'x');
+        const std::string langer(200, 'y');
+        Zaehlung z;
+        eltern->SetValue(text, std::move(lang));
+        EXPECT_EQ(z.Anzahl(), 0);
+        eltern->SetValue(text, langer);
+        EXPECT_EQ(z.Anzahl(), 1);
+        EXPECT_EQ(eltern->GetValue(text).size(), 200u);
+    }
 }
 
 // Stores, their lower levels and the arrays that list them come from the
@@ -85,6 +99,48 @@ TEST(Allokation, stores_come_from_a_few_blocks_of_the_object)
         EXPECT_EQ(o->Finde(*zahlen[i])->Lies(i % 3 == 0 ? Vorrang::Style : Vorrang::Lokal), static_cast<double>(i));
     }
     EXPECT_EQ(o->GetValue(text), "kurz");
+}
+
+// A type made in great numbers declares the room its usual values take:
+// object and first block are one allocation, and values past that room go
+// on in further blocks. A constructor that sets values keeps its own blocks.
+struct Klein : ZerantObject {
+    ZERANT_TYP(Klein, ZerantObject)
+    static constexpr std::size_t kEingebetteterVorrat
+        = sizeof(Wertspeicher<std::string>) + sizeof(Wertspeicher<int>) + 6 * sizeof(Eintrag);
+    Klein() = default;
+    explicit Klein(const ZerantProperty<int>& p) { SetValue(p, 7); }
+};
+
+TEST(Allokation, a_declared_first_block_shares_the_objects_allocation)
+{
+    auto& text = Eigenschaft<std::string>();
+    auto& zahl = Eigenschaft<int>();
+    const auto zahlen = DutzendZahlen();
+    std::weak_ptr<Klein> schwach;
+    {
+#ifndef ZERANT_KEIN_EIGENES_NEW
+        Zaehlung z;
+#endif
+        auto o = Neu<Klein>();
+        o->SetValue(text, std::string("kurz"));
+        o->SetValue(zahl, 3);
+#ifndef ZERANT_KEIN_EIGENES_NEW
+        EXPECT_EQ(z.Anzahl(), 1);
+#endif
+        for (std::size_t i = 0; i < zahlen.size(); ++i)
+            o->SetValue(*zahlen[i], static_cast<double>(i), i % 2 == 0 ? Vorrang::Style : Vorrang::Lokal);
+        EXPECT_EQ(o->GetValue(text), "kurz");
+        EXPECT_EQ(o->GetValue(zahl), 3);
+        for (std::size_t i = 0; i < zahlen.size(); ++i)
+            EXPECT_EQ(o->GetValue(*zahlen[i]), static_cast<double>(i));
+        schwach = o;
+    }
+    EXPECT_TRUE(schwach.expired());
+    auto mit = Neu<Klein>(zahl);
+    mit->SetValue(text, std::string("lang genug, um nicht in den kleinen Puffer zu passen"));
+    EXPECT_EQ(mit->GetValue(zahl), 7);
+    EXPECT_EQ(mit->Speicher().size(), 2u);
 }
 
 // A dropped object's blocks wait on its thread for the next object, so a UI

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace Zerant::UI::Test {
 namespace {
@@ -162,6 +165,77 @@ TEST(Wert, equal_text_keeps_the_first_instance)
     o->SetValue(p, zweiter);
     EXPECT_EQ(o->GetValue(p), erster);
     EXPECT_EQ(o->Finde(p)->Lies(Vorrang::Lokal), zweiter);
+}
+
+// A text without Coerce reads its winning level directly; one with an
+// identity Coerce keeps its own effective copy. The same writes, copied and
+// moved, at every level and through inheritance must give both the same
+// values and the same notifications.
+TEST(Wert, text_without_coerce_behaves_as_one_with_a_copy)
+{
+    using Meldung = std::pair<std::string, std::string>;
+    std::vector<Meldung> frei;
+    std::vector<Meldung> begrenzt;
+    const auto protokoll = [](std::vector<Meldung>& ziel) {
+        return [&ziel](ZerantObject&, const std::string& a, const std::string& n) { ziel.emplace_back(a, n); };
+    };
+    const std::string vorgabe = "die Vorgabe, lang genug für einen eigenen Block";
+    auto& p = Eigenschaft<std::string>({.DefaultValue = vorgabe, .Changed = protokoll(frei), .Inherits = true});
+    auto& q = Eigenschaft<std::string>({.DefaultValue = vorgabe,
+        .Changed = protokoll(begrenzt),
+        .Coerce = [](ZerantObject&, const std::string& v) { return v; },
+        .Inherits = true});
+    auto kette = Kette(2);
+    const std::string werte[] = {"", "kurz", vorgabe, "ein Text, der nicht in den kleinen Puffer passt", "kurz"};
+    const Vorrang stufen[] = {Vorrang::Theme, Vorrang::Style, Vorrang::Trigger, Vorrang::Lokal};
+
+    std::uint32_t zufall = 12345;
+    const auto naechste = [&zufall](std::uint32_t n) {
+        zufall = zufall * 1103515245u + 12345u;
+        return (zufall >> 16) % n;
+    };
+    for (int schritt = 0; schritt < 600; ++schritt) {
+        Knoten& o = *kette[naechste(2)];
+        const Vorrang stufe = stufen[naechste(4)];
+        const std::string& wert = werte[naechste(5)];
+        switch (naechste(4)) {
+        case 0:
+            o.ClearValue(p, stufe);
+            o.ClearValue(q, stufe);
+            break;
+        case 1:
+            o.SetValue(p, wert, stufe);
+            o.SetValue(q, wert, stufe);
+            break;
+        case 2:
+            o.SetValue(p, std::string(wert), stufe);
+            o.SetValue(q, std::string(wert), stufe);
+            break;
+        default:
+            o.CoerceValue(p);
+            o.CoerceValue(q);
+        }
+        for (const auto& k : kette) {
+            ASSERT_EQ(k->GetValue(p), k->GetValue(q)) << schritt;
+            for (int n = 1; n < kStufen; ++n) {
+                const bool da = k->Finde(p) != nullptr;
+                ASSERT_EQ(da, k->Finde(q) != nullptr);
+                if (da) {
+                    ASSERT_EQ(k->Finde(p)->Lies(Vorrang(n)), k->Finde(q)->Lies(Vorrang(n))) << schritt;
+                }
+            }
+        }
+        ASSERT_EQ(frei, begrenzt) << schritt;
+    }
+    EXPECT_GT(frei.size(), 50u);
+
+    std::string fremd[2];
+    std::thread([&] {
+        fremd[0] = kette[1]->GetValue(p);
+        fremd[1] = kette[1]->GetValue(q);
+    }).join();
+    EXPECT_EQ(fremd[0], fremd[1]);
+    EXPECT_EQ(fremd[0], kette[1]->GetValue(p));
 }
 
 TEST(Wert, none_at_a_higher_level_counts_as_set)

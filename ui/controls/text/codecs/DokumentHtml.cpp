@@ -12,6 +12,7 @@
 #include "ui/framework/layout/Image.h"
 
 #include <algorithm>
+#include <array>
 #include <fmt/format.h>
 
 namespace Zerant::UI {
@@ -208,7 +209,7 @@ private:
     // Opens a paragraph if none is open; false when no inline can be added.
     bool Platz();
     void Inline(std::shared_ptr<UI::Inline> inline_, bool endetLeer);
-    void Lauf(const std::string& text);
+    void Lauf(std::string_view text);
     void Fliesstext(std::string& text);
     void Vorformatiert(std::string_view text);
     void Bild(const HtmlAttribute& attribute);
@@ -235,7 +236,33 @@ private:
     Vorgaben m_vorgaben;
     DokumentZuwachs m_zuwachs { "Die HTML-Nachricht" };
     std::shared_ptr<const Uri> m_verweis;
+    // Mail repeats a few addresses between its unique ones: the last hrefs
+    // read and what they gave, the oldest replaced first.
+    struct GelesenerVerweisEintrag {
+        std::string Href;
+        std::shared_ptr<const Uri> Ergebnis;
+        bool Belegt = false;
+    };
+    mutable std::array<GelesenerVerweisEintrag, 8> m_gelesen;
+    mutable std::size_t m_naechsterGelesener = 0;
+    std::shared_ptr<const Uri> GelesenerVerweis(std::string_view href) const;
 };
+
+std::shared_ptr<const Uri> Leser::GelesenerVerweis(std::string_view href) const
+{
+    for (const GelesenerVerweisEintrag& e : m_gelesen) {
+        if (e.Belegt && e.Href == href)
+            return e.Ergebnis;
+    }
+    std::shared_ptr<const Uri> ergebnis = Verweis(href);
+    GelesenerVerweisEintrag& neu = m_gelesen[m_naechsterGelesener];
+    neu.Belegt = false;
+    neu.Href.assign(href);
+    neu.Ergebnis = ergebnis;
+    neu.Belegt = true;
+    m_naechsterGelesener = (m_naechsterGelesener + 1) % m_gelesen.size();
+    return ergebnis;
+}
 
 std::shared_ptr<const HtmlStil> Leser::Ableiten(
     std::string_view name, std::uint64_t kennung, const HtmlAttribute& attribute) const
@@ -282,7 +309,7 @@ std::shared_ptr<const HtmlStil> Leser::Ableiten(
         }
     } else if (ist("a")) {
         if (const auto href = attribute.Wert("href")) {
-            if (auto uri = Verweis(*href))
+            if (auto uri = GelesenerVerweis(*href))
                 s.Verweis = std::move(uri);
         }
     }
@@ -578,7 +605,7 @@ void Leser::Inline(std::shared_ptr<UI::Inline> inline_, bool endetLeer)
     m_absatzEndetLeer = endetLeer;
 }
 
-void Leser::Lauf(const std::string& text)
+void Leser::Lauf(std::string_view text)
 {
     // Past the element share or a full paragraph the run would be dropped:
     // a long mail's tail would build them for nothing.
@@ -587,7 +614,7 @@ void Leser::Lauf(const std::string& text)
     const HtmlStil& s = Aktuell();
     const bool endetLeer = EndetLeer(text);
     auto run = Neu<Run>();
-    run->SetText(text);
+    run->SetText(std::string(text));
     if (s.Gewicht)
         run->SetValue(TextElement::FontWeightProperty(), *s.Gewicht);
     if (s.Kursiv)
@@ -669,7 +696,7 @@ void Leser::Vorformatiert(std::string_view text)
         const std::size_t nl = t.find('\n', von);
         const std::size_t bis = nl == std::string::npos ? t.size() : nl;
         if (bis > von)
-            Lauf(t.substr(von, bis - von));
+            Lauf(std::string_view(t).substr(von, bis - von));
         if (nl == std::string::npos)
             return;
         Inline(Neu<LineBreak>(), true);

@@ -104,6 +104,25 @@ TEST(DokumentHtml, Cases)
     EXPECT_THROW(DokumentHtml::Lies(std::nullopt), ArgumentNullException);
 }
 
+// Mail repeats a few addresses between many unique ones: every link keeps
+// its own, also one seen long before and one that is no usable address.
+TEST(DokumentHtml, LinksKeepTheirAddressesWhenTheyRepeat)
+{
+    const int folge[] = { 1, 2, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 2, 0, 1, 1, 12, 0, 3 };
+    std::string html;
+    std::string bild = "P(";
+    for (const int n : folge) {
+        if (n == 0) {
+            html += "<a href=\"javascript:void(0)\">j</a> ";
+            bild += "\"j\"\" \"";
+        } else {
+            html += fmt::format("<a href=\"https://example.com/{}\">{}</a> ", n, n);
+            bild += fmt::format("<https://example.com/{}>(\"{}\")\" \"", n, n);
+        }
+    }
+    EXPECT_EQ(Lies(html), bild + ")");
+}
+
 TEST(DokumentHtml, ImagesOnlyThroughTheResolver)
 {
     std::vector<std::string> gefragt;
