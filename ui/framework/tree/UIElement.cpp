@@ -510,15 +510,14 @@ void UIElement::Markiere(UIElement& element, bool messen)
     bool geaendert = false;
     Visual* v = &element;
     for (std::int32_t n = 0; v != nullptr && n < kMaxTiefe; ++n, v = v->VisualParent()) {
-        if (!v->LaufzeitTyp().IstGleichOderAbgeleitet(kTyp))
-            continue;
+        // UIElement is the only class derived from Visual.
         UIElement& knoten = static_cast<UIElement&>(*v);
         geaendert |= (messen && !knoten.m_messenSchmutzig) || !knoten.m_anordnenSchmutzig;
         if (messen)
             knoten.m_messenSchmutzig = true;
         knoten.m_anordnenSchmutzig = true;
         if (geaendert && knoten.VisualParent() == nullptr)
-            knoten.BildAngefordert().Raise();
+            knoten.FordereBildAn();
     }
 }
 
