@@ -279,22 +279,9 @@ const TypedRoutedEvent<RoutedEventArgs>& UIElement::ZurueckEvent() { return R().
 
 // --- Life ---
 
-namespace {
-
-// The list every element starts with: a handler added replaces it anyway.
-const std::shared_ptr<const std::vector<UIElement::InstanzHandler>>& KeineHandler()
-{
-    static const auto* keine
-        = new std::shared_ptr<const std::vector<UIElement::InstanzHandler>>(
-            std::make_shared<const std::vector<UIElement::InstanzHandler>>());
-    return *keine;
-}
-
-}
-
+// No instance handlers until the first is added: m_handler stays null.
 UIElement::UIElement()
-    : m_handler(KeineHandler())
-    , m_automation(*this)
+    : m_automation(*this)
 {
     R();
 }
@@ -351,8 +338,10 @@ void UIElement::AddHandler(const RoutedEvent& routedEvent, HandlerZeiger handler
             fmt::format("Der Handler passt nicht zum Ereignis {}.", routedEvent.ToString()), "handler");
     }
     auto neu = std::make_shared<std::vector<InstanzHandler>>();
-    neu->reserve(m_handler->size() + 1);
-    *neu = *m_handler;
+    if (m_handler) {
+        neu->reserve(m_handler->size() + 1);
+        *neu = *m_handler;
+    }
     neu->push_back({&routedEvent, std::move(handler), handledEventsToo});
     m_handler = std::move(neu);
     if (routedEvent.SchaltetLoaded())
@@ -364,6 +353,8 @@ void UIElement::RemoveHandler(const RoutedEvent& routedEvent, const HandlerZeige
     if (!handler)
         throw ArgumentNullException("handler");
     PruefeZugriff();
+    if (!m_handler)
+        return;
     const std::vector<InstanzHandler>& alt = *m_handler;
     for (std::size_t i = alt.size(); i-- > 0;) {
         if (alt[i].Ereignis == &routedEvent && alt[i].Handler == handler) {
@@ -436,6 +427,8 @@ void UIElement::RufeHandler(UIElement& element, RoutedEventArgs& e, const Routed
         }
     }
     const std::shared_ptr<const std::vector<InstanzHandler>> instanz = element.m_handler;
+    if (!instanz)
+        return;
     for (const InstanzHandler& h : *instanz) {
         if (h.Ereignis == &ereignis && (!e.Handled() || h.AuchBehandelte))
             Rufe(*h.Handler, element, e);
@@ -510,15 +503,14 @@ void UIElement::Markiere(UIElement& element, bool messen)
     bool geaendert = false;
     Visual* v = &element;
     for (std::int32_t n = 0; v != nullptr && n < kMaxTiefe; ++n, v = v->VisualParent()) {
-        if (!v->LaufzeitTyp().IstGleichOderAbgeleitet(kTyp))
-            continue;
+        // UIElement is the only class derived from Visual.
         UIElement& knoten = static_cast<UIElement&>(*v);
         geaendert |= (messen && !knoten.m_messenSchmutzig) || !knoten.m_anordnenSchmutzig;
         if (messen)
             knoten.m_messenSchmutzig = true;
         knoten.m_anordnenSchmutzig = true;
         if (geaendert && knoten.VisualParent() == nullptr)
-            knoten.BildAngefordert().Raise();
+            knoten.FordereBildAn();
     }
 }
 

@@ -150,6 +150,24 @@ const ZerantProperty<bool>& Visual::ClipToBoundsProperty()
 Visual::~Visual()
 {
     LasseKinderLos();
+    delete m_bildAngefordert.load(std::memory_order_acquire);
+}
+
+GeteiltesEreignis<>& Visual::BildAngefordert()
+{
+    if (GeteiltesEreignis<>* e = m_bildAngefordert.load(std::memory_order_acquire))
+        return *e;
+    auto neu = std::make_unique<GeteiltesEreignis<>>();
+    GeteiltesEreignis<>* erwartet = nullptr;
+    if (m_bildAngefordert.compare_exchange_strong(erwartet, neu.get(), std::memory_order_acq_rel))
+        return *neu.release();
+    return *erwartet;
+}
+
+void Visual::FordereBildAn() const
+{
+    if (const GeteiltesEreignis<>* e = m_bildAngefordert.load(std::memory_order_acquire))
+        e->Raise();
 }
 
 void Visual::LasseKinderLos() noexcept
@@ -199,7 +217,9 @@ void Visual::FuegeEin(std::int32_t index, std::shared_ptr<Visual> kind)
     kind->PruefeZugriff();
     if (kind->m_eltern != nullptr)
         throw InvalidOperationException("Das Visual hat schon einen Elternteil; zuerst dort entfernen.");
-    for (const Visual* v = this; v != nullptr; v = v->m_eltern) {
+    // Without children of its own the child can only be above this visual by
+    // being it: a fresh leaf costs no walk up the tree.
+    for (const Visual* v = this; v != nullptr; v = kind->m_anzahl > 0 ? v->m_eltern : nullptr) {
         if (v == kind.get())
             throw InvalidOperationException("Ein Visual kann nicht unter sich selbst oder einem Nachkommen hängen.");
     }
@@ -523,7 +543,7 @@ void Visual::MeldeFlaeche(const Matrix& matrix, const Rect& flaeche)
     const bool warLeer = knoten->m_schmutz.IsEmpty();
     knoten->m_schmutz = knoten->m_schmutz.Union(r);
     if (knoten->m_eltern == nullptr && warLeer)
-        knoten->m_bildAngefordert.Raise();
+        knoten->FordereBildAn();
 }
 
 void Visual::TransformGeaendert(const Matrix& alt)

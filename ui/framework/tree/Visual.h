@@ -16,6 +16,7 @@
 #include "ui/graphics/Matrix.h"
 #include "ui/graphics/Rect.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -113,8 +114,9 @@ class Visual : public ZerantObject {
     // The root's dirty rectangle, reset to empty.
     Graphics::Rect NimmSchmutzBereich() noexcept;
     const Graphics::Rect& SchmutzBereich() const noexcept { return m_schmutz; }
-    // A root's frame request; any thread may add and remove handlers.
-    GeteiltesEreignis<>& BildAngefordert() noexcept { return m_bildAngefordert; }
+    // A root's frame request; any thread may add and remove handlers. Made
+    // on first use: only roots are asked for it.
+    GeteiltesEreignis<>& BildAngefordert();
 
     // --- Rendering and hit testing ---
 
@@ -137,6 +139,9 @@ class Visual : public ZerantObject {
 
 protected:
     Visual() = default;
+
+    // Raises the frame request if anyone ever asked for it.
+    void FordereBildAn() const;
 
     virtual void OnRender(Graphics::DrawingContext& kontext);
     virtual void KindEntfernt(Visual& kind);
@@ -182,7 +187,7 @@ private:
     std::shared_ptr<Graphics::DrawingList> m_vorher;
     std::shared_ptr<const Graphics::PathGeometry> m_grenzClip;
     Visual* m_eltern = nullptr;
-    GeteiltesEreignis<> m_bildAngefordert;
+    std::atomic<GeteiltesEreignis<>*> m_bildAngefordert{nullptr};
     std::int64_t m_marke = 0;
     std::int64_t m_markenZaehler = 0;
     std::int64_t m_passZuletzt = 0;
