@@ -1,5 +1,6 @@
 #include "ui/framework/styling/Control.h"
 
+#include "base/Bereinigung.h"
 #include "base/Unicode.h"
 #include "ui/core/SignalArgs.h"
 #include "ui/framework/input/EingabeVerwaltung.h"
@@ -157,6 +158,13 @@ std::shared_ptr<const ControlTemplate> Control::StandardVorlage() const
 void Control::OnWertGeaendert(const ZerantProperty<>& eigenschaft)
 {
     FrameworkElement::OnWertGeaendert(eigenschaft);
+    ++m_weitergaben;
+    const auto ende = BeimVerlassen([this]() noexcept {
+        if (--m_weitergaben == 0 && !m_abgeloest.empty()) {
+            const std::vector<std::unique_ptr<VorlagenKontext>> weg = std::move(m_abgeloest);
+            m_abgeloest.clear();
+        }
+    });
     for (VorlagenKontext* k = m_kontexte; k != nullptr;) {
         VorlagenKontext* naechster = k->m_naechster;
         k->Frische(&eigenschaft);
@@ -184,6 +192,8 @@ void Control::EntferneVorlage()
             fehler = std::current_exception();
         }
     }
+    if (kontext && m_weitergaben > 0)
+        m_abgeloest.push_back(std::move(kontext));
     if (wurzel)
         Verwirf(wurzel);
     if (fehler)

@@ -9,6 +9,7 @@
 #include "ui/framework/tree/FrameworkElement.h"
 #include "ui/graphics/Brush.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,6 +118,11 @@ private:
     VorlagenKontext* m_kontexte = nullptr;
     std::shared_ptr<UIElement> m_wurzel;
     std::unique_ptr<VorlagenKontext> m_kontext;
+    // Contexts replaced while a change of this control was being passed on
+    // (a binding's write applied a new template): freed once the outermost
+    // pass is over, not under the refresh that is running in them.
+    std::vector<std::unique_ptr<VorlagenKontext>> m_abgeloest;
+    std::int32_t m_weitergaben = 0;
     // The visual-state subscriptions of the current template.
     std::vector<Abmeldung> m_zustandsAbos;
     bool m_vorlageSchmutzig = true;

@@ -352,6 +352,35 @@ TEST(VorlagenKontext, GeteilteUndToteZiele)
     EXPECT_EQ(neu->Padding(), Thickness{});
 }
 
+// A handler of a part that applies a new template to its own control while
+// the old template's binding writes: the running context is released and
+// freed after the write, and the new template follows the control.
+TEST(VorlagenKontext, NeueVorlageAusEinerBindung)
+{
+    auto k = Neu<Knopf>();
+    k->SetTemplate(RahmenVorlage());
+    k->ApplyTemplate();
+    auto alt = std::static_pointer_cast<Border>(k->GetTemplateChild<UIElement>("PART_Rahmen"));
+    int gewechselt = 0;
+    auto abo = alt->Abonniere(Border::BackgroundProperty(), [&] {
+        ++gewechselt;
+        k->SetTemplate(RahmenVorlage());
+        k->ApplyTemplate();
+    });
+    const Pinsel rot = Farbe({255, 255, 0, 0});
+    const Pinsel blau = Farbe({255, 0, 0, 255});
+    k->SetBackground(rot);
+    auto neu = std::static_pointer_cast<Border>(k->GetTemplateChild<UIElement>("PART_Rahmen"));
+    ASSERT_NE(neu, alt);
+    EXPECT_EQ(gewechselt, 1);
+    EXPECT_EQ(alt->Background(), rot);
+    EXPECT_EQ(neu->Background(), rot);
+    k->SetBackground(blau);
+    EXPECT_EQ(neu->Background(), blau);
+    EXPECT_EQ(alt->Background(), rot);
+    EXPECT_EQ(gewechselt, 1);
+}
+
 TEST(VorlagenKontext, FalscheBedingungBeendetDenLaufUndLoescht)
 {
     auto k = Neu<Knopf>();
