@@ -53,6 +53,13 @@ private:
 
 namespace {
 
+// A point stays a point under any matrix and adds nothing to a union, so it
+// marks nothing.
+bool IstPunkt(const Rect& r) noexcept
+{
+    return r.Width == 0 && r.Height == 0;
+}
+
 struct Renderzustand {
     std::int32_t tiefe = 0;
     std::int64_t pass = 0;
@@ -486,7 +493,7 @@ void Visual::MeldeFlaeche()
     const Rect flaeche = Zeichenbereich();
     // A point stays a point under any matrix and marks nothing: an element
     // not yet arranged needs no matrix.
-    if (flaeche.Width == 0 && flaeche.Height == 0) {
+    if (IstPunkt(flaeche)) {
         VergissAusdehnung();
         return;
     }
@@ -511,8 +518,7 @@ void Visual::MeldeTeilbaum()
     // extent is bound to be a point when every drawing area below is one, as
     // an empty rectangle adds nothing to a union.
     const auto nurPunkte = [](const auto& selbst, const Visual& v, std::int32_t tiefe) -> bool {
-        const Rect r = v.Zeichenbereich();
-        if (r.Width != 0 || r.Height != 0)
+        if (!IstPunkt(v.Zeichenbereich()))
             return false;
         for (std::int32_t i = 0; tiefe < kMaxTiefe && i < v.m_anzahl; ++i) {
             const Visual* kind = v.m_kinder->halter[static_cast<std::size_t>(i)].get();
@@ -524,7 +530,7 @@ void Visual::MeldeTeilbaum()
     if (nurPunkte(nurPunkte, *this, 0))
         return;
     const Rect ausdehnung = Ausdehnung(0);
-    if (ausdehnung.Width == 0 && ausdehnung.Height == 0)
+    if (IstPunkt(ausdehnung))
         return;
     MeldeFlaeche(LokalZuEltern(), ausdehnung);
 }
